@@ -1,0 +1,35 @@
+# make run   - install what is missing, build, start App.Tarvondo
+# make test  - install what is missing, build with sanitizers, run every test
+# make bench - build optimised and run the benchmarks
+.PHONY: run test bench deps ostravelkin clean
+
+JOBS ?= $(shell nproc)
+WERROR := $(if $(CI),ON,OFF)
+TEST_DIR := build/test
+REL_DIR := build/release
+
+deps:
+	@bash scripts/install-deps.sh
+
+test: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_WERROR=$(WERROR) -DTV_TESTS=ON >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+$(REL_DIR)/build.ninja:
+	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_BENCH=ON >/dev/null
+
+run: deps $(REL_DIR)/build.ninja
+	@cmake --build $(REL_DIR) -j $(JOBS) --target App.Tarvondo
+	@bash scripts/run.sh $(REL_DIR)/sales/shell/App.Tarvondo
+
+ostravelkin: deps $(REL_DIR)/build.ninja
+	@cmake --build $(REL_DIR) -j $(JOBS) --target Ostravelkin
+	@bash scripts/run.sh $(REL_DIR)/mail/app/Ostravelkin
+
+bench: deps $(REL_DIR)/build.ninja
+	@cmake --build $(REL_DIR) -j $(JOBS)
+	@set -e; for b in $(REL_DIR)/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+clean:
+	rm -rf build

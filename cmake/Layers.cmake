@@ -1,0 +1,41 @@
+# One static library per source folder, named after its path (platform/rtl -> platform_rtl).
+# Sources are every .cpp/.h in the folder itself (not its subfolders).
+function(tv_add_layer)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name ${rel})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# A GoogleTest binary for one test folder: every .cpp in it, linked with the shared test main.
+# LABELS: unit, db, server, gui, http. FIXTURES: CTest fixtures it needs (firebird_server).
+function(tv_add_test)
+  cmake_parse_arguments(A "" "" "DEPS;LABELS;FIXTURES" ${ARGN})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name ${rel})
+  set(name test_${name})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE tests_support ${A_DEPS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "TV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TV_BINARY_DIR=${PROJECT_BINARY_DIR}"
+          "TV_FB_SERVER_STATE=${PROJECT_BINARY_DIR}/fbserver/state")
+  # The embedded engine's threads make LeakSanitizer crash at exit; leak checks stay on elsewhere.
+  if("db" IN_LIST A_LABELS OR "server" IN_LIST A_LABELS)
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
+  if(A_FIXTURES)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
+  endif()
+endfunction()
+
+# A Google Benchmark program: bench/<name>.cpp
+function(tv_add_bench name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${A_DEPS})
+endfunction()

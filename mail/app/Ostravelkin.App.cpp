@@ -1,0 +1,1 @@
+int tv_mail_app_anchor = 0;

@@ -1,0 +1,31 @@
+#pragma once
+// Delphi Currency: a 64-bit count of ten-thousandths.
+#include <QString>
+#include <compare>
+#include <cstdint>
+
+class Currency {
+public:
+    constexpr Currency() = default;
+    static constexpr Currency FromRaw(int64_t raw) { Currency c; c.FRaw = raw; return c; }
+    // Rounds half to even at the fourth decimal, as Delphi's Double -> Currency does.
+    static Currency FromDouble(double v);
+    static constexpr Currency FromInt(int64_t v) { return FromRaw(v * 10000); }
+    // A NUMERIC(n, scale) scaled integer (value * 10^-scale), exact when scale <= 4; rounds half to even otherwise.
+    static Currency FromScaled(int64_t value, int scale);
+    int64_t ToScaled(int scale) const;  // exact for scale >= 4
+    constexpr int64_t Raw() const { return FRaw; }
+    double ToDouble() const { return static_cast<double>(FRaw) / 10000.0; }
+
+    Currency operator+(Currency o) const { return FromRaw(FRaw + o.FRaw); }
+    Currency operator-(Currency o) const { return FromRaw(FRaw - o.FRaw); }
+    Currency operator-() const { return FromRaw(-FRaw); }
+    Currency &operator+=(Currency o) { FRaw += o.FRaw; return *this; }
+    Currency &operator-=(Currency o) { FRaw -= o.FRaw; return *this; }
+    Currency operator*(Currency o) const;  // rounds half to even
+    Currency operator/(Currency o) const;  // rounds half to even; EArgumentException on division by zero
+    auto operator<=>(const Currency &) const = default;
+
+private:
+    int64_t FRaw = 0;
+};

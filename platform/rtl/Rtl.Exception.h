@@ -1,0 +1,24 @@
+#pragma once
+// Base of every failure the programs raise: a message for the user, in Portuguese as the system words it.
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+    const QString &Message() const noexcept { return FMessage; }
+    void SetMessage(const QString &message) { FMessage = message; FUtf8 = message.toUtf8(); }
+    const char *what() const noexcept override { return FUtf8.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+// Raised where Delphi's runtime raises EConvertError (bad number or date text).
+class EConvertError : public Exception { using Exception::Exception; };
+// Raised where Delphi's runtime raises ERangeError.
+class ERangeError : public Exception { using Exception::Exception; };
+// Raised where Delphi's runtime raises EArgumentException.
+class EArgumentException : public Exception { using Exception::Exception; };

@@ -1,0 +1,1 @@
+int tv_shell_anchor = 0;

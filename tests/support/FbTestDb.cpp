@@ -1,0 +1,171 @@
+#include "FbTestDb.h"
+
+#include <firebird/Interface.h>
+#include <QFile>
+#include <QTextStream>
+#include <stdexcept>
+#include <string>
+
+using namespace Firebird;
+
+namespace {
+
+IMaster *Master() { return fb_get_master_interface(); }
+
+std::string StatusText(IStatus *st)
+{
+    char buf[2048];
+    Master()->getUtilInterface()->formatStatus(buf, sizeof buf, st);
+    return buf;
+}
+
+struct Status {
+    ThrowStatusWrapper st{Master()->getStatus()};
+    ~Status() { st.dispose(); }
+};
+
+IXpbBuilder *Dpb(ThrowStatusWrapper *st, const QString &password, bool create)
+{
+    IXpbBuilder *dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(st, isc_dpb_user_name, "SYSDBA");
+    if (!password.isEmpty())
+        dpb->insertString(st, isc_dpb_password, password.toUtf8().constData());
+    dpb->insertString(st, isc_dpb_lc_ctype, "WIN1252");
+    if (create) {
+        dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+        dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
+    }
+    return dpb;
+}
+
+template <class F>
+void WithAttachment(const QString &conn, const QString &password, F &&f)
+{
+    Status s;
+    IXpbBuilder *dpb = nullptr;
+    IAttachment *att = nullptr;
+    IProvider *prov = Master()->getDispatcher();
+    try {
+        dpb = Dpb(&s.st, password, false);
+        att = prov->attachDatabase(&s.st, conn.toUtf8().constData(), dpb->getBufferLength(&s.st),
+                                   dpb->getBuffer(&s.st));
+        f(&s.st, att);
+        att->detach(&s.st);
+        att = nullptr;
+    } catch (const FbException &e) {
+        const std::string text = StatusText(e.getStatus());
+        if (att) att->release();
+        if (dpb) dpb->dispose();
+        prov->release();
+        throw std::runtime_error(text);
+    }
+    if (dpb) dpb->dispose();
+    prov->release();
+}
+
+}  // namespace
+
+namespace TestFb {
+
+void CreateDatabase(const QString &conn, const QString &password)
+{
+    Status s;
+    IProvider *prov = Master()->getDispatcher();
+    IXpbBuilder *dpb = nullptr;
+    try {
+        dpb = Dpb(&s.st, password, true);
+        IAttachment *att = prov->createDatabase(&s.st, conn.toUtf8().constData(),
+                                                dpb->getBufferLength(&s.st), dpb->getBuffer(&s.st));
+        att->detach(&s.st);
+    } catch (const FbException &e) {
+        const std::string text = StatusText(e.getStatus());
+        if (dpb) dpb->dispose();
+        prov->release();
+        throw std::runtime_error("create " + conn.toStdString() + ": " + text);
+    }
+    dpb->dispose();
+    prov->release();
+}
+
+void Exec(const QString &conn, const std::vector<QString> &sql, const QString &password)
+{
+    WithAttachment(conn, password, [&](ThrowStatusWrapper *st, IAttachment *att) {
+        for (const QString &stmt : sql) {
+            ITransaction *tra = att->startTransaction(st, 0, nullptr);
+            att->execute(st, tra, 0, stmt.toUtf8().constData(), 3, nullptr, nullptr, nullptr, nullptr);
+            tra->commit(st);
+        }
+    });
+}
+
+std::vector<QString> QueryColumn(const QString &conn, const QString &sql, const QString &password)
+{
+    std::vector<QString> out;
+    WithAttachment(conn, password, [&](ThrowStatusWrapper *st, IAttachment *att) {
+        ITransaction *tra = att->startTransaction(st, 0, nullptr);
+        IStatement *stmt = att->prepare(st, tra, 0, sql.toUtf8().constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata *meta = stmt->getOutputMetadata(st);
+        // Ask for the first column as text.
+        IMetadataBuilder *b = meta->getBuilder(st);
+        b->setType(st, 0, SQL_VARYING);
+        b->setLength(st, 0, 32000);
+        b->setCharSet(st, 0, 0);
+        IMessageMetadata *outMeta = b->getMetadata(st);
+        b->release();
+        IResultSet *rs = stmt->openCursor(st, tra, nullptr, nullptr, outMeta, 0);
+        std::vector<unsigned char> buf(outMeta->getMessageLength(st));
+        const unsigned off = outMeta->getOffset(st, 0), nullOff = outMeta->getNullOffset(st, 0);
+        while (rs->fetchNext(st, buf.data()) == IStatus::RESULT_OK) {
+            if (*reinterpret_cast<short *>(&buf[nullOff]))
+                out.push_back(QStringLiteral("<null>"));
+            else {
+                const auto len = *reinterpret_cast<unsigned short *>(&buf[off]);
+                out.push_back(QString::fromLatin1(reinterpret_cast<char *>(&buf[off + 2]), len));
+            }
+        }
+        rs->close(st);
+        outMeta->release();
+        meta->release();
+        stmt->free(st);
+        tra->commit(st);
+    });
+    return out;
+}
+
+QString ServerInfo::Connection(const QString &path) const
+{
+    return QStringLiteral("localhost/%1:%2").arg(Port).arg(path);
+}
+
+std::optional<ServerInfo> RunningServer()
+{
+    const char *state = getenv("TV_FB_SERVER_STATE");
+    if (!state)
+        return std::nullopt;
+    QFile f(QString::fromUtf8(state));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    ServerInfo info;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString key = line.left(eq), value = line.mid(eq + 1);
+        if (key == QLatin1String("port")) info.Port = value.toInt();
+        else if (key == QLatin1String("password")) info.Password = value;
+        else if (key == QLatin1String("root")) info.Root = value;
+    }
+    if (info.Port == 0)
+        return std::nullopt;
+    return info;
+}
+
+}  // namespace TestFb
+
+void FbDatabaseTest::SetUp()
+{
+    TempDirTest::SetUp();
+    FDbPath = TempFile(QStringLiteral("test.fdb"));
+    TestFb::CreateDatabase(FDbPath);
+}

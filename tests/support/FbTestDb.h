@@ -1,0 +1,40 @@
+#pragma once
+// Firebird fixtures for tests: a fresh embedded database file per test, and the loopback server
+// that scripts/firebird-server.sh starts for the tests labelled "server".
+#include "TempDir.h"
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace TestFb {
+
+// Creates a database (dialect 3, default character set WIN1252) as SYSDBA. A plain path goes
+// through the embedded engine, "host/port:path" through a server (then a password is needed).
+void CreateDatabase(const QString &connString, const QString &password = {});
+
+// Runs statements, each committed on its own, through a short-lived attachment.
+void Exec(const QString &connString, const std::vector<QString> &sql, const QString &password = {});
+
+// The first column of every row of a select, as text (NULL gives "<null>").
+std::vector<QString> QueryColumn(const QString &connString, const QString &sql, const QString &password = {});
+
+struct ServerInfo {
+    int Port = 0;
+    QString Password;  // SYSDBA's password on that server
+    QString Root;      // the server's own folder; databases may be created under Root + "/data"
+    QString Connection(const QString &path) const;  // "localhost/<port>:<path>"
+};
+// The server started for this test run, or nothing when no server is running.
+std::optional<ServerInfo> RunningServer();
+
+}  // namespace TestFb
+
+// A fresh embedded database in a temporary folder for each test.
+class FbDatabaseTest : public TempDirTest {
+protected:
+    void SetUp() override;
+    const QString &DbPath() const { return FDbPath; }
+
+private:
+    QString FDbPath;
+};

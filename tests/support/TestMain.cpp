@@ -1,0 +1,31 @@
+// Shared main of every test binary: offscreen Qt, C locale, a throw-away HOME and Firebird lock folder.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <clocale>
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("LC_ALL", "C", 1);
+    std::setlocale(LC_ALL, "C");
+
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tv-home-XXXXXX"));
+    if (!home.isValid()) {
+        fprintf(stderr, "cannot create a temporary HOME\n");
+        return 2;
+    }
+    const QByteArray homePath = home.path().toUtf8();
+    setenv("HOME", homePath.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (homePath + "/.config").constData(), 1);
+    // Embedded Firebird keeps its lock files here; the default folder is the firebird user's.
+    const QByteArray lockPath = homePath + "/fblock";
+    QDir().mkpath(QString::fromUtf8(lockPath));
+    setenv("FIREBIRD_LOCK", lockPath.constData(), 1);
+
+    QApplication app(argc, argv);
+    std::setlocale(LC_ALL, "C");  // QApplication may have picked the environment's locale
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,118 @@
+#include "FbTestDb.h"
+#include "HttpPeer.h"
+#include "TempDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <clocale>
+
+TEST(Harness, RunsOffscreenInCLocaleWithThrowAwayHome)
+{
+    EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    const QString home = QDir::homePath();
+    EXPECT_TRUE(home.startsWith(QDir::tempPath())) << home.toStdString();
+    EXPECT_NE(home, QStringLiteral("/root"));
+    EXPECT_TRUE(QFileInfo(QString::fromUtf8(getenv("FIREBIRD_LOCK"))).isWritable());
+}
+
+class TempDirFixture : public TempDirTest {};
+
+TEST_F(TempDirFixture, WritesAndReadsBackInAFreshFolder)
+{
+    EXPECT_TRUE(QDir(TempPath()).isEmpty());
+    WriteFile(QStringLiteral("a.txt"), "abc");
+    EXPECT_EQ(ReadFile(QStringLiteral("a.txt")), QByteArray("abc"));
+}
+
+TEST(TempDirFixtureLife, RemovesItsFolderAfterTheTest)
+{
+    QString path;
+    {
+        class Probe : public TempDirTest {
+        public:
+            void TestBody() override {}
+            QString Path() { SetUp(); WriteFile(QStringLiteral("x"), "1"); return TempPath(); }
+        } probe;
+        path = probe.Path();
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+class EmbeddedDb : public FbDatabaseTest {};
+
+TEST_F(EmbeddedDb, IsDialect3WithWin1252AndTakesWinPtbr)
+{
+    EXPECT_EQ(TestFb::QueryColumn(DbPath(), QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE")),
+              std::vector<QString>{QStringLiteral("WIN1252")});
+    EXPECT_EQ(TestFb::QueryColumn(DbPath(), QStringLiteral("SELECT MON$SQL_DIALECT FROM MON$DATABASE")),
+              std::vector<QString>{QStringLiteral("3")});
+    TestFb::Exec(DbPath(), {QStringLiteral("CREATE TABLE T (NOME VARCHAR(20) COLLATE WIN_PTBR)"),
+                            QStringLiteral("INSERT INTO T VALUES ('b')"), QStringLiteral("INSERT INTO T VALUES ('A')")});
+    // WIN_PTBR sorts without regard to case: 'A' before 'b'.
+    EXPECT_EQ(TestFb::QueryColumn(DbPath(), QStringLiteral("SELECT NOME FROM T ORDER BY NOME")),
+              (std::vector<QString>{QStringLiteral("A"), QStringLiteral("b")}));
+}
+
+TEST(LoopbackServer, CreatesATableAndReadsItBack)
+{
+    const auto server = TestFb::RunningServer();
+    ASSERT_TRUE(server.has_value()) << "the firebird_server fixture did not start a server";
+    const QString conn = server->Connection(server->Root + QStringLiteral("/data/selftest.fdb"));
+    TestFb::CreateDatabase(conn, server->Password);
+    TestFb::Exec(conn, {QStringLiteral("CREATE TABLE T (ID INTEGER)"), QStringLiteral("INSERT INTO T VALUES (42)")},
+                 server->Password);
+    EXPECT_EQ(TestFb::QueryColumn(conn, QStringLiteral("SELECT ID FROM T"), server->Password),
+              std::vector<QString>{QStringLiteral("42")});
+    EXPECT_THROW(TestFb::QueryColumn(conn, QStringLiteral("SELECT ID FROM T"), QStringLiteral("wrong")),
+                 std::runtime_error);
+}
+
+namespace {
+size_t Collect(char *data, size_t size, size_t n, void *out)
+{
+    static_cast<std::string *>(out)->append(data, size * n);
+    return size * n;
+}
+}  // namespace
+
+TEST(LoopbackHttpPeer, RecordsRequestsAndAnswersAsScripted)
+{
+    HttpPeer peer;
+    peer.Script("POST", "/pedido", {{201, "first"}, {500, "again"}});
+    CURL *curl = curl_easy_init();
+    ASSERT_NE(curl, nullptr);
+    auto post = [&](const std::string &body, long &status) {
+        std::string out;
+        curl_slist *headers = curl_slist_append(nullptr, "X-Test: sim");
+        const std::string url = peer.BaseUrl() + "/pedido?a=1";
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
+        EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_slist_free_all(headers);
+        return out;
+    };
+    long status = 0;
+    EXPECT_EQ(post("um", status), "first");
+    EXPECT_EQ(status, 201);
+    EXPECT_EQ(post("dois", status), "again");
+    EXPECT_EQ(status, 500);
+    EXPECT_EQ(post("tres", status), "again");  // the last reply repeats
+    curl_easy_cleanup(curl);
+
+    const auto reqs = peer.Requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[0].Method, "POST");
+    EXPECT_EQ(reqs[0].Path, "/pedido");
+    EXPECT_EQ(reqs[0].Query, "a=1");
+    EXPECT_EQ(reqs[0].Header("x-test"), "sim");
+    EXPECT_EQ(reqs[1].Body, "dois");
+}
