@@ -9,19 +9,21 @@ public:
     constexpr Currency() = default;
     static constexpr Currency FromRaw(int64_t raw) { Currency c; c.FRaw = raw; return c; }
     // Rounds half to even at the fourth decimal, as Delphi's Double -> Currency does.
+    // NaN, infinities and values out of range raise ERangeError.
     static Currency FromDouble(double v);
     static constexpr Currency FromInt(int64_t v) { return FromRaw(v * 10000); }
     // A NUMERIC(n, scale) scaled integer (value * 10^-scale), exact when scale <= 4; rounds half to even otherwise.
     static Currency FromScaled(int64_t value, int scale);
-    int64_t ToScaled(int scale) const;  // exact for scale >= 4
+    int64_t ToScaled(int scale) const;  // exact for scale >= 4; rounds half to even below; ERangeError on overflow
     constexpr int64_t Raw() const { return FRaw; }
     double ToDouble() const { return static_cast<double>(FRaw) / 10000.0; }
 
-    Currency operator+(Currency o) const { return FromRaw(FRaw + o.FRaw); }
-    Currency operator-(Currency o) const { return FromRaw(FRaw - o.FRaw); }
-    Currency operator-() const { return FromRaw(-FRaw); }
-    Currency &operator+=(Currency o) { FRaw += o.FRaw; return *this; }
-    Currency &operator-=(Currency o) { FRaw -= o.FRaw; return *this; }
+    // Sums, differences and products that leave the 64-bit range raise ERangeError.
+    Currency operator+(Currency o) const;
+    Currency operator-(Currency o) const;
+    Currency operator-() const;
+    Currency &operator+=(Currency o) { return *this = *this + o; }
+    Currency &operator-=(Currency o) { return *this = *this - o; }
     Currency operator*(Currency o) const;  // rounds half to even
     Currency operator/(Currency o) const;  // rounds half to even; EArgumentException on division by zero
     auto operator<=>(const Currency &) const = default;
