@@ -1,0 +1,103 @@
+#pragma once
+// One Firebird attachment over the OO API: embedded for a plain path, a server for "host[/port]:path".
+// At most one explicit transaction at a time; outside it every statement runs in a transaction of
+// its own that commits when the statement is done (a select once all rows are fetched).
+// Transactions are read committed with record versions and wait on locks up to LockTimeout seconds.
+// Not for use by two threads at once; two connections to one file in one process are fine.
+#include "Fb.Params.h"
+#include "Fb.Result.h"
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace Fb {
+
+struct TFbConnectOptions {
+    QString Database;      // file path or alias
+    QString UserName;
+    QString Password;
+    QString Server;        // empty: a plain path (embedded unless the path carries its own host)
+    int Port = 0;          // 0: the server's default
+    QString Protocol;      // "TCPIP" or empty
+    bool Embedded = false;
+    QString CharacterSet;  // empty means WIN1252; "UTF8" is the only other codec
+    bool OpenOrCreate = false;  // create a missing file (dialect 3, default character set WIN1252)
+    QString VendorLib;     // client library file; used when it exists, else the system's libfbclient
+    QString VendorHome;    // folder of VendorLib when that is relative
+    int LockTimeout = 10;  // seconds
+
+    // From "Name=Value" lines (names case-insensitive): Database, User_Name, Password, Server,
+    // Port, Protocol, Embedded, CharacterSet, OpenMode ("OpenOrCreate" creates), LockTimeout,
+    // VendorLib, VendorHome. Other lines (DriverID, GUIDEndian, ...) are ignored.
+    static TFbConnectOptions FromParams(const QStringList &lines);
+    // What the client library is given: "path", "host:path" or "host/port:path".
+    QString ConnectionString() const;
+};
+
+class TFbStatement;
+
+class TFbConnection {
+public:
+    explicit TFbConnection(TFbConnectOptions options = {});
+    ~TFbConnection();  // rolls back an open transaction and detaches
+    TFbConnection(const TFbConnection &) = delete;
+    TFbConnection &operator=(const TFbConnection &) = delete;
+
+    const TFbConnectOptions &Options() const;
+    void SetOptions(const TFbConnectOptions &options);  // takes effect at the next Open
+    QString ClientLibrary() const;  // the library file in use ("" for the system's)
+
+    void Open();   // EFbError on failure; nothing when already open
+    void Close();  // rolls back an open transaction first
+    bool Connected() const;
+
+    void StartTransaction();  // Exception when one is open; opens the connection when closed
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Runs a text as written, without parameter markers; rows affected. Opens when needed.
+    int64_t ExecSQL(const QString &sql);
+    // Runs a text with named parameters; rows of a select or RETURNING go to *rows when given.
+    // Returns the rows affected (0 for a select).
+    int64_t Execute(const QString &sql, const TFbParams &params = {}, TFbResult *rows = nullptr);
+    // A select: all rows.
+    TFbResult OpenQuery(const QString &sql, const TFbParams &params = {});
+    // One execution per parameter row (params.ArraySize() rows, at least one) in one transaction:
+    // the open one, or one of its own that commits at the end and rolls back on failure. A failing
+    // row raises EFbError with RowIndex() set. Returns the total rows affected.
+    int64_t ExecuteArray(const QString &sql, const TFbParams &params);
+
+    // Internal handles for TFbStatement.
+    struct TImpl;
+    TImpl &Impl() const { return *FImpl; }
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// A statement prepared once and run many times on one connection.
+class TFbStatement {
+public:
+    // namedParams false sends the text as written (no parameter scanning).
+    TFbStatement(TFbConnection &conn, const QString &sql, bool namedParams = true);
+    ~TFbStatement();
+    TFbStatement(const TFbStatement &) = delete;
+    TFbStatement &operator=(const TFbStatement &) = delete;
+
+    const QString &SQL() const;
+    const QStringList &ParamNames() const;  // one entry per marker, in order
+    void Prepare();                         // done by the first Execute when not called
+    bool ReturnsRows() const;               // a select, or RETURNING (after Prepare)
+
+    // Binds row `row` of the parameters and runs once; see TFbConnection::Execute.
+    int64_t Execute(const TFbParams &params, TFbResult *rows = nullptr, int row = 0);
+    int64_t ExecuteArray(const TFbParams &params);
+
+    struct TImpl;
+
+private:
+    std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace Fb
