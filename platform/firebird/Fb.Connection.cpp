@@ -1,0 +1,874 @@
+#include "Fb.Connection.h"
+
+#include "Fb.Error.h"
+#include "Fb.SqlScanner.h"
+#include "Rtl.Cp1252.h"
+#include <QDir>
+#include <QFileInfo>
+#include <firebird/Interface.h>
+#include <dlfcn.h>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+using namespace Firebird;
+
+namespace Fb {
+
+namespace {
+
+// The client library: the system's, or one loaded from the configured file.
+struct TClient {
+    IMaster *Master = nullptr;
+    ISC_LONG (*Interpret)(ISC_SCHAR *, unsigned, const ISC_STATUS **) = nullptr;
+    QString Library;
+};
+
+const TClient &SystemClient()
+{
+    static const TClient client{fb_get_master_interface(), &fb_interpret, {}};
+    return client;
+}
+
+QString ClientPath(const TFbConnectOptions &o)
+{
+    QString lib = o.VendorLib;
+    lib.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString home = o.VendorHome;
+    home.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (lib.isEmpty()) {
+        if (home.isEmpty()) return {};
+        lib = QStringLiteral("libfbclient.so");
+    }
+    if (QFileInfo(lib).isRelative() && !home.isEmpty()) lib = QDir(home).filePath(lib);
+    return lib;
+}
+
+const TClient &ClientFor(const TFbConnectOptions &o)
+{
+    const QString path = ClientPath(o);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return SystemClient();  // a missing file is not fatal
+    static std::mutex lock;
+    static std::map<QString, TClient> loaded;
+    std::lock_guard guard(lock);
+    auto it = loaded.find(path);
+    if (it != loaded.end()) return it->second;
+    TClient c = SystemClient();
+    if (void *h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
+        auto master = reinterpret_cast<IMaster *(*)()>(dlsym(h, "fb_get_master_interface"));
+        auto interpret = reinterpret_cast<decltype(TClient::Interpret)>(dlsym(h, "fb_interpret"));
+        if (master && interpret)
+            c = TClient{master(), interpret, path};
+        else
+            dlclose(h);
+    }
+    return loaded.emplace(path, c).first->second;
+}
+
+struct TStatus {
+    explicit TStatus(IMaster *m) : Raw(m->getStatus()), W(Raw) {}
+    ~TStatus() { Raw->dispose(); }
+    TStatus(const TStatus &) = delete;
+    TStatus &operator=(const TStatus &) = delete;
+    IStatus *Raw;
+    ThrowStatusWrapper W;
+};
+
+int BytesPerChar(unsigned charset)
+{
+    switch (charset & 0xFF) {
+    case 4: return 4;  // UTF8
+    case 3: return 3;  // UNICODE_FSS
+    default: return 1;
+    }
+}
+
+constexpr unsigned kOctets = 1;
+constexpr int kIoOpenError = 335544734;
+
+bool IsTrue(const QString &v)
+{
+    const QString t = v.trimmed();
+    return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1") ||
+           t.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+TFbConnectOptions TFbConnectOptions::FromParams(const QStringList &lines)
+{
+    TFbConnectOptions o;
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString name = line.left(eq).trimmed().toLower();
+        const QString value = line.mid(eq + 1);
+        if (name == QLatin1String("database")) o.Database = value;
+        else if (name == QLatin1String("user_name")) o.UserName = value;
+        else if (name == QLatin1String("password")) o.Password = value;
+        else if (name == QLatin1String("server")) o.Server = value.trimmed();
+        else if (name == QLatin1String("port")) o.Port = value.trimmed().toInt();
+        else if (name == QLatin1String("protocol")) o.Protocol = value.trimmed();
+        else if (name == QLatin1String("embedded")) o.Embedded = IsTrue(value);
+        else if (name == QLatin1String("characterset")) o.CharacterSet = value.trimmed();
+        else if (name == QLatin1String("openmode"))
+            o.OpenOrCreate = value.trimmed().compare(QLatin1String("OpenOrCreate"), Qt::CaseInsensitive) == 0;
+        else if (name == QLatin1String("locktimeout")) o.LockTimeout = value.trimmed().toInt();
+        else if (name == QLatin1String("vendorlib")) o.VendorLib = value;
+        else if (name == QLatin1String("vendorhome")) o.VendorHome = value;
+    }
+    return o;
+}
+
+QString TFbConnectOptions::ConnectionString() const
+{
+    if (Embedded || Server.isEmpty()) return Database;
+    if (Port > 0) return QStringLiteral("%1/%2:%3").arg(Server).arg(Port).arg(Database);
+    return QStringLiteral("%1:%2").arg(Server, Database);
+}
+
+// ---------------------------------------------------------------------------------------------
+struct TFbConnection::TImpl {
+    TFbConnectOptions Opt;
+    const TClient *Client = &SystemClient();
+    IProvider *Prov = nullptr;
+    IAttachment *Att = nullptr;
+    ITransaction *Tx = nullptr;  // the explicit transaction
+    QByteArray Tpb;
+    bool Utf8 = false;
+    int Generation = 0;  // changes with every attachment, so statements know to prepare again
+
+    IMaster *Master() const { return Client->Master; }
+
+    QByteArray Encode(const QString &s) const { return Utf8 ? s.toUtf8() : Rtl::ToCp1252(s); }
+    QString Decode(const char *p, qsizetype n) const
+    {
+        if (n < 0) n = p ? qsizetype(std::strlen(p)) : 0;
+        return Utf8 ? QString::fromUtf8(p, n) : Rtl::FromCp1252(p, n);
+    }
+
+    EFbError MakeError(const IStatus *st, const QString &sql = {}) const
+    {
+        std::vector<TFbErrorItem> items;
+        QStringList lines;
+        const ISC_STATUS *vec = st->getErrors();
+        const ISC_STATUS *p = vec;
+        char buf[1024];
+        while (p && *p != isc_arg_end) {
+            const ISC_STATUS *start = p;
+            const ISC_LONG len = Client->Interpret(buf, sizeof buf, &p);
+            if (len <= 0 || p == start) break;
+            TFbErrorItem item;
+            const ISC_STATUS *q = start;
+            if (q[0] == isc_arg_gds) {
+                item.Code = q[1];
+                q += 2;
+            }
+            while (q < p && item.ObjName.isEmpty()) {
+                if (q[0] == isc_arg_cstring) {
+                    item.ObjName = Decode(reinterpret_cast<const char *>(q[2]), q[1]);
+                    q += 3;
+                } else {
+                    if (q[0] == isc_arg_string) {
+                        const char *s = reinterpret_cast<const char *>(q[1]);
+                        item.ObjName = Decode(s, qsizetype(std::strlen(s)));
+                    }
+                    q += 2;
+                }
+            }
+            item.Message = Decode(buf, qsizetype(std::strlen(buf)));
+            lines << item.Message;
+            items.push_back(std::move(item));
+        }
+        EFbError e(lines.join(QLatin1Char('\n')), std::move(items), vec ? int(isc_sqlcode(vec)) : 0);
+        e.SetSQL(sql);
+        return e;
+    }
+
+    ITransaction *StartTx(ThrowStatusWrapper &st)
+    {
+        return Att->startTransaction(&st, unsigned(Tpb.size()), reinterpret_cast<const unsigned char *>(Tpb.constData()));
+    }
+
+    void BuildTpb(ThrowStatusWrapper &st)
+    {
+        IXpbBuilder *b = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        b->insertTag(&st, isc_tpb_write);
+        b->insertTag(&st, isc_tpb_read_committed);
+        b->insertTag(&st, isc_tpb_rec_version);
+        b->insertTag(&st, isc_tpb_wait);
+        if (Opt.LockTimeout > 0) b->insertInt(&st, isc_tpb_lock_timeout, Opt.LockTimeout);
+        Tpb = QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
+        b->dispose();
+    }
+
+    IAttachment *Attach(ThrowStatusWrapper &st, const QByteArray &conn, bool create)
+    {
+        IXpbBuilder *dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        IAttachment *att = nullptr;
+        try {
+            const QString user = Opt.UserName.isEmpty() ? QStringLiteral("SYSDBA") : Opt.UserName;
+            dpb->insertString(&st, isc_dpb_user_name, user.toUtf8().constData());
+            if (!Opt.Password.isEmpty()) dpb->insertString(&st, isc_dpb_password, Opt.Password.toUtf8().constData());
+            dpb->insertString(&st, isc_dpb_lc_ctype, Utf8 ? "UTF8" : "WIN1252");
+            if (create) {
+                dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+                dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+            }
+            att = create ? Prov->createDatabase(&st, conn.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st))
+                         : Prov->attachDatabase(&st, conn.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+        return att;
+    }
+};
+
+TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique<TImpl>())
+{
+    FImpl->Opt = std::move(options);
+}
+
+TFbConnection::~TFbConnection()
+{
+    try {
+        Close();
+    } catch (...) {
+        // a failing rollback or detach at the end cannot be reported anywhere
+    }
+}
+
+const TFbConnectOptions &TFbConnection::Options() const { return FImpl->Opt; }
+void TFbConnection::SetOptions(const TFbConnectOptions &options) { FImpl->Opt = options; }
+QString TFbConnection::ClientLibrary() const { return FImpl->Client->Library; }
+bool TFbConnection::Connected() const { return FImpl->Att != nullptr; }
+bool TFbConnection::InTransaction() const { return FImpl->Tx != nullptr; }
+
+void TFbConnection::Open()
+{
+    TImpl &d = *FImpl;
+    if (d.Att) return;
+    d.Client = &ClientFor(d.Opt);
+    const QString cs = d.Opt.CharacterSet.trimmed();
+    d.Utf8 = cs.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0 ||
+             cs.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+    TStatus s(d.Master());
+    const QByteArray conn = QFile::encodeName(d.Opt.ConnectionString());
+    try {
+        d.Prov = d.Master()->getDispatcher();
+        d.BuildTpb(s.W);
+        try {
+            d.Att = d.Attach(s.W, conn, false);
+        } catch (const FbException &e) {
+            EFbError err = d.MakeError(e.getStatus());
+            bool missing = false;
+            for (const TFbErrorItem &item : err.Items()) missing = missing || item.Code == kIoOpenError;
+            if (!(d.Opt.OpenOrCreate && missing)) throw err;
+            d.Att = d.Attach(s.W, conn, true);
+        }
+    } catch (const FbException &e) {
+        EFbError err = d.MakeError(e.getStatus());
+        if (d.Prov) d.Prov->release();
+        d.Prov = nullptr;
+        throw err;
+    } catch (...) {
+        if (d.Prov) d.Prov->release();
+        d.Prov = nullptr;
+        throw;
+    }
+    ++d.Generation;
+}
+
+void TFbConnection::Close()
+{
+    TImpl &d = *FImpl;
+    if (!d.Att) return;
+    TStatus s(d.Master());
+    if (d.Tx) {
+        try {
+            d.Tx->rollback(&s.W);
+        } catch (const FbException &) {
+            d.Tx->release();
+        }
+        d.Tx = nullptr;
+    }
+    try {
+        d.Att->detach(&s.W);
+    } catch (const FbException &) {
+        d.Att->release();
+    }
+    d.Att = nullptr;
+    d.Prov->release();
+    d.Prov = nullptr;
+    ++d.Generation;
+}
+
+void TFbConnection::StartTransaction()
+{
+    TImpl &d = *FImpl;
+    if (d.Tx) throw Exception(QStringLiteral("A transaction is already active"));
+    Open();
+    TStatus s(d.Master());
+    try {
+        d.Tx = d.StartTx(s.W);
+    } catch (const FbException &e) {
+        throw d.MakeError(e.getStatus());
+    }
+}
+
+void TFbConnection::Commit()
+{
+    TImpl &d = *FImpl;
+    if (!d.Tx) return;
+    TStatus s(d.Master());
+    try {
+        d.Tx->commit(&s.W);
+        d.Tx = nullptr;
+    } catch (const FbException &e) {
+        throw d.MakeError(e.getStatus());  // the transaction stays open for a rollback
+    }
+}
+
+void TFbConnection::Rollback()
+{
+    TImpl &d = *FImpl;
+    if (!d.Tx) return;
+    TStatus s(d.Master());
+    try {
+        d.Tx->rollback(&s.W);
+        d.Tx = nullptr;
+    } catch (const FbException &e) {
+        EFbError err = d.MakeError(e.getStatus());
+        d.Tx->release();  // a transaction that cannot roll back is gone with its connection
+        d.Tx = nullptr;
+        throw err;
+    }
+}
+
+int64_t TFbConnection::ExecSQL(const QString &sql)
+{
+    TFbStatement st(*this, sql, false);
+    return st.Execute(TFbParams());
+}
+
+int64_t TFbConnection::Execute(const QString &sql, const TFbParams &params, TFbResult *rows)
+{
+    TFbStatement st(*this, sql, true);
+    return st.Execute(params, rows);
+}
+
+TFbResult TFbConnection::OpenQuery(const QString &sql, const TFbParams &params)
+{
+    TFbResult r;
+    Execute(sql, params, &r);
+    return r;
+}
+
+int64_t TFbConnection::ExecuteArray(const QString &sql, const TFbParams &params)
+{
+    TFbStatement st(*this, sql, true);
+    return st.ExecuteArray(params);
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+struct TInField {
+    unsigned Type = 0, Length = 0, Offset = 0, NullOffset = 0, CharSet = 0;
+    int Scale = 0, SubType = 0;
+};
+
+struct TOutField {
+    unsigned Type = 0, Length = 0, Offset = 0, NullOffset = 0, CharSet = 0;
+    int Scale = 0, SubType = 0;
+};
+
+// Cuts a text to the parameter's room, as the original data-access layer did, and encodes it.
+QByteArray FitText(const QString &text, unsigned room, unsigned charset, const TFbConnection::TImpl &d)
+{
+    if ((charset & 0xFF) == kOctets) {
+        QByteArray b = Rtl::ToCp1252(text);
+        b.truncate(room);
+        return b;
+    }
+    const qsizetype maxChars = room / BytesPerChar(charset);
+    QString t = text;
+    if (t.size() > maxChars) {
+        qsizetype cut = maxChars;
+        if (cut > 0 && t[cut - 1].isHighSurrogate()) --cut;
+        t.truncate(cut);
+    }
+    QByteArray b = d.Encode(t);
+    if (b.size() > qsizetype(room)) {  // multi-byte text: cut at a character boundary
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(b[cut]) & 0xC0) == 0x80) --cut;
+        b.truncate(cut);
+    }
+    return b;
+}
+
+// A value of `from` decimals as one of `to` decimals (to <= from), halves away from zero as Firebird rounds.
+int64_t RescaleHalfUp(int64_t v, int from, int to)
+{
+    int64_t p = 1;
+    for (int i = to; i < from; ++i) p *= 10;
+    if (p == 1) {
+        for (int i = from; i < to; ++i) v *= 10;
+        return v;
+    }
+    const int64_t q = v / p, r = v % p;
+    if (r * 2 >= p) return q + 1;
+    if (r * 2 <= -p) return q - 1;
+    return q;
+}
+
+}  // namespace
+
+struct TFbStatement::TImpl {
+    TFbConnection &Conn;
+    QString Sql;
+    bool Named;
+    QByteArray Sent;
+    QStringList Names;
+    IStatement *Stmt = nullptr;
+    int Generation = -1;
+    bool HasCursor = false;
+    IMessageMetadata *InMeta = nullptr, *OutMeta = nullptr;
+    std::vector<TInField> In;
+    std::vector<TOutField> Out;
+    std::vector<unsigned char> InBuf, OutBuf;
+    std::vector<TFbColumn> Columns;
+    std::vector<const TFbParam *> Bound;  // per marker, for the parameters of the current call
+
+    TImpl(TFbConnection &c, const QString &sql, bool named) : Conn(c), Sql(sql), Named(named) {}
+
+    TFbConnection::TImpl &C() const { return Conn.Impl(); }
+
+    void FreeStatement()
+    {
+        if (InMeta) InMeta->release();
+        if (OutMeta) OutMeta->release();
+        InMeta = OutMeta = nullptr;
+        if (Stmt) {
+            if (Generation == C().Generation && C().Att) {
+                TStatus s(C().Master());
+                try {
+                    Stmt->free(&s.W);
+                } catch (const FbException &) {
+                    Stmt->release();
+                }
+            } else {
+                Stmt->release();
+            }
+        }
+        Stmt = nullptr;
+        Generation = -1;
+    }
+
+    void Prepare(ThrowStatusWrapper &st, ITransaction *tx)
+    {
+        if (Stmt && Generation == C().Generation) return;
+        FreeStatement();
+        if (Named) {
+            const TFbScannedSql scanned = ScanSql(Sql);
+            Sent = C().Encode(scanned.Text);
+            Names = scanned.Names;
+        } else {
+            Sent = C().Encode(Sql);
+            Names.clear();
+        }
+        Stmt = C().Att->prepare(&st, tx, unsigned(Sent.size()), Sent.constData(), 3,
+                                IStatement::PREPARE_PREFETCH_METADATA);
+        Generation = C().Generation;
+        HasCursor = (Stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+
+        // Input: CHAR goes as VARCHAR, small integers as BIGINT, floats as DOUBLE.
+        IMessageMetadata *meta = Stmt->getInputMetadata(&st);
+        IMetadataBuilder *b = meta->getBuilder(&st);
+        const unsigned nIn = meta->getCount(&st);
+        for (unsigned i = 0; i < nIn; ++i) {
+            const unsigned t = meta->getType(&st, i) & ~1u;
+            if (t == SQL_TEXT) b->setType(&st, i, SQL_VARYING);
+            else if (t == SQL_SHORT || t == SQL_LONG) { b->setType(&st, i, SQL_INT64); b->setLength(&st, i, 8); }
+            else if (t == SQL_FLOAT || t == SQL_D_FLOAT) { b->setType(&st, i, SQL_DOUBLE); b->setLength(&st, i, 8); }
+        }
+        InMeta = b->getMetadata(&st);
+        b->release();
+        meta->release();
+        In.assign(nIn, {});
+        for (unsigned i = 0; i < nIn; ++i) {
+            TInField &f = In[i];
+            f.Type = InMeta->getType(&st, i) & ~1u;
+            f.Length = InMeta->getLength(&st, i);
+            f.Offset = InMeta->getOffset(&st, i);
+            f.NullOffset = InMeta->getNullOffset(&st, i);
+            f.CharSet = InMeta->getCharSet(&st, i);
+            f.Scale = InMeta->getScale(&st, i);
+            f.SubType = InMeta->getSubType(&st, i);
+        }
+        InBuf.assign(InMeta->getMessageLength(&st), 0);
+
+        meta = Stmt->getOutputMetadata(&st);
+        b = meta->getBuilder(&st);
+        const unsigned nOut = meta->getCount(&st);
+        Columns.assign(nOut, {});
+        for (unsigned i = 0; i < nOut; ++i) {
+            TFbColumn &c = Columns[i];
+            c.Name = C().Decode(meta->getAlias(&st, i), -1);
+            c.Field = C().Decode(meta->getField(&st, i), -1);
+            c.Relation = C().Decode(meta->getRelation(&st, i), -1);
+            c.SqlType = int(meta->getType(&st, i) & ~1u);
+            c.SubType = meta->getSubType(&st, i);
+            c.Scale = meta->getScale(&st, i);
+            c.CharSet = int(meta->getCharSet(&st, i) & 0xFF);
+            c.Nullable = meta->isNullable(&st, i);
+            const unsigned len = meta->getLength(&st, i);
+            const bool text = c.SqlType == SQL_TEXT || c.SqlType == SQL_VARYING;
+            c.Length = int(text ? len / unsigned(BytesPerChar(c.CharSet)) : len);
+            switch (c.SqlType) {
+            case SQL_SHORT: case SQL_LONG: case SQL_INT64:
+                c.Kind = c.Scale == 0 ? TFbValueKind::Integer
+                                      : (c.Scale >= -4 ? TFbValueKind::Currency : TFbValueKind::Integer);
+                b->setType(&st, i, SQL_INT64);
+                b->setLength(&st, i, 8);
+                break;
+            case SQL_FLOAT: case SQL_D_FLOAT: case SQL_DOUBLE:
+                c.Kind = TFbValueKind::Double;
+                b->setType(&st, i, SQL_DOUBLE);
+                b->setLength(&st, i, 8);
+                break;
+            case SQL_TEXT: case SQL_VARYING:
+                c.Kind = c.CharSet == int(kOctets) ? TFbValueKind::Bytes : TFbValueKind::String;
+                break;
+            case SQL_BLOB: c.Kind = c.SubType == 1 ? TFbValueKind::String : TFbValueKind::Bytes; break;
+            case SQL_TYPE_DATE: c.Kind = TFbValueKind::Date; break;
+            case SQL_TYPE_TIME: c.Kind = TFbValueKind::Time; break;
+            case SQL_TIMESTAMP: c.Kind = TFbValueKind::Timestamp; break;
+            case SQL_BOOLEAN: c.Kind = TFbValueKind::Boolean; break;
+            default: c.Kind = TFbValueKind::Null; break;
+            }
+        }
+        OutMeta = b->getMetadata(&st);
+        b->release();
+        meta->release();
+        Out.assign(nOut, {});
+        for (unsigned i = 0; i < nOut; ++i) {
+            TOutField &f = Out[i];
+            f.Type = OutMeta->getType(&st, i) & ~1u;
+            f.Length = OutMeta->getLength(&st, i);
+            f.Offset = OutMeta->getOffset(&st, i);
+            f.NullOffset = OutMeta->getNullOffset(&st, i);
+            f.CharSet = OutMeta->getCharSet(&st, i);
+            f.Scale = OutMeta->getScale(&st, i);
+            f.SubType = OutMeta->getSubType(&st, i);
+        }
+        OutBuf.assign(OutMeta->getMessageLength(&st), 0);
+    }
+
+    void ResolveParams(const TFbParams &params)
+    {
+        Bound.assign(size_t(Names.size()), nullptr);
+        for (qsizetype i = 0; i < Names.size(); ++i) {
+            Bound[size_t(i)] = params.FindParam(Names[i]);
+            if (!Bound[size_t(i)]) throw Exception(QStringLiteral("Parameter [%1] not found").arg(Names[i]));
+        }
+        if (In.size() != Bound.size())
+            throw Exception(QStringLiteral("The statement has %1 parameter markers, %2 named parameters")
+                                .arg(In.size()).arg(Bound.size()));
+    }
+
+    void WriteBlob(ThrowStatusWrapper &st, ITransaction *tx, ISC_QUAD *id, const QByteArray &data)
+    {
+        IBlob *blob = C().Att->createBlob(&st, tx, id, 0, nullptr);
+        try {
+            for (qsizetype pos = 0; pos < data.size(); pos += 32768) {
+                const qsizetype n = std::min<qsizetype>(32768, data.size() - pos);
+                blob->putSegment(&st, unsigned(n), data.constData() + pos);
+            }
+            blob->close(&st);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+    }
+
+    QByteArray ReadBlob(ThrowStatusWrapper &st, ITransaction *tx, ISC_QUAD *id)
+    {
+        IBlob *blob = C().Att->openBlob(&st, tx, id, 0, nullptr);
+        QByteArray out;
+        try {
+            char buf[32768];
+            for (;;) {
+                unsigned got = 0;
+                const int r = blob->getSegment(&st, sizeof buf, buf, &got);
+                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) out.append(buf, got);
+                else break;
+            }
+            blob->close(&st);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        return out;
+    }
+
+    void Bind(ThrowStatusWrapper &st, ITransaction *tx, int row)
+    {
+        unsigned char *buf = InBuf.data();
+        for (size_t i = 0; i < In.size(); ++i) {
+            const TInField &f = In[i];
+            const TFbValue &v = Bound[i]->Value(Bound[i]->ArraySize() == 1 ? 0 : row);
+            auto *nullFlag = reinterpret_cast<short *>(buf + f.NullOffset);
+            if (v.IsNull()) {
+                *nullFlag = -1;
+                continue;
+            }
+            *nullFlag = 0;
+            unsigned char *p = buf + f.Offset;
+            switch (f.Type) {
+            case SQL_VARYING: {
+                const QByteArray b = v.Kind() == TFbValueKind::Bytes && (f.CharSet & 0xFF) == kOctets
+                                         ? v.AsBytes().left(f.Length)
+                                         : FitText(v.AsString(), f.Length, f.CharSet, C());
+                const auto len = static_cast<unsigned short>(b.size());
+                std::memcpy(p, &len, 2);
+                std::memcpy(p + 2, b.constData(), len);
+                break;
+            }
+            case SQL_INT64: {
+                int64_t x;
+                if (f.Scale == 0) x = v.AsInt64();
+                else if (f.Scale >= -4 && v.Kind() != TFbValueKind::Double) x = RescaleHalfUp(v.AsCurrency().Raw(), 4, -f.Scale);
+                else x = TFbValue::FromDouble(v.AsDouble() * std::pow(10.0, -f.Scale)).AsInt64();
+                std::memcpy(p, &x, 8);
+                break;
+            }
+            case SQL_DOUBLE: {
+                const double x = v.AsDouble();
+                std::memcpy(p, &x, 8);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                const ISC_DATE x = Rtl::ToIscDate(v.AsDateTime());
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const ISC_TIME x = Rtl::ToIscTime(v.AsDateTime());
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const TDateTime dt = v.AsDateTime();
+                ISC_TIMESTAMP x{Rtl::ToIscDate(dt), Rtl::ToIscTime(dt)};
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case SQL_BOOLEAN: *p = v.AsBoolean() ? FB_TRUE : FB_FALSE; break;
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                const QByteArray data = f.SubType == 1 && v.Kind() != TFbValueKind::Bytes ? C().Encode(v.AsString())
+                                                                                          : v.AsBytes();
+                WriteBlob(st, tx, &id, data);
+                std::memcpy(p, &id, sizeof id);
+                break;
+            }
+            case SQL_NULL: break;
+            default:
+                throw Exception(QStringLiteral("Parameter [%1]: unsupported type %2").arg(Names[qsizetype(i)]).arg(f.Type));
+            }
+        }
+    }
+
+    TFbRow ReadRow(ThrowStatusWrapper &st, ITransaction *tx)
+    {
+        TFbRow row(Out.size());
+        const unsigned char *buf = OutBuf.data();
+        for (size_t i = 0; i < Out.size(); ++i) {
+            const TOutField &f = Out[i];
+            if (*reinterpret_cast<const short *>(buf + f.NullOffset)) continue;
+            const unsigned char *p = buf + f.Offset;
+            const char *cp = reinterpret_cast<const char *>(p);
+            switch (f.Type) {
+            case SQL_VARYING: {
+                unsigned short len;
+                std::memcpy(&len, p, 2);
+                row[i] = (f.CharSet & 0xFF) == kOctets ? TFbValue::FromBytes(QByteArray(cp + 2, len))
+                                                       : TFbValue::FromString(C().Decode(cp + 2, len));
+                break;
+            }
+            case SQL_TEXT: {
+                if ((f.CharSet & 0xFF) == kOctets) {
+                    row[i] = TFbValue::FromBytes(QByteArray(cp, f.Length));
+                } else {
+                    qsizetype len = f.Length;
+                    while (len > 0 && cp[len - 1] == ' ') --len;  // fixed-length text comes padded
+                    row[i] = TFbValue::FromString(C().Decode(cp, len));
+                }
+                break;
+            }
+            case SQL_INT64: {
+                int64_t x;
+                std::memcpy(&x, p, 8);
+                if (f.Scale == 0) row[i] = TFbValue::FromInt(x);
+                else if (f.Scale >= -4) row[i] = TFbValue::FromCurrency(Currency::FromScaled(x, -f.Scale));
+                else row[i] = TFbValue::FromInt(x, -f.Scale);
+                break;
+            }
+            case SQL_DOUBLE: {
+                double x;
+                std::memcpy(&x, p, 8);
+                row[i] = TFbValue::FromDouble(x);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                ISC_DATE x;
+                std::memcpy(&x, p, sizeof x);
+                row[i] = TFbValue::FromDate(Rtl::FromIscDate(x));
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                ISC_TIME x;
+                std::memcpy(&x, p, sizeof x);
+                row[i] = TFbValue::FromTime(Rtl::FromIscTime(x));
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP x;
+                std::memcpy(&x, p, sizeof x);
+                row[i] = TFbValue::FromTimestamp(Rtl::FromIscTimestamp(x.timestamp_date, x.timestamp_time));
+                break;
+            }
+            case SQL_BOOLEAN: row[i] = TFbValue::FromBool(*p != FB_FALSE); break;
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, p, sizeof id);
+                QByteArray data = ReadBlob(st, tx, &id);
+                row[i] = f.SubType == 1 ? TFbValue::FromString(C().Decode(data.constData(), data.size()))
+                                        : TFbValue::FromBytes(std::move(data));
+                break;
+            }
+            default: break;  // SQL_NULL and types this layer does not read stay NULL
+            }
+        }
+        return row;
+    }
+
+    // Runs `body` in the explicit transaction, or in one of its own that commits at the end.
+    template <class F>
+    int64_t InTransaction(F &&body, int *failedRow)
+    {
+        TFbConnection::TImpl &c = C();
+        Conn.Open();
+        TStatus s(c.Master());
+        ITransaction *own = nullptr;
+        try {
+            ITransaction *tx = c.Tx;
+            if (!tx) tx = own = c.StartTx(s.W);
+            const int64_t r = body(s.W, tx);
+            if (own) {
+                own->commit(&s.W);
+                own = nullptr;
+            }
+            return r;
+        } catch (const FbException &e) {
+            EFbError err = c.MakeError(e.getStatus(), Sql);
+            if (failedRow) err.SetRowIndex(*failedRow);
+            RollbackOwn(own);
+            throw err;
+        } catch (...) {
+            RollbackOwn(own);
+            throw;
+        }
+    }
+
+    void RollbackOwn(ITransaction *own)
+    {
+        if (!own) return;
+        TStatus s(C().Master());
+        try {
+            own->rollback(&s.W);
+        } catch (const FbException &) {
+            own->release();
+        }
+    }
+
+    int64_t RunOnce(ThrowStatusWrapper &st, ITransaction *tx, int row, TFbResult *rows)
+    {
+        Bind(st, tx, row);
+        if (HasCursor) {
+            IResultSet *rs = Stmt->openCursor(&st, tx, InMeta, InBuf.data(), OutMeta, 0);
+            try {
+                if (rows) {
+                    rows->Columns = Columns;
+                    rows->Rows.clear();
+                }
+                while (rs->fetchNext(&st, OutBuf.data()) == IStatus::RESULT_OK)
+                    if (rows) rows->Rows.push_back(ReadRow(st, tx));
+                rs->close(&st);
+            } catch (...) {
+                rs->release();
+                throw;
+            }
+            return 0;
+        }
+        const bool returns = !Out.empty();
+        Stmt->execute(&st, tx, InMeta, InBuf.data(), returns ? OutMeta : nullptr, returns ? OutBuf.data() : nullptr);
+        if (rows) {
+            rows->Columns = Columns;
+            rows->Rows.clear();
+            if (returns) rows->Rows.push_back(ReadRow(st, tx));
+        }
+        return int64_t(Stmt->getAffectedRecords(&st));
+    }
+};
+
+TFbStatement::TFbStatement(TFbConnection &conn, const QString &sql, bool namedParams)
+    : FImpl(std::make_unique<TImpl>(conn, sql, namedParams))
+{
+    if (namedParams) FImpl->Names = ScanParamNames(sql);
+}
+
+TFbStatement::~TFbStatement() { FImpl->FreeStatement(); }
+
+const QString &TFbStatement::SQL() const { return FImpl->Sql; }
+const QStringList &TFbStatement::ParamNames() const { return FImpl->Names; }
+bool TFbStatement::ReturnsRows() const { return FImpl->HasCursor || !FImpl->Out.empty(); }
+
+void TFbStatement::Prepare()
+{
+    FImpl->InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+        FImpl->Prepare(st, tx);
+        return int64_t(0);
+    }, nullptr);
+}
+
+int64_t TFbStatement::Execute(const TFbParams &params, TFbResult *rows, int row)
+{
+    TImpl &d = *FImpl;
+    return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+        d.Prepare(st, tx);
+        d.ResolveParams(params);
+        return d.RunOnce(st, tx, row, rows);
+    }, nullptr);
+}
+
+int64_t TFbStatement::ExecuteArray(const TFbParams &params)
+{
+    TImpl &d = *FImpl;
+    const int n = std::max(1, params.ArraySize());
+    int current = -1;
+    return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+        d.Prepare(st, tx);
+        d.ResolveParams(params);
+        int64_t total = 0;
+        for (current = 0; current < n; ++current) total += d.RunOnce(st, tx, current, nullptr);
+        return total;
+    }, &current);
+}
+
+}  // namespace Fb

@@ -1,0 +1,51 @@
+#include "Fb.Error.h"
+
+namespace Fb {
+
+TFbErrorKind KindOfCode(int64_t code)
+{
+    switch (code) {
+    case 335544665: case 335544349: return TFbErrorKind::UniqueKey;
+    case 335544466: return TFbErrorKind::ForeignKey;
+    case 335544345: case 335544336: case 335544451: case 335544878: case 335544510:
+        return TFbErrorKind::RecordLocked;
+    case 335544580: case 335544578: case 335544581: return TFbErrorKind::ObjectMissing;
+    case 335544472: return TFbErrorKind::BadLogin;
+    case 335544721: case 335544741: case 335544648: case 335544726: case 335544727:
+    case 335544528: case 335544856:
+        return TFbErrorKind::ServerGone;
+    case 335544794: return TFbErrorKind::Cancelled;
+    default: return TFbErrorKind::Other;
+    }
+}
+
+EFbError::EFbError(QString message, std::vector<TFbErrorItem> items, int sqlCode)
+    : Exception(std::move(message)), FItems(std::move(items)), FSqlCode(sqlCode)
+{
+    for (const TFbErrorItem &item : FItems) {
+        const TFbErrorKind k = KindOfCode(item.Code);
+        if (k != TFbErrorKind::Other) {
+            FKind = k;
+            break;
+        }
+    }
+}
+
+int64_t EFbError::ErrorCode() const
+{
+    for (const TFbErrorItem &item : FItems)
+        if (item.Code != 0) return item.Code;
+    return 0;
+}
+
+QString EFbError::ObjName() const
+{
+    if (FKind != TFbErrorKind::Other)
+        for (const TFbErrorItem &item : FItems)
+            if (KindOfCode(item.Code) == FKind && !item.ObjName.isEmpty()) return item.ObjName;
+    for (const TFbErrorItem &item : FItems)
+        if (!item.ObjName.isEmpty()) return item.ObjName;
+    return {};
+}
+
+}  // namespace Fb

@@ -1,0 +1,333 @@
+#include "Fb.Connection.h"
+#include "Fb.Error.h"
+#include "FbTestDb.h"
+#include "Rtl.DateTime.h"
+#include <gtest/gtest.h>
+
+using namespace Fb;
+
+namespace {
+
+class FbConnectionTest : public FbDatabaseTest {
+protected:
+    TFbConnectOptions Options(int lockTimeout = 10) const
+    {
+        TFbConnectOptions o;
+        o.Database = DbPath();
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Embedded = true;
+        o.CharacterSet = QStringLiteral("WIN1252");
+        o.LockTimeout = lockTimeout;
+        return o;
+    }
+    void Exec(std::vector<QString> sql) { TestFb::Exec(DbPath(), sql); }
+    std::vector<QString> Column(const QString &sql) { return TestFb::QueryColumn(DbPath(), sql); }
+};
+
+TFbParams Params(std::initializer_list<std::pair<const char *, TFbValue>> values)
+{
+    TFbParams p;
+    for (const auto &[name, v] : values) p.Add(QString::fromUtf8(name)).SetValue(v);
+    return p;
+}
+
+}  // namespace
+
+TEST(FbConnectOptions, FromEngineParameterLines)
+{
+    const TFbConnectOptions emb = TFbConnectOptions::FromParams(
+        {"Database=/tmp/tarvondo.dat", "User_Name=sysdba", "Embedded=True", "CharacterSet=WIN1252",
+         "DriverID=FB", "OpenMode=OpenOrCreate", "GUIDEndian=Big"});
+    EXPECT_EQ(emb.Database, "/tmp/tarvondo.dat");
+    EXPECT_EQ(emb.UserName, "sysdba");
+    EXPECT_TRUE(emb.Embedded);
+    EXPECT_TRUE(emb.OpenOrCreate);
+    EXPECT_EQ(emb.ConnectionString(), "/tmp/tarvondo.dat");
+
+    const TFbConnectOptions srv = TFbConnectOptions::FromParams(
+        {"Database=/srv/erp.fdb", "User_Name=SYSDBA", "Protocol=TCPIP", "Password=pw=x", "Port=3051",
+         "Server=db.local", "CharacterSet=", "DriverID=FB", "OpenMode=Open"});
+    EXPECT_EQ(srv.Password, "pw=x");
+    EXPECT_FALSE(srv.OpenOrCreate);
+    EXPECT_EQ(srv.ConnectionString(), "db.local/3051:/srv/erp.fdb");
+    TFbConnectOptions noPort = srv;
+    noPort.Port = 0;
+    EXPECT_EQ(noPort.ConnectionString(), "db.local:/srv/erp.fdb");
+}
+
+TEST_F(FbConnectionTest, TypedValuesRoundTrip)
+{
+    Exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, B BIGINT, F DOUBLE PRECISION, "
+          "R FLOAT, C CHAR(5), V VARCHAR(20), N NUMERIC(13,4), N2 NUMERIC(15,2), N6 NUMERIC(18,6), "
+          "D DATE, TM TIME, TS TIMESTAMP, BO BOOLEAN, TB BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE BINARY, "
+          "O VARCHAR(4) CHARACTER SET OCTETS)"});
+    TFbConnection c(Options());
+    const TDateTime ts = Rtl::EncodeDate(2024, 2, 29) + Rtl::EncodeTime(13, 45, 30, 250);
+    QByteArray bin("\x00\x01\xff\x80zz", 6);
+    const QString longText = QString(70000, QLatin1Char('x')) + QStringLiteral("ção €");
+    TFbParams p = Params({{"ID", TFbValue::FromInt(1)},
+                          {"S", TFbValue::FromInt(-7)},
+                          {"B", TFbValue::FromInt(9007199254740993LL)},
+                          {"F", TFbValue::FromDouble(1.5)},
+                          {"R", TFbValue::FromDouble(0.25)},
+                          {"C", TFbValue::FromString(QStringLiteral("ab"))},
+                          {"V", TFbValue::FromString(QStringLiteral("Ação ‘€’"))},
+                          {"N", TFbValue::FromCurrency(Currency::FromRaw(123456789))},
+                          {"N2", TFbValue::FromString(QStringLiteral("10.005"))},
+                          {"N6", TFbValue::FromInt(1234567, 6)},
+                          {"D", TFbValue::FromDate(Rtl::EncodeDate(1850, 1, 1))},
+                          {"TM", TFbValue::FromTime(Rtl::EncodeTime(23, 59, 59, 999))},
+                          {"TS", TFbValue::FromTimestamp(ts)},
+                          {"BO", TFbValue::FromBool(true)},
+                          {"TB", TFbValue::FromString(longText)},
+                          {"BB", TFbValue::FromBytes(bin)},
+                          {"O", TFbValue::FromBytes(QByteArray("\x01\x02", 2))}});
+    EXPECT_EQ(c.Execute(QStringLiteral("INSERT INTO T VALUES (:ID, :S, :B, :F, :R, :C, :V, :N, :N2, :N6, :D, "
+                                       ":TM, :TS, :BO, :TB, :BB, :O)"),
+                        p),
+              1);
+    c.Execute(QStringLiteral("INSERT INTO T (ID) VALUES (:ID)"), Params({{"ID", TFbValue::FromInt(2)}}));
+
+    const TFbResult r = c.OpenQuery(QStringLiteral("SELECT T.*, ID + 0.5 AS HALF FROM T ORDER BY ID"));
+    ASSERT_EQ(r.Rows.size(), 2u);
+    ASSERT_EQ(r.Columns.size(), 18u);
+    const auto &row = r.Rows[0];
+    auto col = [&](const char *n) { return r.IndexOf(QString::fromUtf8(n)); };
+    EXPECT_EQ(row[col("S")].AsInt64(), -7);
+    EXPECT_EQ(row[col("B")].AsInt64(), 9007199254740993LL);
+    EXPECT_EQ(row[col("F")].AsDouble(), 1.5);
+    EXPECT_EQ(row[col("R")].AsDouble(), 0.25);
+    EXPECT_EQ(row[col("C")].AsString(), "ab");  // CHAR padding cut
+    EXPECT_EQ(row[col("V")].AsString(), QStringLiteral("Ação ‘€’"));
+    EXPECT_EQ(row[col("N")].Kind(), TFbValueKind::Currency);
+    EXPECT_EQ(row[col("N")].AsCurrency().Raw(), 123456789);
+    EXPECT_EQ(row[col("N2")].AsCurrency().Raw(), 100100);  // 10.005 rounds half away from zero, as Firebird does
+    EXPECT_EQ(row[col("N6")].Kind(), TFbValueKind::Integer);
+    EXPECT_EQ(row[col("N6")].Scale(), 6);
+    EXPECT_EQ(row[col("N6")].AsString(), "1.234567");
+    EXPECT_EQ(row[col("D")].Kind(), TFbValueKind::Date);
+    EXPECT_EQ(row[col("D")].AsDateTime(), Rtl::EncodeDate(1850, 1, 1));
+    EXPECT_EQ(row[col("TM")].AsDateTime(), Rtl::EncodeTime(23, 59, 59, 999));
+    EXPECT_DOUBLE_EQ(row[col("TS")].AsDateTime(), ts);
+    EXPECT_TRUE(row[col("BO")].AsBoolean());
+    EXPECT_EQ(row[col("TB")].Kind(), TFbValueKind::String);
+    EXPECT_EQ(row[col("TB")].AsString(), longText);
+    EXPECT_EQ(row[col("BB")].AsBytes(), bin);
+    EXPECT_EQ(row[col("O")].Kind(), TFbValueKind::Bytes);
+    EXPECT_EQ(row[col("HALF")].Kind(), TFbValueKind::Currency);
+    EXPECT_EQ(row[col("HALF")].AsDouble(), 1.5);
+
+    for (size_t i = 1; i < r.Columns.size() - 1; ++i) EXPECT_TRUE(r.Rows[1][i].IsNull()) << i;
+
+    const TFbColumn &v = r.Columns[size_t(col("V"))];
+    EXPECT_EQ(v.Relation, "T");
+    EXPECT_EQ(v.Field, "V");
+    EXPECT_EQ(v.Length, 20);
+    EXPECT_EQ(v.Kind, TFbValueKind::String);
+    EXPECT_TRUE(v.Nullable);
+    EXPECT_FALSE(r.Columns[0].Nullable);
+    EXPECT_EQ(r.Columns[size_t(col("N"))].Scale, -4);
+    EXPECT_EQ(r.Columns[size_t(col("HALF"))].Relation, "");
+}
+
+TEST_F(FbConnectionTest, OverlongStringsAreCutToTheParameterLength)
+{
+    Exec({"CREATE TABLE T (ID INTEGER, V VARCHAR(5), C CHAR(3))"});
+    TFbConnection c(Options());
+    c.Execute(QStringLiteral("INSERT INTO T VALUES (1, :V, :C)"),
+              Params({{"V", TFbValue::FromString(QStringLiteral("ÁÉÍÓÚXYZ"))}, {"C", TFbValue::FromString(QStringLiteral("abcdef"))}}));
+    const TFbResult r = c.OpenQuery(QStringLiteral("SELECT V, C FROM T WHERE V = :V"),
+                                    Params({{"V", TFbValue::FromString(QStringLiteral("ÁÉÍÓÚ and more"))}}));
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0][0].AsString(), QStringLiteral("ÁÉÍÓÚ"));
+    EXPECT_EQ(r.Rows[0][1].AsString(), "abc");
+}
+
+TEST_F(FbConnectionTest, RepeatedNameSharesOneValueAndMissingParameterFails)
+{
+    TFbConnection c(Options());
+    const TFbResult r = c.OpenQuery(
+        QStringLiteral("SELECT CAST(:X AS INTEGER) + CAST(:x AS INTEGER) AS S FROM RDB$DATABASE WHERE '10:00' <> ''"),
+        Params({{"X", TFbValue::FromInt(21)}}));
+    EXPECT_EQ(r.Rows.at(0).at(0).AsInt64(), 42);
+    try {
+        c.OpenQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE 1 = :NOPE"));
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "Parameter [NOPE] not found");
+    }
+}
+
+TEST_F(FbConnectionTest, ReturningGivesOneRow)
+{
+    Exec({"CREATE TABLE T (CONTROLE INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, NOME VARCHAR(10))"});
+    TFbConnection c(Options());
+    TFbResult r;
+    for (int expected = 1; expected <= 2; ++expected) {
+        EXPECT_EQ(c.Execute(QStringLiteral("INSERT INTO T (NOME) VALUES (:NOME) RETURNING CONTROLE"),
+                            Params({{"NOME", TFbValue::FromString(QStringLiteral("a"))}}), &r),
+                  1);
+        ASSERT_EQ(r.Rows.size(), 1u);
+        EXPECT_EQ(r.Columns.at(0).Name, "CONTROLE");
+        EXPECT_EQ(r.Rows[0][0].AsInt64(), expected);
+    }
+}
+
+TEST_F(FbConnectionTest, StatementsOutsideATransactionCommitOneByOne)
+{
+    TFbConnection c(Options());
+    EXPECT_EQ(c.ExecSQL(QStringLiteral("CREATE TABLE T (ID INTEGER)")), 0);
+    c.ExecSQL(QStringLiteral("INSERT INTO T VALUES (1)"));
+    c.ExecSQL(QStringLiteral("ALTER TABLE T ADD NOME VARCHAR(10)"));
+    EXPECT_EQ(c.Execute(QStringLiteral("UPDATE T SET NOME = :N"), Params({{"N", TFbValue::FromString(QStringLiteral("x"))}})), 1);
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(Column(QStringLiteral("SELECT NOME FROM T")), std::vector<QString>{QStringLiteral("x")});
+}
+
+TEST_F(FbConnectionTest, ExplicitTransactionCommitRollbackAndDestruction)
+{
+    Exec({"CREATE TABLE T (ID INTEGER)"});
+    {
+        TFbConnection c(Options());
+        c.StartTransaction();
+        EXPECT_TRUE(c.Connected());
+        EXPECT_THROW(c.StartTransaction(), Exception);
+        EXPECT_TRUE(c.InTransaction());
+        c.ExecSQL(QStringLiteral("INSERT INTO T VALUES (1)"));
+        c.Commit();
+        c.StartTransaction();
+        c.ExecSQL(QStringLiteral("INSERT INTO T VALUES (2)"));
+        c.Rollback();
+        c.StartTransaction();
+        c.ExecSQL(QStringLiteral("INSERT INTO T VALUES (3)"));
+        // destroyed with the transaction open
+    }
+    EXPECT_EQ(Column(QStringLiteral("SELECT ID FROM T")), std::vector<QString>{QStringLiteral("1")});
+}
+
+TEST_F(FbConnectionTest, ArrayExecutionAndTheFailingRow)
+{
+    Exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), V NUMERIC(13,4))"});
+    TFbConnection c(Options());
+    const int n = 5000;
+    TFbParams p;
+    p.Add(QStringLiteral("ID"));
+    p.Add(QStringLiteral("NOME"));
+    p.Add(QStringLiteral("V"));
+    p.SetArraySize(n);
+    for (int i = 0; i < n; ++i) {
+        p[0].SetValue(TFbValue::FromInt(i + 1), i);
+        p[1].SetValue(TFbValue::FromString(QStringLiteral("nome %1").arg(i)), i);
+        p[2].SetValue(TFbValue::FromDouble(i / 4.0), i);
+    }
+    const QString sql = QStringLiteral("UPDATE OR INSERT INTO T (ID, NOME, V) VALUES (:ID, :NOME, :V) MATCHING (ID)");
+    EXPECT_EQ(c.ExecuteArray(sql, p), n);
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) || '/' || SUM(V) FROM T")),
+              std::vector<QString>{QStringLiteral("5000/3124375.0000")});
+
+    // A plain insert of new keys where row 3217 repeats an existing one: nothing of the batch stays.
+    const QString insert = QStringLiteral("INSERT INTO T (ID, NOME, V) VALUES (:ID, :NOME, :V)");
+    for (int i = 0; i < n; ++i) p[0].SetValue(TFbValue::FromInt(n + 1 + i), i);
+    p[0].SetValue(TFbValue::FromInt(17), 3217);
+    try {
+        c.ExecuteArray(insert, p);
+        FAIL();
+    } catch (const EFbError &e) {
+        EXPECT_EQ(e.RowIndex(), 3217);
+        EXPECT_EQ(e.Kind(), TFbErrorKind::UniqueKey);
+        EXPECT_EQ(e.SQL(), insert);
+    }
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("5000")});
+
+    // Inside an explicit transaction the rows before the failing one stay in it.
+    c.StartTransaction();
+    EXPECT_THROW(c.ExecuteArray(insert, p), EFbError);
+    EXPECT_EQ(c.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM T")).Rows[0][0].AsInt64(), 5000 + 3217);
+    c.Rollback();
+}
+
+TEST_F(FbConnectionTest, ErrorsAreDecodedFromTheStatusVector)
+{
+    Exec({"CREATE TABLE P (ID INTEGER NOT NULL CONSTRAINT PK_P PRIMARY KEY)",
+          "CREATE TABLE F (ID INTEGER, PID INTEGER CONSTRAINT FK_F_P REFERENCES P(ID))",
+          "INSERT INTO P VALUES (1)"});
+    TFbConnection c(Options());
+    struct Case {
+        const char *Sql;
+        TFbErrorKind Kind;
+        int64_t Code;  // the item that gives the kind
+        const char *ObjName;
+    };
+    const Case cases[] = {
+        {"INSERT INTO P VALUES (1)", TFbErrorKind::UniqueKey, 335544665, "PK_P"},
+        {"INSERT INTO F VALUES (1, 99)", TFbErrorKind::ForeignKey, 335544466, "FK_F_P"},
+        {"SELECT * FROM NO_SUCH_TABLE", TFbErrorKind::ObjectMissing, 335544580, "NO_SUCH_TABLE"},
+        {"SELECT NO_SUCH_COLUMN FROM P", TFbErrorKind::ObjectMissing, 335544578, "NO_SUCH_COLUMN"},
+        {"SELECT 1 / 0 FROM RDB$DATABASE", TFbErrorKind::Other, 0, ""},
+    };
+    for (const Case &k : cases) {
+        try {
+            c.ExecSQL(QString::fromUtf8(k.Sql));
+            ADD_FAILURE() << k.Sql;
+        } catch (const EFbError &e) {
+            EXPECT_EQ(e.Kind(), k.Kind) << k.Sql;
+            EXPECT_GE(e.Items().size(), 2u) << k.Sql;
+            EXPECT_EQ(e.ObjName(), QString::fromUtf8(k.ObjName)) << k.Sql << " " << e.what();
+            bool found = k.Code == 0;
+            for (const TFbErrorItem &item : e.Items()) found = found || item.Code == k.Code;
+            EXPECT_TRUE(found) << k.Sql;
+            EXPECT_EQ(e.SQL(), QString::fromUtf8(k.Sql));
+        }
+    }
+    try {
+        c.ExecSQL(QStringLiteral("INSERT INTO P VALUES (1)"));
+    } catch (const EFbError &e) {
+        EXPECT_EQ(e.ErrorCode(), 335544665);
+        EXPECT_EQ(e.Message(), QStringLiteral(
+                                   "violation of PRIMARY or UNIQUE KEY constraint \"PK_P\" on table \"P\"\n"
+                                   "Problematic key value is (\"ID\" = 1)"));
+    }
+}
+
+TEST_F(FbConnectionTest, LockConflictBetweenTwoAttachmentsWaitsThenFails)
+{
+    Exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER)", "INSERT INTO T VALUES (1, 0)"});
+    TFbConnection a(Options()), b(Options(1));
+    a.StartTransaction();
+    a.ExecSQL(QStringLiteral("UPDATE T SET V = 1 WHERE ID = 1"));
+    try {
+        b.ExecSQL(QStringLiteral("UPDATE T SET V = 2 WHERE ID = 1"));
+        FAIL();
+    } catch (const EFbError &e) {
+        EXPECT_EQ(e.Kind(), TFbErrorKind::RecordLocked) << e.what();
+    }
+    a.Commit();
+    EXPECT_EQ(b.ExecSQL(QStringLiteral("UPDATE T SET V = 2 WHERE ID = 1")), 1);
+    EXPECT_EQ(Column(QStringLiteral("SELECT V FROM T")), std::vector<QString>{QStringLiteral("2")});
+}
+
+TEST_F(FbConnectionTest, OpenOrCreateMakesAMissingFileAndOpenDoesNot)
+{
+    TFbConnectOptions o = Options();
+    o.Database = TempFile(QStringLiteral("new.fdb"));
+    o.VendorLib = TempFile(QStringLiteral("no-such-libfbclient.so"));  // a missing client library is not fatal
+    {
+        TFbConnection c(o);
+        try {
+            c.Open();
+            FAIL();
+        } catch (const EFbError &e) {
+            EXPECT_FALSE(e.Items().empty());
+        }
+        EXPECT_FALSE(c.Connected());
+    }
+    o.OpenOrCreate = true;
+    TFbConnection c(o);
+    c.Open();
+    EXPECT_EQ(c.ClientLibrary(), "");
+    const TFbResult r = c.OpenQuery(QStringLiteral(
+        "SELECT TRIM(RDB$CHARACTER_SET_NAME), MON$SQL_DIALECT FROM RDB$DATABASE CROSS JOIN MON$DATABASE"));
+    EXPECT_EQ(r.Rows.at(0).at(0).AsString(), "WIN1252");
+    EXPECT_EQ(r.Rows.at(0).at(1).AsInt64(), 3);
+    c.ExecSQL(QStringLiteral("CREATE TABLE X (N VARCHAR(10) COLLATE WIN_PTBR)"));
+}
