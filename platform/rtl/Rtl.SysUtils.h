@@ -39,6 +39,8 @@ Currency StrToCurr(const QString &s, const TFormatSettings &fs = BrazilianFormat
 // Delphi FormatFloat masks: '0', '#', '.', ',', literals in quotes, 'E+' and up to three ';' sections.
 QString FormatFloat(const QString &mask, double v, const TFormatSettings &fs = BrazilianFormat());
 QString FormatCurr(const QString &mask, Currency v, const TFormatSettings &fs = BrazilianFormat());
+// The same masks for a 64-bit integer, every digit exact (a double keeps only 15 of them).
+QString FormatLargeInt(const QString &mask, int64_t v, const TFormatSettings &fs = BrazilianFormat());
 
 // Delphi FormatDateTime patterns (dd, mm, yyyy, hh, nn, ss, zzz, ...).
 QString FormatDateTime(const QString &pattern, TDateTime dt, const TFormatSettings &fs = BrazilianFormat());
