@@ -1,0 +1,91 @@
+#pragma once
+// Types shared by the data set, its update SQL and its readers.
+#include "Rtl.Exception.h"
+#include <QFlags>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <vector>
+
+// Failures of the data set itself (unknown field, wrong state, bad conversion of a field).
+class EDatabaseError : public Exception { using Exception::Exception; };
+
+enum class TFieldType {
+    ftUnknown,
+    ftInteger,   // 32-bit
+    ftLargeint,  // 64-bit
+    ftFloat,
+    ftCurrency,  // fixed point, four decimals
+    ftString,    // Size = maximum characters (0: unlimited)
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBoolean,
+    ftMemo,
+    ftBlob,
+};
+QString FieldTypeName(TFieldType t);  // "Integer", "String", ... for messages
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
+enum class TProviderFlag { pfInUpdate = 1, pfInWhere = 2, pfInKey = 4, pfHidden = 8 };
+Q_DECLARE_FLAGS(TProviderFlags, TProviderFlag)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TProviderFlags)
+
+enum class TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
+
+enum class TIndexOption { ixPrimary = 1, ixUnique = 2, ixDescending = 4, ixCaseInsensitive = 8 };
+Q_DECLARE_FLAGS(TIndexOptions, TIndexOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TIndexOptions)
+
+// How UPDATE and DELETE find their row: by the key fields, by every pfInWhere field, or by the key
+// fields plus the changed ones.
+enum class TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
+
+struct TFieldDef {
+    QString Name;
+    TFieldType DataType = TFieldType::ftString;
+    int Size = 0;
+    bool Required = false;
+    bool ReadOnly = false;
+    QString Origin;    // base column name, for generated updates (empty: Name)
+    QString Relation;  // base table the column comes from (empty: unknown)
+};
+
+struct TIndexDef {
+    QString Name;
+    QString Fields;      // "A;B"
+    TIndexOptions Options;
+    QString DescFields;  // fields sorted descending when the whole index is not
+    QString CaseInsFields;
+};
+
+// One generated statement of ApplyUpdates. Parameters are named in the text as :NAME.
+struct TSqlParam {
+    QString Name;
+    TFieldType DataType = TFieldType::ftUnknown;
+    QVariant Value;  // invalid for NULL; kinds as TField::AsVariant gives them
+};
+
+enum class TUpdateKind { ukInsert, ukModify, ukDelete };
+
+struct TUpdateCommand {
+    TUpdateKind Kind = TUpdateKind::ukInsert;
+    QString SQL;
+    std::vector<TSqlParam> Params;
+};
+
+// Where ApplyUpdates runs its statements: a database connection, or anything that can run SQL.
+class IUpdateExecutor {
+public:
+    virtual ~IUpdateExecutor() = default;
+    virtual bool InTransaction() = 0;
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual int64_t Execute(const TUpdateCommand &command) = 0;  // rows affected
+    virtual int64_t NextSequenceValue(const QString &sequence) = 0;
+};

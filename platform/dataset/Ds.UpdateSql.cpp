@@ -1,0 +1,170 @@
+#include "Ds.UpdateSql.h"
+#include "Ds.DataSet.h"
+#include "Ds.Record.h"
+#include <QRegularExpression>
+
+TUpdateSqlBuilder::TUpdateSqlBuilder(const TDataSet &ds) : FDataSet(ds) {}
+
+QString TUpdateSqlBuilder::TableName() const
+{
+    if (!FDataSet.FUpdateTableName.trimmed().isEmpty())
+        return FDataSet.FUpdateTableName.trimmed();
+    for (int i = 0; i < FDataSet.FieldCount(); ++i)
+        if (!FDataSet.Fields(i).Relation().isEmpty())
+            return FDataSet.Fields(i).Relation();
+    throw EDatabaseError(QStringLiteral("Unable to resolve record. Table name not found."));
+}
+
+QString TUpdateSqlBuilder::Quote(const QString &name) const
+{
+    if (!FDataSet.FQuoteIdentifiers)
+        return name;
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString TUpdateSqlBuilder::ColumnName(int field) const
+{
+    const TField &f = FDataSet.Fields(field);
+    return Quote(f.Origin().isEmpty() ? f.FieldName() : f.Origin());
+}
+
+QString TUpdateSqlBuilder::ParamName(const char *prefix, int field) const
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    const QString name = FDataSet.Fields(field).FieldName();
+    if (plain.match(name).hasMatch())
+        return QString::fromLatin1(prefix) + name;
+    return QString::fromLatin1(prefix) + QStringLiteral("F%1").arg(field + 1);
+}
+
+bool TUpdateSqlBuilder::Eligible(int field) const
+{
+    const TField &f = FDataSet.Fields(field);
+    return f.Relation().isEmpty() || f.Relation().compare(TableName(), Qt::CaseInsensitive) == 0;
+}
+
+QVariant TUpdateSqlBuilder::ValueOf(const TDataRow &row, int field, bool old) const
+{
+    TDataRow tmp;
+    tmp.Data = old && row.Old.IsValid() ? row.Old : row.Data;
+    const TDataRow *saved = FDataSet.FDisplayRow;
+    FDataSet.FDisplayRow = &tmp;
+    QVariant v = FDataSet.Fields(field).AsVariant();
+    FDataSet.FDisplayRow = saved;
+    return v;
+}
+
+void TUpdateSqlBuilder::FillAutoInc(TDataRow &row, IUpdateExecutor &executor) const
+{
+    if (FDataSet.FAutoIncField.isEmpty() || FDataSet.FGeneratorName.isEmpty())
+        return;
+    const TField &f = FDataSet.FieldByName(FDataSet.FAutoIncField);
+    const QVariant cur = ValueOf(row, f.Index(), false);
+    if (cur.isValid() && cur.toLongLong() > 0)
+        return;
+    const int64_t v = executor.NextSequenceValue(FDataSet.FGeneratorName);
+    const auto &l = FDataSet.FStore->Layout;
+    switch (f.DataType()) {
+    case TFieldType::ftFloat: row.Data.SetDouble(f.Index(), static_cast<double>(v), l); break;
+    case TFieldType::ftCurrency: row.Data.SetInt(f.Index(), Currency::FromInt(v).Raw(), l); break;
+    case TFieldType::ftString: row.Data.SetString(f.Index(), QString::number(v), l); break;
+    default: row.Data.SetInt(f.Index(), v, l); break;
+    }
+}
+
+std::optional<TUpdateCommand> TUpdateSqlBuilder::Build(const TDataRow &row) const
+{
+    const QString table = Quote(TableName());
+    const int n = FDataSet.FieldCount();
+    const int autoInc = FDataSet.FAutoIncField.isEmpty() ? -1 : FDataSet.FieldByName(FDataSet.FAutoIncField).Index();
+    TUpdateCommand cmd;
+    auto addParam = [&](const QString &name, int field, const QVariant &v) {
+        cmd.Params.push_back({name, FDataSet.Fields(field).DataType(), v});
+    };
+    auto isLob = [&](int i) {
+        const auto t = FDataSet.Fields(i).DataType();
+        return t == TFieldType::ftMemo || t == TFieldType::ftBlob;
+    };
+    std::vector<bool> changed(n, false);
+    if (row.Status == TUpdateStatus::usModified)
+        for (int i = 0; i < n; ++i)
+            changed[i] = ValueOf(row, i, true) != ValueOf(row, i, false);
+
+    if (row.Status == TUpdateStatus::usInserted) {
+        cmd.Kind = TUpdateKind::ukInsert;
+        QStringList cols, vals;
+        for (int i = 0; i < n; ++i) {
+            const TField &f = FDataSet.Fields(i);
+            if (!Eligible(i) || !f.ProviderFlags().testFlag(TProviderFlag::pfInUpdate))
+                continue;
+            const QVariant v = ValueOf(row, i, false);
+            if (!v.isValid())
+                continue;  // the column's default applies
+            (void)autoInc;
+            cols << ColumnName(i);
+            vals << QLatin1Char(':') + ParamName("NEW_", i);
+            addParam(ParamName("NEW_", i), i, v);
+        }
+        if (cols.isEmpty())
+            cmd.SQL = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        else
+            cmd.SQL = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+        return cmd;
+    }
+
+    QStringList where;
+    auto addWhere = [&](int i) {
+        const QVariant old = ValueOf(row, i, true);
+        if (!old.isValid()) {
+            where << ColumnName(i) + QStringLiteral(" IS NULL");
+        } else {
+            where << ColumnName(i) + QStringLiteral(" = :") + ParamName("OLD_", i);
+            addParam(ParamName("OLD_", i), i, old);
+        }
+    };
+    auto buildWhere = [&]() {
+        for (int i = 0; i < n; ++i) {
+            if (!Eligible(i))
+                continue;
+            const auto flags = FDataSet.Fields(i).ProviderFlags();
+            bool use = false;
+            switch (FDataSet.FUpdateMode) {
+            case TUpdateMode::upWhereKeyOnly: use = flags.testFlag(TProviderFlag::pfInKey); break;
+            case TUpdateMode::upWhereAll: use = flags.testFlag(TProviderFlag::pfInWhere) && !isLob(i); break;
+            case TUpdateMode::upWhereChanged:
+                use = flags.testFlag(TProviderFlag::pfInKey) || (changed[i] && flags.testFlag(TProviderFlag::pfInWhere) && !isLob(i));
+                break;
+            }
+            if (use)
+                addWhere(i);
+        }
+        if (where.isEmpty())
+            throw EDatabaseError(QStringLiteral("Unable to find record. No key specified."));
+        return where.join(QStringLiteral(" AND "));
+    };
+
+    if (row.Status == TUpdateStatus::usModified) {
+        cmd.Kind = TUpdateKind::ukModify;
+        QStringList sets;
+        for (int i = 0; i < n; ++i) {
+            if (!Eligible(i) || !changed[i] || !FDataSet.Fields(i).ProviderFlags().testFlag(TProviderFlag::pfInUpdate))
+                continue;
+            sets << ColumnName(i) + QStringLiteral(" = :") + ParamName("NEW_", i);
+            addParam(ParamName("NEW_", i), i, ValueOf(row, i, false));
+        }
+        if (sets.isEmpty())
+            return std::nullopt;
+        const QString w = buildWhere();
+        cmd.SQL = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), w);
+        return cmd;
+    }
+    if (row.Status == TUpdateStatus::usDeleted) {
+        cmd.Kind = TUpdateKind::ukDelete;
+        const QString w = buildWhere();
+        cmd.SQL = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, w);
+        return cmd;
+    }
+    return std::nullopt;
+}
