@@ -6,12 +6,18 @@
 #include <QStringList>
 #include <optional>
 
+#include "Rtl.Exception.h"
+
+// A write that cannot reach the disk: "Unable to write to <file>".
+class EIniFileException : public Exception { using Exception::Exception; };
+
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);
     const QString &FileName() const { return FFileName; }
 
     // Mode for a file that a write creates (an existing file keeps its mode). Default: 0644.
+    // The file is replaced through a temporary file that never has a wider mode than this.
     void SetCreatePermissions(QFileDevice::Permissions perms);
 
     QString ReadString(const QString &section, const QString &ident, const QString &def) const;
@@ -23,10 +29,10 @@ public:
     void WriteBool(const QString &section, const QString &ident, bool value);  // "1" / "0"
     void WriteFloat(const QString &section, const QString &ident, double value);
 
-    bool SectionExists(const QString &section) const;
+    bool SectionExists(const QString &section) const;  // a section with no keys counts as missing
     bool ValueExists(const QString &section, const QString &ident) const;
-    QStringList ReadSections() const;
-    QStringList ReadSection(const QString &section) const;  // key names in file order
+    QStringList ReadSections() const;  // names in file order, each once
+    QStringList ReadSection(const QString &section) const;  // key names in file order, each once
     void EraseSection(const QString &section);
     void DeleteKey(const QString &section, const QString &ident);
 
