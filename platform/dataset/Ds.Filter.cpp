@@ -201,6 +201,8 @@ TFilterParser::TPredicate TFilterParser::Parse(const QString &text, const TDataS
             });
         } else if (op.Kind == TTok::Op) {
             TToken lit = lex.Next();
+            if (IsWord(lit, "TRUE") || IsWord(lit, "FALSE"))
+                lit.Kind = TTok::Text;
             if (lit.Kind != TTok::Text && lit.Kind != TTok::Number)
                 lex.Fail(lit.Pos, QStringLiteral("value expected"));
             const QString o = op.Text;
