@@ -34,6 +34,20 @@ public:
     void SetAsDateTime(TDateTime v) { SetValue(TFbValue::FromTimestamp(v)); }
     void SetAsBoolean(bool v) { SetValue(TFbValue::FromBool(v)); }
 
+    // Per-row setters for array execution.
+    void SetAsIntegers(int row, int64_t v) { SetValue(TFbValue::FromInt(v), row); }
+    void SetAsFloats(int row, double v) { SetValue(TFbValue::FromDouble(v), row); }
+    void SetAsCurrencies(int row, Currency v) { SetValue(TFbValue::FromCurrency(v), row); }
+    void SetAsStrings(int row, const QString &v) { SetValue(TFbValue::FromString(v), row); }
+    void SetAsDates(int row, TDateTime v) { SetValue(TFbValue::FromDate(v), row); }
+    void SetAsDateTimes(int row, TDateTime v) { SetValue(TFbValue::FromTimestamp(v), row); }
+    void SetAsBooleans(int row, bool v) { SetValue(TFbValue::FromBool(v), row); }
+
+    // Readers of row 0 (see TFbValue for the conversions).
+    int64_t AsInteger() const { return Value().AsInt64(); }
+    double AsFloat() const { return Value().AsDouble(); }
+    QString AsString() const { return Value().AsString(); }
+
     int ArraySize() const { return static_cast<int>(FValues.size()); }
     void SetArraySize(int n);  // keeps the values of the rows that remain; n < 1 keeps one row
 
