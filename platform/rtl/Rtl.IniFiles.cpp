@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,13 @@ bool KeyValue(const QString &line, QString &key, QString &value)
     key = Rtl::TrimRight(t.left(eq));
     value = Rtl::Trim(t.mid(eq + 1));
     return true;
+}
+
+// Read-modify-write of a file is one step for every TIniFile of the process (threads included).
+std::mutex &WriteLock()
+{
+    static std::mutex m;
+    return m;
 }
 
 bool Same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -176,6 +184,7 @@ double TIniFile::ReadFloat(const QString &section, const QString &ident, double 
 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
+    const std::lock_guard lock(WriteLock());
     TLines lines = Load(FFileName);
     const qsizetype at = FindKey(lines, section, ident);
     if (at >= 0) {
@@ -242,6 +251,7 @@ QStringList TIniFile::ReadSection(const QString &section) const
 
 void TIniFile::EraseSection(const QString &section)
 {
+    const std::lock_guard lock(WriteLock());
     TLines lines = Load(FFileName);
     qsizetype header, end;
     if (!FindSection(lines, section, header, end)) return;
@@ -251,6 +261,7 @@ void TIniFile::EraseSection(const QString &section)
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident)
 {
+    const std::lock_guard lock(WriteLock());
     TLines lines = Load(FFileName);
     const qsizetype at = FindKey(lines, section, ident);
     if (at < 0) return;

@@ -399,11 +399,19 @@ void AppendDateTime(QString &out, const QString &fmt, TDateTime dt, const TForma
     Rtl::DecodeTime(dt, h, n, s, z);
     const int dow = static_cast<int>(QDate(y, mo, d).dayOfWeek() % 7);  // 0 = Sunday
     const auto num = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
-    // 'h' reads as a 12-hour clock when an am/pm marker follows anywhere in the pattern.
+    // 'h' reads as a 12-hour clock when the next 'a' outside quotes, before another 'h', starts an am/pm marker.
     const auto twelveHour = [&](qsizetype from) {
-        for (qsizetype k = from; k < fmt.size(); ++k)
-            if (StartsWithCi(fmt, k, "am/pm") || StartsWithCi(fmt, k, "a/p") || StartsWithCi(fmt, k, "ampm"))
-                return true;
+        bool quoted = false;
+        for (qsizetype k = from; k < fmt.size(); ++k) {
+            const QChar c = fmt[k].toUpper();
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quoted = !quoted;
+            } else if (!quoted && c == QLatin1Char('A')) {
+                return StartsWithCi(fmt, k, "am/pm") || StartsWithCi(fmt, k, "a/p") || StartsWithCi(fmt, k, "ampm");
+            } else if (!quoted && c == QLatin1Char('H')) {
+                return false;
+            }
+        }
         return false;
     };
     QChar lastToken;
@@ -466,13 +474,14 @@ void AppendDateTime(QString &out, const QString &fmt, TDateTime dt, const TForma
             break;
         case 'Z':
             countSame();
-            out.append(count == 1 ? QString::number(z) : num(z, 3));
+            out.append(count <= 2 ? QString::number(z) : num(z, 3));
             break;
         case 'T':
             countSame();
             if (depth < 2) AppendDateTime(out, count == 1 ? QString::fromLatin1(kShortTimeFormat) : fs.LongTimeFormat, dt, fs, depth + 1);
             break;
         case 'C':
+            countSame();
             if (depth < 2) {
                 AppendDateTime(out, fs.ShortDateFormat, dt, fs, depth + 1);
                 if (h != 0 || n != 0 || s != 0 || z != 0) {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -199,6 +201,23 @@ TEST_F(IniFiles, FirstWriteCreatesTheFileWithItsCreationMode)
     EXPECT_EQ(Mode(plain), 0640u);
     EXPECT_EQ(again.ReadInteger(u"A"_s, u"B"_s, 0), 2);
     ::umask(old);
+}
+
+TEST_F(IniFiles, WritersInSeveralThreadsLoseNoEntry)
+{
+    const QString path = TempFile(u"shared.ini"_s);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            TIniFile ini(path);
+            for (int k = 0; k < 25; ++k) ini.WriteInteger(u"T"_s + QString::number(t), u"K"_s + QString::number(k), k);
+        });
+    for (auto &th : threads) th.join();
+    const TIniFile ini(path);
+    for (int t = 0; t < 4; ++t) {
+        ASSERT_EQ(ini.ReadSection(u"T"_s + QString::number(t)).size(), 25) << t;
+        EXPECT_EQ(ini.ReadInteger(u"T"_s + QString::number(t), u"K24"_s, -1), 24);
+    }
 }
 
 TEST_F(IniFiles, WriteToAMissingFolderRaises)

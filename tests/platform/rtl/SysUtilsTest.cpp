@@ -231,6 +231,10 @@ TEST(SysUtils, FormatDateTimePatterns)
         {u"tt"_s, sunday, u"07:08:09"_s},
         {u"h:nn am/pm"_s, sunday, u"7:08 am"_s},
         {u"h:nn AM/PM"_s, evening, u"7:00 PM"_s},
+        {u"hh a/p"_s, evening, u"07 p"_s},
+        {u"hh \"am/pm\""_s, evening, u"19 am/pm"_s},      // a quoted marker is only text
+        {u"hh:nn hh:nn am/pm"_s, evening, u"19:00 07:00 pm"_s},  // each h looks up to the next h
+        {u"s,z zz zzz"_s, sunday, u"9,45 45 045"_s},
         {u"'Data:' dd \"de\" mmmm"_s, sunday, u"Data: 05 de março"_s},
         {u"dd/mm/yyyy hh:nn"_s, -1.25, u"29/12/1899 06:00"_s},
         {u"dd/mm/yyyy"_s, 0, u"30/12/1899"_s},
