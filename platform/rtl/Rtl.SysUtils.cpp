@@ -2,9 +2,8 @@
 
 #include "Rtl.Exception.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -45,9 +44,11 @@ void Normalize(TDecimal &d)
 // (0.285 is 0.28499999999999998) before any display rounding, as the general format does.
 TDecimal DecimalOf(double v, int precision)
 {
+    // to_chars, unlike printf, never looks at the C locale that QCoreApplication sets from the environment.
     TDecimal d;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, precision - 1);
+    *res.ptr = '\0';
     const char *p = buf;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') d.Digits.push_back(*p);
@@ -718,9 +719,14 @@ bool TryStrToFloat(const QString &s, double &out, const TFormatSettings &fs)
         return true;
     }
     const std::string text = (d.Neg ? "-0." : "0.") + d.Digits + "e" + std::to_string(d.Exp);
-    errno = 0;
-    const double v = std::strtod(text.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(v)) return false;
+    double v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        if (d.Exp > 0) return false;  // overflow
+        v = d.Neg ? -0.0 : 0.0;       // underflow
+    } else if (res.ec != std::errc()) {
+        return false;
+    }
     out = v;
     return true;
 }

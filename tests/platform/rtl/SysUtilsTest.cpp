@@ -145,6 +145,7 @@ TEST(SysUtils, StrToFloat)
         {u"1E3"_s, 1000},    {u"1,5e-3"_s, 0.0015}, {u",5"_s, 0.5},   {u"5,"_s, 5},
         {u"0"_s, 0},         {u"1234,5678"_s, 1234.5678},
         {u"0,1"_s, 0.1},     {u"1,7976931348623157E308"_s, std::numeric_limits<double>::max()},
+        {u"1E-400"_s, 0},    // underflow reads as zero
     };
     for (const auto &c : good)
         EXPECT_EQ(Rtl::StrToFloat(c.In), c.Out) << c.In.toStdString();
