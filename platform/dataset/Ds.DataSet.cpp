@@ -635,6 +635,7 @@ void TDataSet::BuildFields()
     FFields.clear();
     for (size_t i = 0; i < FFieldDefs.size(); ++i) {
         auto f = std::unique_ptr<TField>(new TField(this, static_cast<int>(i), FFieldDefs[i]));
+        f->FProviderFlags = TProviderFlags::fromInt(FFieldDefs[i].ProviderFlags);
         for (auto &o : old)
             if (o && o->FDef.Name.compare(FFieldDefs[i].Name, Qt::CaseInsensitive) == 0 && o->FDef.DataType == FFieldDefs[i].DataType) {
                 f->FProviderFlags = o->FProviderFlags;
@@ -1401,6 +1402,20 @@ int TDataSet::ApplyUpdates(IUpdateExecutor &executor, int maxErrors)
     if (rows.empty())
         return 0;
     std::stable_sort(rows.begin(), rows.end(), [](const TDataRow *a, const TDataRow *b) { return a->ChangeSeq < b->ChangeSeq; });
+    if (FUpdateMode != TUpdateMode::upWhereAll) {
+        bool anyKey = false;
+        for (const auto &f : FFields)
+            anyKey = anyKey || f->FProviderFlags.testFlag(TProviderFlag::pfInKey);
+        if (!anyKey) {
+            const QString table = TUpdateSqlBuilder(*this).TableName();
+            const QStringList keys = executor.PrimaryKey(FQuoteIdentifiers ? QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"') : table);
+            for (const auto &f : FFields) {
+                const QString column = f->Origin().isEmpty() ? f->FieldName() : f->Origin();
+                if (keys.contains(column, Qt::CaseInsensitive))
+                    f->FProviderFlags |= TProviderFlag::pfInKey;
+            }
+        }
+    }
     TUpdateSqlBuilder b(*this);
     const bool own = !executor.InTransaction();
     if (own)

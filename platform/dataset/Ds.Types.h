@@ -2,6 +2,7 @@
 // Types shared by the data set, its update SQL and its readers.
 #include "Rtl.Exception.h"
 #include <QFlags>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -53,6 +54,8 @@ struct TFieldDef {
     bool ReadOnly = false;
     QString Origin;    // base column name, for generated updates (empty: Name)
     QString Relation;  // base table the column comes from (empty: unknown)
+    // Part in generated updates; expression columns of a query get none.
+    int ProviderFlags = 3;  // pfInUpdate | pfInWhere
 };
 
 struct TIndexDef {
@@ -88,4 +91,6 @@ public:
     virtual void Rollback() = 0;
     virtual int64_t Execute(const TUpdateCommand &command) = 0;  // rows affected
     virtual int64_t NextSequenceValue(const QString &sequence) = 0;
+    // The primary-key columns of a table, asked for when no field is flagged as key.
+    virtual QStringList PrimaryKey(const QString &table) { (void)table; return {}; }
 };

@@ -1,0 +1,186 @@
+#include "Ds.Firebird.h"
+#include <QRegularExpression>
+
+namespace {
+// Firebird SQL types (without the nullable bit).
+constexpr int SqlVarying = 448, SqlText = 452, SqlDouble = 480, SqlFloat = 482, SqlLong = 496, SqlShort = 500,
+              SqlTimestamp = 510, SqlBlob = 520, SqlTime = 560, SqlDate = 570, SqlInt64 = 580, SqlBoolean = 32764;
+
+QString QuoteIfNeeded(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+}  // namespace
+
+TFieldType TDataSetFb::FieldTypeOf(const Fb::TFbColumn &c)
+{
+    using K = Fb::TFbValueKind;
+    switch (c.Kind) {
+    case K::Integer:
+        if (c.Scale < 0)
+            return TFieldType::ftFloat;
+        return c.SqlType == SqlInt64 ? TFieldType::ftLargeint : TFieldType::ftInteger;
+    case K::Double: return TFieldType::ftFloat;
+    case K::Currency: return TFieldType::ftCurrency;
+    case K::String: return c.SqlType == SqlBlob ? TFieldType::ftMemo : TFieldType::ftString;
+    case K::Bytes: return TFieldType::ftBlob;
+    case K::Date: return TFieldType::ftDate;
+    case K::Time: return TFieldType::ftTime;
+    case K::Timestamp: return TFieldType::ftDateTime;
+    case K::Boolean: return TFieldType::ftBoolean;
+    case K::Null: break;
+    }
+    switch (c.SqlType) {
+    case SqlShort:
+    case SqlLong: return TFieldType::ftInteger;
+    case SqlInt64: return TFieldType::ftLargeint;
+    case SqlFloat:
+    case SqlDouble: return TFieldType::ftFloat;
+    case SqlTimestamp: return TFieldType::ftDateTime;
+    case SqlDate: return TFieldType::ftDate;
+    case SqlTime: return TFieldType::ftTime;
+    case SqlBoolean: return TFieldType::ftBoolean;
+    case SqlBlob: return c.SubType == 1 ? TFieldType::ftMemo : TFieldType::ftBlob;
+    case SqlText:
+    case SqlVarying:
+    default: return TFieldType::ftString;
+    }
+}
+
+void TDataSetFb::Load(TDataSet &ds, Fb::TFbResult &&result)
+{
+    ds.Close();
+    std::vector<TFieldDef> defs;
+    for (const auto &c : result.Columns) {
+        TFieldDef d;
+        d.Name = c.Name;
+        d.DataType = FieldTypeOf(c);
+        d.Size = d.DataType == TFieldType::ftString ? c.Length : 0;
+        d.Origin = c.Field;
+        d.Relation = c.Relation;
+        if (c.Field.isEmpty() || c.Relation.isEmpty())
+            d.ProviderFlags = 0;
+        // Two columns of one name (a join) keep the first name; the second gets a suffix.
+        for (int n = 1;; ++n) {
+            bool clash = false;
+            for (const auto &o : defs)
+                clash = clash || o.Name.compare(d.Name, Qt::CaseInsensitive) == 0;
+            if (!clash)
+                break;
+            d.Name = c.Name + QStringLiteral("_%1").arg(n);
+        }
+        defs.push_back(d);
+    }
+    ds.FieldDefs() = defs;
+    ds.LoadRows([&](TRowWriter &w) {
+        const int n = static_cast<int>(defs.size());
+        for (auto &row : result.Rows) {
+            for (int i = 0; i < n; ++i) {
+                const Fb::TFbValue &v = row[i];
+                if (v.IsNull()) {
+                    w.SetNull(i);
+                    continue;
+                }
+                switch (defs[i].DataType) {
+                case TFieldType::ftInteger:
+                case TFieldType::ftLargeint: w.SetInt(i, v.AsInt64()); break;
+                case TFieldType::ftFloat: w.SetDouble(i, v.AsDouble()); break;
+                case TFieldType::ftCurrency: w.SetCurrency(i, v.AsCurrency()); break;
+                case TFieldType::ftDate:
+                case TFieldType::ftTime:
+                case TFieldType::ftDateTime: w.SetDouble(i, v.AsDateTime()); break;
+                case TFieldType::ftBoolean: w.SetBool(i, v.AsBoolean()); break;
+                case TFieldType::ftBlob: w.SetBytes(i, v.AsBytes()); break;
+                default: w.SetString(i, v.AsString()); break;
+                }
+            }
+            w.Post();
+            Fb::TFbRow().swap(row);  // release the copied row at once
+        }
+    });
+    result.Rows.clear();
+}
+
+void TDataSetFb::Open(TDataSet &ds, Fb::TFbConnection &conn, const QString &sql, const Fb::TFbParams &params)
+{
+    Load(ds, conn.OpenQuery(sql, params));
+}
+
+Fb::TFbValue TFbUpdateExecutor::ToFbValue(TFieldType type, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (type) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint: return Fb::TFbValue::FromInt(v.toLongLong());
+    case TFieldType::ftFloat: return Fb::TFbValue::FromDouble(v.toDouble());
+    case TFieldType::ftCurrency: return Fb::TFbValue::FromCurrency(Currency::FromDouble(v.toDouble()));
+    case TFieldType::ftDate: return Fb::TFbValue::FromDate(v.toDouble());
+    case TFieldType::ftTime: return Fb::TFbValue::FromTime(v.toDouble());
+    case TFieldType::ftDateTime: return Fb::TFbValue::FromTimestamp(v.toDouble());
+    case TFieldType::ftBoolean: return Fb::TFbValue::FromBool(v.toBool());
+    case TFieldType::ftBlob: return Fb::TFbValue::FromBytes(v.toByteArray());
+    default: return Fb::TFbValue::FromString(v.toString());
+    }
+}
+
+namespace {
+Fb::TFbValueKind KindOf(TFieldType t)
+{
+    using K = Fb::TFbValueKind;
+    switch (t) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint: return K::Integer;
+    case TFieldType::ftFloat: return K::Double;
+    case TFieldType::ftCurrency: return K::Currency;
+    case TFieldType::ftDate: return K::Date;
+    case TFieldType::ftTime: return K::Time;
+    case TFieldType::ftDateTime: return K::Timestamp;
+    case TFieldType::ftBoolean: return K::Boolean;
+    case TFieldType::ftBlob: return K::Bytes;
+    default: return K::String;
+    }
+}
+}  // namespace
+
+int64_t TFbUpdateExecutor::Execute(const TUpdateCommand &command)
+{
+    Fb::TFbParams params;
+    for (const auto &p : command.Params) {
+        Fb::TFbParam &fp = params.Add(p.Name);
+        fp.SetValue(ToFbValue(p.DataType, p.Value));
+        fp.SetDataType(KindOf(p.DataType));
+    }
+    return FConn.Execute(command.SQL, params);
+}
+
+int64_t TFbUpdateExecutor::NextSequenceValue(const QString &sequence)
+{
+    const Fb::TFbResult r = FConn.OpenQuery(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(QuoteIfNeeded(sequence)));
+    if (r.Rows.empty() || r.Rows[0].empty())
+        throw EDatabaseError(QStringLiteral("Sequence '%1' gave no value").arg(sequence));
+    return r.Rows[0][0].AsInt64();
+}
+
+QStringList TFbUpdateExecutor::PrimaryKey(const QString &table)
+{
+    Fb::TFbParams params;
+    // Unquoted names are stored in capitals; quoted ones as written.
+    const bool quoted = table.startsWith(QLatin1Char('"'));
+    QString name = quoted ? table.mid(1, table.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")) : table.toUpper();
+    params.Add(QStringLiteral("TABELA")).SetAsString(name);
+    const Fb::TFbResult r = FConn.OpenQuery(QStringLiteral(
+        "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C "
+        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+        "WHERE C.RDB$RELATION_NAME = :TABELA AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+        "ORDER BY S.RDB$FIELD_POSITION"), params);
+    QStringList keys;
+    for (const auto &row : r.Rows)
+        keys << row[0].AsString();
+    return keys;
+}

@@ -1,0 +1,246 @@
+// Loading query results into the data set and applying its change log on an embedded database.
+#include "Ds.DataSet.h"
+#include "Ds.Firebird.h"
+#include "FbTestDb.h"
+#include "Rtl.DateTime.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataSetFbTest : public FbDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        FbDatabaseTest::SetUp();
+        TestFb::Exec(DbPath(), {
+            QStringLiteral("CREATE TABLE PRO (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30), PRECO NUMERIC(15,2), "
+                           "PESO DOUBLE PRECISION, CADASTRO DATE, ALTERADO TIMESTAMP, ATIVO BOOLEAN, OBS BLOB SUB_TYPE TEXT, "
+                           "QTDE BIGINT, FATOR NUMERIC(18,6))"),
+            QStringLiteral("CREATE SEQUENCE GEN_PRO"),
+            QStringLiteral("ALTER SEQUENCE GEN_PRO RESTART WITH 100"),
+            QStringLiteral("INSERT INTO PRO VALUES (1, 'Amortecedor', 300.50, 2.5, '2024-01-31', '2024-01-31 10:20:30', TRUE, 'dianteiro', 5000000000, 1.123456)"),
+            QStringLiteral("INSERT INTO PRO VALUES (2, 'Pastilha', 95.90, NULL, NULL, NULL, FALSE, NULL, 1, NULL)"),
+            QStringLiteral("INSERT INTO PRO VALUES (3, 'Disco', 120, 7, '2023-12-01', NULL, TRUE, NULL, 2, 0)"),
+        });
+        Fb::TFbConnectOptions o;
+        o.Database = DbPath();
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Embedded = true;
+        Conn = std::make_unique<Fb::TFbConnection>(o);
+        Conn->Open();
+    }
+    void TearDown() override { Conn.reset(); }
+    std::vector<QString> Column(const QString &sql) { return TestFb::QueryColumn(DbPath(), sql); }
+
+    std::unique_ptr<Fb::TFbConnection> Conn;
+};
+
+TEST_F(DataSetFbTest, LoadsColumnsAsTypedFields)
+{
+    TDataSet ds;
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT P.*, CODIGO * 2 AS DOBRO FROM PRO P ORDER BY CODIGO"));
+    ASSERT_EQ(ds.RecordCount(), 3);
+    struct Col {
+        const char *Name;
+        TFieldType Type;
+        int Size;
+    };
+    const Col cols[] = {
+        {"CODIGO", TFieldType::ftInteger, 0},  {"NOME", TFieldType::ftString, 30},  {"PRECO", TFieldType::ftCurrency, 0},
+        {"PESO", TFieldType::ftFloat, 0},      {"CADASTRO", TFieldType::ftDate, 0}, {"ALTERADO", TFieldType::ftDateTime, 0},
+        {"ATIVO", TFieldType::ftBoolean, 0},   {"OBS", TFieldType::ftMemo, 0},      {"QTDE", TFieldType::ftLargeint, 0},
+        {"FATOR", TFieldType::ftFloat, 0},     {"DOBRO", TFieldType::ftLargeint, 0},
+    };
+    for (const auto &c : cols) {
+        SCOPED_TRACE(c.Name);
+        const TField &f = ds.FieldByName(QString::fromLatin1(c.Name));
+        EXPECT_EQ(f.DataType(), c.Type);
+        EXPECT_EQ(f.Size(), c.Size);
+    }
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).Relation(), QStringLiteral("PRO"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DOBRO")).ProviderFlags(), TProviderFlags());
+
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Amortecedor"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("PRECO")).AsCurrency(), Currency::FromRaw(3005000));
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("PESO")).AsFloat(), 2.5);
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("CADASTRO")).AsDateTime(), Rtl::EncodeDate(2024, 1, 31));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("ALTERADO")).AsString(), QStringLiteral("31/01/2024 10:20:30"));
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("ATIVO")).AsBoolean());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("OBS")).AsString(), QStringLiteral("dianteiro"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("QTDE")).AsLargeInt(), 5000000000LL);
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("FATOR")).AsFloat(), 1.123456);
+    ds.Next();
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("PESO")).IsNull());
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("CADASTRO")).IsNull());
+    EXPECT_FALSE(ds.FieldByName(QStringLiteral("ATIVO")).AsBoolean());
+}
+
+TEST_F(DataSetFbTest, GeneratedStatementsFollowProviderFlagsAndUpdateMode)
+{
+    TDataSet ds;
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, NOME, PRECO, PESO FROM PRO ORDER BY CODIGO"));
+    ds.FieldByName(QStringLiteral("CODIGO")).SetProviderFlags(TProviderFlag::pfInUpdate | TProviderFlag::pfInWhere | TProviderFlag::pfInKey);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Amortecedor Dianteiro"));
+    ds.Post();
+    ds.Next();
+    ds.Delete();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(7);
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Vela"));
+    ds.Post();
+
+    struct Case {
+        TUpdateMode Mode;
+        bool Quote;
+        std::vector<QString> Sql;
+    };
+    const Case cases[] = {
+        {TUpdateMode::upWhereKeyOnly, false,
+         {QStringLiteral("UPDATE PRO SET NOME = :NEW_NOME WHERE CODIGO = :OLD_CODIGO"),
+          QStringLiteral("DELETE FROM PRO WHERE CODIGO = :OLD_CODIGO"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, NOME) VALUES (:NEW_CODIGO, :NEW_NOME)")}},
+        {TUpdateMode::upWhereKeyOnly, true,
+         {QStringLiteral("UPDATE \"PRO\" SET \"NOME\" = :NEW_NOME WHERE \"CODIGO\" = :OLD_CODIGO"),
+          QStringLiteral("DELETE FROM \"PRO\" WHERE \"CODIGO\" = :OLD_CODIGO"),
+          QStringLiteral("INSERT INTO \"PRO\" (\"CODIGO\", \"NOME\") VALUES (:NEW_CODIGO, :NEW_NOME)")}},
+        {TUpdateMode::upWhereAll, false,
+         {QStringLiteral("UPDATE PRO SET NOME = :NEW_NOME WHERE CODIGO = :OLD_CODIGO AND NOME = :OLD_NOME AND PRECO = :OLD_PRECO AND PESO = :OLD_PESO"),
+          QStringLiteral("DELETE FROM PRO WHERE CODIGO = :OLD_CODIGO AND NOME = :OLD_NOME AND PRECO = :OLD_PRECO AND PESO IS NULL"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, NOME) VALUES (:NEW_CODIGO, :NEW_NOME)")}},
+        {TUpdateMode::upWhereChanged, false,
+         {QStringLiteral("UPDATE PRO SET NOME = :NEW_NOME WHERE CODIGO = :OLD_CODIGO AND NOME = :OLD_NOME"),
+          QStringLiteral("DELETE FROM PRO WHERE CODIGO = :OLD_CODIGO"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, NOME) VALUES (:NEW_CODIGO, :NEW_NOME)")}},
+    };
+    for (const auto &c : cases) {
+        ds.SetUpdateMode(c.Mode);
+        ds.SetQuoteIdentifiers(c.Quote);
+        const auto cmds = ds.PendingUpdateCommands();
+        ASSERT_EQ(cmds.size(), c.Sql.size());
+        for (size_t i = 0; i < cmds.size(); ++i)
+            EXPECT_EQ(cmds[i].SQL, c.Sql[i]);
+    }
+    ds.SetUpdateMode(TUpdateMode::upWhereKeyOnly);
+    const auto cmds = ds.PendingUpdateCommands();
+    ASSERT_EQ(cmds[0].Params.size(), 2u);
+    EXPECT_EQ(cmds[0].Params[0].Value, QVariant(QStringLiteral("Amortecedor Dianteiro")));
+    EXPECT_EQ(cmds[0].Params[1].Value, QVariant(qlonglong(1)));
+
+    ds.FieldByName(QStringLiteral("CODIGO")).SetProviderFlags(TProviderFlag::pfInUpdate | TProviderFlag::pfInWhere);
+    ds.SetUpdateMode(TUpdateMode::upWhereKeyOnly);
+    try {
+        ds.PendingUpdateCommands();
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Unable to find record. No key specified."));
+    }
+}
+
+TEST_F(DataSetFbTest, ApplyUpdatesWritesTheChangeLogInItsOwnTransaction)
+{
+    TDataSet ds;
+    ds.SetAutoIncField(QStringLiteral("CODIGO"));
+    ds.SetGeneratorName(QStringLiteral("GEN_PRO"));
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, NOME, PRECO, CADASTRO, ATIVO, OBS FROM PRO ORDER BY CODIGO"));
+    ds.SetIndexFieldNames(QStringLiteral("CODIGO"));
+    ASSERT_TRUE(ds.FindKey({2}));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("PRECO")).SetAsString(QStringLiteral("99,99"));
+    ds.FieldByName(QStringLiteral("OBS")).SetAsString(QStringLiteral("Ação rápida"));
+    ds.Post();
+    ASSERT_TRUE(ds.FindKey({3}));
+    ds.Delete();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Correia"));
+    ds.FieldByName(QStringLiteral("CADASTRO")).SetAsString(QStringLiteral("15/03/2024"));
+    ds.FieldByName(QStringLiteral("ATIVO")).SetAsBoolean(true);
+    ds.Post();
+    ASSERT_EQ(ds.ChangeCount(), 3);
+
+    TFbUpdateExecutor ex(*Conn);
+    EXPECT_EQ(ds.ApplyUpdates(ex), 0);
+    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 101);  // drawn from GEN_PRO
+    EXPECT_EQ(Column(QStringLiteral("SELECT CODIGO || ':' || NOME || ':' || COALESCE(PRECO, '') || ':' || COALESCE(CADASTRO, '') "
+                                    "|| ':' || COALESCE(OBS, '') FROM PRO ORDER BY CODIGO")),
+              (std::vector<QString>{QStringLiteral("1:Amortecedor:300.50:2024-01-31:dianteiro"),
+                                    QStringLiteral("2:Pastilha:99.99::Ação rápida"),
+                                    QStringLiteral("101:Correia::2024-03-15:")}));
+    // The key came from the table's primary key.
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("CODIGO")).ProviderFlags().testFlag(TProviderFlag::pfInKey));
+}
+
+TEST_F(DataSetFbTest, FailedApplyRollsBackAndKeepsTheChangeLog)
+{
+    TDataSet ds;
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, NOME FROM PRO ORDER BY CODIGO"));
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Mudado"));
+    ds.Post();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(2);  // already exists
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Duplicado"));
+    ds.Post();
+
+    TFbUpdateExecutor ex(*Conn);
+    EXPECT_EQ(ds.ApplyUpdates(ex), 1);
+    ASSERT_EQ(ds.UpdateErrors().size(), 1);
+    EXPECT_TRUE(ds.UpdateErrors()[0].contains(QStringLiteral("PRIMARY")) || ds.UpdateErrors()[0].contains(QStringLiteral("unique")))
+        << ds.UpdateErrors()[0].toStdString();
+    EXPECT_EQ(ds.ChangeCount(), 2);
+    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_EQ(Column(QStringLiteral("SELECT NOME FROM PRO WHERE CODIGO = 1")), (std::vector<QString>{QStringLiteral("Amortecedor")}));
+
+    // A row changed by someone else since it was read: the update finds nothing.
+    TDataSet stale;
+    TDataSetFb::Open(stale, *Conn, QStringLiteral("SELECT CODIGO, NOME FROM PRO WHERE CODIGO = 3"));
+    stale.SetUpdateMode(TUpdateMode::upWhereAll);
+    TestFb::Exec(DbPath(), {QStringLiteral("UPDATE PRO SET NOME = 'Outro' WHERE CODIGO = 3")});
+    stale.Edit();
+    stale.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Meu"));
+    stale.Post();
+    EXPECT_EQ(stale.ApplyUpdates(ex), 1);
+    EXPECT_EQ(stale.UpdateErrors(), QStringList{QStringLiteral("Record not found or changed by another user")});
+}
+
+TEST_F(DataSetFbTest, ApplyUpdatesJoinsTheCallersTransaction)
+{
+    TDataSet ds;
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, NOME FROM PRO ORDER BY CODIGO"));
+    ds.Last();
+    ds.Delete();
+    Conn->StartTransaction();
+    TFbUpdateExecutor ex(*Conn);
+    EXPECT_EQ(ds.ApplyUpdates(ex), 0);
+    EXPECT_TRUE(Conn->InTransaction());
+    Conn->Rollback();
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM PRO")), (std::vector<QString>{QStringLiteral("3")}));
+    EXPECT_EQ(ds.ChangeCount(), 0);  // applied as far as the data set knows: the caller chose to roll back
+}
+
+TEST_F(DataSetFbTest, QuotedIdentifiersReachMixedCaseNames)
+{
+    Conn->ExecSQL(QStringLiteral("CREATE TABLE \"Itens\" (\"Id\" INTEGER NOT NULL PRIMARY KEY, \"Descrição\" VARCHAR(20))"));
+    Conn->ExecSQL(QStringLiteral("INSERT INTO \"Itens\" VALUES (1, 'um')"));
+    TDataSet ds;
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT * FROM \"Itens\""));
+    ds.SetQuoteIdentifiers(true);
+    ASSERT_EQ(ds.FieldNames(), (QStringList{QStringLiteral("Id"), QStringLiteral("Descrição")}));
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Descrição")).SetAsString(QStringLiteral("dois"));
+    ds.Post();
+    TFbUpdateExecutor ex(*Conn);
+    EXPECT_EQ(ds.ApplyUpdates(ex), 0) << ds.UpdateErrors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ds.PendingUpdateCommands().size(), 0u);
+    const Fb::TFbResult r = Conn->OpenQuery(QStringLiteral("SELECT \"Descrição\" FROM \"Itens\""));
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0][0].AsString(), QStringLiteral("dois"));
+}
+
+}  // namespace
