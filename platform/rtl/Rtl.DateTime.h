@@ -24,7 +24,10 @@ TDateTime FromQDate(const QDate &d);   // 0 for an invalid date
 TDateTime FromQDateTime(const QDateTime &dt);
 TDateTime FromQTime(const QTime &t);
 
-// Firebird: ISC_DATE counts days since 1858-11-17, ISC_TIME counts 1/10000 s since midnight.
+// Firebird: ISC_DATE counts days since 1858-11-17 (TDateTime 0 is ISC_DATE 15018), ISC_TIME counts
+// 1/10000 s since midnight. A TDateTime carries milliseconds: going in, the tenths of a millisecond are
+// rounded, but never past 23:59:59.999 into the next day. Before 1899-12-30 the date is the truncated
+// day and the time the fraction's magnitude, as DecodeDate/DecodeTime read it (-1.25 is 1899-12-29 06:00).
 int32_t ToIscDate(TDateTime dt);
 uint32_t ToIscTime(TDateTime dt);
 TDateTime FromIscDate(int32_t d);
