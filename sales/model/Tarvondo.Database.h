@@ -1,0 +1,51 @@
+#pragma once
+// TBancoDeDados brings the local file "tarvondo.dat" to the current schema at every start. The
+// catalogue is the version: each step asks whether its table, column, type or index is there and
+// acts only when it is not, so an up-to-date file only gets catalogue reads and an interrupted run
+// resumes at the next start. Every statement commits on its own (no explicit transaction).
+#include "Infra.QueryEngine.Contract.h"
+#include "Tarvondo.Database.Tabelas.h"
+#include <QString>
+#include <QStringList>
+
+class TDbEngineAbstract;
+
+// What the builder needs of the session: the flag that makes the next download fetch every
+// product again, set when PRO gets a new column.
+class ISessaoForcarAtualizacao {
+public:
+    virtual ~ISessaoForcarAtualizacao() = default;
+    virtual void SetForcarAtualizacaoGeralProdutos(bool value) = 0;
+};
+
+class TBancoDeDados {
+public:
+    // aBanco is the session's local engine (RepositorioLocal); it must outlive the builder.
+    TBancoDeDados(TDbEngineAbstract *aBanco, ISessaoForcarAtualizacao &aSessao);
+    // Runs every statement and catalogue read on the given query engine instead of a new one.
+    TBancoDeDados(IQueryEnginePtr aQuery, ISessaoForcarAtualizacao &aSessao);
+    ~TBancoDeDados();
+    TBancoDeDados(const TBancoDeDados &) = delete;
+    TBancoDeDados &operator=(const TBancoDeDados &) = delete;
+
+    // Creates what is missing, table steps first, then indexes; raises the first failure unchanged.
+    void VerficarBancoDeDados();
+
+private:
+    bool ExisteTabela(const QString &tabela);
+    bool ExisteCampo(const QString &campo, const QString &tabela);
+    bool ExisteIndice(const QString &tabela, const QString &indice);
+    bool ConferirTipoCampo(const QString &campo, const QString &tabela, int tamanho, int escala, quint8 tipo);
+    void CriarTabelas();
+    void CriarIndices();
+
+    void CriarTabela(const Tarvondo::Esquema::TTabela &tabela);
+    void AtualizarTabela(const Tarvondo::Esquema::TTabela &tabela);
+    void SubstituirLeiauteAntigo(const Tarvondo::Esquema::TTabela &tabela);
+    void GarantirLinhaPadrao(const Tarvondo::Esquema::TLinhaPadrao &linha);
+    void Executar(const QStringList &linhas);
+    bool AbrirTemLinha(const QStringList &linhas);
+
+    ISessaoForcarAtualizacao &FSessao;
+    IQueryEnginePtr FQuery;
+};
