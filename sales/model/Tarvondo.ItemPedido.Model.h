@@ -58,7 +58,7 @@ public:
     void SetControle(int value) { FControle = value; }
     double QuantidadeReservaTotal() const { return FQuantidadeReservaInterna + FQuantidadeReservaExterna; }
 
-private:
+    // All six totals of one calculation, for readers that need several of them.
     struct TTotais {
         double TotalPromocional = 0;
         double TotalLiquido = 0;
@@ -68,6 +68,8 @@ private:
         double TotalLiquidoSemPromocao = 0;
     };
     TTotais CalcularTotais() const;
+
+private:
 
     TIdProduto FIdProduto;
     double FQuantidade = 0;

@@ -23,14 +23,15 @@ TPedidoDeVenda::TTotais TPedidoDeVenda::Calcular() const
     Currency brutoSemPromocao;
     Currency liquidoSemPromocao;
     for (const auto &item : FItens) {
+        const TItemPedido::TTotais linha = item->CalcularTotais();
         if (item->PrecoPromocional()) {
-            t.TotalPromocional = SomarDouble(t.TotalPromocional, item->TotalPromocional());
+            t.TotalPromocional = SomarDouble(t.TotalPromocional, linha.TotalPromocional);
         } else {
-            brutoSemPromocao = SomarDouble(brutoSemPromocao, item->TotalBruto());
-            liquidoSemPromocao = SomarDouble(liquidoSemPromocao, item->TotalLiquido());
+            brutoSemPromocao = SomarDouble(brutoSemPromocao, linha.TotalBruto);
+            liquidoSemPromocao = SomarDouble(liquidoSemPromocao, linha.TotalLiquido);
         }
-        t.TotalBruto = SomarDouble(t.TotalBruto, ArredondarABNT2(item->TotalBruto()));
-        t.TotalLiquido = SomarDouble(t.TotalLiquido, ArredondarABNT2(item->TotalLiquido()));
+        t.TotalBruto = SomarDouble(t.TotalBruto, ArredondarABNT2(linha.TotalBruto));
+        t.TotalLiquido = SomarDouble(t.TotalLiquido, ArredondarABNT2(linha.TotalLiquido));
     }
     if (brutoSemPromocao > Currency() && liquidoSemPromocao > Currency()) {
         const long double razao = static_cast<long double>(liquidoSemPromocao.Raw())
