@@ -680,9 +680,12 @@ void TDataSet::LoadRows(const std::function<void(TRowWriter &)> &fill)
     FSort = ResolveIndex();
     if (!FAutoIncField.isEmpty())
         FieldByName(FAutoIncField);
-    {
+    try {
         TRowWriter w(*this);
         fill(w);
+    } catch (...) {
+        Detach();
+        throw;
     }
     FActive = true;
     FState = TDataSetState::dsBrowse;
@@ -700,6 +703,17 @@ void TDataSet::LoadRows(const std::function<void(TRowWriter &)> &fill)
         FAfterOpen(*this);
     if (!FView.empty())
         DoAfterScroll();
+}
+
+void TDataSet::AppendRows(const std::function<void(TRowWriter &)> &fill)
+{
+    CheckBrowse();
+    struct TTouch {
+        TDataStore &S;
+        ~TTouch() { S.Touch(nullptr); }
+    } touch{*FStore};
+    TRowWriter w(*this);
+    fill(w);
 }
 
 void TDataSet::Close()

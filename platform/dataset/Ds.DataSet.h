@@ -165,6 +165,8 @@ public:
     void CreateDataSet();
     // Opens with the field definitions and fills rows through the writer; AfterOpen fires at the end.
     void LoadRows(const std::function<void(TRowWriter &)> &fill);
+    // Appends rows through the writer to an open data set, outside the change log.
+    void AppendRows(const std::function<void(TRowWriter &)> &fill);
     void Close();
     void EmptyDataSet();  // removes every row, change log included
     bool Active() const { return FActive; }
