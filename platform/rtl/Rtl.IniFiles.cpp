@@ -164,7 +164,13 @@ void TIniFile::SetCreatePermissions(QFileDevice::Permissions perms) { FCreatePer
 QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &def) const
 {
     QString value;
-    return FindKey(Load(FFileName), section, ident, &value) >= 0 ? value : def;
+    if (FindKey(Load(FFileName), section, ident, &value) < 0)
+        return def;
+    // Windows drops one pair of quotes that encloses the whole value.
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
+        return value.mid(1, value.size() - 2);
+    return value;
 }
 
 int TIniFile::ReadInteger(const QString &section, const QString &ident, int def) const

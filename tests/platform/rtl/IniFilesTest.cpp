@@ -23,6 +23,8 @@ const QByteArray kSample =
     "SemIgual\r\n"
     "Caminho=C:\\Dados\\Base.fdb\r\n"
     "Aspas=\"x y\"\r\n"
+    "Aspa1='z'\r\n"
+    "AspaSo=\"w\r\n"
     "Nome=Jo\xe3o \x80\r\n"
     "\r\n"
     "  [ Outra ]\n"
@@ -65,7 +67,9 @@ TEST_F(IniFiles, ReadsAsWindowsDoes)
         {u"Geral"_s, u"Comentado"_s, u"<def>"_s},
         {u"Geral"_s, u"SemIgual"_s, u"<def>"_s},
         {u"Geral"_s, u"Caminho"_s, u"C:\\Dados\\Base.fdb"_s},  // no escapes
-        {u"Geral"_s, u"Aspas"_s, u"\"x y\""_s},                // no quoting
+        {u"Geral"_s, u"Aspas"_s, u"x y"_s},                    // one enclosing pair of quotes goes
+        {u"Geral"_s, u"Aspa1"_s, u"z"_s},
+        {u"Geral"_s, u"AspaSo"_s, u"\"w"_s},                   // an unmatched quote stays
         {u"Geral"_s, u"Nome"_s, u"João €"_s},                  // CP1252 on disk
         {u"Outra"_s, u"Chave"_s, u"valor=com=igual"_s},        // a section line with blanks and LF ends
         {u"Geral"_s, u"Extra"_s, u"<def>"_s},                  // only the first section of a name is read
@@ -101,7 +105,7 @@ TEST_F(IniFiles, ReadsAsWindowsDoes)
 
     EXPECT_EQ(ini.ReadSections(), (QStringList{u"Geral"_s, u"Outra"_s, u"Vazia"_s}));
     EXPECT_EQ(ini.ReadSection(u"geral"_s),
-              (QStringList{u"Servidor"_s, u"porta"_s, u"Vazio"_s, u"Caminho"_s, u"Aspas"_s, u"Nome"_s}));
+              (QStringList{u"Servidor"_s, u"porta"_s, u"Vazio"_s, u"Caminho"_s, u"Aspas"_s, u"Aspa1"_s, u"AspaSo"_s, u"Nome"_s}));
     EXPECT_TRUE(ini.SectionExists(u"OUTRA"_s));
     EXPECT_FALSE(ini.SectionExists(u"Vazia"_s));  // no keys: as good as missing
     EXPECT_FALSE(ini.SectionExists(u"Nada"_s));
@@ -147,6 +151,8 @@ TEST_F(IniFiles, WritesInPlaceWithCrLfAndCp1252)
         "SemIgual\r\n"
         "Caminho=C:\\Dados\\Base.fdb\r\n"
         "Aspas=\"x y\"\r\n"
+    "Aspa1='z'\r\n"
+    "AspaSo=\"w\r\n"
         "Nome=Jo\xe3o \x80\r\n"
         "Novo= A\xe7\xe3o  \r\n"
         "\r\n"
