@@ -596,7 +596,14 @@ void TRowWriter::Post()
 
 TDataSet::TDataSet() = default;
 
-TDataSet::~TDataSet() { Detach(); }
+TDataSet::~TDataSet()
+{
+    FDisableCount = 0;
+    const auto copy = FObservers;
+    for (const auto &p : copy)
+        p.second(TDataEvent::deDestroying, -1);
+    Detach();
+}
 
 TDataSet &TDataSet::AddFieldDef(const QString &name, TFieldType type, int size, bool required)
 {

@@ -144,6 +144,7 @@ enum class TDataEvent {
     deScroll,         // the current record moved (arg: new row)
     deStateChange,    // browse/edit/insert
     deRowsChanged,    // a post moved/added rows or a delete removed one: row set differs
+    deDestroying,     // the data set is going away
 };
 
 class TDataSet {
