@@ -1,0 +1,188 @@
+// The in-memory data set at 100,000 rows of 20 fields: memory, loading from an embedded Firebird
+// file, sorting, searching and the download stream.
+#include "Ds.DataSet.h"
+#include "Ds.Firebird.h"
+#include "Ds.Stream.h"
+#include "Rtl.DateTime.h"
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <cstdlib>
+
+namespace {
+
+constexpr int Rows = 100000;
+
+size_t HeapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+// 20 fields: 5 integers, 2 large integers, 3 floats, 2 currencies, 2 dates, 5 texts, 1 boolean.
+void Define(TDataSet &ds)
+{
+    for (int i = 0; i < 5; ++i)
+        ds.AddFieldDef(QStringLiteral("I%1").arg(i), TFieldType::ftInteger);
+    for (int i = 0; i < 2; ++i)
+        ds.AddFieldDef(QStringLiteral("L%1").arg(i), TFieldType::ftLargeint);
+    for (int i = 0; i < 3; ++i)
+        ds.AddFieldDef(QStringLiteral("F%1").arg(i), TFieldType::ftFloat);
+    for (int i = 0; i < 2; ++i)
+        ds.AddFieldDef(QStringLiteral("C%1").arg(i), TFieldType::ftCurrency);
+    for (int i = 0; i < 2; ++i)
+        ds.AddFieldDef(QStringLiteral("D%1").arg(i), TFieldType::ftDateTime);
+    for (int i = 0; i < 5; ++i)
+        ds.AddFieldDef(QStringLiteral("S%1").arg(i), TFieldType::ftString, 60);
+    ds.AddFieldDef(QStringLiteral("B0"), TFieldType::ftBoolean);
+}
+
+void Fill(TDataSet &ds)
+{
+    Define(ds);
+    ds.LoadRows([](TRowWriter &w) {
+        for (int r = 0; r < Rows; ++r) {
+            int f = 0;
+            for (int i = 0; i < 5; ++i)
+                w.SetInt(f++, r * 7 + i);
+            for (int i = 0; i < 2; ++i)
+                w.SetInt(f++, int64_t(r) * 1000003);
+            for (int i = 0; i < 3; ++i)
+                w.SetDouble(f++, r * 0.25 + i);
+            for (int i = 0; i < 2; ++i)
+                w.SetCurrency(f++, Currency::FromRaw(r * 1234));
+            for (int i = 0; i < 2; ++i)
+                w.SetDouble(f++, 45000 + r / 100.0);
+            for (int i = 0; i < 5; ++i)
+                w.SetString(f++, QStringLiteral("Produto %1 da linha de freios %2").arg(r).arg(i));  // ~30 characters
+            w.SetBool(f++, r % 2);
+            w.Post();
+        }
+    });
+}
+
+void BM_Load100kRows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        TDataSet ds;
+        Fill(ds);
+        state.counters["MB"] = double(HeapInUse() - before) / (1024 * 1024);
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_Load100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The database is made once: 100,000 rows of 20 columns through one EXECUTE BLOCK loop.
+struct TFbFixture {
+    QTemporaryDir Dir;
+    std::unique_ptr<Fb::TFbConnection> Conn;
+    TFbFixture()
+    {
+        if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
+            qputenv("FIREBIRD_LOCK", Dir.path().toUtf8());
+        Fb::TFbConnectOptions o;
+        o.Database = Dir.filePath(QStringLiteral("bench.fdb"));
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Embedded = true;
+        o.OpenOrCreate = true;
+        Conn = std::make_unique<Fb::TFbConnection>(o);
+        Conn->Open();
+        Conn->ExecSQL(QStringLiteral(
+            "CREATE TABLE T (I0 INTEGER NOT NULL PRIMARY KEY, I1 INTEGER, I2 INTEGER, I3 INTEGER, I4 INTEGER, L0 BIGINT, L1 BIGINT, "
+            "F0 DOUBLE PRECISION, F1 DOUBLE PRECISION, F2 DOUBLE PRECISION, C0 NUMERIC(15,2), C1 NUMERIC(15,4), "
+            "D0 TIMESTAMP, D1 DATE, S0 VARCHAR(60), S1 VARCHAR(60), S2 VARCHAR(60), S3 VARCHAR(60), S4 VARCHAR(60), B0 BOOLEAN)"));
+        Conn->ExecSQL(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
+            "INSERT INTO T VALUES (:I, :I + 1, :I + 2, :I + 3, :I + 4, :I * 1000003, :I * 7, :I * 0.25, :I * 0.5, :I * 0.75, "
+            ":I * 1.23, :I * 0.0001, DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00'), DATEADD(MOD(:I, 3000) DAY TO DATE '2020-01-01'), "
+            "'Produto ' || :I || ' da linha de freios', 'Descrição ' || :I, 'MARCA', 'Grupo ' || MOD(:I, 50), 'Obs', MOD(:I, 2) = 0); "
+            "I = I + 1; END END"));
+    }
+};
+
+TFbFixture &Fb()
+{
+    static TFbFixture f;
+    return f;
+}
+
+void BM_OpenFromFirebird100kRows(benchmark::State &state)
+{
+    TFbFixture &fb = Fb();
+    for (auto _ : state) {
+        TDataSet ds;
+        const size_t before = HeapInUse();
+        TDataSetFb::Open(ds, *fb.Conn, QStringLiteral("SELECT * FROM T"));
+        state.counters["MB"] = double(HeapInUse() - before) / (1024 * 1024);
+        if (ds.RecordCount() != Rows)
+            state.SkipWithError("wrong row count");
+    }
+}
+BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SortTwoFields100k(benchmark::State &state)
+{
+    TDataSet ds;
+    Fill(ds);
+    bool flip = false;
+    for (auto _ : state) {
+        ds.SetIndexFieldNames(flip ? QStringLiteral("S3;I0") : QStringLiteral("B0;F0:D"));
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_SortTwoFields100k)->Unit(benchmark::kMillisecond);
+
+void BM_FindKey100k(benchmark::State &state)
+{
+    TDataSet ds;
+    Fill(ds);
+    ds.SetIndexFieldNames(QStringLiteral("I0"));
+    int k = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ds.FindKey({(k * 7919 % Rows) * 7}));
+        ++k;
+    }
+}
+BENCHMARK(BM_FindKey100k);
+
+void BM_LocateCaseInsensitive100k(benchmark::State &state)
+{
+    TDataSet ds;
+    Fill(ds);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ds.Locate(QStringLiteral("S0"), QStringLiteral("PRODUTO 99999 DA LINHA DE FREIOS 0"), TLocateOption::loCaseInsensitive));
+}
+BENCHMARK(BM_LocateCaseInsensitive100k)->Unit(benchmark::kMillisecond);
+
+void BM_TextFilter100k(benchmark::State &state)
+{
+    TDataSet ds;
+    Fill(ds);
+    ds.SetFiltered(true);
+    bool flip = false;
+    for (auto _ : state) {
+        ds.SetFilter(flip ? QStringLiteral("UPPER(S1) LIKE '%LINHA%'") : QStringLiteral("UPPER(S1) LIKE '%99%'"));
+        flip = !flip;
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_TextFilter100k)->Unit(benchmark::kMillisecond);
+
+void BM_StreamDecode100k(benchmark::State &state)
+{
+    TDataSet src;
+    Fill(src);
+    const QByteArray bytes = TCborDataSetEncoder::Encode(src);
+    state.counters["StreamMB"] = double(bytes.size()) / (1024 * 1024);
+    for (auto _ : state) {
+        auto dec = TCborDataSetDecoder::New(bytes);
+        TDataSet dst;
+        benchmark::DoNotOptimize(dec->ReadAll(dst));
+    }
+}
+BENCHMARK(BM_StreamDecode100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
