@@ -2,6 +2,7 @@
 // layouts built with plain DDL, and runs that fail midway and resume.
 #include "EsquemaCatalogo.h"
 #include "EsquemaEsperado.h"
+#include "Fb.Error.h"
 #include "FbTestDb.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.Error.h"
@@ -9,6 +10,7 @@
 #include "Infra.QueryEngine.h"
 #include "Tarvondo.Database.Tabelas.h"
 #include "Tarvondo.Database.h"
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace Tarvondo::Esquema;
@@ -576,6 +578,21 @@ TEST_F(BancoDeDadosTest, RunFailingAtTheOrderLinesResumesNextTime)
     Verificar();
     ExpectCatalogoNovo(DbPath(), {S("PEDI")});
     EXPECT_EQ(EsquemaCatalogo::TipoCampo(DbPath(), S("PEDI"), S("PED_FAB")), S("VARCHAR(20)"));
+}
+
+// A file that cannot be opened fails at the first catalogue read with the engine's own error.
+TEST_F(BancoDeDadosTest, MissingFileFailsAtTheFirstCatalogueRead)
+{
+    IDbEngineConfigPtr config = TDBConfigMemory::New();
+    const QString ausente = TempFile(S("ausente.dat"));
+    config->Driver(TDBDriver::FirebirdEmbedded).Database(ausente).User(S("sysdba")).CharSet(S("WIN1252"));
+    const auto banco = TDBEngineFactory::Create(config);  // open mode "Open": no file is made
+    const auto contador = std::make_shared<TQueryEngineContador>(TQueryEngine::New(banco.get()));
+    TBancoDeDados builder(contador, FSessao);
+    EXPECT_THROW(builder.VerficarBancoDeDados(), Fb::EFbError);
+    EXPECT_EQ(contador->Leituras.size(), 1);
+    EXPECT_EQ(contador->Comandos, QStringList());
+    EXPECT_FALSE(QFile::exists(ausente));
 }
 
 // A unique index over duplicate rows fails the start at every run until the duplicates are gone;
