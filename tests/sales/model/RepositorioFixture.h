@@ -1,0 +1,96 @@
+#pragma once
+// A fresh local file with the whole schema, an engine on it and a session that lends the engine
+// and the stock key to the repositories.
+#include "FbTestDb.h"
+#include "Infra.DBConfig.Memory.h"
+#include "Infra.DBEngine.h"
+#include "Ds.DataSet.h"
+#include "Tarvondo.Database.Tabelas.h"
+#include "Tarvondo.Entidades.Sessao.h"
+
+#include <gtest/gtest.h>
+
+// The session's scrambler is not in the tree yet: this keyed XOR has the same shape (a character
+// equal to its key character stays, every other one is XORed with it) and undoes itself.
+inline QString EmbaralharTeste(const QString &aTexto, const QString &aChave)
+{
+    QString r = aTexto;
+    for (int i = 0; i < r.size(); ++i) {
+        const char16_t c = aTexto[i].unicode();
+        const char16_t k = aChave[i % aChave.size()].unicode();
+        if (c != k) r[i] = QChar(static_cast<char16_t>(c ^ k));
+    }
+    return r;
+}
+
+class TSessaoTeste : public ISessaoRepositorios {
+public:
+    explicit TSessaoTeste(std::shared_ptr<TDbEngineAbstract> aEngine) : FEngine(std::move(aEngine)) {}
+    TDbEngineAbstract *RepositorioLocal() override { return FEngine.get(); }
+    QString ChaveCriptografia() override { return QStringLiteral("Kx7#pQ2@mZ9wLt"); }
+    QString Descriptografar(const QString &aTexto, const QString &aChave) override
+    {
+        return EmbaralharTeste(aTexto, aChave);
+    }
+
+private:
+    std::shared_ptr<TDbEngineAbstract> FEngine;
+};
+
+class RepositorioTest : public FbDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        FbDatabaseTest::SetUp();
+        std::vector<QString> sql;
+        for (const Tarvondo::Esquema::TTabela &t : Tarvondo::Esquema::Tabelas())
+            sql.push_back(Tarvondo::Esquema::LinhasCriacao(t).join(QLatin1Char('\n')));
+        for (const Tarvondo::Esquema::TIndice &i : Tarvondo::Esquema::Indices()) sql.push_back(i.Sql());
+        TestFb::Exec(DbPath(), sql);
+
+        IDbEngineConfigPtr cfg = TDBConfigMemory::New();
+        cfg->Driver(TDBDriver::FirebirdEmbedded)
+            .User(QStringLiteral("SYSDBA"))
+            .Database(DbPath())
+            .CharSet(QStringLiteral("WIN1252"));
+        FEngine = TDBEngineFactory::Create(cfg);
+        FSessao = std::make_unique<TSessaoTeste>(FEngine);
+    }
+    void TearDown() override
+    {
+        if (FEngine && FEngine->InTransaction()) FEngine->RollbackTx();
+        FSessao.reset();
+        FEngine.reset();
+        FbDatabaseTest::TearDown();
+    }
+
+    TDbEngineAbstract &Engine() { return *FEngine; }
+    TSessaoTeste &Sessao() { return *FSessao; }
+    // Fixture rows and read-backs go through the engine (CP1252 like the program); outside a
+    // transaction each statement commits on its own.
+    void Exec(const std::vector<QString> &sql)
+    {
+        for (const QString &s : sql) FEngine->ExecSQL(s);
+    }
+    std::vector<QString> Column(const QString &sql)
+    {
+        std::unique_ptr<TDataSet> ds;
+        FEngine->OpenSQL(sql, ds);
+        std::vector<QString> r;
+        if (!ds) return r;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            r.push_back(ds->Fields(0).IsNull() ? QStringLiteral("<null>") : ds->Fields(0).AsString());
+        return r;
+    }
+    QString Valor(const QString &sql)
+    {
+        const auto c = Column(sql);
+        return c.empty() ? QStringLiteral("<no row>") : c.front();
+    }
+
+private:
+    std::shared_ptr<TDbEngineAbstract> FEngine;
+    std::unique_ptr<TSessaoTeste> FSessao;
+};
+
+inline std::string S(const QString &s) { return s.toStdString(); }
