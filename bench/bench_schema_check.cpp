@@ -1,5 +1,6 @@
 // The schema builder at a normal start: the local file is already up to date, so a run is only
-// catalogue reads (about 120 of them). Target: 50 ms or less per run.
+// catalogue reads (61 of them). Target: 50 ms or less per run. The first benchmark counts a new
+// attachment per run as well, as a program start does; the second runs on an attached engine.
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
 #include "Tarvondo.Database.h"

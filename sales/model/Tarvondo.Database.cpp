@@ -40,6 +40,7 @@ void TBancoDeDados::Executar(const QStringList &linhas)
     FQuery->Reset();
     for (const QString &linha : linhas)
         FQuery->Add(linha);
+    FCampos.clear();
     FQuery->Exec(false);
 }
 
@@ -60,11 +61,15 @@ bool TBancoDeDados::ExisteTabela(const QString &tabela)
 
 bool TBancoDeDados::ExisteCampo(const QString &campo, const QString &tabela)
 {
-    // Opening with FIRST 0 reads only the table's columns, whatever its size.
-    FQuery->Reset();
-    FQuery->Add(S("SELECT FIRST 0 * FROM ") + tabela);
-    FQuery->Open();
-    return FQuery->DataSet().FindField(campo) != nullptr;
+    auto conhecidos = FCampos.find(tabela);
+    if (conhecidos == FCampos.end()) {
+        // Opening with FIRST 0 reads only the table's columns, whatever its size.
+        FQuery->Reset();
+        FQuery->Add(S("SELECT FIRST 0 * FROM ") + tabela);
+        FQuery->Open();
+        conhecidos = FCampos.emplace(tabela, FQuery->DataSet().FieldNames()).first;
+    }
+    return conhecidos->second.contains(campo, Qt::CaseInsensitive);
 }
 
 bool TBancoDeDados::ExisteIndice(const QString &tabela, const QString &indice)
@@ -154,6 +159,7 @@ void TBancoDeDados::GarantirLinhaPadrao(const TLinhaPadrao &linha)
     FQuery->Reset();
     for (const QString &texto : linha.Insercao)
         FQuery->Add(texto);
+    FCampos.clear();
     for (const auto &[nome, valor] : linha.Valores) {
         auto &param = FQuery->Params().ParamByName(nome);
         if (valor.typeId() == QMetaType::Int)

@@ -7,6 +7,7 @@
 #include "Tarvondo.Database.Tabelas.h"
 #include <QString>
 #include <QStringList>
+#include <map>
 
 class TDbEngineAbstract;
 
@@ -48,4 +49,7 @@ private:
 
     ISessaoForcarAtualizacao &FSessao;
     IQueryEnginePtr FQuery;
+    // Columns of each table as its last opening showed them; forgotten after every statement the
+    // builder runs, since only the builder changes the file while it works.
+    std::map<QString, QStringList> FCampos;
 };

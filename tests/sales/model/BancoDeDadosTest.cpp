@@ -227,9 +227,9 @@ TEST_F(BancoDeDadosTest, UpToDateFileOnlyGetsCatalogueReads)
 
     const TContagem contagem = VerificarContando();
     EXPECT_EQ(contagem.Comandos, QStringList());
-    // 34 table tests (CSD twice), 66 column tests (PROCS.STATUS twice), one type test,
-    // one read of PAR and 15 index tests.
-    EXPECT_EQ(contagem.Leituras.size(), 34 + 66 + 1 + 1 + 15);
+    // 34 table tests (CSD twice), the columns of the 10 tables that have late ones (each opened
+    // once), one type test, one read of PAR and 15 index tests.
+    EXPECT_EQ(contagem.Leituras.size(), 34 + 10 + 1 + 1 + 15);
 
     EXPECT_EQ(EsquemaCatalogo::Tabelas(DbPath()), antes);
     EXPECT_EQ(Col(DbPath(), "SELECT COUNT(*) || '|' || MAX(ULT_ENV) || '|' || MAX(MARKUP_CLIENTE) FROM PAR"),
