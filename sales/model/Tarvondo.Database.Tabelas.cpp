@@ -364,14 +364,6 @@ const std::vector<TIndice> &Indices()
     return indices;
 }
 
-const TTabela *Tabela(const QString &nome)
-{
-    for (const TTabela &t : Tabelas())
-        if (t.Nome == nome)
-            return &t;
-    return nullptr;
-}
-
 QStringList LinhasCriacao(const TTabela &tabela)
 {
     QStringList linhas{S("CREATE TABLE ") + tabela.Nome, S("(")};

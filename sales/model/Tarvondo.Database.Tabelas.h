@@ -69,8 +69,6 @@ struct TIndice {
 const std::vector<TTabela> &Tabelas();
 // The 15 indexes in creation order.
 const std::vector<TIndice> &Indices();
-// The table of that name, or nullptr.
-const TTabela *Tabela(const QString &nome);
 
 // Statement lines of a table's creation: "CREATE TABLE <Nome>", "(", one line per column
 // (all but the last ending in ","), ");".
