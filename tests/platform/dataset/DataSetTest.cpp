@@ -323,10 +323,37 @@ TEST_F(DataSetTest, ChangeLogCountsAndCancelsUpdates)
     EXPECT_EQ(F("NOME").AsString(), QStringLiteral("Pastilha de freio"));
     EXPECT_EQ(F("PRECO").AsCurrency(), Currency::FromDouble(120.5));
 
+    // Merging keeps the values and forgets the changes.
+    DS.Edit();
+    F("NOME").SetAsString(QStringLiteral("Novo"));
+    DS.Post();
+    ASSERT_TRUE(DS.Locate(QStringLiteral("CODIGO"), 5));
+    const auto mark = DS.GetBookmark();
+    DS.Delete();
+    EXPECT_FALSE(DS.BookmarkValid(mark));
+    DS.MergeChangeLog();
+    EXPECT_EQ(DS.ChangeCount(), 0);
+    DS.First();
+    EXPECT_EQ(F("NOME").AsString(), QStringLiteral("Novo"));
+    EXPECT_EQ(F("NOME").OldValue(), QVariant(QStringLiteral("Novo")));
+    DS.CancelUpdates();
+    EXPECT_EQ(Codes(DS), (QList<int>{3, 1, 4, 2}));
+
     DS.SetLogChanges(false);
     DS.Delete();
     EXPECT_EQ(DS.ChangeCount(), 0);
-    EXPECT_EQ(DS.RecordCount(), 4);
+    EXPECT_EQ(DS.RecordCount(), 3);
+    EXPECT_EQ(Codes(DS), (QList<int>{3, 1, 4}));  // the last row, where the cursor stood, is gone
+    ASSERT_TRUE(DS.Locate(QStringLiteral("CODIGO"), 1));
+    const auto one = DS.GetBookmark();
+    DS.Last();
+    DS.GotoBookmark(one);
+    EXPECT_EQ(F("CODIGO").AsInteger(), 1);
+
+    DS.EmptyDataSet();
+    EXPECT_TRUE(DS.IsEmpty());
+    EXPECT_TRUE(DS.Eof());
+    EXPECT_TRUE(DS.Active());
 }
 
 TEST_F(DataSetTest, IndexFieldNamesOrdersBySeveralFields)
