@@ -22,7 +22,7 @@ using IDevolucaoDAOPtr = std::shared_ptr<IDevolucaoDAO>;
 class IItemDevolucaoDAO {
 public:
     virtual ~IItemDevolucaoDAO() = default;
-    // Sets the line's Controle to the new key.
+    // Sets the line's Controle to the new key and its CsdControle to aCsdControle.
     virtual bool Inserir(int aCsdControle, TItemDevolucao &aItem) = 0;
     // By the line's Controle; true also when no row matched.
     virtual bool Atualizar(int aCsdControle, TItemDevolucao &aItem) = 0;

@@ -309,6 +309,8 @@ bool TDevolucaoRepositoryFirebird::Inserir(int aCsdControle, TItemDevolucao &aIt
         P(*q, "qtde").SetAsFloat(aItem.Qtde());
         q->Exec(true);
         aItem.SetControle(q->DataSet().FieldByName(QStringLiteral("CONTROLE")).AsInteger());
+        // A line update writes CSDCONTROLE from the line itself: it must name its return from now on.
+        aItem.SetCsdControle(aCsdControle);
         return true;
     });
 }
