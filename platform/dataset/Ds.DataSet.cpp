@@ -637,27 +637,26 @@ void TDataSet::Detach()
 
 void TDataSet::BuildFields()
 {
-    // Keep presentation settings of fields that survive a reopen with the same name.
+    // A field that survives a reopen (same name and kind) stays the same object, so references
+    // that callers hold remain valid and its presentation settings and flags are kept.
     std::vector<std::unique_ptr<TField>> old = std::move(FFields);
     FFields.clear();
     for (size_t i = 0; i < FFieldDefs.size(); ++i) {
-        auto f = std::unique_ptr<TField>(new TField(this, static_cast<int>(i), FFieldDefs[i]));
-        f->FProviderFlags = TProviderFlags::fromInt(FFieldDefs[i].ProviderFlags);
+        std::unique_ptr<TField> f;
         for (auto &o : old)
             if (o && o->FDef.Name.compare(FFieldDefs[i].Name, Qt::CaseInsensitive) == 0 && o->FDef.DataType == FFieldDefs[i].DataType) {
-                f->FProviderFlags = o->FProviderFlags;
-                f->FDisplayLabel = o->FDisplayLabel;
-                f->FDisplayFormat = o->FDisplayFormat;
-                f->FAlignment = o->FAlignment;
-                f->FVisible = o->FVisible;
-                f->FDisplayWidth = o->FDisplayWidth;
-                f->FOnGetText = o->FOnGetText;
-                f->FCheck = o->FCheck;
-                f->FValueChecked = o->FValueChecked;
-                f->FValueUnChecked = o->FValueUnChecked;
-                f->FDef.ReadOnly = o->FDef.ReadOnly || f->FDef.ReadOnly;
-                f->FDef.Required = o->FDef.Required || f->FDef.Required;
+                f = std::move(o);
+                const bool readOnly = f->FDef.ReadOnly, required = f->FDef.Required;
+                f->FIndex = static_cast<int>(i);
+                f->FDef = FFieldDefs[i];
+                f->FDef.ReadOnly = f->FDef.ReadOnly || readOnly;
+                f->FDef.Required = f->FDef.Required || required;
+                break;
             }
+        if (!f) {
+            f = std::unique_ptr<TField>(new TField(this, static_cast<int>(i), FFieldDefs[i]));
+            f->FProviderFlags = TProviderFlags::fromInt(FFieldDefs[i].ProviderFlags);
+        }
         FFields.push_back(std::move(f));
     }
 }

@@ -138,6 +138,16 @@ TEST_F(DataSetTest, EventsAfterOpenAndAfterScroll)
 
 TEST_F(DataSetTest, FieldAccessByNameAndPosition)
 {
+    TField &codigo = F("CODIGO");
+    codigo.SetDisplayLabel(QStringLiteral("Código"));
+    DS.Close();
+    EXPECT_THROW(codigo.AsInteger(), EDatabaseError);
+    DS.FieldDefs().clear();
+    MakeSample(DS, {{8, QStringLiteral("x"), 1, QStringLiteral("G"), true}});
+    EXPECT_EQ(&F("CODIGO"), &codigo);  // a reopen keeps the field object and its settings
+    EXPECT_EQ(codigo.AsInteger(), 8);
+    EXPECT_EQ(codigo.DisplayLabel(), QStringLiteral("Código"));
+
     EXPECT_EQ(&F("nome"), &DS.Fields(1));
     EXPECT_EQ(F("Nome").FieldName(), QStringLiteral("NOME"));
     EXPECT_EQ(DS.FindField(QStringLiteral("XYZ")), nullptr);
