@@ -683,6 +683,7 @@ void TDataSet::LoadRows(const std::function<void(TRowWriter &)> &fill)
     store->Empty.Init(store->Layout);
     Attach(store);
     BuildFields();
+    FTextFilter = nullptr;  // compiled against the previous fields
     FSort = ResolveIndex();
     if (!FAutoIncField.isEmpty())
         FieldByName(FAutoIncField);

@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "Rtl.SysUtils.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace {
 
@@ -528,6 +529,19 @@ TEST_F(DataSetTest, TextFilters)
     } catch (const EDatabaseError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Filter expression not supported: AND expected at position 16 in \"GRUPO = 'SUSP' OR CODIGO = 1\""));
     }
+
+    // A reopen with the fields in other places reads the filter again.
+    DS.SetFilter(QStringLiteral("GRUPO = 'SUSP'"));
+    DS.SetFiltered(true);
+    DS.Close();
+    std::rotate(DS.FieldDefs().begin(), DS.FieldDefs().begin() + 1, DS.FieldDefs().end());  // GRUPO: 3 -> 2
+    DS.LoadRows([](TRowWriter &w) {
+        w.SetString(2, QStringLiteral("SUSP"));
+        w.Post();
+        w.SetString(2, QStringLiteral("FREIO"));
+        w.Post();
+    });
+    EXPECT_EQ(DS.RecordCount(), 1);
 }
 
 TEST_F(DataSetTest, FilterPredicateAndPostedRowsLeavingTheFilter)
