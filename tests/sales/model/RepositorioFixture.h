@@ -1,11 +1,11 @@
 #pragma once
-// A fresh local file with the whole schema, an engine on it and a session that lends the engine
+// A fresh local file with the schema the builder makes, an engine on it and a session that lends the engine
 // and the stock key to the repositories.
 #include "FbTestDb.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
 #include "Ds.DataSet.h"
-#include "Tarvondo.Database.Tabelas.h"
+#include "Tarvondo.Database.h"
 #include "Tarvondo.Entidades.Sessao.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,9 @@ inline QString EmbaralharTeste(const QString &aTexto, const QString &aChave)
     return r;
 }
 
-class TSessaoTeste : public ISessaoRepositorios {
+class TSessaoRepositoriosTeste : public ISessaoRepositorios {
 public:
-    explicit TSessaoTeste(std::shared_ptr<TDbEngineAbstract> aEngine) : FEngine(std::move(aEngine)) {}
+    explicit TSessaoRepositoriosTeste(std::shared_ptr<TDbEngineAbstract> aEngine) : FEngine(std::move(aEngine)) {}
     TDbEngineAbstract *RepositorioLocal() override { return FEngine.get(); }
     QString ChaveCriptografia() override { return QStringLiteral("Kx7#pQ2@mZ9wLt"); }
     QString Descriptografar(const QString &aTexto, const QString &aChave) override
@@ -37,24 +37,26 @@ private:
     std::shared_ptr<TDbEngineAbstract> FEngine;
 };
 
+// The schema builder's flag for a full product download; nothing here reads it.
+struct TForcarAtualizacao : ISessaoForcarAtualizacao {
+    void SetForcarAtualizacaoGeralProdutos(bool) override {}
+};
+
 class RepositorioTest : public FbDatabaseTest {
 protected:
     void SetUp() override
     {
         FbDatabaseTest::SetUp();
-        std::vector<QString> sql;
-        for (const Tarvondo::Esquema::TTabela &t : Tarvondo::Esquema::Tabelas())
-            sql.push_back(Tarvondo::Esquema::LinhasCriacao(t).join(QLatin1Char('\n')));
-        for (const Tarvondo::Esquema::TIndice &i : Tarvondo::Esquema::Indices()) sql.push_back(i.Sql());
-        TestFb::Exec(DbPath(), sql);
-
         IDbEngineConfigPtr cfg = TDBConfigMemory::New();
         cfg->Driver(TDBDriver::FirebirdEmbedded)
             .User(QStringLiteral("SYSDBA"))
             .Database(DbPath())
             .CharSet(QStringLiteral("WIN1252"));
         FEngine = TDBEngineFactory::Create(cfg);
-        FSessao = std::make_unique<TSessaoTeste>(FEngine);
+        FSessao = std::make_unique<TSessaoRepositoriosTeste>(FEngine);
+        TForcarAtualizacao forcar;
+        TBancoDeDados(FEngine.get(), forcar).VerficarBancoDeDados();
+        ASSERT_FALSE(FEngine->InTransaction());
     }
     void TearDown() override
     {
@@ -65,7 +67,7 @@ protected:
     }
 
     TDbEngineAbstract &Engine() { return *FEngine; }
-    TSessaoTeste &Sessao() { return *FSessao; }
+    TSessaoRepositoriosTeste &Sessao() { return *FSessao; }
     // Fixture rows and read-backs go through the engine (CP1252 like the program); outside a
     // transaction each statement commits on its own.
     void Exec(const std::vector<QString> &sql)
@@ -90,7 +92,7 @@ protected:
 
 private:
     std::shared_ptr<TDbEngineAbstract> FEngine;
-    std::unique_ptr<TSessaoTeste> FSessao;
+    std::unique_ptr<TSessaoRepositoriosTeste> FSessao;
 };
 
 inline std::string S(const QString &s) { return s.toStdString(); }
