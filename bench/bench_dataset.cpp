@@ -7,11 +7,19 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <cstdlib>
 
 namespace {
 
 constexpr int Rows = 100000;
+
+long PeakRss()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;  // KiB
+}
 
 size_t HeapInUse()
 {
@@ -61,18 +69,6 @@ void Fill(TDataSet &ds)
     });
 }
 
-void BM_Load100kRows(benchmark::State &state)
-{
-    for (auto _ : state) {
-        const size_t before = HeapInUse();
-        TDataSet ds;
-        Fill(ds);
-        state.counters["MB"] = double(HeapInUse() - before) / (1024 * 1024);
-        benchmark::DoNotOptimize(ds.RecordCount());
-    }
-}
-BENCHMARK(BM_Load100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 // The database is made once: 100,000 rows of 20 columns through one EXECUTE BLOCK loop.
 struct TFbFixture {
     QTemporaryDir Dir;
@@ -113,13 +109,30 @@ void BM_OpenFromFirebird100kRows(benchmark::State &state)
     for (auto _ : state) {
         TDataSet ds;
         const size_t before = HeapInUse();
+        const long rssBefore = PeakRss();
         TDataSetFb::Open(ds, *fb.Conn, QStringLiteral("SELECT * FROM T"));
         state.counters["MB"] = double(HeapInUse() - before) / (1024 * 1024);
+        // Growth of the process's peak while the result and the data set were both alive (first
+        // iteration; later ones reuse freed memory).
+        state.counters["PeakGrowthMB"] = double(PeakRss() - rssBefore) / 1024;
         if (ds.RecordCount() != Rows)
             state.SkipWithError("wrong row count");
     }
 }
+BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Load100kRows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        TDataSet ds;
+        Fill(ds);
+        state.counters["MB"] = double(HeapInUse() - before) / (1024 * 1024);
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_Load100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SortTwoFields100k(benchmark::State &state)
 {
