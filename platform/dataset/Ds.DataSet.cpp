@@ -129,6 +129,26 @@ int TField::Alignment() const
     return IsNumeric(FDef.DataType) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+void TField::SetDisplayLabel(const QString &v)
+{
+    FDisplayLabel = v;
+    FDataSet->Notify(TDataEvent::deDataSetChange, -1);
+}
+
+void TField::SetDisplayFormat(const QString &v)
+{
+    FDisplayFormat = v;
+    FDataSet->Notify(TDataEvent::deDataSetChange, -1);
+}
+
+void TField::SetVisible(bool v)
+{
+    if (FVisible == v)
+        return;
+    FVisible = v;
+    FDataSet->Notify(TDataEvent::deDataSetChange, -1);
+}
+
 void TField::SetCheckValues(const QString &checked, const QString &unchecked)
 {
     FCheck = true;

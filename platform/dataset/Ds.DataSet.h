@@ -40,15 +40,15 @@ public:
 
     // Presentation
     QString DisplayLabel() const { return FDisplayLabel.isEmpty() ? FDef.Name : FDisplayLabel; }
-    void SetDisplayLabel(const QString &v) { FDisplayLabel = v; }
+    void SetDisplayLabel(const QString &v);
     // FormatFloat mask for numbers, FormatDateTime pattern for dates; empty: default text.
     const QString &DisplayFormat() const { return FDisplayFormat; }
-    void SetDisplayFormat(const QString &v) { FDisplayFormat = v; }
+    void SetDisplayFormat(const QString &v);
     // Qt::Alignment value; 0 = right for numbers, left for the rest.
     int Alignment() const;
     void SetAlignment(int a) { FAlignment = a; }
     bool Visible() const { return FVisible; }
-    void SetVisible(bool v) { FVisible = v; }
+    void SetVisible(bool v);  // grids show or hide the column at once
     int DisplayWidth() const { return FDisplayWidth; }
     void SetDisplayWidth(int w) { FDisplayWidth = w; }
     // Called for DisplayText (displayText true) and Text (false) instead of the default text.

@@ -80,8 +80,14 @@ TEST_F(DataSetModelTest, ColumnsTextsAndHeadersFollowTheFields)
     EXPECT_EQ(Model->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_EQ(Text(1, 1), QStringLiteral("Amortecedor"));
     EXPECT_EQ(Model->ColumnOf(QStringLiteral("interno")), -1);
+    DS.FieldByName(QStringLiteral("INTERNO")).SetVisible(true);
+    EXPECT_EQ(Model->columnCount(), 6);
+    EXPECT_EQ(Model->ColumnOf(QStringLiteral("interno")), 5);
+    DS.FieldByName(QStringLiteral("NOME")).SetVisible(false);
+    EXPECT_EQ(Model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("PRECO"));
     DS.FieldByName(QStringLiteral("CODIGO")).SetOnGetText([](TField &f, bool) { return QStringLiteral("#%1").arg(f.AsInteger()); });
     EXPECT_EQ(Text(2, 0), QStringLiteral("#2"));
+    EXPECT_EQ(View.currentIndex().row(), 0);  // the resets kept the current row
 }
 
 TEST_F(DataSetModelTest, CheckBoxRoleAndToggling)
