@@ -348,8 +348,14 @@ bool TDevolucaoRepositoryFirebird::Excluir(int aCsdControle, int aItemControle)
     TDbEngineAbstract *engine = Engine();
     return NaTransacao(engine, [&] {
         IQueryEnginePtr q = TQueryEngine::New(engine);
-        q->Reset().Add(QStringLiteral("DELETE FROM CSDI_AUT")).Add(QStringLiteral("WHERE CSDI_AUT.CSDI_CONTROLE = :itemControle"));
+        // Only details of a line of this return: a key of another return's line must not take its
+        // details while its line stays.
+        q->Reset()
+            .Add(QStringLiteral("DELETE FROM CSDI_AUT"))
+            .Add(QStringLiteral("WHERE CSDI_AUT.CSDI_CONTROLE = :itemControle"))
+            .Add(QStringLiteral("AND CSDI_AUT.CSDI_CONTROLE IN (SELECT CONTROLE FROM CSDI WHERE CSDI.CSDCONTROLE = :csdControle)"));
         P(*q, "itemControle").SetAsInteger(aItemControle);
+        P(*q, "csdControle").SetAsInteger(aCsdControle);
         q->Exec(false);
         IQueryEnginePtr q2 = TQueryEngine::New(engine);
         q2->Reset()

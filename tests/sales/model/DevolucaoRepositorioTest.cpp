@@ -245,6 +245,10 @@ TEST_F(DevolucaoRepositorioTest, DeletesRemoveDetailsBeforeLinesAndLinesBeforeTh
     d->GetItens()[0]->GetDetalhes().push_back(Detalhe(a, 1));
     ASSERT_TRUE(FDao->Atualizar(*d));
 
+    // The key of a line of another return deletes nothing, its details included.
+    std::unique_ptr<TDevolucao> outra = NovaDevolucao();
+    EXPECT_FALSE(FItens->Excluir(outra->Controle(), a));
+    EXPECT_EQ(S(Valor(QStringLiteral("SELECT COUNT(*) FROM CSDI_AUT WHERE CSDI_CONTROLE = %1").arg(a))), "1");
     // A line without details goes and says so; a second time there is nothing to delete.
     EXPECT_TRUE(FItens->Excluir(d->Controle(), b));
     EXPECT_FALSE(FItens->Excluir(d->Controle(), b));
@@ -262,6 +266,7 @@ TEST_F(DevolucaoRepositorioTest, DeletesRemoveDetailsBeforeLinesAndLinesBeforeTh
     ASSERT_TRUE(FDao->Atualizar(*d));
     EXPECT_EQ(S(Valor(QStringLiteral("SELECT COUNT(*) FROM CSDI_AUT"))), "1");
     ASSERT_TRUE(FDao->Excluir(d->Controle()));
+    ASSERT_TRUE(FDao->Excluir(outra->Controle()));
     EXPECT_EQ(S(Valor(QStringLiteral("SELECT (SELECT COUNT(*) FROM CSD) || (SELECT COUNT(*) FROM CSDI) || "
                                      "(SELECT COUNT(*) FROM CSDI_AUT) FROM RDB$DATABASE"))),
               "000");
