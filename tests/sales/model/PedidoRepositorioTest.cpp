@@ -95,7 +95,13 @@ TEST_F(PedidoRepositorioTest, InsertTakesNextNumberAndStoresTheHeader)
     EXPECT_EQ(S(Valor(QStringLiteral("SELECT PED_CLIN") + where)), "OFICINA SÃO JOÃO");
     EXPECT_EQ(S(Valor(QStringLiteral("SELECT COALESCE(PED_ACRES, -1)") + where)), "-1");
 
-    EXPECT_EQ(NovoPedido(2)->IdPedido().NumeroPedido, 2);
+    // A customer name may be longer (CLI 65) than the order's copy of it (PED 60): it is cut, not refused.
+    TNovoPedidoDTO longo = Dto(2);
+    longo.Cliente->SetNomeRazao(QString(65, QLatin1Char('N')));
+    std::unique_ptr<TPedidoDeVenda> segundo = FDao->Inserir(longo);
+    EXPECT_EQ(segundo->IdPedido().NumeroPedido, 2);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT PED_CLIN FROM PED WHERE CONTROLE = %1").arg(segundo->IdPedido().Controle)),
+              QString(60, QLatin1Char('N')));
 }
 
 TEST_F(PedidoRepositorioTest, NumberOfDeletedHighestOrderIsHandedOutAgain)
