@@ -119,7 +119,10 @@ Fb::TFbValue TFbUpdateExecutor::ToFbValue(TFieldType type, const QVariant &v)
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint: return Fb::TFbValue::FromInt(v.toLongLong());
     case TFieldType::ftFloat: return Fb::TFbValue::FromDouble(v.toDouble());
-    case TFieldType::ftCurrency: return Fb::TFbValue::FromCurrency(Currency::FromDouble(v.toDouble()));
+    case TFieldType::ftCurrency:
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return Fb::TFbValue::FromCurrency(v.value<Currency>());
+        return Fb::TFbValue::FromCurrency(Currency::FromDouble(v.toDouble()));
     case TFieldType::ftDate: return Fb::TFbValue::FromDate(v.toDouble());
     case TFieldType::ftTime: return Fb::TFbValue::FromTime(v.toDouble());
     case TFieldType::ftDateTime: return Fb::TFbValue::FromTimestamp(v.toDouble());

@@ -1,6 +1,8 @@
 #pragma once
 // Types shared by the data set, its update SQL and its readers.
+#include "Rtl.Currency.h"
 #include "Rtl.Exception.h"
+#include <QMetaType>
 #include <QFlags>
 #include <QStringList>
 #include <QString>
@@ -70,7 +72,7 @@ struct TIndexDef {
 struct TSqlParam {
     QString Name;
     TFieldType DataType = TFieldType::ftUnknown;
-    QVariant Value;  // invalid for NULL; kinds as TField::AsVariant gives them
+    QVariant Value;  // invalid for NULL; kinds as TField::AsVariant gives them, Currency exact
 };
 
 enum class TUpdateKind { ukInsert, ukModify, ukDelete };
@@ -94,3 +96,5 @@ public:
     // The primary-key columns of a table, asked for when no field is flagged as key.
     virtual QStringList PrimaryKey(const QString &table) { (void)table; return {}; }
 };
+
+Q_DECLARE_METATYPE(Currency)

@@ -51,7 +51,9 @@ QVariant TUpdateSqlBuilder::ValueOf(const TDataRow &row, int field, bool old) co
     tmp.Data = old && row.Old.IsValid() ? row.Old : row.Data;
     const TDataRow *saved = FDataSet.FDisplayRow;
     FDataSet.FDisplayRow = &tmp;
-    QVariant v = FDataSet.Fields(field).AsVariant();
+    const TField &f = FDataSet.Fields(field);
+    // Currency goes out exact rather than through a double.
+    QVariant v = f.DataType() == TFieldType::ftCurrency && !f.IsNull() ? QVariant::fromValue(f.AsCurrency()) : f.AsVariant();
     FDataSet.FDisplayRow = saved;
     return v;
 }

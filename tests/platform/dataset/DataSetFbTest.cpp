@@ -15,12 +15,12 @@ protected:
         TestFb::Exec(DbPath(), {
             QStringLiteral("CREATE TABLE PRO (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30), PRECO NUMERIC(15,2), "
                            "PESO DOUBLE PRECISION, CADASTRO DATE, ALTERADO TIMESTAMP, ATIVO BOOLEAN, OBS BLOB SUB_TYPE TEXT, "
-                           "QTDE BIGINT, FATOR NUMERIC(18,6))"),
+                           "QTDE BIGINT, FATOR NUMERIC(18,6), TOTAL NUMERIC(18,4))"),
             QStringLiteral("CREATE SEQUENCE GEN_PRO"),
             QStringLiteral("ALTER SEQUENCE GEN_PRO RESTART WITH 100"),
-            QStringLiteral("INSERT INTO PRO VALUES (1, 'Amortecedor', 300.50, 2.5, '2024-01-31', '2024-01-31 10:20:30', TRUE, 'dianteiro', 5000000000, 1.123456)"),
-            QStringLiteral("INSERT INTO PRO VALUES (2, 'Pastilha', 95.90, NULL, NULL, NULL, FALSE, NULL, 1, NULL)"),
-            QStringLiteral("INSERT INTO PRO VALUES (3, 'Disco', 120, 7, '2023-12-01', NULL, TRUE, NULL, 2, 0)"),
+            QStringLiteral("INSERT INTO PRO VALUES (1, 'Amortecedor', 300.50, 2.5, '2024-01-31', '2024-01-31 10:20:30', TRUE, 'dianteiro', 5000000000, 1.123456, NULL)"),
+            QStringLiteral("INSERT INTO PRO VALUES (2, 'Pastilha', 95.90, NULL, NULL, NULL, FALSE, NULL, 1, NULL, NULL)"),
+            QStringLiteral("INSERT INTO PRO VALUES (3, 'Disco', 120, 7, '2023-12-01', NULL, TRUE, NULL, 2, 0, NULL)"),
         });
         Fb::TFbConnectOptions o;
         o.Database = DbPath();
@@ -49,7 +49,7 @@ TEST_F(DataSetFbTest, LoadsColumnsAsTypedFields)
         {"CODIGO", TFieldType::ftInteger, 0},  {"NOME", TFieldType::ftString, 30},  {"PRECO", TFieldType::ftCurrency, 0},
         {"PESO", TFieldType::ftFloat, 0},      {"CADASTRO", TFieldType::ftDate, 0}, {"ALTERADO", TFieldType::ftDateTime, 0},
         {"ATIVO", TFieldType::ftBoolean, 0},   {"OBS", TFieldType::ftMemo, 0},      {"QTDE", TFieldType::ftLargeint, 0},
-        {"FATOR", TFieldType::ftFloat, 0},     {"DOBRO", TFieldType::ftLargeint, 0},
+        {"FATOR", TFieldType::ftFloat, 0},     {"TOTAL", TFieldType::ftCurrency, 0}, {"DOBRO", TFieldType::ftLargeint, 0},
     };
     for (const auto &c : cols) {
         SCOPED_TRACE(c.Name);
@@ -144,11 +144,12 @@ TEST_F(DataSetFbTest, ApplyUpdatesWritesTheChangeLogInItsOwnTransaction)
     TDataSet ds;
     ds.SetAutoIncField(QStringLiteral("CODIGO"));
     ds.SetGeneratorName(QStringLiteral("GEN_PRO"));
-    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, NOME, PRECO, CADASTRO, ATIVO, OBS FROM PRO ORDER BY CODIGO"));
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, NOME, PRECO, CADASTRO, ATIVO, OBS, TOTAL FROM PRO ORDER BY CODIGO"));
     ds.SetIndexFieldNames(QStringLiteral("CODIGO"));
     ASSERT_TRUE(ds.FindKey({2}));
     ds.Edit();
     ds.FieldByName(QStringLiteral("PRECO")).SetAsString(QStringLiteral("99,99"));
+    ds.FieldByName(QStringLiteral("TOTAL")).SetAsCurrency(Currency::FromRaw(INT64_C(9223372036854775807)));
     ds.FieldByName(QStringLiteral("OBS")).SetAsString(QStringLiteral("Ação rápida"));
     ds.Post();
     ASSERT_TRUE(ds.FindKey({3}));
@@ -170,6 +171,7 @@ TEST_F(DataSetFbTest, ApplyUpdatesWritesTheChangeLogInItsOwnTransaction)
               (std::vector<QString>{QStringLiteral("1:Amortecedor:300.50:2024-01-31:dianteiro"),
                                     QStringLiteral("2:Pastilha:99.99::Ação rápida"),
                                     QStringLiteral("101:Correia::2024-03-15:")}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT TOTAL FROM PRO WHERE CODIGO = 2")), (std::vector<QString>{QStringLiteral("922337203685477.5807")}));
     // The key came from the table's primary key.
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("CODIGO")).ProviderFlags().testFlag(TProviderFlag::pfInKey));
 }
