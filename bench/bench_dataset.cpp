@@ -134,6 +134,15 @@ void BM_Load100kRows(benchmark::State &state)
 }
 BENCHMARK(BM_Load100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The share of the Firebird layer alone: fetching the same rows into its own buffer.
+void BM_FetchOnlyFromFirebird100kRows(benchmark::State &state)
+{
+    TFbFixture &fb = Fb();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fb.Conn->OpenQuery(QStringLiteral("SELECT * FROM T")).Rows.size());
+}
+BENCHMARK(BM_FetchOnlyFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_SortTwoFields100k(benchmark::State &state)
 {
     TDataSet ds;
