@@ -97,4 +97,3 @@ public:
     virtual QStringList PrimaryKey(const QString &table) { (void)table; return {}; }
 };
 
-Q_DECLARE_METATYPE(Currency)
