@@ -43,8 +43,10 @@ start() {
   port=$(free_port)
   password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   printf 'security.db = %s/security3.fdb\n' "$root" > "$root/databases.conf"
-  { grep -v -E '^[[:space:]]*(RemoteServicePort|RemoteBindAddress)' "$fblib/firebird.conf" || true
-    printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\n' "$port"; } > "$root/firebird.conf"
+  # SecurityDatabase must name the copy: the default is the system's own, which must stay untouched.
+  { grep -v -E '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase)' "$fblib/firebird.conf" || true
+    printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s/security3.fdb\n' \
+      "$port" "$root"; } > "$root/firebird.conf"
   printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" "$password" |
     FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -user SYSDBA "$root/security3.fdb" >/dev/null
   chmod 777 "$root/data"

@@ -1,5 +1,7 @@
 #include "FbTestDb.h"
 
+#include "Rtl.Cp1252.h"
+
 #include <firebird/Interface.h>
 #include <QFile>
 #include <QTextStream>
@@ -92,7 +94,7 @@ void Exec(const QString &conn, const std::vector<QString> &sql, const QString &p
     WithAttachment(conn, password, [&](ThrowStatusWrapper *st, IAttachment *att) {
         for (const QString &stmt : sql) {
             ITransaction *tra = att->startTransaction(st, 0, nullptr);
-            att->execute(st, tra, 0, stmt.toUtf8().constData(), 3, nullptr, nullptr, nullptr, nullptr);
+            att->execute(st, tra, 0, Rtl::ToCp1252(stmt).constData(), 3, nullptr, nullptr, nullptr, nullptr);
             tra->commit(st);
         }
     });
@@ -103,7 +105,7 @@ std::vector<QString> QueryColumn(const QString &conn, const QString &sql, const 
     std::vector<QString> out;
     WithAttachment(conn, password, [&](ThrowStatusWrapper *st, IAttachment *att) {
         ITransaction *tra = att->startTransaction(st, 0, nullptr);
-        IStatement *stmt = att->prepare(st, tra, 0, sql.toUtf8().constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement *stmt = att->prepare(st, tra, 0, Rtl::ToCp1252(sql).constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata *meta = stmt->getOutputMetadata(st);
         // Ask for the first column as text.
         IMetadataBuilder *b = meta->getBuilder(st);
@@ -120,7 +122,7 @@ std::vector<QString> QueryColumn(const QString &conn, const QString &sql, const 
                 out.push_back(QStringLiteral("<null>"));
             else {
                 const auto len = *reinterpret_cast<unsigned short *>(&buf[off]);
-                out.push_back(QString::fromLatin1(reinterpret_cast<char *>(&buf[off + 2]), len));
+                out.push_back(Rtl::FromCp1252(reinterpret_cast<char *>(&buf[off + 2]), len));
             }
         }
         rs->close(st);

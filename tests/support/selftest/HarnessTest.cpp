@@ -52,10 +52,13 @@ TEST_F(EmbeddedDb, IsDialect3WithWin1252AndTakesWinPtbr)
     EXPECT_EQ(TestFb::QueryColumn(DbPath(), QStringLiteral("SELECT MON$SQL_DIALECT FROM MON$DATABASE")),
               std::vector<QString>{QStringLiteral("3")});
     TestFb::Exec(DbPath(), {QStringLiteral("CREATE TABLE T (NOME VARCHAR(20) COLLATE WIN_PTBR)"),
-                            QStringLiteral("INSERT INTO T VALUES ('b')"), QStringLiteral("INSERT INTO T VALUES ('A')")});
-    // WIN_PTBR sorts without regard to case: 'A' before 'b'.
+                            QStringLiteral("INSERT INTO T VALUES ('b')"), QStringLiteral("INSERT INTO T VALUES ('A')"),
+                            QStringLiteral("INSERT INTO T VALUES ('Ção €')")});
+    // WIN_PTBR sorts without regard to case: 'A' before 'b'; text travels as CP1252 both ways.
     EXPECT_EQ(TestFb::QueryColumn(DbPath(), QStringLiteral("SELECT NOME FROM T ORDER BY NOME")),
-              (std::vector<QString>{QStringLiteral("A"), QStringLiteral("b")}));
+              (std::vector<QString>{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("Ção €")}));
+    EXPECT_EQ(TestFb::QueryColumn(DbPath(), QStringLiteral("SELECT OCTET_LENGTH(NOME) FROM T WHERE NOME STARTING 'Ç'")),
+              std::vector<QString>{QStringLiteral("5")});
 }
 
 TEST(LoopbackServer, CreatesATableAndReadsItBack)
