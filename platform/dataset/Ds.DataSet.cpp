@@ -571,28 +571,86 @@ void TRowWriter::SetNull(int field)
     FNull.at(field) = 1;
     FSlots[field] = 0;
 }
+
+// The setters store in the field's own kind, so a reader that hands over a neighbouring kind
+// (an integer for a float column) cannot leave a wrong bit pattern behind.
 void TRowWriter::SetInt(int field, int64_t v)
 {
-    FNull.at(field) = 0;
+    switch (FDataSet.FStore->Defs.at(field).DataType) {
+    case TFieldType::ftFloat:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime: return SetDouble(field, static_cast<double>(v));
+    case TFieldType::ftCurrency: return SetCurrency(field, Currency::FromScaled(v, 0));
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: return SetString(field, QString::number(v));
+    case TFieldType::ftBlob: throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Integer").arg(FDataSet.FStore->Defs[field].Name));
+    case TFieldType::ftBoolean: v = v != 0; break;
+    default: break;
+    }
+    FNull[field] = 0;
     FSlots[field] = static_cast<uint64_t>(v);
 }
+
 void TRowWriter::SetDouble(int field, double v)
 {
-    FNull.at(field) = 0;
+    switch (FDataSet.FStore->Defs.at(field).DataType) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean: return SetInt(field, RoundEven(v));
+    case TFieldType::ftCurrency: return SetCurrency(field, Currency::FromDouble(v));
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: return SetString(field, Rtl::FloatToStr(v));
+    case TFieldType::ftBlob: throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Float").arg(FDataSet.FStore->Defs[field].Name));
+    default: break;
+    }
+    FNull[field] = 0;
     std::memcpy(&FSlots[field], &v, 8);
 }
-void TRowWriter::SetCurrency(int field, Currency v) { SetInt(field, v.Raw()); }
-void TRowWriter::SetBool(int field, bool v) { SetInt(field, v ? 1 : 0); }
+
+void TRowWriter::SetCurrency(int field, Currency v)
+{
+    switch (FDataSet.FStore->Defs.at(field).DataType) {
+    case TFieldType::ftCurrency:
+        FNull[field] = 0;
+        FSlots[field] = static_cast<uint64_t>(v.Raw());
+        return;
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: return SetString(field, Rtl::CurrToStr(v));
+    default: return SetDouble(field, v.ToDouble());
+    }
+}
+
+void TRowWriter::SetBool(int field, bool v)
+{
+    const TFieldType t = FDataSet.FStore->Defs.at(field).DataType;
+    if (t == TFieldType::ftString || t == TFieldType::ftMemo)
+        return SetString(field, v ? QStringLiteral("True") : QStringLiteral("False"));
+    SetInt(field, v ? 1 : 0);
+}
+
 void TRowWriter::SetString(int field, const QString &v)
 {
-    FNull.at(field) = 0;
-    const int size = FDataSet.FStore->Defs[field].Size;
-    const bool cut = FDataSet.FStore->Defs[field].DataType == TFieldType::ftString && size > 0 && v.size() > size;
-    FStrings[field] = cut ? v.left(size) : v;
+    const TFieldDef &d = FDataSet.FStore->Defs.at(field);
+    switch (d.DataType) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: break;
+    case TFieldType::ftBlob: return SetBytes(field, Rtl::ToCp1252(v));
+    default: throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type String").arg(d.Name));
+    }
+    FNull[field] = 0;
+    const bool cut = d.DataType == TFieldType::ftString && d.Size > 0 && v.size() > d.Size;
+    FStrings[field] = cut ? v.left(d.Size) : v;
 }
+
 void TRowWriter::SetBytes(int field, const QByteArray &v)
 {
-    FNull.at(field) = 0;
+    const TFieldDef &d = FDataSet.FStore->Defs.at(field);
+    if (d.DataType == TFieldType::ftString || d.DataType == TFieldType::ftMemo)
+        return SetString(field, Rtl::FromCp1252(v));
+    if (d.DataType != TFieldType::ftBlob)
+        throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Bytes").arg(d.Name));
+    FNull[field] = 0;
     FBytes[field] = v;
 }
 

@@ -115,7 +115,9 @@ private:
     QString FValueUnChecked = QStringLiteral("False");
 };
 
-// Fast row loading for readers of query results and streams: fill one row, then Post it.
+// Fast row loading for readers of query results and streams: fill one row, then Post it. Values
+// are stored in the field's own kind (an integer given for a float column becomes a float);
+// kinds that cannot convert (text into a number column) raise EDatabaseError.
 class TRowWriter {
 public:
     void SetNull(int field);

@@ -612,6 +612,31 @@ TEST_F(DataSetTest, AppendCopyOfCopiesByPosition)
     EXPECT_THROW(wide.AppendCopyOf(DS), EDatabaseError);
 }
 
+TEST(DataSetWriterTest, RowWriterStoresInTheFieldsKind)
+{
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("F"), TFieldType::ftFloat)
+        .AddFieldDef(QStringLiteral("C"), TFieldType::ftCurrency)
+        .AddFieldDef(QStringLiteral("I"), TFieldType::ftInteger)
+        .AddFieldDef(QStringLiteral("S"), TFieldType::ftString, 3)
+        .AddFieldDef(QStringLiteral("B"), TFieldType::ftBoolean);
+    ds.LoadRows([](TRowWriter &w) {
+        w.SetInt(0, 7);
+        w.SetDouble(1, 2.5);
+        w.SetDouble(2, 2.5);  // half to even
+        w.SetInt(3, 12345);   // cut to the size
+        w.SetInt(4, 9);
+        w.Post();
+        EXPECT_THROW(w.SetString(2, QStringLiteral("x")), EDatabaseError);
+    });
+    EXPECT_DOUBLE_EQ(ds.Fields(0).AsFloat(), 7.0);
+    EXPECT_EQ(ds.Fields(1).AsCurrency(), Currency::FromRaw(25000));
+    EXPECT_EQ(ds.Fields(2).AsInteger(), 2);
+    EXPECT_EQ(ds.Fields(3).AsString(), QStringLiteral("123"));
+    EXPECT_TRUE(ds.Fields(4).AsBoolean());
+    EXPECT_EQ(ds.Fields(4).AsVariant(), QVariant(true));
+}
+
 TEST_F(DataSetTest, PresentationHooks)
 {
     DS.First();
