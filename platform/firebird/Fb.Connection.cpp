@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 
 using namespace Firebird;
@@ -139,6 +140,8 @@ struct TFbConnection::TImpl {
     QByteArray Tpb;
     bool Utf8 = false;
     int Generation = 0;  // changes with every attachment, so statements know to prepare again
+    TFbArrayMode ArrayMode = TFbArrayMode::PerRow;
+    std::set<TFbStatement::TImpl *> Statements;  // alive on this connection
 
     IMaster *Master() const { return Client->Master; }
 
@@ -228,6 +231,9 @@ struct TFbConnection::TImpl {
     }
 };
 
+void FreeStatements(TFbConnection::TImpl &d);
+void DetachStatements(TFbConnection::TImpl &d);
+
 TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique<TImpl>())
 {
     FImpl->Opt = std::move(options);
@@ -235,6 +241,7 @@ TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique
 
 TFbConnection::~TFbConnection()
 {
+    DetachStatements(*FImpl);
     try {
         Close();
     } catch (...) {
@@ -247,6 +254,8 @@ void TFbConnection::SetOptions(const TFbConnectOptions &options) { FImpl->Opt = 
 QString TFbConnection::ClientLibrary() const { return FImpl->Client->Library; }
 bool TFbConnection::Connected() const { return FImpl->Att != nullptr; }
 bool TFbConnection::InTransaction() const { return FImpl->Tx != nullptr; }
+TFbArrayMode TFbConnection::ArrayMode() const { return FImpl->ArrayMode; }
+void TFbConnection::SetArrayMode(TFbArrayMode mode) { FImpl->ArrayMode = mode; }
 
 void TFbConnection::Open()
 {
@@ -287,6 +296,7 @@ void TFbConnection::Close()
 {
     TImpl &d = *FImpl;
     if (!d.Att) return;
+    FreeStatements(d);
     TStatus s(d.Master());
     if (d.Tx) {
         try {
@@ -429,14 +439,27 @@ int64_t RescaleHalfUp(int64_t v, int from, int to)
 }  // namespace
 
 struct TFbStatement::TImpl {
-    TFbConnection &Conn;
+    TFbConnection *Conn;  // null once the connection is gone
     QString Sql;
     bool Named;
     QByteArray Sent;
     QStringList Names;
+    QString Scanned;                 // the text with "?" markers
+    std::vector<qsizetype> Markers;  // their positions
     IStatement *Stmt = nullptr;
     int Generation = -1;
     bool HasCursor = false;
+    unsigned StmtType = 0;
+
+    // EXECUTE BLOCK packing of array rows.
+    struct TBlock {
+        IStatement *Stmt = nullptr;
+        IMessageMetadata *InMeta = nullptr, *OutMeta = nullptr;
+        std::vector<TInField> In;
+        std::vector<unsigned char> InBuf, OutBuf;
+        int Rows = 0;
+    };
+    TBlock Blocks[2];  // a full block, and one for the rows left over
     IMessageMetadata *InMeta = nullptr, *OutMeta = nullptr;
     std::vector<TInField> In;
     std::vector<TOutField> Out;
@@ -444,17 +467,42 @@ struct TFbStatement::TImpl {
     std::vector<TFbColumn> Columns;
     std::vector<const TFbParam *> Bound;  // per marker, for the parameters of the current call
 
-    TImpl(TFbConnection &c, const QString &sql, bool named) : Conn(c), Sql(sql), Named(named) {}
+    TImpl(TFbConnection &c, const QString &sql, bool named) : Conn(&c), Sql(sql), Named(named) {}
 
-    TFbConnection::TImpl &C() const { return Conn.Impl(); }
+    TFbConnection::TImpl &C() const
+    {
+        if (!Conn) throw Exception(QStringLiteral("The statement's connection no longer exists"));
+        return Conn->Impl();
+    }
+
+    void FreeBlock(TBlock &b, bool live)
+    {
+        if (b.InMeta) b.InMeta->release();
+        if (b.OutMeta) b.OutMeta->release();
+        if (b.Stmt) {
+            if (live) {
+                TStatus s(C().Master());
+                try {
+                    b.Stmt->free(&s.W);
+                } catch (const FbException &) {
+                    b.Stmt->release();
+                }
+            } else {
+                b.Stmt->release();
+            }
+        }
+        b = TBlock();
+    }
 
     void FreeStatement()
     {
+        const bool live = Conn && Generation == C().Generation && C().Att;
+        for (TBlock &b : Blocks) FreeBlock(b, live);
         if (InMeta) InMeta->release();
         if (OutMeta) OutMeta->release();
         InMeta = OutMeta = nullptr;
         if (Stmt) {
-            if (Generation == C().Generation && C().Att) {
+            if (live) {
                 TStatus s(C().Master());
                 try {
                     Stmt->free(&s.W);
@@ -477,14 +525,19 @@ struct TFbStatement::TImpl {
             const TFbScannedSql scanned = ScanSql(Sql);
             Sent = C().Encode(scanned.Text);
             Names = scanned.Names;
+            Scanned = scanned.Text;
+            Markers = scanned.Markers;
         } else {
             Sent = C().Encode(Sql);
             Names.clear();
+            Scanned = Sql;
+            Markers.clear();
         }
         Stmt = C().Att->prepare(&st, tx, unsigned(Sent.size()), Sent.constData(), 3,
                                 IStatement::PREPARE_PREFETCH_METADATA);
         Generation = C().Generation;
         HasCursor = (Stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+        StmtType = Stmt->getType(&st);
 
         // Input: CHAR goes as VARCHAR, small integers as BIGINT, floats as DOUBLE.
         IMessageMetadata *meta = Stmt->getInputMetadata(&st);
@@ -616,11 +669,14 @@ struct TFbStatement::TImpl {
         return out;
     }
 
-    void Bind(ThrowStatusWrapper &st, ITransaction *tx, int row)
+    void Bind(ThrowStatusWrapper &st, ITransaction *tx, int row) { BindInto(st, tx, row, InBuf.data(), In, 0); }
+
+    // Writes row `row` of the parameters into buf, whose fields[base ...] describe the markers.
+    void BindInto(ThrowStatusWrapper &st, ITransaction *tx, int row, unsigned char *buf,
+                  const std::vector<TInField> &fields, size_t base)
     {
-        unsigned char *buf = InBuf.data();
-        for (size_t i = 0; i < In.size(); ++i) {
-            const TInField &f = In[i];
+        for (size_t i = 0; i < Bound.size(); ++i) {
+            const TInField &f = fields[base + i];
             const TFbValue &v = Bound[i]->Value(Bound[i]->ArraySize() == 1 ? 0 : row);
             auto *nullFlag = reinterpret_cast<short *>(buf + f.NullOffset);
             if (v.IsNull()) {
@@ -682,6 +738,158 @@ struct TFbStatement::TImpl {
                 throw Exception(QStringLiteral("Parameter [%1]: unsupported type %2").arg(Names[qsizetype(i)]).arg(f.Type));
             }
         }
+    }
+
+    // ---- EXECUTE BLOCK packing -------------------------------------------------------------
+    static QString CharSetName(unsigned id)
+    {
+        switch (id & 0xFF) {
+        case 0: return QStringLiteral("NONE");
+        case 1: return QStringLiteral("OCTETS");
+        case 2: return QStringLiteral("ASCII");
+        case 3: return QStringLiteral("UNICODE_FSS");
+        case 4: return QStringLiteral("UTF8");
+        case 21: return QStringLiteral("ISO8859_1");
+        case 53: return QStringLiteral("WIN1252");
+        default: return {};
+        }
+    }
+
+    // The declaration of a block parameter that carries what the marker carries; empty when none.
+    static QString TypeText(const TInField &f)
+    {
+        switch (f.Type) {
+        case SQL_VARYING: {
+            const QString cs = CharSetName(f.CharSet);
+            if (cs.isEmpty() || f.Length == 0) return {};
+            return QStringLiteral("VARCHAR(%1) CHARACTER SET %2").arg(f.Length / unsigned(BytesPerChar(f.CharSet))).arg(cs);
+        }
+        case SQL_INT64: return f.Scale == 0 ? QStringLiteral("BIGINT") : QStringLiteral("NUMERIC(18,%1)").arg(-f.Scale);
+        case SQL_DOUBLE: return QStringLiteral("DOUBLE PRECISION");
+        case SQL_TYPE_DATE: return QStringLiteral("DATE");
+        case SQL_TYPE_TIME: return QStringLiteral("TIME");
+        case SQL_TIMESTAMP: return QStringLiteral("TIMESTAMP");
+        case SQL_BOOLEAN: return QStringLiteral("BOOLEAN");
+        case SQL_BLOB: return QStringLiteral("BLOB SUB_TYPE %1").arg(f.SubType);
+        default: return {};
+        }
+    }
+
+    // Rows per block, or 0 when the statement cannot be packed.
+    int BlockRows(int n) const
+    {
+        if (n < 2 || !Named || HasCursor || !Out.empty() || In.empty()) return 0;
+        if (StmtType != isc_info_sql_stmt_insert && StmtType != isc_info_sql_stmt_update &&
+            StmtType != isc_info_sql_stmt_delete)
+            return 0;
+        qsizetype declLen = 0;
+        for (const TInField &f : In) {
+            const QString t = TypeText(f);
+            if (t.isEmpty()) return 0;
+            declLen += t.size() + 16;
+        }
+        const qsizetype perRowText = Scanned.size() + declLen + qsizetype(In.size()) * 8 + 40;
+        const qsizetype perRowMsg = qsizetype(InBuf.size()) + 8;
+        const qsizetype byText = 60000 / perRowText, byMsg = 60000 / perRowMsg;
+        const qsizetype byParams = 1000 / qsizetype(In.size());
+        const qsizetype rows = std::min({byText, byMsg, byParams, qsizetype(kMaxBlockRows), qsizetype(n)});
+        return rows >= 2 ? int(rows) : 0;
+    }
+
+    static inline int kMaxBlockRows = getenv("TV_BLOCK_ROWS") ? atoi(getenv("TV_BLOCK_ROWS")) : 64;
+
+    QString BlockText(int rows) const
+    {
+        QString stmt = Scanned;
+        qsizetype end = stmt.size();
+        while (end > 0 && (stmt[end - 1] <= QLatin1Char(' ') || stmt[end - 1] == QLatin1Char(';'))) --end;
+        stmt.truncate(end);
+        QStringList decls;
+        for (int r = 0; r < rows; ++r)
+            for (size_t i = 0; i < In.size(); ++i)
+                decls << QStringLiteral("P%1_%2 %3 = ?").arg(r).arg(i).arg(TypeText(In[i]));
+        QString body;
+        for (int r = 0; r < rows; ++r) {
+            QString one;
+            qsizetype from = 0;
+            for (size_t i = 0; i < Markers.size() && Markers[i] < end; ++i) {
+                one += QStringView(stmt).mid(from, Markers[i] - from);
+                one += QStringLiteral(":P%1_%2").arg(r).arg(i);
+                from = Markers[i] + 1;
+            }
+            one += QStringView(stmt).mid(from);
+            body += one + QStringLiteral("\n;\nRC_ = RC_ + ROW_COUNT;\n");
+        }
+        return QStringLiteral("EXECUTE BLOCK (") + decls.join(QStringLiteral(", ")) +
+               QStringLiteral(")\nRETURNS (RC_ BIGINT)\nAS\nBEGIN\nRC_ = 0;\n") + body + QStringLiteral("SUSPEND;\nEND");
+    }
+
+    void PrepareBlock(ThrowStatusWrapper &st, ITransaction *tx, int rows, TBlock &b)
+    {
+        FreeBlock(b, true);
+        const QByteArray text = C().Encode(BlockText(rows));
+        b.Stmt = C().Att->prepare(&st, tx, unsigned(text.size()), text.constData(), 3,
+                                  IStatement::PREPARE_PREFETCH_METADATA);
+        b.Rows = rows;
+        b.InMeta = b.Stmt->getInputMetadata(&st);
+        const unsigned nIn = b.InMeta->getCount(&st);
+        b.In.assign(nIn, {});
+        for (unsigned i = 0; i < nIn; ++i) {
+            TInField &f = b.In[i];
+            f.Type = b.InMeta->getType(&st, i) & ~1u;
+            f.Length = b.InMeta->getLength(&st, i);
+            f.Offset = b.InMeta->getOffset(&st, i);
+            f.NullOffset = b.InMeta->getNullOffset(&st, i);
+            f.CharSet = b.InMeta->getCharSet(&st, i);
+            f.Scale = b.InMeta->getScale(&st, i);
+            f.SubType = b.InMeta->getSubType(&st, i);
+        }
+        b.InBuf.assign(b.InMeta->getMessageLength(&st), 0);
+        b.OutMeta = b.Stmt->getOutputMetadata(&st);
+        b.OutBuf.assign(b.OutMeta->getMessageLength(&st), 0);
+    }
+
+    int64_t RunBlock(ThrowStatusWrapper &st, ITransaction *tx, TBlock &b, int firstRow)
+    {
+        for (int r = 0; r < b.Rows; ++r) BindInto(st, tx, firstRow + r, b.InBuf.data(), b.In, size_t(r) * In.size());
+        IResultSet *rs = b.Stmt->openCursor(&st, tx, b.InMeta, b.InBuf.data(), b.OutMeta, 0);
+        int64_t affected = 0;
+        try {
+            if (rs->fetchNext(&st, b.OutBuf.data()) == IStatus::RESULT_OK)
+                std::memcpy(&affected, b.OutBuf.data() + b.OutMeta->getOffset(&st, 0), 8);
+            rs->close(&st);
+        } catch (...) {
+            rs->release();
+            throw;
+        }
+        return affected;
+    }
+
+    int64_t RunArray(ThrowStatusWrapper &st, ITransaction *tx, int n, int &current)
+    {
+        int64_t total = 0;
+        const int per = C().ArrayMode == TFbArrayMode::Block ? BlockRows(n) : 0;
+        current = 0;
+        while (current < n) {
+            const int rows = std::min(per, n - current);
+            if (rows < 2) {
+                total += RunOnce(st, tx, current, nullptr);
+                ++current;
+                continue;
+            }
+            TBlock &b = rows == per ? Blocks[0] : Blocks[1];
+            if (!b.Stmt || b.Rows != rows) PrepareBlock(st, tx, rows, b);
+            const int first = current;
+            try {
+                total += RunBlock(st, tx, b, first);
+                current += rows;
+            } catch (const FbException &) {
+                // The block's changes are undone with it: run its rows one by one, which names the
+                // failing row (and applies the rows before it, as row-by-row execution would).
+                for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
+            }
+        }
+        return total;
     }
 
     TFbRow ReadRow(ThrowStatusWrapper &st, ITransaction *tx)
@@ -763,7 +971,8 @@ struct TFbStatement::TImpl {
     int64_t InTransaction(F &&body, int *failedRow)
     {
         TFbConnection::TImpl &c = C();
-        Conn.Open();
+        C();
+        Conn->Open();
         TStatus s(c.Master());
         ITransaction *own = nullptr;
         try {
@@ -831,11 +1040,35 @@ TFbStatement::TFbStatement(TFbConnection &conn, const QString &sql, bool namedPa
     : FImpl(std::make_unique<TImpl>(conn, sql, namedParams))
 {
     if (namedParams) FImpl->Names = ScanParamNames(sql);
+    conn.Impl().Statements.insert(FImpl.get());
 }
 
-TFbStatement::~TFbStatement() { FImpl->FreeStatement(); }
+TFbStatement::~TFbStatement()
+{
+    FImpl->FreeStatement();
+    if (FImpl->Conn) FImpl->Conn->Impl().Statements.erase(FImpl.get());
+}
+
+// Frees the prepared handles of every statement before the attachment goes.
+void FreeStatements(TFbConnection::TImpl &d)
+{
+    for (TFbStatement::TImpl *s : d.Statements) s->FreeStatement();
+}
+
+// A statement that outlives its connection fails instead of reaching a freed one.
+void DetachStatements(TFbConnection::TImpl &d)
+{
+    FreeStatements(d);
+    for (TFbStatement::TImpl *s : d.Statements) s->Conn = nullptr;
+    d.Statements.clear();
+}
 
 const QString &TFbStatement::SQL() const { return FImpl->Sql; }
+TFbConnection &TFbStatement::Connection() const
+{
+    FImpl->C();
+    return *FImpl->Conn;
+}
 const QStringList &TFbStatement::ParamNames() const { return FImpl->Names; }
 bool TFbStatement::ReturnsRows() const { return FImpl->HasCursor || !FImpl->Out.empty(); }
 
@@ -865,9 +1098,7 @@ int64_t TFbStatement::ExecuteArray(const TFbParams &params)
     return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
         d.Prepare(st, tx);
         d.ResolveParams(params);
-        int64_t total = 0;
-        for (current = 0; current < n; ++current) total += d.RunOnce(st, tx, current, nullptr);
-        return total;
+        return d.RunArray(st, tx, n, current);
     }, &current);
 }
 

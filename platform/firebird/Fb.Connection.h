@@ -36,6 +36,11 @@ struct TFbConnectOptions {
 
 class TFbStatement;
 
+// How ExecuteArray runs its rows: one execution of the prepared statement per row, or the rows of
+// an INSERT/UPDATE/DELETE packed by the dozen into EXECUTE BLOCK statements (a failing block is
+// run again row by row to name the failing row). Other statements always go row by row.
+enum class TFbArrayMode { PerRow, Block };
+
 class TFbConnection {
 public:
     explicit TFbConnection(TFbConnectOptions options = {});
@@ -68,6 +73,9 @@ public:
     // row raises EFbError with RowIndex() set. Returns the total rows affected.
     int64_t ExecuteArray(const QString &sql, const TFbParams &params);
 
+    TFbArrayMode ArrayMode() const;
+    void SetArrayMode(TFbArrayMode mode);
+
     // Internal handles for TFbStatement.
     struct TImpl;
     TImpl &Impl() const { return *FImpl; }
@@ -76,7 +84,8 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
-// A statement prepared once and run many times on one connection.
+// A statement prepared once and run many times on one connection, which must outlive it. It
+// prepares again by itself after the connection was closed and opened again.
 class TFbStatement {
 public:
     // namedParams false sends the text as written (no parameter scanning).
@@ -86,6 +95,7 @@ public:
     TFbStatement &operator=(const TFbStatement &) = delete;
 
     const QString &SQL() const;
+    TFbConnection &Connection() const;
     const QStringList &ParamNames() const;  // one entry per marker, in order
     void Prepare();                         // done by the first Execute when not called
     bool ReturnsRows() const;               // a select, or RETURNING (after Prepare)

@@ -44,6 +44,7 @@ TFbScannedSql ScanSql(const QString &sql)
             qsizetype end = sql.indexOf(q, i + 2);
             if (end < 0) end = n;
             out.Names << sql.mid(i + 2, end - i - 2);
+            out.Markers.push_back(out.Text.size());
             out.Text += QLatin1Char('?');
             i = end < n ? end + 1 : n;
             continue;
@@ -56,6 +57,7 @@ TFbScannedSql ScanSql(const QString &sql)
             continue;
         }
         out.Names << sql.mid(i + 1, end - i - 1);
+        out.Markers.push_back(out.Text.size());
         out.Text += QLatin1Char('?');
         i = end;
     }

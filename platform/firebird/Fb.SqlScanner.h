@@ -4,12 +4,14 @@
 // the name up to a space, CR, LF, comma, semicolon, ")" or the end. A tab, "=" or "+" belong to the name.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace Fb {
 
 struct TFbScannedSql {
     QString Text;       // the text with every parameter replaced by "?" and "::" by ":"
     QStringList Names;  // one entry per occurrence, in order; a repeated name appears again
+    std::vector<qsizetype> Markers;  // position of each "?" in Text, in order
 };
 
 // Parameter names in order of appearance, one per occurrence.

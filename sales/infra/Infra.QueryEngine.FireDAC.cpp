@@ -119,7 +119,10 @@ IQueryEngine &TQueryEngineFireDAC::Exec(bool AReturn)
             affected = static_cast<int>(conn.Execute(FQuerySQL, FQueryParams, &rows));
             Infra::LoadDataSet(*FQuery, rows);
         } else {
-            affected = static_cast<int>(ConnectionOf(FDbEngine).ExecuteArray(FQuerySQL, FQueryParams));
+            Fb::TFbConnection &conn = ConnectionOf(FDbEngine);
+            if (!FExecStatement || FExecStatement->SQL() != FQuerySQL || &FExecStatement->Connection() != &conn)
+                FExecStatement = std::make_unique<Fb::TFbStatement>(conn, FQuerySQL);
+            affected = static_cast<int>(FExecStatement->ExecuteArray(FQueryParams));
         }
         FExecutionEndTime = Rtl::Now();
         FRowsAffected = affected;

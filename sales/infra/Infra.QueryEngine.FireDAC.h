@@ -1,4 +1,5 @@
 #pragma once
+#include "Fb.Connection.h"
 #include "Infra.QueryEngine.Abstract.h"
 
 // The query engine over the Firebird layer and the in-memory data set.
@@ -43,6 +44,8 @@ private:
     QString FQuerySQL;          // the data set's SQL text
     Fb::TFbParams FQueryParams;  // the data set's own parameter list
     int FRowsAffected = 0;
+    // The statement of the last Exec(false), kept prepared while the text stays the same (batches).
+    std::unique_ptr<Fb::TFbStatement> FExecStatement;
     QString FAutoIncField;
     QString FGeneratorName;
 };

@@ -207,8 +207,11 @@ TEST_F(FbConnectionTest, ExplicitTransactionCommitRollbackAndDestruction)
 
 TEST_F(FbConnectionTest, ArrayExecutionAndTheFailingRow)
 {
-    Exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), V NUMERIC(13,4))"});
+  for (TFbArrayMode mode : {TFbArrayMode::PerRow, TFbArrayMode::Block}) {
+    SCOPED_TRACE(mode == TFbArrayMode::Block ? "block" : "per row");
+    Exec({"RECREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), V NUMERIC(13,4))"});
     TFbConnection c(Options());
+    c.SetArrayMode(mode);
     const int n = 5000;
     TFbParams p;
     p.Add(QStringLiteral("ID"));
@@ -244,6 +247,14 @@ TEST_F(FbConnectionTest, ArrayExecutionAndTheFailingRow)
     EXPECT_THROW(c.ExecuteArray(insert, p), EFbError);
     EXPECT_EQ(c.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM T")).Rows[0][0].AsInt64(), 5000 + 3217);
     c.Rollback();
+
+    // Rows that carry text with markers and a trailing terminator; a DELETE by array.
+    TFbParams d;
+    d.Add(QStringLiteral("ID"));
+    d.SetArraySize(3);
+    for (int i = 0; i < 3; ++i) d[0].SetValue(TFbValue::FromInt(i + 1), i);
+    EXPECT_EQ(c.ExecuteArray(QStringLiteral("DELETE FROM T WHERE ID = :ID AND NOME <> 'x:y';"), d), 3);
+  }
 }
 
 TEST_F(FbConnectionTest, ErrorsAreDecodedFromTheStatusVector)
@@ -330,4 +341,24 @@ TEST_F(FbConnectionTest, OpenOrCreateMakesAMissingFileAndOpenDoesNot)
     EXPECT_EQ(r.Rows.at(0).at(0).AsString(), "WIN1252");
     EXPECT_EQ(r.Rows.at(0).at(1).AsInt64(), 3);
     c.ExecSQL(QStringLiteral("CREATE TABLE X (N VARCHAR(10) COLLATE WIN_PTBR)"));
+}
+
+TEST_F(FbConnectionTest, PreparedStatementAcrossReconnectAndAfterItsConnection)
+{
+    Exec({"CREATE TABLE T (ID INTEGER)"});
+    auto c = std::make_unique<TFbConnection>(Options());
+    TFbStatement st(*c, QStringLiteral("INSERT INTO T VALUES (:ID)"));
+    TFbParams p;
+    p.Add(QStringLiteral("ID")).SetAsInteger(1);
+    EXPECT_EQ(st.Execute(p), 1);
+    c->Close();
+    EXPECT_EQ(st.Execute(p), 1);  // prepared again on the new attachment
+    c.reset();
+    try {
+        st.Execute(p);
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "The statement's connection no longer exists");
+    }
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
 }
