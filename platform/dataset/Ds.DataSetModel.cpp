@@ -1,5 +1,7 @@
 #include "Ds.DataSetModel.h"
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QItemSelectionModel>
 #include <optional>
 
@@ -176,6 +178,16 @@ void TDataSetModel::sort(int column, Qt::SortOrder order)
     }
 }
 
+bool TDataSetModel::TitleClick(int column)
+{
+    TField *f = ColumnField(column);
+    if (!f || f->IsCheckColumn() || !FDataSet->Active())
+        return false;
+    const bool ascending = FDataSet->IndexFieldNames() != f->FieldName();
+    sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    return true;
+}
+
 void TDataSetModel::Fail(const std::exception &e)
 {
     const auto *ex = dynamic_cast<const Exception *>(&e);
@@ -222,6 +234,17 @@ void TDataSetModel::OnDataEvent(TDataEvent e, int arg)
 
 void TDataSetModel::AttachView(QAbstractItemView *view)
 {
+    if (auto *table = qobject_cast<QTableView *>(view)) {
+        table->setSortingEnabled(false);
+        QHeaderView *header = table->horizontalHeader();
+        header->setSectionsClickable(true);
+        connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) {
+            if (!TitleClick(section))
+                return;
+            header->setSortIndicatorShown(true);
+            header->setSortIndicator(section, FDataSet->IndexName().isEmpty() ? Qt::AscendingOrder : Qt::DescendingOrder);
+        });
+    }
     if (view->model() != this)
         view->setModel(this);
     // View to cursor

@@ -18,8 +18,13 @@ public:
     TField *ColumnField(int column) const;
     int ColumnOf(const QString &fieldName) const;  // -1 when the field has no column
     void RefreshColumns();  // after fields were shown or hidden
-    // Keeps view and cursor on the same row; the view also gets this model.
+    // Keeps view and cursor on the same row; the view also gets this model. A table view's header
+    // clicks sort through TitleClick; the view's own sorting is switched off, because Qt would
+    // call sort() on its own when it is switched on.
     void AttachView(QAbstractItemView *view);
+    // The grid's title click: ascending by the column's field, or descending when the data set is
+    // already ascending by it; check columns do not sort. Returns whether the order changed.
+    bool TitleClick(int column);
     const QString &LastError() const { return FLastError; }
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -26,7 +26,6 @@ protected:
         DS.FieldByName(QStringLiteral("NOME")).SetDisplayLabel(QStringLiteral("Descrição"));
         Model = std::make_unique<TDataSetModel>(&DS);
         View.resize(600, 300);
-        View.setSortingEnabled(true);
         Model->AttachView(&View);
         View.show();
     }
@@ -132,11 +131,23 @@ TEST_F(DataSetModelTest, HeaderClicksSortAscendingThenDescending)
     EXPECT_EQ(DS.IndexName(), QStringLiteral("NOME_INV"));
     EXPECT_EQ(DS.IndexFieldNames(), QString());
     EXPECT_EQ(Codes(), (QList<int>{3, 2, 1}));
+    EXPECT_EQ(View.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     ClickHeader(nome);
     EXPECT_EQ(DS.IndexFieldNames(), QStringLiteral("NOME"));
+    EXPECT_EQ(View.horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(View.horizontalHeader()->sortIndicatorSection(), nome);
     EXPECT_EQ(DS.IndexDefs().size(), 1u);  // the descending index is made once
     ClickHeader(Model->ColumnOf(QStringLiteral("PRECO")));
     EXPECT_EQ(Codes(), (QList<int>{2, 1, 3}));
+}
+
+TEST_F(DataSetModelTest, CheckColumnTitlesDoNotSortAndQtSortingStaysOff)
+{
+    EXPECT_FALSE(View.isSortingEnabled());
+    ClickHeader(Model->ColumnOf(QStringLiteral("ATIVO")));
+    EXPECT_EQ(DS.IndexFieldNames(), QString());
+    EXPECT_EQ(DS.IndexName(), QString());
+    EXPECT_EQ(Codes(), (QList<int>{3, 1, 2}));
 }
 
 TEST_F(DataSetModelTest, CurrentRowFollowsTheCursorBothWays)
