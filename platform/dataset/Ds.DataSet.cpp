@@ -922,6 +922,54 @@ bool TDataSet::Accepts(const TDataRow *row) const
 
 namespace {
 
+// Text order as the original's locale comparison gave it: letters first without accents and case
+// ("Água" beside "agua", before "Zinco"), then accents (plain first), then case (small first);
+// only texts equal in all three compare equal. Case-insensitive comparison stops after accents.
+struct TFoldTable {
+    char16_t Base[0x250];
+    TFoldTable()
+    {
+        for (int c = 0; c < 0x250; ++c) {
+            const QChar ch(static_cast<char16_t>(c));
+            const QString d = ch.decomposition();
+            const QChar base = d.isEmpty() || ch.decompositionTag() != QChar::Canonical ? ch : d.at(0);
+            Base[c] = base.toUpper().unicode();
+        }
+    }
+};
+
+char16_t FoldBase(char16_t c)
+{
+    static const TFoldTable table;
+    return c < 0x250 ? table.Base[c] : QChar(c).toUpper().unicode();
+}
+
+int CompareText(QStringView a, QStringView b, bool caseIns)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char16_t fx = FoldBase(x), fy = FoldBase(y);
+        if (fx != fy)
+            return fx < fy ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ux = a[i].toUpper().unicode(), uy = b[i].toUpper().unicode();
+        if (ux != uy)
+            return ux < uy ? -1 : 1;
+    }
+    if (caseIns)
+        return 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return a[i].isLower() ? -1 : 1;
+    return 0;
+}
+
 int CompareValues(TFieldType t, const TRecordData &a, const TRecordData &b, int i, const TRecordLayout &l, bool caseIns,
                   bool partial = false)
 {
@@ -950,8 +998,7 @@ int CompareValues(TFieldType t, const TRecordData &a, const TRecordData &b, int 
         QStringView x(reinterpret_cast<const QChar *>(pa), na / 2), y(reinterpret_cast<const QChar *>(pb), nb / 2);
         if (partial && x.size() > y.size())
             x = x.left(y.size());
-        const int c = x.compare(y, caseIns ? Qt::CaseInsensitive : Qt::CaseSensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return CompareText(x, y, caseIns);
     }
     case TFieldType::ftBlob: {
         auto [pa, na] = a.VarBytes(i, l);

@@ -377,8 +377,8 @@ TEST_F(DataSetTest, IndexFieldNamesOrdersBySeveralFields)
         {"CODIGO", {1, 2, 3, 4, 5}},
         {"GRUPO;CODIGO", {5, 2, 3, 1, 4}},  // null group first
         {"GRUPO;PRECO:D", {5, 3, 2, 1, 4}},
-        {"NOME", {1, 2, 3, 5, 4}},           // letter case counts
-        {"NOME:N", {1, 4, 2, 3, 5}},         // ... unless asked otherwise
+        {"NOME", {1, 4, 2, 3, 5}},           // "Amortecedor" before "amortecedor traseiro"
+        {"NOME:N", {1, 4, 2, 3, 5}},
         {"", {3, 1, 4, 2, 5}},
     };
     for (const auto &c : cases) {
@@ -387,6 +387,44 @@ TEST_F(DataSetTest, IndexFieldNamesOrdersBySeveralFields)
         EXPECT_EQ(Codes(DS), c.Order);
     }
     EXPECT_THROW(DS.SetIndexFieldNames(QStringLiteral("GRUPO;XYZ")), EDatabaseError);
+}
+
+TEST(DataSetTextOrderTest, AccentsAndCaseSortAsTheLocaleDid)
+{
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("N"), TFieldType::ftString, 20).AddFieldDef(QStringLiteral("ID"), TFieldType::ftInteger);
+    const QStringList names = {QStringLiteral("Zinco"), QStringLiteral("Ação"), QStringLiteral("Água"), QStringLiteral("acao"),
+                               QStringLiteral("ação"), QStringLiteral("Óleo"), QStringLiteral("oleo"), QStringLiteral("ACAO")};
+    ds.LoadRows([&](TRowWriter &w) {
+        for (int i = 0; i < names.size(); ++i) {
+            w.SetString(0, names[i]);
+            w.SetInt(1, i);
+            w.Post();
+        }
+    });
+    auto order = [&] {
+        QStringList r;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            r << ds.Fields(0).AsString();
+        return r.join(QLatin1Char(' '));
+    };
+    ds.SetIndexFieldNames(QStringLiteral("N"));
+    EXPECT_EQ(order(), QStringLiteral("acao ACAO ação Ação Água oleo Óleo Zinco"));
+    ds.SetIndexFieldNames(QStringLiteral("N:N"));  // case aside, ties keep the loaded order
+    EXPECT_EQ(order(), QStringLiteral("acao ACAO Ação ação Água oleo Óleo Zinco"));
+    ds.SetIndexFieldNames(QStringLiteral("N:D"));
+    EXPECT_EQ(order(), QStringLiteral("Zinco Óleo oleo Água Ação ação ACAO acao"));
+
+    // Equality stays exact: case-insensitive search still tells accents apart.
+    EXPECT_TRUE(ds.Locate(QStringLiteral("N"), QStringLiteral("ÁGUA"), TLocateOption::loCaseInsensitive));
+    EXPECT_FALSE(ds.Locate(QStringLiteral("N"), QStringLiteral("AGUA"), TLocateOption::loCaseInsensitive));
+    EXPECT_FALSE(ds.Locate(QStringLiteral("N"), QStringLiteral("água")));
+    ds.SetIndexFieldNames(QStringLiteral("N"));
+    EXPECT_TRUE(ds.FindKey({QStringLiteral("ação")}));
+    EXPECT_EQ(ds.Fields(1).AsInteger(), 4);
+    EXPECT_FALSE(ds.FindKey({QStringLiteral("acão")}));
+    ds.FindNearest({QStringLiteral("agu")});  // typed without the accent
+    EXPECT_EQ(ds.Fields(0).AsString(), QStringLiteral("Água"));
 }
 
 TEST_F(DataSetTest, IndexKeepsCurrentRowAndPlacesPostedRows)
@@ -413,7 +451,7 @@ TEST_F(DataSetTest, IndexDefinitionsWithDescendingOption)
     DS.SetIndexFieldNames(QStringLiteral("NOME"));
     DS.SetIndexName(QStringLiteral("NOME_INV"));
     EXPECT_EQ(DS.IndexFieldNames(), QString());
-    EXPECT_EQ(Codes(DS), (QList<int>{4, 5, 3, 2, 1}));
+    EXPECT_EQ(Codes(DS), (QList<int>{5, 3, 2, 4, 1}));
     DS.SetIndexName(QStringLiteral("GRUPO_PRECO"));
     EXPECT_EQ(Codes(DS), (QList<int>{5, 3, 2, 1, 4}));
     DS.SetIndexFieldNames(QStringLiteral("CODIGO"));
@@ -445,7 +483,7 @@ TEST_F(DataSetTest, FindKeyAndFindNearestOnTheCurrentIndex)
         const char *Key;
         int Codigo;
     };
-    const Case nearest[] = {{"Am", 1}, {"B", 2}, {"Pastilha", 3}, {"Q", 5}, {"zzz", 4}, {"", 1}};
+    const Case nearest[] = {{"Am", 1}, {"amortecedor t", 4}, {"B", 2}, {"Pastilha", 3}, {"Q", 5}, {"zzz", 5}, {"", 1}};
     for (const auto &c : nearest) {
         SCOPED_TRACE(c.Key);
         DS.FindNearest({QString::fromLatin1(c.Key)});
