@@ -210,6 +210,21 @@ TEST_F(DataSetFbTest, FailedApplyRollsBackAndKeepsTheChangeLog)
     EXPECT_EQ(stale.UpdateErrors(), QStringList{QStringLiteral("Record not found or changed by another user")});
 }
 
+TEST_F(DataSetFbTest, SequenceNameCannotChangeTheStatement)
+{
+    TDataSet ds;
+    ds.SetAutoIncField(QStringLiteral("CODIGO"));
+    ds.SetGeneratorName(QStringLiteral("GEN_PRO,1) FROM RDB$DATABASE UNION SELECT 1"));
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, NOME FROM PRO"));
+    ds.Append();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Novo"));
+    ds.Post();
+    TFbUpdateExecutor ex(*Conn);
+    EXPECT_EQ(ds.ApplyUpdates(ex), 1);  // no such sequence: the name is one quoted identifier
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM PRO")), (std::vector<QString>{QStringLiteral("3")}));
+    EXPECT_EQ(Column(QStringLiteral("SELECT GEN_ID(GEN_PRO, 0) FROM RDB$DATABASE")), (std::vector<QString>{QStringLiteral("100")}));
+}
+
 TEST_F(DataSetFbTest, ApplyUpdatesJoinsTheCallersTransaction)
 {
     TDataSet ds;

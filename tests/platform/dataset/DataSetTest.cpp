@@ -114,7 +114,16 @@ TEST_F(DataSetTest, EmptyAndClosedDataSets)
     }
     empty.Close();
     EXPECT_EQ(empty.RecordCount(), 0);
-    EXPECT_THROW(empty.First(), EDatabaseError);
+    EXPECT_FALSE(empty.UpdatesPending());
+    for (const auto &op : std::vector<std::function<void()>>{[&] { empty.First(); }, [&] { empty.FindNearest({1}); },
+                                                             [&] { empty.FindKey({1}); }, [&] { empty.Edit(); }}) {
+        try {
+            op();
+            ADD_FAILURE() << "no exception";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Cannot perform this operation on a closed dataset"));
+        }
+    }
 }
 
 TEST_F(DataSetTest, EventsAfterOpenAndAfterScroll)
