@@ -72,7 +72,9 @@ struct TIndexDef {
 struct TSqlParam {
     QString Name;
     TFieldType DataType = TFieldType::ftUnknown;
-    QVariant Value;  // invalid for NULL; kinds as TField::AsVariant gives them, Currency exact
+    // Invalid for NULL; kinds as TField::AsVariant gives them, except that a currency value is the
+    // exact Currency (value<Currency>()), which still converts with toDouble().
+    QVariant Value;
 };
 
 enum class TUpdateKind { ukInsert, ukModify, ukDelete };

@@ -52,7 +52,10 @@ QVariant TUpdateSqlBuilder::ValueOf(const TDataRow &row, int field, bool old) co
     const TDataRow *saved = FDataSet.FDisplayRow;
     FDataSet.FDisplayRow = &tmp;
     const TField &f = FDataSet.Fields(field);
-    // Currency goes out exact rather than through a double.
+    // Currency goes out exact rather than through a double; readers that ask the QVariant for a
+    // double still get one.
+    static const bool converter = QMetaType::registerConverter<Currency, double>(&Currency::ToDouble);
+    (void)converter;
     QVariant v = f.DataType() == TFieldType::ftCurrency && !f.IsNull() ? QVariant::fromValue(f.AsCurrency()) : f.AsVariant();
     FDataSet.FDisplayRow = saved;
     return v;

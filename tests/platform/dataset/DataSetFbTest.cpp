@@ -172,6 +172,15 @@ TEST_F(DataSetFbTest, ApplyUpdatesWritesTheChangeLogInItsOwnTransaction)
                                     QStringLiteral("2:Pastilha:99.99::Ação rápida"),
                                     QStringLiteral("101:Correia::2024-03-15:")}));
     EXPECT_EQ(Column(QStringLiteral("SELECT TOTAL FROM PRO WHERE CODIGO = 2")), (std::vector<QString>{QStringLiteral("922337203685477.5807")}));
+    // An executor that reads currency parameters as doubles still gets the value.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("TOTAL")).SetAsString(QStringLiteral("12,3456"));
+    ds.Post();
+    const auto cmds = ds.PendingUpdateCommands();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_DOUBLE_EQ(cmds[0].Params[0].Value.toDouble(), 12.3456);
+    EXPECT_EQ(cmds[0].Params[0].Value.value<Currency>(), Currency::FromRaw(123456));
+    ds.CancelUpdates();
     // The key came from the table's primary key.
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("CODIGO")).ProviderFlags().testFlag(TProviderFlag::pfInKey));
 }
