@@ -54,6 +54,8 @@ TBenchDb &Db()
 }
 
 std::map<std::string, double> GRates;
+bool GOneTransaction = false;  // all batches in one explicit transaction: shows the cost of the batch commits
+double GExecSeconds = 0;  // time spent inside Exec, of the last write through the query engine
 
 const QString kUpsert = QStringLiteral(
     "UPDATE OR INSERT INTO PRO (PROCODIGO, PROCODIGOFAB, DESCRICAO, UNIDADE, MARCA, GRUPO, APLICACAO, PRECO, "
@@ -63,6 +65,8 @@ const QString kUpsert = QStringLiteral(
 void WriteThroughQueryEngine(int round)
 {
     IQueryEnginePtr q = TQueryEngine::New(Db().Engine.get());
+    GExecSeconds = 0;
+    if (GOneTransaction) Db().Engine->StartTx();
     const TDateTime now = Rtl::EncodeDate(2026, 1, 1) + round;
     for (int start = 0; start < kRows; start += kBatch) {
         q->Reset().Add(kUpsert);
@@ -86,9 +90,12 @@ void WriteThroughQueryEngine(int round)
             promo.SetAsCurrencies(i, Currency::FromRaw(id * 10));
             alt.SetAsDateTimes(i, now);
         }
+        const auto t0 = std::chrono::steady_clock::now();
         q->Exec(false);
+        GExecSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (q->RowsAffected() != kBatch) std::abort();
     }
+    if (GOneTransaction) Db().Engine->CommitTX();
 }
 
 void WriteThroughEngineLoop(int round)
@@ -113,11 +120,13 @@ void WriteThroughEngineLoop(int round)
 }
 
 template <void (*Write)(int)>
-void Run(benchmark::State &state, const char *name, bool overExisting, Fb::TFbArrayMode mode = Fb::TFbArrayMode::PerRow)
+void Run(benchmark::State &state, const char *name, bool overExisting, Fb::TFbArrayMode mode = Fb::TFbArrayMode::PerRow,
+         bool oneTransaction = false)
 {
+    GOneTransaction = oneTransaction;
     Db().Engine->ConnectionComponent()->SetArrayMode(mode);
     int round = 0;
-    double best = 0;
+    double best = 0, bestExec = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Db().Empty();
@@ -127,9 +136,13 @@ void Run(benchmark::State &state, const char *name, bool overExisting, Fb::TFbAr
         Write(++round);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         best = std::max(best, kRows / s);
+        if (GExecSeconds > 0) bestExec = std::max(bestExec, kRows / GExecSeconds);
+        GExecSeconds = 0;
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    GOneTransaction = false;
     GRates[name] = best;
+    if (bestExec > 0) GRates[std::string(name) + "/exec"] = bestExec;
 }
 
 void BM_EngineLoop_Empty(benchmark::State &s) { Run<WriteThroughEngineLoop>(s, "EngineLoop_Empty", false); }
@@ -142,6 +155,14 @@ void BM_ArrayExecBlock_Existing(benchmark::State &s)
 {
     Run<WriteThroughQueryEngine>(s, "ArrayExecBlock_Existing", true, Fb::TFbArrayMode::Block);
 }
+void BM_ArrayExecOneTx_Existing(benchmark::State &s)
+{
+    Run<WriteThroughQueryEngine>(s, "ArrayExecOneTx_Existing", true, Fb::TFbArrayMode::PerRow, true);
+}
+void BM_ArrayExecBlockOneTx_Existing(benchmark::State &s)
+{
+    Run<WriteThroughQueryEngine>(s, "ArrayExecBlockOneTx_Existing", true, Fb::TFbArrayMode::Block, true);
+}
 void BM_EngineLoop_Existing(benchmark::State &s) { Run<WriteThroughEngineLoop>(s, "EngineLoop_Existing", true); }
 void BM_ArrayExec_Existing(benchmark::State &s) { Run<WriteThroughQueryEngine>(s, "ArrayExec_Existing", true); }
 
@@ -151,6 +172,8 @@ BENCHMARK(BM_ArrayExecBlock_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_EngineLoop_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArrayExec_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArrayExecBlock_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArrayExecOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArrayExecBlockOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -167,6 +190,17 @@ int main(int argc, char **argv)
             std::printf("%-8s best rows/s: engine loop %.0f; array per row %.0f (ratio %.2f); array in blocks %.0f "
                         "(ratio %.2f)\n",
                         kind, engine, array, array / engine, block, block / engine);
+        const double arrayExec = GRates[std::string("ArrayExec_") + kind + "/exec"];
+        const double blockExec = GRates[std::string("ArrayExecBlock_") + kind + "/exec"];
+        if (engine > 0 && arrayExec > 0 && blockExec > 0)
+            std::printf("%-8s inside Exec only (parameters already filled): per row %.0f (ratio %.2f); in blocks %.0f "
+                        "(ratio %.2f)\n",
+                        kind, arrayExec, arrayExec / engine, blockExec, blockExec / engine);
     }
+    const double engine = GRates["EngineLoop_Existing"];
+    const double oneTx = GRates["ArrayExecOneTx_Existing"], oneTxBlock = GRates["ArrayExecBlockOneTx_Existing"];
+    if (engine > 0 && oneTx > 0 && oneTxBlock > 0)
+        std::printf("Existing, all batches in one transaction: per row %.0f (ratio %.2f); in blocks %.0f (ratio %.2f)\n",
+                    oneTx, oneTx / engine, oneTxBlock, oneTxBlock / engine);
     return 0;
 }
