@@ -1573,7 +1573,14 @@ int TDataSet::ApplyUpdates(IUpdateExecutor &executor, int maxErrors)
             if (row->Status == TUpdateStatus::usInserted)
                 b.FillAutoInc(*row, executor);
             if (auto cmd = b.Build(*row)) {
-                const int64_t n = executor.Execute(*cmd);
+                int64_t n;
+                if (cmd->ReturningField.isEmpty()) {
+                    n = executor.Execute(*cmd);
+                } else {
+                    QVariant returned;
+                    n = executor.ExecuteReturning(*cmd, returned);
+                    b.StoreReturned(*row, cmd->ReturningField, returned);
+                }
                 if (n == 0)
                     throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
             }

@@ -151,15 +151,35 @@ Fb::TFbValueKind KindOf(TFieldType t)
 }
 }  // namespace
 
-int64_t TFbUpdateExecutor::Execute(const TUpdateCommand &command)
+namespace {
+Fb::TFbParams ParamsOf(const TUpdateCommand &command)
 {
     Fb::TFbParams params;
     for (const auto &p : command.Params) {
         Fb::TFbParam &fp = params.Add(p.Name);
-        fp.SetValue(ToFbValue(p.DataType, p.Value));
+        fp.SetValue(TFbUpdateExecutor::ToFbValue(p.DataType, p.Value));
         fp.SetDataType(KindOf(p.DataType));
     }
-    return FConn.Execute(command.SQL, params);
+    return params;
+}
+}  // namespace
+
+int64_t TFbUpdateExecutor::Execute(const TUpdateCommand &command) { return FConn.Execute(command.SQL, ParamsOf(command)); }
+
+int64_t TFbUpdateExecutor::ExecuteReturning(const TUpdateCommand &command, QVariant &returned)
+{
+    Fb::TFbResult rows;
+    const int64_t n = FConn.Execute(command.SQL, ParamsOf(command), &rows);
+    returned = QVariant();
+    if (!rows.Rows.empty() && !rows.Rows[0].empty() && !rows.Rows[0][0].IsNull()) {
+        const Fb::TFbValue &v = rows.Rows[0][0];
+        if (v.Kind() == Fb::TFbValueKind::String)
+            returned = v.AsString();
+        else
+            returned = QVariant(static_cast<qlonglong>(v.AsInt64()));
+    }
+    // Firebird reports no affected-row count for some RETURNING inserts: a returned row is one.
+    return n == 0 && returned.isValid() ? 1 : n;
 }
 
 int64_t TFbUpdateExecutor::NextSequenceValue(const QString &sequence)

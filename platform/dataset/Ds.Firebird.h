@@ -25,6 +25,7 @@ public:
     void Commit() override { FConn.Commit(); }
     void Rollback() override { FConn.Rollback(); }
     int64_t Execute(const TUpdateCommand &command) override;
+    int64_t ExecuteReturning(const TUpdateCommand &command, QVariant &returned) override;
     int64_t NextSequenceValue(const QString &sequence) override;
     QStringList PrimaryKey(const QString &table) override;
 

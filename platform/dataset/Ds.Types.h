@@ -83,6 +83,9 @@ struct TUpdateCommand {
     TUpdateKind Kind = TUpdateKind::ukInsert;
     QString SQL;
     std::vector<TSqlParam> Params;
+    // An insert whose auto-increment field the database fills: the SQL ends in RETURNING and the
+    // value goes back into this field.
+    QString ReturningField;
 };
 
 // Where ApplyUpdates runs its statements: a database connection, or anything that can run SQL.
@@ -94,6 +97,12 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual int64_t Execute(const TUpdateCommand &command) = 0;  // rows affected
+    // Runs a command with RETURNING and hands back the returned value (invalid when none).
+    virtual int64_t ExecuteReturning(const TUpdateCommand &command, QVariant &returned)
+    {
+        returned = QVariant();
+        return Execute(command);
+    }
     virtual int64_t NextSequenceValue(const QString &sequence) = 0;
     // The primary-key columns of a table, asked for when no field is flagged as key.
     virtual QStringList PrimaryKey(const QString &table) { (void)table; return {}; }

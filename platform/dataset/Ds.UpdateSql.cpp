@@ -61,6 +61,23 @@ QVariant TUpdateSqlBuilder::ValueOf(const TDataRow &row, int field, bool old) co
     return v;
 }
 
+void TUpdateSqlBuilder::StoreReturned(TDataRow &row, const QString &field, const QVariant &v) const
+{
+    const TField *f = FDataSet.FindField(field);
+    if (!f || !v.isValid() || v.isNull())
+        return;
+    const auto &l = FDataSet.FStore->Layout;
+    switch (f->DataType()) {
+    case TFieldType::ftFloat: row.Data.SetDouble(f->Index(), v.toDouble(), l); break;
+    case TFieldType::ftCurrency: row.Data.SetInt(f->Index(), Currency::FromInt(v.toLongLong()).Raw(), l); break;
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: row.Data.SetString(f->Index(), v.toString(), l); break;
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint: row.Data.SetInt(f->Index(), v.toLongLong(), l); break;
+    default: break;
+    }
+}
+
 void TUpdateSqlBuilder::FillAutoInc(TDataRow &row, IUpdateExecutor &executor) const
 {
     if (FDataSet.FAutoIncField.isEmpty() || FDataSet.FGeneratorName.isEmpty())
@@ -107,7 +124,6 @@ std::optional<TUpdateCommand> TUpdateSqlBuilder::Build(const TDataRow &row) cons
             const QVariant v = ValueOf(row, i, false);
             if (!v.isValid())
                 continue;  // the column's default applies
-            (void)autoInc;
             cols << ColumnName(i);
             vals << QLatin1Char(':') + ParamName("NEW_", i);
             addParam(ParamName("NEW_", i), i, v);
@@ -116,6 +132,11 @@ std::optional<TUpdateCommand> TUpdateSqlBuilder::Build(const TDataRow &row) cons
             cmd.SQL = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
         else
             cmd.SQL = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+        // Without a generator the database gives the auto-increment value (identity or trigger).
+        if (autoInc >= 0 && FDataSet.FGeneratorName.isEmpty() && !ValueOf(row, autoInc, false).isValid()) {
+            cmd.SQL += QStringLiteral(" RETURNING ") + ColumnName(autoInc);
+            cmd.ReturningField = FDataSet.Fields(autoInc).FieldName();
+        }
         return cmd;
     }
 

@@ -15,6 +15,8 @@ public:
     // Gives a new row its auto-increment value from the generator, when both are named and the
     // field is still empty.
     void FillAutoInc(TDataRow &row, IUpdateExecutor &executor) const;
+    // Puts a value the database returned for a new row into its field.
+    void StoreReturned(TDataRow &row, const QString &field, const QVariant &v) const;
     QString TableName() const;
 
 private:
