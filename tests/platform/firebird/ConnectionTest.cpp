@@ -2,6 +2,7 @@
 #include "Fb.Error.h"
 #include "FbTestDb.h"
 #include "Rtl.DateTime.h"
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace Fb;
@@ -361,4 +362,16 @@ TEST_F(FbConnectionTest, PreparedStatementAcrossReconnectAndAfterItsConnection)
         EXPECT_EQ(e.Message(), "The statement's connection no longer exists");
     }
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
+}
+
+TEST_F(FbConnectionTest, AnExistingClientLibraryFileIsUsed)
+{
+    TFbConnectOptions o = Options();
+    o.VendorHome = QStringLiteral("/usr/lib/x86_64-linux-gnu");
+    o.VendorLib = QStringLiteral("libfbclient.so.2");
+    if (!QFileInfo::exists(o.VendorHome + QStringLiteral("/") + o.VendorLib)) GTEST_SKIP() << "no libfbclient.so.2 here";
+    TFbConnection c(o);
+    c.Open();
+    EXPECT_EQ(c.ClientLibrary(), "/usr/lib/x86_64-linux-gnu/libfbclient.so.2");
+    EXPECT_EQ(c.OpenQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE")).Rows.size(), 1u);
 }
