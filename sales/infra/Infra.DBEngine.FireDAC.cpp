@@ -3,7 +3,7 @@
 #include "Fb.Connection.h"
 #include "Infra.DBDriver.Register.h"
 #include "Infra.DBEngine.Error.h"
-#include "Infra.DataSet.Firebird.h"
+#include "Ds.Firebird.h"
 #include <atomic>
 
 namespace {
@@ -40,7 +40,7 @@ int64_t RunWithResult(Fb::TFbConnection &conn, const QString &sql, std::unique_p
     const int64_t affected = st.Execute(Fb::TFbParams(), &rows);
     if (!rows.Columns.empty()) {
         out = std::make_unique<TDataSet>();
-        Infra::LoadDataSet(*out, rows);
+        TDataSetFb::Load(*out, std::move(rows));
     }
     return affected;
 }

@@ -5,7 +5,7 @@
 #include "Fb.SqlScanner.h"
 #include "Infra.DBEngine.Abstract.h"
 #include "Infra.DBEngine.Error.h"
-#include "Infra.DataSet.Firebird.h"
+#include "Ds.Firebird.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void TQueryEngineFireDAC::RunOpen()
     FQuery->Close();
     FQuery->SetAutoIncField(FAutoIncField);
     FQuery->SetGeneratorName(FGeneratorName);
-    Infra::LoadDataSet(*FQuery, rows);
+    TDataSetFb::Load(*FQuery, std::move(rows));
 }
 
 IQueryEngine &TQueryEngineFireDAC::Open()
@@ -117,7 +117,7 @@ IQueryEngine &TQueryEngineFireDAC::Exec(bool AReturn)
             Fb::TFbConnection &conn = ConnectionOf(FDbEngine);
             Fb::TFbResult rows;
             affected = static_cast<int>(conn.Execute(FQuerySQL, FQueryParams, &rows));
-            Infra::LoadDataSet(*FQuery, rows);
+            TDataSetFb::Load(*FQuery, std::move(rows));
         } else {
             Fb::TFbConnection &conn = ConnectionOf(FDbEngine);
             if (!FExecStatement || FExecStatement->SQL() != FQuerySQL || &FExecStatement->Connection() != &conn)
@@ -145,22 +145,8 @@ IQueryEngine &TQueryEngineFireDAC::ProviderFlags(const QString &FieldName, TProv
 
 bool TQueryEngineFireDAC::ApplyUpdates()
 {
-    Fb::TFbConnection &conn = ConnectionOf(FDbEngine);
-    // Rows are found again by the table's primary key unless the caller marked key fields.
-    bool hasKey = false;
-    for (int i = 0; i < FQuery->FieldCount(); ++i)
-        hasKey = hasKey || FQuery->Fields(i).ProviderFlags().testFlag(TProviderFlag::pfInKey);
-    if (!hasKey && !FQuery->UpdateTableName().isEmpty() && FQuery->UpdatesPending()) {
-        for (const QString &key : Infra::PrimaryKeyFields(conn, FQuery->UpdateTableName()))
-            for (int i = 0; i < FQuery->FieldCount(); ++i) {
-                TField &f = FQuery->Fields(i);
-                const QString origin = f.Origin().isEmpty() ? f.FieldName() : f.Origin();
-                if (origin.compare(key, Qt::CaseInsensitive) == 0 &&
-                    (f.Relation().isEmpty() || f.Relation().compare(FQuery->UpdateTableName(), Qt::CaseInsensitive) == 0))
-                    f.SetProviderFlags(f.ProviderFlags() | TProviderFlag::pfInKey);
-            }
-    }
-    Infra::TFbUpdateExecutor executor(conn);
+    // The data set finds its rows again by the table's primary key unless the caller marked key fields.
+    TFbUpdateExecutor executor(ConnectionOf(FDbEngine));
     return FQuery->ApplyUpdates(executor, 0) == 0;
 }
 
