@@ -796,7 +796,7 @@ struct TFbStatement::TImpl {
         return rows >= 2 ? int(rows) : 0;
     }
 
-    static inline int kMaxBlockRows = getenv("TV_BLOCK_ROWS") ? atoi(getenv("TV_BLOCK_ROWS")) : 64;
+    static constexpr int kMaxBlockRows = 64;
 
     QString BlockText(int rows) const
     {
