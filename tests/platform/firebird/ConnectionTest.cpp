@@ -375,3 +375,17 @@ TEST_F(FbConnectionTest, AnExistingClientLibraryFileIsUsed)
     EXPECT_EQ(c.ClientLibrary(), "/usr/lib/x86_64-linux-gnu/libfbclient.so.2");
     EXPECT_EQ(c.OpenQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE")).Rows.size(), 1u);
 }
+
+TEST_F(FbConnectionTest, PreparedStatementDoesNotBlockLaterDdl)
+{
+    Exec({"CREATE TABLE T (ID INTEGER)", "INSERT INTO T VALUES (1)"});
+    TFbConnection c(Options());
+    TFbStatement st(c, QStringLiteral("UPDATE T SET ID = ID + 1"));
+    EXPECT_EQ(st.Execute(TFbParams()), 1);
+    c.ExecSQL(QStringLiteral("ALTER TABLE T ADD NOME VARCHAR(10)"));
+    c.ExecSQL(QStringLiteral("UPDATE T SET NOME = 'x'"));
+    TFbConnection other(Options());  // DDL from another attachment while the statement stays prepared
+    other.ExecSQL(QStringLiteral("ALTER TABLE T ADD OUTRO INTEGER"));
+    EXPECT_EQ(st.Execute(TFbParams()), 1);
+    EXPECT_EQ(Column(QStringLiteral("SELECT ID || NOME FROM T")), std::vector<QString>{QStringLiteral("3x")});
+}
