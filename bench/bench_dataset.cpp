@@ -115,12 +115,32 @@ void BM_OpenFromFirebird100kRows(benchmark::State &state)
         // Growth of the process's peak while the result and the data set were both alive (first
         // iteration; later ones reuse freed memory).
         state.counters["PeakGrowthMB"] = double(PeakRss() - rssBefore) / 1024;
+        state.counters["PeakMB"] = double(PeakRss()) / 1024;
         if (ds.RecordCount() != Rows)
             state.SkipWithError("wrong row count");
     }
 }
 BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same rows fetched whole first and then copied (the path of callers that hold a TFbResult):
+// its peak growth is counted above the peak the row-by-row open left.
+void BM_OpenFromWholeResult100kRows(benchmark::State &state)
+{
+    TFbFixture &fb = Fb();
+    for (auto _ : state) {
+        TDataSet ds;
+        const size_t before = HeapInUse();
+        const long rssBefore = PeakRss();
+        TDataSetFb::Load(ds, fb.Conn->OpenQuery(QStringLiteral("SELECT * FROM T")));
+        state.counters["MB"] = double(HeapInUse() - before) / (1024 * 1024);
+        state.counters["PeakGrowthMB"] = double(PeakRss() - rssBefore) / 1024;
+        state.counters["PeakMB"] = double(PeakRss()) / 1024;
+        if (ds.RecordCount() != Rows)
+            state.SkipWithError("wrong row count");
+    }
+}
+BENCHMARK(BM_OpenFromWholeResult100kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Load100kRows(benchmark::State &state)
 {

@@ -52,14 +52,14 @@ TFieldType TDataSetFb::FieldTypeOf(const Fb::TFbColumn &c)
     }
 }
 
-void TDataSetFb::Load(TDataSet &ds, Fb::TFbResult &&result)
+namespace {
+std::vector<TFieldDef> FieldDefsOf(const std::vector<Fb::TFbColumn> &columns)
 {
-    ds.Close();
     std::vector<TFieldDef> defs;
-    for (const auto &c : result.Columns) {
+    for (const auto &c : columns) {
         TFieldDef d;
         d.Name = c.Name;
-        d.DataType = FieldTypeOf(c);
+        d.DataType = TDataSetFb::FieldTypeOf(c);
         d.Size = d.DataType == TFieldType::ftString ? c.Length : 0;
         d.Origin = c.Field;
         d.Relation = c.Relation;
@@ -76,30 +76,43 @@ void TDataSetFb::Load(TDataSet &ds, Fb::TFbResult &&result)
         }
         defs.push_back(d);
     }
+    return defs;
+}
+
+void WriteRow(TRowWriter &w, const std::vector<TFieldDef> &defs, const Fb::TFbRow &row)
+{
+    const int n = static_cast<int>(defs.size());
+    for (int i = 0; i < n; ++i) {
+        const Fb::TFbValue &v = row[i];
+        if (v.IsNull()) {
+            w.SetNull(i);
+            continue;
+        }
+        switch (defs[i].DataType) {
+        case TFieldType::ftInteger:
+        case TFieldType::ftLargeint: w.SetInt(i, v.AsInt64()); break;
+        case TFieldType::ftFloat: w.SetDouble(i, v.AsDouble()); break;
+        case TFieldType::ftCurrency: w.SetCurrency(i, v.AsCurrency()); break;
+        case TFieldType::ftDate:
+        case TFieldType::ftTime:
+        case TFieldType::ftDateTime: w.SetDouble(i, v.AsDateTime()); break;
+        case TFieldType::ftBoolean: w.SetBool(i, v.AsBoolean()); break;
+        case TFieldType::ftBlob: w.SetBytes(i, v.AsBytes()); break;
+        default: w.SetString(i, v.AsString()); break;
+        }
+    }
+    w.Post();
+}
+}  // namespace
+
+void TDataSetFb::Load(TDataSet &ds, Fb::TFbResult &&result)
+{
+    ds.Close();
+    const std::vector<TFieldDef> defs = FieldDefsOf(result.Columns);
     ds.FieldDefs() = defs;
     ds.LoadRows([&](TRowWriter &w) {
-        const int n = static_cast<int>(defs.size());
         for (auto &row : result.Rows) {
-            for (int i = 0; i < n; ++i) {
-                const Fb::TFbValue &v = row[i];
-                if (v.IsNull()) {
-                    w.SetNull(i);
-                    continue;
-                }
-                switch (defs[i].DataType) {
-                case TFieldType::ftInteger:
-                case TFieldType::ftLargeint: w.SetInt(i, v.AsInt64()); break;
-                case TFieldType::ftFloat: w.SetDouble(i, v.AsDouble()); break;
-                case TFieldType::ftCurrency: w.SetCurrency(i, v.AsCurrency()); break;
-                case TFieldType::ftDate:
-                case TFieldType::ftTime:
-                case TFieldType::ftDateTime: w.SetDouble(i, v.AsDateTime()); break;
-                case TFieldType::ftBoolean: w.SetBool(i, v.AsBoolean()); break;
-                case TFieldType::ftBlob: w.SetBytes(i, v.AsBytes()); break;
-                default: w.SetString(i, v.AsString()); break;
-                }
-            }
-            w.Post();
+            WriteRow(w, defs, row);
             Fb::TFbRow().swap(row);  // release the copied row at once
         }
     });
@@ -108,7 +121,21 @@ void TDataSetFb::Load(TDataSet &ds, Fb::TFbResult &&result)
 
 void TDataSetFb::Open(TDataSet &ds, Fb::TFbConnection &conn, const QString &sql, const Fb::TFbParams &params)
 {
-    Load(ds, conn.OpenQuery(sql, params));
+    // Row by row from the cursor: the whole result never sits in memory beside the data set.
+    Fb::TFbCursor cursor(conn, sql, params);
+    ds.Close();
+    const std::vector<TFieldDef> defs = FieldDefsOf(cursor.Columns());
+    ds.FieldDefs() = defs;
+    try {
+        ds.LoadRows([&](TRowWriter &w) {
+            Fb::TFbRow row;
+            while (cursor.Next(row))
+                WriteRow(w, defs, row);
+        });
+    } catch (...) {
+        ds.Close();  // no half-loaded data set after a failed fetch
+        throw;
+    }
 }
 
 Fb::TFbValue TFbUpdateExecutor::ToFbValue(TFieldType type, const QVariant &v)

@@ -10,7 +10,8 @@ public:
     // are released as they are copied. Columns of a base table keep their table and column name
     // for updates; expression columns take no part in them.
     static void Load(TDataSet &ds, Fb::TFbResult &&result);
-    // Runs a select on the connection and loads all its rows.
+    // Runs a select on the connection and loads its rows as they are fetched, one at a time.
+    // A failing fetch leaves the data set closed.
     static void Open(TDataSet &ds, Fb::TFbConnection &conn, const QString &sql, const Fb::TFbParams &params = {});
     // The field kind a column becomes.
     static TFieldType FieldTypeOf(const Fb::TFbColumn &column);

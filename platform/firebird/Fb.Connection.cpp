@@ -894,7 +894,16 @@ struct TFbStatement::TImpl {
 
     TFbRow ReadRow(ThrowStatusWrapper &st, ITransaction *tx)
     {
-        TFbRow row(Out.size());
+        TFbRow row;
+        ReadRow(st, tx, row);
+        return row;
+    }
+
+    // The fetched row in OutBuf as cells of `row` (resized to the columns, every cell replaced).
+    void ReadRow(ThrowStatusWrapper &st, ITransaction *tx, TFbRow &row)
+    {
+        row.resize(Out.size());
+        for (TFbValue &v : row) v = TFbValue();
         const unsigned char *buf = OutBuf.data();
         for (size_t i = 0; i < Out.size(); ++i) {
             const TOutField &f = Out[i];
@@ -963,7 +972,6 @@ struct TFbStatement::TImpl {
             default: break;  // SQL_NULL and types this layer does not read stay NULL
             }
         }
-        return row;
     }
 
     // Runs `body` in the explicit transaction, or in one of its own that commits at the end.
@@ -1100,6 +1108,112 @@ int64_t TFbStatement::ExecuteArray(const TFbParams &params)
         d.ResolveParams(params);
         return d.RunArray(st, tx, n, current);
     }, &current);
+}
+
+// ---------------------------------------------------------------------------------------------
+struct TFbCursor::TImpl {
+    TFbStatement Stmt;
+    TStatus Status;
+    ITransaction *Own = nullptr;  // the cursor's own transaction, when the connection has none open
+    IResultSet *Rs = nullptr;
+    TFbResult Single;  // the row of a statement without a cursor
+    size_t SingleAt = 0;
+    bool Done = false;
+
+    TImpl(TFbConnection &conn, const QString &sql) : Stmt(conn, sql, true), Status(conn.Impl().Master()) {}
+
+    TFbStatement::TImpl &S() { return *Stmt.FImpl; }
+
+    [[noreturn]] void Fail(const FbException &e)
+    {
+        EFbError err = S().C().MakeError(e.getStatus(), S().Sql);
+        Finish(false);
+        throw err;
+    }
+
+    // Ends the fetch: closes the result set and commits (or rolls back) the cursor's own transaction.
+    void Finish(bool commit)
+    {
+        Done = true;
+        TStatus s(S().C().Master());
+        if (Rs) {
+            try {
+                Rs->close(&s.W);
+            } catch (const FbException &) {
+                Rs->release();
+            }
+            Rs = nullptr;
+        }
+        if (Own) {
+            ITransaction *tx = Own;
+            Own = nullptr;
+            if (commit) {
+                try {
+                    tx->commit(&s.W);
+                    return;
+                } catch (const FbException &) {
+                    // a select's own transaction has nothing to keep: roll it back instead
+                }
+            }
+            S().RollbackOwn(tx);
+        }
+    }
+};
+
+TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params)
+    : FImpl(std::make_unique<TImpl>(conn, sql))
+{
+    TImpl &d = *FImpl;
+    TFbStatement::TImpl &s = d.S();
+    conn.Open();
+    TFbConnection::TImpl &c = conn.Impl();
+    try {
+        ITransaction *tx = c.Tx;
+        if (!tx) tx = d.Own = c.StartTx(d.Status.W);
+        s.Prepare(d.Status.W, tx);
+        s.ResolveParams(params);
+        if (s.HasCursor) {
+            s.Bind(d.Status.W, tx, 0);
+            d.Rs = s.Stmt->openCursor(&d.Status.W, tx, s.InMeta, s.InBuf.data(), s.OutMeta, 0);
+        } else {
+            s.RunOnce(d.Status.W, tx, 0, &d.Single);
+            d.Finish(true);
+        }
+    } catch (const FbException &e) {
+        d.Fail(e);
+    } catch (...) {
+        d.Finish(false);
+        throw;
+    }
+}
+
+TFbCursor::~TFbCursor()
+{
+    if (!FImpl->Done && FImpl->Stmt.FImpl->Conn) FImpl->Finish(true);
+}
+
+const std::vector<TFbColumn> &TFbCursor::Columns() const { return FImpl->Stmt.FImpl->Columns; }
+
+bool TFbCursor::Next(TFbRow &row)
+{
+    TImpl &d = *FImpl;
+    if (!d.Rs) {
+        if (d.SingleAt >= d.Single.Rows.size()) return false;
+        row = std::move(d.Single.Rows[d.SingleAt++]);
+        return true;
+    }
+    TFbStatement::TImpl &s = d.S();
+    ITransaction *tx = d.Own ? d.Own : s.C().Tx;
+    try {
+        if (d.Rs->fetchNext(&d.Status.W, s.OutBuf.data()) == IStatus::RESULT_OK) {
+            s.ReadRow(d.Status.W, tx, row);
+            return true;
+        }
+    } catch (const FbException &e) {
+        d.Fail(e);
+    }
+    d.Finish(true);
+    return false;
 }
 
 }  // namespace Fb

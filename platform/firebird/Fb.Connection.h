@@ -66,7 +66,7 @@ public:
     // Runs a text with named parameters; rows of a select or RETURNING go to *rows when given.
     // Returns the rows affected (0 for a select).
     int64_t Execute(const QString &sql, const TFbParams &params = {}, TFbResult *rows = nullptr);
-    // A select: all rows.
+    // A select: all rows, held at once (TFbCursor reads them one by one).
     TFbResult OpenQuery(const QString &sql, const TFbParams &params = {});
     // One execution per parameter row (params.ArraySize() rows, at least one) in one transaction:
     // the open one, or one of its own that commits at the end and rolls back on failure. A failing
@@ -103,6 +103,28 @@ public:
     // Binds row `row` of the parameters and runs once; see TFbConnection::Execute.
     int64_t Execute(const TFbParams &params, TFbResult *rows = nullptr, int row = 0);
     int64_t ExecuteArray(const TFbParams &params);
+
+    struct TImpl;
+
+private:
+    friend class TFbCursor;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// A select read one row at a time, so that no more than one row of the result is held. It runs in
+// the connection's open transaction, or in one of its own that commits once the last row is read
+// (or when the cursor goes). The connection must stay open while the cursor lives. A statement
+// without a cursor (RETURNING) gives its one row.
+class TFbCursor {
+public:
+    TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params = {});  // EFbError on failure
+    ~TFbCursor();
+    TFbCursor(const TFbCursor &) = delete;
+    TFbCursor &operator=(const TFbCursor &) = delete;
+
+    const std::vector<TFbColumn> &Columns() const;
+    // The next row into `row` (its cells replaced); false once there are no more rows.
+    bool Next(TFbRow &row);
 
     struct TImpl;
 

@@ -1,6 +1,7 @@
 // Loading query results into the data set and applying its change log on an embedded database.
 #include "Ds.DataSet.h"
 #include "Ds.Firebird.h"
+#include "Fb.Error.h"
 #include "FbTestDb.h"
 #include "Rtl.DateTime.h"
 #include <gtest/gtest.h>
@@ -297,6 +298,30 @@ TEST_F(DataSetFbTest, QuotedIdentifiersReachMixedCaseNames)
     const Fb::TFbResult r = Conn->OpenQuery(QStringLiteral("SELECT \"Descrição\" FROM \"Itens\""));
     ASSERT_EQ(r.Rows.size(), 1u);
     EXPECT_EQ(r.Rows[0][0].AsString(), QStringLiteral("dois"));
+}
+
+TEST_F(DataSetFbTest, OpenLoadsRowByRowAndAFailedFetchLeavesItClosed)
+{
+    Conn->ExecSQL(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 3010) DO BEGIN "
+                                 "INSERT INTO PRO (CODIGO, NOME, PRECO) VALUES (:I, 'Peça ' || :I, :I * 0.01); I = I + 1; END END"));
+    TDataSet ds;
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, NOME, PRECO, PESO FROM PRO WHERE CODIGO >= 10 ORDER BY CODIGO"));
+    ASSERT_EQ(ds.RecordCount(), 3000);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3009);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Peça 3009"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("PRECO")).AsCurrency(), Currency::FromRaw(300900));
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("PESO")).IsNull());
+    EXPECT_FALSE(Conn->InTransaction());
+
+    // Division by zero part way through the rows: an error, and no half-loaded data set.
+    EXPECT_THROW(TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO, 1 / (CODIGO - 2000) FROM PRO ORDER BY CODIGO")),
+                 Fb::EFbError);
+    EXPECT_FALSE(ds.Active());
+    // Nothing of the failed read is left holding the table.
+    Conn->ExecSQL(QStringLiteral("DELETE FROM PRO WHERE CODIGO >= 10"));
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT CODIGO FROM PRO"));
+    EXPECT_EQ(ds.RecordCount(), 3);
 }
 
 }  // namespace
