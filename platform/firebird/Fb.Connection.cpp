@@ -669,6 +669,25 @@ struct TFbStatement::TImpl {
         return out;
     }
 
+    // Text of a single-byte character set written straight into the message when every character
+    // it keeps is ASCII or Latin-1 (the same byte in CP1252); false leaves the rest to FitText.
+    bool PutSingleByteText(const TFbValue &v, const TInField &f, unsigned char *p) const
+    {
+        if (C().Utf8 || (f.CharSet & 0xFF) == kOctets || BytesPerChar(f.CharSet) != 1) return false;
+        const QString text = v.AsString();
+        const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(f.Length));
+        const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+        unsigned char *dst = p + 2;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = src[i];
+            if (c >= 0x100 || (c >= 0x80 && c < 0xA0)) return false;
+            dst[i] = static_cast<unsigned char>(c);
+        }
+        const auto len = static_cast<unsigned short>(n);
+        std::memcpy(p, &len, 2);
+        return true;
+    }
+
     void Bind(ThrowStatusWrapper &st, ITransaction *tx, int row) { BindInto(st, tx, row, InBuf.data(), In, 0); }
 
     // Writes row `row` of the parameters into buf, whose fields[base ...] describe the markers.
@@ -687,6 +706,7 @@ struct TFbStatement::TImpl {
             unsigned char *p = buf + f.Offset;
             switch (f.Type) {
             case SQL_VARYING: {
+                if (v.Kind() == TFbValueKind::String && PutSingleByteText(v, f, p)) break;
                 const QByteArray b = v.Kind() == TFbValueKind::Bytes && (f.CharSet & 0xFF) == kOctets
                                          ? v.AsBytes().left(f.Length)
                                          : FitText(v.AsString(), f.Length, f.CharSet, C());

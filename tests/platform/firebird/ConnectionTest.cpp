@@ -144,6 +144,33 @@ TEST_F(FbConnectionTest, OverlongStringsAreCutToTheParameterLength)
     EXPECT_EQ(r.Rows[0][1].AsString(), "abc");
 }
 
+TEST_F(FbConnectionTest, TextParametersKeepEveryCharacterUpToTheCut)
+{
+    Exec({"CREATE TABLE T (ID INTEGER, V VARCHAR(5))"});
+    TFbConnection c(Options());
+    const struct {
+        QString In, Stored;
+    } cases[] = {
+        {QStringLiteral("ab€cdefg"), QStringLiteral("ab€cd")},     // a CP1252-only character before the cut
+        {QStringLiteral("abcde€ŁĀ"), QStringLiteral("abcde")},     // others only after it
+        {QStringLiteral("çãõ ÿ!"), QStringLiteral("çãõ ÿ")},  // Latin-1 letters and a no-break space
+        {QStringLiteral("aŁb"), QStringLiteral("a?b")},             // no CP1252 form
+        {QStringLiteral(""), QStringLiteral("")},
+    };
+    TFbParams p;
+    p.Add(QStringLiteral("ID"));
+    p.Add(QStringLiteral("V"));
+    p.SetArraySize(int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        p[0].SetAsIntegers(i, i);
+        p[1].SetAsStrings(i, cases[i].In);
+    }
+    EXPECT_EQ(c.ExecuteArray(QStringLiteral("INSERT INTO T VALUES (:ID, :V)"), p), int64_t(std::size(cases)));
+    const TFbResult r = c.OpenQuery(QStringLiteral("SELECT V FROM T ORDER BY ID"));
+    ASSERT_EQ(r.Rows.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(r.Rows[i][0].AsString(), cases[i].Stored) << i;
+}
+
 TEST_F(FbConnectionTest, RepeatedNameSharesOneValueAndMissingParameterFails)
 {
     TFbConnection c(Options());
