@@ -1,4 +1,5 @@
 // Main block of the sales-order program.
+#include "Enum.h"
 #include "Infra.SysInfo.h"
 #include "Rtl.Exception.h"
 
@@ -11,7 +12,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     try {
+        // Unit start-up order: system facts first, then the label arrays, before any window.
         InitSystemInfo();
+        RegistrarRotulosEnumeracoes();
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
