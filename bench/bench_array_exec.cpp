@@ -1,6 +1,7 @@
 // 100,000 product-like rows written with "UPDATE OR INSERT ... MATCHING" in batches of 5,000 through
 // the query engine's array execution, into an empty table and over existing rows, beside the same
-// rows written by the engine itself in one EXECUTE BLOCK loop on the same file.
+// rows written by the engine itself in one EXECUTE BLOCK loop on the same file, and the floor of any
+// per-row path: the engine's OO API fed straight from a message buffer.
 #include "Fb.Connection.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
@@ -9,12 +10,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <firebird/Interface.h>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,6 +123,70 @@ void WriteThroughEngineLoop(int round)
                               .arg(round));
 }
 
+// The floor of any per-row path: the engine's own OO API on a second attachment, the statement
+// prepared once and each row written straight into a message of the statement's own layout, with a
+// commit every kBatch rows (or one at the end); the commit time is kept apart.
+int GOoApiBatch = kBatch;
+double GCommitSeconds = 0;
+
+void WriteThroughOoApi(int round)
+{
+    using namespace Firebird;
+    static IMaster *master = fb_get_master_interface();
+    ThrowStatusWrapper st(master->getStatus());
+    IProvider *prov = master->getDispatcher();
+    IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+    dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
+    const QByteArray path = QFile::encodeName(Db().Dir.filePath(QStringLiteral("bench.fdb")));
+    IAttachment *att = prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    dpb->dispose();
+    const char *sql = "UPDATE OR INSERT INTO PRO (PROCODIGO, PROCODIGOFAB, DESCRICAO, UNIDADE, MARCA, GRUPO, APLICACAO, "
+                      "PRECO, PRECOPROMO, ALTERADO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) MATCHING (PROCODIGO)";
+    const auto t0 = std::chrono::steady_clock::now();
+    ITransaction *tx = att->startTransaction(&st, 0, nullptr);
+    IStatement *stmt = att->prepare(&st, tx, 0, sql, 3, IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata *meta = stmt->getInputMetadata(&st);
+    const unsigned n = meta->getCount(&st);
+    std::vector<unsigned char> buf(meta->getMessageLength(&st), 0);
+    std::vector<unsigned> off(n);
+    for (unsigned i = 0; i < n; ++i) off[i] = meta->getOffset(&st, i);  // null flags stay 0
+    auto text = [&](unsigned i, const QByteArray &b) {
+        const auto len = static_cast<unsigned short>(b.size());
+        std::memcpy(&buf[off[i]], &len, 2);
+        std::memcpy(&buf[off[i] + 2], b.constData(), len);
+    };
+    const ISC_TIMESTAMP alt{Rtl::ToIscDate(Rtl::EncodeDate(2026, 1, 1) + round), 0};
+    double commit = 0;
+    for (int id = 1; id <= kRows; ++id) {
+        const int32_t cod = id;
+        std::memcpy(&buf[off[0]], &cod, 4);
+        text(1, "FAB-" + QByteArray::number(id));
+        text(2, "Pe\xe7" "a de reposi\xe7\xe3o n\xfa" "mero " + QByteArray::number(id));
+        text(3, "PC");
+        text(4, "Marca " + QByteArray::number(id % 50));
+        text(5, "Grupo " + QByteArray::number(id % 20));
+        text(6, "Aplica\xe7\xe3o veicular " + QByteArray::number(id % 300));
+        const int64_t preco = int64_t(id % 1000) * 2500 + int64_t(round) * 10000, promo = int64_t(id) * 10;
+        std::memcpy(&buf[off[7]], &preco, 8);
+        std::memcpy(&buf[off[8]], &promo, 8);
+        std::memcpy(&buf[off[9]], &alt, sizeof alt);
+        stmt->execute(&st, tx, meta, buf.data(), nullptr, nullptr);
+        if (id % GOoApiBatch == 0 || id == kRows) {
+            const auto c0 = std::chrono::steady_clock::now();
+            tx->commit(&st);
+            commit += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
+            tx = id < kRows ? att->startTransaction(&st, 0, nullptr) : nullptr;
+        }
+    }
+    GExecSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - commit;
+    GCommitSeconds = commit;
+    meta->release();
+    stmt->free(&st);
+    att->detach(&st);
+    prov->release();
+}
+
 template <void (*Write)(int)>
 void Run(benchmark::State &state, const char *name, bool overExisting, Fb::TFbArrayMode mode = Fb::TFbArrayMode::PerRow,
          bool oneTransaction = false)
@@ -137,7 +205,9 @@ void Run(benchmark::State &state, const char *name, bool overExisting, Fb::TFbAr
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         best = std::max(best, kRows / s);
         if (GExecSeconds > 0) bestExec = std::max(bestExec, kRows / GExecSeconds);
+        if (GCommitSeconds > 0) state.counters["commit_s"] = GCommitSeconds;
         GExecSeconds = 0;
+        GCommitSeconds = 0;
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
     GOneTransaction = false;
@@ -166,6 +236,22 @@ void BM_ArrayExecBlockOneTx_Existing(benchmark::State &s)
 void BM_EngineLoop_Existing(benchmark::State &s) { Run<WriteThroughEngineLoop>(s, "EngineLoop_Existing", true); }
 void BM_ArrayExec_Existing(benchmark::State &s) { Run<WriteThroughQueryEngine>(s, "ArrayExec_Existing", true); }
 
+void BM_OoApi_Empty(benchmark::State &s)
+{
+    GOoApiBatch = kBatch;
+    Run<WriteThroughOoApi>(s, "OoApi_Empty", false);
+}
+void BM_OoApi_Existing(benchmark::State &s)
+{
+    GOoApiBatch = kBatch;
+    Run<WriteThroughOoApi>(s, "OoApi_Existing", true);
+}
+void BM_OoApiOneTx_Existing(benchmark::State &s)
+{
+    GOoApiBatch = kRows;
+    Run<WriteThroughOoApi>(s, "OoApiOneTx_Existing", true);
+}
+
 BENCHMARK(BM_EngineLoop_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArrayExec_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArrayExecBlock_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -174,6 +260,9 @@ BENCHMARK(BM_ArrayExec_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_ArrayExecBlock_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArrayExecOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArrayExecBlockOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OoApi_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OoApi_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OoApiOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -202,5 +291,11 @@ int main(int argc, char **argv)
     if (engine > 0 && oneTx > 0 && oneTxBlock > 0)
         std::printf("Existing, all batches in one transaction: per row %.0f (ratio %.2f); in blocks %.0f (ratio %.2f)\n",
                     oneTx, oneTx / engine, oneTxBlock, oneTxBlock / engine);
+    for (const char *kind : {"OoApi_Empty", "OoApi_Existing", "OoApiOneTx_Existing"}) {
+        const double loop = GRates[std::string("EngineLoop_") + (std::string(kind).find("Empty") != std::string::npos ? "Empty" : "Existing")];
+        const double oo = GRates[kind];
+        if (loop > 0 && oo > 0)
+            std::printf("OO API floor, %-20s %.0f rows/s (ratio %.2f to the engine loop)\n", kind, oo, oo / loop);
+    }
     return 0;
 }
