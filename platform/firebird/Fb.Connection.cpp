@@ -1180,12 +1180,20 @@ struct TFbCursor::TImpl {
     }
 };
 
+namespace {
+// Opened first, so that the cursor's status object comes from the client library in use.
+TFbConnection &Opened(TFbConnection &conn)
+{
+    conn.Open();
+    return conn;
+}
+}  // namespace
+
 TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params)
-    : FImpl(std::make_unique<TImpl>(conn, sql))
+    : FImpl(std::make_unique<TImpl>(Opened(conn), sql))
 {
     TImpl &d = *FImpl;
     TFbStatement::TImpl &s = d.S();
-    conn.Open();
     TFbConnection::TImpl &c = conn.Impl();
     try {
         ITransaction *tx = c.Tx;
