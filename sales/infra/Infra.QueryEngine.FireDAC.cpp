@@ -78,12 +78,11 @@ void TQueryEngineFireDAC::PrepareQuery(const QString &sql)
 void TQueryEngineFireDAC::RunOpen()
 {
     Fb::TFbConnection &conn = ConnectionOf(FDbEngine);
-    Fb::TFbResult rows;
-    conn.Execute(FQuerySQL, FQueryParams, &rows);
     FQuery->Close();
     FQuery->SetAutoIncField(FAutoIncField);
     FQuery->SetGeneratorName(FGeneratorName);
-    TDataSetFb::Load(*FQuery, std::move(rows));
+    // Rows go into the data set as they are fetched: a large select is never held twice.
+    TDataSetFb::Open(*FQuery, conn, FQuerySQL, FQueryParams);
 }
 
 IQueryEngine &TQueryEngineFireDAC::Open()
