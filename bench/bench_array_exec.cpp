@@ -2,6 +2,7 @@
 // the query engine's array execution, into an empty table and over existing rows, beside the same
 // rows written by the engine itself in one EXECUTE BLOCK loop on the same file, and the floor of any
 // per-row path: the engine's OO API fed straight from a message buffer.
+#include "BenchSupport.h"
 #include "Fb.Connection.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
@@ -31,11 +32,6 @@ struct TBenchDb {
 
     TBenchDb()
     {
-        if (!getenv("FIREBIRD_LOCK")) {
-            const QByteArray lock = QFile::encodeName(Dir.filePath(QStringLiteral("lock")));
-            QDir().mkpath(Dir.filePath(QStringLiteral("lock")));
-            setenv("FIREBIRD_LOCK", lock.constData(), 1);
-        }
         IDbEngineConfigPtr cfg = TDBConfigMemory::New();
         cfg->Driver(TDBDriver::FirebirdEmbedded)
             .User(QStringLiteral("SYSDBA"))
@@ -268,9 +264,7 @@ BENCHMARK(BM_OoApiOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv);
     for (const char *kind : {"Empty", "Existing"}) {
         const double engine = GRates[std::string("EngineLoop_") + kind];
         const double array = GRates[std::string("ArrayExec_") + kind];

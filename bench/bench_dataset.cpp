@@ -1,5 +1,6 @@
 // The in-memory data set at 100,000 rows of 20 fields: memory, loading from an embedded Firebird
 // file, sorting, searching and the download stream.
+#include "BenchSupport.h"
 #include "Ds.DataSet.h"
 #include "Ds.Firebird.h"
 #include "Ds.Stream.h"
@@ -75,8 +76,6 @@ struct TFbFixture {
     std::unique_ptr<Fb::TFbConnection> Conn;
     TFbFixture()
     {
-        if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK"))
-            qputenv("FIREBIRD_LOCK", Dir.path().toUtf8());
         Fb::TFbConnectOptions o;
         o.Database = Dir.filePath(QStringLiteral("bench.fdb"));
         o.UserName = QStringLiteral("SYSDBA");
@@ -227,4 +226,4 @@ BENCHMARK(BM_StreamDecode100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return RunBenchmarks(argc, argv); }

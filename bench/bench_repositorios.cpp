@@ -1,6 +1,7 @@
 // The order repository on a local file: loading an order of 50 lines (a product look-up per
 // line) and storing it back whole (a reload, then one update per line), each as its own
 // transaction, as the order screens do.
+#include "BenchSupport.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
 #include "Tarvondo.Database.h"
@@ -92,14 +93,4 @@ BENCHMARK(BM_ProdutoPorCodigo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    // The embedded engine keeps its lock files in one folder for the life of the process.
-    QTemporaryDir lock;
-    if (!getenv("FIREBIRD_LOCK"))
-        setenv("FIREBIRD_LOCK", lock.path().toUtf8().constData(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks(argc, argv); }

@@ -1,6 +1,7 @@
 // The schema builder at a normal start: the local file is already up to date, so a run is only
 // catalogue reads (61 of them). Target: 50 ms or less per run. The first benchmark counts a new
 // attachment per run as well, as a program start does; the second runs on an attached engine.
+#include "BenchSupport.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
 #include "Tarvondo.Database.h"
@@ -58,14 +59,4 @@ BENCHMARK(BM_VerificarBancoAtualizadoConectado)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    // The embedded engine keeps its lock files in one folder for the life of the process.
-    QTemporaryDir lock;
-    if (!getenv("FIREBIRD_LOCK"))
-        setenv("FIREBIRD_LOCK", lock.path().toUtf8().constData(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarks(argc, argv); }
