@@ -3,24 +3,13 @@
 #include "Infra.QueryEngine.h"
 #include "Rtl.DateTime.h"
 #include "Tarvondo.Cliente.DAOFirebird.h"
+#include "Tarvondo.DAO.Parametros.h"
 #include "Tarvondo.DAO.Transacao.h"
 #include "Tarvondo.Produto.DAOFirebird.h"
 
+using Tarvondo::DAO::DataHoraOuNulo;
 using Tarvondo::DAO::NaTransacao;
-
-namespace {
-
-Fb::TFbParam &P(IQueryEngine &q, const char *nome) { return q.Params().ParamByName(QString::fromLatin1(nome)); }
-
-void DataHoraOuNulo(Fb::TFbParam &p, TDateTime value)
-{
-    if (value > 0)
-        p.SetAsDateTime(value);
-    else
-        p.Clear();
-}
-
-}  // namespace
+using Tarvondo::DAO::P;
 
 IItemDevolucaoDAOPtr TDevolucaoRepositoryFirebird::New(ISessaoRepositorios &aSessao)
 {

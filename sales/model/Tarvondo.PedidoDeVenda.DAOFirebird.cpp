@@ -3,12 +3,15 @@
 #include "Infra.QueryEngine.h"
 #include "Rtl.DateTime.h"
 #include "Tarvondo.Cliente.DAOFirebird.h"
+#include "Tarvondo.DAO.Parametros.h"
 #include "Tarvondo.DAO.Transacao.h"
 #include "Tarvondo.FormaPagamento.DAOFirebird.h"
 #include "Tarvondo.Pedido.Factory.h"
 #include "Tarvondo.Produto.DAOFirebird.h"
 
+using Tarvondo::DAO::DataHoraOuNulo;
 using Tarvondo::DAO::NaTransacao;
+using Tarvondo::DAO::P;
 
 namespace {
 
@@ -16,16 +19,6 @@ namespace {
 constexpr int TamanhoTextoPed = 70;
 
 QString Flag(bool value) { return value ? QStringLiteral("S") : QStringLiteral("N"); }
-
-Fb::TFbParam &P(IQueryEngine &q, const char *nome) { return q.Params().ParamByName(QString::fromLatin1(nome)); }
-
-void DataHoraOuNulo(Fb::TFbParam &p, TDateTime value)
-{
-    if (value > 0)
-        p.SetAsDateTime(value);
-    else
-        p.Clear();
-}
 
 // The next order number after the highest present.
 int ProximoNumero(IQueryEngine &q, const QString &aSelect)
