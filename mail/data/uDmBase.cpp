@@ -323,7 +323,7 @@ void TdmBase::DesconectaBanco(const QString &wNomeBanco)
 
 bool TdmBase::TransacaoAtiva(const QString &wNomeBanco) const
 {
-    const TDBXTransactionPtr t = TConexoes::GetInstance().Transacao(wNomeBanco);
+    const TDBXTransactionPtr t = TConexoes::GetInstance().Transacao(NomeOuPrincipal(wNomeBanco));
     return t && t->Ativa();
 }
 
