@@ -27,14 +27,30 @@ public:
 };
 
 // The field's text on a row of the view; the record being edited shows its pending values.
-QString TextoNaLinha(TField &f, int row)
+QString TextoNaLinha(TField &f, int row, bool display = false)
 {
     TDataSet &ds = f.DataSet();
-    if (row == ds.CurrentRow() && ds.State() == TDataSetState::dsEdit)
-        return f.Text();
-    TDataSet::TRowScope scope(ds, row);
-    return f.Text();
+    std::optional<TDataSet::TRowScope> scope;
+    if (row != ds.CurrentRow() || ds.State() != TDataSetState::dsEdit)
+        scope.emplace(ds, row);
+    return display ? f.DisplayText() : f.Text();
 }
+
+// The data set's model with the grid's column titles.
+class TGridModel : public TDataSetModel {
+public:
+    explicit TGridModel(TDBGridVyr *grid) : TDataSetModel(nullptr, grid), FGrid(grid) {}
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            if (const TCheckColumn *c = FGrid->ColumnAtSection(section))
+                return c->Title();
+        return TDataSetModel::headerData(section, orientation, role);
+    }
+
+private:
+    TDBGridVyr *FGrid;
+};
 
 }  // namespace
 
@@ -161,7 +177,7 @@ void TCheckColumn::SetValueUnChecked(const QString &v)
 
 // ---------------------------------------------------------------------------------------------
 
-TDBGridVyr::TDBGridVyr(QWidget *parent) : QTableView(parent), FModel(new TDataSetModel(nullptr, this))
+TDBGridVyr::TDBGridVyr(QWidget *parent) : QTableView(parent), FModel(new TGridModel(this))
 {
     setFont(QFont(QStringLiteral("Courier New"), 10));
     FCorLinhaSelecionada = 0xF0CAA6;
@@ -304,6 +320,8 @@ void TDBGridVyr::ApplyColumns()
 void TDBGridVyr::ColumnChanged()
 {
     ApplyColumns();
+    if (FModel->columnCount() > 0)
+        emit FModel->headerDataChanged(Qt::Horizontal, 0, FModel->columnCount() - 1);
     horizontalHeader()->viewport()->update();
 }
 
@@ -486,7 +504,15 @@ void TDBGridVyrDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QColor pincel = Cor(col ? col->Color() : clWindow, pal.color(QPalette::Base));
     QFont fonte = FGrid->font();
     QColor corTexto = pal.color(QPalette::Text);
-    const QString texto = index.data(Qt::DisplayRole).toString();
+    QString texto = index.data(Qt::DisplayRole).toString();
+    // The model shows fields it takes for check boxes as a check state only; a plain column
+    // shows their text.
+    if (f && f->IsCheckColumn() && !col->Check()) {
+        try {
+            texto = TextoNaLinha(*f, index.row(), true);
+        } catch (const std::exception &) {
+        }
+    }
     const int alinhamento = index.data(Qt::TextAlignmentRole).toInt();
     const bool linhaAtual = ds && ds->Active() && index.row() == FGrid->currentIndex().row();
     const bool celulaSelecionada = index == FGrid->currentIndex();

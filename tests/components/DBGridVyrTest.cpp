@@ -341,6 +341,8 @@ TEST_F(DBGridVyrTest, AddedColumnsDecideWhatShowsAndInWhichOrder)
     EXPECT_TRUE(h->isSectionHidden(Section("ATIVO")));
     EXPECT_TRUE(h->isSectionHidden(Section("OBS")));
     EXPECT_EQ(Grid.Columns(0)->Title(), QStringLiteral("Descrição"));
+    EXPECT_EQ(Grid.model()->headerData(Section("NOME"), Qt::Horizontal).toString(), QStringLiteral("Descrição"));
+    EXPECT_EQ(Grid.model()->headerData(Section("CODIGO"), Qt::Horizontal).toString(), QStringLiteral("CODIGO"));
     Grid.ClearColumns();
     EXPECT_EQ(Grid.ColumnCount(), 5);
     EXPECT_FALSE(h->isSectionHidden(Section("OBS")));
@@ -353,4 +355,39 @@ TEST_F(DBGridVyrTest, EnteringACheckColumnSwitchesOffCellEditing)
     EXPECT_EQ(Grid.editTriggers(), QAbstractItemView::NoEditTriggers);
     Grid.setCurrentIndex(Index(0, "NOME"));
     EXPECT_EQ(Grid.editTriggers(), QAbstractItemView::DoubleClicked);
+}
+
+TEST_F(DBGridVyrTest, BooleanFieldInAPlainColumnShowsItsText)
+{
+    Grid.ColumnByFieldName(QStringLiteral("FLAG"))->SetCheck(false);
+    Grid.ColumnByFieldName(QStringLiteral("FLAG"))->SetWidth(200);
+    // Text drawn: the cell holds dark pixels beyond a check box's width.
+    const QImage img = Grid.viewport()->grab().toImage();
+    const QRect r = Grid.visualRect(Index(1, "FLAG"));
+    int escuros = 0;
+    for (int x = r.left() + 2; x < r.left() + 60; ++x)
+        for (int y = r.top(); y < r.bottom(); ++y)
+            escuros += img.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+    EXPECT_GT(escuros, 20);
+    ClickCell(1, "FLAG");  // no longer a check column: no toggle
+    EXPECT_EQ(Value(1, "FLAG"), QStringLiteral("False"));
+}
+
+TEST_F(DBGridVyrTest, BoldCurrentRow)
+{
+    Grid.setCurrentIndex(Index(0, "CODIGO"));
+    auto tinta = [&](int row) {
+        const QImage img = Grid.viewport()->grab().toImage();
+        const QRect r = Grid.visualRect(Index(row, "NOME"));
+        int n = 0;
+        for (int x = r.left(); x < r.right(); ++x)
+            for (int y = r.top(); y < r.bottom(); ++y)
+                n += img.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        return n;
+    };
+    const int normal = tinta(0);
+    const int outra = tinta(1);
+    Grid.SetLinhaNegrito(true);
+    EXPECT_GT(tinta(0), normal);
+    EXPECT_EQ(tinta(1), outra);  // only the current row
 }
