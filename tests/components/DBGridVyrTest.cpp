@@ -391,3 +391,22 @@ TEST_F(DBGridVyrTest, BoldCurrentRow)
     EXPECT_GT(tinta(0), normal);
     EXPECT_EQ(tinta(1), outra);  // only the current row
 }
+
+TEST_F(DBGridVyrTest, CheckBoxesShowCheckedUncheckedAndGreyed)
+{
+    DS.Last();  // row 3 "False" becomes "TRUE": checked, letter case aside
+    DS.Edit();
+    DS.FieldByName(QStringLiteral("ATIVO")).SetAsString(QStringLiteral("TRUE"));
+    DS.Post();
+    Grid.setCurrentIndex(Index(0, "CODIGO"));
+    Grid.clearFocus();
+    const QImage img = Grid.viewport()->grab().toImage();
+    auto cell = [&](int row) { return img.copy(Grid.visualRect(Index(row, "ATIVO"))); };
+    const QImage desmarcado = cell(1), cinza = cell(2), marcado = cell(3);
+    EXPECT_NE(desmarcado, marcado);
+    EXPECT_NE(cinza, marcado);
+    EXPECT_NE(cinza, desmarcado);
+    // The Boolean column draws the same boxes for the same values.
+    EXPECT_EQ(img.copy(Grid.visualRect(Index(1, "FLAG"))), desmarcado);
+    EXPECT_EQ(img.copy(Grid.visualRect(Index(2, "FLAG"))), marcado);
+}
