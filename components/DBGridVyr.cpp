@@ -404,6 +404,7 @@ void TDBGridVyr::OnTitleClicked(int section)
     if (!f || c->Check())
         return;
     TDataSet &ds = f->DataSet();
+    const int coluna = currentIndex().column();
     try {
         if (ds.IndexFieldNames() != f->FieldName()) {
             ds.SetIndexFieldNames(f->FieldName());
@@ -420,6 +421,10 @@ void TDBGridVyr::OnTitleClicked(int section)
     } catch (const std::exception &e) {
         Fail(e);
     }
+    // Re-sorting reloads the model; the cursor's record comes back, the selected column with it.
+    const int linha = ds.CurrentRow();
+    if (coluna >= 0 && linha >= 0 && currentIndex() != FModel->index(linha, coluna))
+        setCurrentIndex(FModel->index(linha, coluna));
 }
 
 void TDBGridVyr::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -216,6 +216,7 @@ TEST_F(DBGridVyrTest, DownOnTheLastRowAppendsOnlyWhenAllowed)
 TEST_F(DBGridVyrTest, TitleClickSortsAscendingThenDescendingKeepingTheRecord)
 {
     DS.Locate(QStringLiteral("CODIGO"), 2);
+    Grid.setCurrentIndex(Index(DS.RecNo() - 1, "OBS"));
     QSignalSpy titles(&Grid, &TDBGridVyr::TitleClick);
     auto nomes = [&] {
         QStringList r;
@@ -234,7 +235,7 @@ TEST_F(DBGridVyrTest, TitleClickSortsAscendingThenDescendingKeepingTheRecord)
     EXPECT_TRUE(DS.IndexFieldNames().isEmpty());
     EXPECT_EQ(nomes(), (QStringList{QStringLiteral("Pastilha"), QStringLiteral("Disco"), QStringLiteral("Bucha"), QStringLiteral("Amortecedor")}));
     EXPECT_EQ(DS.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 2);
-    EXPECT_EQ(Grid.currentIndex().row(), DS.RecNo() - 1);
+    EXPECT_EQ(Grid.currentIndex(), Index(DS.RecNo() - 1, "OBS"));
     int inv = 0;
     for (const auto &d : DS.IndexDefs())
         if (d.Name == QStringLiteral("NOME_INV")) {
