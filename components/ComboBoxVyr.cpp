@@ -49,13 +49,13 @@ TComboBoxVyr::TComboBoxVyr(QWidget *parent, bool loading) : QComboBox(parent), F
     FGravarNoBD = true;
 }
 
-TComboBoxVyr::~TComboBoxVyr() = default;
+TComboBoxVyr::~TComboBoxVyr() { delete FEditLabel.data(); }
 
 void TComboBoxVyr::SetupInternalLabel()
 {
     if (FEditLabel)
         return;
-    FEditLabel = std::make_unique<QLabel>();
+    FEditLabel = new QLabel;
     FEditLabel->setObjectName(QStringLiteral("SubLabel"));
 }
 

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
-#include <memory>
 
 class TComboBoxVyr : public QComboBox {
     Q_OBJECT
@@ -18,7 +17,7 @@ public:
     explicit TComboBoxVyr(QWidget *parent = nullptr, bool loading = false);
     ~TComboBoxVyr() override;
 
-    QLabel *EditLabel() const { return FEditLabel.get(); }
+    QLabel *EditLabel() const { return FEditLabel; }
     void SetupInternalLabel();
     TLabelPosition LabelPosition() const { return FLabelPosition; }
     void SetLabelPosition(TLabelPosition v);
@@ -67,7 +66,7 @@ private:
     void DoSelect();
     void OrdenarItens();
 
-    std::unique_ptr<QLabel> FEditLabel;  // positioned only, never shown
+    QPointer<QLabel> FEditLabel;  // owned, positioned only, never shown; may be destroyed by others
     TLabelPosition FLabelPosition = lpLeft;
     int FLabelSpacing = 3;
     QString FFieldName;

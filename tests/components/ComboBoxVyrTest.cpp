@@ -203,3 +203,27 @@ TEST(ComboBoxVyr, UserTypingFiresChangeAndStopsAtMaxLength)
     EXPECT_EQ(change.count(), 2);
     EXPECT_EQ(c.currentText(), QStringLiteral("ab"));
 }
+
+TEST(ComboBoxVyr, UserChoiceFiresSelectOrElseChange)
+{
+    TComboBoxVyr c;
+    c.addItems({QStringLiteral("Alfa"), QStringLiteral("Beta")});
+    QSignalSpy change(&c, &TComboBoxVyr::Change);
+    emit c.activated(1);  // what the list does when the user picks an item
+    EXPECT_EQ(change.count(), 1);
+    QSignalSpy select(&c, &TComboBoxVyr::Select);
+    emit c.activated(0);
+    EXPECT_EQ(select.count(), 1);
+    EXPECT_EQ(change.count(), 1);
+}
+
+TEST(ComboBoxVyr, BoundLabelDestroyedElsewhereIsLeftAlone)
+{
+    TComboBoxVyr c;
+    delete c.EditLabel();
+    EXPECT_EQ(c.EditLabel(), nullptr);
+    c.SetBounds(10, 10, 100, 24);
+    c.SetLabelSpacing(3);
+    c.SetupInternalLabel();  // a new one when none exists
+    ASSERT_NE(c.EditLabel(), nullptr);
+}
