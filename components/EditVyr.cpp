@@ -575,7 +575,7 @@ void TEditVyr::SetEditMask(const QString &mask)
         FLastEditText = e;
         QLineEdit::setText(e);
     } else {
-        QLineEdit::setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+        QLineEdit::setMaxLength(32767);
         FLastEditText = old;
         QLineEdit::setText(old);
     }
@@ -602,10 +602,14 @@ void TEditVyr::SetEditText(const QString &text)
     QLineEdit::setText(e);
 }
 
-void TEditVyr::SetMaxLength(int v)
+// Like the platform edit, the limit holds for what the user types or pastes, not for texts the
+// program writes (TextBD cuts those).
+void TEditVyr::SetMaxLength(int v) { FMaxLength = v; }
+
+int TEditVyr::Espaco() const
 {
-    FMaxLength = v;
-    if (!FMask.IsMasked()) QLineEdit::setMaxLength(v > 0 ? v : 32767);
+    if (FMaxLength <= 0) return std::numeric_limits<int>::max();
+    return std::max(0, FMaxLength - static_cast<int>(QLineEdit::text().size() - selectedText().size()));
 }
 
 void TEditVyr::SetMaskedEditText(const QString &editText, int cursor)
@@ -707,6 +711,13 @@ void TEditVyr::HandleKey(QKeyEvent *e)
     }
 
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!FMask.IsMasked() && !isReadOnly() && e->matches(QKeySequence::Paste)) {
+        QString clip = QApplication::clipboard()->text();
+        clip.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+        insert(Ui::ApplyCharCase(clip.left(Espaco()), FCharCase));
+        e->accept();
+        return;
+    }
     if (FMask.IsMasked() && !isReadOnly()) {
         if (e->matches(QKeySequence::Paste)) {
             const QString clip = QApplication::clipboard()->text();
@@ -763,7 +774,7 @@ void TEditVyr::TypeChar(QChar ch, QKeyEvent *e)
         const int start = hasSelectedText() ? selectionStart() : cursorPosition();
         const auto r = FMask.Type(QLineEdit::text(), start, static_cast<int>(selectedText().size()), ch);
         if (r.Accepted) SetMaskedEditText(r.EditText, r.Cursor);
-    } else {
+    } else if (Espaco() > 0) {
         insert(QString(ch));
     }
     if (e) e->accept();

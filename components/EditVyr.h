@@ -392,6 +392,7 @@ private:
     void AplicarLimites();
     double LimitarValor(double v, bool erro) const;
     void FocarCampo() { FFocoDeVolta = true; }
+    int Espaco() const;  // characters the user may still type
     void SetMaskedEditText(const QString &editText, int cursor);
     QString Padrao(bool agrupado) const;
     QString Cifrar(const QString &s) const;
