@@ -574,6 +574,7 @@ void TEditVyr::SetEditMask(const QString &mask)
         const QString e = FMask.EditTextOf(old);
         FLastEditText = e;
         QLineEdit::setText(e);
+        setCursorPosition(0);
     } else {
         QLineEdit::setMaxLength(32767);
         FLastEditText = old;
@@ -593,6 +594,8 @@ void TEditVyr::SetText(const QString &text)
     const QString e = FMask.IsMasked() ? FMask.EditTextOf(t) : t;
     FLastEditText = e;
     QLineEdit::setText(e);
+    // A masked field written by the program waits for typing at its start, as the platform edit does.
+    if (FMask.IsMasked()) setCursorPosition(0);
 }
 
 void TEditVyr::SetEditText(const QString &text)
@@ -643,7 +646,10 @@ void TEditVyr::focusInEvent(QFocusEvent *e)
         SetColor(FCorOnEnter);
         return;
     }
-    if (entrada) Ui::Guarded([this] { DoEnter(); });
+    if (!entrada) return;
+    // As the platform edit does on entry, however the focus came (a click then places the caret).
+    selectAll();
+    Ui::Guarded([this] { DoEnter(); });
 }
 
 void TEditVyr::focusOutEvent(QFocusEvent *e)

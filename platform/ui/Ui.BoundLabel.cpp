@@ -33,6 +33,8 @@ void TCustomBoundLabel::SetCaption(const QString &caption)
 {
     setText(caption);
     adjustSize();
+    // A hidden label hears of its new size only once shown; the edit places it now.
+    SizeChanged();
 }
 
 void TCustomBoundLabel::resizeEvent(QResizeEvent *e)
@@ -44,7 +46,10 @@ void TCustomBoundLabel::resizeEvent(QResizeEvent *e)
 void TCustomBoundLabel::changeEvent(QEvent *e)
 {
     QLabel::changeEvent(e);
-    if (e->type() == QEvent::FontChange) adjustSize();
+    if (e->type() == QEvent::FontChange) {
+        adjustSize();
+        SizeChanged();
+    }
 }
 
 }  // namespace Ui
