@@ -848,6 +848,8 @@ void TEditVyr::DblClick()
     const TDateTime d = Rtl::FromQDate(dlg.Date());
     if (FTipoMascara == tmData) SetText(Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), d));
     else if (FTipoMascara == tmDataHora) SetText(Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), d));
+    // The form comes back to the front with the field, also where no window manager does it.
+    window()->activateWindow();
     setFocus(Qt::OtherFocusReason);
 }
 
