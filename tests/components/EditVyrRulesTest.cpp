@@ -204,3 +204,19 @@ TEST(EditVyrRules, ForeignKeyDescriptionCopiesNamesAndTitlesOnly)
 }
 
 }  // namespace
+
+#if __has_include("ChecaIE.h")
+namespace {
+
+// The state-registration check is offered as a method of the control and uses none of its state.
+TEST(EditVyrRules, StateRegistrationCheckIsOffered)
+{
+    const TEditVyr e;
+    EXPECT_TRUE(e.FunChecaIE(u"ISENTO"_s, u"SP"_s));
+    EXPECT_TRUE(e.FunChecaIE(u"11.222.333/0001-81"_s, u"CNPJ"_s));
+    EXPECT_FALSE(e.FunChecaIE(u"11.222.333/0001-82"_s, u"CNPJ"_s));
+    EXPECT_FALSE(e.FunChecaIE(u"11222333000181"_s, u"XX"_s));
+}
+
+}  // namespace
+#endif

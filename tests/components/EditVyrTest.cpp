@@ -353,10 +353,11 @@ TEST(EditVyrFocus, MaskChecksOnExit)
         {tmCEP, u"1"_s, u""_s},
         {tmTituloEleitor, u"123456789012"_s, u""_s},  // twelve digits fill the mask
 #if __has_include("uValidaTelefone.h")
-        {tmTelefone, u"1133334444"_s, u""_s},
-        {tmTelefone, u"11133334444"_s, u""_s},
+        // The phone masks hold the local number alone (8 and 9 digits).
+        {tmTelefone, u"33334444"_s, u""_s},
         {tmTelefone, u"16667777"_s, u"Número de Telefone Fixo inválido."_s},
-        {tmCelular, u"11999998888"_s, u""_s},
+        {tmTelefone, u"33333333"_s, u"Número de Telefone Fixo inválido."_s},
+        {tmCelular, u"999998888"_s, u""_s},
         {tmCelular, u"599998888"_s, u"Atenção! Número de Telefone Celular inválido."_s},
         {tmFoneNaoGeografico, u"08001234567"_s, u""_s},
         {tmFoneNaoGeografico, u"07001234567"_s,
