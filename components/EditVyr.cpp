@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <cmath>
 #include <limits>
@@ -78,8 +79,19 @@ TDateTime LerHora(const QString &s)
     return t;
 }
 
-bool TentarHora(const QString &s, TDateTime &t)
+// The digits of a time cut from a field's positions ("hhnn" or "hhnnss"); seconds left blank read as none.
+TDateTime HoraDasPartes(const QString &t)
 {
+    QString h = t.mid(0, 2) + QLatin1Char(':') + t.mid(2, 2);
+    if (t.size() > 4) h += QLatin1Char(':') + t.mid(4, 2);
+    return LerHora(h);
+}
+
+// A time text as a masked field holds it: blank seconds and their separator at the end are no error.
+bool TentarHora(const QString &texto, TDateTime &t)
+{
+    QString s = Rtl::TrimRight(texto);
+    if (s.endsWith(Rtl::BrazilianFormat().TimeSeparator)) s.chop(1);
     try {
         t = LerHora(s);
         return true;
@@ -512,7 +524,9 @@ void TEditVyr::ConfigurarTipoCampo()
             }
             SetText(Rtl::FormatLargeInt(QStringLiteral("0.") + Zeros(FCasasDecimais), v));
             const double lim = LimitarValor(static_cast<double>(v), false);
-            if (lim != static_cast<double>(v)) v = static_cast<int64_t>(lim);
+            if (lim != static_cast<double>(v))
+                v = lim >= 9223372036854775807.0 ? INT64_MAX : lim <= -9223372036854775807.0 ? INT64_MIN
+                                                                                             : static_cast<int64_t>(lim);
             FValor = TValor(static_cast<long long>(v));
             SetValor(FValor);
         } else {
@@ -684,6 +698,24 @@ void TEditVyr::keyPressEvent(QKeyEvent *e)
     }
 }
 
+// Characters composed by an input method (accents typed with dead keys) go the way typed keys go.
+void TEditVyr::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (e->commitString().isEmpty() || !e->preeditString().isEmpty() || e->replacementLength() != 0) {
+        QLineEdit::inputMethodEvent(e);
+        return;
+    }
+    e->accept();
+    Ui::Guarded([&] {
+        for (QChar c : e->commitString()) {
+            QChar ch = c;
+            if (OnKeyPress) OnKeyPress(this, ch);
+            if (!ch.isNull()) KeyPressChar(ch);
+            if (!ch.isNull() && ch != QChar(8)) TypeChar(ch, nullptr);
+        }
+    });
+}
+
 void TEditVyr::mouseDoubleClickEvent(QMouseEvent *e)
 {
     QLineEdit::mouseDoubleClickEvent(e);
@@ -705,7 +737,7 @@ void TEditVyr::HandleKey(QKeyEvent *e)
     if (enter || escape) {
         // The masked edit's Escape abandons the changes made since entry.
         if (escape && FMask.IsMasked() && FMaskModified) {
-            SetMaskedEditText(FMaskOldEditText, 0);
+            SetMaskedEditText(FMask.Fit(FMaskOldEditText), 0);
             FMaskModified = false;
             setModified(false);
         }
@@ -1023,12 +1055,7 @@ void TEditVyr::NormalizarDataHora()
 {
     const QString texto = Text();
     auto parte = [&](int from1, int len) { return texto.mid(from1 - 1, len); };
-    // The parts present: a time typed without its seconds reads as hh:nn.
-    auto hora = [](const QString &t) {
-        QString h = t.mid(0, 2) + QLatin1Char(':') + t.mid(2, 2);
-        if (t.size() > 4) h += QLatin1Char(':') + t.mid(4, 2);
-        return LerHora(h);
-    };
+    auto hora = [](const QString &t) { return HoraDasPartes(t); };
     auto data = [](const QString &d) {
         return Rtl::StrToDate(d.mid(0, 2) + QLatin1Char('/') + d.mid(2, 2) + QLatin1Char('/') + d.mid(4, 4));
     };
@@ -1236,7 +1263,7 @@ TDateTime TEditVyr::DateTime() const
         const TDateTime dia = ds.isEmpty() ? 0
             : Rtl::StrToDate(ds.mid(0, 2) + QLatin1Char('/') + ds.mid(2, 2) + QLatin1Char('/') + ds.mid(4, 4));
         TDateTime h = 0;
-        if (!ts.isEmpty()) h = LerHora(ts.mid(0, 2) + QLatin1Char(':') + ts.mid(2, 2) + QLatin1Char(':') + ts.mid(4, 2));
+        if (!ts.isEmpty()) h = HoraDasPartes(ts);
         else if (FDefaultTimeStart) h = Rtl::EncodeTime(0, 0, 1, 0);
         else if (FDefaultTimeEnd) h = Rtl::EncodeTime(23, 59, 59, 0);
         return SegundosInteiros(dia + h);

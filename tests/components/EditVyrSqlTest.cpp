@@ -215,6 +215,10 @@ TEST(EditVyrValues, DatesAndTimes)
     EXPECT_EQ(m->TextBD(), u"'03/05/2024 00:00:01'"_s);
 
     EXPECT_EQ(Campo(tcTime, u"25:00"_s)->Time(), 0);
+    // Seconds left blank in a masked field read as none.
+    EXPECT_NEAR(Campo(tcTime, u"08:30:  "_s, tBDFirebird, 0, tmHora)->Time(), Rtl::EncodeTime(8, 30, 0, 0), 1e-9);
+    EXPECT_NEAR(Campo(tcDateTime, u"05/03/2024 10:30:  "_s, tBDFirebird, 0, tmDataHora)->DateTime(),
+                dia + Rtl::EncodeTime(10, 30, 0, 0), 1e-9);
     EXPECT_EQ(Campo(tcTexto, u"05/03/2024"_s)->Date(), 0);
     EXPECT_EQ(Campo(tcDate, u"05/03/2024"_s)->Time(), 0);
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -576,6 +577,25 @@ TEST(EditVyrFocus, FormHandlersRunBeforeTheControlsOwn)
     f.A->SetMaxLength(5);
     QTest::keyClicks(f.A, u"efg"_s);
     EXPECT_EQ(f.A->Text(), u"ABcde"_s);
+}
+
+// Accents typed through an input method take the same way as typed keys.
+TEST(EditVyrFocus, InputMethodTextGoesThroughTheFieldsRules)
+{
+    TForm f;
+    auto commit = [](QWidget *w, const QString &s) {
+        QInputMethodEvent ev;
+        ev.setCommitString(s);
+        QCoreApplication::sendEvent(w, &ev);
+    };
+    f.A->SetCharCase(Ui::ecUpperCase);
+    f.A->SetMaxLength(4);
+    commit(f.A, u"açãoes"_s);
+    EXPECT_EQ(f.A->Text(), u"AÇÃO"_s);
+    f.B->SetTipoMascara(tmCEP);
+    f.B->setFocus(Qt::TabFocusReason);
+    commit(f.B, u"12a3"_s);
+    EXPECT_EQ(f.B->EditText(), u"123  -   "_s);
 }
 
 }  // namespace
