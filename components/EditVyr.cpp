@@ -873,11 +873,15 @@ void TEditVyr::DblClick()
 {
     emit DblClicked();
     if (!(FTipoCampo == tcDate || FTipoCampo == tcDateTime || FTipoMascara == tmData) || isReadOnly()) return;
-    TFormCalendario dlg(this);
-    FormCalendario = &dlg;
-    dlg.exec();
+    // On the heap: whatever closes the form while the dialog is open takes the dialog with it.
+    QPointer<TEditVyr> self(this);
+    QPointer<TFormCalendario> dlg = new TFormCalendario(this);
+    FormCalendario = dlg;
+    dlg->exec();
     FormCalendario = nullptr;
-    const TDateTime d = Rtl::FromQDate(dlg.Date());
+    if (!self || !dlg) return;
+    const TDateTime d = Rtl::FromQDate(dlg->Date());
+    delete dlg;
     if (FTipoMascara == tmData) SetText(Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), d));
     else if (FTipoMascara == tmDataHora) SetText(Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), d));
     // The form comes back to the front with the field, also where no window manager does it.
