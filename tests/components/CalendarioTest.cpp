@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -30,6 +31,11 @@ TEST(Calendario, LayoutAndMonthCaption)
     dlg.Calendario->setSelectedDate(QDate(2024, 3, 15));
     dlg.show();
     EXPECT_EQ(dlg.LabelMes->text(), u"Março / 2024"_s);
+    // White bold caption on blue.
+    const QImage mes = dlg.LabelMes->grab().toImage();
+    EXPECT_EQ(mes.pixelColor(2, 2), QColor(0, 0, 255));
+    EXPECT_TRUE(dlg.LabelMes->font().bold());
+    EXPECT_EQ(QFontInfo(dlg.LabelMes->font()).family(), u"Liberation Serif"_s);
     QTest::mouseClick(dlg.Button2, Qt::LeftButton);
     EXPECT_EQ(dlg.LabelMes->text(), u"Fevereiro / 2024"_s);
     EXPECT_EQ(dlg.Date(), QDate(2024, 2, 15));

@@ -598,4 +598,28 @@ TEST(EditVyrFocus, InputMethodTextGoesThroughTheFieldsRules)
     EXPECT_EQ(f.B->EditText(), u"123  -   "_s);
 }
 
+// The entry colour is what the user sees: read back from the painted field.
+TEST(EditVyrFocus, EntryColourIsPainted)
+{
+    TForm f;
+    f.A->SetCorOnEnter(clAqua);
+    f.Tab();
+    auto meio = [](QWidget *w) { return w->grab().toImage().pixelColor(w->width() - 5, w->height() / 2); };
+    EXPECT_EQ(meio(f.A), Rtl::ColorToQColor(clWindow));
+    f.A->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(meio(f.A), QColor(0, 255, 255));
+    f.Tab();
+    EXPECT_EQ(meio(f.A), Rtl::ColorToQColor(clWindow));
+}
+
+TEST(EditVyr, RequiredMaskedCaption)
+{
+    QWidget form;
+    auto *e = new TEditVyr(&form);
+    e->SetRequerido(true);
+    e->SetTipoMascara(tmCNPJ);
+    EXPECT_EQ(e->EditLabel()->Caption(), u"*CNPJ"_s);
+    EXPECT_EQ(e->width(), LarguraDe(*e, 18));
+}
+
 }  // namespace
