@@ -152,9 +152,9 @@ public:
     void SetAliasTabela(const QString &v) { FAliasTabela = v; }
     bool ExibirNoGrid() const { return FExibirNoGrid; }
     void SetExibirNoGrid(bool v) { FExibirNoGrid = v; }
-    // A form class that maintains the referenced table, as the forms layer names it.
-    const QString &ClassFormManut() const { return FClassFormManut; }
-    void SetClassFormManut(const QString &v) { FClassFormManut = v; }
+    // The form class that maintains the referenced table (created through its invokable constructor).
+    const QMetaObject *ClassFormManut() const { return FClassFormManut; }
+    void SetClassFormManut(const QMetaObject *v) { FClassFormManut = v; }
     const QString &EmpID() const { return FEmpID; }
     void SetEmpID(const QString &v) { FEmpID = v; }
     bool ExibirNaPesquisa() const { return FExibirNaPesquisa; }
@@ -176,7 +176,7 @@ private:
     QString FFiltroSQL;
     QString FAliasTabela;
     bool FExibirNoGrid = true;
-    QString FClassFormManut;
+    const QMetaObject *FClassFormManut = nullptr;
     QString FEmpID;
     bool FExibirNaPesquisa = false;
     QString FCampoMultiEmpresa;
