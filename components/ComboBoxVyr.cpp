@@ -1,4 +1,6 @@
 #include "ComboBoxVyr.h"
+
+#include "Ui.BoundLabel.h"
 #include "Rtl.SysUtils.h"
 #include <QAbstractItemModel>
 #include <QLineEdit>
@@ -188,22 +190,7 @@ void TComboBoxVyr::PosicionarLabel()
 {
     if (!FEditLabel)
         return;
-    QLabel &l = *FEditLabel;
-    const QRect r = geometry();
-    switch (FLabelPosition) {
-    case lpLeft:
-        l.move(r.left() - l.width() - FLabelSpacing, r.top() + (r.height() - l.height()) / 2);
-        break;
-    case lpRight:
-        l.move(r.left() + r.width() + FLabelSpacing, r.top() + (r.height() - l.height()) / 2);
-        break;
-    case lpAbove:
-        l.move(r.left(), r.top() - l.height() - FLabelSpacing);
-        break;
-    case lpBelow:
-        l.move(r.left(), r.top() + r.height() + FLabelSpacing);
-        break;
-    }
+    FEditLabel->move(Ui::BoundLabelPos(geometry(), FEditLabel->size(), FLabelPosition, FLabelSpacing, Ui::taLeftJustify));
 }
 
 void TComboBoxVyr::DoSelect()

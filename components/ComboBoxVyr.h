@@ -6,10 +6,17 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "Ui.Types.h"
+
 class TComboBoxVyr : public QComboBox {
     Q_OBJECT
 public:
-    enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
+    // The placement shared with the edit control.
+    using TLabelPosition = Ui::TLabelPosition;
+    static constexpr TLabelPosition lpAbove = Ui::lpAbove;
+    static constexpr TLabelPosition lpBelow = Ui::lpBelow;
+    static constexpr TLabelPosition lpLeft = Ui::lpLeft;
+    static constexpr TLabelPosition lpRight = Ui::lpRight;
     enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
     // loading: created while a form description is read (as the controls of an embedded frame):

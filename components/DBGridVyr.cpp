@@ -1,5 +1,6 @@
 #include "DBGridVyr.h"
 #include "Rtl.Exception.h"
+#include "Ui.Messages.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -195,6 +196,8 @@ TDBGridVyr::TDBGridVyr(QWidget *parent) : QTableView(parent), FModel(new TGridMo
     connect(this, &QAbstractItemView::clicked, this, &TDBGridVyr::OnCellClicked);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TDBGridVyr::CreateColumns);
     connect(FModel, &TDataSetModel::Failed, this, &TDBGridVyr::Failed);
+    // The user reads every failure of the grid's events once control is back in the event loop.
+    connect(this, &TDBGridVyr::Failed, this, [](const QString &message) { Ui::ShowExceptionLater(message); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (FApplying)
             return;

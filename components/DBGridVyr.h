@@ -111,7 +111,8 @@ signals:
     // The form's events: a data cell clicked, a title clicked (before the grid sorts).
     void CellClick(TCheckColumn *column);
     void TitleClick(TCheckColumn *column);
-    // A failure inside an event of the grid (toggle, sort), for the UI layer to show.
+    // A failure inside an event of the grid (toggle, sort); the grid also shows it through the
+    // message service.
     void Failed(const QString &message);
 
 protected:

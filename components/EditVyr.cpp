@@ -4,19 +4,9 @@
 #include "Ui.Messages.h"
 #include "uCalendario.h"
 
-#if __has_include("ChecaIE.h")
 #include "ChecaIE.h"
-#endif
-#if __has_include("uValidaTelefone.h")
 #include "uValidaTelefone.h"
-#define TV_TEM_VALIDA_TELEFONE 1
-#endif
-#if __has_include("Criptografia.h")
 #include "Criptografia.h"
-#define TV_TEM_CRIPTOGRAFIA 1
-#else
-#include "Rtl.Hash.h"
-#endif
 
 #include <QApplication>
 #include <QClipboard>
@@ -1118,7 +1108,6 @@ void TEditVyr::DoExit()
         case tmCEI:
             if (!ValidarDocumento(Text(), mdCEI)) falha(QStringLiteral("Atenção! CEI inválido."));
             break;
-#ifdef TV_TEM_VALIDA_TELEFONE
         case tmTelefone:
             if (!TValidaTelefone::New()->ValidarNumero(Text(), ttFixo).Telefone()->Valido())
                 falha(QStringLiteral("Número de Telefone Fixo inválido."));
@@ -1131,7 +1120,6 @@ void TEditVyr::DoExit()
             if (!TValidaTelefone::New()->ValidarNumero(Text(), ttNaoGeografico).Telefone()->Valido())
                 falha(QStringLiteral("Atenção! Número de Telefone Não Geográfico(0300/0500/0800/0900) inválido."));
             break;
-#endif
         case tmData:
         case tmDataHora:
         case tmHora: NormalizarDataHora(); break;
@@ -1297,12 +1285,10 @@ void TEditVyr::SetAlterado(bool v)
     if (!v) FOldValue = Text();
 }
 
-#if __has_include("ChecaIE.h")
 bool TEditVyr::FunChecaIE(const QString &IE, const QString &sUF) const
 {
     return ::FunChecaIE(IE, sUF);
 }
-#endif
 
 // ---------------------------------------------------------------- SQL literals
 
@@ -1318,14 +1304,8 @@ QString TEditVyr::Literal(const QString &s) const
 
 QString TEditVyr::Cifrar(const QString &s) const
 {
-#ifdef TV_TEM_CRIPTOGRAFIA
     if (FCriptografia == tcrMd5) return Quoted(GeraMD5(s));
     if (FCriptografia == tcrPropria) return Quoted(CriptografiaPropria(0, s));
-#else
-    if (FCriptografia == tcrMd5) return Quoted(Rtl::Md5Hex(s.toUtf8()));
-    // Without the scrambler the clear text must not leave.
-    if (FCriptografia == tcrPropria) return QStringLiteral("NULL");
-#endif
     return Literal(s);
 }
 

@@ -322,10 +322,8 @@ public:
     bool Alterado() const { return FAlterado; }
     void SetAlterado(bool v);
 
-#if __has_include("ChecaIE.h")
     // Whether IE is a valid state registration for the state code sUF.
     bool FunChecaIE(const QString &IE, const QString &sUF) const;
-#endif
 
     // The steps that run when the field is left, in order; a failed check raises with its message
     // after asking for the focus back (see FocoDeVolta).

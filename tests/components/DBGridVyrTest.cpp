@@ -1,5 +1,6 @@
 // The data grid on a real data set, in real widgets on the offscreen platform.
 #include "DBGridVyr.h"
+#include "Ui.Messages.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -180,11 +181,16 @@ TEST_F(DBGridVyrTest, ReadOnlyGridTogglesOnlyColumnsSetWritable)
 
 TEST_F(DBGridVyrTest, ToggleFailureIsReportedAndTheEditCancelled)
 {
+    auto msgs = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService scope{msgs};
     DS.FieldByName(QStringLiteral("ATIVO")).SetReadOnly(true);
     QSignalSpy failed(&Grid, &TDBGridVyr::Failed);
     ClickCell(0, "ATIVO");
     EXPECT_EQ(failed.count(), 1);
     EXPECT_FALSE(failed.at(0).at(0).toString().isEmpty());
+    QCoreApplication::processEvents();  // the message waits for the event loop
+    ASSERT_EQ(msgs->Count(), 1);
+    EXPECT_EQ(msgs->LastText(), failed.at(0).at(0).toString());
     EXPECT_EQ(DS.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(Value(0, "ATIVO"), QStringLiteral("true"));
 }

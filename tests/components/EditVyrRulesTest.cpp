@@ -205,7 +205,6 @@ TEST(EditVyrRules, ForeignKeyDescriptionCopiesNamesAndTitlesOnly)
 
 }  // namespace
 
-#if __has_include("ChecaIE.h")
 namespace {
 
 // The state-registration check is offered as a method of the control and uses none of its state.
@@ -219,4 +218,3 @@ TEST(EditVyrRules, StateRegistrationCheckIsOffered)
 }
 
 }  // namespace
-#endif

@@ -1,9 +1,7 @@
 // Typed values, SQL literals and LIKE patterns of the edit control, per field type and database kind.
 #include "EditVyr.h"
 
-#if __has_include("Criptografia.h")
 #include "Criptografia.h"
-#endif
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -149,7 +147,6 @@ TEST(EditVyrSql, DigestInsteadOfText)
     EXPECT_EQ(e->AsContem(), u"'900150983CD24FB0D6963F7D28E17F72'"_s);  // no "%"
 }
 
-#if __has_include("Criptografia.h")
 TEST(EditVyrSql, ScrambledTextChangesOnEveryRead)
 {
     auto e = Campo(tcTexto, u"segredo"_s);
@@ -161,7 +158,6 @@ TEST(EditVyrSql, ScrambledTextChangesOnEveryRead)
     EXPECT_EQ(CriptografiaPropria(1, a.mid(1, a.size() - 2)), u"segredo"_s);
     EXPECT_EQ(CriptografiaPropria(1, b.mid(1, b.size() - 2)), u"segredo"_s);
 }
-#endif
 
 TEST(EditVyrValues, ValorByType)
 {

@@ -353,7 +353,6 @@ TEST(EditVyrFocus, MaskChecksOnExit)
         {tmUF, u"XX"_s, u"Atenção! Unidade Federativa inválida"_s},
         {tmCEP, u"1"_s, u""_s},
         {tmTituloEleitor, u"123456789012"_s, u""_s},  // twelve digits fill the mask
-#if __has_include("uValidaTelefone.h")
         // The phone masks hold the local number alone (8 and 9 digits).
         {tmTelefone, u"33334444"_s, u""_s},
         {tmTelefone, u"16667777"_s, u"Número de Telefone Fixo inválido."_s},
@@ -363,7 +362,6 @@ TEST(EditVyrFocus, MaskChecksOnExit)
         {tmFoneNaoGeografico, u"08001234567"_s, u""_s},
         {tmFoneNaoGeografico, u"07001234567"_s,
          u"Atenção! Número de Telefone Não Geográfico(0300/0500/0800/0900) inválido."_s},
-#endif
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((QString::number(c.Mascara) + u" "_s + c.Texto).toStdString());
