@@ -11,12 +11,21 @@
 #include <thread>
 #include <vector>
 
+struct HttpRecordedPart {
+    std::string Name;
+    std::string FileName;
+    std::string ContentType;
+    std::string Content;
+};
+
 struct HttpRecordedRequest {
     std::string Method;
     std::string Path;    // without the query
     std::string Query;   // raw query text after '?', empty when none
     std::multimap<std::string, std::string> Headers;  // names as sent
     std::string Body;
+    std::string Version;  // "HTTP/1.1"
+    std::vector<HttpRecordedPart> Parts;  // multipart form data (Body is then empty)
     std::string Header(const std::string &name) const;  // case-insensitive, empty when absent
 };
 
