@@ -33,19 +33,11 @@ BackendPeer::BackendPeer()
     FPeer.Handle("POST", "/auth/login", [this](const HttpRecordedRequest &r) {
         const nlohmann::json body = nlohmann::json::parse(r.Body, nullptr, false);
         std::lock_guard lock(FMutex);
-        if (body.is_object() && body.contains("email") && body.contains("senha")) {
+        if (body.is_object() && body.value("email", nlohmann::json()).is_string() &&
+            body.value("senha", nlohmann::json()).is_string()) {
             const auto it = FUsuarios.find(body["email"].get<std::string>());
             if (it != FUsuarios.end() && it->second.Senha == body["senha"].get<std::string>()) {
-                const Usuario &u = it->second;
-                const long long agora = QDateTime::currentSecsSinceEpoch();
-                // "jti" keeps every token distinct, so revoking old ones spares the new.
-                const std::string token = TestJwt::Emitir({{"sub", std::to_string(u.Id)},
-                                                           {"validated_user", u.Validado},
-                                                           {"exp", agora + u.SegundosToken},
-                                                           {"jti", FTokens.size() + 1}});
-                FTokens[token] = u.Email;
-                FUltimoToken = token;
-                return Json(200, {{"token", token}});
+                return Json(200, {{"token", Emitir(it->second, it->second.SegundosToken)}});
             }
         }
         return Json(401, {{"error", "Credenciais inválidas"}});
@@ -74,6 +66,25 @@ bool BackendPeer::TokenValido(const HttpRecordedRequest &r, std::string *email) 
     if (it == FTokens.end()) return false;
     if (email) *email = it->second;
     return true;
+}
+
+std::string BackendPeer::Emitir(const Usuario &u, long long segundos)
+{
+    const long long agora = QDateTime::currentSecsSinceEpoch();
+    // "jti" keeps every token distinct, so revoking old ones spares the new.
+    const std::string token = TestJwt::Emitir({{"sub", std::to_string(u.Id)},
+                                               {"validated_user", u.Validado},
+                                               {"exp", agora + segundos},
+                                               {"jti", FTokens.size() + 1}});
+    FTokens[token] = u.Email;
+    FUltimoToken = token;
+    return token;
+}
+
+std::string BackendPeer::EmitirToken(const std::string &email, long long segundosAteExpirar)
+{
+    std::lock_guard lock(FMutex);
+    return Emitir(FUsuarios.at(email), segundosAteExpirar);
 }
 
 void BackendPeer::AddUsuario(const Usuario &u)

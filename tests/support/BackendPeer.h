@@ -29,6 +29,8 @@ public:
     std::string BaseUrl() const { return FPeer.BaseUrl(); }
 
     void AddUsuario(const Usuario &u);
+    // A token the backend accepts for a known user, as if issued by an earlier login.
+    std::string EmitirToken(const std::string &email, long long segundosAteExpirar);
     // Tokens issued so far are refused (401) from now on.
     void RevogarTokens();
     // Makes the backend answer 401 to every bearer token, also new ones.
@@ -44,6 +46,7 @@ public:
 
 private:
     bool TokenValido(const HttpRecordedRequest &r, std::string *email = nullptr) const;
+    std::string Emitir(const Usuario &u, long long segundos);  // with FMutex held
 
     HttpPeer FPeer;
     mutable std::mutex FMutex;

@@ -1,6 +1,7 @@
 #pragma once
 // A real HTTP peer on 127.0.0.1 for tests: binds a free port, records every request and answers
-// with scripted replies (per method and path, or a default).
+// with scripted replies (per method and path, or a default). cpp-httplib percent-decodes header
+// values and does not keep their order: RawHttpPeer shows the bytes as sent.
 #include <QByteArray>
 #include <QString>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "Http.Json.h"
 #include "Http.Request.h"
 #include "HttpPeer.h"
+#include "RawHttpPeer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -392,4 +393,33 @@ TEST_F(HttpClientTest, WorkerThreadsEachWithTheirOwnRequest)
         });
     for (auto &th : threads) th.join();
     EXPECT_EQ(certos, 60);
+}
+
+TEST(HttpWire, HeaderLinesGoExactlyAsGivenAndInOrder)
+{
+    RawHttpPeer peer;
+    IRequestPtr r = TRequest::New();
+    r->BaseURL(QString::fromStdString(peer.BaseUrl()))
+        .Resource(QStringLiteral("/w"))
+        .AcceptEncoding(QStringLiteral("gzip"))
+        .TokenBearer(QStringLiteral("t.o.k"))
+        .AddHeader(QStringLiteral("X-App-Name"), QStringLiteral("Tarvondo"))
+        .AddHeader(QStringLiteral("X-IP-Address"), QStringLiteral("Desconhecido"))
+        .AddHeader(QStringLiteral("x-lower"), QStringLiteral("  a%41b ç  "))
+        .AddHeader(QStringLiteral("X-App-Secret"), QStringLiteral("!#$%&'*+-.^_`|~9"))
+        .AddBody(nlohmann::json{{"a", 1}});
+    EXPECT_EQ(r->Post()->StatusCode(), 200);
+    const auto reqs = peer.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].RequestLine, "POST /w HTTP/1.1");
+    std::vector<std::string> nossas;
+    for (const std::string &l : reqs[0].HeaderLines)
+        if (l.rfind("X-", 0) == 0 || l.rfind("x-", 0) == 0 || l.rfind("Authorization", 0) == 0 ||
+            l.rfind("Accept-Encoding", 0) == 0 || l.rfind("Content-Type", 0) == 0)
+            nossas.push_back(l);
+    EXPECT_EQ(nossas, (std::vector<std::string>{"Accept-Encoding: gzip", "Content-Type: application/json",
+                                                "Authorization: Bearer t.o.k", "X-App-Name: Tarvondo",
+                                                "X-IP-Address: Desconhecido", "x-lower:   a%41b ç  ",
+                                                "X-App-Secret: !#$%&'*+-.^_`|~9"}));
+    EXPECT_EQ(reqs[0].Body, R"({"a":1})");
 }
