@@ -139,6 +139,21 @@ TEST_F(LoginTest, ASavedLoginWithAValidTokenSkipsTheLoginService)
     EXPECT_EQ(acesso[0].Header("Authorization"), "Bearer " + S(salvo->AccessToken()));
 }
 
+TEST_F(LoginTest, ASavedLoginMarkedForRevalidationIsIdentifiedAgain)
+{
+    Exec({QStringLiteral("INSERT INTO USUARIO (EMAIL, CNPJ, TIPO_USUARIO, CODIGO_CADASTRO, CODIGO_VENDEDOR, VALIDADO, TOKEN, "
+                         "PERMITIRVENDAVAREJOTARVONDO) VALUES ('%1', '11.222.333/0001-81', 'vendedor', 1200, 34, 'SIM', '%2', NULL)")
+              .arg(Email, Q(FBackend.EmitirToken(S(Email), 3600)))});
+    const TUsuariosSalvos &salvos = Sessao().ObterUsuariosSalvos();
+    ASSERT_EQ(salvos.size(), 1u);
+    ASSERT_TRUE(salvos[0].Usuario->Permissoes().Revalidar());
+    EXPECT_TRUE(Sessao().AcessarApp(QString(), QString(), true, salvos[0].Usuario.get()));
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 0);
+    EXPECT_EQ(FBackend.Contar("GET", "/tarvondo/identificarUsuario"), 1);
+    EXPECT_EQ(Usuario("PERMITIRVENDAVAREJOTARVONDO"), QStringLiteral("SIM"));
+    EXPECT_EQ(Usuario("NOME_USUARIO"), QStringLiteral("Ana"));
+}
+
 TEST_F(LoginTest, AnExpiredOrUnvalidatedSavedLoginTakesTheBackendRoad)
 {
     const struct { long long Segundos; bool Validado; } casos[] = {{-60, true}, {3600, false}};
