@@ -59,7 +59,7 @@ public:
     virtual int Timeout() const = 0;
     // Charset for an answer whose Content-Type names none; "raw" keeps one character per byte.
     virtual IRequest &FallbackCharsetEncoding(const QString &charset) = 0;
-    // Hands the body to the sink piece by piece instead of keeping it in the answer.
+    // Hands the body to the sink chunk by chunk instead of keeping it in the answer.
     virtual IRequest &BodySink(std::function<void(const char *data, size_t size)> sink) = 0;
 
     // The address the next call goes to.

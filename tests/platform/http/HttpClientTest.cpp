@@ -357,7 +357,7 @@ TEST_F(HttpClientTest, StatusTextAndHeadersOfTheAnswer)
     EXPECT_EQ(FPeer.Requests().size(), 3u);
 }
 
-TEST_F(HttpClientTest, BodySinkTakesTheBodyPieceByPiece)
+TEST_F(HttpClientTest, BodySinkTakesTheBodyChunkByChunk)
 {
     const std::string grande(300000, 'x');
     FPeer.Script("GET", "/grande", {{200, grande, "application/octet-stream", {}}});
