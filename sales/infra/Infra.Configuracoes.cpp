@@ -39,9 +39,27 @@ std::shared_ptr<TConfiguracoesApp> TConfiguracoesApp::Padrao()
     return store;
 }
 
+void TConfiguracoesApp::Recarregar() const
+{
+    const QFileInfo info(FArquivo);
+    const QDateTime modificado = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 tamanho = info.exists() ? info.size() : -1;
+    if (FCarregado && modificado == FModificado && tamanho == FTamanho) return;
+    FValores.clear();
+    for (const QString &secao : FIni.ReadSections())
+        for (const QString &chave : FIni.ReadSection(secao))
+            FValores.emplace(std::make_pair(secao.toUpper(), chave.toUpper()), FIni.ReadString(secao, chave, QString()));
+    FCarregado = true;
+    FModificado = modificado;
+    FTamanho = tamanho;
+}
+
 QString TConfiguracoesApp::Ler(const TConfiguracao &c) const
 {
-    return FIni.ReadString(S(c.Secao), S(c.Chave), S(c.Padrao));
+    std::lock_guard guard(FLock);
+    Recarregar();
+    const auto it = FValores.find({S(c.Secao).toUpper(), S(c.Chave).toUpper()});
+    return it != FValores.end() ? it->second : S(c.Padrao);
 }
 
 void TConfiguracoesApp::Gravar(const TConfiguracao &c, const QString &valor)
@@ -51,5 +69,7 @@ void TConfiguracoesApp::Gravar(const TConfiguracao &c, const QString &valor)
         QDir().mkpath(pasta);
         QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    std::lock_guard guard(FLock);
     FIni.WriteString(S(c.Secao), S(c.Chave), valor);
+    FCarregado = false;
 }

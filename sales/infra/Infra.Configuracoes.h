@@ -5,8 +5,11 @@
 // writes a value to any log.
 #include "Rtl.IniFiles.h"
 
+#include <QDateTime>
 #include <QString>
+#include <map>
 #include <memory>
+#include <mutex>
 
 // One setting: section, key and the value used while the file does not name it.
 struct TConfiguracao {
@@ -46,11 +49,19 @@ public:
     static std::shared_ptr<TConfiguracoesApp> Padrao();
 
     const QString &Arquivo() const { return FArquivo; }
+    // Reads the file again only when it changed since the last read, so callers may ask per row.
     QString Ler(const TConfiguracao &c) const;
     // Creates the file (0600) and its folder (0700) when missing.
     void Gravar(const TConfiguracao &c, const QString &valor);
 
 private:
+    void Recarregar() const;  // with FLock held
+
     QString FArquivo;
     TIniFile FIni;
+    mutable std::mutex FLock;
+    mutable bool FCarregado = false;
+    mutable QDateTime FModificado;
+    mutable qint64 FTamanho = -1;
+    mutable std::map<std::pair<QString, QString>, QString> FValores;  // section and key in upper case
 };

@@ -169,6 +169,11 @@ TEST_F(SessaoTest, SettingsHaveTheOriginalDefaultsAndAFileOnlyItsUserReads)
 
     vazio.Gravar(Configuracoes::AppSecret, QStringLiteral("segredo"));
     EXPECT_EQ(vazio.Ler(Configuracoes::AppSecret), QStringLiteral("segredo"));
+    // A change made by another writer of the file is seen at the next read.
+    TConfiguracoesApp outro(vazio.Arquivo());
+    outro.Gravar(Configuracoes::AppSecret, QStringLiteral("mudou"));
+    EXPECT_EQ(vazio.Ler(Configuracoes::AppSecret), QStringLiteral("mudou"));
+    EXPECT_EQ(vazio.Ler(Configuracoes::UsuarioAutenticacaoBasica), QStringLiteral("QuvaPordax"));
     const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(vazio.Arquivo()).permissions() & (outros | QFileDevice::ReadOwner | QFileDevice::WriteOwner),
