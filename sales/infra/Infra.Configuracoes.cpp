@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,9 +13,23 @@ constexpr QFileDevice::Permissions SoDono = QFileDevice::ReadOwner | QFileDevice
 
 QString S(const char *s) { return QString::fromUtf8(s); }
 
+std::string Chave(const QString &secao, const QString &chave)
+{
+    return (secao.toUpper() + QLatin1Char('\n') + chave.toUpper()).toStdString();
+}
+
+std::string Chave(const TConfiguracao &c)
+{
+    std::string k = std::string(c.Secao) + '\n' + c.Chave;
+    for (char &ch : k)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return k;
+}
+
 }  // namespace
 
-TConfiguracoesApp::TConfiguracoesApp(const QString &arquivo) : FArquivo(arquivo), FIni(arquivo)
+TConfiguracoesApp::TConfiguracoesApp(const QString &arquivo)
+    : FArquivo(arquivo), FIni(arquivo), FArquivoLocal(QFile::encodeName(arquivo))
 {
     FIni.SetCreatePermissions(SoDono);
     QFile f(FArquivo);
@@ -41,24 +56,25 @@ std::shared_ptr<TConfiguracoesApp> TConfiguracoesApp::Padrao()
 
 void TConfiguracoesApp::Recarregar() const
 {
-    const QFileInfo info(FArquivo);
-    const QDateTime modificado = info.exists() ? info.lastModified() : QDateTime();
-    const qint64 tamanho = info.exists() ? info.size() : -1;
-    if (FCarregado && modificado == FModificado && tamanho == FTamanho) return;
+    struct stat st {};
+    std::array<long long, 3> estado{-1, -1, -1};
+    if (::stat(FArquivoLocal.constData(), &st) == 0)
+        estado = {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_ino)};
+    if (FCarregado && estado == FEstado) return;
     FValores.clear();
     for (const QString &secao : FIni.ReadSections())
         for (const QString &chave : FIni.ReadSection(secao))
-            FValores.emplace(std::make_pair(secao.toUpper(), chave.toUpper()), FIni.ReadString(secao, chave, QString()));
+            FValores.emplace(Chave(secao, chave), FIni.ReadString(secao, chave, QString()));
     FCarregado = true;
-    FModificado = modificado;
-    FTamanho = tamanho;
+    FEstado = estado;
 }
 
 QString TConfiguracoesApp::Ler(const TConfiguracao &c) const
 {
     std::lock_guard guard(FLock);
     Recarregar();
-    const auto it = FValores.find({S(c.Secao).toUpper(), S(c.Chave).toUpper()});
+    const auto it = FValores.find(Chave(c));
     return it != FValores.end() ? it->second : S(c.Padrao);
 }
 

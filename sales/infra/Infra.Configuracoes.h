@@ -5,9 +5,10 @@
 // writes a value to any log.
 #include "Rtl.IniFiles.h"
 
-#include <QDateTime>
 #include <QString>
+#include <array>
 #include <map>
+#include <string>
 #include <memory>
 #include <mutex>
 
@@ -61,7 +62,8 @@ private:
     TIniFile FIni;
     mutable std::mutex FLock;
     mutable bool FCarregado = false;
-    mutable QDateTime FModificado;
-    mutable qint64 FTamanho = -1;
-    mutable std::map<std::pair<QString, QString>, QString> FValores;  // section and key in upper case
+    // What stat said of the file at the last read: modification time (ns), size, inode; all -1 when missing.
+    mutable std::array<long long, 3> FEstado{-1, -1, -1};
+    mutable std::map<std::string, QString> FValores;  // "SECTION\nKEY" in upper case
+    QByteArray FArquivoLocal;  // the file name for stat
 };
