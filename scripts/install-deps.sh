@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev
   libhpdf-dev libzint-dev libxlsxwriter-dev libzip-dev
   libspdlog-dev fonts-liberation2
-  libgtest-dev libgmock-dev libcpp-httplib-dev poppler-utils libbenchmark-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libssl-dev poppler-utils libbenchmark-dev
 )
 
 missing=()

@@ -1,14 +1,17 @@
 #include "Infra.DBConfig.EnvironmentVar.h"
 
+#include "Infra.Configuracoes.h"
 #include "Infra.SysInfo.h"
 #include "Rtl.SysUtils.h"
 #include <QDir>
 #include <mutex>
+#include <optional>
 
 namespace {
 
 std::mutex GLock;
-QString GDefaultPassword = QStringLiteral("plumtiger");
+// Set only by SetDefaultPassword; otherwise the program's settings decide.
+std::optional<QString> GDefaultPassword;
 
 bool Blank(const QString &s) { return Rtl::Trim(s).isEmpty(); }
 
@@ -16,11 +19,14 @@ bool Blank(const QString &s) { return Rtl::Trim(s).isEmpty(); }
 
 QString TDBConfigEnvironmentVar::DefaultPassword()
 {
-    std::lock_guard guard(GLock);
-    return GDefaultPassword;
+    {
+        std::lock_guard guard(GLock);
+        if (GDefaultPassword) return *GDefaultPassword;
+    }
+    return TConfiguracoesApp::Padrao()->Ler(Configuracoes::SenhaPadraoBanco);
 }
 
-void TDBConfigEnvironmentVar::SetDefaultPassword(const QString &password)
+void TDBConfigEnvironmentVar::SetDefaultPassword(const std::optional<QString> &password)
 {
     std::lock_guard guard(GLock);
     GDefaultPassword = password;

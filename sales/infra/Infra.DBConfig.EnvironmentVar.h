@@ -2,6 +2,7 @@
 // Settings from environment variables <prefix>DBCONFIG_..., read at each call, with defaults for
 // missing or blank values. Read-only: the setters, VendorHome/VendorLib (empty) aside, are abstract.
 #include "Infra.DBConfig.h"
+#include <optional>
 
 class TDBConfigEnvironmentVar : public TDBConfigDef {
 public:
@@ -23,10 +24,12 @@ public:
     QString VendorLib() override { return {}; }
     bool BuildDatabase() override;
 
-    // The password used when the variable is blank: a setting (the server's stock administrator
-    // password unless changed), never written to any log.
+    // The password used when the variable is blank: the program setting SenhaPadraoBanco (the
+    // server's stock administrator password unless changed) or the value given to SetDefaultPassword;
+    // never written to any log.
     static QString DefaultPassword();
-    static void SetDefaultPassword(const QString &password);
+    // Nothing: back to the setting.
+    static void SetDefaultPassword(const std::optional<QString> &password);
 
 private:
     QString Read(const char *key) const;

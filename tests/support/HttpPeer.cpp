@@ -34,6 +34,8 @@ struct HttpPeer::Impl {
         if (q != std::string::npos) rec.Query = req.target.substr(q + 1);
         for (const auto &[k, v] : req.headers) rec.Headers.emplace(k, v);
         rec.Body = req.body;
+        rec.Version = req.version;
+        for (const auto &[name, f] : req.files) rec.Parts.push_back({f.name, f.filename, f.content_type, f.content});
 
         HttpReply reply{404, "not scripted", "text/plain", {}};
         Handler fn;

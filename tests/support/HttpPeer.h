@@ -1,6 +1,7 @@
 #pragma once
 // A real HTTP peer on 127.0.0.1 for tests: binds a free port, records every request and answers
-// with scripted replies (per method and path, or a default).
+// with scripted replies (per method and path, or a default). cpp-httplib percent-decodes header
+// values and does not keep their order: RawHttpPeer shows the bytes as sent.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -11,12 +12,21 @@
 #include <thread>
 #include <vector>
 
+struct HttpRecordedPart {
+    std::string Name;
+    std::string FileName;
+    std::string ContentType;
+    std::string Content;
+};
+
 struct HttpRecordedRequest {
     std::string Method;
     std::string Path;    // without the query
     std::string Query;   // raw query text after '?', empty when none
     std::multimap<std::string, std::string> Headers;  // names as sent
     std::string Body;
+    std::string Version;  // "HTTP/1.1"
+    std::vector<HttpRecordedPart> Parts;  // multipart form data (Body is then empty)
     std::string Header(const std::string &name) const;  // case-insensitive, empty when absent
 };
 

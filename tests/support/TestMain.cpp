@@ -9,6 +9,9 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LC_ALL", "C", 1);
+    // Every HTTP exchange of the tests stays on 127.0.0.1: no proxy of the environment may carry it.
+    for (const char *v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        unsetenv(v);
     std::setlocale(LC_ALL, "C");
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tv-home-XXXXXX"));

@@ -135,7 +135,8 @@ TEST_F(EnvConfigTest, DefaultsWhenNothingIsSet)
     // The default password is a setting.
     TDBConfigEnvironmentVar::SetDefaultPassword(QStringLiteral("outra"));
     EXPECT_EQ(cfg->Password(), "outra");
-    TDBConfigEnvironmentVar::SetDefaultPassword(QStringLiteral("plumtiger"));
+    TDBConfigEnvironmentVar::SetDefaultPassword(std::nullopt);
+    EXPECT_EQ(cfg->Password(), "plumtiger");
 }
 
 TEST_F(EnvConfigTest, ValuesAsRead)

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh local file with the schema the builder makes, an engine on it and a session that lends the engine
 // and the stock key to the repositories.
+#include "Erp.Crypto.h"
 #include "FbTestDb.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
@@ -10,18 +11,8 @@
 
 #include <gtest/gtest.h>
 
-// The session's scrambler is not in the tree yet: this keyed XOR has the same shape (a character
-// equal to its key character stays, every other one is XORed with it) and undoes itself.
-inline QString EmbaralharTeste(const QString &aTexto, const QString &aChave)
-{
-    QString r = aTexto;
-    for (int i = 0; i < r.size(); ++i) {
-        const char16_t c = aTexto[i].unicode();
-        const char16_t k = aChave[i % aChave.size()].unicode();
-        if (c != k) r[i] = QChar(static_cast<char16_t>(c ^ k));
-    }
-    return r;
-}
+// Stock values are scrambled with the session's real scrambler.
+inline QString EmbaralharTeste(const QString &aTexto, const QString &aChave) { return Erp::Criptografar(aTexto, aChave); }
 
 class TSessaoRepositoriosTeste : public ISessaoRepositorios {
 public:
@@ -30,7 +21,7 @@ public:
     QString ChaveCriptografia() override { return QStringLiteral("Kx7#pQ2@mZ9wLt"); }
     QString Descriptografar(const QString &aTexto, const QString &aChave) override
     {
-        return EmbaralharTeste(aTexto, aChave);
+        return Erp::Descriptografar(aTexto, aChave);
     }
 
 private:

@@ -1,0 +1,81 @@
+#pragma once
+// A fluent REST request over libcurl: base address, resource, suffix and named URL segments, query
+// parameters in order, headers sent as given, bearer or basic authentication, a JSON, text, byte or
+// multipart body, a time limit per call, gzip, HTTP/1.1. Calls block; every call makes its own curl
+// handle, so a request object may be used from any one thread at a time and two objects never
+// share anything. TLS checks the peer against the system's CA store and is never switched off.
+#include "Http.Response.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+class IRequest {
+public:
+    virtual ~IRequest() = default;
+
+    virtual IRequest &BaseURL(const QString &url) = 0;
+    virtual QString BaseURL() const = 0;
+    // Path after the base; "{name}" and ":name" in it are replaced by the URL segments.
+    virtual IRequest &Resource(const QString &resource) = 0;
+    virtual QString Resource() const = 0;
+    // Appended to the resource after a "/" when not empty.
+    virtual IRequest &ResourceSuffix(const QString &suffix) = 0;
+    // The value is percent-encoded, so it stays one path segment whatever it holds.
+    virtual IRequest &AddUrlSegment(const QString &name, const QString &value) = 0;
+    // Query parameters, sent in the order added, names and values percent-encoded.
+    virtual IRequest &AddParam(const QString &name, const QString &value) = 0;
+    virtual IRequest &ClearParams() = 0;
+
+    // Sent without any encoding (UTF-8 bytes), in the order added; a second header of the same
+    // name replaces the value of the first. A name or value with a line break is refused when sent.
+    virtual IRequest &AddHeader(const QString &name, const QString &value) = 0;
+    virtual QString Header(const QString &name) const = 0;
+    virtual IRequest &ClearHeaders() = 0;
+    // "Authorization: Bearer <token>"; an empty token sends no Authorization header.
+    virtual IRequest &TokenBearer(const QString &token) = 0;
+    virtual QString TokenBearer() const = 0;
+    virtual IRequest &BasicAuthentication(const QString &user, const QString &password) = 0;
+    virtual IRequest &Accept(const QString &value) = 0;
+    // Asks for a compressed answer ("gzip") and undoes the compression of the body.
+    virtual IRequest &AcceptEncoding(const QString &value) = 0;
+    virtual IRequest &ContentType(const QString &value) = 0;
+
+    // A body replaces the one set before. JSON is sent as UTF-8 with "application/json", text as
+    // UTF-8 with "text/plain; charset=UTF-8", unless ContentType names another type.
+    virtual IRequest &AddBody(const nlohmann::json &body) = 0;
+    virtual IRequest &AddBody(const QString &text) = 0;
+    virtual IRequest &AddBody(const QByteArray &bytes) = 0;
+    // Multipart form data: fields and files in the order added.
+    virtual IRequest &AddField(const QString &name, const QString &value) = 0;
+    virtual IRequest &AddFile(const QString &field, const QString &fileName, const QByteArray &content,
+                              const QString &contentType = {}) = 0;
+    virtual IRequest &ClearBody() = 0;
+
+    // Milliseconds for the whole call; 0 or less: no limit. A new request has 30000.
+    virtual IRequest &Timeout(int milliseconds) = 0;
+    virtual int Timeout() const = 0;
+    // Charset for an answer whose Content-Type names none; "raw" keeps one character per byte.
+    virtual IRequest &FallbackCharsetEncoding(const QString &charset) = 0;
+    // Hands the body to the sink chunk by chunk instead of keeping it in the answer.
+    virtual IRequest &BodySink(std::function<void(const char *data, size_t size)> sink) = 0;
+
+    // The address the next call goes to.
+    virtual QString FullUrl() const = 0;
+
+    // Raise EHttpConnection, EHttpTimeout or EHttpInvalidRequest; any status is an answer.
+    virtual IResponsePtr Get() = 0;
+    virtual IResponsePtr Post() = 0;
+    virtual IResponsePtr Put() = 0;
+    virtual IResponsePtr Delete() = 0;
+    virtual IResponsePtr Patch() = 0;
+};
+using IRequestPtr = std::shared_ptr<IRequest>;
+
+class TRequest {
+public:
+    static IRequestPtr New();
+    static constexpr int DefaultTimeout = 30000;
+};

@@ -1,0 +1,156 @@
+#include "Infra.InfoIP.h"
+
+#include "Http.Errors.h"
+#include "Http.Request.h"
+#include "Infra.Configuracoes.h"
+#include "Tarvondo.Servicos.h"
+
+#include <arpa/inet.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::mutex GLock;
+QString GUltimaResposta;
+
+QString UltimaResposta()
+{
+    std::lock_guard guard(GLock);
+    return GUltimaResposta;
+}
+
+// Walks every token in document order (nested objects and arrays included); after a member name of
+// the table the following scalar goes into its field, a later one replacing an earlier one.
+class TLeitorIP : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit TLeitorIP(TIPInfo &info) : FInfo(info) {}
+
+    bool key(string_t &val) override
+    {
+        FTexto = nullptr;
+        FNumero = nullptr;
+        if (val == "status") FTexto = &FInfo.status;
+        else if (val == "as") FTexto = &FInfo.aAs;
+        else if (val == "city") FTexto = &FInfo.city;
+        else if (val == "country") FTexto = &FInfo.country;
+        else if (val == "countyCode") FTexto = &FInfo.countyCode;
+        else if (val == "isp") FTexto = &FInfo.Isp;
+        else if (val == "lat") FNumero = &FInfo.lat;
+        else if (val == "lon") FNumero = &FInfo.lon;
+        else if (val == "org") FTexto = &FInfo.org;
+        else if (val == "query") FTexto = &FInfo.IPAddress;
+        else if (val == "region") FTexto = &FInfo.region;
+        else if (val == "regionName") FTexto = &FInfo.regionName;
+        else if (val == "timezone") FTexto = &FInfo.timezone;
+        else if (val == "zip") FTexto = &FInfo.zip;
+        return true;
+    }
+    bool null() override { return Texto(QString()); }
+    bool boolean(bool v) override { return Texto(v ? QStringLiteral("true") : QStringLiteral("false")); }
+    bool number_integer(number_integer_t v) override { return Numero(static_cast<double>(v), QString::number(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return Numero(static_cast<double>(v), QString::number(v)); }
+    bool number_float(number_float_t v, const string_t &s) override { return Numero(v, QString::fromStdString(s)); }
+    bool string(string_t &v) override
+    {
+        if (FNumero) {
+            bool ok = false;
+            const double d = QString::fromStdString(v).toDouble(&ok);
+            *FNumero = ok ? d : 0;
+            Limpar();
+            return true;
+        }
+        return Texto(QString::fromStdString(v));
+    }
+    bool binary(binary_t &) override { Limpar(); return true; }
+    bool start_object(std::size_t) override { Limpar(); return true; }
+    bool end_object() override { Limpar(); return true; }
+    bool start_array(std::size_t) override { Limpar(); return true; }
+    bool end_array() override { Limpar(); return true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    bool Texto(const QString &v)
+    {
+        if (FTexto) *FTexto = v;
+        else if (FNumero) *FNumero = 0;
+        Limpar();
+        return true;
+    }
+    bool Numero(double d, const QString &texto)
+    {
+        if (FNumero) *FNumero = d;
+        else if (FTexto) *FTexto = texto;
+        Limpar();
+        return true;
+    }
+    void Limpar()
+    {
+        FTexto = nullptr;
+        FNumero = nullptr;
+    }
+
+    TIPInfo &FInfo;
+    QString *FTexto = nullptr;
+    double *FNumero = nullptr;
+};
+
+// Reads the text into info; false when it is not JSON.
+bool LerJson(const QString &resposta, TIPInfo &info)
+{
+    info = TIPInfo{};
+    const std::string texto = resposta.toStdString();
+    TLeitorIP leitor(info);
+    if (nlohmann::json::sax_parse(texto, &leitor, nlohmann::json::input_format_t::json, true)) return true;
+    info = TIPInfo{};
+    return false;
+}
+
+}  // namespace
+
+bool TMyIP::EnderecoIPValido(const QString &aTexto)
+{
+    if (aTexto.isEmpty() || aTexto.size() > 45) return false;
+    for (const QChar c : aTexto) {
+        const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                        (c >= QLatin1Char('A') && c <= QLatin1Char('F')) || c == QLatin1Char('.') || c == QLatin1Char(':');
+        if (!ok) return false;
+    }
+    const QByteArray texto = aTexto.toLatin1();
+    unsigned char endereco[16];
+    return ::inet_pton(AF_INET, texto.constData(), endereco) == 1 || ::inet_pton(AF_INET6, texto.constData(), endereco) == 1;
+}
+
+bool TMyIP::Ler(const QString &aResposta, TIPInfo &info)
+{
+    if (!LerJson(aResposta, info)) return false;
+    return info.status == QLatin1String("success") && EnderecoIPValido(info.IPAddress);
+}
+
+bool TMyIP::GetInfo(TIPInfo &info) { return GetInfo(info, TServicos(TConfiguracoesApp::Padrao()).UrlServicoIP()); }
+
+bool TMyIP::GetInfo(TIPInfo &info, const QString &aUrlServico)
+{
+    try {
+        IRequestPtr request = TRequest::New();
+        request->BaseURL(aUrlServico).Resource(QStringLiteral("/json"));
+        const QString corpo = request->Get()->Content();
+        TIPInfo lido;
+        if (!LerJson(corpo, lido)) {
+            // Not kept: one bad answer must not spoil the look-ups that follow.
+            info = TIPInfo{};
+            return false;
+        }
+        std::lock_guard guard(GLock);
+        GUltimaResposta = corpo;
+    } catch (const EHttpError &) {
+        // No answer: the last one of this run stands.
+    }
+    return Ler(UltimaResposta(), info);
+}
+
+void TMyIP::LimparUltimaResposta()
+{
+    std::lock_guard guard(GLock);
+    GUltimaResposta.clear();
+}

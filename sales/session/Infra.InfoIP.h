@@ -1,0 +1,37 @@
+#pragma once
+// The device's public IP address (and the location data that come with it) from a public
+// IP-information service: a plain GET of "<service>/json" answering a flat JSON object. The last
+// answer that read as JSON is kept for the run, so a failed query falls back on it.
+#include <QString>
+
+struct TIPInfo {
+    QString status;
+    QString aAs;
+    QString city;
+    QString country;
+    QString countyCode;
+    QString Isp;
+    double lat = 0;
+    double lon = 0;
+    QString org;
+    QString IPAddress;
+    QString region;
+    QString regionName;
+    QString timezone;
+    QString zip;
+};
+
+class TMyIP {
+public:
+    // Asks the service of the program's settings.
+    static bool GetInfo(TIPInfo &info);
+    // True when the service found the address ("status" is "success") and "query" is an IPv4 or
+    // IPv6 address; an answer that is not JSON counts as a failed look-up and is not kept.
+    static bool GetInfo(TIPInfo &info, const QString &aUrlServico);
+    // Reads an answer text as GetInfo does, without asking anybody.
+    static bool Ler(const QString &aResposta, TIPInfo &info);
+    // An address literal and nothing else: what may go into a header.
+    static bool EnderecoIPValido(const QString &aTexto);
+    // Forgets the last answer, as at the end of the process.
+    static void LimparUltimaResposta();
+};

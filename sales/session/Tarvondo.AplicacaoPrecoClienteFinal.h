@@ -1,0 +1,21 @@
+#pragma once
+// The end-customer mark-up: rewrites the three adjusted prices of every product of PRO from the
+// downloaded prices and a percentage.
+#include <QString>
+
+class TDadosSessao;
+
+class TAplicacaoPrecoClienteFinal {
+public:
+    explicit TAplicacaoPrecoClienteFinal(TDadosSessao &aSessao) : FSessao(aSessao) {}
+
+    // aPercentual as 15 for 15 %; it acts as rounded to two decimals of the factor (12.5 -> 0.13).
+    // Database errors propagate unchanged.
+    void AplicarAcrescimo(double aPercentual);
+
+    // The factor as it goes into the statement: "0.10" for 10, always with a point.
+    static QString TextoFator(double aPercentual);
+
+private:
+    TDadosSessao &FSessao;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The wrapper of every call to the distributor's backend: its request already carries the backend
+// base address, the user's bearer token, gzip, a 30-second time-out and the six common headers. An
+// answer 401 logs the session user in again once and repeats the request once; when that login is
+// refused, or the repeat is answered 401 again, the caller gets that 401.
+#include "Http.Request.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TDadosSessao;
+
+class IRequisicaoBackend {
+public:
+    virtual ~IRequisicaoBackend() = default;
+    virtual IRequest &Request() = 0;
+    virtual IResponsePtr Get() = 0;
+    virtual IResponsePtr Post() = 0;
+    virtual bool Autenticar(const QString &aEmail, const QString &aSenha) = 0;
+    virtual void SetProcOnAuthenticate(std::function<void()> aProc) = 0;
+};
+using IRequisicaoBackendPtr = std::shared_ptr<IRequisicaoBackend>;
+
+class TRequisicaoBackend : public IRequisicaoBackend {
+public:
+    // Looks the public IP address up once (see ConfigurarCabecalhos).
+    explicit TRequisicaoBackend(TDadosSessao &aSessao);
+    static IRequisicaoBackendPtr New(TDadosSessao &aSessao);
+
+    IRequest &Request() override { return *FRequest; }
+    IResponsePtr Get() override;
+    IResponsePtr Post() override;
+    // Posts e-mail and password to the authentication service's "/login"; on 200 the token and its
+    // claims go into the session user and the token becomes this request's bearer token.
+    bool Autenticar(const QString &aEmail, const QString &aSenha) override;
+    void SetProcOnAuthenticate(std::function<void()> aProc) override { FProcOnAuthenticate = std::move(aProc); }
+
+    // Accept-Encoding gzip, time-out 30000 ms and the common headers, in their order; the IP header
+    // holds the address of a fresh look-up, or "Desconhecido".
+    static void ConfigurarCabecalhos(TDadosSessao &aSessao, IRequest &aRequest);
+
+private:
+    IResponsePtr Enviar(IResponsePtr (IRequest::*aMetodo)());
+    void ProcessarToken(const QString &aToken);
+
+    TDadosSessao &FSessao;
+    IRequestPtr FRequest;
+    IResponsePtr FResponse;
+    std::function<void()> FProcOnAuthenticate;
+};

@@ -1,0 +1,64 @@
+#include "Tarvondo.Servicos.h"
+
+#include "Rtl.Exception.h"
+#include "Rtl.SysUtils.h"
+
+TServicos::TServicos(std::shared_ptr<TConfiguracoesApp> aConfiguracoes)
+    : FConfiguracoes(aConfiguracoes ? std::move(aConfiguracoes) : TConfiguracoesApp::Padrao())
+{
+}
+
+QString TServicos::ComEsquema(const QString &aHost, const QString &aEsquema)
+{
+    QString url = Rtl::Trim(aHost);
+    while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+    if (!url.contains(QLatin1String("://"))) url = aEsquema + QLatin1String("://") + url;
+    return url;
+}
+
+QString TServicos::Host(const TConfiguracao &c) const
+{
+    QString host = Rtl::Trim(FConfiguracoes->Ler(c));
+    if (host.isEmpty() && &c != &Configuracoes::HostBackend) host = Rtl::Trim(FConfiguracoes->Ler(Configuracoes::HostBackend));
+    if (host.isEmpty())
+        throw Exception(QStringLiteral("O endereço do servidor não está configurado: chave %1 da seção [%2] em %3.")
+                            .arg(QString::fromUtf8(Configuracoes::HostBackend.Chave),
+                                 QString::fromUtf8(Configuracoes::HostBackend.Secao), FConfiguracoes->Arquivo()));
+    return host;
+}
+
+QString TServicos::UrlBackend() const
+{
+    return ComEsquema(Host(Configuracoes::HostBackend), QStringLiteral("https")) + QStringLiteral("/tarvondo");
+}
+
+QString TServicos::UrlRegistro() const
+{
+    return ComEsquema(Host(Configuracoes::HostRegistro), QStringLiteral("https")) + QStringLiteral("/registroTarvondo");
+}
+
+QString TServicos::UrlAuthentication() const
+{
+    return ComEsquema(Host(Configuracoes::HostAutenticacao), QStringLiteral("https")) + QStringLiteral("/auth");
+}
+
+QString TServicos::UrlServicoIP() const
+{
+    return ComEsquema(FConfiguracoes->Ler(Configuracoes::HostServicoIP), QStringLiteral("http"));
+}
+
+QStringList TServicos::ServidoresNTP() const
+{
+    QStringList r;
+    for (const TConfiguracao *c : {&Configuracoes::HostNTP1, &Configuracoes::HostNTP2}) {
+        const QString h = Rtl::Trim(FConfiguracoes->Ler(*c));
+        if (!h.isEmpty()) r << h;
+    }
+    return r;
+}
+
+QString TServicos::ChaveCriptografia() const { return FConfiguracoes->Ler(Configuracoes::ChaveCriptografia); }
+QString TServicos::UsuarioAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::UsuarioAutenticacaoBasica); }
+QString TServicos::SenhaAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::SenhaAutenticacaoBasica); }
+QString TServicos::AppKey() const { return FConfiguracoes->Ler(Configuracoes::AppKey); }
+QString TServicos::AppSecret() const { return FConfiguracoes->Ler(Configuracoes::AppSecret); }

@@ -1,0 +1,38 @@
+#pragma once
+// The addresses and built-in keys of the services the sales program talks to, read from the
+// program's settings at every call.
+#include "Infra.Configuracoes.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TServicos {
+public:
+    explicit TServicos(std::shared_ptr<TConfiguracoesApp> aConfiguracoes);
+
+    // Bases on the backend host, HTTPS unless the setting names its scheme; the bases end without "/".
+    // A backend host that is not set raises a message naming the setting.
+    QString UrlBackend() const;
+    QString UrlRegistro() const;
+    QString UrlAuthentication() const;
+    // The IP-information service, plain HTTP unless the setting names its scheme.
+    QString UrlServicoIP() const;
+    // The two time servers, in the order they are tried (blank ones left out).
+    QStringList ServidoresNTP() const;
+
+    QString ChaveCriptografia() const;
+    QString UsuarioAutenticacaoBasica() const;
+    QString SenhaAutenticacaoBasica() const;
+    QString AppKey() const;
+    QString AppSecret() const;
+
+    // "https://" + host unless the host already names a scheme; never a trailing "/".
+    static QString ComEsquema(const QString &aHost, const QString &aEsquema);
+
+    const std::shared_ptr<TConfiguracoesApp> &Configuracoes() const { return FConfiguracoes; }
+
+private:
+    QString Host(const TConfiguracao &c) const;
+    std::shared_ptr<TConfiguracoesApp> FConfiguracoes;
+};

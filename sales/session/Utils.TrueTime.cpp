@@ -1,0 +1,92 @@
+#include "Utils.TrueTime.h"
+
+#include "Infra.Configuracoes.h"
+#include "Os.Sntp.h"
+#include "Tarvondo.Servicos.h"
+
+#include <QDateTime>
+#include <mutex>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+std::mutex GLock;
+TTrueTimeConfig GConfig{{}, 30000, &TTrueTime::RecusarAjuste};
+
+std::string U(const QString &s) { return s.toStdString(); }
+
+// Steps 1 to 3 of both operations: a client open on the first server that resolves, or a closed one.
+void Conectar(Os::TSntpClient &client, const QStringList &servidores)
+{
+    for (const QString &host : servidores) {
+        spdlog::info("Conectando com serviço NTP {}", U(host));
+        try {
+            if (client.Connected()) {
+                spdlog::info("Desconectando do serviço NTP {}", U(client.Host()));
+                client.Disconnect();
+            }
+            client.Connect(host);
+            if (client.Connected()) break;
+        } catch (const std::exception &e) {
+            spdlog::error("Falha ao conectar com serviço NTP {}. Erro: {}", U(host), e.what());
+        }
+    }
+}
+
+QStringList Servidores(const TTrueTimeConfig &config)
+{
+    if (!config.Servidores.isEmpty()) return config.Servidores;
+    return TServicos(TConfiguracoesApp::Padrao()).ServidoresNTP();
+}
+
+}  // namespace
+
+bool TTrueTime::RecusarAjuste(int64_t) { return false; }
+
+void TTrueTime::Configurar(TTrueTimeConfig aConfig)
+{
+    if (!aConfig.AjustarRelogio) aConfig.AjustarRelogio = &TTrueTime::RecusarAjuste;
+    std::lock_guard guard(GLock);
+    GConfig = std::move(aConfig);
+}
+
+TTrueTimeConfig TTrueTime::Configuracao()
+{
+    std::lock_guard guard(GLock);
+    return GConfig;
+}
+
+TDateTime TTrueTime::GetDateTime()
+{
+    const TTrueTimeConfig config = Configuracao();
+    Os::TSntpClient client(config.TimeoutMs);
+    spdlog::info("Executando função TTrueTime.GetDateTime");
+    Conectar(client, Servidores(config));
+    if (!client.Connected()) return 0;
+    const auto ms = client.Query();
+    if (!ms) return 0;
+    return Rtl::FromQDateTime(QDateTime::fromMSecsSinceEpoch(*ms).toLocalTime());
+}
+
+bool TTrueTime::UpdateTime()
+{
+    const TTrueTimeConfig config = Configuracao();
+    Os::TSntpClient client(config.TimeoutMs);
+    spdlog::info("Executando função TTrueTime.UpdateTime");
+    Conectar(client, Servidores(config));
+    if (!client.Connected()) return false;
+    const auto ms = client.Query();
+    bool ajustou = false;
+    if (ms) {
+        try {
+            ajustou = config.AjustarRelogio(*ms);
+        } catch (const std::exception &) {
+            ajustou = false;
+        }
+    }
+    if (ajustou)
+        spdlog::info("Hora do dispositivo sincronizada com sucesso.");
+    else
+        spdlog::warn("Hora do dispositivo não sincronizada.");
+    return ajustou;
+}

@@ -1,0 +1,425 @@
+// The REST client against a real HTTP peer on 127.0.0.1.
+#include "Http.Errors.h"
+#include "Http.Json.h"
+#include "Http.Request.h"
+#include "HttpPeer.h"
+#include "RawHttpPeer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::string S(const QString &s) { return s.toStdString(); }
+
+std::string Gzip(const std::string &text)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(text.size() + 128, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A loopback port that nobody listens on.
+int PortaFechada()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    IRequestPtr NovoPedido()
+    {
+        IRequestPtr r = TRequest::New();
+        r->BaseURL(QString::fromStdString(FPeer.BaseUrl()));
+        return r;
+    }
+    HttpRecordedRequest Unico()
+    {
+        const auto all = FPeer.Requests();
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? HttpRecordedRequest{} : all.front();
+    }
+    HttpPeer FPeer;
+};
+
+}  // namespace
+
+TEST(HttpUrl, BaseResourceSuffixSegmentsAndParametersInOrder)
+{
+    const struct {
+        const char *Base, *Resource, *Suffix;
+        std::vector<std::pair<QString, QString>> Segments, Params;
+        const char *Url;
+    } casos[] = {
+        {"https://h/tarvondo", "/pedido/{pedidoId}", "status", {{"pedidoId", "4711"}}, {}, "https://h/tarvondo/pedido/4711/status"},
+        {"https://h/tarvondo", "/pedidoAssincrono/{protocolo}", "status", {{"PROTOCOLO", "9"}}, {}, "https://h/tarvondo/pedidoAssincrono/9/status"},
+        {"https://h/registroTarvondo", "/cliente/cnpj/:cnpj/usuarios/:cpf", "", {{"cnpj", "11222333000181"}, {"cpf", "123"}}, {},
+         "https://h/registroTarvondo/cliente/cnpj/11222333000181/usuarios/123"},
+        // A segment stays one segment whatever it holds; an empty one stays empty.
+        {"https://h/t", "/aceitarTermoDeUso/{md5}", "", {{"md5", "a/b?c"}}, {}, "https://h/t/aceitarTermoDeUso/a%2Fb%3Fc"},
+        {"https://h/t", "/aceitarTermoDeUso/{md5}", "", {{"md5", ""}}, {}, "https://h/t/aceitarTermoDeUso/"},
+        // ":cnpj" does not eat the start of a longer name.
+        {"https://h", "/x/:cnpjx/:cnpj", "", {{"cnpj", "1"}}, {}, "https://h/x/:cnpjx/1"},
+        {"https://h/t", "/reservaProduto/consultar", "", {}, {{"proCodigo", "10"}, {"venCodigo", "3"}, {"cliCodigo", "7"}},
+         "https://h/t/reservaProduto/consultar?proCodigo=10&venCodigo=3&cliCodigo=7"},
+        {"https://h/t", "/retorno/lista_arquivos?vencodigo=12", "", {}, {{"a b", "ç&="}},
+         "https://h/t/retorno/lista_arquivos?vencodigo=12&a%20b=%C3%A7%26%3D"},
+        {"https://h/t/", "login", "", {}, {}, "https://h/t/login"},
+        {"https://h/t/", "/login", "", {}, {}, "https://h/t/login"},
+        {"http://127.0.0.1:8080", "/json", "", {}, {}, "http://127.0.0.1:8080/json"},
+    };
+    for (const auto &c : casos) {
+        IRequestPtr r = TRequest::New();
+        r->BaseURL(QString::fromUtf8(c.Base)).Resource(QString::fromUtf8(c.Resource)).ResourceSuffix(QString::fromUtf8(c.Suffix));
+        for (const auto &[n, v] : c.Segments) r->AddUrlSegment(n, v);
+        for (const auto &[n, v] : c.Params) r->AddParam(n, v);
+        EXPECT_EQ(S(r->FullUrl()), c.Url) << c.Resource;
+    }
+}
+
+TEST_F(HttpClientTest, GetReachesThePathWithQueryOverHttp11)
+{
+    FPeer.Script("GET", "/t/pedido/5/status", {{200, R"({"ok":true})", "application/json", {}}});
+    IResponsePtr r = NovoPedido()->Resource(QStringLiteral("/t/pedido/{id}")).ResourceSuffix(QStringLiteral("status"))
+                         .AddUrlSegment(QStringLiteral("id"), QStringLiteral("5")).AddParam(QStringLiteral("x"), QStringLiteral("1")).Get();
+    EXPECT_EQ(r->StatusCode(), 200);
+    EXPECT_EQ(S(r->StatusText()), "OK");
+    EXPECT_TRUE(r->JSONObject().at("ok").get<bool>());
+    const HttpRecordedRequest req = Unico();
+    EXPECT_EQ(req.Path, "/t/pedido/5/status");
+    EXPECT_EQ(req.Query, "x=1");
+    EXPECT_EQ(req.Version, "HTTP/1.1");
+}
+
+TEST_F(HttpClientTest, HeadersGoAsGivenWithBearerAndBasicAuthentication)
+{
+    FPeer.Script("GET", "/h", {{204, "", "text/plain", {}}});
+    IRequestPtr r = NovoPedido();
+    r->Resource(QStringLiteral("/h"))
+        .AddHeader(QStringLiteral("X-App-Name"), QStringLiteral("Tarvondo"))
+        .AddHeader(QStringLiteral("X-DataHora-Sincronismo"), QStringLiteral("30/12/1899 00:00:00"))
+        .AddHeader(QStringLiteral("fileName"), QStringLiteral("PED 0001 ção.txt"))
+        .AddHeader(QStringLiteral("X-Vazio"), QString())
+        .Accept(QStringLiteral("*/*"))
+        .TokenBearer(QStringLiteral("abc.def.ghi"));
+    r->AddHeader(QStringLiteral("x-app-name"), QStringLiteral("Outro"));  // same name: replaces the value
+    r->Get();
+    HttpRecordedRequest req = Unico();
+    EXPECT_EQ(req.Header("X-App-Name"), "Outro");
+    EXPECT_EQ(req.Headers.count("X-App-Name"), 1u);
+    EXPECT_EQ(req.Header("X-DataHora-Sincronismo"), "30/12/1899 00:00:00");
+    EXPECT_EQ(req.Header("fileName"), "PED 0001 ção.txt");
+    EXPECT_EQ(req.Headers.count("fileName"), 1u);  // the name keeps its letters
+    EXPECT_EQ(req.Header("Accept"), "*/*");
+    EXPECT_EQ(req.Header("Authorization"), "Bearer abc.def.ghi");
+
+    FPeer.ClearRequests();
+    IRequestPtr b = NovoPedido();
+    b->Resource(QStringLiteral("/h")).BasicAuthentication(QStringLiteral("QuvaPordax"), QStringLiteral("Kelp##4719!")).Get();
+    EXPECT_EQ(Unico().Header("Authorization"), "Basic UXV2YVBvcmRheDpLZWxwIyM0NzE5IQ==");
+
+    // An empty bearer token sends no Authorization header at all.
+    FPeer.ClearRequests();
+    NovoPedido()->Resource(QStringLiteral("/h")).TokenBearer(QString()).Get();
+    EXPECT_EQ(Unico().Headers.count("Authorization"), 0u);
+}
+
+TEST_F(HttpClientTest, LineBreaksInHeadersAreRefusedBeforeAnythingIsSent)
+{
+    const struct { QString Name, Value, Bearer; } casos[] = {
+        {QStringLiteral("X-IP-Address"), QStringLiteral("1.2.3.4\r\nX-Admin: 1"), {}},
+        {QStringLiteral("X-IP-Address"), QStringLiteral("1.2.3.4\nX-Admin: 1"), {}},
+        {QStringLiteral("X-Bad\r\nX-Admin"), QStringLiteral("1"), {}},
+        {QStringLiteral("X Bad"), QStringLiteral("1"), {}},
+        {QStringLiteral("X-Ok"), QStringLiteral("1"), QStringLiteral("tok\r\nX-Admin: 1")},
+    };
+    for (const auto &c : casos) {
+        IRequestPtr r = NovoPedido();
+        r->Resource(QStringLiteral("/h")).AddHeader(c.Name, c.Value).TokenBearer(c.Bearer);
+        try {
+            r->Get();
+            ADD_FAILURE() << "sent: " << S(c.Name);
+        } catch (const EHttpInvalidRequest &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromStdString(FPeer.BaseUrl()) + QStringLiteral("/h")));
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("X-Admin")));
+        }
+    }
+    EXPECT_TRUE(FPeer.Requests().empty());
+}
+
+TEST_F(HttpClientTest, JsonTextBytesAndMultipartBodies)
+{
+    FPeer.Script("POST", "/b", {{200, "", "text/plain", {}}});
+    FPeer.Script("PUT", "/b", {{200, "", "text/plain", {}}});
+
+    NovoPedido()->Resource(QStringLiteral("/b")).AddBody(nlohmann::json{{"email", "ana@x"}, {"senha", "çã"}}).Post();
+    HttpRecordedRequest req = Unico();
+    EXPECT_EQ(req.Header("Content-Type"), "application/json");
+    EXPECT_EQ(nlohmann::json::parse(req.Body), (nlohmann::json{{"email", "ana@x"}, {"senha", "çã"}}));
+
+    FPeer.ClearRequests();
+    NovoPedido()->Resource(QStringLiteral("/b")).ContentType(QStringLiteral("text/plain")).AddBody(QStringLiteral("L1\r\n*")).Post();
+    req = Unico();
+    EXPECT_EQ(req.Header("Content-Type"), "text/plain");
+    EXPECT_EQ(req.Body, "L1\r\n*");
+
+    FPeer.ClearRequests();
+    NovoPedido()->Resource(QStringLiteral("/b")).AddBody(QByteArray("\x00\x01\x02", 3)).Put();
+    req = Unico();
+    EXPECT_EQ(req.Method, "PUT");
+    EXPECT_EQ(req.Body, std::string("\x00\x01\x02", 3));
+
+    // An empty POST is a body of length 0.
+    FPeer.ClearRequests();
+    NovoPedido()->Resource(QStringLiteral("/b")).Post();
+    req = Unico();
+    EXPECT_EQ(req.Header("Content-Length"), "0");
+    EXPECT_EQ(req.Body, "");
+
+    FPeer.ClearRequests();
+    NovoPedido()
+        ->Resource(QStringLiteral("/b"))
+        .AddField(QStringLiteral("tipo"), QStringLiteral("FichaFinanceira"))
+        .AddFile(QStringLiteral("arquivo"), QStringLiteral("ficha.txt"), QByteArray("conteúdo"), QStringLiteral("text/plain"))
+        .Post();
+    req = Unico();
+    EXPECT_NE(req.Header("Content-Type").find("multipart/form-data; boundary="), std::string::npos);
+    ASSERT_EQ(req.Parts.size(), 2u);
+    std::sort(req.Parts.begin(), req.Parts.end(), [](const auto &a, const auto &b) { return a.Name < b.Name; });
+    EXPECT_EQ(req.Parts[0].Name, "arquivo");
+    EXPECT_EQ(req.Parts[0].FileName, "ficha.txt");
+    EXPECT_EQ(req.Parts[0].ContentType, "text/plain");
+    EXPECT_EQ(req.Parts[0].Content, "conteúdo");
+    EXPECT_EQ(req.Parts[1].Name, "tipo");
+    EXPECT_EQ(req.Parts[1].FileName, "");
+    EXPECT_EQ(req.Parts[1].Content, "FichaFinanceira");
+}
+
+TEST_F(HttpClientTest, TimeOutIsItsOwnErrorWithTheUrlAndNoLimitWaits)
+{
+    FPeer.Handle("GET", "/lento", [](const HttpRecordedRequest &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        return HttpReply{200, "tarde", "text/plain", {}};
+    });
+    IRequestPtr r = NovoPedido();
+    r->Resource(QStringLiteral("/lento")).Timeout(200);
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+        r->Get();
+        ADD_FAILURE() << "no time-out";
+    } catch (const EHttpTimeout &e) {
+        EXPECT_EQ(S(e.Url()), FPeer.BaseUrl() + "/lento");
+        EXPECT_TRUE(e.Message().contains(e.Url())) << S(e.Message());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1100));
+    EXPECT_EQ(r->Timeout(), 200);  // the request is unchanged and can go again
+
+    IRequestPtr semLimite = NovoPedido();
+    semLimite->Resource(QStringLiteral("/lento")).Timeout(-1);
+    EXPECT_EQ(S(semLimite->Get()->Content()), "tarde");
+    EXPECT_EQ(TRequest::New()->Timeout(), 30000);
+}
+
+TEST_F(HttpClientTest, ConnectionFailureIsItsOwnErrorWithTheUrl)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/tarvondo").arg(PortaFechada());
+    IRequestPtr r = TRequest::New();
+    r->BaseURL(url).Resource(QStringLiteral("/login"));
+    try {
+        r->Post();
+        ADD_FAILURE() << "connected";
+    } catch (const EHttpConnection &e) {
+        EXPECT_EQ(e.Url(), url + QStringLiteral("/login"));
+        EXPECT_TRUE(e.Message().contains(url + QStringLiteral("/login"))) << S(e.Message());
+    }
+    EXPECT_THROW(TRequest::New()->BaseURL(QStringLiteral("ftp://127.0.0.1/x")).Get(), EHttpInvalidRequest);
+}
+
+TEST_F(HttpClientTest, ReplyThatIsNotWhatTheCallerExpects)
+{
+    FPeer.Script("GET", "/html", {{200, "<html>proxy error</html>", "text/html", {}}});
+    FPeer.Script("GET", "/lista", {{200, "[1,2]", "application/json", {}}});
+    FPeer.Script("GET", "/obj", {{200, R"({"token":5,"n":1.5,"i":7,"b":true,"t":"x"})", "application/json", {}}});
+
+    IResponsePtr html = NovoPedido()->Resource(QStringLiteral("/html")).Get();
+    EXPECT_EQ(html->StatusCode(), 200);
+    try {
+        html->JSONValue();
+        ADD_FAILURE();
+    } catch (const EHttpReply &e) {
+        EXPECT_TRUE(e.Message().contains(QString::fromStdString(FPeer.BaseUrl() + "/html"))) << S(e.Message());
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("proxy")));  // the body is not quoted
+    }
+    EXPECT_EQ(S(html->Content()), "<html>proxy error</html>");  // the answer itself is intact
+
+    IResponsePtr lista = NovoPedido()->Resource(QStringLiteral("/lista")).Get();
+    EXPECT_EQ(lista->JSONValue().size(), 2u);
+    EXPECT_THROW(lista->JSONObject(), EHttpReply);
+
+    IResponsePtr obj = NovoPedido()->Resource(QStringLiteral("/obj")).Get();
+    const nlohmann::json &o = obj->JSONObject();
+    EXPECT_EQ(HttpJson::Integer(o, "i", obj->Url()), 7);
+    EXPECT_EQ(HttpJson::Number(o, "n", obj->Url()), 1.5);
+    EXPECT_TRUE(HttpJson::Boolean(o, "b", obj->Url()));
+    EXPECT_EQ(S(HttpJson::Text(o, "t", obj->Url())), "x");
+    const struct { const char *Member; const char *Why; } erros[] = {
+        {"ausente", "está ausente"}, {"token", "não é um texto"}};
+    for (const auto &e : erros) {
+        try {
+            HttpJson::Text(o, e.Member, obj->Url());
+            ADD_FAILURE() << e.Member;
+        } catch (const EHttpReply &x) {
+            EXPECT_TRUE(x.Message().contains(QString::fromUtf8(e.Member))) << S(x.Message());
+            EXPECT_TRUE(x.Message().contains(QString::fromUtf8(e.Why))) << S(x.Message());
+            EXPECT_TRUE(x.Message().contains(obj->Url()));
+        }
+    }
+    EXPECT_THROW(HttpJson::Integer(o, "n", obj->Url()), EHttpReply);
+    EXPECT_THROW(HttpJson::Boolean(o, "i", obj->Url()), EHttpReply);
+}
+
+TEST_F(HttpClientTest, GzipIsAskedForAndUndone)
+{
+    const std::string texto(5000, 'a');
+    FPeer.Handle("GET", "/z", [&](const HttpRecordedRequest &r) {
+        if (r.Header("Accept-Encoding") != "gzip") return HttpReply{400, "sem gzip", "text/plain", {}};
+        return HttpReply{200, Gzip(texto), "text/plain", {{"Content-Encoding", "gzip"}}};
+    });
+    IResponsePtr r = NovoPedido()->Resource(QStringLiteral("/z")).AcceptEncoding(QStringLiteral("gzip")).Get();
+    EXPECT_EQ(r->StatusCode(), 200);
+    EXPECT_EQ(r->RawBytes().toStdString(), texto);
+    EXPECT_EQ(S(r->Header(QStringLiteral("content-encoding"))), "gzip");
+}
+
+TEST_F(HttpClientTest, TextFollowsTheCharsetOfTheAnswerOrTheFallback)
+{
+    const QString acentos = QStringLiteral("Peças €");
+    const struct { const char *Type; QByteArray Bytes; const char *Fallback; QString Text; } casos[] = {
+        {"text/plain; charset=utf-8", acentos.toUtf8(), "", acentos},
+        {"text/plain; charset=\"UTF-8\"", acentos.toUtf8(), "", acentos},
+        {"text/plain; charset=windows-1252", QByteArray("Pe\xe7" "as \x80"), "", acentos},
+        {"text/plain;charset=ISO-8859-1", QByteArray("Pe\xe7" "as"), "", QStringLiteral("Peças")},
+        {"text/plain", acentos.toUtf8(), "", acentos},
+        {"application/octet-stream", QByteArray("\xe7\x80"), "raw", QString(QChar(0xe7)) + QChar(0x80)},
+    };
+    int n = 0;
+    for (const auto &c : casos) {
+        const std::string path = "/c" + std::to_string(n++);
+        FPeer.Script("GET", path, {{200, c.Bytes.toStdString(), c.Type, {}}});
+        IResponsePtr r = NovoPedido()->Resource(QString::fromStdString(path)).FallbackCharsetEncoding(QString::fromUtf8(c.Fallback)).Get();
+        EXPECT_EQ(r->Content(), c.Text) << c.Type;
+        EXPECT_EQ(r->RawBytes(), c.Bytes) << c.Type;
+    }
+}
+
+TEST_F(HttpClientTest, StatusTextAndHeadersOfTheAnswer)
+{
+    FPeer.Script("POST", "/s", {{401, R"({"error":"x"})", "application/json", {{"X-DataHora-Sincronismo", "13/12/2026 10:00:00"}}},
+                               {404, "", "text/plain", {}},
+                               {500, "", "text/plain", {}}});
+    IRequestPtr r = NovoPedido();
+    r->Resource(QStringLiteral("/s"));
+    IResponsePtr a = r->Post();  // one request object sent three times
+    IResponsePtr b = r->Post();
+    IResponsePtr c = r->Post();
+    EXPECT_EQ(a->StatusCode(), 401);
+    EXPECT_EQ(S(a->StatusText()), "Unauthorized");
+    EXPECT_EQ(S(a->Header(QStringLiteral("x-datahora-sincronismo"))), "13/12/2026 10:00:00");
+    EXPECT_TRUE(a->HasHeader(QStringLiteral("Content-Type")));
+    EXPECT_FALSE(a->HasHeader(QStringLiteral("X-Nada")));
+    EXPECT_EQ(S(b->StatusText()), "Not Found");
+    EXPECT_EQ(S(c->StatusText()), "Internal Server Error");
+    EXPECT_EQ(FPeer.Requests().size(), 3u);
+}
+
+TEST_F(HttpClientTest, BodySinkTakesTheBodyChunkByChunk)
+{
+    const std::string grande(300000, 'x');
+    FPeer.Script("GET", "/grande", {{200, grande, "application/octet-stream", {}}});
+    std::string recebido;
+    int pedacos = 0;
+    IResponsePtr r = NovoPedido()
+                         ->Resource(QStringLiteral("/grande"))
+                         .BodySink([&](const char *d, size_t n) { recebido.append(d, n); ++pedacos; })
+                         .Get();
+    EXPECT_EQ(recebido, grande);
+    EXPECT_GT(pedacos, 1);
+    EXPECT_TRUE(r->RawBytes().isEmpty());
+
+    // A sink that fails stops the transfer with a connection-side error naming the URL.
+    EXPECT_THROW(NovoPedido()->Resource(QStringLiteral("/grande")).BodySink([](const char *, size_t) {
+        throw std::runtime_error("disco cheio");
+    }).Get(), EHttpConnection);
+}
+
+TEST_F(HttpClientTest, WorkerThreadsEachWithTheirOwnRequest)
+{
+    FPeer.Handle("GET", "/eco", [](const HttpRecordedRequest &r) { return HttpReply{200, r.Query, "text/plain", {}}; });
+    std::atomic<int> certos{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                IRequestPtr r = NovoPedido();
+                const QString v = QString::number(t * 100 + i);
+                if (r->Resource(QStringLiteral("/eco")).AddParam(QStringLiteral("v"), v).Get()->Content() == QStringLiteral("v=") + v)
+                    ++certos;
+            }
+        });
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(certos, 60);
+}
+
+TEST(HttpWire, HeaderLinesGoExactlyAsGivenAndInOrder)
+{
+    RawHttpPeer peer;
+    IRequestPtr r = TRequest::New();
+    r->BaseURL(QString::fromStdString(peer.BaseUrl()))
+        .Resource(QStringLiteral("/w"))
+        .AcceptEncoding(QStringLiteral("gzip"))
+        .TokenBearer(QStringLiteral("t.o.k"))
+        .AddHeader(QStringLiteral("X-App-Name"), QStringLiteral("Tarvondo"))
+        .AddHeader(QStringLiteral("X-IP-Address"), QStringLiteral("Desconhecido"))
+        .AddHeader(QStringLiteral("x-lower"), QStringLiteral("  a%41b ç  "))
+        .AddHeader(QStringLiteral("X-App-Secret"), QStringLiteral("!#$%&'*+-.^_`|~9"))
+        .AddBody(nlohmann::json{{"a", 1}});
+    EXPECT_EQ(r->Post()->StatusCode(), 200);
+    const auto reqs = peer.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].RequestLine, "POST /w HTTP/1.1");
+    std::vector<std::string> nossas;
+    for (const std::string &l : reqs[0].HeaderLines)
+        if (l.rfind("X-", 0) == 0 || l.rfind("x-", 0) == 0 || l.rfind("Authorization", 0) == 0 ||
+            l.rfind("Accept-Encoding", 0) == 0 || l.rfind("Content-Type", 0) == 0)
+            nossas.push_back(l);
+    EXPECT_EQ(nossas, (std::vector<std::string>{"Accept-Encoding: gzip", "Content-Type: application/json",
+                                                "Authorization: Bearer t.o.k", "X-App-Name: Tarvondo",
+                                                "X-IP-Address: Desconhecido", "x-lower:   a%41b ç  ",
+                                                "X-App-Secret: !#$%&'*+-.^_`|~9"}));
+    EXPECT_EQ(reqs[0].Body, R"({"a":1})");
+}

@@ -1,0 +1,140 @@
+// The public IP look-up and what of it reaches the backend headers.
+#include "SessaoFixture.h"
+
+#include "Tarvondo.RequisicaoBackend.h"
+
+#include <sys/socket.h>
+
+TEST(InfoIP, ReadsTheMembersOfTheAnswer)
+{
+    TIPInfo i;
+    EXPECT_TRUE(TMyIP::Ler(QStringLiteral(R"({"status":"success","query":"203.0.113.7","lat":-23.5,"lon":-46.6})"), i));
+    EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
+    EXPECT_DOUBLE_EQ(i.lat, -23.5);
+    EXPECT_DOUBLE_EQ(i.lon, -46.6);
+    EXPECT_TRUE(i.city.isEmpty());
+    EXPECT_TRUE(i.country.isEmpty());
+
+    EXPECT_FALSE(TMyIP::Ler(QStringLiteral(R"({"status":"fail","message":"private range","query":"10.0.0.1"})"), i));
+    EXPECT_EQ(i.IPAddress, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(i.status, QStringLiteral("fail"));
+
+    const QString completo = QStringLiteral(
+        R"({"status":"success","country":"Brasil","countyCode":"BR","region":"SP","regionName":"São Paulo",)"
+        R"("city":"Campinas","zip":"13000","lat":-22.9,"lon":-47.06,"timezone":"America/Sao_Paulo","isp":"ISP",)"
+        R"("org":"Org","as":"AS123 X","query":"2001:db8::1"})");
+    EXPECT_TRUE(TMyIP::Ler(completo, i));
+    EXPECT_EQ(i.regionName, QStringLiteral("São Paulo"));
+    EXPECT_EQ(i.countyCode, QStringLiteral("BR"));
+    EXPECT_EQ(i.aAs, QStringLiteral("AS123 X"));
+    EXPECT_EQ(i.Isp, QStringLiteral("ISP"));
+    EXPECT_EQ(i.zip, QStringLiteral("13000"));
+    EXPECT_EQ(i.timezone, QStringLiteral("America/Sao_Paulo"));
+    EXPECT_EQ(i.IPAddress, QStringLiteral("2001:db8::1"));
+
+    // Every token counts, nested ones included, the later value winning.
+    EXPECT_TRUE(TMyIP::Ler(QStringLiteral(R"({"query":"1.1.1.1","x":{"query":"2.2.2.2"},"status":"success"})"), i));
+    EXPECT_EQ(i.IPAddress, QStringLiteral("2.2.2.2"));
+    // Names are case-sensitive.
+    EXPECT_FALSE(TMyIP::Ler(QStringLiteral(R"({"Status":"success","query":"1.1.1.1"})"), i));
+}
+
+TEST(InfoIP, HostileOrBrokenAnswersAreAFailedLookUp)
+{
+    const QString ruins[] = {
+        QStringLiteral("<html>502 Bad Gateway</html>"),
+        QString(),
+        QStringLiteral(R"({"status":"success","query":"1.2.3.4\r\nX-Admin: 1"})"),
+        QStringLiteral(R"({"status":"success","query":"1.2.3.4 "})"),
+        QStringLiteral(R"({"status":"success","query":"evil.example"})"),
+        QStringLiteral(R"({"status":"success","query":"999.1.1.1"})"),
+        QStringLiteral(R"({"status":"success","query":""})"),
+        QStringLiteral(R"({"status":"success"})"),
+        QStringLiteral(R"({"status":"success","query":7})"),
+        QStringLiteral(R"({"status":"success","query":"fe80::1%eth0"})"),
+        QStringLiteral(R"({"status":"success","query":"1.2.3.4"})") + QStringLiteral("lixo"),
+    };
+    for (const QString &r : ruins) {
+        TIPInfo i;
+        EXPECT_FALSE(TMyIP::Ler(r, i)) << S(r);
+    }
+    const QString bons[] = {QStringLiteral("203.0.113.7"), QStringLiteral("2001:db8::1"), QStringLiteral("::ffff:1.2.3.4")};
+    for (const QString &b : bons) EXPECT_TRUE(TMyIP::EnderecoIPValido(b)) << S(b);
+}
+
+class InfoIPPeerTest : public SessaoTest {
+protected:
+    QString Url() const { return Q(FBackend.BaseUrl()); }
+    QString UrlMorta() const { return QStringLiteral("http://127.0.0.1:1"); }
+    QString IPDoCabecalho()
+    {
+        FBackend.Peer().Script("GET", "/tarvondo/eco", {{200, "", "text/plain", {}}});
+        FBackend.Peer().ClearRequests();
+        IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+        r->Request().Resource(QStringLiteral("/eco"));
+        r->Get();
+        const auto p = FBackend.Pedidos("GET", "/tarvondo/eco");
+        return p.empty() ? QStringLiteral("<none>") : Q(p.front().Header("X-IP-Address"));
+    }
+};
+
+TEST_F(InfoIPPeerTest, FallsBackOnTheLastAnswerOfTheRun)
+{
+    TIPInfo i;
+    EXPECT_FALSE(TMyIP::GetInfo(i, UrlMorta()));  // never answered in this run
+    EXPECT_TRUE(i.IPAddress.isEmpty());
+    EXPECT_TRUE(TMyIP::GetInfo(i, Url()));
+    EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(i.country, QStringLiteral("Brasil"));
+    TIPInfo j;
+    EXPECT_TRUE(TMyIP::GetInfo(j, UrlMorta()));  // the service went away: the last answer stands
+    EXPECT_EQ(j.IPAddress, QStringLiteral("203.0.113.7"));
+
+    // A status other than 200 still carries the answer that is read.
+    FBackend.SetRespostaIP({429, R"({"status":"fail","query":"198.51.100.2"})", "application/json", {}});
+    EXPECT_FALSE(TMyIP::GetInfo(j, Url()));
+    EXPECT_EQ(j.IPAddress, QStringLiteral("198.51.100.2"));
+}
+
+// An answer that was not JSON used to raise out of the wrapper's construction, and kept doing so
+// for every later request of the run; now it is a failed look-up that spoils nothing.
+TEST_F(InfoIPPeerTest, AnAnswerThatIsNotJsonNeverStopsARequest)
+{
+    TIPInfo i;
+    EXPECT_TRUE(TMyIP::GetInfo(i, Url()));
+    FBackend.SetRespostaIP({200, "<html>proxy</html>", "text/html", {}});
+    EXPECT_FALSE(TMyIP::GetInfo(i, Url()));
+    EXPECT_EQ(IPDoCabecalho(), QStringLiteral("Desconhecido"));
+    // The good answer of before is still the last one when the service goes away.
+    EXPECT_TRUE(TMyIP::GetInfo(i, UrlMorta()));
+    EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
+}
+
+// The address went into a header as the service wrote it; now only an address literal does.
+TEST_F(InfoIPPeerTest, HostileAddressesNeverReachTheHeader)
+{
+    const char *hostis[] = {
+        R"({"status":"success","query":"1.2.3.4\r\nX-Admin: 1"})",
+        R"({"status":"success","query":"1.2.3.4\nX-Admin: 1"})",
+        R"({"status":"success","query":"<script>"})",
+        R"({"status":"success","query":"203.0.113.7, 10.0.0.1"})",
+    };
+    for (const char *h : hostis) {
+        TMyIP::LimparUltimaResposta();
+        FBackend.SetRespostaIP({200, h, "application/json", {}});
+        EXPECT_EQ(IPDoCabecalho(), QStringLiteral("Desconhecido")) << h;
+        for (const auto &p : FBackend.Peer().Requests()) EXPECT_EQ(p.Headers.count("X-Admin"), 0u) << h;
+    }
+    FBackend.SetRespostaIP({200, R"({"status":"success","query":"2001:db8::7"})", "application/json", {}});
+    EXPECT_EQ(IPDoCabecalho(), QStringLiteral("2001:db8::7"));
+}
+
+TEST_F(InfoIPPeerTest, UnreachableServiceGivesDesconhecido)
+{
+    FConfig->Gravar(Configuracoes::HostServicoIP, UrlMorta());
+    EXPECT_EQ(IPDoCabecalho(), QStringLiteral("Desconhecido"));
+    // A host without a scheme is asked over plain HTTP on "/json".
+    FConfig->Gravar(Configuracoes::HostServicoIP, Q(FBackend.BaseUrl()).mid(7));
+    EXPECT_EQ(Sessao().Servicos().UrlServicoIP(), Q(FBackend.BaseUrl()));
+    EXPECT_EQ(IPDoCabecalho(), QStringLiteral("203.0.113.7"));
+}

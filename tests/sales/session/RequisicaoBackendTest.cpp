@@ -1,0 +1,238 @@
+// The backend request wrapper against the loopback backend: common headers, login, re-login on 401.
+#include "SessaoFixture.h"
+
+#include "Http.Errors.h"
+#include "Http.Jwt.h"
+#include "JwtIssuer.h"
+#include "RawHttpPeer.h"
+#include "Tarvondo.RequisicaoBackend.h"
+
+class RequisicaoBackendTest : public SessaoTest {
+protected:
+    void SetUp() override
+    {
+        SessaoTest::SetUp();
+        FBackend.AddUsuario(BackendPeer::Vendedor());
+    }
+    // A session user logged in as the backend knows it, with its password.
+    void Logar()
+    {
+        ASSERT_TRUE(TRequisicaoBackend::New(Sessao())->Autenticar(QStringLiteral("ana@loja.com.br"), QStringLiteral("s3nha")));
+        Sessao().Usuario().SetEmail(QStringLiteral("ana@loja.com.br"));
+        FBackend.Peer().ClearRequests();
+    }
+};
+
+TEST_F(RequisicaoBackendTest, RequestCarriesBaseTokenAndTheSixCommonHeaders)
+{
+    Sessao().Usuario().SetAccessToken(QStringLiteral("tok.en.x"));
+    FBackend.Peer().Script("GET", "/tarvondo/parametros", {{200, "{}", "application/json", {}}});
+    IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+    EXPECT_EQ(r->Request().BaseURL(), Sessao().UrlBackend());
+    EXPECT_EQ(r->Request().Timeout(), 30000);
+    r->Request().Resource(QStringLiteral("/parametros")).Accept(QStringLiteral("application/json"));
+    EXPECT_EQ(r->Get()->StatusCode(), 200);
+
+    const auto pedidos = FBackend.Pedidos("GET", "/tarvondo/parametros");
+    ASSERT_EQ(pedidos.size(), 1u);
+    const HttpRecordedRequest &p = pedidos.front();
+    EXPECT_EQ(p.Header("Authorization"), "Bearer tok.en.x");
+    EXPECT_EQ(p.Header("Accept-Encoding"), "gzip");
+    EXPECT_EQ(p.Header("Accept"), "application/json");
+    EXPECT_EQ(p.Header("X-App-Name"), "Tarvondo");
+    EXPECT_EQ(p.Header("X-IP-Address"), "203.0.113.7");
+    EXPECT_EQ(p.Header("X-Device-Name"), "balcao-01");
+    EXPECT_EQ(p.Header("X-Workspace"), "001");
+    EXPECT_EQ(p.Header("X-App-Key"), S(AppKey()));
+    EXPECT_EQ(p.Header("X-App-Secret"), S(AppSecret()));
+    EXPECT_EQ(AppKey().size(), 64);
+    EXPECT_EQ(AppSecret().size(), 256);
+    // Each wrapper asks the IP service once.
+    TRequisicaoBackend::New(Sessao());
+    EXPECT_EQ(FBackend.Contar("GET", "/json"), 2);
+}
+
+TEST_F(RequisicaoBackendTest, LoginReadsTheTokenClaimsIntoTheSessionUser)
+{
+    IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+    EXPECT_TRUE(r->Autenticar(QStringLiteral("ana@loja.com.br"), QStringLiteral("s3nha")));
+    const TUsuario &u = Sessao().Usuario();
+    EXPECT_EQ(S(u.AccessToken()), FBackend.UltimoToken());
+    EXPECT_EQ(u.Id(), 77);
+    EXPECT_TRUE(u.Validado());
+    EXPECT_EQ(u.Senha(), QStringLiteral("s3nha"));
+    EXPECT_EQ(r->Request().TokenBearer(), u.AccessToken());
+
+    const auto login = FBackend.Pedidos("POST", "/auth/login");
+    ASSERT_EQ(login.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(login[0].Body), (nlohmann::json{{"email", "ana@loja.com.br"}, {"senha", "s3nha"}}));
+    EXPECT_EQ(login[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(login[0].Header("X-App-Name"), "Tarvondo");
+    EXPECT_EQ(login[0].Header("X-IP-Address"), "203.0.113.7");
+    EXPECT_EQ(login[0].Headers.count("Authorization"), 0u);
+}
+
+TEST_F(RequisicaoBackendTest, RefusedLoginAndBlankCredentials)
+{
+    IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+    EXPECT_FALSE(r->Autenticar(QStringLiteral("ana@loja.com.br"), QStringLiteral("errada")));
+    EXPECT_TRUE(Sessao().Usuario().AccessToken().isEmpty());
+    EXPECT_TRUE(Sessao().Usuario().Senha().isEmpty());
+
+    FBackend.Peer().ClearRequests();
+    const std::pair<QString, QString> vazios[] = {{QStringLiteral(" "), QStringLiteral("x")},
+                                                   {QStringLiteral("a@b"), QString()},
+                                                   {QStringLiteral("a@b"), QStringLiteral("\t \n")}};
+    for (const auto &[email, senha] : vazios) {
+        try {
+            r->Autenticar(email, senha);
+            ADD_FAILURE();
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Email e senha não informados na autenticação."));
+        }
+    }
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 0);
+}
+
+TEST_F(RequisicaoBackendTest, LoginAnswerWithoutATokenOrWithABadOneLeavesTheUserAsItWas)
+{
+    Sessao().Usuario().SetAccessToken(QStringLiteral("antigo"));
+    const struct { std::string Body; bool JsonError; } casos[] = {
+        {R"({"semToken":1})", true},
+        {"<html>ok</html>", true},
+        {R"({"token":"nao-e-um-jwt"})", false},
+        {nlohmann::json{{"token", TestJwt::Emitir({{"validated_user", true}})}}.dump(), false},
+        {nlohmann::json{{"token", TestJwt::Emitir({{"sub", "7"}, {"validated_user", "sim"}})}}.dump(), false},
+    };
+    for (const auto &c : casos) {
+        FBackend.Peer().Script("POST", "/auth/login", {{200, c.Body, "application/json", {}}});
+        IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+        if (c.JsonError)
+            EXPECT_THROW(r->Autenticar(QStringLiteral("ana@loja.com.br"), QStringLiteral("s3nha")), EHttpReply) << c.Body;
+        else
+            EXPECT_THROW(r->Autenticar(QStringLiteral("ana@loja.com.br"), QStringLiteral("s3nha")), EJwtInvalid) << c.Body;
+        EXPECT_EQ(Sessao().Usuario().AccessToken(), QStringLiteral("antigo"));
+        EXPECT_TRUE(Sessao().Usuario().Senha().isEmpty());
+    }
+}
+
+TEST_F(RequisicaoBackendTest, A401LogsInAgainAndRepeatsWithTheNewToken)
+{
+    Logar();
+    const QString antigo = Sessao().Usuario().AccessToken();
+    FBackend.RevogarTokens();
+    IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+    r->Request().Resource(QStringLiteral("/identificarUsuario"));
+    IResponsePtr resposta = r->Get();
+    EXPECT_EQ(resposta->StatusCode(), 200);
+    EXPECT_EQ(resposta->JSONObject().at("codigoVendedor").get<int>(), 34);
+
+    const auto pedidos = FBackend.Pedidos("GET", "/tarvondo/identificarUsuario");
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].Header("Authorization"), "Bearer " + S(antigo));
+    EXPECT_EQ(pedidos[1].Header("Authorization"), "Bearer " + FBackend.UltimoToken());
+    EXPECT_EQ(S(Sessao().Usuario().AccessToken()), FBackend.UltimoToken());
+    EXPECT_NE(Sessao().Usuario().AccessToken(), antigo);
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 1);
+}
+
+// A 401 that persists used to log in and repeat without end; now one new login and one repeat.
+TEST_F(RequisicaoBackendTest, A401ThatPersistsEndsAfterOneLoginAndOneRepeat)
+{
+    Logar();
+    FBackend.SetRecusarTodosTokens(true);
+    for (auto metodo : {&IRequisicaoBackend::Get, &IRequisicaoBackend::Post}) {
+        FBackend.Peer().ClearRequests();
+        FBackend.Peer().Script("POST", "/tarvondo/identificarUsuario", {{401, "", "text/plain", {}}});
+        IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+        r->Request().Resource(QStringLiteral("/identificarUsuario"));
+        IResponsePtr resposta = ((*r).*metodo)();
+        EXPECT_EQ(resposta->StatusCode(), 401);
+        const std::string metodoHttp = metodo == &IRequisicaoBackend::Get ? "GET" : "POST";
+        EXPECT_EQ(FBackend.Contar(metodoHttp, "/tarvondo/identificarUsuario"), 2);
+        EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 1);
+    }
+}
+
+TEST_F(RequisicaoBackendTest, ARefusedReLoginStopsAtOnceWithThe401)
+{
+    Logar();
+    FBackend.RevogarTokens();
+    Sessao().RegistrarSenha(QStringLiteral("senha-trocada"));
+    IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+    r->Request().Resource(QStringLiteral("/registrarAcesso"));
+    EXPECT_EQ(r->Get()->StatusCode(), 401);
+    EXPECT_EQ(FBackend.Contar("GET", "/tarvondo/registrarAcesso"), 1);
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 1);
+
+    // A user whose login was not saved has no password: the repeat stops with the login's message.
+    Sessao().RegistrarSenha(QString());
+    FBackend.Peer().ClearRequests();
+    IRequisicaoBackendPtr r2 = TRequisicaoBackend::New(Sessao());
+    r2->Request().Resource(QStringLiteral("/registrarAcesso"));
+    try {
+        r2->Get();
+        ADD_FAILURE();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Email e senha não informados na autenticação."));
+    }
+    EXPECT_EQ(FBackend.Contar("GET", "/tarvondo/registrarAcesso"), 1);
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 0);
+}
+
+TEST_F(RequisicaoBackendTest, OtherStatusesAndTransportFailuresGoToTheCaller)
+{
+    Logar();
+    FBackend.Peer().Script("POST", "/tarvondo/pedido", {{500, "falhou", "text/plain", {}}});
+    IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+    r->Request().Resource(QStringLiteral("/pedido")).ContentType(QStringLiteral("text/plain")).AddBody(QStringLiteral("L1\r\n*"));
+    IResponsePtr resposta = r->Post();
+    EXPECT_EQ(resposta->StatusCode(), 500);
+    EXPECT_EQ(resposta->StatusText(), QStringLiteral("Internal Server Error"));
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 0);
+    EXPECT_EQ(FBackend.Pedidos("POST", "/tarvondo/pedido").at(0).Body, "L1\r\n*");
+
+    FBackend.Peer().Handle("GET", "/tarvondo/lento", [](const HttpRecordedRequest &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return HttpReply{200, "", "text/plain", {}};
+    });
+    IRequisicaoBackendPtr lento = TRequisicaoBackend::New(Sessao());
+    lento->Request().Resource(QStringLiteral("/lento")).Timeout(100);
+    EXPECT_THROW(lento->Get(), EHttpTimeout);
+}
+
+TEST_F(RequisicaoBackendTest, WrappersWorkFromAWorkerThread)
+{
+    Logar();
+    FBackend.RevogarTokens();
+    std::atomic<int> status{0};
+    std::thread t([&] {
+        IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+        r->Request().Resource(QStringLiteral("/registrarAcesso"));
+        status = r->Get()->StatusCode();
+    });
+    // The main thread reads the credentials while the worker logs in again.
+    for (int i = 0; i < 200; ++i) (void)Sessao().Credenciais();
+    t.join();
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(S(Sessao().Credenciais().AccessToken), FBackend.UltimoToken());
+}
+
+TEST_F(RequisicaoBackendTest, CommonHeadersGoOnTheWireInTheirOrder)
+{
+    RawHttpPeer backend;
+    FConfig->Gravar(Configuracoes::HostBackend, Q(backend.BaseUrl()));
+    FConfig->Gravar(Configuracoes::AppSecret, QStringLiteral("a%41b!#$&'*+-.^_`|~"));
+    IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+    r->Request().Resource(QStringLiteral("/x"));
+    r->Get();
+    const auto reqs = backend.Requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].RequestLine, "GET /tarvondo/x HTTP/1.1");
+    std::vector<std::string> comuns;
+    for (const std::string &l : reqs[0].HeaderLines)
+        if (l.rfind("X-", 0) == 0) comuns.push_back(l);
+    EXPECT_EQ(comuns, (std::vector<std::string>{"X-App-Name: Tarvondo", "X-IP-Address: 203.0.113.7",
+                                                "X-Device-Name: balcao-01", "X-Workspace: 001",
+                                                "X-App-Key: " + S(AppKey()), "X-App-Secret: a%41b!#$&'*+-.^_`|~"}));
+}
