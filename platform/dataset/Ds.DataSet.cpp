@@ -19,6 +19,14 @@ int TDataStore::IndexOf(const TDataRow *row) const
     return -1;
 }
 
+TDataRow *TDataStore::FindById(uint64_t id) const
+{
+    for (const auto &r : Rows)
+        if (r->Id == id)
+            return r.get();
+    return nullptr;
+}
+
 void TDataStore::Touch(TDataSet *except)
 {
     for (TDataSet *c : Cursors)
@@ -659,6 +667,7 @@ void TRowWriter::Post()
     TDataStore &s = *FDataSet.FStore;
     auto row = std::make_unique<TDataRow>();
     row->Data = TRecordData::Build(s.Layout, FSlots, FNull, FStrings, FBytes, s.Defs);
+    row->Id = s.NewId();
     s.Rows.push_back(std::move(row));
     std::fill(FNull.begin(), FNull.end(), 1);
     std::fill(FSlots.begin(), FSlots.end(), 0);
@@ -1114,6 +1123,14 @@ int TDataSet::PositionOf(const TDataRow *row) const
     return -1;
 }
 
+int TDataSet::PositionOfId(uint64_t id) const
+{
+    for (size_t i = 0; i < FView.size(); ++i)
+        if (FView[i]->Id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void TDataSet::ApplyIndex()
 {
     if (!FActive)
@@ -1248,9 +1265,9 @@ int TDataSet::RecordCount() const
 TDataSet::TBookmark TDataSet::GetBookmark() const
 {
     if (!FActive)
-        return nullptr;
+        return 0;
     EnsureView();
-    return FCur >= 0 ? FView[FCur] : nullptr;
+    return FCur >= 0 && FCur < static_cast<int>(FView.size()) ? FView[FCur]->Id : 0;
 }
 
 bool TDataSet::BookmarkValid(TBookmark b) const
@@ -1258,14 +1275,14 @@ bool TDataSet::BookmarkValid(TBookmark b) const
     if (!FActive || !b)
         return false;
     EnsureView();
-    return PositionOf(static_cast<const TDataRow *>(b)) >= 0;
+    return PositionOfId(b) >= 0;
 }
 
 void TDataSet::GotoBookmark(TBookmark b)
 {
     CheckBrowse();
     EnsureView();
-    const int pos = PositionOf(static_cast<const TDataRow *>(b));
+    const int pos = b ? PositionOfId(b) : -1;
     if (pos < 0)
         throw EDatabaseError(QStringLiteral("Record not found"));
     FCur = pos;
@@ -1297,6 +1314,7 @@ void TDataSet::Edit()
         return;
     }
     FEditBuffer = std::make_unique<TRecordData>(FView[FCur]->Data);
+    FEditRowId = FView[FCur]->Id;
     FModifiedFields.assign(FieldCount(), false);
     FState = TDataSetState::dsEdit;
     Notify(TDataEvent::deStateChange, FCur);
@@ -1340,6 +1358,7 @@ void TDataSet::Post()
         auto fresh = std::make_unique<TDataRow>();
         row = fresh.get();
         row->Data = *FEditBuffer;
+        row->Id = s.NewId();
         if (s.LogChanges) {
             row->Status = TUpdateStatus::usInserted;
             row->ChangeSeq = ++s.Seq;
@@ -1359,7 +1378,16 @@ void TDataSet::Post()
         FView.insert(FView.begin() + pos, row);
         FCur = pos;
     } else {
-        row = FView[FCur];
+        // The edit belongs to its row, not to a position: a clone may have moved or deleted it.
+        row = FCur >= 0 && FCur < static_cast<int>(FView.size()) && FView[FCur]->Id == FEditRowId ? FView[FCur] : s.FindById(FEditRowId);
+        if (!row || row->Dead || row->Status == TUpdateStatus::usDeleted)
+            throw EDatabaseError(QStringLiteral("The record being edited was deleted; the changes cannot be posted"));
+        const bool inView = FCur >= 0 && FCur < static_cast<int>(FView.size()) && FView[FCur] == row;
+        if (!inView) {
+            const int at = PositionOf(row);
+            if (at >= 0)
+                FCur = at;
+        }
         bool modified = false;
         for (bool m : FModifiedFields)
             modified = modified || m;
@@ -1370,7 +1398,7 @@ void TDataSet::Post()
                 row->ChangeSeq = ++s.Seq;
             }
             row->Data = *FEditBuffer;
-            if (!FSort.empty()) {
+            if (!FSort.empty() && FCur >= 0 && FView[FCur] == row) {
                 FView.erase(FView.begin() + FCur);
                 const int pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); }) - FView.begin());
                 FView.insert(FView.begin() + pos, row);

@@ -154,7 +154,7 @@ public:
     using TNotifyEvent = std::function<void(TDataSet &)>;
     using TFilterRecordEvent = std::function<bool(TDataSet &)>;
     using TObserver = std::function<void(TDataEvent, int)>;
-    using TBookmark = const void *;
+    using TBookmark = uint64_t;  // a row's id; 0: none
 
     TDataSet();
     ~TDataSet();
@@ -330,6 +330,7 @@ private:
     void Notify(TDataEvent e, int arg);
     void DoAfterScroll();
     int PositionOf(const TDataRow *row) const;
+    int PositionOfId(uint64_t id) const;
 
     std::vector<TFieldDef> FFieldDefs;
     std::vector<std::unique_ptr<TField>> FFields;
@@ -343,6 +344,7 @@ private:
     bool FBof = true;
     bool FEof = true;
     std::unique_ptr<TRecordData> FEditBuffer;
+    uint64_t FEditRowId = 0;  // the row an edit belongs to, wherever it moves meanwhile
     const TDataRow *FInsertBefore = nullptr;
     bool FLogChanges = true;
     std::vector<bool> FModifiedFields;

@@ -202,6 +202,7 @@ struct TDataRow {
     TUpdateStatus Status = TUpdateStatus::usUnmodified;
     bool Dead = false;  // inserted and deleted again before being applied: in no view, no log
     uint64_t ChangeSeq = 0;
+    uint64_t Id = 0;  // never reused, so a bookmark cannot land on another row
 };
 
 // Rows shared by a data set and its clone cursors.
@@ -213,8 +214,11 @@ struct TDataStore {
     std::vector<TDataSet *> Cursors;
     bool LogChanges = true;
     uint64_t Seq = 0;
+    uint64_t LastId = 0;
 
+    uint64_t NewId() { return ++LastId; }
     int IndexOf(const TDataRow *row) const;
+    TDataRow *FindById(uint64_t id) const;
     // Every cursor but `except` re-reads its rows before its next use.
     void Touch(TDataSet *except);
     // Drops dead (and, when asked, deleted) rows; every cursor rebuilds at once so that no view
