@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 
@@ -38,25 +39,24 @@ void TDataStore::Touch(TDataSet *except)
 
 void TDataStore::Purge(bool deletedToo)
 {
-    std::vector<std::pair<TDataSet *, const TDataRow *>> keep;
+    auto gone = [deletedToo](const TDataRow *r) { return r->Dead || (deletedToo && r->Status == TUpdateStatus::usDeleted); };
+    // Views, stale ones included, lose the rows first, so that none keeps a pointer to a freed row.
+    std::vector<std::pair<TDataSet *, uint64_t>> keep;
     for (TDataSet *c : Cursors) {
-        c->EnsureView();
-        keep.emplace_back(c, c->FCur >= 0 && c->FCur < static_cast<int>(c->FView.size()) ? c->FView[c->FCur] : nullptr);
+        const uint64_t id = c->FViewDirty ? c->FDirtyKeepId : c->CurrentId();
+        keep.emplace_back(c, id);
+        std::erase_if(c->FView, gone);
+        c->FCur = std::min(c->FCur, static_cast<int>(c->FView.size()) - 1);
     }
-    for (TDataSet *c : Cursors) {
-        c->FView.clear();
-        c->FCur = -1;
-    }
-    std::erase_if(Rows, [&](const std::unique_ptr<TDataRow> &r) {
-        const bool gone = r->Dead || (deletedToo && r->Status == TUpdateStatus::usDeleted);
-        if (gone)
-            for (auto &k : keep)
-                if (k.second == r.get())
-                    k.second = nullptr;
-        return gone;
-    });
-    for (auto &[c, row] : keep) {
-        c->RebuildView(row);
+    std::erase_if(Rows, [&](const std::unique_ptr<TDataRow> &r) { return gone(r.get()); });
+    for (auto &[c, id] : keep) {
+        try {
+            c->RebuildView(id);
+        } catch (...) {
+            // The cursor keeps its (valid) old view and tries again on its next read.
+            c->FViewDirty = true;
+            c->FDirtyKeepId = id;
+        }
         c->Notify(TDataEvent::deDataSetChange, -1);
     }
 }
@@ -894,17 +894,21 @@ void TDataSet::MarkViewDirty()
     if (!FActive)
         return;
     if (!FViewDirty) {
-        FDirtyKeep = FCur >= 0 && FCur < static_cast<int>(FView.size()) ? FView[FCur] : nullptr;
+        FDirtyKeepId = CurrentId();
         FViewDirty = true;
     }
 }
 
+uint64_t TDataSet::CurrentId() const
+{
+    return FCur >= 0 && FCur < static_cast<int>(FView.size()) ? FView[FCur]->Id : 0;
+}
+
 void TDataSet::EnsureView() const
 {
-    if (FViewDirty) {
-        FViewDirty = false;
-        const_cast<TDataSet *>(this)->RebuildView(FDirtyKeep);
-    }
+    // A rebuild that fails (a filter event that throws) leaves the old view and the mark.
+    if (FViewDirty)
+        const_cast<TDataSet *>(this)->RebuildView(FDirtyKeepId);
 }
 
 bool TDataSet::Accepts(const TDataRow *row) const
@@ -1083,27 +1087,33 @@ std::vector<TDataSet::TSortField> TDataSet::ResolveIndex() const
     return r;
 }
 
-void TDataSet::RebuildView(const TDataRow *keep)
+void TDataSet::RebuildView(const TDataRow *keep) { RebuildView(keep ? keep->Id : 0); }
+
+void TDataSet::RebuildView(uint64_t keepId)
 {
-    FViewDirty = false;
-    FDirtyKeep = nullptr;
     if (!FActive || !FStore) {
+        FViewDirty = false;
+        FDirtyKeepId = 0;
         FView.clear();
         FCur = -1;
         return;
     }
     if (FFiltered && !FFilterText.isEmpty() && !FTextFilter)
         FTextFilter = TFilterParser::Parse(FFilterText, *this);
-    const int oldCur = FCur;
-    FView.clear();
-    FView.reserve(FStore->Rows.size());
+    // Built aside: a filter that throws leaves the current view and cursor as they were.
+    std::vector<TDataRow *> view;
+    view.reserve(FStore->Rows.size());
     for (auto &r : FStore->Rows)
         if (Accepts(r.get()))
-            FView.push_back(r.get());
+            view.push_back(r.get());
     if (!FSort.empty())
-        std::stable_sort(FView.begin(), FView.end(), [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); });
+        std::stable_sort(view.begin(), view.end(), [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); });
+    FViewDirty = false;
+    FDirtyKeepId = 0;
+    const int oldCur = FCur;
+    FView = std::move(view);
     const int n = static_cast<int>(FView.size());
-    int pos = keep ? PositionOf(keep) : -1;
+    int pos = keepId ? PositionOfId(keepId) : -1;
     if (pos < 0)
         pos = n == 0 ? -1 : std::clamp(oldCur, 0, n - 1);
     FCur = pos;
@@ -1873,45 +1883,70 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, T
 
 void TDataSet::SetFilter(const QString &text)
 {
-    FFilterText = text;
-    FTextFilter = nullptr;
+    // Parsed first: a refused text leaves the filter in force as it was.
+    TFilterParser::TPredicate parsed;
     if (FActive && !text.trimmed().isEmpty())
-        FTextFilter = TFilterParser::Parse(text, *this);
-    if (FActive && FFiltered) {
-        CheckBrowse();
-        EnsureView();
-        RebuildView(FCur >= 0 ? FView[FCur] : nullptr);
-        Notify(TDataEvent::deDataSetChange, -1);
+        parsed = TFilterParser::Parse(text, *this);
+    if (!FActive || !FFiltered) {
+        FFilterText = text;
+        FTextFilter = std::move(parsed);
+        return;
     }
+    CheckBrowse();
+    EnsureView();
+    QString oldText = std::exchange(FFilterText, text);
+    auto oldFilter = std::exchange(FTextFilter, std::move(parsed));
+    try {
+        RebuildView(CurrentId());
+    } catch (...) {
+        FFilterText = std::move(oldText);
+        FTextFilter = std::move(oldFilter);
+        throw;
+    }
+    Notify(TDataEvent::deDataSetChange, -1);
 }
 
 void TDataSet::SetFiltered(bool v)
 {
     if (FFiltered == v)
         return;
-    FFiltered = v;
-    if (FActive) {
-        CheckBrowse();
-        EnsureView();
-        const TDataRow *keep = FCur >= 0 ? FView[FCur] : nullptr;
-        RebuildView(keep);
-        if (FView.empty() || PositionOf(keep) < 0) {
-            FCur = FView.empty() ? -1 : 0;
-            FBof = true;
-            FEof = FView.empty();
-        }
-        Notify(TDataEvent::deDataSetChange, -1);
+    if (!FActive) {
+        FFiltered = v;
+        return;
     }
+    CheckBrowse();
+    EnsureView();
+    const uint64_t keep = CurrentId();
+    FFiltered = v;
+    try {
+        RebuildView(keep);
+    } catch (...) {
+        FFiltered = !v;
+        throw;
+    }
+    if (FView.empty() || PositionOfId(keep) < 0) {
+        FCur = FView.empty() ? -1 : 0;
+        FBof = true;
+        FEof = FView.empty();
+    }
+    Notify(TDataEvent::deDataSetChange, -1);
 }
 
 void TDataSet::SetOnFilterRecord(TFilterRecordEvent e)
 {
-    FOnFilterRecord = std::move(e);
-    if (FActive && FFiltered) {
-        EnsureView();
-        RebuildView(FCur >= 0 ? FView[FCur] : nullptr);
-        Notify(TDataEvent::deDataSetChange, -1);
+    if (!FActive || !FFiltered) {
+        FOnFilterRecord = std::move(e);
+        return;
     }
+    EnsureView();
+    auto old = std::exchange(FOnFilterRecord, std::move(e));
+    try {
+        RebuildView(CurrentId());
+    } catch (...) {
+        FOnFilterRecord = std::move(old);
+        throw;
+    }
+    Notify(TDataEvent::deDataSetChange, -1);
 }
 
 void TDataSet::CloneCursor(TDataSet &source, bool reset)

@@ -311,6 +311,8 @@ private:
     void Attach(std::shared_ptr<TDataStore> store);
     void Detach();
     void RebuildView(const TDataRow *keep);
+    void RebuildView(uint64_t keepId);
+    uint64_t CurrentId() const;  // id of the row under the cursor, 0 when none
     void EnsureView() const;
     void MarkViewDirty();
     bool Accepts(const TDataRow *row) const;
@@ -337,7 +339,7 @@ private:
     std::shared_ptr<TDataStore> FStore;
     mutable std::vector<TDataRow *> FView;
     mutable bool FViewDirty = false;
-    mutable const TDataRow *FDirtyKeep = nullptr;
+    mutable uint64_t FDirtyKeepId = 0;
     mutable int FCur = -1;
     bool FActive = false;
     TDataSetState FState = TDataSetState::dsInactive;

@@ -60,7 +60,12 @@ int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !FDataSet)
         return 0;
-    return FDataSet->RecordCount();
+    // No exception may cross into Qt: a view that cannot be rebuilt keeps the count it had.
+    try {
+        FRowCount = FDataSet->RecordCount();
+    } catch (const std::exception &) {
+    }
+    return FRowCount;
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const
@@ -87,12 +92,12 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         return f->Alignment();
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)
         return {};
-    // The row being edited shows its pending values.
-    const bool live = index.row() == FDataSet->CurrentRow() && FDataSet->State() == TDataSetState::dsEdit;
-    std::optional<TDataSet::TRowScope> scope;
-    if (!live)
-        scope.emplace(*FDataSet, index.row());
     try {
+        // The row being edited shows its pending values.
+        const bool live = index.row() == FDataSet->CurrentRow() && FDataSet->State() == TDataSetState::dsEdit;
+        std::optional<TDataSet::TRowScope> scope;
+        if (!live)
+            scope.emplace(*FDataSet, index.row());
         if (f->IsCheckColumn()) {
             if (role == Qt::CheckStateRole)
                 return CheckStateAt(*f);

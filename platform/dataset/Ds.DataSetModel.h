@@ -52,5 +52,6 @@ private:
     int FObserver = 0;
     std::vector<int> FColumns;  // field index per column
     bool FSyncing = false;
+    mutable int FRowCount = 0;
     QString FLastError;
 };

@@ -212,4 +212,29 @@ TEST_F(DataSetModelTest, LiveUpdatesOnPostDeleteAndReopen)
     EXPECT_GE(resets, 4);
 }
 
+TEST_F(DataSetModelTest, NoExceptionLeavesTheModelWhenTheFilterFails)
+{
+    bool fail = false;
+    DS.SetOnFilterRecord([&](TDataSet &) -> bool {
+        if (fail)
+            throw EDatabaseError(QStringLiteral("falhou"));
+        return true;
+    });
+    DS.SetFiltered(true);
+    fail = true;
+    // A clone's post leaves DS to rebuild its view on the next read, which the filter makes fail.
+    TDataSet clone;
+    clone.CloneCursor(DS);
+    clone.Edit();
+    clone.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Outro"));
+    clone.Post();
+    int rows = -1;
+    EXPECT_NO_THROW(rows = Model->rowCount());
+    EXPECT_EQ(rows, 3);
+    EXPECT_NO_THROW(Model->index(1, 1).data());
+    EXPECT_NO_THROW(View.grab());
+    fail = false;
+    EXPECT_EQ(Model->rowCount(), 3);
+}
+
 }  // namespace

@@ -97,4 +97,55 @@ TEST(DataSetClones, EditFollowsItsRowWhenACloneDeletesAnother)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("dois"));
 }
 
+TEST(DataSetFilters, RefusedFilterKeepsTheOldOne)
+{
+    TDataSet ds;
+    MakeRows(ds, Three);
+    ds.SetFilter(QStringLiteral("CODIGO > 1"));
+    ds.SetFiltered(true);
+    ASSERT_EQ(ds.RecordCount(), 2);
+    for (const char *bad : {"CODIGO >", "NADA = 1", "CODIGO = 1 OR CODIGO = 2"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ds.SetFilter(QString::fromLatin1(bad)), EDatabaseError);
+        EXPECT_EQ(ds.Filter(), QStringLiteral("CODIGO > 1"));
+        EXPECT_EQ(ds.RecordCount(), 2);
+        ds.SetFiltered(false);
+        EXPECT_EQ(ds.RecordCount(), 3);
+        ds.SetFiltered(true);
+        EXPECT_EQ(Codes(ds), (QList<int>{2, 3}));
+    }
+    ds.SetFiltered(false);
+    EXPECT_THROW(ds.SetFilter(QStringLiteral("CODIGO >")), EDatabaseError);
+    EXPECT_EQ(ds.Filter(), QStringLiteral("CODIGO > 1"));
+}
+
+TEST(DataSetFilters, ThrowingFilterEventLeavesTheViewAsItWas)
+{
+    TDataSet ds;
+    MakeRows(ds, Three);
+    ds.Last();
+    bool fail = true;
+    ds.SetOnFilterRecord([&](TDataSet &d) {
+        if (fail && d.FieldByName(QStringLiteral("CODIGO")).AsInteger() == 2)
+            throw EDatabaseError(QStringLiteral("falhou"));
+        return true;
+    });
+    EXPECT_THROW(ds.SetFiltered(true), EDatabaseError);
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3);
+    EXPECT_EQ(Codes(ds), (QList<int>{1, 2, 3}));
+
+    fail = false;
+    ds.SetFiltered(true);
+    ds.Last();
+    fail = true;
+    EXPECT_THROW(ds.SetOnFilterRecord([](TDataSet &) -> bool { throw EDatabaseError(QStringLiteral("x")); }), EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 3);
+    fail = false;
+    EXPECT_EQ(Codes(ds), (QList<int>{1, 2, 3}));  // the old event still filters
+}
+
 }  // namespace
