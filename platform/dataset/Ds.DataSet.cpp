@@ -1,4 +1,5 @@
 #include "Ds.DataSet.h"
+#include "Ds.Collation.h"
 #include "Ds.Filter.h"
 #include "Ds.Record.h"
 #include "Ds.UpdateSql.h"
@@ -933,106 +934,11 @@ bool TDataSet::Accepts(const TDataRow *row) const
     return ok;
 }
 
-namespace {
-
-// Text order as the original's locale comparison gave it: letters first without accents and case
-// ("Água" beside "agua", before "Zinco"), then accents (plain first), then case (small first);
-// only texts equal in all three compare equal. Case-insensitive comparison stops after accents.
-struct TFoldTable {
-    char16_t Base[0x250];
-    TFoldTable()
-    {
-        for (int c = 0; c < 0x250; ++c) {
-            const QChar ch(static_cast<char16_t>(c));
-            const QString d = ch.decomposition();
-            const QChar base = d.isEmpty() || ch.decompositionTag() != QChar::Canonical ? ch : d.at(0);
-            Base[c] = base.toUpper().unicode();
-        }
-    }
-};
-
-char16_t FoldBase(char16_t c)
-{
-    static const TFoldTable table;
-    return c < 0x250 ? table.Base[c] : QChar(c).toUpper().unicode();
-}
-
-int CompareText(QStringView a, QStringView b, bool caseIns)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x == y)
-            continue;
-        const char16_t fx = FoldBase(x), fy = FoldBase(y);
-        if (fx != fy)
-            return fx < fy ? -1 : 1;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ux = a[i].toUpper().unicode(), uy = b[i].toUpper().unicode();
-        if (ux != uy)
-            return ux < uy ? -1 : 1;
-    }
-    if (caseIns)
-        return 0;
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return a[i].isLower() ? -1 : 1;
-    return 0;
-}
-
-int CompareValues(TFieldType t, const TRecordData &a, const TRecordData &b, int i, const TRecordLayout &l, bool caseIns,
-                  bool partial = false)
-{
-    const bool an = a.IsNull(i), bn = b.IsNull(i);
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    switch (t) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBoolean: {
-        const int64_t x = a.GetInt(i, l), y = b.GetInt(i, l);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case TFieldType::ftFloat:
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime: {
-        const double x = a.GetDouble(i, l), y = b.GetDouble(i, l);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: {
-        auto [pa, na] = a.VarBytes(i, l);
-        auto [pb, nb] = b.VarBytes(i, l);
-        QStringView x(reinterpret_cast<const QChar *>(pa), na / 2), y(reinterpret_cast<const QChar *>(pb), nb / 2);
-        if (partial && x.size() > y.size())
-            x = x.left(y.size());
-        return CompareText(x, y, caseIns);
-    }
-    case TFieldType::ftBlob: {
-        auto [pa, na] = a.VarBytes(i, l);
-        auto [pb, nb] = b.VarBytes(i, l);
-        const int c = std::memcmp(pa, pb, std::min(na, nb));
-        if (c)
-            return c < 0 ? -1 : 1;
-        return na < nb ? -1 : (na > nb ? 1 : 0);
-    }
-    case TFieldType::ftUnknown: break;
-    }
-    return 0;
-}
-
-}  // namespace
-
 bool TDataSet::RowLess(const TDataRow *a, const TDataRow *b) const
 {
     const auto &l = FStore->Layout;
     for (const auto &s : FSort) {
-        int c = CompareValues(FStore->Defs[s.Field].DataType, a->Data, b->Data, s.Field, l, s.CaseIns);
+        int c = Ds::CompareValues(FStore->Defs[s.Field].DataType, a->Data, b->Data, s.Field, l, s.CaseIns);
         if (c)
             return s.Desc ? c > 0 : c < 0;
     }
@@ -1798,7 +1704,7 @@ int TDataSet::CompareSorted(const TRecordData &row, const TRecordData &key, int 
     const auto &l = FStore->Layout;
     for (int k = 0; k < n; ++k) {
         const auto &s = FSort[k];
-        const int c = CompareValues(FStore->Defs[s.Field].DataType, row, key, s.Field, l, s.CaseIns);
+        const int c = Ds::CompareValues(FStore->Defs[s.Field].DataType, row, key, s.Field, l, s.CaseIns);
         if (c)
             return s.Desc ? -c : c;
     }
@@ -1866,7 +1772,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, T
             const int fi = fields[k].Field;
             const TFieldType t = FStore->Defs[fi].DataType;
             const bool isText = t == TFieldType::ftString || t == TFieldType::ftMemo;
-            match = CompareValues(t, FView[r]->Data, key, fi, l, fields[k].CaseIns, partial && isText) == 0;
+            match = Ds::CompareValues(t, FView[r]->Data, key, fi, l, fields[k].CaseIns, partial && isText) == 0;
         }
         if (match) {
             FCur = static_cast<int>(r);

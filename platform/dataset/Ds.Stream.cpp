@@ -552,10 +552,15 @@ private:
             Expect(FReader.isInteger(), QStringLiteral("um número inteiro"));
             w.SetInt(i, ReadInt64());
             break;
-        case TFieldType::ftFloat:
+        case TFieldType::ftFloat: {
             Expect(FReader.isInteger() || FReader.isFloat16() || FReader.isFloat() || FReader.isDouble(), QStringLiteral("um número"));
-            w.SetDouble(i, FReader.isInteger() ? static_cast<double>(ReadInt64()) : ReadFloat());
+            const double d = FReader.isInteger() ? static_cast<double>(ReadInt64()) : ReadFloat();
+            // NaN and infinities have no place in the databases' columns nor in an index.
+            if (!std::isfinite(d))
+                Fail(QStringLiteral("número não finito"));
+            w.SetDouble(i, d);
             break;
+        }
         case TFieldType::ftCurrency: {
             Currency c;
             try {

@@ -1,9 +1,13 @@
 // The data set under use that goes wrong easily: clones editing the same rows, refused filters,
 // reused bookmarks, odd texts and numbers in indexes, conversions at the edge of a kind's range and
 // rows freed while nothing needs them.
+#include "Ds.Collation.h"
 #include "Ds.DataSet.h"
 #include "QtPrinters.h"
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -146,6 +150,87 @@ TEST(DataSetFilters, ThrowingFilterEventLeavesTheViewAsItWas)
     EXPECT_EQ(ds.RecNo(), 3);
     fail = false;
     EXPECT_EQ(Codes(ds), (QList<int>{1, 2, 3}));  // the old event still filters
+}
+
+int Sign(int c) { return (c > 0) - (c < 0); }
+
+TEST(DataSetCollation, TextOrderIsTotalOverRandomTexts)
+{
+    const QString alphabet = QStringLiteral("sSſaáAÁàbBßæÆ ẞ");
+    std::mt19937 rnd(7);
+    QStringList texts;
+    for (int i = 0; i < 400; ++i) {
+        QString t;
+        const int n = static_cast<int>(rnd() % 5);
+        for (int k = 0; k < n; ++k)
+            t += alphabet.at(static_cast<qsizetype>(rnd() % alphabet.size()));
+        texts << t;
+    }
+    for (bool ci : {false, true}) {
+        SCOPED_TRACE(ci);
+        int faults = 0;
+        for (const QString &a : texts)
+            for (const QString &b : texts) {
+                const int ab = Ds::CompareText(a, b, ci), ba = Ds::CompareText(b, a, ci);
+                if ((Sign(ab) != -Sign(ba) || (!ci && (ab == 0) != (a == b))) && ++faults < 5)
+                    ADD_FAILURE() << a.toStdString() << " / " << b.toStdString() << ": " << ab << ", " << ba;
+            }
+        for (int i = 0; i < 100000; ++i) {
+            const QString &a = texts[rnd() % texts.size()], &b = texts[rnd() % texts.size()], &c = texts[rnd() % texts.size()];
+            if (Ds::CompareText(a, b, ci) <= 0 && Ds::CompareText(b, c, ci) <= 0 && Ds::CompareText(a, c, ci) > 0 && ++faults < 10)
+                ADD_FAILURE() << "not transitive: " << a.toStdString() << " " << b.toStdString() << " " << c.toStdString();
+        }
+        EXPECT_EQ(faults, 0);
+    }
+    // The expected order itself: base letters, then accents, then small before capital.
+    EXPECT_LT(Ds::CompareText(QStringLiteral("agua"), QStringLiteral("Água"), false), 0);
+    EXPECT_LT(Ds::CompareText(QStringLiteral("Água"), QStringLiteral("Zinco"), false), 0);
+    EXPECT_LT(Ds::CompareText(QStringLiteral("abc"), QStringLiteral("Abc"), false), 0);
+    EXPECT_EQ(Ds::CompareText(QStringLiteral("abc"), QStringLiteral("ABC"), true), 0);
+}
+
+TEST(DataSetCollation, FindKeyFindsEveryKeyWhateverTheLoadOrder)
+{
+    const QStringList names = {QStringLiteral("ſa"), QStringLiteral("sa"), QStringLiteral("Sa"), QStringLiteral("sá"), QStringLiteral("ſb"), QStringLiteral("sb")};
+    QStringList order = names;
+    std::mt19937 rnd(3);
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(order.begin(), order.end(), rnd);
+        TDataSet ds;
+        QList<QPair<int, QString>> rows;
+        for (int i = 0; i < order.size(); ++i)
+            rows.append({i, order[i]});
+        MakeRows(ds, rows);
+        ds.SetIndexFieldNames(QStringLiteral("NOME"));
+        for (const QString &n : names)
+            EXPECT_TRUE(ds.FindKey({n})) << n.toStdString() << " in round " << round;
+    }
+}
+
+TEST(DataSetCollation, NaNSortsLastAndKeepsTheIndexWhole)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> values = {3, nan, 1, nan, 2, -std::numeric_limits<double>::infinity(), 5};
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("V"), TFieldType::ftFloat);
+    ds.LoadRows([&](TRowWriter &w) {
+        for (double v : values) {
+            w.SetDouble(0, v);
+            w.Post();
+        }
+    });
+    ds.SetIndexFieldNames(QStringLiteral("V"));
+    for (double v : values) {
+        if (!std::isnan(v)) {
+            EXPECT_TRUE(ds.FindKey({v})) << v;
+        }
+    }
+    ds.Last();
+    EXPECT_TRUE(std::isnan(ds.Fields(0).AsFloat()));
+    ds.SetRecNo(5);
+    EXPECT_EQ(ds.Fields(0).AsFloat(), 5.0);
+    EXPECT_TRUE(ds.FindKey({nan}));
+    EXPECT_EQ(ds.RecNo(), 6);
 }
 
 }  // namespace

@@ -246,6 +246,12 @@ TEST(DataSetStreamTest, BrokenAndHostileStreamsFailClearly)
          QStringLiteral("na linha 1, coluna 1 (D)")},
         {"date far away", Stream({Col("D", "datetime")}, {QCborArray{QCborValue(QCborTag(1), 1e300)}}),
          QStringLiteral("data fora do intervalo dos anos 1 a 9999"), QStringLiteral("na linha 1, coluna 1 (D)")},
+        {"NaN", Stream({Col("F", "float")}, {QCborArray{1.5}, QCborArray{std::numeric_limits<double>::quiet_NaN()}}),
+         QStringLiteral("número não finito"), QStringLiteral("na linha 2, coluna 1 (F)")},
+        {"infinity", Stream({Col("F", "float")}, {QCborArray{-std::numeric_limits<double>::infinity()}}),
+         QStringLiteral("número não finito"), QStringLiteral("na linha 1, coluna 1 (F)")},
+        {"half-precision NaN", Bytes({0x83}) + head + Cbor(QCborArray{Col("F", "float")}) + Bytes({0x81, 0xf9, 0x7e, 0x00}),
+         QStringLiteral("número não finito"), QStringLiteral("na linha 1, coluna 1 (F)")},
         {"malformed item", Bytes({0x83}) + head + oneInt + Bytes({0x81, 0x1c}), QStringLiteral("CBOR malformado"), QStringLiteral("na linha 1")},
     };
     static const QRegularExpression shape(QStringLiteral("^Data set inválido (.*), posição \\d+: (.*)$"));
