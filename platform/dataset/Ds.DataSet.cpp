@@ -693,6 +693,13 @@ TDataSet::~TDataSet()
     Detach();
 }
 
+std::vector<TFieldDef> &TDataSet::FieldDefs()
+{
+    if (FActive)
+        throw EDatabaseError(QStringLiteral("Cannot change the field definitions of an open dataset"));
+    return FFieldDefs;
+}
+
 TDataSet &TDataSet::AddFieldDef(const QString &name, TFieldType type, int size, bool required)
 {
     if (FActive)
@@ -948,9 +955,11 @@ bool TDataSet::RowLess(const TDataRow *a, const TDataRow *b) const
 std::vector<TDataSet::TSortField> TDataSet::ResolveIndex() const
 {
     std::vector<TSortField> r;
+    // Open: the fields the rows are laid out by.
+    const std::vector<TFieldDef> &defs = FStore ? FStore->Defs : FFieldDefs;
     auto fieldIndex = [&](const QString &name) {
-        for (size_t i = 0; i < FFieldDefs.size(); ++i)
-            if (FFieldDefs[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (defs[i].Name.compare(name, Qt::CaseInsensitive) == 0)
                 return static_cast<int>(i);
         throw EDatabaseError(FieldMsg("Field '%1' not found", name));
     };

@@ -161,8 +161,9 @@ public:
     TDataSet(const TDataSet &) = delete;
     TDataSet &operator=(const TDataSet &) = delete;
 
-    // Structure. FieldDefs are edited while the data set is closed; CreateDataSet opens it empty.
-    std::vector<TFieldDef> &FieldDefs() { return FFieldDefs; }
+    // Structure. FieldDefs are edited while the data set is closed (EDatabaseError while open: the
+    // rows are laid out by them); CreateDataSet opens it empty.
+    std::vector<TFieldDef> &FieldDefs();
     const std::vector<TFieldDef> &FieldDefs() const { return FFieldDefs; }
     TDataSet &AddFieldDef(const QString &name, TFieldType type, int size = 0, bool required = false);
     void CreateDataSet();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -231,6 +232,21 @@ TEST(DataSetCollation, NaNSortsLastAndKeepsTheIndexWhole)
     EXPECT_EQ(ds.Fields(0).AsFloat(), 5.0);
     EXPECT_TRUE(ds.FindKey({nan}));
     EXPECT_EQ(ds.RecNo(), 6);
+}
+
+TEST(DataSetStructure, FieldDefsCannotChangeWhileOpen)
+{
+    TDataSet ds;
+    MakeRows(ds, Three);
+    EXPECT_THROW(ds.FieldDefs().clear(), EDatabaseError);
+    EXPECT_EQ(std::as_const(ds).FieldDefs().size(), 3u);  // reading stays possible
+    ds.SetIndexFieldNames(QStringLiteral("VALOR;NOME"));
+    EXPECT_EQ(Codes(ds), (QList<int>{1, 2, 3}));
+    ds.SetIndexFieldNames(QString());
+    ds.Close();
+    ds.FieldDefs().pop_back();
+    ds.CreateDataSet();
+    EXPECT_EQ(ds.FieldCount(), 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QCborValue>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(DataSetStreamTest, RowsComeOneAtATime)
     TDataSet src;
     src.AddFieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger).AddFieldDef(QStringLiteral("NOME"), TFieldType::ftString);
     src.CreateDataSet();
-    enc.Begin(src.FieldDefs());  // no row count ahead: indefinite array
+    enc.Begin(std::as_const(src).FieldDefs());  // no row count ahead: indefinite array
     for (int i = 1; i <= 1000; ++i) {
         src.Append();
         src.Fields(0).SetAsInteger(i);
