@@ -235,7 +235,7 @@ Currency TField::AsCurrency() const
     const auto &l = FDataSet->FStore->Layout;
     switch (FDef.DataType) {
     case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return Currency::FromInt(d.GetInt(FIndex, l));
+    case TFieldType::ftLargeint: return Currency::FromScaled(d.GetInt(FIndex, l), 0);
     case TFieldType::ftCurrency: return Currency::FromRaw(d.GetInt(FIndex, l));
     case TFieldType::ftFloat: return Currency::FromDouble(d.GetDouble(FIndex, l));
     case TFieldType::ftString:
@@ -369,7 +369,7 @@ void TField::SetAsLargeInt(int64_t v)
         [[fallthrough]];
     case TFieldType::ftLargeint: FDataSet->WriteData().SetInt(FIndex, v, l); break;
     case TFieldType::ftFloat: FDataSet->WriteData().SetDouble(FIndex, static_cast<double>(v), l); break;
-    case TFieldType::ftCurrency: FDataSet->WriteData().SetInt(FIndex, Currency::FromInt(v).Raw(), l); break;
+    case TFieldType::ftCurrency: FDataSet->WriteData().SetInt(FIndex, Currency::FromScaled(v, 0).Raw(), l); break;
     case TFieldType::ftBoolean: FDataSet->WriteData().SetInt(FIndex, v != 0, l); break;
     case TFieldType::ftString:
     case TFieldType::ftMemo: SetAsString(QString::number(v)); return;
@@ -516,22 +516,38 @@ void TField::SetAsVariant(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return Clear();
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return SetAsCurrency(v.value<Currency>());
     switch (v.typeId()) {
     case QMetaType::Bool: return SetAsBoolean(v.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Long:
+    case QMetaType::ULong:
     case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
         return SetAsLargeInt(v.toLongLong());
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > static_cast<qulonglong>(std::numeric_limits<int64_t>::max()))
+            throw ERangeError(QStringLiteral("%1 is not a valid value for field '%2'").arg(u).arg(FDef.Name));
+        return SetAsLargeInt(static_cast<int64_t>(u));
+    }
     case QMetaType::Double:
     case QMetaType::Float: return SetAsFloat(v.toDouble());
     case QMetaType::QByteArray: return SetAsBytes(v.toByteArray());
     case QMetaType::QDate: return SetAsDateTime(Rtl::FromQDate(v.toDate()));
     case QMetaType::QDateTime: return SetAsDateTime(Rtl::FromQDateTime(v.toDateTime()));
     case QMetaType::QTime: return SetAsDateTime(Rtl::FromQTime(v.toTime()));
-    default: return SetAsString(v.toString());
+    case QMetaType::QString:
+    case QMetaType::QChar: return SetAsString(v.toString());
+    default:
+        // A kind the field cannot take must not turn into an empty text (which clears the field).
+        throw EDatabaseError(QStringLiteral("Cannot assign a value of type %1 to field '%2'").arg(QString::fromLatin1(v.typeName()), FDef.Name));
     }
 }
 
@@ -1683,7 +1699,7 @@ void StoreKey(TRecordData &r, int i, TFieldType t, const QVariant &v, const TRec
             return r.SetInt(i, Rtl::StrToCurr(v.toString()).Raw(), l);
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
             return r.SetInt(i, Currency::FromDouble(v.toDouble()).Raw(), l);
-        return r.SetInt(i, Currency::FromInt(KeyInt(v)).Raw(), l);
+        return r.SetInt(i, Currency::FromScaled(KeyInt(v), 0).Raw(), l);
     case TFieldType::ftFloat: return r.SetDouble(i, KeyDouble(v), l);
     case TFieldType::ftDate: return r.SetDouble(i, Rtl::DateOf(KeyDate(v, t)), l);
     case TFieldType::ftTime: return r.SetDouble(i, Rtl::TimeOf(KeyDate(v, t)), l);
@@ -1772,6 +1788,8 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, T
         key = BuildKey(fields, keyValues);
     } catch (const EConvertError &) {
         return false;  // a key that cannot be a value of the field matches no row
+    } catch (const ERangeError &) {
+        return false;
     }
     const auto &l = FStore->Layout;
     const bool partial = options.testFlag(TLocateOption::loPartialKey);

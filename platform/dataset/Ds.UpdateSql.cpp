@@ -69,7 +69,7 @@ void TUpdateSqlBuilder::StoreReturned(TDataRow &row, const QString &field, const
     const auto &l = FDataSet.FStore->Layout;
     switch (f->DataType()) {
     case TFieldType::ftFloat: row.Data.SetDouble(f->Index(), v.toDouble(), l); break;
-    case TFieldType::ftCurrency: row.Data.SetInt(f->Index(), Currency::FromInt(v.toLongLong()).Raw(), l); break;
+    case TFieldType::ftCurrency: row.Data.SetInt(f->Index(), Currency::FromScaled(v.toLongLong(), 0).Raw(), l); break;
     case TFieldType::ftString:
     case TFieldType::ftMemo: row.Data.SetString(f->Index(), v.toString(), l); break;
     case TFieldType::ftInteger:
@@ -90,7 +90,7 @@ void TUpdateSqlBuilder::FillAutoInc(TDataRow &row, IUpdateExecutor &executor) co
     const auto &l = FDataSet.FStore->Layout;
     switch (f.DataType()) {
     case TFieldType::ftFloat: row.Data.SetDouble(f.Index(), static_cast<double>(v), l); break;
-    case TFieldType::ftCurrency: row.Data.SetInt(f.Index(), Currency::FromInt(v).Raw(), l); break;
+    case TFieldType::ftCurrency: row.Data.SetInt(f.Index(), Currency::FromScaled(v, 0).Raw(), l); break;
     case TFieldType::ftString: row.Data.SetString(f.Index(), QString::number(v), l); break;
     default: row.Data.SetInt(f.Index(), v, l); break;
     }

@@ -4,6 +4,7 @@
 #include "Ds.Collation.h"
 #include "Ds.DataSet.h"
 #include "QtPrinters.h"
+#include <QPoint>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -247,6 +248,59 @@ TEST(DataSetStructure, FieldDefsCannotChangeWhileOpen)
     ds.FieldDefs().pop_back();
     ds.CreateDataSet();
     EXPECT_EQ(ds.FieldCount(), 2);
+}
+
+TEST(DataSetConversions, EveryConversionIntoCurrencyIsChecked)
+{
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("C"), TFieldType::ftCurrency).AddFieldDef(QStringLiteral("L"), TFieldType::ftLargeint);
+    ds.CreateDataSet();
+    TField &c = ds.Fields(0), &l = ds.Fields(1);
+    ds.Append();
+    c.SetAsCurrency(Currency::FromRaw(7));
+    const int64_t big = int64_t(1) << 60;
+    EXPECT_THROW(c.SetAsLargeInt(big), ERangeError);
+    EXPECT_THROW(c.SetAsVariant(QVariant(qlonglong(big))), ERangeError);
+    EXPECT_THROW(c.SetAsFloat(1e300), ERangeError);
+    EXPECT_EQ(c.AsCurrency(), Currency::FromRaw(7));  // unchanged by the refused values
+    c.SetAsLargeInt(922337203685477);
+    EXPECT_EQ(c.AsCurrency(), Currency::FromRaw(9223372036854770000));
+    l.SetAsLargeInt(big);
+    ds.Post();
+    EXPECT_THROW(l.AsCurrency(), ERangeError);
+    ds.SetIndexFieldNames(QStringLiteral("C"));
+    EXPECT_FALSE(ds.Locate(QStringLiteral("C"), QVariant(qlonglong(big))));
+    EXPECT_THROW(ds.FindKey({qlonglong(big)}), ERangeError);
+}
+
+TEST(DataSetConversions, VariantsOfEveryKindOrARefusal)
+{
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("C"), TFieldType::ftCurrency)
+        .AddFieldDef(QStringLiteral("F"), TFieldType::ftFloat)
+        .AddFieldDef(QStringLiteral("S"), TFieldType::ftString, 20)
+        .AddFieldDef(QStringLiteral("I"), TFieldType::ftInteger);
+    ds.CreateDataSet();
+    ds.Append();
+    const QVariant money = QVariant::fromValue(Currency::FromRaw(12345));
+    for (int i = 0; i < 4; ++i)
+        ds.Fields(i).SetAsVariant(money);
+    EXPECT_EQ(ds.Fields(0).AsCurrency(), Currency::FromRaw(12345));
+    EXPECT_DOUBLE_EQ(ds.Fields(1).AsFloat(), 1.2345);
+    EXPECT_EQ(ds.Fields(2).AsCurrency(), Currency::FromRaw(12345));
+    EXPECT_EQ(ds.Fields(3).AsInteger(), 1);
+    for (const QVariant &v : {QVariant(QPoint(1, 2)), QVariant(QStringList{QStringLiteral("a")})}) {
+        SCOPED_TRACE(v.typeName());
+        EXPECT_THROW(ds.Fields(0).SetAsVariant(v), EDatabaseError);
+        EXPECT_THROW(ds.Fields(2).SetAsVariant(v), EDatabaseError);
+    }
+    EXPECT_EQ(ds.Fields(0).AsCurrency(), Currency::FromRaw(12345));
+    EXPECT_FALSE(ds.Fields(2).IsNull());
+    for (const QVariant &v : {QVariant(short(3)), QVariant(QChar(u'3')), QVariant(uint(3)), QVariant(qulonglong(3))}) {
+        SCOPED_TRACE(v.typeName());
+        ds.Fields(3).SetAsVariant(v);
+        EXPECT_EQ(ds.Fields(3).AsInteger(), 3);
+    }
 }
 
 }  // namespace
