@@ -1522,8 +1522,8 @@ int TDataSet::ApplyUpdates(IUpdateExecutor &executor, int maxErrors)
         for (const auto &f : FFields)
             anyKey = anyKey || f->FProviderFlags.testFlag(TProviderFlag::pfInKey);
         if (!anyKey) {
-            const QString table = TUpdateSqlBuilder(*this).TableName();
-            const QStringList keys = executor.PrimaryKey(FQuoteIdentifiers ? QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"') : table);
+            const TUpdateSqlBuilder builder(*this);
+            const QStringList keys = executor.PrimaryKey(builder.Quote(builder.TableName()));
             for (const auto &f : FFields) {
                 const QString column = f->Origin().isEmpty() ? f->FieldName() : f->Origin();
                 if (keys.contains(column, Qt::CaseInsensitive))
@@ -1552,6 +1552,9 @@ int TDataSet::ApplyUpdates(IUpdateExecutor &executor, int maxErrors)
                 }
                 if (n == 0)
                     throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
+                // A key that is not unique after all: the change would reach other rows too.
+                if (n > 1 && cmd->Kind != TUpdateKind::ukInsert)
+                    throw EDatabaseError(QStringLiteral("The change reached %1 records instead of one").arg(n));
             }
             applied.push_back(row);
         } catch (const std::exception &e) {
