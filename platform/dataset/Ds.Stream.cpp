@@ -16,6 +16,7 @@ constexpr qsizetype MaxValueBytes = 16 * 1024 * 1024;
 constexpr int MaxColumns = 4096;
 constexpr int MaxNameLength = 128;
 constexpr int MaxSkipDepth = 8;
+constexpr qint64 RowOverhead = 96;  // the row's record, its change-log state and the view's pointer
 constexpr double UnixEpochDays = 25569.0;  // 1970-01-01 as TDateTime
 constexpr double MinEpochSeconds = -62135596800.0;  // 0001-01-01
 constexpr double MaxEpochSeconds = 253402300799.999;  // 9999-12-31 23:59:59.999
@@ -56,8 +57,8 @@ QString Describe(const QCborStreamReader &r)
 
 class TCborDecoder : public IDataSetDecoder {
 public:
-    explicit TCborDecoder(QIODevice &device) : FReader(&device) {}
-    explicit TCborDecoder(const QByteArray &data) : FOwned(data), FBuffer(&FOwned)
+    TCborDecoder(QIODevice &device, TCborDecodeLimits limits) : FLimits(limits), FReader(&device) {}
+    TCborDecoder(const QByteArray &data, TCborDecodeLimits limits) : FLimits(limits), FOwned(data), FBuffer(&FOwned)
     {
         FBuffer.open(QIODevice::ReadOnly);
         FReader.setDevice(&FBuffer);
@@ -84,6 +85,7 @@ public:
             FRowReady = true;
         }
         FRow.EmptyDataSet();
+        FUsedBytes = 0;  // one row at a time
         bool got = false;
         FRow.AppendRows([&](TRowWriter &w) {
             got = ReadRow(w);
@@ -155,14 +157,19 @@ private:
         Check();
     }
 
+    // A text of at most limit bytes as the stream carries them (UTF-8), however it is chunked.
     QString ReadText(qsizetype limit)
     {
         QString out;
+        qsizetype bytes = 0;
         for (;;) {
             const qsizetype chunk = FReader.currentStringChunkSize();
             Check();
-            if (chunk > limit - out.size() * 2 && chunk > 0)
-                Fail(QStringLiteral("texto maior que o limite de %1 bytes").arg(limit));
+            if (chunk > 0) {
+                if (chunk > limit - bytes)
+                    Fail(QStringLiteral("texto maior que o limite de %1 bytes").arg(limit));
+                bytes += chunk;
+            }
             auto r = FReader.readString();
             if (r.status == QCborStreamReader::Error) {
                 Check();
@@ -171,11 +178,17 @@ private:
             if (r.status == QCborStreamReader::EndOfString)
                 break;
             out += r.data;
-            if (out.size() > limit)
-                Fail(QStringLiteral("texto maior que o limite de %1 bytes").arg(limit));
         }
         Check();
         return out;
+    }
+
+    // Counts bytes of the rows in memory against the budget.
+    void Charge(qint64 bytes)
+    {
+        FUsedBytes += bytes;
+        if (FUsedBytes > FLimits.MaxBytes)
+            Fail(QStringLiteral("o data set passa do limite de %1 bytes na memória").arg(FLimits.MaxBytes));
     }
 
     QByteArray ReadBytes(qsizetype limit)
@@ -364,6 +377,8 @@ private:
         Check();
         FStage = 2;
         FColNo = 0;
+        if (FDeclaredRows > FLimits.MaxRows)
+            Fail(QStringLiteral("o cabeçalho anuncia %1 linhas, mais que o limite de %2").arg(FDeclaredRows).arg(FLimits.MaxRows));
     }
 
     // One row into the writer; false at the end of the stream.
@@ -391,6 +406,10 @@ private:
         }
         if (FDeclaredRows >= 0 && FRowNo >= FDeclaredRows)
             Fail(QStringLiteral("mais linhas que as %1 anunciadas no cabeçalho").arg(FDeclaredRows));
+        if (FRowNo >= FLimits.MaxRows)
+            Fail(QStringLiteral("mais de %1 linhas, o limite").arg(FLimits.MaxRows));
+        // The row's fixed part (null flags and one slot per column) and its bookkeeping.
+        Charge(((static_cast<qint64>(FColumns.size()) + 63) / 64) * 8 + 8 * static_cast<qint64>(FColumns.size()) + RowOverhead);
         Expect(FReader.isArray(), QStringLiteral("a lista de valores da linha"));
         const int n = static_cast<int>(FColumns.size());
         if (FReader.isLengthKnown() && FReader.length() != static_cast<quint64>(n))
@@ -572,14 +591,20 @@ private:
             break;
         }
         case TFieldType::ftString:
-        case TFieldType::ftMemo:
+        case TFieldType::ftMemo: {
             Expect(FReader.isString(), QStringLiteral("um texto"));
-            w.SetString(i, ReadText(MaxValueBytes));
+            const QString text = ReadText(MaxValueBytes);
+            Charge(text.size() * 2);
+            w.SetString(i, text);
             break;
-        case TFieldType::ftBlob:
+        }
+        case TFieldType::ftBlob: {
             Expect(FReader.isByteArray(), QStringLiteral("bytes"));
-            w.SetBytes(i, ReadBytes(MaxValueBytes));
+            const QByteArray bytes = ReadBytes(MaxValueBytes);
+            Charge(bytes.size());
+            w.SetBytes(i, bytes);
             break;
+        }
         case TFieldType::ftBoolean:
             Expect(FReader.isBool(), QStringLiteral("true ou false"));
             w.SetBool(i, FReader.toBool());
@@ -595,6 +620,8 @@ private:
         }
     }
 
+    TCborDecodeLimits FLimits;
+    qint64 FUsedBytes = 0;
     QByteArray FOwned;
     QBuffer FBuffer;
     QCborStreamReader FReader;
@@ -612,9 +639,15 @@ private:
 
 }  // namespace
 
-std::shared_ptr<IDataSetDecoder> TCborDataSetDecoder::New(QIODevice &device) { return std::make_shared<TCborDecoder>(device); }
+std::shared_ptr<IDataSetDecoder> TCborDataSetDecoder::New(QIODevice &device, TCborDecodeLimits limits)
+{
+    return std::make_shared<TCborDecoder>(device, limits);
+}
 
-std::shared_ptr<IDataSetDecoder> TCborDataSetDecoder::New(const QByteArray &data) { return std::make_shared<TCborDecoder>(data); }
+std::shared_ptr<IDataSetDecoder> TCborDataSetDecoder::New(const QByteArray &data, TCborDecodeLimits limits)
+{
+    return std::make_shared<TCborDecoder>(data, limits);
+}
 
 // ---------------------------------------------------------------------------------------------
 

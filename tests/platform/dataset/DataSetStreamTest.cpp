@@ -9,6 +9,7 @@
 #include <QCborValue>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -270,6 +271,86 @@ TEST(DataSetStreamTest, BrokenAndHostileStreamsFailClearly)
             EXPECT_TRUE(m.captured(2).startsWith(c.Message)) << m.captured(2).toStdString();
         }
         EXPECT_THROW(dec->Next(), EDataSetStreamError);  // a failed stream stays failed
+    }
+}
+
+// The message of the failure a stream ends in, "" when it decodes.
+QString Failure(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const EDataSetStreamError &e) {
+        return e.Message();
+    }
+    return {};
+}
+
+TEST(DataSetStreamLimits, RowLimitAndByteBudgetRefuseClearly)
+{
+    QList<QCborArray> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << QCborArray{i};
+    const QByteArray five = Stream({Col("CODIGO", "integer")}, rows);
+    const QByteArray fiveDeclared = Stream({Col("CODIGO", "integer")}, rows, 5);
+    TCborDecodeLimits rowsLimit;
+    rowsLimit.MaxRows = 4;
+    TDataSet ds;
+    EXPECT_TRUE(Failure([&] { TCborDataSetDecoder::New(five, rowsLimit)->ReadAll(ds); }).endsWith(QStringLiteral("mais de 4 linhas, o limite")));
+    EXPECT_TRUE(Failure([&] { TCborDataSetDecoder::New(fiveDeclared, rowsLimit)->ReadAll(ds); })
+                    .endsWith(QStringLiteral("o cabeçalho anuncia 5 linhas, mais que o limite de 4")));
+    rowsLimit.MaxRows = 5;
+    EXPECT_EQ(Failure([&] { TCborDataSetDecoder::New(five, rowsLimit)->ReadAll(ds); }), QString());
+    EXPECT_EQ(ds.RecordCount(), 5);
+    EXPECT_EQ(TCborDecodeLimits().MaxRows, 9999999);
+
+    // Null rows of many columns: few bytes in the stream, many in memory.
+    QCborArray cols;
+    for (int i = 0; i < 4096; ++i)
+        cols.append(Col(QByteArray("C" + QByteArray::number(i)).constData(), "largeint"));
+    QByteArray wide = Bytes({0x9f}) + Cbor(Header()) + Cbor(cols);
+    for (int r = 0; r < 200; ++r) {
+        wide += Bytes({0x99, 0x10, 0x00});
+        wide += QByteArray(4096, '\xf6');
+    }
+    wide += Bytes({0xff});
+    TCborDecodeLimits budget;
+    budget.MaxBytes = 4 * 1024 * 1024;
+    const QString m = Failure([&] { TCborDataSetDecoder::New(wide, budget)->ReadAll(ds); });
+    EXPECT_TRUE(m.endsWith(QStringLiteral("o data set passa do limite de 4194304 bytes na memória"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("na linha 1"))) << m.toStdString();  // about 33 KB a row
+    // Row by row only one row is held at a time.
+    auto dec = TCborDataSetDecoder::New(wide, budget);
+    int n = 0;
+    EXPECT_EQ(Failure([&] {
+                  while (dec->Next())
+                      ++n;
+              }),
+              QString());
+    EXPECT_EQ(n, 200);
+}
+
+TEST(DataSetStreamLimits, TextLimitCountsStreamBytesWhateverTheChunks)
+{
+    const int mib = 1024 * 1024;
+    auto text = [](const QList<int> &chunks) {
+        QByteArray b = Bytes({0x83}) + Cbor(Header()) + Cbor(QCborArray{Col("M", "memo")}) + Bytes({0x81, 0x7f});
+        for (int size : chunks)
+            b += QCborValue(QString(size, QLatin1Char('a'))).toCbor();
+        return b + Bytes({0xff});
+    };
+    struct Case {
+        QList<int> Chunks;
+        bool Ok;
+    };
+    const Case cases[] = {{{6 * mib, 6 * mib}, true}, {{16 * mib}, true}, {{10 * mib, 6 * mib + 1}, false}, {{16 * mib + 1}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Chunks.size());
+        TDataSet ds;
+        const QString m = Failure([&] { TCborDataSetDecoder::New(text(c.Chunks))->ReadAll(ds); });
+        if (c.Ok)
+            EXPECT_EQ(m, QString());
+        else
+            EXPECT_TRUE(m.endsWith(QStringLiteral("texto maior que o limite de 16777216 bytes"))) << m.toStdString();
     }
 }
 
