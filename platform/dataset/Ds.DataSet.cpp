@@ -29,6 +29,21 @@ TDataRow *TDataStore::FindById(uint64_t id) const
     return nullptr;
 }
 
+void TDataStore::Free(TDataRow *row)
+{
+    for (TDataSet *c : Cursors) {
+        const int pos = c->PositionOf(row);
+        if (pos < 0)
+            continue;
+        c->FView.erase(c->FView.begin() + pos);
+        if (c->FCur > pos || c->FCur >= static_cast<int>(c->FView.size()))
+            --c->FCur;
+    }
+    const int at = IndexOf(row);
+    if (at >= 0)
+        Rows.erase(Rows.begin() + at);
+}
+
 void TDataStore::Touch(TDataSet *except)
 {
     for (TDataSet *c : Cursors)
@@ -937,7 +952,7 @@ void TDataSet::EnsureView() const
 
 bool TDataSet::Accepts(const TDataRow *row) const
 {
-    if (row->Dead || row->Status == TUpdateStatus::usDeleted)
+    if (row->Dead || row->Unlisted || row->Status == TUpdateStatus::usDeleted)
         return false;
     if (!FFiltered || (!FTextFilter && !FOnFilterRecord))
         return true;
@@ -1388,8 +1403,13 @@ void TDataSet::Delete()
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     TDataStore &s = *FStore;
     TDataRow *row = FView[FCur];
-    if (!s.LogChanges || row->Status == TUpdateStatus::usInserted) {
-        row->Dead = true;
+    // A row no log needs is freed at once; one with a logged change keeps it, out of sight.
+    bool free = false;
+    if (s.LogChanges && row->Status == TUpdateStatus::usInserted) {
+        free = true;
+    } else if (!s.LogChanges) {
+        free = row->Status == TUpdateStatus::usUnmodified;
+        row->Unlisted = !free;
     } else {
         if (row->Status == TUpdateStatus::usUnmodified)
             row->Old = row->Data;
@@ -1397,6 +1417,8 @@ void TDataSet::Delete()
         row->ChangeSeq = ++s.Seq;
     }
     FView.erase(FView.begin() + FCur);
+    if (free)
+        s.Free(row);
     const int n = static_cast<int>(FView.size());
     if (FCur >= n)
         FCur = n - 1;
@@ -1456,6 +1478,8 @@ void TDataSet::CancelUpdates()
             break;
         case TUpdateStatus::usUnmodified: break;
         }
+        if (r->Unlisted)
+            r->Dead = true;  // its delete was never logged: only the logged change is undone
         if (!r->Dead) {
             r->Status = TUpdateStatus::usUnmodified;
             r->Old = TRecordData();
@@ -1468,11 +1492,14 @@ void TDataSet::MergeChangeLog()
 {
     if (!FActive)
         return;
-    for (auto &r : FStore->Rows)
+    for (auto &r : FStore->Rows) {
+        if (r->Unlisted)
+            r->Dead = true;
         if (r->Status != TUpdateStatus::usDeleted) {
             r->Status = TUpdateStatus::usUnmodified;
             r->Old = TRecordData();
         }
+    }
     FStore->Purge(true);
 }
 
@@ -1587,7 +1614,7 @@ int TDataSet::ApplyUpdates(IUpdateExecutor &executor, int maxErrors)
     }
     if (!failed) {
         for (TDataRow *row : applied) {
-            if (row->Status == TUpdateStatus::usDeleted)
+            if (row->Status == TUpdateStatus::usDeleted || row->Unlisted)
                 row->Dead = true;
             row->Status = TUpdateStatus::usUnmodified;
             row->Old = TRecordData();

@@ -201,6 +201,8 @@ struct TDataRow {
     TRecordData Old;  // values before the first change; invalid when unchanged or inserted
     TUpdateStatus Status = TUpdateStatus::usUnmodified;
     bool Dead = false;  // inserted and deleted again before being applied: in no view, no log
+    // Deleted while the log was off, but holding a logged change: in no view, still in the log.
+    bool Unlisted = false;
     uint64_t ChangeSeq = 0;
     uint64_t Id = 0;  // never reused, so a bookmark cannot land on another row
 };
@@ -219,6 +221,8 @@ struct TDataStore {
     uint64_t NewId() { return ++LastId; }
     int IndexOf(const TDataRow *row) const;
     TDataRow *FindById(uint64_t id) const;
+    // Frees one row no view and no log needs any more; every cursor's view lets go of it first.
+    void Free(TDataRow *row);
     // Every cursor but `except` re-reads its rows before its next use.
     void Touch(TDataSet *except);
     // Drops dead (and, when asked, deleted) rows; every cursor rebuilds at once so that no view

@@ -6,6 +6,11 @@
 #include "QtPrinters.h"
 #include <QPoint>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <limits>
 #include <random>
@@ -301,6 +306,72 @@ TEST(DataSetConversions, VariantsOfEveryKindOrARefusal)
         ds.Fields(3).SetAsVariant(v);
         EXPECT_EQ(ds.Fields(3).AsInteger(), 3);
     }
+}
+
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+#endif
+}
+
+TEST(DataSetMemory, RowsDeletedWithTheLogOffAreFreed)
+{
+    for (bool clone : {false, true}) {
+        SCOPED_TRACE(clone);
+        TDataSet ds;
+        ds.AddFieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger).AddFieldDef(QStringLiteral("OBS"), TFieldType::ftMemo);
+        ds.LoadRows([](TRowWriter &w) {
+            for (int i = 0; i < 4000; ++i) {
+                w.SetInt(0, i);
+                w.SetString(1, QString(1000, QLatin1Char('x')));
+                w.Post();
+            }
+        });
+        TDataSet other;
+        if (clone)
+            other.CloneCursor(ds);
+        ds.SetLogChanges(false);
+        const size_t before = HeapInUse();
+        for (ds.First(); !ds.IsEmpty();)
+            ds.Delete();
+        EXPECT_LT(HeapInUse() + 6 * 1000 * 1000, before);  // 4000 rows of 2 KB of text
+        EXPECT_EQ(other.RecordCount(), 0);
+    }
+}
+
+TEST(DataSetMemory, ALoggedChangeOutlivesADeleteWithTheLogOff)
+{
+    TDataSet ds;
+    MakeRows(ds, Three);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("mudado"));
+    ds.Post();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(9);
+    ds.Post();
+    ds.SetLogChanges(false);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 1));
+    ds.Delete();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 9));
+    ds.Delete();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 2));
+    ds.Delete();
+    EXPECT_EQ(Codes(ds), (QList<int>{3}));
+    EXPECT_EQ(ds.ChangeCount(), 2);  // the update of 1 and the insert of 9 stay in the log
+    ds.SetUpdateTableName(QStringLiteral("T"));
+    ds.Fields(0).SetProviderFlags(TProviderFlag::pfInUpdate | TProviderFlag::pfInWhere | TProviderFlag::pfInKey);
+    const auto cmds = ds.PendingUpdateCommands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].Kind, TUpdateKind::ukModify);
+    EXPECT_EQ(cmds[1].Kind, TUpdateKind::ukInsert);
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(Codes(ds), (QList<int>{3}));  // the deletes outside the log stay
 }
 
 }  // namespace
