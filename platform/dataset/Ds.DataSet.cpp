@@ -31,14 +31,8 @@ TDataRow *TDataStore::FindById(uint64_t id) const
 
 void TDataStore::Free(TDataRow *row)
 {
-    for (TDataSet *c : Cursors) {
-        const int pos = c->PositionOf(row);
-        if (pos < 0)
-            continue;
-        c->FView.erase(c->FView.begin() + pos);
-        if (c->FCur > pos || c->FCur >= static_cast<int>(c->FView.size()))
-            --c->FCur;
-    }
+    for (TDataSet *c : Cursors)
+        c->DropRow(row);
     const int at = IndexOf(row);
     if (at >= 0)
         Rows.erase(Rows.begin() + at);
@@ -720,7 +714,7 @@ TDataSet::~TDataSet()
     FDisableCount = 0;
     const auto copy = FObservers;
     for (const auto &p : copy)
-        p.second(TDataEvent::deDestroying, -1);
+        p.second(TDataEvent::deDestroying, -1, -1);
     Detach();
 }
 
@@ -1281,7 +1275,7 @@ void TDataSet::Append()
     CheckBrowse();
     FEditBuffer = std::make_unique<TRecordData>(FStore->Empty);
     FModifiedFields.assign(FieldCount(), false);
-    FInsertBefore = nullptr;
+    FInsertBeforeId = 0;
     FState = TDataSetState::dsInsert;
     Notify(TDataEvent::deStateChange, FCur);
 }
@@ -1292,7 +1286,7 @@ void TDataSet::Insert()
     EnsureView();
     FEditBuffer = std::make_unique<TRecordData>(FStore->Empty);
     FModifiedFields.assign(FieldCount(), false);
-    FInsertBefore = FCur >= 0 ? FView[FCur] : nullptr;
+    FInsertBeforeId = CurrentId();
     FState = TDataSetState::dsInsert;
     Notify(TDataEvent::deStateChange, FCur);
 }
@@ -1310,6 +1304,7 @@ void TDataSet::Post()
     EnsureView();
     TDataStore &s = *FStore;
     TDataRow *row;
+    bool changed = true;
     if (FState == TDataSetState::dsInsert) {
         auto fresh = std::make_unique<TDataRow>();
         row = fresh.get();
@@ -1319,61 +1314,132 @@ void TDataSet::Post()
             row->Status = TUpdateStatus::usInserted;
             row->ChangeSeq = ++s.Seq;
         }
-        const int at = FInsertBefore ? s.IndexOf(FInsertBefore) : -1;
+        const TDataRow *before = FInsertBeforeId ? s.FindById(FInsertBeforeId) : nullptr;
+        const int at = before ? s.IndexOf(before) : -1;
         if (at >= 0)
             s.Rows.insert(s.Rows.begin() + at, std::move(fresh));
         else
             s.Rows.push_back(std::move(fresh));
-        int pos;
-        if (!FSort.empty())
-            pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); }) - FView.begin());
-        else if (FInsertBefore)
-            pos = std::max(PositionOf(FInsertBefore), 0);
-        else
-            pos = static_cast<int>(FView.size());
-        FView.insert(FView.begin() + pos, row);
-        FCur = pos;
     } else {
         // The edit belongs to its row, not to a position: a clone may have moved or deleted it.
         row = FCur >= 0 && FCur < static_cast<int>(FView.size()) && FView[FCur]->Id == FEditRowId ? FView[FCur] : s.FindById(FEditRowId);
-        if (!row || row->Dead || row->Status == TUpdateStatus::usDeleted)
+        if (!row || row->Dead || row->Unlisted || row->Status == TUpdateStatus::usDeleted)
             throw EDatabaseError(QStringLiteral("The record being edited was deleted; the changes cannot be posted"));
-        const bool inView = FCur >= 0 && FCur < static_cast<int>(FView.size()) && FView[FCur] == row;
-        if (!inView) {
-            const int at = PositionOf(row);
-            if (at >= 0)
-                FCur = at;
-        }
         bool modified = false;
         for (bool m : FModifiedFields)
             modified = modified || m;
-        if (modified && !(row->Data == *FEditBuffer)) {
+        changed = modified && !(row->Data == *FEditBuffer);
+        if (changed) {
             if (s.LogChanges && row->Status == TUpdateStatus::usUnmodified) {
                 row->Old = row->Data;
                 row->Status = TUpdateStatus::usModified;
                 row->ChangeSeq = ++s.Seq;
             }
             row->Data = *FEditBuffer;
-            if (!FSort.empty() && FCur >= 0 && FView[FCur] == row) {
-                FView.erase(FView.begin() + FCur);
-                const int pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); }) - FView.begin());
-                FView.insert(FView.begin() + pos, row);
-                FCur = pos;
-            }
         }
     }
     FEditBuffer.reset();
-    FInsertBefore = nullptr;
+    FInsertBeforeId = 0;
     FState = TDataSetState::dsBrowse;
-    FBof = FEof = false;
-    if (FFiltered && !Accepts(row)) {
-        // A row that no longer passes the filter leaves this cursor's view.
-        RebuildView(nullptr);
+    // Every cursor places the row where its order and filter want it, and tells its grids so.
+    if (changed) {
+        PlaceRow(row);
+        for (TDataSet *c : std::vector<TDataSet *>(s.Cursors))
+            if (c != this)
+                c->PlaceRow(row);
     }
-    s.Touch(this);
-    Notify(TDataEvent::deRowsChanged, FCur);
+    const int at = PositionOf(row);
+    if (at >= 0)
+        FCur = at;
+    FBof = FEof = false;
+    if (FView.empty())
+        FBof = FEof = true;
+    Notify(TDataEvent::deStateChange, FCur);
+    Notify(TDataEvent::deScroll, FCur);
     if (FAfterPost)
         FAfterPost(*this);
+}
+
+void TDataSet::PlaceRow(TDataRow *row)
+{
+    if (!FActive || FViewDirty)
+        return;  // rebuilt on its next read
+    const int old = PositionOf(row);
+    bool accept;
+    try {
+        accept = Accepts(row);
+    } catch (...) {
+        // A filter that fails here fails again on the next read, where it is reported.
+        MarkViewDirty();
+        Notify(TDataEvent::deRowsChanged, -1);
+        return;
+    }
+    if (!accept) {
+        if (old >= 0)
+            DropAt(old);
+        return;
+    }
+    const int n = static_cast<int>(FView.size());
+    auto less = [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); };
+    if (old >= 0) {
+        const bool inOrder = FSort.empty() || ((old == 0 || !RowLess(row, FView[old - 1])) && (old == n - 1 || !RowLess(FView[old + 1], row)));
+        if (!inOrder) {
+            FView.erase(FView.begin() + old);
+            const int pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, less) - FView.begin());
+            FView.insert(FView.begin() + pos, row);
+            if (FCur == old)
+                FCur = pos;
+            else if (old < FCur && pos >= FCur)
+                --FCur;
+            else if (old > FCur && pos <= FCur)
+                ++FCur;
+            Notify(TDataEvent::deRowMoved, old, pos);
+            Notify(TDataEvent::deRecordChange, pos);
+        } else {
+            Notify(TDataEvent::deRecordChange, old);
+        }
+        return;
+    }
+    int pos;
+    if (!FSort.empty()) {
+        pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, less) - FView.begin());
+    } else {
+        // Unsorted views keep the store's order: count the view's rows that come before it there.
+        pos = 0;
+        for (const auto &r : FStore->Rows) {
+            if (r.get() == row)
+                break;
+            if (pos < n && FView[pos] == r.get())
+                ++pos;
+        }
+    }
+    FView.insert(FView.begin() + pos, row);
+    if (FCur >= pos)
+        ++FCur;
+    else if (FCur < 0)
+        FCur = 0;
+    FEof = FEof && FCur == n;
+    FBof = FBof && FCur == 0;
+    Notify(TDataEvent::deRowInserted, pos);
+}
+
+void TDataSet::DropAt(int pos)
+{
+    FView.erase(FView.begin() + pos);
+    const int n = static_cast<int>(FView.size());
+    if (FCur > pos || FCur >= n)
+        --FCur;
+    if (n == 0)
+        FBof = FEof = true;
+    if (!FViewDirty)
+        Notify(TDataEvent::deRowRemoved, pos);
+}
+
+void TDataSet::DropRow(const TDataRow *row)
+{
+    const int pos = PositionOf(row);
+    if (pos >= 0)
+        DropAt(pos);
 }
 
 void TDataSet::Cancel()
@@ -1381,7 +1447,7 @@ void TDataSet::Cancel()
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         return;
     FEditBuffer.reset();
-    FInsertBefore = nullptr;
+    FInsertBeforeId = 0;
     FState = TDataSetState::dsBrowse;
     Notify(TDataEvent::deStateChange, FCur);
     Notify(TDataEvent::deRecordChange, FCur);
@@ -1416,16 +1482,20 @@ void TDataSet::Delete()
         row->Status = TUpdateStatus::usDeleted;
         row->ChangeSeq = ++s.Seq;
     }
+    const int pos = FCur;
     FView.erase(FView.begin() + FCur);
-    if (free)
-        s.Free(row);
     const int n = static_cast<int>(FView.size());
     if (FCur >= n)
         FCur = n - 1;
     FBof = n == 0 || FCur == 0;
     FEof = n == 0;
-    s.Touch(this);
-    Notify(TDataEvent::deRowsChanged, FCur);
+    Notify(TDataEvent::deRowRemoved, pos);
+    // Other cursors let the row go as well, each telling its grids.
+    for (TDataSet *c : std::vector<TDataSet *>(s.Cursors))
+        if (c != this)
+            c->DropRow(row);
+    if (free)
+        s.Free(row);
     if (FAfterDelete)
         FAfterDelete(*this);
     DoAfterScroll();
@@ -1972,6 +2042,11 @@ void TDataSet::EnableControls()
 
 int TDataSet::AddObserver(TObserver o)
 {
+    return AddRowObserver([o = std::move(o)](TDataEvent e, int arg, int) { o(e, arg); });
+}
+
+int TDataSet::AddRowObserver(TRowObserver o)
+{
     const int id = FNextObserverId++;
     FObservers.emplace_back(id, std::move(o));
     return id;
@@ -1982,7 +2057,7 @@ void TDataSet::RemoveObserver(int id)
     std::erase_if(FObservers, [id](const auto &p) { return p.first == id; });
 }
 
-void TDataSet::Notify(TDataEvent e, int arg)
+void TDataSet::Notify(TDataEvent e, int arg, int arg2)
 {
     if (FDisableCount > 0) {
         FPendingRefresh = true;
@@ -1990,7 +2065,7 @@ void TDataSet::Notify(TDataEvent e, int arg)
     }
     const auto copy = FObservers;
     for (const auto &p : copy)
-        p.second(e, arg);
+        p.second(e, arg, arg2);
 }
 
 TDataSet::TRowScope::TRowScope(const TDataSet &ds, int row) : FDataSet(ds), FSaved(ds.FDisplayRow)

@@ -145,8 +145,12 @@ enum class TDataEvent {
     deRecordChange,   // values of the current record changed (arg: its row)
     deScroll,         // the current record moved (arg: new row)
     deStateChange,    // browse/edit/insert
-    deRowsChanged,    // a post moved/added rows or a delete removed one: row set differs
+    deRowsChanged,    // rows were added or changed in bulk: the row set may differ anywhere
     deDestroying,     // the data set is going away
+    // Single rows, told after the view changed (arg: view position):
+    deRowInserted,    // a row came into the view at arg
+    deRowRemoved,     // the row at arg left the view
+    deRowMoved,       // the row at arg moved to arg2 (its position after the move)
 };
 
 class TDataSet {
@@ -154,6 +158,7 @@ public:
     using TNotifyEvent = std::function<void(TDataSet &)>;
     using TFilterRecordEvent = std::function<bool(TDataSet &)>;
     using TObserver = std::function<void(TDataEvent, int)>;
+    using TRowObserver = std::function<void(TDataEvent, int arg, int arg2)>;
     using TBookmark = uint64_t;  // a row's id; 0: none
 
     TDataSet();
@@ -277,6 +282,7 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
     int AddObserver(TObserver o);
+    int AddRowObserver(TRowObserver o);  // also gets the second argument (deRowMoved's target)
     void RemoveObserver(int id);
 
     // Reading a row without moving the cursor (for grids): fields read row `row` (0-based view
@@ -330,7 +336,10 @@ private:
     const TRecordData &ReadData() const;
     TRecordData &WriteData();
     void SetFieldChanged(int field);
-    void Notify(TDataEvent e, int arg);
+    void Notify(TDataEvent e, int arg, int arg2 = -1);
+    void PlaceRow(TDataRow *row);
+    void DropRow(const TDataRow *row);
+    void DropAt(int pos);
     void DoAfterScroll();
     int PositionOf(const TDataRow *row) const;
     int PositionOfId(uint64_t id) const;
@@ -348,7 +357,7 @@ private:
     bool FEof = true;
     std::unique_ptr<TRecordData> FEditBuffer;
     uint64_t FEditRowId = 0;  // the row an edit belongs to, wherever it moves meanwhile
-    const TDataRow *FInsertBefore = nullptr;
+    uint64_t FInsertBeforeId = 0;
     bool FLogChanges = true;
     std::vector<bool> FModifiedFields;
     mutable const TDataRow *FDisplayRow = nullptr;
@@ -373,6 +382,6 @@ private:
     TNotifyEvent FAfterOpen, FAfterScroll, FBeforePost, FAfterPost, FAfterCancel, FAfterDelete, FAfterClose;
     int FDisableCount = 0;
     bool FPendingRefresh = false;
-    std::vector<std::pair<int, TObserver>> FObservers;
+    std::vector<std::pair<int, TRowObserver>> FObservers;
     int FNextObserverId = 1;
 };

@@ -20,7 +20,7 @@ void TDataSetModel::SetDataSet(TDataSet *ds)
         FDataSet->RemoveObserver(FObserver);
     FDataSet = ds;
     if (FDataSet)
-        FObserver = FDataSet->AddObserver([this](TDataEvent e, int arg) { OnDataEvent(e, arg); });
+        FObserver = FDataSet->AddRowObserver([this](TDataEvent e, int arg, int arg2) { OnDataEvent(e, arg, arg2); });
     FColumns.clear();
     if (FDataSet)
         for (int i = 0; i < FDataSet->FieldCount(); ++i)
@@ -200,7 +200,7 @@ void TDataSetModel::Fail(const std::exception &e)
     emit Failed(FLastError);
 }
 
-void TDataSetModel::OnDataEvent(TDataEvent e, int arg)
+void TDataSetModel::OnDataEvent(TDataEvent e, int arg, int arg2)
 {
     switch (e) {
     case TDataEvent::deDestroying:
@@ -224,6 +224,22 @@ void TDataSetModel::OnDataEvent(TDataEvent e, int arg)
     case TDataEvent::deRowsChanged:
         beginResetModel();
         endResetModel();
+        emit CurrentRowChanged(FDataSet->CurrentRow());
+        return;
+    // Single rows are told as such, so that views keep their current cell and selection.
+    case TDataEvent::deRowInserted:
+        beginInsertRows({}, arg, arg);
+        endInsertRows();
+        emit CurrentRowChanged(FDataSet->CurrentRow());
+        return;
+    case TDataEvent::deRowRemoved:
+        beginRemoveRows({}, arg, arg);
+        endRemoveRows();
+        emit CurrentRowChanged(FDataSet->CurrentRow());
+        return;
+    case TDataEvent::deRowMoved:
+        if (arg != arg2 && beginMoveRows({}, arg, arg, {}, arg2 > arg ? arg2 + 1 : arg2))
+            endMoveRows();
         emit CurrentRowChanged(FDataSet->CurrentRow());
         return;
     case TDataEvent::deRecordChange:
