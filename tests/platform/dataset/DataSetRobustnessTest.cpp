@@ -3,6 +3,7 @@
 // rows freed while nothing needs them.
 #include "Ds.Collation.h"
 #include "Ds.DataSet.h"
+#include "Ds.Stream.h"
 #include "QtPrinters.h"
 #include <QPoint>
 #include <gtest/gtest.h>
@@ -372,6 +373,136 @@ TEST(DataSetMemory, ALoggedChangeOutlivesADeleteWithTheLogOff)
     ds.CancelUpdates();
     EXPECT_EQ(ds.ChangeCount(), 0);
     EXPECT_EQ(Codes(ds), (QList<int>{3}));  // the deletes outside the log stay
+}
+
+// Runs nothing: records the statements ApplyUpdates sends, in order, each touching one row.
+class TRecordingExecutor : public IUpdateExecutor {
+public:
+    bool InTransaction() override { return FOpen; }
+    void StartTransaction() override { FOpen = true; }
+    void Commit() override { FOpen = false; }
+    void Rollback() override { FOpen = false; }
+    int64_t Execute(const TUpdateCommand &command) override
+    {
+        Commands.push_back(command);
+        return 1;
+    }
+    int64_t NextSequenceValue(const QString &) override { return 0; }
+    std::vector<TUpdateCommand> Commands;
+
+private:
+    bool FOpen = false;
+};
+
+void KeyOnCodigo(TDataSet &ds)
+{
+    ds.SetUpdateTableName(QStringLiteral("T"));
+    ds.FieldByName(QStringLiteral("CODIGO")).SetProviderFlags(TProviderFlag::pfInUpdate | TProviderFlag::pfInWhere | TProviderFlag::pfInKey);
+}
+
+TEST(DataSetChangeLog, ApplyUpdatesRunsChangesInTheOrderTheyWereMade)
+{
+    TDataSet ds;
+    MakeRows(ds, Three);
+    KeyOnCodigo(ds);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 3));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("c"));
+    ds.Post();
+    ds.First();
+    ds.Delete();  // 1
+    ds.Insert();  // before 2 in the rows, last in the log
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(7);
+    ds.Post();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 2));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("b"));
+    ds.Post();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CODIGO"), 3));
+    ds.Edit();  // a second change to 3 keeps its first place
+    ds.FieldByName(QStringLiteral("VALOR")).SetAsFloat(1);
+    ds.Post();
+    TRecordingExecutor ex;
+    ASSERT_EQ(ds.ApplyUpdates(ex), 0);
+    QStringList sql;
+    for (const auto &c : ex.Commands)
+        sql << c.SQL;
+    EXPECT_EQ(sql, (QStringList{QStringLiteral("UPDATE T SET NOME = :NEW_NOME, VALOR = :NEW_VALOR WHERE CODIGO = :OLD_CODIGO"),
+                                QStringLiteral("DELETE FROM T WHERE CODIGO = :OLD_CODIGO"),
+                                QStringLiteral("INSERT INTO T (CODIGO) VALUES (:NEW_CODIGO)"),
+                                QStringLiteral("UPDATE T SET NOME = :NEW_NOME WHERE CODIGO = :OLD_CODIGO")}));
+    EXPECT_EQ(ex.Commands[1].Params[0].Value, QVariant(qlonglong(1)));
+    EXPECT_EQ(ex.Commands[3].Params[1].Value, QVariant(qlonglong(2)));
+    EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+TEST(DataSetChangeLog, ADeletedRowKeepsItsOriginalValues)
+{
+    TDataSet ds;
+    MakeRows(ds, Three);
+    KeyOnCodigo(ds);
+    ds.SetUpdateMode(TUpdateMode::upWhereAll);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(10);
+    ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("novo"));
+    ds.Post();
+    ds.Delete();
+    // The WHERE of the delete finds the row as it is in the database.
+    const auto cmds = ds.PendingUpdateCommands();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].SQL, QStringLiteral("DELETE FROM T WHERE CODIGO = :OLD_CODIGO AND NOME = :OLD_NOME AND VALOR = :OLD_VALOR"));
+    ASSERT_EQ(cmds[0].Params.size(), 3u);
+    EXPECT_EQ(cmds[0].Params[0].Value, QVariant(qlonglong(1)));
+    EXPECT_EQ(cmds[0].Params[1].Value, QVariant(QStringLiteral("um")));
+    // Cancelling brings the row back as it was loaded, not as it was edited.
+    ds.CancelUpdates();
+    EXPECT_EQ(Codes(ds), (QList<int>{1, 2, 3}));
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("um"));
+    EXPECT_EQ(ds.UpdateStatus(), TUpdateStatus::usUnmodified);
+}
+
+TEST(DataSetChangeLog, QuotedNamesDoubleTheirQuotes)
+{
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger).AddFieldDef(QStringLiteral("DIZ \"OI\""), TFieldType::ftString, 5);
+    ds.CreateDataSet();
+    KeyOnCodigo(ds);
+    ds.SetUpdateTableName(QStringLiteral("A\"B"));
+    ds.Append();
+    ds.Fields(0).SetAsInteger(1);
+    ds.Fields(1).SetAsString(QStringLiteral("x"));
+    ds.Post();
+    for (bool quote : {false, true}) {
+        ds.SetQuoteIdentifiers(quote);
+        EXPECT_EQ(ds.PendingUpdateCommands()[0].SQL,
+                  QStringLiteral("INSERT INTO \"A\"\"B\" (%1, \"DIZ \"\"OI\"\"\") VALUES (:NEW_CODIGO, :NEW_F2)")
+                      .arg(quote ? QStringLiteral("\"CODIGO\"") : QStringLiteral("CODIGO")));
+    }
+}
+
+TEST(DataSetConversions, FloatsKeepDoublePrecision)
+{
+    const double v = 0.1 + 1e-12;
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger).AddFieldDef(QStringLiteral("F"), TFieldType::ftFloat);
+    ds.LoadRows([&](TRowWriter &w) {
+        w.SetInt(0, 1);
+        w.SetDouble(1, v);
+        w.Post();
+    });
+    EXPECT_EQ(ds.Fields(1).AsFloat(), v);
+    EXPECT_EQ(ds.Fields(1).AsVariant(), QVariant(v));
+    TDataSet back;
+    TCborDataSetDecoder::New(TCborDataSetEncoder::Encode(ds))->ReadAll(back);
+    EXPECT_EQ(back.Fields(1).AsFloat(), v);
+    KeyOnCodigo(ds);
+    ds.Edit();
+    ds.Fields(1).SetAsFloat(v * 3);
+    ds.Post();
+    EXPECT_EQ(ds.Fields(1).AsFloat(), v * 3);
+    EXPECT_EQ(ds.PendingUpdateCommands()[0].Params[0].Value, QVariant(v * 3));
 }
 
 }  // namespace
