@@ -55,9 +55,47 @@ QString Describe(const QCborStreamReader &r)
     return QStringLiteral("o fim dos dados");
 }
 
+// The CBOR reader takes a short read of a long text as a failure; a sequential device (a network
+// reply) may hand its bytes out a few at a time. This one reads on until it has what was asked for
+// or the source ends.
+class TWholeReads : public QIODevice {
+public:
+    explicit TWholeReads(QIODevice &source) : FSource(source) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return FSource.bytesAvailable() + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return QIODevice::bytesAvailable() == 0 && FSource.atEnd(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 got = 0;
+        while (got < maxSize) {
+            const qint64 n = FSource.read(data + got, maxSize - got);
+            if (n < 0)
+                return got > 0 ? got : -1;
+            if (n == 0 && (FSource.atEnd() || !FSource.waitForReadyRead(30000)))
+                break;
+            got += n;
+        }
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &FSource;
+};
+
 class TCborDecoder : public IDataSetDecoder {
 public:
-    TCborDecoder(QIODevice &device, TCborDecodeLimits limits) : FLimits(limits), FReader(&device) {}
+    TCborDecoder(QIODevice &device, TCborDecodeLimits limits) : FLimits(limits)
+    {
+        if (device.isSequential()) {
+            FWhole = std::make_unique<TWholeReads>(device);
+            FReader.setDevice(FWhole.get());
+        } else {
+            FReader.setDevice(&device);
+        }
+    }
     TCborDecoder(const QByteArray &data, TCborDecodeLimits limits) : FLimits(limits), FOwned(data), FBuffer(&FOwned)
     {
         FBuffer.open(QIODevice::ReadOnly);
@@ -622,6 +660,7 @@ private:
 
     TCborDecodeLimits FLimits;
     qint64 FUsedBytes = 0;
+    std::unique_ptr<TWholeReads> FWhole;
     QByteArray FOwned;
     QBuffer FBuffer;
     QCborStreamReader FReader;

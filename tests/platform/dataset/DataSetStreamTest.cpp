@@ -9,6 +9,7 @@
 #include <QCborValue>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -352,6 +353,53 @@ TEST(DataSetStreamLimits, TextLimitCountsStreamBytesWhateverTheChunks)
         else
             EXPECT_TRUE(m.endsWith(QStringLiteral("texto maior que o limite de 16777216 bytes"))) << m.toStdString();
     }
+}
+
+// Only forwards, a few bytes per read, as a network reply.
+class TTrickleDevice : public QIODevice {
+public:
+    explicit TTrickleDevice(const QByteArray &data) : FData(data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return FData.size() - FPos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>({maxSize, FData.size() - FPos, 7});
+        if (n <= 0)
+            return FPos >= FData.size() ? -1 : 0;
+        std::memcpy(data, FData.constData() + FPos, static_cast<size_t>(n));
+        FPos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FPos = 0;
+};
+
+TEST(DataSetStreamTest, RowByRowFromASequentialDevice)
+{
+    TDataSet src;
+    MakeAllTypes(src);
+    const QByteArray bytes = TCborDataSetEncoder::Encode(src);
+    TTrickleDevice device(bytes);
+    auto dec = TCborDataSetDecoder::New(device);
+    int n = 0;
+    for (src.First(); dec->Next(); src.Next(), ++n)
+        for (int i = 0; i < src.FieldCount(); ++i)
+            EXPECT_EQ(dec->Row().Fields(i).AsString(), src.Fields(i).AsString()) << i;
+    EXPECT_EQ(n, src.RecordCount());
+
+    TTrickleDevice cut(bytes.left(bytes.size() - 1));
+    auto broken = TCborDataSetDecoder::New(cut);
+    EXPECT_THROW(
+        while (broken->Next()) {}, EDataSetStreamError);
+    TTrickleDevice more(bytes + Cbor(1));
+    auto after = TCborDataSetDecoder::New(more);
+    EXPECT_THROW(
+        while (after->Next()) {}, EDataSetStreamError);
 }
 
 }  // namespace
