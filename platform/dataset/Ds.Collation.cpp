@@ -28,6 +28,22 @@ char16_t FoldBase(char16_t c)
 
 }  // namespace
 
+int Ds::CompareTextLetters(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        const char16_t fx = FoldBase(x), fy = FoldBase(y);
+        if (fx != fy)
+            return fx < fy ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return 0;
+}
+
 int Ds::CompareText(QStringView a, QStringView b, bool caseIns)
 {
     const qsizetype n = std::min(a.size(), b.size());

@@ -26,6 +26,7 @@ TDataRow *TDataStore::FindById(uint64_t id) const
 
 void TDataStore::Free(TDataRow *row)
 {
+    ++Version;
     for (TDataSet *c : Cursors)
         c->DropRow(row);
     const int at = IndexOf(row);
@@ -35,6 +36,7 @@ void TDataStore::Free(TDataRow *row)
 
 void TDataStore::Touch(TDataSet *except)
 {
+    ++Version;
     for (TDataSet *c : Cursors)
         if (c != except) {
             c->MarkViewDirty();
@@ -44,6 +46,7 @@ void TDataStore::Touch(TDataSet *except)
 
 void TDataStore::Purge(bool deletedToo)
 {
+    ++Version;
     auto gone = [deletedToo](const TDataRow *r) { return r->Dead || (deletedToo && r->Status == TUpdateStatus::usDeleted); };
     // Views, stale ones included, lose the rows first, so that none keeps a pointer to a freed row.
     std::vector<std::pair<TDataSet *, uint64_t>> keep;
@@ -51,6 +54,7 @@ void TDataStore::Purge(bool deletedToo)
         const uint64_t id = c->FViewDirty ? c->FDirtyKeepId : c->CurrentId();
         keep.emplace_back(c, id);
         std::erase_if(c->FView, gone);
+        c->FViewWhole = false;  // values may have gone back to older ones: sort anew
         c->FCur = std::min(c->FCur, static_cast<int>(c->FView.size()) - 1);
     }
     std::erase_if(Rows, [&](const std::unique_ptr<TDataRow> &r) { return gone(r.get()); });
@@ -105,6 +109,9 @@ void TDataSet::Attach(std::shared_ptr<TDataStore> store)
     Detach();
     FStore = std::move(store);
     FStore->Cursors.push_back(this);
+    FOrder = {};
+    FOrderVersion = 0;
+    FViewWhole = false;
 }
 
 void TDataSet::Detach()
@@ -524,6 +531,7 @@ void TDataSet::Post()
                 row->ChangeSeq = ++s.Seq;
             }
             row->Data = *FEditBuffer;
+            ++s.Version;
         }
     }
     FEditBuffer.reset();
@@ -588,6 +596,7 @@ void TDataSet::Delete()
         row->Status = TUpdateStatus::usDeleted;
         row->ChangeSeq = ++s.Seq;
     }
+    ++s.Version;
     const int pos = FCur;
     FView.erase(FView.begin() + FCur);
     const int n = static_cast<int>(FView.size());

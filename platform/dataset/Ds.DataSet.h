@@ -323,6 +323,8 @@ private:
     void EnsureView() const;
     void MarkViewDirty();
     bool Accepts(const TDataRow *row) const;
+    static bool Visible(const TDataRow *row);  // in views at all (not deleted)
+    bool Passes(const TDataRow *row) const;    // through the filter
     bool RowLess(const TDataRow *a, const TDataRow *b) const;
     struct TSortField {
         int Field;
@@ -348,6 +350,9 @@ private:
     std::vector<std::unique_ptr<TField>> FFields;
     std::shared_ptr<TDataStore> FStore;
     mutable std::vector<TDataRow *> FView;
+    std::vector<TDataRow *> FOrder;  // every visible row in index order, for filters to reuse
+    uint64_t FOrderVersion = 0;       // the store's version FOrder was built at
+    bool FViewWhole = false;          // FView holds every visible row in index order
     mutable bool FViewDirty = false;
     mutable uint64_t FDirtyKeepId = 0;
     mutable int FCur = -1;

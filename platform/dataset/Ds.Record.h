@@ -217,8 +217,13 @@ struct TDataStore {
     bool LogChanges = true;
     uint64_t Seq = 0;
     uint64_t LastId = 0;
+    uint64_t Version = 1;  // grows whenever a row is added, changed or removed
 
-    uint64_t NewId() { return ++LastId; }
+    uint64_t NewId()
+    {
+        ++Version;
+        return ++LastId;
+    }
     int IndexOf(const TDataRow *row) const;
     TDataRow *FindById(uint64_t id) const;
     // Frees one row no view and no log needs any more; every cursor's view lets go of it first.

@@ -206,21 +206,66 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, T
     }
     const auto &l = FStore->Layout;
     const bool partial = options.testFlag(TLocateOption::loPartialKey);
-    for (size_t r = 0; r < FView.size(); ++r) {
-        bool match = true;
-        for (size_t k = 0; k < fields.size() && match; ++k) {
-            const int fi = fields[k].Field;
-            const TFieldType t = FStore->Defs[fi].DataType;
-            const bool isText = t == TFieldType::ftString || t == TFieldType::ftMemo;
-            match = Ds::CompareValues(t, FView[r]->Data, key, fi, l, fields[k].CaseIns, partial && isText) == 0;
+    auto isText = [&](int fi) {
+        const TFieldType t = FStore->Defs[fi].DataType;
+        return t == TFieldType::ftString || t == TFieldType::ftMemo;
+    };
+    auto matches = [&](const TDataRow *row) {
+        for (const auto &f : fields)
+            if (Ds::CompareValues(FStore->Defs[f.Field].DataType, row->Data, key, f.Field, l, f.CaseIns, partial && isText(f.Field)) != 0)
+                return false;
+        return true;
+    };
+    // When the active index starts with the searched fields, its order narrows the rows to a range
+    // that holds every match: by the fields whose equality is the index's own, and by the letters
+    // alone (the index's first ordering step) for a text field searched otherwise, which ends the
+    // narrowing.
+    int lo = 0, hi = static_cast<int>(FView.size());
+    int narrow = 0;
+    bool coarseLast = false;
+    while (narrow < static_cast<int>(fields.size()) && narrow < static_cast<int>(FSort.size()) && FSort[narrow].Field == fields[narrow].Field) {
+        const int fi = fields[narrow].Field;
+        ++narrow;
+        if (isText(fi) && (partial || fields[narrow - 1].CaseIns != FSort[narrow - 1].CaseIns)) {
+            coarseLast = true;
+            break;
         }
-        if (match) {
-            FCur = static_cast<int>(r);
+    }
+    if (narrow > 0) {
+        auto cmp = [&](const TDataRow *row) {
+            for (int k = 0; k < narrow; ++k) {
+                const int fi = FSort[k].Field;
+                int c;
+                if (coarseLast && k == narrow - 1) {
+                    const bool an = row->Data.IsNull(fi), bn = key.IsNull(fi);
+                    if (an || bn) {
+                        c = an == bn ? 0 : (an ? -1 : 1);
+                    } else {
+                        auto [pa, na] = row->Data.VarBytes(fi, l);
+                        auto [pb, nb] = key.VarBytes(fi, l);
+                        QStringView x(reinterpret_cast<const QChar *>(pa), na / 2), y(reinterpret_cast<const QChar *>(pb), nb / 2);
+                        if (partial && x.size() > y.size())
+                            x = x.left(y.size());
+                        c = Ds::CompareTextLetters(x, y);
+                    }
+                } else {
+                    c = Ds::CompareValues(FStore->Defs[fi].DataType, row->Data, key, fi, l, FSort[k].CaseIns);
+                }
+                if (c)
+                    return FSort[k].Desc ? -c : c;
+            }
+            return 0;
+        };
+        lo = static_cast<int>(std::partition_point(FView.begin(), FView.end(), [&](const TDataRow *r) { return cmp(r) < 0; }) - FView.begin());
+        hi = static_cast<int>(std::partition_point(FView.begin() + lo, FView.end(), [&](const TDataRow *r) { return cmp(r) <= 0; }) - FView.begin());
+    }
+    for (int r = lo; r < hi; ++r)
+        if (matches(FView[r])) {
+            FCur = r;
             FBof = FEof = false;
             DoAfterScroll();
             return true;
         }
-    }
     return false;
 }
 
@@ -229,9 +274,12 @@ void TDataSet::ApplyIndex()
     if (!FActive)
         return;
     CheckBrowse();
-    FSort = ResolveIndex();
+    std::vector<TSortField> sort = ResolveIndex();
     EnsureView();
-    const TDataRow *keep = FCur >= 0 ? FView[FCur] : nullptr;
+    const uint64_t keep = CurrentId();
+    FSort = std::move(sort);
+    FOrderVersion = 0;  // another order
+    FViewWhole = false;
     RebuildView(keep);
     Notify(TDataEvent::deDataSetChange, -1);
 }

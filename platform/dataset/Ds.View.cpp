@@ -30,10 +30,12 @@ void TDataSet::EnsureView() const
         const_cast<TDataSet *>(this)->RebuildView(FDirtyKeepId);
 }
 
-bool TDataSet::Accepts(const TDataRow *row) const
+bool TDataSet::Accepts(const TDataRow *row) const { return Visible(row) && Passes(row); }
+
+bool TDataSet::Visible(const TDataRow *row) { return !row->Dead && !row->Unlisted && row->Status != TUpdateStatus::usDeleted; }
+
+bool TDataSet::Passes(const TDataRow *row) const
 {
-    if (row->Dead || row->Unlisted || row->Status == TUpdateStatus::usDeleted)
-        return false;
     if (!FFiltered || (!FTextFilter && !FOnFilterRecord))
         return true;
     const TDataRow *saved = FDisplayRow;
@@ -127,13 +129,40 @@ void TDataSet::RebuildView(uint64_t keepId)
     if (FFiltered && !FFilterText.isEmpty() && !FTextFilter)
         FTextFilter = TFilterParser::Parse(FFilterText, *this);
     // Built aside: a filter that throws leaves the current view and cursor as they were.
+    const bool filtering = FFiltered && (FTextFilter || FOnFilterRecord);
     std::vector<TDataRow *> view;
-    view.reserve(FStore->Rows.size());
-    for (auto &r : FStore->Rows)
-        if (Accepts(r.get()))
-            view.push_back(r.get());
-    if (!FSort.empty())
-        std::stable_sort(view.begin(), view.end(), [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); });
+    if (FSort.empty()) {
+        FOrder = {};
+        FOrderVersion = 0;
+        view.reserve(FStore->Rows.size());
+        for (auto &r : FStore->Rows)
+            if (Accepts(r.get()))
+                view.push_back(r.get());
+    } else {
+        // Every visible row in index order, kept while no row changes: a filter changed key by key
+        // only filters it again instead of sorting anew.
+        if (FOrderVersion != FStore->Version) {
+            if (!FViewDirty && FViewWhole) {
+                FOrder = FView;  // kept in order row by row since it was built
+            } else {
+                FOrder.clear();
+                FOrder.reserve(FStore->Rows.size());
+                for (auto &r : FStore->Rows)
+                    if (Visible(r.get()))
+                        FOrder.push_back(r.get());
+                std::stable_sort(FOrder.begin(), FOrder.end(), [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); });
+            }
+            FOrderVersion = FStore->Version;
+        }
+        if (filtering) {
+            for (TDataRow *r : FOrder)
+                if (Passes(r))
+                    view.push_back(r);
+        } else {
+            view = FOrder;
+        }
+    }
+    FViewWhole = !filtering;
     FViewDirty = false;
     FDirtyKeepId = 0;
     const int oldCur = FCur;

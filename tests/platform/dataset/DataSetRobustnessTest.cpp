@@ -505,4 +505,52 @@ TEST(DataSetConversions, FloatsKeepDoublePrecision)
     EXPECT_EQ(ds.PendingUpdateCommands()[0].Params[0].Value, QVariant(v * 3));
 }
 
+TEST(DataSetSearch, LocateOnAnIndexFindsWhatAScanFinds)
+{
+    const QString alphabet = QStringLiteral("aAáÁbBsSſ");
+    std::mt19937 rnd(11);
+    auto randomText = [&](int maxLen) {
+        QString t;
+        const int n = static_cast<int>(rnd() % (maxLen + 1));
+        for (int k = 0; k < n; ++k)
+            t += alphabet.at(static_cast<qsizetype>(rnd() % alphabet.size()));
+        return t;
+    };
+    QList<QPair<int, QString>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append({static_cast<int>(rnd() % 7), randomText(3)});
+    TDataSet ds;
+    MakeRows(ds, rows);
+    for (const char *index : {"NOME", "NOME:N", "NOME:D", "CODIGO;NOME", "NOME;CODIGO", "CODIGO:D;NOME:N"}) {
+        ds.SetIndexFieldNames(QString::fromLatin1(index));
+        for (int round = 0; round < 150; ++round) {
+            const bool ci = rnd() % 2, partial = rnd() % 2, both = rnd() % 2;
+            const QString name = randomText(3);
+            const int code = static_cast<int>(rnd() % 7);
+            TLocateOptions o;
+            if (ci)
+                o |= TLocateOption::loCaseInsensitive;
+            if (partial)
+                o |= TLocateOption::loPartialKey;
+            // The first row in view order that matches, by walking every row.
+            int expected = 0;
+            ds.First();
+            for (int r = 1; !ds.Eof(); ds.Next(), ++r) {
+                QString v = ds.FieldByName(QStringLiteral("NOME")).AsString();
+                if (partial && v.size() > name.size())
+                    v = v.left(name.size());
+                if (Ds::CompareText(v, name, ci) == 0 && (!both || ds.FieldByName(QStringLiteral("CODIGO")).AsInteger() == code)) {
+                    expected = r;
+                    break;
+                }
+            }
+            const bool found = both ? ds.Locate(QStringLiteral("CODIGO;NOME"), {code, name}, o) : ds.Locate(QStringLiteral("NOME"), name, o);
+            ASSERT_EQ(found, expected > 0) << index << " " << name.toStdString() << " ci " << ci << " partial " << partial << " both " << both;
+            if (found) {
+                ASSERT_EQ(ds.RecNo(), expected) << index << " " << name.toStdString() << " ci " << ci << " partial " << partial;
+            }
+        }
+    }
+}
+
 }  // namespace
