@@ -338,6 +338,23 @@ void BM_PostWithoutClone20k(benchmark::State &state) { PostAt20k(state, false, "
 BENCHMARK(BM_PostWithSortedClone20k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostWithoutClone20k)->Unit(benchmark::kMicrosecond);
 
+// Deleting every row with the change log off: what the emptied data set still holds.
+void BM_DeleteAllLogOff100k(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        TDataSet ds;
+        Fill(ds);
+        const size_t full = HeapInUse();
+        ds.SetLogChanges(false);
+        for (ds.Last(); !ds.IsEmpty(); ds.Last())
+            ds.Delete();
+        state.counters["LoadedMB"] = double(full - before) / (1024 * 1024);
+        state.counters["HeldMB"] = double(HeapInUse() - before) / (1024 * 1024);
+    }
+}
+BENCHMARK(BM_DeleteAllLogOff100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void PrintRatios()
 {
     struct Pair {

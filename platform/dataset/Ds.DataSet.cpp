@@ -27,11 +27,18 @@ TDataRow *TDataStore::FindById(uint64_t id) const
 void TDataStore::Free(TDataRow *row)
 {
     ++Version;
-    for (TDataSet *c : Cursors)
-        c->DropRow(row);
-    const int at = IndexOf(row);
-    if (at >= 0)
-        Rows.erase(Rows.begin() + at);
+    row->Dead = true;
+    row->Data = TRecordData();
+    row->Old = TRecordData();
+    // The places themselves go in one pass once enough have gathered, not one shift per row.
+    if (++DeadRows > 1024 && DeadRows * 2 > Rows.size()) {
+        for (TDataSet *c : Cursors) {
+            std::erase_if(c->FView, [](const TDataRow *r) { return r->Dead; });
+            c->FCur = std::min(c->FCur, static_cast<int>(c->FView.size()) - 1);
+        }
+        std::erase_if(Rows, [](const std::unique_ptr<TDataRow> &r) { return r->Dead; });
+        DeadRows = 0;
+    }
 }
 
 void TDataStore::Touch(TDataSet *except)
@@ -58,6 +65,7 @@ void TDataStore::Purge(bool deletedToo)
         c->FCur = std::min(c->FCur, static_cast<int>(c->FView.size()) - 1);
     }
     std::erase_if(Rows, [&](const std::unique_ptr<TDataRow> &r) { return gone(r.get()); });
+    DeadRows = 0;
     for (auto &[c, id] : keep) {
         try {
             c->RebuildView(id);

@@ -226,8 +226,9 @@ struct TDataStore {
     }
     int IndexOf(const TDataRow *row) const;
     TDataRow *FindById(uint64_t id) const;
-    // Frees one row no view and no log needs any more; every cursor's view lets go of it first.
+    // Frees one row no view and no log needs any more, once every cursor's view let go of it.
     void Free(TDataRow *row);
+    size_t DeadRows = 0;  // freed rows whose places are still in Rows
     // Every cursor but `except` re-reads its rows before its next use.
     void Touch(TDataSet *except);
     // Drops dead (and, when asked, deleted) rows; every cursor rebuilds at once so that no view
