@@ -176,12 +176,14 @@ void AbreSQLTabela(const QString &ATabela, const QString &wNomeBanco)
         const QString nome = Branco(wNomeBanco) ? v.BancoDados : wNomeBanco;
         TDBXTransactionPtr propria;
         bool doChamador = false;
-        if (!dm.TransacaoAtiva(nome))
-            propria = dm.IniciaTransacao(nome, 0);  // its failure reaches the caller as it is
-        else
-            doChamador = true;
-        GravaLogSQL(comando);
+        bool iniciada = false;
         try {
+            if (!dm.TransacaoAtiva(nome))
+                propria = dm.IniciaTransacao(nome, 0);
+            else
+                doChamador = true;
+            iniciada = true;
+            GravaLogSQL(comando);
             Vincula(&q, nome);
             if (cds)
                 cds->Close();
@@ -195,6 +197,13 @@ void AbreSQLTabela(const QString &ATabela, const QString &wNomeBanco)
         } catch (const EAplicacaoEncerrada &) {
             throw;
         } catch (const std::exception &e) {
+            // A transaction that cannot start reaches the caller as it is, unless the connection
+            // is gone: that is handled like a loss during the statement, or no open would ever
+            // reconnect.
+            if (!iniciada && !ConexaoPerdida(e, false))
+                throw;
+            if (!iniciada)
+                GravaLogSQL(comando);
             const QString linha = DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario +
                                   QLatin1Char(' ') + ServicosUsuario().NomeFormularioAtivo() + QStringLiteral(" : ") +
                                   ATabela + QStringLiteral("  Erro no EXECSQL: ") + MensagemErro(e);

@@ -380,6 +380,8 @@ bool LeConfiguracao(const QString &AreaTrabalho)
                 atualizador.CriaBanco(v.CaminhoBanco, v.BancoImagens);
             if (!ArquivoExiste(v.PastaBanco + v.BancoLog))
                 atualizador.CriaBanco(v.CaminhoBanco, v.BancoLog);
+            if (!F_DM())
+                throw Exception(QStringLiteral("Os módulos de dados não foram criados."));
             TSQLConnection *c = F_DM()->GetConnection(v.BancoDados);
             if (!c || !c->Connected())
                 return false;
@@ -389,6 +391,8 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         }
     }
 
+    if (!dmBase() || !F_DM())
+        throw Exception(QStringLiteral("Os módulos de dados não foram criados."));
     TdmBase &base = *dmBase();
     base.DesconectaBanco(v.BancoDados);
     base.DesconectaBanco(v.BancoImagens);

@@ -29,7 +29,7 @@ QString TSQLConnection::TextoConexao() const
     return QStringLiteral("127.0.0.1:") + database;
 }
 
-bool TSQLConnection::Connected() const { return const_cast<Fb::TFbConnection &>(FFb).Connected(); }
+bool TSQLConnection::Connected() const { return FFb.Connected(); }
 
 void TSQLConnection::Open()
 {
@@ -86,7 +86,7 @@ void TSQLConnection::Rollback(const TDBXTransactionPtr &t)
     Encerra();
 }
 
-bool TSQLConnection::InTransaction() const { return const_cast<Fb::TFbConnection &>(FFb).InTransaction(); }
+bool TSQLConnection::InTransaction() const { return FFb.InTransaction(); }
 
 // --- TSQLQuery --------------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include "U_FUNCOES.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
-#include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +17,12 @@ std::vector<TdmBase *> &ListaModulos()
 }
 
 bool Branco(const QString &s) { return Rtl::Trim(s).isEmpty(); }
+
+bool Vivo(const TdmBase *m)
+{
+    const auto &lista = ListaModulos();
+    return std::find(lista.begin(), lista.end(), m) != lista.end();
+}
 
 QString NomeOuPrincipal(const QString &nome) { return nome.isEmpty() ? Variaveis().BancoDados : nome; }
 
@@ -403,12 +409,17 @@ void TdmBase::VinculaDataSets(const QString &wNomeBanco)
         for (TSQLQuery *q : m->Queries()) {
             q->Close();
             q->SetSQLConnection(c);
-            q->BeforeRefresh = [this](TSQLQuery &) { IniciaTransacaoRefresh(); };
+            // The module that made the binding holds the refresh transaction, while it lives.
+            q->BeforeRefresh = [dono = this](TSQLQuery &) {
+                if (Vivo(dono)) dono->IniciaTransacaoRefresh();
+            };
         }
         for (TClientDataSet *cds : m->ClientDataSets()) {
             cds->SetPacketRecords(-1);
             cds->Close();
-            cds->AfterRefresh = [this](TClientDataSet &) { FinalizaTransacaoRefresh(); };
+            cds->AfterRefresh = [dono = this](TClientDataSet &) {
+                if (Vivo(dono)) dono->FinalizaTransacaoRefresh();
+            };
             cds->BeforeOpen = [](TClientDataSet &ds) { ds.SetIndexFieldNames(QString()); };
         }
         for (TDataSetProvider *p : m->Providers()) {

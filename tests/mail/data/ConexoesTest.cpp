@@ -330,3 +330,21 @@ TEST_F(Conexoes, RefreshRunsInATransactionThatIsRolledBack)
     EXPECT_FALSE(dmBase()->GetConnection(QString())->InTransaction());
     EXPECT_FALSE(dmBase()->TransacaoAtiva(QString()));
 }
+
+// A module that goes away takes its connections with it; the sets of the other modules it bound
+// are left without a connection, not with a dangling one.
+TEST_F(Conexoes, AModuleThatGoesAwayLeavesNoDanglingBinding)
+{
+    ConfiguraGlobais();
+    TSQLConnection *log = dmLog()->GetConnection(Variaveis().BancoLog);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(F_DM()->Query(QStringLiteral("PRO")).SQLConnection(), log);
+    Modulos->Log.reset();
+    EXPECT_EQ(TConexoes::GetInstance().Conexao(Variaveis().BancoLog), nullptr);
+    EXPECT_EQ(F_DM()->Query(QStringLiteral("PRO")).SQLConnection(), nullptr);
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELECT CODIGO FROM PRO"));
+    AbreSQLTabela(QStringLiteral("PRO"), QString());
+    F_DM()->ClientDataSet(QStringLiteral("PROCDS")).Refresh();
+    EXPECT_EQ(F_DM()->ClientDataSet(QStringLiteral("PROCDS")).RecordCount(), 0);
+}

@@ -192,6 +192,7 @@ const std::vector<QString> &EsquemaPrincipal()
         QStringLiteral("CREATE TABLE SEQ (IDSEQ VARCHAR(12) NOT NULL PRIMARY KEY, EMPCODIGO INTEGER, SEQUENCIAL INTEGER)"),
         QStringLiteral("CREATE TABLE PRO (CODIGO INTEGER NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(60), "
                        "PRECO NUMERIC(15,2), CADASTRO DATE)"),
+        QStringLiteral("CREATE SEQUENCE G_FALHA"),
         QStringLiteral("CREATE EXCEPTION E_FALHA 'Falha ao concluir a gravação'"),
         QStringLiteral("CREATE EXCEPTION E_ISC0 'Unknown ISC error 0'"),
         QStringLiteral("CREATE EXCEPTION E_REDE 'Simulado: unable to COMPLETE network request to host'"),
@@ -228,7 +229,8 @@ void MailDbTest::SetUp()
     }
     Direto(QStringLiteral("DADOS.FDB"),
            {QStringLiteral("DELETE FROM PAR"), QStringLiteral("DELETE FROM USR"), QStringLiteral("DELETE FROM GRU"),
-            QStringLiteral("DELETE FROM SEQ"), QStringLiteral("DELETE FROM PRO")});
+            QStringLiteral("DELETE FROM SEQ"), QStringLiteral("DELETE FROM PRO"),
+            QStringLiteral("ALTER SEQUENCE G_FALHA RESTART WITH 0")});
     Direto(QStringLiteral("DADOSLOG.FDB"), {QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("DELETE FROM LOG")});
     AjustesBanco().SenhaAdministrador = Servidor->Password;
     Proxy = std::make_unique<TTcpProxy>(QStringLiteral("127.0.0.1"), Servidor->Port);
