@@ -171,7 +171,6 @@ protected:
     TSQLQuery &AdicionaQuery(const QString &name);
 
 private:
-    friend class TExecucaoQuery;
     void Inicializa();
     void VinculaDataSets(const QString &wNomeBanco);
     void IniciaTransacaoRefresh();

@@ -1,5 +1,6 @@
 #include "uServicosUsuario.h"
 
+#include <QThread>
 #include <QtGlobal>
 #include <cstdlib>
 
@@ -8,9 +9,13 @@ namespace {
 class TServicosSemTela : public IServicosUsuario {
 public:
     bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar,
-                  int, TColor, bool) override
+                  int ATempo, TColor, bool) override
     {
         qWarning("%s: %s", qUtf8Printable(ATitulo), qUtf8Printable(AMensagem));
+        // As long as a dialog keeps its buttons off: a retry question answered at once would
+        // make a reconnect loop spin.
+        if (ATempo > 0)
+            QThread::sleep(static_cast<unsigned long>(ATempo));
         bool sim = false, nao = false, ok = false, focoNao = false;
         for (TBotaoMensagem b : ABotoes) {
             sim = sim || b == TBotaoMensagem::bmSim;

@@ -40,7 +40,8 @@ public:
 };
 
 // The installed services; without any, a headless set that writes messages to the Qt log, answers
-// each question with its focused button and ends the process with exit status 1.
+// each question with its focused button after the dialog's waiting time, and ends the process with
+// exit status 1.
 void DefineServicosUsuario(std::shared_ptr<IServicosUsuario> servicos);
 IServicosUsuario &ServicosUsuario();
 

@@ -3,6 +3,7 @@
 #include "uDmBase.h"
 #include <QDir>
 #include <QRegularExpression>
+#include <chrono>
 
 namespace {
 
@@ -272,4 +273,19 @@ TEST_F(Consultas, ErrorLogKeepsGoingWhenItCannotBeWritten)
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELEC 1"));
     EXPECT_THROW(dmBase()->ExecQuery(F_DM()->TMP(), QString(), true), EErroBanco);
+}
+
+// Without installed services a question is answered with its focused button, after the time the
+// dialog would keep its buttons off.
+TEST(ServicosSemTela, AnswerTheFocusedButton)
+{
+    DefineServicosUsuario(nullptr);
+    EXPECT_TRUE(Mensagem(QStringLiteral("aviso"), QStringLiteral("t"), {TBotaoMensagem::bmOK}, QLatin1Char('I')));
+    EXPECT_TRUE(Mensagem(QStringLiteral("?"), QStringLiteral("t"),
+                         {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoSim}, QLatin1Char('Q')));
+    EXPECT_FALSE(Mensagem(QStringLiteral("?"), QStringLiteral("t"),
+                          {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q')));
+    const auto inicio = std::chrono::steady_clock::now();
+    Mensagem(QStringLiteral("?"), QStringLiteral("t"), {TBotaoMensagem::bmOK}, QLatin1Char('A'), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(900));
 }

@@ -193,6 +193,12 @@ TEST_F(Executores, StatementsWithColonsRunAsWritten)
     Texto(QStringLiteral("SELECT Y FROM P_DOBRO(21)"));
     AbreSQLTabela(QStringLiteral("TMP"), QString());
     EXPECT_EQ(F_DM()->TMPCDS().FieldByName(QStringLiteral("Y")).AsInteger(), 42);
+    // An open of a text with a variable and a quoted double colon.
+    Texto(QStringLiteral("EXECUTE BLOCK RETURNS (Y INTEGER, T VARCHAR(10)) AS DECLARE X INTEGER = 2; "
+                         "BEGIN Y = :X * 21; T = 'a::b:c'; SUSPEND; END"));
+    AbreSQLTabela(QStringLiteral("TMP"), QString());
+    EXPECT_EQ(F_DM()->TMPCDS().FieldByName(QStringLiteral("Y")).AsInteger(), 42);
+    EXPECT_EQ(F_DM()->TMPCDS().FieldByName(QStringLiteral("T")).AsString(), QStringLiteral("a::b:c"));
     Texto(QStringLiteral("DROP PROCEDURE P_DOBRO"));
     ExecutaSQLTabela(QStringLiteral("TMP"), QString());
 }

@@ -28,7 +28,7 @@ protected:
     {
         return QStringLiteral("EXECUTE BLOCK AS DECLARE T0 TIMESTAMP; BEGIN "
                               "INSERT INTO PRO (CODIGO) VALUES (%1); T0 = CAST('NOW' AS TIMESTAMP); "
-                              "WHILE (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) < 1500) DO T0 = T0; END")
+                              "WHILE (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) < 2500) DO T0 = T0; END")
             .arg(codigo);
     }
     // Cuts every link 300 ms from now.
