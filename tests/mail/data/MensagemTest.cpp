@@ -2,6 +2,7 @@
 #include "U_MSG.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -242,4 +243,31 @@ TEST_F(DialogoMensagem, TheProgramsServicesShowTheForm)
     EXPECT_TRUE(Mensagem(QStringLiteral("Opção inválida!"), QString(), Aviso, QLatin1Char('A')));
     EXPECT_EQ(vistos, 1);
     DefineServicosUsuario(nullptr);
+}
+
+namespace {
+
+void Mouse(QWidget *w, QEvent::Type tipo, QPoint global)
+{
+    QMouseEvent e(tipo, w->mapFromGlobal(global), global, Qt::LeftButton,
+                  tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST_F(DialogoMensagem, DraggingTheTitleMovesTheForm)
+{
+    TF_MSG f;
+    f.move(100, 100);
+    f.show();
+    const QPoint inicio = f.labelTitulo->mapToGlobal(QPoint(20, 10));
+    const QPoint antes = f.pos();
+    Mouse(f.labelTitulo, QEvent::MouseButtonPress, inicio);
+    Mouse(f.labelTitulo, QEvent::MouseMove, inicio + QPoint(30, 40));
+    Mouse(f.labelTitulo, QEvent::MouseButtonRelease, inicio + QPoint(30, 40));
+    EXPECT_EQ(f.pos(), antes + QPoint(30, 40));
+    Mouse(f.labelTitulo, QEvent::MouseMove, inicio + QPoint(90, 90));
+    EXPECT_EQ(f.pos(), antes + QPoint(30, 40)) << "the button is up";
+    f.done(mrOk);
 }
