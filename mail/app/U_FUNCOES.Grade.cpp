@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -82,6 +83,26 @@ protected:
         if (FGrid->hasFocus() && FGrid->currentIndex() == index)
             option->backgroundBrush = CorFoco;
         option->state &= ~QStyle::State_Selected;
+        if (const TField *f = m ? m->ColumnField(index.column()) : nullptr;
+            f && ds && ds->Active() && (f->DataType() == TFieldType::ftMemo || f->DataType() == TFieldType::ftBlob)) {
+            // Memo fields show their text, and their column grows to it and to its title.
+            TDataSet::TRowScope linha(*ds, index.row());
+            option->text = f->AsString();
+            const int texto = option->fontMetrics.horizontalAdvance(option->text) + 8;
+            const int titulo = FGrid->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                   m->headerData(index.column(), Qt::Horizontal).toString()) + 8;
+            const int largura = std::max(texto, titulo);
+            if (FGrid->columnWidth(index.column()) < largura) {
+                const int coluna = index.column();
+                QPointer<QTableView> grid(FGrid);
+                QMetaObject::invokeMethod(
+                    FGrid, [grid, coluna, largura] {
+                        if (grid && grid->columnWidth(coluna) < largura)
+                            grid->setColumnWidth(coluna, largura);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
     }
 
 private:

@@ -246,3 +246,25 @@ TEST_F(Grades, ZebraRowsAndTheCurrentRow)
     EXPECT_EQ(Celula(1, 1), QColor(Qt::white));
     EXPECT_EQ(Celula(2, 1), QColor(0xE0, 0xDD, 0xE1)) << "odd record number";
 }
+
+TEST_F(ConfiguracoesTela, MemoColumnsGrowToTheirText)
+{
+    TDataSet d;
+    d.AddFieldDef(QStringLiteral("ID"), TFieldType::ftInteger).AddFieldDef(QStringLiteral("TEXTO"), TFieldType::ftMemo);
+    d.CreateDataSet();
+    d.Append();
+    d.Fields(0).SetAsInteger(1);
+    d.Fields(1).SetAsString(QStringLiteral("Um texto de correio bem mais largo que a coluna"));
+    d.Post();
+    TDataSetModel m(&d);
+    QTableView g;
+    m.AttachView(&g);
+    g.resize(900, 100);
+    g.setColumnWidth(1, 20);
+    DesenhaLinhaGrid(g, true, clSkyBlue, clTeal, true);
+    g.viewport()->grab();
+    QCoreApplication::processEvents();
+    const int esperado = g.fontMetrics().horizontalAdvance(QStringLiteral("Um texto de correio bem mais largo que a coluna")) + 8;
+    EXPECT_GE(g.columnWidth(1), esperado - 2);
+    EXPECT_GT(g.columnWidth(1), 20);
+}
