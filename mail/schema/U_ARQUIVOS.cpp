@@ -289,8 +289,14 @@ void TF_ARQUIVOS::VerificaAdicao(const TTabela &t, const QString &banco, const T
     Status(QStringLiteral("Verificando existência do campo ") + v.Coluna + QStringLiteral(" na tabela ") + WNOMETABELA
            + QStringLiteral("..."));
     const auto *cat = Catalogo(banco, WNOMETABELA);
-    if (cat && cat->count(NomeCatalogo(v.Coluna))) return;
     const TExecutor executor = v.Executor.value_or(t.Alteracao);
+    const auto it = cat ? cat->find(NomeCatalogo(v.Coluna)) : TTabelaCat::const_iterator{};
+    if (cat && it != cat->end()) {
+        // A column an earlier run had to leave nullable gets its NOT NULL once every row has a value.
+        if (TipoDoTexto(v.TipoTexto).NotNull && !it->second.Tipo.NotNull && GaranteNotNull(banco, executor, v.Coluna))
+            RecarregaTabela(banco, WNOMETABELA);
+        return;
+    }
     if (TipoDoTexto(v.TipoTexto).NotNull) {
         AdicionaNotNull(t, banco, v.Coluna, v.TipoTexto, executor, v.Preenche);
         return;
@@ -312,13 +318,18 @@ void TF_ARQUIVOS::AdicionaNotNull(const TTabela &t, const QString &banco, const 
                                   + QStringLiteral(" = ") + FormataCodigoSQL(FCodigoEmpresa)});
     else if (preenche == TPreenche::Numera)
         Numera(t, banco, coluna, executor);
+    GaranteNotNull(banco, executor, coluna);
+    RecarregaTabela(banco, WNOMETABELA);
+}
+
+bool TF_ARQUIVOS::GaranteNotNull(const QString &banco, const TExecutor &executor, const QString &coluna) {
     if (TemNulos(banco, WNOMETABELA, NomeCatalogo(coluna))) {
         Aviso(QStringLiteral("Campo ") + coluna + QStringLiteral(" da tabela ") + WNOMETABELA
               + QStringLiteral(" ficou sem NOT NULL: há registros sem valor para ele."));
-    } else {
-        Comando(banco, executor, {QStringLiteral("ALTER TABLE ") + WNOMETABELA, QStringLiteral("ALTER ") + coluna + QStringLiteral(" SET NOT NULL")});
+        return false;
     }
-    RecarregaTabela(banco, WNOMETABELA);
+    Comando(banco, executor, {QStringLiteral("ALTER TABLE ") + WNOMETABELA, QStringLiteral("ALTER ") + coluna + QStringLiteral(" SET NOT NULL")});
+    return true;
 }
 
 // A new key column takes its numbers from the generator the key step uses for it, with the
@@ -416,16 +427,7 @@ void TF_ARQUIVOS::VerificaTipo(const TTabela &t, const QString &banco, const TVe
                   + QStringLiteral("): a conversão perderia dados."));
         }
     }
-    if (alvo.NotNull && !atual.NotNull) {
-        if (TemNulos(banco, WNOMETABELA, NomeCatalogo(v.Coluna))) {
-            Aviso(QStringLiteral("Campo ") + v.Coluna + QStringLiteral(" da tabela ") + WNOMETABELA
-                  + QStringLiteral(" ficou sem NOT NULL: há registros sem valor para ele."));
-        } else {
-            Comando(banco, executor, {QStringLiteral("ALTER TABLE ") + WNOMETABELA,
-                                      QStringLiteral("ALTER ") + v.Coluna + QStringLiteral(" SET NOT NULL")});
-            alterou = true;
-        }
-    }
+    // nullability is the column check's (every type check follows the add check of its column)
     if (alterou) RecarregaTabela(banco, WNOMETABELA);
 }
 

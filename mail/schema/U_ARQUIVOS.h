@@ -84,6 +84,8 @@ private:
                          const ErpSchema::TExecutor &executor, ErpSchema::TPreenche preenche);
     void Numera(const ErpSchema::TTabela &t, const QString &banco, const QString &coluna,
                 const ErpSchema::TExecutor &executor);
+    // SET NOT NULL when no row lacks a value (true), else a notice (false).
+    bool GaranteNotNull(const QString &banco, const ErpSchema::TExecutor &executor, const QString &coluna);
     bool TemNulos(const QString &banco, const QString &tabela, const QString &coluna);
     void CopiaEmpresaParaEmpsped(const ErpSchema::TTabela &t, const QString &banco);
 

@@ -8,9 +8,16 @@
 #include "Rtl.Exception.h"
 #include "U_ARQUIVOS.h"
 #include <QStringList>
+#include <ostream>
 #include <functional>
 #include <map>
 #include <memory>
+
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+    *os << "[";
+    for (const auto &s : l) *os << "\n  \"" << s.toStdString() << '"';
+    *os << "]";
+}
 
 // Passes everything on to a real layer, counting and recording the statements run.
 class TBancoContado : public ErpSchema::IErpBanco {
