@@ -222,8 +222,9 @@ bool ConversivelEmLugar(const TTipoCatalogo &de, const TTipoCatalogo &para) {
         return false;
     }
     if (Exato(para) && Exato(de)) {
-        // Firebird refuses a larger scale and a smaller storage; fewer integer digits would lose values.
-        return para.Scale <= de.Scale && Largura(para.FieldType) >= Largura(de.FieldType)
+        // Firebird refuses a larger scale and a smaller storage; a smaller scale would round the
+        // values and fewer integer digits would not hold them.
+        return para.Scale == de.Scale && Largura(para.FieldType) >= Largura(de.FieldType)
             && PrecisaoEfetiva(para) - para.Scale >= PrecisaoEfetiva(de) - de.Scale;
     }
     return false;

@@ -87,8 +87,8 @@ struct TTipoCatalogo {
 TTipoCatalogo TipoDoTexto(const QString &tipo);
 // The type text without its NOT NULL, for adding the column nullable first.
 QString TipoSemNotNull(const QString &tipo);
-// Whether Firebird converts a column of type `de` to `para` in place (ALTER ... TYPE) without
-// losing integer digits.
+// Whether Firebird converts a column of type `de` to `para` in place (ALTER ... TYPE) with every
+// value kept as it is (no rounding, no digits lost).
 bool ConversivelEmLugar(const TTipoCatalogo &de, const TTipoCatalogo &para);
 
 }  // namespace ErpSchema

@@ -181,9 +181,10 @@ TEST(ErpSchemaData, InPlaceConversions) {
     struct Caso { const char *de, *para; bool ok; };
     const Caso casos[] = {
         {"INTEGER", "VARCHAR(25)", true},      {"VARCHAR(8)", "VARCHAR(20)", true},
-        {"VARCHAR(20)", "VARCHAR(8)", false},  {"NUMERIC(6,4)", "NUMERIC(13,2)", true},
+        {"VARCHAR(20)", "VARCHAR(8)", false},  {"NUMERIC(6,4)", "NUMERIC(13,2)", false},
         {"NUMERIC(13,2)", "NUMERIC(6,4)", false}, {"NUMERIC(6,2)", "NUMERIC(6,4)", false},
-        {"NUMERIC(5,2)", "NUMERIC(13,2)", true}, {"NUMERIC(13,4)", "NUMERIC(13,2)", true},
+        {"NUMERIC(5,2)", "NUMERIC(13,2)", true}, {"NUMERIC(13,4)", "NUMERIC(13,2)", false},
+        {"NUMERIC(6,4)", "NUMERIC(10,4)", true}, {"NUMERIC(13,2)", "NUMERIC(9,2)", false},
         {"NUMERIC(13,3)", "NUMERIC(13,4)", false}, {"VARCHAR(25)", "INTEGER", false},
     };
     for (const auto &c : casos)

@@ -320,3 +320,23 @@ TEST_F(TableStepsTest, WidthChecksAddAMissingColumnAndLeaveAWiderOneAlone) {
     a.VerificaTabela(Ultima(QStringLiteral("MVEI")));
     EXPECT_TRUE(FBanco->Comandos.filter(QStringLiteral("CODIGOCOMPRA")).isEmpty());
 }
+
+// A column the two kinds of older database got with different types: converted in place where
+// every value stays as it is, else left with a notice.
+TEST_F(TableStepsTest, TypeChecksBringAColumnToItsOneTypeWithoutLoss) {
+    CriaAntiga(QStringLiteral("VENMETAPRE"), {{QStringLiteral("PERCCOMISSAOMETAEQUIPE"), QStringLiteral("NUMERIC(5,2)")}}, 1);
+    CriaAntiga(QStringLiteral("MVSV"), {{QStringLiteral("TIPOCARTAO"), QStringLiteral("VARCHAR(8)")}}, 1);
+    CriaAntiga(QStringLiteral("CDM"), {{QStringLiteral("ALQSTENT"), QStringLiteral("NUMERIC(13,4)")},
+                                       {QStringLiteral("VLRUNITENT"), QStringLiteral("NUMERIC(13,3)")}}, 1);
+    auto &a = Novo();
+    for (const auto *n : {"VENMETAPRE", "MVSV", "CDM"}) a.VerificaTabela(Ultima(QString::fromLatin1(n)));
+    EXPECT_EQ(FBanco->Comandos, (QStringList{QStringLiteral("ALTER TABLE VENMETAPRE\r\nALTER PERCCOMISSAOMETAEQUIPE TYPE NUMERIC(13,2)"),
+                                             QStringLiteral("ALTER TABLE MVSV\r\nALTER TIPOCARTAO TYPE VARCHAR(9)")}));
+    EXPECT_EQ(a.Avisos(), (QStringList{
+        QStringLiteral("Campo VLRUNITENT da tabela CDM mantido como NUMERIC(13,3) (esperado NUMERIC(13,4)): a conversão perderia dados."),
+        QStringLiteral("Campo ALQSTENT da tabela CDM mantido como NUMERIC(13,4) (esperado NUMERIC(13,2)): a conversão perderia dados.")}));
+    EXPECT_EQ(Coluna(TBanco::Principal, QStringLiteral("SELECT ALQSTENT FROM CDM")), std::vector<QString>{QStringLiteral("1.0000")});
+    FBanco->Zera();
+    for (const auto *n : {"VENMETAPRE", "MVSV", "CDM"}) a.VerificaTabela(Ultima(QString::fromLatin1(n)));
+    EXPECT_EQ(FBanco->Comandos, QStringList());
+}
