@@ -209,7 +209,7 @@ std::map<QString, TF_ARQUIVOS::TTabelaCat> TF_ARQUIVOS::LeCatalogo(const QString
         c.Tipo.Scale = -int(Inteiro(row, 7));
         c.Tipo.NotNull = Inteiro(row, 8) == 1;
         if (c.Tipo.FieldType != 37 && c.Tipo.FieldType != 14) c.Tipo.Length = 0;
-        cat[Nome(row, 0)][Nome(row, 1)] = c;
+        cat[Nome(row, 0)][Nome(row, 1).toUpper()] = c;  // columns are found without regard to case
     }
     return cat;
 }
@@ -290,7 +290,7 @@ void TF_ARQUIVOS::VerificaAdicao(const TTabela &t, const QString &banco, const T
            + QStringLiteral("..."));
     const auto *cat = Catalogo(banco, WNOMETABELA);
     const TExecutor executor = v.Executor.value_or(t.Alteracao);
-    const auto it = cat ? cat->find(NomeCatalogo(v.Coluna)) : TTabelaCat::const_iterator{};
+    const auto it = cat ? cat->find(NomeCatalogo(v.Coluna).toUpper()) : TTabelaCat::const_iterator{};
     if (cat && it != cat->end()) {
         // A column an earlier run had to leave nullable gets its NOT NULL once every row has a value.
         if (TipoDoTexto(v.TipoTexto).NotNull && !it->second.Tipo.NotNull && GaranteNotNull(banco, executor, v.Coluna))
@@ -373,7 +373,7 @@ void TF_ARQUIVOS::VerificaLargura(const TTabela &t, const QString &banco, const 
            + QStringLiteral("..."));
     const TExecutor executor = v.Executor.value_or(t.Alteracao);
     const auto *cat = Catalogo(banco, WNOMETABELA);
-    const auto it = cat ? cat->find(NomeCatalogo(v.Coluna)) : TTabelaCat::const_iterator{};
+    const auto it = cat ? cat->find(NomeCatalogo(v.Coluna).toUpper()) : TTabelaCat::const_iterator{};
     if (!cat || it == cat->end()) {
         // A missing column cannot change its type: it comes in with the type it is created with.
         const auto *c = t.Coluna(NomeCatalogo(v.Coluna));
@@ -410,7 +410,7 @@ void TF_ARQUIVOS::VerificaTipo(const TTabela &t, const QString &banco, const TVe
            + QStringLiteral("..."));
     const auto *cat = Catalogo(banco, WNOMETABELA);
     if (!cat) return;
-    const auto it = cat->find(NomeCatalogo(v.Coluna));
+    const auto it = cat->find(NomeCatalogo(v.Coluna).toUpper());
     if (it == cat->end()) return;
     const TTipoCatalogo atual = it->second.Tipo;
     const TTipoCatalogo alvo = TipoDoTexto(v.TipoTexto);

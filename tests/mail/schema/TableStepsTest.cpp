@@ -340,3 +340,13 @@ TEST_F(TableStepsTest, TypeChecksBringAColumnToItsOneTypeWithoutLoss) {
     for (const auto *n : {"VENMETAPRE", "MVSV", "CDM"}) a.VerificaTabela(Ultima(QString::fromLatin1(n)));
     EXPECT_EQ(FBanco->Comandos, QStringList());
 }
+
+// Columns are found without regard to case, as the column probe finds them.
+TEST_F(TableStepsTest, AColumnMadeWithAnotherCaseCountsAsPresent) {
+    CriaAntiga(QStringLiteral("CFEI"), {{QStringLiteral("PREDBCEFET"), QString()}}, 1);
+    Exec(TBanco::Principal, {QStringLiteral("ALTER TABLE CFEI ADD \"pRedBCEfet\" NUMERIC(6,4)")});
+    auto &a = Novo();
+    EXPECT_TRUE(a.EXISTECAMPO(QStringLiteral("pRedBCEfet"), QStringLiteral("CFEI"), QString()));
+    a.VerificaTabela(Ultima(QStringLiteral("CFEI")));
+    EXPECT_EQ(FBanco->Comandos, QStringList());
+}
