@@ -119,3 +119,16 @@ TEST_F(ProbesTest, TableExecutorRunsEveryKey) {
         EXPECT_FALSE(t.Alteracao.Nome.isEmpty()) << t.Nome.toStdString();
     }
 }
+
+// With logging on, the SQL log gets each probe's and each statement's text.
+TEST_F(ProbesTest, TheSqlLogGetsProbesAndStatements) {
+    auto &a = Novo();
+    QStringList log;
+    FReal->DefineLogSQL([&log](const QString &s) { log.append(s); });
+    EXPECT_FALSE(a.EXISTETABELA(QStringLiteral("GRU"), QString()));
+    a.VerificaTabela(ErpTabelas().at(4));  // GRU, missing: created
+    ASSERT_EQ(FBanco->Comandos.size(), 1);
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log.first(), QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 AND RDB$RELATION_NAME = 'GRU'"));
+    EXPECT_TRUE(log.contains(FBanco->Comandos.first()));
+}
