@@ -72,7 +72,9 @@ void TQueryEngineFireDAC::PrepareQuery(const QString &sql)
     FQuery->Close();
     FQuery->SetIndexFieldNames(QString());
     FQuerySQL = sql;
-    if (!FParams.IsEmpty()) FQueryParams = FParams;
+    // Always the current list, also when empty: a marker nobody gave a value must fail, not run
+    // with the value of the statement before.
+    FQueryParams = FParams;
 }
 
 void TQueryEngineFireDAC::RunOpen()

@@ -234,3 +234,27 @@ TEST_F(QueryEngineTest, CachedEditsAreAppliedAndAutoIncSettingsNeedAClosedDataSe
     EXPECT_FALSE(q->FindKey({QStringLiteral("A")}));
     q->SetAutoIncField(QStringLiteral("CODIGO"));
 }
+
+// A statement with a marker whose value was never given fails: it does not run with the value of
+// the statement before it.
+TEST_F(QueryEngineTest, AMarkerWithoutAValueFailsInsteadOfTakingTheLastOne)
+{
+    Exec({"CREATE TABLE T (ID INTEGER)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"});
+    IQueryEnginePtr q = Query();
+    q->Reset().Add(QStringLiteral("SELECT ID FROM T WHERE ID = :ID"));
+    q->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q->Open();
+    EXPECT_EQ(q->DataSet().RecordCount(), 1);
+    for (bool returning : {false, true}) {
+        q->Reset().Add(QStringLiteral("DELETE FROM T WHERE ID = :ID"));
+        try {
+            q->Exec(returning);
+            ADD_FAILURE() << returning;
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Parameter [ID] not found"))) << e.what();
+        }
+    }
+    q->Reset().Add(QStringLiteral("SELECT ID FROM T WHERE ID = :ID"));
+    EXPECT_THROW(q->Open(), Exception);
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
+}
