@@ -2,6 +2,7 @@
 
 #include "Fb.Error.h"
 #include "Fb.SqlScanner.h"
+#include "Fb.TestHooks.h"
 #include "Rtl.Cp1252.h"
 #include <QDir>
 #include <QFileInfo>
@@ -9,13 +10,21 @@
 #include <dlfcn.h>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <mutex>
+#include <utility>
 
 using namespace Firebird;
 
 namespace Fb {
+
+namespace {
+thread_local bool GFailMetadataRead = false;
+}  // namespace
+
+void TestHooks::FailNextMetadataRead() { GFailMetadataRead = true; }
 
 namespace {
 
@@ -421,19 +430,100 @@ QByteArray FitText(const QString &text, unsigned room, unsigned charset, const T
     return b;
 }
 
-// A value of `from` decimals as one of `to` decimals (to <= from), halves away from zero as Firebird rounds.
-int64_t RescaleHalfUp(int64_t v, int from, int to)
+constexpr __int128 kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr __int128 kInt64Min = std::numeric_limits<int64_t>::min();
+
+__int128 Pow10(int n)
 {
-    int64_t p = 1;
-    for (int i = to; i < from; ++i) p *= 10;
-    if (p == 1) {
-        for (int i = from; i < to; ++i) v *= 10;
-        return v;
+    __int128 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// v * 10^-from as a count of 10^-to, halves away from zero as Firebird rounds; false when it does
+// not fit 64 bits.
+bool Rescale(__int128 v, int from, int to, int64_t &out)
+{
+    if (to >= from) {
+        if (to - from > 19) return v == 0 ? (out = 0, true) : false;
+        v *= Pow10(to - from);
+    } else {
+        if (from - to > 38) {
+            out = 0;
+            return true;
+        }
+        const __int128 p = Pow10(from - to);
+        const __int128 q = v / p, r = v % p;
+        v = r * 2 >= p ? q + 1 : (r * 2 <= -p ? q - 1 : q);
     }
-    const int64_t q = v / p, r = v % p;
-    if (r * 2 >= p) return q + 1;
-    if (r * 2 <= -p) return q - 1;
-    return q;
+    if (v > kInt64Max || v < kInt64Min) return false;
+    out = int64_t(v);
+    return true;
+}
+
+bool FitsCurrency(int64_t x, int scale)
+{
+    const __int128 raw = __int128(x) * Pow10(4 - scale);
+    return raw <= kInt64Max && raw >= kInt64Min;
+}
+
+// Plain decimal text ("-123.4500") as digits and a scale; false for anything else.
+bool ParseDecimal(const QString &text, __int128 &digits, int &scale)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) negative = t[i++] == QLatin1Char('-');
+    digits = 0;
+    scale = 0;
+    bool any = false, dot = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('.') && !dot) {
+            dot = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        any = true;
+        if (digits > kInt64Max * 1000) {  // digits beyond what any column holds
+            if (!dot) return false;
+            continue;                     // further decimals cannot change a 64-bit result
+        }
+        digits = digits * 10 + (c.unicode() - '0');
+        if (dot) ++scale;
+    }
+    if (negative) digits = -digits;
+    return any;
+}
+
+// A parameter value as a NUMERIC/DECIMAL of `scale` decimals, exactly; ERangeError when the value
+// does not fit 64 bits at that scale.
+int64_t ScaledParam(const TFbValue &v, int scale, const QString &name)
+{
+    int64_t out = 0;
+    bool ok = false;
+    switch (v.Kind()) {
+    case TFbValueKind::Integer: ok = Rescale(v.Unscaled(), v.Scale(), scale, out); break;
+    case TFbValueKind::Currency: ok = Rescale(v.AsCurrency().Raw(), 4, scale, out); break;
+    case TFbValueKind::String: {
+        __int128 digits = 0;
+        int from = 0;
+        if (ParseDecimal(v.AsString(), digits, from)) {
+            ok = Rescale(digits, from, scale, out);
+            break;
+        }
+        [[fallthrough]];
+    }
+    case TFbValueKind::Double: {
+        const double d = v.AsDouble() * std::pow(10.0, scale);
+        ok = std::isfinite(d) && std::fabs(d) < 9.2e18;
+        if (ok) out = std::llround(d);
+        break;
+    }
+    default: ok = Rescale(v.AsInt64(), 0, scale, out); break;
+    }
+    if (!ok) throw ERangeError(QStringLiteral("Parameter [%1]: value %2 out of range").arg(name, v.AsString()));
+    return out;
 }
 
 }  // namespace
@@ -540,6 +630,7 @@ struct TFbStatement::TImpl {
         StmtType = Stmt->getType(&st);
 
         // Input: CHAR goes as VARCHAR, small integers as BIGINT, floats as DOUBLE.
+        if (std::exchange(GFailMetadataRead, false)) throw Exception(QStringLiteral("Metadata read failed (test)"));
         IMessageMetadata *meta = Stmt->getInputMetadata(&st);
         IMetadataBuilder *b = meta->getBuilder(&st);
         const unsigned nIn = meta->getCount(&st);
@@ -716,10 +807,7 @@ struct TFbStatement::TImpl {
                 break;
             }
             case SQL_INT64: {
-                int64_t x;
-                if (f.Scale == 0) x = v.AsInt64();
-                else if (f.Scale >= -4 && v.Kind() != TFbValueKind::Double) x = RescaleHalfUp(v.AsCurrency().Raw(), 4, -f.Scale);
-                else x = TFbValue::FromDouble(v.AsDouble() * std::pow(10.0, -f.Scale)).AsInt64();
+                const int64_t x = f.Scale == 0 ? v.AsInt64() : ScaledParam(v, -f.Scale, Names[qsizetype(i)]);
                 std::memcpy(p, &x, 8);
                 break;
             }
@@ -951,9 +1039,13 @@ struct TFbStatement::TImpl {
             case SQL_INT64: {
                 int64_t x;
                 std::memcpy(&x, p, 8);
-                if (f.Scale == 0) row[i] = TFbValue::FromInt(x);
-                else if (f.Scale >= -4) row[i] = TFbValue::FromCurrency(Currency::FromScaled(x, -f.Scale));
-                else row[i] = TFbValue::FromInt(x, -f.Scale);
+                if (f.Scale == 0) {
+                    row[i] = TFbValue::FromInt(x);
+                } else if (f.Scale >= -4 && FitsCurrency(x, -f.Scale)) {
+                    row[i] = TFbValue::FromCurrency(Currency::FromScaled(x, -f.Scale));
+                } else {
+                    row[i] = TFbValue::FromInt(x, -f.Scale);  // beyond Currency's range: exact as it is
+                }
                 break;
             }
             case SQL_DOUBLE: {
