@@ -258,3 +258,26 @@ TEST_F(QueryEngineTest, AMarkerWithoutAValueFailsInsteadOfTakingTheLastOne)
     EXPECT_THROW(q->Open(), Exception);
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
 }
+
+// The engine holds no prepared statement once Exec is done: a table it wrote to can be dropped at
+// once, from the same engine and from another one.
+TEST_F(QueryEngineTest, AnExecutedStatementDoesNotHoldItsTable)
+{
+    Exec({"CREATE TABLE A (ID INTEGER)", "CREATE TABLE B (ID INTEGER)"});
+    IQueryEnginePtr q = Query();
+    q->Reset().Add(QStringLiteral("INSERT INTO A VALUES (:ID)"));
+    q->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q->Exec(false);
+    q->Reset().Add(QStringLiteral("DROP TABLE A")).Exec(false);
+
+    q->Reset().Add(QStringLiteral("INSERT INTO B VALUES (:ID)"));
+    q->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q->Exec(false);
+    TDbEngineFireDAC::SetLockTimeout(1);
+    auto other = NewEngine();
+    TDbEngineFireDAC::SetLockTimeout(10);
+    IQueryEnginePtr q2 = TQueryEngine::New(other.get());
+    q2->Reset().Add(QStringLiteral("DROP TABLE B")).Exec(false);
+    EXPECT_TRUE(Column(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('A', 'B')"))
+                    .empty());
+}
