@@ -6,6 +6,7 @@
 #include "Rtl.Cp1252.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <firebird/Interface.h>
 #include <dlfcn.h>
 #include <cmath>
@@ -539,6 +540,7 @@ struct TFbStatement::TImpl {
     IStatement *Stmt = nullptr;
     int Generation = -1;
     bool HasCursor = false;
+    bool UpdatesOrDeletes = false;  // UPDATE (not UPDATE OR INSERT) or DELETE
     unsigned StmtType = 0;
 
     // EXECUTE BLOCK packing of array rows.
@@ -628,6 +630,10 @@ struct TFbStatement::TImpl {
         Generation = C().Generation;
         HasCursor = (Stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
         StmtType = Stmt->getType(&st);
+        static const QRegularExpression updatesOrDeletes(
+            QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:DELETE\b|UPDATE\b(?!\s+OR\b)))"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        UpdatesOrDeletes = updatesOrDeletes.match(Scanned).hasMatch();
 
         // Input: CHAR goes as VARCHAR, small integers as BIGINT, floats as DOUBLE.
         if (std::exchange(GFailMetadataRead, false)) throw Exception(QStringLiteral("Metadata read failed (test)"));
@@ -1147,12 +1153,14 @@ struct TFbStatement::TImpl {
         }
         const bool returns = !Out.empty();
         Stmt->execute(&st, tx, InMeta, InBuf.data(), returns ? OutMeta : nullptr, returns ? OutBuf.data() : nullptr);
+        const int64_t affected = int64_t(Stmt->getAffectedRecords(&st));
         if (rows) {
             rows->Columns = Columns;
             rows->Rows.clear();
-            if (returns) rows->Rows.push_back(ReadRow(st, tx));
+            // An UPDATE or DELETE that matched nothing hands back an all-NULL message: no row.
+            if (returns && !(affected == 0 && UpdatesOrDeletes)) rows->Rows.push_back(ReadRow(st, tx));
         }
-        return int64_t(Stmt->getAffectedRecords(&st));
+        return affected;
     }
 };
 

@@ -87,3 +87,35 @@ TEST_F(FbStatementTest, NumericValuesAreExactAtAnyScale)
                            One("V", TFbValue::FromInt(9223372036854775807LL, 0))),
                  Exception);
 }
+
+TEST_F(FbStatementTest, ReturningThatMatchesNothingGivesNoRow)
+{
+    Exec({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(10))", "INSERT INTO T VALUES (1, 'a')"});
+    TFbConnection c(Options());
+    struct Case {
+        const char *Sql;
+        int64_t Id;
+        size_t Rows;
+    };
+    const Case cases[] = {
+        {"UPDATE T SET NOME = 'b' WHERE ID = :ID RETURNING ID, NOME", 99, 0},
+        {"DELETE FROM T WHERE ID = :ID RETURNING ID", 98, 0},
+        {"UPDATE T SET NOME = 'c' WHERE ID = :ID RETURNING ID, NOME", 1, 1},
+        {"INSERT INTO T (ID, NOME) VALUES (:ID, 'd') RETURNING ID", 2, 1},
+        {"UPDATE OR INSERT INTO T (ID, NOME) VALUES (:ID, 'e') MATCHING (ID) RETURNING ID", 3, 1},
+        {"DELETE FROM T WHERE ID = :ID RETURNING ID", 2, 1},
+    };
+    for (const Case &k : cases) {
+        TFbResult r;
+        c.Execute(QString::fromUtf8(k.Sql), One("ID", TFbValue::FromInt(k.Id)), &r);
+        EXPECT_EQ(r.Rows.size(), k.Rows) << k.Sql << " " << k.Id;
+        if (k.Rows == 1) {
+            EXPECT_EQ(r.Rows[0][0].AsInt64(), k.Id) << k.Sql;
+        }
+        if (k.Rows == 0) {  // the same through a cursor
+            TFbCursor cursor(c, QString::fromUtf8(k.Sql), One("ID", TFbValue::FromInt(k.Id)));
+            TFbRow row;
+            EXPECT_FALSE(cursor.Next(row)) << k.Sql;
+        }
+    }
+}
