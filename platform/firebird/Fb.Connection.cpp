@@ -541,6 +541,7 @@ struct TFbStatement::TImpl {
     int Generation = -1;
     bool HasCursor = false;
     bool UpdatesOrDeletes = false;  // UPDATE (not UPDATE OR INSERT) or DELETE
+    bool BlockUnusable = false;     // its EXECUTE BLOCK text failed to prepare
     unsigned StmtType = 0;
 
     // EXECUTE BLOCK packing of array rows.
@@ -588,6 +589,7 @@ struct TFbStatement::TImpl {
 
     void FreeStatement()
     {
+        BlockUnusable = false;
         const bool live = Conn && Generation == C().Generation && C().Att;
         for (TBlock &b : Blocks) FreeBlock(b, live);
         if (InMeta) InMeta->release();
@@ -985,21 +987,31 @@ struct TFbStatement::TImpl {
         const int per = C().ArrayMode == TFbArrayMode::Block ? BlockRows(n) : 0;
         current = 0;
         while (current < n) {
-            const int rows = std::min(per, n - current);
+            const int rows = BlockUnusable ? 0 : std::min(per, n - current);
             if (rows < 2) {
                 total += RunOnce(st, tx, current, nullptr);
                 ++current;
                 continue;
             }
             TBlock &b = rows == per ? Blocks[0] : Blocks[1];
-            if (!b.Stmt || b.Rows != rows) PrepareBlock(st, tx, rows, b);
             const int first = current;
             try {
+                if (!b.Stmt || b.Rows != rows) {
+                    try {
+                        PrepareBlock(st, tx, rows, b);
+                    } catch (...) {
+                        FreeBlock(b, true);
+                        BlockUnusable = true;  // the text does not go as a block: the rest per row
+                        throw;
+                    }
+                }
                 total += RunBlock(st, tx, b, first);
                 current += rows;
             } catch (const FbException &) {
                 // The block's changes are undone with it: run its rows one by one, which names the
                 // failing row (and applies the rows before it, as row-by-row execution would).
+                for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
+            } catch (const Exception &) {
                 for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
             }
         }
@@ -1115,6 +1127,17 @@ struct TFbStatement::TImpl {
             if (failedRow) err.SetRowIndex(*failedRow);
             RollbackOwn(own);
             throw err;
+        } catch (const EFbError &) {
+            RollbackOwn(own);
+            throw;
+        } catch (const Exception &e) {
+            RollbackOwn(own);
+            if (!failedRow || *failedRow < 0) throw;
+            // A value of one row that cannot be converted: a database error naming that row.
+            EFbError err(e.Message(), {});
+            err.SetSQL(Sql);
+            err.SetRowIndex(*failedRow);
+            throw err;
         } catch (...) {
             RollbackOwn(own);
             throw;
@@ -1226,7 +1249,9 @@ int64_t TFbStatement::ExecuteArray(const TFbParams &params)
     return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
         d.Prepare(st, tx);
         d.ResolveParams(params);
-        return d.RunArray(st, tx, n, current);
+        const int64_t total = d.RunArray(st, tx, n, current);
+        current = -1;  // every row ran: what fails now (the commit) belongs to no row
+        return total;
     }, &current);
 }
 

@@ -119,3 +119,79 @@ TEST_F(FbStatementTest, ReturningThatMatchesNothingGivesNoRow)
         }
     }
 }
+
+TEST_F(FbStatementTest, ArrayExecutionNamesTheFailingRow)
+{
+    for (TFbArrayMode mode : {TFbArrayMode::PerRow, TFbArrayMode::Block}) {
+        SCOPED_TRACE(mode == TFbArrayMode::Block ? "block" : "per row");
+        Exec({"RECREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V NUMERIC(9,2), D DATE)"});
+        TFbConnection c(Options());
+        c.SetArrayMode(mode);
+        const int n = 300;
+        TFbParams p;
+        p.Add(QStringLiteral("ID"));
+        p.Add(QStringLiteral("V"));
+        p.Add(QStringLiteral("D"));
+        p.SetArraySize(n);
+        for (int i = 0; i < n; ++i) {
+            p[0].SetValue(TFbValue::FromInt(i + 1), i);
+            p[1].SetValue(TFbValue::FromString(QStringLiteral("%1.25").arg(i)), i);
+            p[2].SetValue(TFbValue::FromString(QStringLiteral("2025-01-02")), i);
+        }
+        const QString insert = QStringLiteral("INSERT INTO T (ID, V, D) VALUES (:ID, :V, :D)");
+        // A value that cannot be converted, in row 137 of a number and in row 211 of a date.
+        for (const auto &[row, param, text] : {std::tuple{137, 1, "12,5x"}, std::tuple{211, 2, "amanhã"}}) {
+            TFbParams bad = p;
+            bad[param].SetValue(TFbValue::FromString(QString::fromUtf8(text)), row);
+            try {
+                c.ExecuteArray(insert, bad);
+                ADD_FAILURE() << row;
+            } catch (const EFbError &e) {
+                EXPECT_EQ(e.RowIndex(), row) << e.what();
+                EXPECT_EQ(e.SQL(), insert);
+            }
+            EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("0")});
+        }
+        // A block whose text cannot be prepared (too many tables for one request) runs row by row,
+        // which names the failing row.
+        TFbParams ids;
+        ids.Add(QStringLiteral("ID"));
+        ids.SetArraySize(n);
+        for (int i = 0; i < n; ++i) ids[0].SetValue(TFbValue::FromInt(i + 1), i);
+        ids[0].SetValue(TFbValue::FromInt(1), 250);
+        const QString wide = QStringLiteral(
+            "INSERT INTO T (ID) SELECT CAST(:ID AS INTEGER) FROM RDB$DATABASE A CROSS JOIN RDB$DATABASE B "
+            "CROSS JOIN RDB$DATABASE C CROSS JOIN RDB$DATABASE D CROSS JOIN RDB$DATABASE E");
+        try {
+            c.ExecuteArray(wide, ids);
+            ADD_FAILURE();
+        } catch (const EFbError &e) {
+            EXPECT_EQ(e.RowIndex(), 250) << e.what();
+            EXPECT_EQ(e.Kind(), TFbErrorKind::UniqueKey) << e.what();
+        }
+        ids[0].SetValue(TFbValue::FromInt(251), 250);
+        EXPECT_EQ(c.ExecuteArray(wide, ids), n);
+    }
+}
+
+TEST_F(FbStatementTest, ACommitFailureIsReportedWithoutARowAndLeavesTheTransactionOpen)
+{
+    Exec({"CREATE TABLE T (ID INTEGER, V INTEGER)", "INSERT INTO T VALUES (1, 5)", "INSERT INTO T VALUES (2, 5)"});
+    TFbConnection c(Options());
+    // A unique index over duplicates is built when its transaction commits: the commit fails.
+    try {
+        c.ExecuteArray(QStringLiteral("CREATE UNIQUE INDEX IX_T_V ON T (V)"), TFbParams());
+        FAIL();
+    } catch (const EFbError &e) {
+        EXPECT_EQ(e.RowIndex(), -1) << e.what();
+        EXPECT_EQ(e.Kind(), TFbErrorKind::UniqueKey) << e.what();
+    }
+    c.StartTransaction();
+    c.ExecSQL(QStringLiteral("INSERT INTO T VALUES (3, 6)"));
+    c.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX IX_T_V ON T (V)"));
+    EXPECT_THROW(c.Commit(), EFbError);
+    EXPECT_TRUE(c.InTransaction());
+    c.Rollback();
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
+}
