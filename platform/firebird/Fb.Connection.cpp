@@ -150,6 +150,7 @@ struct TFbConnection::TImpl {
     QByteArray Tpb;
     bool Utf8 = false;
     int Generation = 0;  // changes with every attachment, so statements know to prepare again
+    mutable bool Lost = false;  // the last error said the server or the attachment is gone
     TFbArrayMode ArrayMode = TFbArrayMode::PerRow;
     std::set<TFbStatement::TImpl *> Statements;  // alive on this connection
 
@@ -197,6 +198,7 @@ struct TFbConnection::TImpl {
         }
         EFbError e(lines.join(QLatin1Char('\n')), std::move(items), vec ? int(isc_sqlcode(vec)) : 0);
         e.SetSQL(sql);
+        if (e.Kind() == TFbErrorKind::ServerGone && Att) Lost = true;
         return e;
     }
 
@@ -262,7 +264,7 @@ TFbConnection::~TFbConnection()
 const TFbConnectOptions &TFbConnection::Options() const { return FImpl->Opt; }
 void TFbConnection::SetOptions(const TFbConnectOptions &options) { FImpl->Opt = options; }
 QString TFbConnection::ClientLibrary() const { return FImpl->Client->Library; }
-bool TFbConnection::Connected() const { return FImpl->Att != nullptr; }
+bool TFbConnection::Connected() const { return FImpl->Att != nullptr && !FImpl->Lost; }
 bool TFbConnection::InTransaction() const { return FImpl->Tx != nullptr; }
 TFbArrayMode TFbConnection::ArrayMode() const { return FImpl->ArrayMode; }
 void TFbConnection::SetArrayMode(TFbArrayMode mode) { FImpl->ArrayMode = mode; }
@@ -270,7 +272,8 @@ void TFbConnection::SetArrayMode(TFbArrayMode mode) { FImpl->ArrayMode = mode; }
 void TFbConnection::Open()
 {
     TImpl &d = *FImpl;
-    if (d.Att) return;
+    if (d.Att && !d.Lost) return;
+    if (d.Att) Close();  // what is left of a lost attachment goes first
     d.Client = &ClientFor(d.Opt);
     const QString cs = d.Opt.CharacterSet.trimmed();
     d.Utf8 = cs.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0 ||
@@ -322,6 +325,7 @@ void TFbConnection::Close()
         d.Att->release();
     }
     d.Att = nullptr;
+    d.Lost = false;
     d.Prov->release();
     d.Prov = nullptr;
     ++d.Generation;
