@@ -77,6 +77,27 @@ const TClient &ClientFor(const TFbConnectOptions &o)
     return loaded.emplace(path, c).first->second;
 }
 
+// Owns one reference of an OO API object until Take() hands it on.
+template <class T>
+class TRef {
+public:
+    explicit TRef(T *p = nullptr) : FPtr(p) {}
+    ~TRef() { Reset(); }
+    TRef(const TRef &) = delete;
+    TRef &operator=(const TRef &) = delete;
+    T *operator->() const { return FPtr; }
+    T *Get() const { return FPtr; }
+    void Reset(T *p = nullptr)
+    {
+        if (FPtr) FPtr->release();
+        FPtr = p;
+    }
+    T *Take() { return std::exchange(FPtr, nullptr); }
+
+private:
+    T *FPtr;
+};
+
 struct TStatus {
     explicit TStatus(IMaster *m) : Raw(m->getStatus()), W(Raw) {}
     ~TStatus() { Raw->dispose(); }
@@ -631,11 +652,12 @@ struct TFbStatement::TImpl {
             Scanned = Sql;
             Markers.clear();
         }
-        Stmt = C().Att->prepare(&st, tx, unsigned(Sent.size()), Sent.constData(), 3,
-                                IStatement::PREPARE_PREFETCH_METADATA);
-        Generation = C().Generation;
-        HasCursor = (Stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
-        StmtType = Stmt->getType(&st);
+        // Everything is read into holders first; the statement counts as prepared only at the end,
+        // so a failure on the way leaves nothing half-prepared and nothing leaked.
+        TRef<IStatement> stmt(C().Att->prepare(&st, tx, unsigned(Sent.size()), Sent.constData(), 3,
+                                               IStatement::PREPARE_PREFETCH_METADATA));
+        HasCursor = (stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+        StmtType = stmt->getType(&st);
         static const QRegularExpression updatesOrDeletes(
             QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:DELETE\b|UPDATE\b(?!\s+OR\b)))"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -643,8 +665,8 @@ struct TFbStatement::TImpl {
 
         // Input: CHAR goes as VARCHAR, small integers as BIGINT, floats as DOUBLE.
         if (std::exchange(GFailMetadataRead, false)) throw Exception(QStringLiteral("Metadata read failed (test)"));
-        IMessageMetadata *meta = Stmt->getInputMetadata(&st);
-        IMetadataBuilder *b = meta->getBuilder(&st);
+        TRef<IMessageMetadata> meta(stmt->getInputMetadata(&st));
+        TRef<IMetadataBuilder> b(meta->getBuilder(&st));
         const unsigned nIn = meta->getCount(&st);
         for (unsigned i = 0; i < nIn; ++i) {
             const unsigned t = meta->getType(&st, i) & ~1u;
@@ -652,24 +674,22 @@ struct TFbStatement::TImpl {
             else if (t == SQL_SHORT || t == SQL_LONG) { b->setType(&st, i, SQL_INT64); b->setLength(&st, i, 8); }
             else if (t == SQL_FLOAT || t == SQL_D_FLOAT) { b->setType(&st, i, SQL_DOUBLE); b->setLength(&st, i, 8); }
         }
-        InMeta = b->getMetadata(&st);
-        b->release();
-        meta->release();
+        TRef<IMessageMetadata> inMeta(b->getMetadata(&st));
         In.assign(nIn, {});
         for (unsigned i = 0; i < nIn; ++i) {
             TInField &f = In[i];
-            f.Type = InMeta->getType(&st, i) & ~1u;
-            f.Length = InMeta->getLength(&st, i);
-            f.Offset = InMeta->getOffset(&st, i);
-            f.NullOffset = InMeta->getNullOffset(&st, i);
-            f.CharSet = InMeta->getCharSet(&st, i);
-            f.Scale = InMeta->getScale(&st, i);
-            f.SubType = InMeta->getSubType(&st, i);
+            f.Type = inMeta->getType(&st, i) & ~1u;
+            f.Length = inMeta->getLength(&st, i);
+            f.Offset = inMeta->getOffset(&st, i);
+            f.NullOffset = inMeta->getNullOffset(&st, i);
+            f.CharSet = inMeta->getCharSet(&st, i);
+            f.Scale = inMeta->getScale(&st, i);
+            f.SubType = inMeta->getSubType(&st, i);
         }
-        InBuf.assign(InMeta->getMessageLength(&st), 0);
+        InBuf.assign(inMeta->getMessageLength(&st), 0);
 
-        meta = Stmt->getOutputMetadata(&st);
-        b = meta->getBuilder(&st);
+        meta.Reset(stmt->getOutputMetadata(&st));
+        b.Reset(meta->getBuilder(&st));
         const unsigned nOut = meta->getCount(&st);
         Columns.assign(nOut, {});
         for (unsigned i = 0; i < nOut; ++i) {
@@ -708,21 +728,24 @@ struct TFbStatement::TImpl {
             default: c.Kind = TFbValueKind::Null; break;
             }
         }
-        OutMeta = b->getMetadata(&st);
-        b->release();
-        meta->release();
+        TRef<IMessageMetadata> outMeta(b->getMetadata(&st));
         Out.assign(nOut, {});
         for (unsigned i = 0; i < nOut; ++i) {
             TOutField &f = Out[i];
-            f.Type = OutMeta->getType(&st, i) & ~1u;
-            f.Length = OutMeta->getLength(&st, i);
-            f.Offset = OutMeta->getOffset(&st, i);
-            f.NullOffset = OutMeta->getNullOffset(&st, i);
-            f.CharSet = OutMeta->getCharSet(&st, i);
-            f.Scale = OutMeta->getScale(&st, i);
-            f.SubType = OutMeta->getSubType(&st, i);
+            f.Type = outMeta->getType(&st, i) & ~1u;
+            f.Length = outMeta->getLength(&st, i);
+            f.Offset = outMeta->getOffset(&st, i);
+            f.NullOffset = outMeta->getNullOffset(&st, i);
+            f.CharSet = outMeta->getCharSet(&st, i);
+            f.Scale = outMeta->getScale(&st, i);
+            f.SubType = outMeta->getSubType(&st, i);
         }
-        OutBuf.assign(OutMeta->getMessageLength(&st), 0);
+        OutBuf.assign(outMeta->getMessageLength(&st), 0);
+
+        Stmt = stmt.Take();
+        InMeta = inMeta.Take();
+        OutMeta = outMeta.Take();
+        Generation = C().Generation;
     }
 
     void ResolveParams(const TFbParams &params)

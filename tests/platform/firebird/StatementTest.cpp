@@ -195,3 +195,19 @@ TEST_F(FbStatementTest, ACommitFailureIsReportedWithoutARowAndLeavesTheTransacti
     EXPECT_FALSE(c.InTransaction());
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
 }
+
+TEST_F(FbStatementTest, AFailureWhileReadingMetadataLeavesTheStatementUnprepared)
+{
+    Exec({"CREATE TABLE T (ID INTEGER, NOME VARCHAR(10))"});
+    TFbConnection c(Options());
+    TFbStatement st(c, QStringLiteral("INSERT INTO T (ID, NOME) VALUES (:ID, :NOME) RETURNING ID"));
+    TFbParams p = One("ID", TFbValue::FromInt(7));
+    p.Add(QStringLiteral("NOME")).SetAsString(QStringLiteral("sete"));
+    TestHooks::FailNextMetadataRead();
+    EXPECT_THROW(st.Execute(p), Exception);
+    TFbResult r;
+    EXPECT_EQ(st.Execute(p, &r), 1);  // prepared again, with its metadata
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0][0].AsInt64(), 7);
+    EXPECT_EQ(Column(QStringLiteral("SELECT ID || NOME FROM T")), std::vector<QString>{QStringLiteral("7sete")});
+}
