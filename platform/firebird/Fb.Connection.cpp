@@ -56,6 +56,8 @@ QString ClientPath(const TFbConnectOptions &o)
     return lib;
 }
 
+// The configured client library when its file exists (one that does not load raises), else the
+// system's.
 const TClient &ClientFor(const TFbConnectOptions &o)
 {
     const QString path = ClientPath(o);
@@ -65,16 +67,18 @@ const TClient &ClientFor(const TFbConnectOptions &o)
     std::lock_guard guard(lock);
     auto it = loaded.find(path);
     if (it != loaded.end()) return it->second;
-    TClient c = SystemClient();
-    if (void *h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
-        auto master = reinterpret_cast<IMaster *(*)()>(dlsym(h, "fb_get_master_interface"));
-        auto interpret = reinterpret_cast<decltype(TClient::Interpret)>(dlsym(h, "fb_interpret"));
-        if (master && interpret)
-            c = TClient{master(), interpret, path};
-        else
-            dlclose(h);
+    auto fail = [&](const QString &why) {
+        return EFbError(QStringLiteral("Cannot load the Firebird client library \"%1\": %2").arg(path, why), {});
+    };
+    void *h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) throw fail(QString::fromLocal8Bit(dlerror()));
+    auto master = reinterpret_cast<IMaster *(*)()>(dlsym(h, "fb_get_master_interface"));
+    auto interpret = reinterpret_cast<decltype(TClient::Interpret)>(dlsym(h, "fb_interpret"));
+    if (!master || !interpret) {
+        dlclose(h);
+        throw fail(QStringLiteral("it is not a Firebird client library"));
     }
-    return loaded.emplace(path, c).first->second;
+    return loaded.emplace(path, TClient{master(), interpret, path}).first->second;
 }
 
 // Owns one reference of an OO API object until Take() hands it on.

@@ -211,3 +211,29 @@ TEST_F(FbStatementTest, AFailureWhileReadingMetadataLeavesTheStatementUnprepared
     EXPECT_EQ(r.Rows[0][0].AsInt64(), 7);
     EXPECT_EQ(Column(QStringLiteral("SELECT ID || NOME FROM T")), std::vector<QString>{QStringLiteral("7sete")});
 }
+
+TEST_F(FbStatementTest, AConfiguredClientLibraryThatDoesNotLoadRaises)
+{
+    TFbConnectOptions o = Options();
+    struct Case {
+        QString File;
+        QByteArray Bytes;  // written when not empty
+    };
+    const Case cases[] = {
+        {TempFile(QStringLiteral("libfbclient-broken.so")), QByteArray("not a shared object")},
+        {QStringLiteral("/usr/lib/x86_64-linux-gnu/libz.so.1"), {}},  // loads, but is no client library
+    };
+    for (const Case &k : cases) {
+        if (!k.Bytes.isEmpty()) WriteFile(QStringLiteral("libfbclient-broken.so"), k.Bytes);
+        if (!QFile::exists(k.File)) continue;
+        o.VendorLib = k.File;
+        TFbConnection c(o);
+        try {
+            c.Open();
+            ADD_FAILURE() << k.File.toStdString();
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(k.File)) << e.what();
+        }
+        EXPECT_FALSE(c.Connected());
+    }
+}
