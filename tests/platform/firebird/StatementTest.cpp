@@ -237,3 +237,33 @@ TEST_F(FbStatementTest, AConfiguredClientLibraryThatDoesNotLoadRaises)
         EXPECT_FALSE(c.Connected());
     }
 }
+
+TEST_F(FbStatementTest, MissingObjectsAndTooManyRowsHaveTheirKinds)
+{
+    Exec({"CREATE TABLE T (ID INTEGER)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"});
+    TFbConnection c(Options());
+    struct Case {
+        const char *Sql;
+        TFbErrorKind Kind;
+        int64_t Code;
+    };
+    const Case cases[] = {
+        {"SELECT GEN_ID(NO_SUCH_SEQ, 1) FROM RDB$DATABASE", TFbErrorKind::ObjectMissing, 335544463},
+        {"DROP TABLE NO_SUCH_TABLE", TFbErrorKind::ObjectMissing, 336397206},
+        {"ALTER TABLE NO_SUCH_TABLE ADD X INTEGER", TFbErrorKind::ObjectMissing, 336397206},
+        {"SELECT NO_SUCH_FUNCTION(1) FROM RDB$DATABASE", TFbErrorKind::ObjectMissing, 335544586},
+        {"DROP INDEX NO_SUCH_INDEX", TFbErrorKind::ObjectMissing, 336068656},
+        {"SELECT (SELECT ID FROM T) FROM RDB$DATABASE", TFbErrorKind::TooManyRows, 335544652},
+    };
+    for (const Case &k : cases) {
+        try {
+            c.ExecSQL(QString::fromUtf8(k.Sql));
+            ADD_FAILURE() << k.Sql;
+        } catch (const EFbError &e) {
+            EXPECT_EQ(e.Kind(), k.Kind) << k.Sql << " " << e.what();
+            bool found = false;
+            for (const TFbErrorItem &item : e.Items()) found = found || item.Code == k.Code;
+            EXPECT_TRUE(found) << k.Sql << " " << e.what();
+        }
+    }
+}
