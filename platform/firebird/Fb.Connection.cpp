@@ -316,6 +316,12 @@ void TFbConnection::Open()
             for (const TFbErrorItem &item : err.Items()) missing = missing || item.Code == kIoOpenError;
             if (!(d.Opt.OpenOrCreate && missing)) throw err;
             d.Att = d.Attach(s.W, conn, true);
+            // A local file keeps saved passwords and tokens: its owner's alone.
+            if (d.Opt.Embedded || d.Opt.Server.isEmpty()) {
+                const QString path = d.Opt.Database;
+                if (QFileInfo(path).isFile())
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            }
         }
     } catch (const FbException &e) {
         EFbError err = d.MakeError(e.getStatus());

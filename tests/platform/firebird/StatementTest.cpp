@@ -267,3 +267,16 @@ TEST_F(FbStatementTest, MissingObjectsAndTooManyRowsHaveTheirKinds)
         }
     }
 }
+
+TEST_F(FbStatementTest, ACreatedLocalFileIsReadableByItsOwnerOnly)
+{
+    TFbConnectOptions o = Options();
+    o.Database = TempFile(QStringLiteral("local.dat"));
+    o.OpenOrCreate = true;
+    TFbConnection c(o);
+    c.Open();
+    const QFileDevice::Permissions perms = QFile::permissions(o.Database);
+    EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
