@@ -4,6 +4,7 @@
 #include "Fb.Error.h"
 #include "Fb.TestHooks.h"
 #include "FbTestDb.h"
+#include "Rtl.DateTime.h"
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -279,4 +280,164 @@ TEST_F(FbStatementTest, ACreatedLocalFileIsReadableByItsOwnerOnly)
     EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
               QFileDevice::Permissions());
+}
+
+// NULL reaches the database as NULL for every parameter type: untyped, typed (a cleared value of a
+// known kind), in a single execution and in both array modes.
+TEST_F(FbStatementTest, NullForEveryParameterType)
+{
+    const std::vector<std::pair<const char *, TFbValue>> columns = {
+        {"SM SMALLINT", TFbValue::FromInt(1)},
+        {"IT INTEGER", TFbValue::FromInt(2)},
+        {"BI BIGINT", TFbValue::FromInt(3)},
+        {"N2 NUMERIC(9,2)", TFbValue::FromCurrency(Currency::FromInt(4))},
+        {"N6 NUMERIC(18,6)", TFbValue::FromInt(5, 6)},
+        {"DB DOUBLE PRECISION", TFbValue::FromDouble(6)},
+        {"FL FLOAT", TFbValue::FromDouble(7)},
+        {"CH CHAR(3)", TFbValue::FromString(QStringLiteral("x"))},
+        {"VC VARCHAR(10)", TFbValue::FromString(QStringLiteral("y"))},
+        {"OC VARCHAR(4) CHARACTER SET OCTETS", TFbValue::FromBytes(QByteArray("\x01", 1))},
+        {"DT DATE", TFbValue::FromDate(Rtl::EncodeDate(2025, 1, 2))},
+        {"TM TIME", TFbValue::FromTime(Rtl::EncodeTime(1, 2, 3, 0))},
+        {"TS TIMESTAMP", TFbValue::FromTimestamp(Rtl::EncodeDate(2025, 1, 2))},
+        {"BO BOOLEAN", TFbValue::FromBool(false)},
+        {"TB BLOB SUB_TYPE TEXT", TFbValue::FromString(QStringLiteral("t"))},
+        {"BB BLOB SUB_TYPE BINARY", TFbValue::FromBytes(QByteArray("b"))},
+    };
+    QStringList defs, names, markers, allNull;
+    for (const auto &[def, value] : columns) {
+        const QString name = QString::fromUtf8(def).section(QLatin1Char(' '), 0, 0);
+        defs << QString::fromUtf8(def);
+        names << name;
+        markers << QLatin1Char(':') + name;
+        allNull << name + QStringLiteral(" IS NULL");
+    }
+    Exec({QStringLiteral("CREATE TABLE T (ID INTEGER, %1)").arg(defs.join(QStringLiteral(", ")))});
+    const QString insert =
+        QStringLiteral("INSERT INTO T (ID, %1) VALUES (:ID, %2)").arg(names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+    TFbConnection c(Options());
+
+    // Row 1: untyped NULLs; row 2: typed NULLs; then arrays where every other row is NULL.
+    for (bool typed : {false, true}) {
+        TFbParams p = One("ID", TFbValue::FromInt(typed ? 2 : 1));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            TFbParam &param = p.Add(names[qsizetype(i)]);
+            if (typed) {
+                param.SetValue(columns[i].second);
+                param.Clear();
+                EXPECT_EQ(param.DataType(), columns[i].second.Kind());
+            }
+        }
+        EXPECT_EQ(c.Execute(insert, p), 1);
+    }
+    int nextId = 100;
+    for (TFbArrayMode mode : {TFbArrayMode::PerRow, TFbArrayMode::Block}) {
+        c.SetArrayMode(mode);
+        const int n = 10;
+        TFbParams p;
+        p.Add(QStringLiteral("ID"));
+        for (const QString &name : names) p.Add(name);
+        p.SetArraySize(n);
+        for (int r = 0; r < n; ++r) {
+            p[0].SetValue(TFbValue::FromInt(nextId + r), r);
+            if (r % 2 == 0) continue;  // NULL everywhere
+            for (size_t i = 0; i < columns.size(); ++i) p[int(i) + 1].SetValue(columns[i].second, r);
+        }
+        EXPECT_EQ(c.ExecuteArray(insert, p), n);
+        nextId += 100;
+    }
+    const QString where = allNull.join(QStringLiteral(" AND "));
+    EXPECT_EQ(Column(QStringLiteral("SELECT LIST(ID, ',') FROM (SELECT ID FROM T WHERE %1 ORDER BY ID)").arg(where)),
+              std::vector<QString>{QStringLiteral("1,2,100,102,104,106,108,200,202,204,206,208")});
+    QStringList noneNull;
+    for (const QString &name : names) noneNull << name + QStringLiteral(" IS NOT NULL");
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T WHERE %1").arg(noneNull.join(QStringLiteral(" AND ")))),
+              std::vector<QString>{QStringLiteral("10")});
+    // And NULL comes back as NULL cells.
+    const TFbResult r = c.OpenQuery(QStringLiteral("SELECT * FROM T WHERE ID = 2"));
+    ASSERT_EQ(r.Rows.size(), 1u);
+    for (size_t i = 1; i < r.Rows[0].size(); ++i) EXPECT_TRUE(r.Rows[0][i].IsNull()) << r.Columns[i].Name.toStdString();
+}
+
+// A UTF8 attachment sends and reads text as UTF-8, so characters outside CP1252 survive in UTF8
+// columns and CP1252 ones in WIN1252 columns.
+TEST_F(FbStatementTest, Utf8AttachmentKeepsEveryCharacter)
+{
+    Exec({"CREATE TABLE T (ID INTEGER, U VARCHAR(12) CHARACTER SET UTF8, W VARCHAR(12), "
+          "UB BLOB SUB_TYPE TEXT CHARACTER SET UTF8)"});
+    TFbConnectOptions o = Options();
+    o.CharacterSet = QStringLiteral("UTF8");
+    TFbConnection c(o);
+    const QString wide = QStringLiteral("Ação ✓ 中文 ž€");
+    const QString latin = QStringLiteral("Peça ‘€’ Ñ");
+    for (TFbArrayMode mode : {TFbArrayMode::PerRow, TFbArrayMode::Block}) {
+        c.SetArrayMode(mode);
+        TFbParams p;
+        p.Add(QStringLiteral("ID"));
+        p.Add(QStringLiteral("U"));
+        p.Add(QStringLiteral("W"));
+        p.Add(QStringLiteral("UB"));
+        p.SetArraySize(3);
+        for (int r = 0; r < 3; ++r) {
+            p[0].SetValue(TFbValue::FromInt(mode == TFbArrayMode::Block ? 10 + r : r), r);
+            p[1].SetValue(TFbValue::FromString(wide + QStringLiteral("çççç")), r);  // cut at 12 characters
+            p[2].SetValue(TFbValue::FromString(latin), r);
+            p[3].SetValue(TFbValue::FromString(wide.repeated(1000)), r);
+        }
+        EXPECT_EQ(c.ExecuteArray(QStringLiteral("INSERT INTO T VALUES (:ID, :U, :W, :UB)"), p), 3);
+    }
+    const TFbResult r = c.OpenQuery(QStringLiteral("SELECT U, W, UB, CHAR_LENGTH(U), OCTET_LENGTH(U) FROM T"));
+    ASSERT_EQ(r.Rows.size(), 6u);
+    for (const TFbRow &row : r.Rows) {
+        EXPECT_EQ(row[0].AsString(), wide.left(12));
+        EXPECT_EQ(row[1].AsString(), latin);
+        EXPECT_EQ(row[2].AsString(), wide.repeated(1000));
+        EXPECT_EQ(row[3].AsInt64(), 12);
+        EXPECT_EQ(row[4].AsInt64(), wide.left(12).toUtf8().size());
+    }
+    // What a WIN1252 attachment reads of the same rows: the CP1252 column unchanged.
+    EXPECT_EQ(Column(QStringLiteral("SELECT FIRST 1 W FROM T")), std::vector<QString>{latin});
+    // Parameters in the text's WHERE are compared as UTF-8 too.
+    EXPECT_EQ(c.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM T WHERE U = :U"), One("U", TFbValue::FromString(wide.left(12))))
+                  .Rows[0][0].AsInt64(), 6);
+}
+
+// Blobs of any size (and NULL) in both array modes.
+TEST_F(FbStatementTest, BlobsInArrayExecution)
+{
+    Exec({"CREATE TABLE T (ID INTEGER, TB BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE BINARY)"});
+    TFbConnection c(Options());
+    auto text = [](int r) { return QStringLiteral("Peça nº %1 ").arg(r).repeated(r % 3 == 0 ? 5000 : 1); };
+    auto bytes = [](int r) {
+        QByteArray b(r % 4 == 0 ? 100000 : 17, '\0');
+        for (qsizetype i = 0; i < b.size(); ++i) b[i] = char((i * 7 + r) & 0xFF);
+        return b;
+    };
+    const int n = 40;
+    int first = 0;
+    for (TFbArrayMode mode : {TFbArrayMode::PerRow, TFbArrayMode::Block}) {
+        c.SetArrayMode(mode);
+        TFbParams p;
+        p.Add(QStringLiteral("ID"));
+        p.Add(QStringLiteral("TB"));
+        p.Add(QStringLiteral("BB"));
+        p.SetArraySize(n);
+        for (int r = 0; r < n; ++r) {
+            p[0].SetValue(TFbValue::FromInt(first + r), r);
+            if (r % 5 != 4) p[1].SetValue(TFbValue::FromString(text(r)), r);
+            if (r % 5 != 3) p[2].SetValue(TFbValue::FromBytes(bytes(r)), r);
+        }
+        EXPECT_EQ(c.ExecuteArray(QStringLiteral("INSERT INTO T VALUES (:ID, :TB, :BB)"), p), n);
+        first += 1000;
+    }
+    const TFbResult r = c.OpenQuery(QStringLiteral("SELECT ID, TB, BB FROM T ORDER BY ID"));
+    ASSERT_EQ(r.Rows.size(), size_t(2 * n));
+    for (const TFbRow &row : r.Rows) {
+        const int id = int(row[0].AsInt64() % 1000);
+        SCOPED_TRACE(row[0].AsInt64());
+        if (id % 5 == 4) EXPECT_TRUE(row[1].IsNull());
+        else EXPECT_EQ(row[1].AsString(), text(id));
+        if (id % 5 == 3) EXPECT_TRUE(row[2].IsNull());
+        else EXPECT_EQ(row[2].AsBytes(), bytes(id));
+    }
 }

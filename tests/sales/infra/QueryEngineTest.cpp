@@ -281,3 +281,20 @@ TEST_F(QueryEngineTest, AnExecutedStatementDoesNotHoldItsTable)
     EXPECT_TRUE(Column(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('A', 'B')"))
                     .empty());
 }
+
+// A commit that fails leaves the transaction open, so that the caller can roll it back.
+TEST_F(QueryEngineTest, ACommitThatFailsCanBeRolledBack)
+{
+    Exec({"CREATE TABLE T (ID INTEGER, V INTEGER)", "INSERT INTO T VALUES (1, 5)", "INSERT INTO T VALUES (2, 5)"});
+    IQueryEnginePtr q = Query();
+    FEngine->StartTx();
+    q->Reset().Add(QStringLiteral("INSERT INTO T VALUES (3, 6)")).Exec(false);
+    q->Reset().Add(QStringLiteral("CREATE UNIQUE INDEX IX_T_V ON T (V)")).Exec(false);  // built at commit
+    EXPECT_THROW(FEngine->CommitTX(), Exception);
+    EXPECT_TRUE(FEngine->InTransaction());
+    FEngine->RollbackTx();
+    EXPECT_FALSE(FEngine->InTransaction());
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
+    q->Reset().Add(QStringLiteral("INSERT INTO T VALUES (3, 6)")).Exec(false);
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("3")});
+}
