@@ -166,7 +166,7 @@ QString TFbConnectOptions::ConnectionString() const
 }
 
 // ---------------------------------------------------------------------------------------------
-struct TFbConnection::TImpl {
+struct Detail::TConnectionImpl {
     TFbConnectOptions Opt;
     const TClient *Client = &SystemClient();
     IProvider *Prov = nullptr;
@@ -177,7 +177,7 @@ struct TFbConnection::TImpl {
     int Generation = 0;  // changes with every attachment, so statements know to prepare again
     mutable bool Lost = false;  // the last error said the server or the attachment is gone
     TFbArrayMode ArrayMode = TFbArrayMode::PerRow;
-    std::set<TFbStatement::TImpl *> Statements;  // alive on this connection
+    std::set<Detail::TStatementImpl *> Statements;  // alive on this connection
 
     IMaster *Master() const { return Client->Master; }
 
@@ -268,10 +268,10 @@ struct TFbConnection::TImpl {
     }
 };
 
-void FreeStatements(TFbConnection::TImpl &d);
-void DetachStatements(TFbConnection::TImpl &d);
+void FreeStatements(Detail::TConnectionImpl &d);
+void DetachStatements(Detail::TConnectionImpl &d);
 
-TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique<TImpl>())
+TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique<Detail::TConnectionImpl>())
 {
     FImpl->Opt = std::move(options);
 }
@@ -286,6 +286,8 @@ TFbConnection::~TFbConnection()
     }
 }
 
+Detail::TConnectionImpl &Detail::ImplOf(const TFbConnection &conn) { return *conn.FImpl; }
+
 const TFbConnectOptions &TFbConnection::Options() const { return FImpl->Opt; }
 void TFbConnection::SetOptions(const TFbConnectOptions &options) { FImpl->Opt = options; }
 QString TFbConnection::ClientLibrary() const { return FImpl->Client->Library; }
@@ -296,7 +298,7 @@ void TFbConnection::SetArrayMode(TFbArrayMode mode) { FImpl->ArrayMode = mode; }
 
 void TFbConnection::Open()
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (d.Att && !d.Lost) return;
     if (d.Att) Close();  // what is left of a lost attachment goes first
     d.Client = &ClientFor(d.Opt);
@@ -338,7 +340,7 @@ void TFbConnection::Open()
 
 void TFbConnection::Close()
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (!d.Att) return;
     FreeStatements(d);
     TStatus s(d.Master());
@@ -364,8 +366,8 @@ void TFbConnection::Close()
 
 void TFbConnection::StartTransaction()
 {
-    TImpl &d = *FImpl;
-    if (d.Tx) throw Exception(QStringLiteral("A transaction is already active"));
+    auto &d = *FImpl;
+    if (d.Tx) throw EFbError(QStringLiteral("A transaction is already active"), {});
     Open();
     TStatus s(d.Master());
     try {
@@ -377,7 +379,7 @@ void TFbConnection::StartTransaction()
 
 void TFbConnection::Commit()
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (!d.Tx) return;
     TStatus s(d.Master());
     try {
@@ -390,7 +392,7 @@ void TFbConnection::Commit()
 
 void TFbConnection::Rollback()
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (!d.Tx) return;
     TStatus s(d.Master());
     try {
@@ -443,7 +445,7 @@ struct TOutField {
 };
 
 // Cuts a text to the parameter's room, as the original data-access layer did, and encodes it.
-QByteArray FitText(const QString &text, unsigned room, unsigned charset, const TFbConnection::TImpl &d)
+QByteArray FitText(const QString &text, unsigned room, unsigned charset, const Detail::TConnectionImpl &d)
 {
     if ((charset & 0xFF) == kOctets) {
         QByteArray b = Rtl::ToCp1252(text);
@@ -564,7 +566,7 @@ int64_t ScaledParam(const TFbValue &v, int scale, const QString &name)
 
 }  // namespace
 
-struct TFbStatement::TImpl {
+struct Detail::TStatementImpl {
     TFbConnection *Conn;  // null once the connection is gone
     QString Sql;
     bool Named;
@@ -595,12 +597,12 @@ struct TFbStatement::TImpl {
     std::vector<TFbColumn> Columns;
     std::vector<const TFbParam *> Bound;  // per marker, for the parameters of the current call
 
-    TImpl(TFbConnection &c, const QString &sql, bool named) : Conn(&c), Sql(sql), Named(named) {}
+    TStatementImpl(TFbConnection &c, const QString &sql, bool named) : Conn(&c), Sql(sql), Named(named) {}
 
-    TFbConnection::TImpl &C() const
+    Detail::TConnectionImpl &C() const
     {
         if (!Conn) throw Exception(QStringLiteral("The statement's connection no longer exists"));
-        return Conn->Impl();
+        return Detail::ImplOf(*Conn);
     }
 
     void FreeBlock(TBlock &b, bool live)
@@ -1145,7 +1147,7 @@ struct TFbStatement::TImpl {
     template <class F>
     int64_t InTransaction(F &&body, int *failedRow)
     {
-        TFbConnection::TImpl &c = C();
+        Detail::TConnectionImpl &c = C();
         C();
         Conn->Open();
         TStatus s(c.Master());
@@ -1225,31 +1227,33 @@ struct TFbStatement::TImpl {
 };
 
 TFbStatement::TFbStatement(TFbConnection &conn, const QString &sql, bool namedParams)
-    : FImpl(std::make_unique<TImpl>(conn, sql, namedParams))
+    : FImpl(std::make_unique<Detail::TStatementImpl>(conn, sql, namedParams))
 {
     if (namedParams) FImpl->Names = ScanParamNames(sql);
-    conn.Impl().Statements.insert(FImpl.get());
+    Detail::ImplOf(conn).Statements.insert(FImpl.get());
 }
 
 TFbStatement::~TFbStatement()
 {
     FImpl->FreeStatement();
-    if (FImpl->Conn) FImpl->Conn->Impl().Statements.erase(FImpl.get());
+    if (FImpl->Conn) Detail::ImplOf(*FImpl->Conn).Statements.erase(FImpl.get());
 }
 
 // Frees the prepared handles of every statement before the attachment goes.
-void FreeStatements(TFbConnection::TImpl &d)
+void FreeStatements(Detail::TConnectionImpl &d)
 {
-    for (TFbStatement::TImpl *s : d.Statements) s->FreeStatement();
+    for (Detail::TStatementImpl *s : d.Statements) s->FreeStatement();
 }
 
 // A statement that outlives its connection fails instead of reaching a freed one.
-void DetachStatements(TFbConnection::TImpl &d)
+void DetachStatements(Detail::TConnectionImpl &d)
 {
     FreeStatements(d);
-    for (TFbStatement::TImpl *s : d.Statements) s->Conn = nullptr;
+    for (Detail::TStatementImpl *s : d.Statements) s->Conn = nullptr;
     d.Statements.clear();
 }
+
+Detail::TStatementImpl &Detail::ImplOf(const TFbStatement &stmt) { return *stmt.FImpl; }
 
 const QString &TFbStatement::SQL() const { return FImpl->Sql; }
 TFbConnection &TFbStatement::Connection() const
@@ -1270,7 +1274,7 @@ void TFbStatement::Prepare()
 
 int64_t TFbStatement::Execute(const TFbParams &params, TFbResult *rows, int row)
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
         d.Prepare(st, tx);
         d.ResolveParams(params);
@@ -1280,7 +1284,7 @@ int64_t TFbStatement::Execute(const TFbParams &params, TFbResult *rows, int row)
 
 int64_t TFbStatement::ExecuteArray(const TFbParams &params)
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     const int n = std::max(1, params.ArraySize());
     int current = -1;
     return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
@@ -1293,7 +1297,7 @@ int64_t TFbStatement::ExecuteArray(const TFbParams &params)
 }
 
 // ---------------------------------------------------------------------------------------------
-struct TFbCursor::TImpl {
+struct Detail::TCursorImpl {
     TFbStatement Stmt;
     TStatus Status;
     ITransaction *Own = nullptr;  // the cursor's own transaction, when the connection has none open
@@ -1302,9 +1306,9 @@ struct TFbCursor::TImpl {
     size_t SingleAt = 0;
     bool Done = false;
 
-    TImpl(TFbConnection &conn, const QString &sql) : Stmt(conn, sql, true), Status(conn.Impl().Master()) {}
+    TCursorImpl(TFbConnection &conn, const QString &sql) : Stmt(conn, sql, true), Status(Detail::ImplOf(conn).Master()) {}
 
-    TFbStatement::TImpl &S() { return *Stmt.FImpl; }
+    Detail::TStatementImpl &S() { return Detail::ImplOf(Stmt); }
 
     [[noreturn]] void Fail(const FbException &e)
     {
@@ -1352,11 +1356,11 @@ TFbConnection &Opened(TFbConnection &conn)
 }  // namespace
 
 TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params)
-    : FImpl(std::make_unique<TImpl>(Opened(conn), sql))
+    : FImpl(std::make_unique<Detail::TCursorImpl>(Opened(conn), sql))
 {
-    TImpl &d = *FImpl;
-    TFbStatement::TImpl &s = d.S();
-    TFbConnection::TImpl &c = conn.Impl();
+    auto &d = *FImpl;
+    Detail::TStatementImpl &s = d.S();
+    Detail::TConnectionImpl &c = Detail::ImplOf(conn);
     try {
         ITransaction *tx = c.Tx;
         if (!tx) tx = d.Own = c.StartTx(d.Status.W);
@@ -1379,20 +1383,20 @@ TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &p
 
 TFbCursor::~TFbCursor()
 {
-    if (!FImpl->Done && FImpl->Stmt.FImpl->Conn) FImpl->Finish(true);
+    if (!FImpl->Done && Detail::ImplOf(FImpl->Stmt).Conn) FImpl->Finish(true);
 }
 
-const std::vector<TFbColumn> &TFbCursor::Columns() const { return FImpl->Stmt.FImpl->Columns; }
+const std::vector<TFbColumn> &TFbCursor::Columns() const { return Detail::ImplOf(FImpl->Stmt).Columns; }
 
 bool TFbCursor::Next(TFbRow &row)
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (!d.Rs) {
         if (d.SingleAt >= d.Single.Rows.size()) return false;
         row = std::move(d.Single.Rows[d.SingleAt++]);
         return true;
     }
-    TFbStatement::TImpl &s = d.S();
+    Detail::TStatementImpl &s = d.S();
     ITransaction *tx = d.Own ? d.Own : s.C().Tx;
     try {
         if (d.Rs->fetchNext(&d.Status.W, s.OutBuf.data()) == IStatus::RESULT_OK) {

@@ -35,7 +35,16 @@ struct TFbConnectOptions {
     QString ConnectionString() const;
 };
 
+class TFbConnection;
 class TFbStatement;
+
+namespace Detail {  // the implementation's own state, defined in Fb.Connection.cpp only
+struct TConnectionImpl;
+struct TStatementImpl;
+struct TCursorImpl;
+TConnectionImpl &ImplOf(const TFbConnection &conn);
+TStatementImpl &ImplOf(const TFbStatement &stmt);
+}  // namespace Detail
 
 // How ExecuteArray runs its rows: one execution of the prepared statement per row, or the rows of
 // an INSERT/UPDATE/DELETE packed by the dozen into EXECUTE BLOCK statements (a failing block is
@@ -57,7 +66,7 @@ public:
     void Close();  // rolls back an open transaction first
     bool Connected() const;
 
-    void StartTransaction();  // Exception when one is open; opens the connection when closed
+    void StartTransaction();  // EFbError when one is open; opens the connection when closed
     void Commit();
     void Rollback();
     bool InTransaction() const;
@@ -77,12 +86,9 @@ public:
     TFbArrayMode ArrayMode() const;
     void SetArrayMode(TFbArrayMode mode);
 
-    // Internal handles for TFbStatement.
-    struct TImpl;
-    TImpl &Impl() const { return *FImpl; }
-
 private:
-    std::unique_ptr<TImpl> FImpl;
+    friend Detail::TConnectionImpl &Detail::ImplOf(const TFbConnection &);
+    std::unique_ptr<Detail::TConnectionImpl> FImpl;
 };
 
 // A statement prepared once and run many times on one connection, which must outlive it. It
@@ -105,11 +111,9 @@ public:
     int64_t Execute(const TFbParams &params, TFbResult *rows = nullptr, int row = 0);
     int64_t ExecuteArray(const TFbParams &params);
 
-    struct TImpl;
-
 private:
-    friend class TFbCursor;
-    std::unique_ptr<TImpl> FImpl;
+    friend Detail::TStatementImpl &Detail::ImplOf(const TFbStatement &);
+    std::unique_ptr<Detail::TStatementImpl> FImpl;
 };
 
 // A select read one row at a time, so that no more than one row of the result is held. It runs in
@@ -127,10 +131,8 @@ public:
     // The next row into `row` (its cells replaced); false once there are no more rows.
     bool Next(TFbRow &row);
 
-    struct TImpl;
-
 private:
-    std::unique_ptr<TImpl> FImpl;
+    std::unique_ptr<Detail::TCursorImpl> FImpl;
 };
 
 }  // namespace Fb
