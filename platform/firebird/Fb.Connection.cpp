@@ -172,12 +172,15 @@ struct Detail::TConnectionImpl {
     IProvider *Prov = nullptr;
     IAttachment *Att = nullptr;
     ITransaction *Tx = nullptr;  // the explicit transaction
-    QByteArray Tpb;
+    QByteArray Tpb;      // read-write, read committed, waits on locks
+    QByteArray TpbRead;  // read-only, read committed: what a select needs, and cheap to end
+    bool Remote = false; // attached through a server (each call a round trip)
     bool Utf8 = false;
     int Generation = 0;  // changes with every attachment, so statements know to prepare again
     mutable bool Lost = false;  // the last error said the server or the attachment is gone
-    TFbArrayMode ArrayMode = TFbArrayMode::PerRow;
+    TFbArrayMode ArrayMode = TFbArrayMode::Auto;
     std::set<Detail::TStatementImpl *> Statements;  // alive on this connection
+    std::set<Detail::TProbeRunImpl *> Runs;         // probe runs with a transaction on this connection
 
     IMaster *Master() const { return Client->Master; }
 
@@ -227,21 +230,53 @@ struct Detail::TConnectionImpl {
         return e;
     }
 
-    ITransaction *StartTx(ThrowStatusWrapper &st)
+    ITransaction *StartTx(ThrowStatusWrapper &st, bool readOnly = false)
     {
-        return Att->startTransaction(&st, unsigned(Tpb.size()), reinterpret_cast<const unsigned char *>(Tpb.constData()));
+        const QByteArray &tpb = readOnly ? TpbRead : Tpb;
+        return Att->startTransaction(&st, unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData()));
     }
 
-    void BuildTpb(ThrowStatusWrapper &st)
+    QByteArray MakeTpb(ThrowStatusWrapper &st, bool readOnly)
     {
         IXpbBuilder *b = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-        b->insertTag(&st, isc_tpb_write);
+        b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
         b->insertTag(&st, isc_tpb_read_committed);
         b->insertTag(&st, isc_tpb_rec_version);
         b->insertTag(&st, isc_tpb_wait);
         if (Opt.LockTimeout > 0) b->insertInt(&st, isc_tpb_lock_timeout, Opt.LockTimeout);
-        Tpb = QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
+        QByteArray tpb(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
         b->dispose();
+        return tpb;
+    }
+
+    void BuildTpb(ThrowStatusWrapper &st)
+    {
+        Tpb = MakeTpb(st, false);
+        TpbRead = MakeTpb(st, true);
+    }
+
+    // Rows inserted, updated and deleted through this attachment so far (every table, rows that
+    // triggers write included): one call, so an array execution counts its rows without a round
+    // trip per row. -1 when the server's answer did not fit.
+    int64_t ChangesSoFar(ThrowStatusWrapper &st)
+    {
+        const unsigned char items[] = {isc_info_insert_count, isc_info_update_count, isc_info_delete_count, isc_info_end};
+        std::vector<unsigned char> buf(65000);
+        Att->getInfo(&st, sizeof items, items, unsigned(buf.size()), buf.data());
+        int64_t total = 0;
+        size_t i = 0;
+        while (i < buf.size() && buf[i] != isc_info_end) {
+            const unsigned char tag = buf[i];
+            if (tag == isc_info_truncated || i + 3 > buf.size()) return -1;
+            const size_t len = size_t(buf[i + 1]) | (size_t(buf[i + 2]) << 8);
+            const size_t end = i + 3 + len;
+            if (end > buf.size()) return -1;
+            for (size_t j = i + 3; j + 6 <= end; j += 6)  // (relation id: 2 bytes, count: 4 bytes)
+                total += uint32_t(buf[j + 2]) | (uint32_t(buf[j + 3]) << 8) | (uint32_t(buf[j + 4]) << 16) |
+                         (uint32_t(buf[j + 5]) << 24);
+            i = end;
+        }
+        return total;
     }
 
     IAttachment *Attach(ThrowStatusWrapper &st, const QByteArray &conn, bool create)
@@ -270,6 +305,8 @@ struct Detail::TConnectionImpl {
 
 void FreeStatements(Detail::TConnectionImpl &d);
 void DetachStatements(Detail::TConnectionImpl &d);
+void EndRuns(Detail::TConnectionImpl &d);
+void DetachRuns(Detail::TConnectionImpl &d);
 
 TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique<Detail::TConnectionImpl>())
 {
@@ -279,6 +316,7 @@ TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique
 TFbConnection::~TFbConnection()
 {
     DetachStatements(*FImpl);
+    DetachRuns(*FImpl);
     try {
         Close();
     } catch (...) {
@@ -295,6 +333,11 @@ bool TFbConnection::Connected() const { return FImpl->Att != nullptr && !FImpl->
 bool TFbConnection::InTransaction() const { return FImpl->Tx != nullptr; }
 TFbArrayMode TFbConnection::ArrayMode() const { return FImpl->ArrayMode; }
 void TFbConnection::SetArrayMode(TFbArrayMode mode) { FImpl->ArrayMode = mode; }
+TFbArrayMode TFbConnection::ArrayModeInUse() const
+{
+    if (FImpl->ArrayMode != TFbArrayMode::Auto) return FImpl->ArrayMode;
+    return FImpl->Remote ? TFbArrayMode::Block : TFbArrayMode::PerRow;
+}
 
 void TFbConnection::Open()
 {
@@ -335,6 +378,10 @@ void TFbConnection::Open()
         d.Prov = nullptr;
         throw;
     }
+    // "host:path" and "host/port:path" go through a server; "C:\\..." is a drive, not a host.
+    const QString target = d.Opt.ConnectionString();
+    const qsizetype colon = target.indexOf(QLatin1Char(':'));
+    d.Remote = !d.Opt.Embedded && colon > 1 && !target.startsWith(QLatin1Char('/'));
     ++d.Generation;
 }
 
@@ -343,6 +390,7 @@ void TFbConnection::Close()
     auto &d = *FImpl;
     if (!d.Att) return;
     FreeStatements(d);
+    EndRuns(d);
     TStatus s(d.Master());
     if (d.Tx) {
         try {
@@ -579,6 +627,7 @@ struct Detail::TStatementImpl {
     bool HasCursor = false;
     bool UpdatesOrDeletes = false;  // UPDATE (not UPDATE OR INSERT) or DELETE
     bool BlockUnusable = false;     // its EXECUTE BLOCK text failed to prepare
+    bool WritesAfterAll = false;    // a select that failed in a read-only transaction
     unsigned StmtType = 0;
 
     // EXECUTE BLOCK packing of array rows.
@@ -1023,12 +1072,17 @@ struct Detail::TStatementImpl {
     int64_t RunArray(ThrowStatusWrapper &st, ITransaction *tx, int n, int &current)
     {
         int64_t total = 0;
-        const int per = C().ArrayMode == TFbArrayMode::Block ? BlockRows(n) : 0;
+        const TFbArrayMode mode = Conn->ArrayModeInUse();
+        const int per = mode == TFbArrayMode::Block ? BlockRows(n) : 0;
+        // Row by row through a server: the attachment's change counters before and after, rather
+        // than a round trip per row for its count.
+        const bool counters = per == 0 && n > 1 && C().Remote && !HasCursor && Out.empty();
+        const int64_t before = counters ? C().ChangesSoFar(st) : -1;
         current = 0;
         while (current < n) {
             const int rows = BlockUnusable ? 0 : std::min(per, n - current);
             if (rows < 2) {
-                total += RunOnce(st, tx, current, nullptr);
+                total += RunOnce(st, tx, current, nullptr, before < 0);
                 ++current;
                 continue;
             }
@@ -1053,6 +1107,11 @@ struct Detail::TStatementImpl {
             } catch (const Exception &) {
                 for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
             }
+        }
+        if (before >= 0) {
+            const int64_t after = C().ChangesSoFar(st);
+            if (after >= before) return after - before;
+            // the counters did not fit the answer: this once, no total
         }
         return total;
     }
@@ -1143,18 +1202,18 @@ struct Detail::TStatementImpl {
         }
     }
 
-    // Runs `body` in the explicit transaction, or in one of its own that commits at the end.
+    // Runs `body` in the explicit transaction, or in one of its own that commits at the end (a
+    // read-only one when `readOnly`).
     template <class F>
-    int64_t InTransaction(F &&body, int *failedRow)
+    int64_t InTransaction(F &&body, int *failedRow, bool readOnly = false)
     {
         Detail::TConnectionImpl &c = C();
-        C();
         Conn->Open();
         TStatus s(c.Master());
         ITransaction *own = nullptr;
         try {
             ITransaction *tx = c.Tx;
-            if (!tx) tx = own = c.StartTx(s.W);
+            if (!tx) tx = own = c.StartTx(s.W, readOnly);
             const int64_t r = body(s.W, tx);
             if (own) {
                 own->commit(&s.W);
@@ -1194,7 +1253,44 @@ struct Detail::TStatementImpl {
         }
     }
 
-    int64_t RunOnce(ThrowStatusWrapper &st, ITransaction *tx, int row, TFbResult *rows)
+    // A statement that only reads can run in a read-only transaction: a select (once prepared, by
+    // its type; before, by its text). One that turned out to write is not tried read-only again.
+    bool ReadsOnly() const
+    {
+        if (WritesAfterAll) return false;
+        if (Stmt && Conn && Generation == C().Generation) return StmtType == isc_info_sql_stmt_select;
+        static const QRegularExpression select(
+            QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:SELECT|WITH)\b)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression locks(QStringLiteral(R"(\bWITH\s+LOCK\b|\bFOR\s+UPDATE\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        return select.match(Sql).hasMatch() && !locks.match(Sql).hasMatch();
+    }
+
+    // Runs `body` read-only when the statement only reads, and once more read-write when it wrote
+    // after all (a selectable procedure that changes rows).
+    template <class F>
+    int64_t InReadingTransaction(F &&body)
+    {
+        const bool readOnly = ReadsOnly();
+        try {
+            return InTransaction(body, nullptr, readOnly);
+        } catch (const EFbError &e) {
+            if (!readOnly || !IsReadOnlyViolation(e)) throw;
+        }
+        WritesAfterAll = true;
+        return InTransaction(body, nullptr, false);
+    }
+
+    static bool IsReadOnlyViolation(const EFbError &e)
+    {
+        for (const TFbErrorItem &item : e.Items())
+            if (item.Code == isc_read_only_trans) return true;
+        return false;
+    }
+
+    // `count` false skips asking the rows affected (a round trip of its own on a server).
+    int64_t RunOnce(ThrowStatusWrapper &st, ITransaction *tx, int row, TFbResult *rows, bool count = true)
     {
         Bind(st, tx, row);
         if (HasCursor) {
@@ -1215,7 +1311,7 @@ struct Detail::TStatementImpl {
         }
         const bool returns = !Out.empty();
         Stmt->execute(&st, tx, InMeta, InBuf.data(), returns ? OutMeta : nullptr, returns ? OutBuf.data() : nullptr);
-        const int64_t affected = int64_t(Stmt->getAffectedRecords(&st));
+        const int64_t affected = count || returns ? int64_t(Stmt->getAffectedRecords(&st)) : 0;
         if (rows) {
             rows->Columns = Columns;
             rows->Rows.clear();
@@ -1275,11 +1371,11 @@ void TFbStatement::Prepare()
 int64_t TFbStatement::Execute(const TFbParams &params, TFbResult *rows, int row)
 {
     auto &d = *FImpl;
-    return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+    return d.InReadingTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
         d.Prepare(st, tx);
         d.ResolveParams(params);
         return d.RunOnce(st, tx, row, rows);
-    }, nullptr);
+    });
 }
 
 int64_t TFbStatement::ExecuteArray(const TFbParams &params)
@@ -1305,6 +1401,36 @@ struct Detail::TCursorImpl {
     TFbResult Single;  // the row of a statement without a cursor
     size_t SingleAt = 0;
     bool Done = false;
+    TFbParams Params;
+    bool ReadOnly = false;   // its own transaction is read-only
+    bool Delivered = false;  // a row was given
+
+    // Opens the select in the connection's transaction or one of its own.
+    void Open(bool readOnly)
+    {
+        Detail::TStatementImpl &s = S();
+        Detail::TConnectionImpl &c = s.C();
+        Done = false;
+        ReadOnly = readOnly && !c.Tx;
+        try {
+            ITransaction *tx = c.Tx;
+            if (!tx) tx = Own = c.StartTx(Status.W, ReadOnly);
+            s.Prepare(Status.W, tx);
+            s.ResolveParams(Params);
+            if (s.HasCursor) {
+                s.Bind(Status.W, tx, 0);
+                Rs = s.Stmt->openCursor(&Status.W, tx, s.InMeta, s.InBuf.data(), s.OutMeta, 0);
+            } else {
+                s.RunOnce(Status.W, tx, 0, &Single);
+                Finish(true);
+            }
+        } catch (const FbException &e) {
+            Fail(e);
+        } catch (...) {
+            Finish(false);
+            throw;
+        }
+    }
 
     TCursorImpl(TFbConnection &conn, const QString &sql) : Stmt(conn, sql, true), Status(Detail::ImplOf(conn).Master()) {}
 
@@ -1359,25 +1485,14 @@ TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &p
     : FImpl(std::make_unique<Detail::TCursorImpl>(Opened(conn), sql))
 {
     auto &d = *FImpl;
-    Detail::TStatementImpl &s = d.S();
-    Detail::TConnectionImpl &c = Detail::ImplOf(conn);
+    d.Params = params;
+    const bool readOnly = !Detail::ImplOf(conn).Tx && d.S().ReadsOnly();
     try {
-        ITransaction *tx = c.Tx;
-        if (!tx) tx = d.Own = c.StartTx(d.Status.W);
-        s.Prepare(d.Status.W, tx);
-        s.ResolveParams(params);
-        if (s.HasCursor) {
-            s.Bind(d.Status.W, tx, 0);
-            d.Rs = s.Stmt->openCursor(&d.Status.W, tx, s.InMeta, s.InBuf.data(), s.OutMeta, 0);
-        } else {
-            s.RunOnce(d.Status.W, tx, 0, &d.Single);
-            d.Finish(true);
-        }
-    } catch (const FbException &e) {
-        d.Fail(e);
-    } catch (...) {
-        d.Finish(false);
-        throw;
+        d.Open(readOnly);
+    } catch (const EFbError &e) {
+        if (!readOnly || !Detail::TStatementImpl::IsReadOnlyViolation(e)) throw;
+        d.S().WritesAfterAll = true;
+        d.Open(false);
     }
 }
 
@@ -1401,13 +1516,146 @@ bool TFbCursor::Next(TFbRow &row)
     try {
         if (d.Rs->fetchNext(&d.Status.W, s.OutBuf.data()) == IStatus::RESULT_OK) {
             s.ReadRow(d.Status.W, tx, row);
+            d.Delivered = true;
             return true;
         }
     } catch (const FbException &e) {
-        d.Fail(e);
+        EFbError err = s.C().MakeError(e.getStatus(), s.Sql);
+        d.Finish(false);
+        // A selectable procedure that writes fails at its first fetch in a read-only transaction:
+        // before any row was given, it opens again read-write.
+        if (!d.ReadOnly || d.Delivered || !Detail::TStatementImpl::IsReadOnlyViolation(err)) throw err;
+        s.WritesAfterAll = true;
+        d.Open(false);
+        return Next(row);
     }
     d.Finish(true);
     return false;
 }
+
+// ---------------------------------------------------------------------------------------------
+struct Detail::TProbeRunImpl {
+    TFbConnection *Conn;  // null once the connection is gone
+    ITransaction *Tx = nullptr;
+    std::map<QString, std::unique_ptr<TFbStatement>> Statements;
+
+    explicit TProbeRunImpl(TFbConnection &c) : Conn(&c) {}
+
+    Detail::TConnectionImpl &C() const
+    {
+        if (!Conn) throw Exception(QStringLiteral("The probe run's connection no longer exists"));
+        return Detail::ImplOf(*Conn);
+    }
+
+    // The run's transaction, started on first use and after the connection opened again.
+    ITransaction *Transaction(ThrowStatusWrapper &st)
+    {
+        Conn->Open();
+        Detail::TConnectionImpl &c = C();
+        if (!Tx) Tx = c.StartTx(st, true);
+        return Tx;
+    }
+
+    void End()
+    {
+        if (!Tx) return;
+        ITransaction *tx = std::exchange(Tx, nullptr);
+        TStatus s(C().Master());
+        try {
+            tx->commit(&s.W);  // read-only: nothing to write
+        } catch (const FbException &) {
+            tx->release();
+        }
+    }
+
+    Detail::TStatementImpl &Statement(const QString &sql)
+    {
+        auto it = Statements.find(sql);
+        if (it == Statements.end()) it = Statements.emplace(sql, std::make_unique<TFbStatement>(*Conn, sql)).first;
+        return Detail::ImplOf(*it->second);
+    }
+
+    // `first` stops after one row.
+    void Run(const QString &sql, const TFbParams &params, TFbResult &out, bool first)
+    {
+        C();
+        TStatus s(C().Master());
+        Detail::TStatementImpl &stmt = Statement(sql);
+        try {
+            ITransaction *tx = Transaction(s.W);
+            stmt.Prepare(s.W, tx);
+            stmt.ResolveParams(params);
+            if (!first || !stmt.HasCursor) {
+                stmt.RunOnce(s.W, tx, 0, &out);
+                return;
+            }
+            out.Columns = stmt.Columns;
+            out.Rows.clear();
+            stmt.Bind(s.W, tx, 0);
+            IResultSet *rs = stmt.Stmt->openCursor(&s.W, tx, stmt.InMeta, stmt.InBuf.data(), stmt.OutMeta, 0);
+            try {
+                if (rs->fetchNext(&s.W, stmt.OutBuf.data()) == IStatus::RESULT_OK) out.Rows.push_back(stmt.ReadRow(s.W, tx));
+                rs->close(&s.W);
+            } catch (...) {
+                rs->release();
+                throw;
+            }
+        } catch (const FbException &e) {
+            EFbError err = C().MakeError(e.getStatus(), sql);
+            if (C().Lost) End();
+            throw err;
+        }
+    }
+};
+
+// The connection closes: the runs' transactions end with it (the runs start afresh on next use).
+void EndRuns(Detail::TConnectionImpl &d)
+{
+    for (Detail::TProbeRunImpl *run : d.Runs) run->End();
+}
+
+// The connection goes: its runs fail instead of reaching it.
+void DetachRuns(Detail::TConnectionImpl &d)
+{
+    for (Detail::TProbeRunImpl *run : d.Runs) {
+        run->End();
+        run->Conn = nullptr;
+    }
+    d.Runs.clear();
+}
+
+TFbProbeRun::TFbProbeRun(TFbConnection &conn) : FImpl(std::make_unique<Detail::TProbeRunImpl>(conn))
+{
+    conn.Open();
+    Detail::ImplOf(conn).Runs.insert(FImpl.get());
+}
+
+TFbProbeRun::~TFbProbeRun()
+{
+    FImpl->Statements.clear();  // freed while the transaction is still there
+    if (!FImpl->Conn) return;
+    try {
+        FImpl->End();
+    } catch (...) {
+        // nothing of a read-only run is lost
+    }
+    Detail::ImplOf(*FImpl->Conn).Runs.erase(FImpl.get());
+}
+
+TFbResult TFbProbeRun::Query(const QString &sql, const TFbParams &params)
+{
+    TFbResult r;
+    FImpl->Run(sql, params, r, false);
+    return r;
+}
+
+bool TFbProbeRun::Exists(const QString &sql, const TFbParams &params)
+{
+    TFbResult r;
+    FImpl->Run(sql, params, r, true);
+    return !r.Rows.empty();
+}
+
+int TFbProbeRun::PreparedCount() const { return int(FImpl->Statements.size()); }
 
 }  // namespace Fb

@@ -2,6 +2,8 @@
 #include "Fb.Connection.h"
 #include "Fb.Error.h"
 #include "FbPrivateServer.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -78,4 +80,49 @@ TEST(FbServer, LostConnectionInTheMiddleOfABatch)
     EXPECT_TRUE(c.Connected());
     EXPECT_EQ(c.OpenQuery(QStringLiteral("SELECT COUNT(*), MAX(ID) FROM T")).Rows.at(0),
               (TFbRow{TFbValue::FromInt(300), TFbValue::FromInt(300)}));
+}
+
+// Through a server Auto packs rows into blocks, and every mode gives the exact count of rows.
+TEST(FbServer, ArrayExecutionCountsRowsInEveryMode)
+{
+    const auto server = TestFb::RunningServer();
+    ASSERT_TRUE(server.has_value()) << "the loopback Firebird server is not running";
+    QTemporaryDir dir(server->Root + QStringLiteral("/data/fb-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    TFbConnectOptions o;
+    o.Server = QStringLiteral("localhost");
+    o.Port = server->Port;
+    o.Database = dir.filePath(QStringLiteral("array.fdb"));
+    o.UserName = QStringLiteral("SYSDBA");
+    o.Password = server->Password;
+    o.OpenOrCreate = true;
+    TFbConnection c(o);
+    c.ExecSQL(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), OBS BLOB SUB_TYPE TEXT)"));
+    EXPECT_EQ(c.ArrayModeInUse(), TFbArrayMode::Block);
+    const int n = 700;
+    int first = 0;
+    for (TFbArrayMode mode : {TFbArrayMode::Auto, TFbArrayMode::PerRow, TFbArrayMode::Block}) {
+        c.SetArrayMode(mode);
+        TFbParams p;
+        p.Add(QStringLiteral("ID"));
+        p.Add(QStringLiteral("NOME"));
+        p.Add(QStringLiteral("OBS"));
+        p.SetArraySize(n);
+        for (int i = 0; i < n; ++i) {
+            p[0].SetValue(TFbValue::FromInt(first + i), i);
+            p[1].SetValue(TFbValue::FromString(QStringLiteral("nome %1").arg(i)), i);
+            if (i % 3 == 0) p[2].SetValue(TFbValue::FromString(QStringLiteral("observação %1").arg(i)), i);
+        }
+        EXPECT_EQ(c.ExecuteArray(QStringLiteral("INSERT INTO T VALUES (:ID, :NOME, :OBS)"), p), n);
+        // Updates that match only some rows count only those.
+        TFbParams u;
+        u.Add(QStringLiteral("ID"));
+        u.SetArraySize(n);
+        for (int i = 0; i < n; ++i) u[0].SetValue(TFbValue::FromInt(i % 2 ? first + i : -1 - i), i);
+        EXPECT_EQ(c.ExecuteArray(QStringLiteral("UPDATE T SET NOME = 'x' WHERE ID = :ID"), u), n / 2);
+        first += 10000;
+    }
+    EXPECT_EQ(c.OpenQuery(QStringLiteral("SELECT COUNT(*), COUNT(OBS), SUM(IIF(NOME = 'x', 1, 0)) FROM T")).Rows.at(0),
+              (TFbRow{TFbValue::FromInt(3 * n), TFbValue::FromInt(3 * 234), TFbValue::FromInt(3 * n / 2)}));
 }
