@@ -167,7 +167,7 @@ int main(int argc, char **argv)
     const double one = GSeconds["one by one"], run = GSeconds["probe run"];
     if (one > 0 && run > 0) {
         std::printf("%d probes on a loopback server, best of the runs:\n", kProbes);
-        std::printf("  one by one  %.3f s (issue's figure before the probe run: 2.0-2.9 s)\n", one);
+        std::printf("  one by one  %.3f s (before probe runs existed: 2.0-2.9 s)\n", one);
         std::printf("  probe run   %.3f s: ratio %.2f to one by one; ratio %.2f to the 0.8 s target\n", run, run / one,
                     run / 0.8);
     }

@@ -137,8 +137,8 @@ private:
 //
 // Texts are kept prepared: a prepared statement holds the tables it reads against DROP/ALTER, so
 // let the run go before changing tables its probes read (catalogue tables are never in the way).
-// The connection may close and open again while the run lives (the run starts afresh); it must
-// outlive the run.
+// The connection may close and open again while the run lives (the run starts afresh); once the
+// connection is gone the run's calls raise.
 class TFbProbeRun {
 public:
     explicit TFbProbeRun(TFbConnection &conn);  // opens the connection when closed
@@ -156,8 +156,9 @@ private:
 
 // A select read one row at a time, so that no more than one row of the result is held. It runs in
 // the connection's open transaction, or in one of its own that commits once the last row is read
-// (or when the cursor goes). The connection must stay open while the cursor lives. A statement
-// without a cursor (RETURNING) gives its one row.
+// (or when the cursor goes); that one is read-only for a select, and a selectable procedure that
+// turns out to write before its first row is opened again read-write. The connection must stay
+// open while the cursor lives. A statement without a cursor (RETURNING) gives its one row.
 class TFbCursor {
 public:
     TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params = {});  // EFbError on failure
