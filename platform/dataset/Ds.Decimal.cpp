@@ -160,6 +160,12 @@ void Ds::RegisterBcd()
     static const bool done = [] {
         QMetaType::registerConverter<TBcd, double>([](const TBcd &b) { return ScaledToDouble(b.Value, b.Scale); });
         QMetaType::registerConverter<TBcd, QString>([](const TBcd &b) { return ScaledToStr(b.Value, b.Scale); });
+        // Whole numbers round half to even, as AsLargeInt does.
+        QMetaType::registerConverter<TBcd, qlonglong>([](const TBcd &b) {
+            int64_t v = 0;
+            Rescale(b.Value, b.Scale, 0, v);
+            return static_cast<qlonglong>(v);
+        });
         return true;
     }();
     (void)done;

@@ -249,7 +249,7 @@ TFilterParser::TPredicate TFilterParser::Parse(const QString &text, const TDataS
                     const int a = f.AsBoolean() ? 1 : 0, b = want ? 1 : 0;
                     return test(a < b ? -1 : (a > b ? 1 : 0));
                 });
-            } else if (type == TFieldType::ftFMTBcd && lit.Kind == TTok::Number) {
+            } else if (type == TFieldType::ftFMTBcd) {
                 // Compared exactly: both sides at the larger scale in 128 bits.
                 __int128 digits;
                 int decimals;

@@ -73,19 +73,30 @@ std::vector<int> PrecisionsOf(const std::vector<Fb::TFbColumn> &columns, Fb::TFb
     std::vector<int> out(columns.size(), 0);
     if (!conn)
         return out;
+    // One catalog select for every column that needs it.
+    QStringList terms;
+    Fb::TFbParams p;
     for (size_t i = 0; i < columns.size(); ++i) {
         const Fb::TFbColumn &c = columns[i];
         if (c.SqlType != SqlInt64 || c.Scale >= 0 || c.Scale < -3 || c.Relation.isEmpty() || c.Field.isEmpty())
             continue;
-        Fb::TFbParams p;
-        p.Add(QStringLiteral("R")).SetAsString(c.Relation);
-        p.Add(QStringLiteral("F")).SetAsString(c.Field);
-        const Fb::TFbResult r = conn->OpenQuery(QStringLiteral(
-            "SELECT F.RDB$FIELD_PRECISION FROM RDB$RELATION_FIELDS RF "
-            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE RF.RDB$RELATION_NAME = :R AND RF.RDB$FIELD_NAME = :F"), p);
-        if (!r.Rows.empty() && !r.Rows[0].empty() && !r.Rows[0][0].IsNull())
-            out[i] = static_cast<int>(r.Rows[0][0].AsInt64());
+        const int n = static_cast<int>(terms.size());
+        terms << QStringLiteral("(RF.RDB$RELATION_NAME = :R%1 AND RF.RDB$FIELD_NAME = :F%1)").arg(n);
+        p.Add(QStringLiteral("R%1").arg(n)).SetAsString(c.Relation);
+        p.Add(QStringLiteral("F%1").arg(n)).SetAsString(c.Field);
+    }
+    if (terms.isEmpty())
+        return out;
+    const Fb::TFbResult r = conn->OpenQuery(QStringLiteral(
+        "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_PRECISION FROM RDB$RELATION_FIELDS RF "
+        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE ") + terms.join(QStringLiteral(" OR ")), p);
+    for (const auto &row : r.Rows) {
+        if (row.size() < 3 || row[2].IsNull())
+            continue;
+        const QString rel = row[0].AsString(), field = row[1].AsString();
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].Relation == rel && columns[i].Field == field)
+                out[i] = static_cast<int>(row[2].AsInt64());
     }
     return out;
 }

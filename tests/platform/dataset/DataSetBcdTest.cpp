@@ -53,6 +53,7 @@ TEST(DataSetBcdTest, ConversionsAreExactOrRaise)
     EXPECT_EQ(var.value<TBcd>(), (TBcd{123456789012123456, 6}));
     EXPECT_DOUBLE_EQ(var.toDouble(), 123456789012.123456);
     EXPECT_EQ(var.toString(), "123456789012,123456");
+    EXPECT_EQ(var.toLongLong(), 123456789012);
 
     ds.Edit();
     // Whatever the source, the value lands exact at the field's scale.
@@ -111,7 +112,7 @@ TEST(DataSetBcdTest, OrderSearchesAndFiltersCompareExactly)
     } filters[] = {
         {"V > 9999999999999999.98", 1},   {"V >= 9999999999999999.98", 2}, {"V = 9999999999999999.990", 1},
         {"V < 0", 1},                      {"F = 0.000000", 1},             {"F < -0.0000005", 1},
-        {"F > 123456789012.1234559", 1},   {"V < 100000000000000000000000", 3},
+        {"F > 123456789012.1234559", 1},   {"V < 100000000000000000000000", 3}, {"F = '-0,000001'", 1},
     };
     for (const auto &c : filters) {
         SCOPED_TRACE(c.Filter);
