@@ -872,6 +872,11 @@ Fb::TFbResult LinhasDoDataSet(TDataSet &ds)
             case TFieldType::ftLargeint: row.push_back(Fb::TFbValue::FromInt(f.AsLargeInt())); break;
             case TFieldType::ftFloat: row.push_back(Fb::TFbValue::FromDouble(f.AsFloat())); break;
             case TFieldType::ftCurrency: row.push_back(Fb::TFbValue::FromCurrency(f.AsCurrency())); break;
+            case TFieldType::ftFMTBcd: {
+                const TBcd b = f.AsBcd();
+                row.push_back(Fb::TFbValue::FromInt(b.Value, b.Scale));
+                break;
+            }
             case TFieldType::ftDate: row.push_back(Fb::TFbValue::FromDate(f.AsDateTime())); break;
             case TFieldType::ftTime: row.push_back(Fb::TFbValue::FromTime(f.AsDateTime())); break;
             case TFieldType::ftDateTime: row.push_back(Fb::TFbValue::FromTimestamp(f.AsDateTime())); break;
