@@ -109,9 +109,9 @@ QString SomaPrazos(const QString &tabela, const QString &valor, const QString &c
 QString GatilhoPrazos(const QString &origem, const QString &valor, const QString &chave, const QString &destino) {
     return QStringLiteral(
                "BEGIN\n"
-               "  IF (DELETING) THEN BEGIN WCONTROLE = OLD.%3; WEMP = OLD.EMPCODIGO; END\n"
-               "  ELSE BEGIN WCONTROLE = NEW.%3; WEMP = NEW.EMPCODIGO; END\n")
-               .arg(origem, valor, chave)
+               "  IF (DELETING) THEN BEGIN WCONTROLE = OLD.%1; WEMP = OLD.EMPCODIGO; END\n"
+               "  ELSE BEGIN WCONTROLE = NEW.%1; WEMP = NEW.EMPCODIGO; END\n")
+               .arg(chave)
         + SomaPrazos(origem, valor, QStringLiteral("X.%1 = :WCONTROLE AND X.EMPCODIGO = :WEMP").arg(chave))
         + QStringLiteral("  UPDATE %1 SET TOTALAVISTA = COALESCE(:WAVISTA, 0), TOTALAPRAZO = COALESCE(:WAPRAZO, 0)\n"
                          "  WHERE CONTROLE = :WCONTROLE AND EMPCODIGO = :WEMP;\n"
@@ -312,7 +312,7 @@ std::vector<TGatilho> Monta() {
     def("CFEV_ATU_AVIS_APRA_CFE", VarPrazos, GatilhoPrazos(QStringLiteral("CFEV"), QStringLiteral("VALOR"), QStringLiteral("CFECONTROLE"), QStringLiteral("CFE")));
     def("CP_ATU_AVIS_APRA_STO", VarPrazos, GatilhoPrazos(QStringLiteral("CP"), QStringLiteral("VLRPARCELA"), QStringLiteral("STOCONTROLE"), QStringLiteral("STO")));
 
-    const QString produto = QStringLiteral("'Produto: ' || COALESCE(NEW.PROCODIGO, '')");
+    const QString produto = QStringLiteral("'Produto: ' || COALESCE(CAST(NEW.PROCODIGO AS VARCHAR(20)), '')");
     def("PROE_VALIDASALDOS", QString(),
         QStringLiteral("BEGIN\n") + Validacao(QStringLiteral("QTDETRANSITO"), QStringLiteral("ERRO_QTDETRANSITO_PROE"), produto)
             + Validacao(QStringLiteral("QTDERESERVA"), QStringLiteral("ERRO_QTDERESERVA_PROE"), produto)
@@ -324,7 +324,7 @@ std::vector<TGatilho> Monta() {
     def("NFEI_VALIDAQTDEGARANTIA", QString(),
         QStringLiteral("BEGIN\n")
             + Validacao(QStringLiteral("QTDEGARANTIA"), QStringLiteral("ERRO_QTDEGARANTIA_NFEI"),
-                        QStringLiteral("'Produto: ' || COALESCE(NEW.CODIGO, '') || 'ID: ' || COALESCE(NEW.ID, '')"))
+                        QStringLiteral("'Produto: ' || COALESCE(CAST(NEW.CODIGO AS VARCHAR(20)), '') || 'ID: ' || COALESCE(CAST(NEW.ID AS VARCHAR(20)), '')"))
             + QStringLiteral("END"));
     def("NFEI_OBTEM_NAOINFORMADOS", QString(),
         QStringLiteral("BEGIN\n  IF (NEW.STRCODIGO IS NULL AND NEW.CODIGO IS NOT NULL AND NEW.EMPCODIGO IS NOT NULL) THEN\n"
