@@ -91,10 +91,12 @@ void TAtualizadorErp::VERIFICA_TABELAS1() {
     for (auto b : {TBanco::Principal, TBanco::Imagens, TBanco::Log})
         FBanco.AbreQuery(FBanco.NomeBanco(b), QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
     const QString principal = FBanco.NomeBanco(TBanco::Principal);
-    FArq.DefineAntesDasTabelas([this, principal] { Passo(TEtapa::Sequencias, QStringLiteral("VERIFICA_SEQUENCIAS"), principal); });
+    FArq.DefineAntesDasTabelas([this, principal] {
+        Passo(TEtapa::Sequencias, QStringLiteral("VERIFICA_SEQUENCIAS"), principal);
+        FExecutados << QStringLiteral("VERIFICA_TABELAS");
+    });
     FArq.DefineAposTabelas([this] { AposTabelas(); });
     FArq.DefineCodigoEmpresa(FCodigoEmpresa);
-    FExecutados << QStringLiteral("VERIFICA_TABELAS");
     FArq.VERIFICA_TABELAS1();
     if (FCursor) FCursor(false);
 }

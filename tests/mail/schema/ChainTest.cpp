@@ -1,4 +1,5 @@
 #include "ChainFixture.h"
+#include "ErpPassos.h"
 #include "ErpTriggers.h"
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -6,8 +7,6 @@
 using namespace ErpSchema;
 
 namespace {
-
-const std::vector<std::pair<QString, QString>> Numeradas{{"GRU", "ID"}, {"USR", "ID"}, {"PROANAPDC", "CONTROLE"}, {"CADCON", "CODIGO"}};
 
 class ChainServerTest : public ChainTest {
 protected:
@@ -21,11 +20,21 @@ protected:
         FBancos.Imagens = p + QStringLiteral("ERPIMG.FDB");
         FBancos.Log = p + QStringLiteral("ERPLOG.FDB");
     }
+    // The whole chain, with every step.
     TAtualizadorErp &Cadeia() {
         auto &d = Driver();
-        Substitutos(d, Numeradas);
+        FObjetos = std::make_unique<TVerificaObjetos>(*FArq, *FBanco);
+        FObjetos->DefineCodigoEmpresa(QStringLiteral("1"));
+        FObjetos->DefineMensagem([this](const QString &t, const QString &) { FMensagens << t; });
+        LigaPassosObjetos(d, *FObjetos);
         return d;
     }
+    void TearDown() override {
+        FDriver.reset();
+        FObjetos.reset();
+        ChainTest::TearDown();
+    }
+    std::unique_ptr<TVerificaObjetos> FObjetos;
 };
 
 // The three databases are made on the server, the chain and the default rows fill them, and a
@@ -46,24 +55,31 @@ TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndTheSchemaThenFindsNothingToDo
 
     Cadeia().VERIFICA_TABELAS1();  // right after creating
     const QStringList ordem = FDriver->Executados();
-    EXPECT_EQ(ordem, (QStringList{QStringLiteral("VERIFICA_TABELAS"), QStringLiteral("VERIFICA_EXCECOES"),
+    EXPECT_EQ(ordem, (QStringList{QStringLiteral("VERIFICA_SEQUENCIAS"), QStringLiteral("VERIFICA_TABELAS"),
+                                  QStringLiteral("VERIFICA_EXCECOES"), QStringLiteral("VERIFICA_VIEWS"),
                                   QStringLiteral("VERIFICA_CHAVES_PRIMARIAS ") + FBancos.Principal,
                                   QStringLiteral("VERIFICA_CHAVES_PRIMARIAS ") + FBancos.Imagens,
-                                  QStringLiteral("VERIFICA_CHAVES_PRIMARIAS ") + FBancos.Log, QStringLiteral("VERIFICA_TRIGGERS")}));
+                                  QStringLiteral("VERIFICA_CHAVES_PRIMARIAS ") + FBancos.Log,
+                                  QStringLiteral("VERIFICA_CHAVES_ESTRANGEIRAS"), QStringLiteral("VERIFICA_INDICES"),
+                                  QStringLiteral("VERIFICA_TRIGGERS"), QStringLiteral("VERIFICA_PROCEDURES")}));
     auto &v = Cadeia();  // the version check of the first start
     v.VERIFICA_TABELAS1();
     v.CRIA_REGISTROS_PADROES();
     EXPECT_EQ(FAvisos.size(), 1u);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$TRIGGER_NAME NOT LIKE '%AUTOINC%'")),
               int(ErpGatilhos().size()));
-    for (auto b : {TBanco::Principal, TBanco::Imagens, TBanco::Log})
-        EXPECT_EQ(LeCatalogoTeste(Conn(b), FBancos.Senha).size(), CatalogoEsperado(b, true).size());
+    for (auto b : {TBanco::Principal, TBanco::Imagens, TBanco::Log}) {
+        const auto cat = LeCatalogoTeste(Conn(b), FBancos.Senha);
+        for (const auto &[coluna, tipo] : CatalogoEsperado(b, true)) EXPECT_EQ(cat.count(coluna), 1u) << coluna.toStdString();
+    }
 
     FBanco->Zera();
     auto &s = Cadeia();  // a later start
     s.VERIFICA_TABELAS1();
     s.CRIA_REGISTROS_PADROES();
-    EXPECT_EQ(FBanco->Comandos, QStringList());
+    // only the exceptions, which are always written again
+    EXPECT_EQ(FBanco->Comandos.size(), 9);
+    for (const auto &c : FBanco->Comandos) EXPECT_TRUE(c.startsWith(QStringLiteral("CREATE OR ALTER EXCEPTION "))) << c.toStdString();
     EXPECT_EQ(FAvisos.size(), 1u);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM USR")), 2);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM SEQ")), 73);
