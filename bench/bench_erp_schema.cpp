@@ -189,3 +189,31 @@ void BM_CadeiaBancosNovos(benchmark::State &state) {
 BENCHMARK(BM_CadeiaBancosNovos)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// The share of the up-to-date chain that the triggers and the default rows take (their probes
+// and reads only), beside the same 3 s target.
+void BM_GatilhosERegistrosAtualizados(benchmark::State &state) {
+    if (!Servidor().Ok) {
+        state.SkipWithError("no loopback Firebird server");
+        return;
+    }
+    const auto &s = Servidor();
+    const QString base = QStringLiteral("CADEIA");
+    ErpSchema::TErpBancoFb banco({base + QStringLiteral(".FDB"), base + QStringLiteral("IMG.FDB"), base + QStringLiteral("LOG.FDB")},
+                                 [&s](const QString &nome) { return std::make_unique<Fb::TFbConnection>(s.Opcoes(nome)); });
+    TF_ARQUIVOS arquivos(banco);
+    ErpSchema::TAtualizadorErp d(banco, arquivos);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        d.VERIFICA_TRIGGERS();
+        d.CRIA_REGISTROS_PADROES();
+        total += Segundos(t0);
+    }
+    Razao(state, total, 3.0);
+}
+BENCHMARK(BM_GatilhosERegistrosAtualizados)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
