@@ -140,3 +140,241 @@ TEST_F(ObjetosServerTest, FreshDatabasesGetEveryObjectThenNothingChanges) {
     EXPECT_EQ(Alteracoes(), QStringList{});
     EXPECT_EQ(FBanco->Comandos.size(), 9);
 }
+
+// ---- sequences and the view
+
+TEST_F(ObjetosTest, SequencesOnlyWhenMissingAndAnAdvancedOneKeepsItsValue) {
+    Exec(TBanco::Principal, {QStringLiteral("CREATE SEQUENCE SEQ_LOTEEVENTOCTE"), QStringLiteral("CREATE SEQUENCE SEQ_CADASTROS_ECOMMERCE"),
+                             QStringLiteral("SET GENERATOR SEQ_CADASTROS_ECOMMERCE TO 77")});
+    Obj().VERIFICA_SEQUENCIAS();
+    EXPECT_EQ(FBanco->Comandos, (QStringList{"CREATE SEQUENCE SEQ_PRODUTOS_ECOMMERCE", "SET GENERATOR SEQ_PRODUTOS_ECOMMERCE TO 1073741824"}));
+    EXPECT_EQ(FBanco->Executores, (QStringList{"Q:F_DM.TMP", "Q:F_DM.TMP"}));
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT GEN_ID(SEQ_CADASTROS_ECOMMERCE, 0) FROM RDB$DATABASE")), QStringLiteral("77"));
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT GEN_ID(SEQ_PRODUTOS_ECOMMERCE, 0) FROM RDB$DATABASE")), QStringLiteral("1073741824"));
+    FBanco->Zera();
+    FObj->VERIFICA_SEQUENCIAS();
+    EXPECT_TRUE(FBanco->Comandos.isEmpty());
+}
+
+TEST_F(ObjetosTest, TheStockViewSumsWithNullsAsZeroAndIsNeverReplaced) {
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE PROE (EMPCODIGO INTEGER, PROCODIGO INTEGER, ESTOQUE NUMERIC(15,3), "
+                                            "QTDETRANSITO NUMERIC(15,3), QTDERESERVA NUMERIC(15,3), QTDEGARANTIA NUMERIC(15,3), "
+                                            "QTDEECOMMERCE NUMERIC(15,3))")});
+    Obj().VERIFICA_VIEWS();
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT COUNT(*) FROM SALDOESTOQUE")), QStringLiteral("0"));
+    Exec(TBanco::Principal, {QStringLiteral("INSERT INTO PROE VALUES (1, 5, 10, NULL, 3, 0, 8)")});
+    const auto r = AbreConexao(FBancos.Principal, FBancos.Senha)->OpenQuery(QStringLiteral("SELECT * FROM SALDOESTOQUE"));
+    ASSERT_EQ(r.Rows.size(), 1u);
+    QStringList v;
+    for (const auto &c : r.Rows[0]) v.append(QString::number(c.AsInt64()));
+    EXPECT_EQ(v, (QStringList{"1", "5", "10", "0", "3", "0", "8", "-1"}));
+    FBanco->Zera();
+    FObj->VERIFICA_VIEWS();
+    EXPECT_TRUE(FBanco->Comandos.isEmpty());
+}
+
+TEST_F(ObjetosTest, AViewThatCannotBeMadeIsAMessageAndTheRunGoesOn) {
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE PROE (EMPCODIGO INTEGER, PROCODIGO INTEGER, ESTOQUE NUMERIC(15,3), "
+                                            "QTDETRANSITO NUMERIC(15,3), QTDERESERVA NUMERIC(15,3), QTDEGARANTIA NUMERIC(15,3))")});
+    EXPECT_NO_THROW(Obj().VERIFICA_VIEWS());
+    ASSERT_EQ(FMensagens.size(), 1);
+    EXPECT_TRUE(FMensagens[0].startsWith(QStringLiteral("Aviso do sistema: Não foi possível criar a VIEW SALDOESTOQUE\rMotivo: ")))
+        << FMensagens[0].toStdString();
+    EXPECT_TRUE(FMensagens[0].contains(QStringLiteral("QTDEECOMMERCE"))) << FMensagens[0].toStdString();
+    EXPECT_FALSE(FMensagens[0].contains(QStringLiteral("Constatado")));
+}
+
+// ---- primary keys and numbering
+
+TEST_F(ObjetosTest, ATableWithRowsAndNoKeyGetsANumberedKey) {
+    CriaSeq();
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (EMPCODIGO INTEGER, NOME VARCHAR(10))"),
+                             QStringLiteral("INSERT INTO TAB VALUES (1, 'a')"), QStringLiteral("INSERT INTO TAB VALUES (1, 'b')"),
+                             QStringLiteral("INSERT INTO TAB VALUES (2, 'c')"),
+                             QStringLiteral("CREATE TABLE AMBOS (CONTROLE INTEGER, ID INTEGER)"),
+                             QStringLiteral("CREATE TABLE CODS (CODIGO INTEGER NOT NULL)")});
+    Obj().VERIFICA_CHAVES_PRIMARIAS(QString(), QString());
+    EXPECT_EQ(Col(TBanco::Principal, QStringLiteral("SELECT ID FROM TAB ORDER BY ID")), (std::vector<QString>{"1", "2", "3"}));
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("TAB")), QStringList{"PK_TAB PRIMARY KEY ID,EMPCODIGO"});
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("AMBOS")), QStringList{"PK_AMBOS PRIMARY KEY CONTROLE"});
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("CODS")), QStringList{"PK_CODS PRIMARY KEY CODIGO"});
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("SEQ")), QStringList{"SEQPK01 PRIMARY KEY EMPCODIGO,IDSEQ"});
+    EXPECT_TRUE(FObj->TestaCampoNulo(QStringLiteral("ID"), QStringLiteral("TAB"), QString()));
+    EXPECT_TRUE(FObj->TestaCampoNulo(QStringLiteral("EMPCODIGO"), QStringLiteral("TAB"), QString()));
+    EXPECT_FALSE(FObj->TestaCampoNulo(QStringLiteral("NOME"), QStringLiteral("TAB"), QString()));
+    EXPECT_FALSE(FObj->TestaCampoNulo(QStringLiteral("NADA"), QStringLiteral("TAB"), QString()));
+    EXPECT_EQ(FArq->WNOMETABELA, QStringLiteral("SEQ"));
+
+    // The numbering trigger: 0 or NULL takes the next number; an explicit key pulls the generator up.
+    Exec(TBanco::Principal, {QStringLiteral("INSERT INTO TAB (EMPCODIGO, ID) VALUES (1, 0)"),
+                             QStringLiteral("INSERT INTO TAB (EMPCODIGO, ID) VALUES (1, 10)"),
+                             QStringLiteral("INSERT INTO TAB (EMPCODIGO) VALUES (1)"),
+                             QStringLiteral("INSERT INTO TAB (EMPCODIGO, ID) VALUES (2, 5)"),
+                             QStringLiteral("INSERT INTO AMBOS (CONTROLE) VALUES (NULL)")});
+    EXPECT_EQ(Col(TBanco::Principal, QStringLiteral("SELECT ID FROM TAB ORDER BY ID")),
+              (std::vector<QString>{"1", "2", "3", "4", "5", "10", "11"}));
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT GEN_ID(SEQ_TABID, 0) FROM RDB$DATABASE")), QStringLiteral("11"));
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT CONTROLE FROM AMBOS")), QStringLiteral("1"));
+
+    FBanco->Zera();
+    Obj().VERIFICA_CHAVES_PRIMARIAS(QString(), QString());
+    EXPECT_TRUE(FBanco->Comandos.isEmpty()) << FBanco->Comandos.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ObjetosTest, NumberingLeavesATriggerSwitchedOffByHandSwitchedOff) {
+    CriaSeq();
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (NOME VARCHAR(10), N INTEGER)"),
+                             QStringLiteral("INSERT INTO TAB VALUES ('a', 0)"), QStringLiteral("INSERT INTO TAB VALUES ('b', 0)"),
+                             QStringLiteral("CREATE TRIGGER TAB_LIGADO FOR TAB ACTIVE BEFORE UPDATE POSITION 5 AS BEGIN NEW.N = NEW.N + 1; END"),
+                             QStringLiteral("CREATE TRIGGER TAB_DESLIGADO FOR TAB INACTIVE BEFORE UPDATE POSITION 6 AS BEGIN NEW.N = NEW.N + 100; END")});
+    Obj().VERIFICA_CHAVES_PRIMARIAS(QString(), QStringLiteral(" TAB "));
+    // Neither trigger ran during the numbering; afterwards each is as it was.
+    EXPECT_EQ(Col(TBanco::Principal, QStringLiteral("SELECT N FROM TAB ORDER BY ID")), (std::vector<QString>{"0", "0"}));
+    EXPECT_EQ(Col(TBanco::Principal, QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) || '=' || COALESCE(RDB$TRIGGER_INACTIVE, 0) "
+                                                    "FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'TAB' ORDER BY 1")),
+              (std::vector<QString>{"TAB_BI_AUTOINC_ID=0", "TAB_DESLIGADO=1", "TAB_LIGADO=0"}));
+}
+
+TEST_F(ObjetosTest, AFailingKeySwapKeepsTheOldKey) {
+    CriaSeq();
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (CODIGO INTEGER NOT NULL, CONTROLE INTEGER NOT NULL)"),
+                             QStringLiteral("ALTER TABLE TAB ADD CONSTRAINT TABPK01 PRIMARY KEY (CODIGO)"),
+                             QStringLiteral("INSERT INTO TAB VALUES (1, 7)"), QStringLiteral("INSERT INTO TAB VALUES (2, 7)")});
+    auto &o = Obj();
+    EXPECT_THROW(o.VERIFICA_CHAVES_PRIMARIAS(QString(), QString()), Exception);
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("TAB")), QStringList{"TABPK01 PRIMARY KEY CODIGO"});
+
+    // Once the data is put right, the next run swaps the keys.
+    Exec(TBanco::Principal, {QStringLiteral("UPDATE TAB SET CONTROLE = 8 WHERE CODIGO = 2")});
+    Obj().VERIFICA_CHAVES_PRIMARIAS(QString(), QString());
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("TAB")), QStringList{"PK_TAB PRIMARY KEY CONTROLE"});
+}
+
+TEST_F(ObjetosTest, AnOldKeyThatOthersReferenceStaysWhenTheSwapIsRefused) {
+    CriaSeq();
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (CODIGO INTEGER NOT NULL)"),
+                             QStringLiteral("ALTER TABLE TAB ADD CONSTRAINT TABPK01 PRIMARY KEY (CODIGO)"),
+                             QStringLiteral("CREATE TABLE FILHA (CONTROLE INTEGER NOT NULL, TABCODIGO INTEGER)"),
+                             QStringLiteral("ALTER TABLE FILHA ADD CONSTRAINT PK_FILHA PRIMARY KEY (CONTROLE)"),
+                             QStringLiteral("ALTER TABLE FILHA ADD CONSTRAINT FILHAFK01 FOREIGN KEY (TABCODIGO) REFERENCES TAB (CODIGO)")});
+    EXPECT_THROW(Obj().VERIFICA_CHAVES_PRIMARIAS(QString(), QStringLiteral("TAB")), Exception);
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("TAB")), QStringList{"TABPK01 PRIMARY KEY CODIGO"});
+}
+
+TEST_F(ObjetosTest, AnExistingKeyIsKeptUncheckedAndEachDatabaseIsWalkedOnItsOwn) {
+    CriaSeq();
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (CODIGO INTEGER NOT NULL, CONTROLE INTEGER NOT NULL)"),
+                             QStringLiteral("ALTER TABLE TAB ADD CONSTRAINT PK_TAB PRIMARY KEY (CODIGO)")});
+    Exec(TBanco::Log, {QStringLiteral("CREATE TABLE CORREIO (CONTROLE INTEGER, EMPCODIGO INTEGER)")});
+    auto &o = Obj();
+    o.VERIFICA_CHAVES_PRIMARIAS(FBancos.Principal, QString());
+    o.VERIFICA_CHAVES_PRIMARIAS(FBancos.Log, QString());
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("TAB")), QStringList{"PK_TAB PRIMARY KEY CODIGO"});
+    EXPECT_EQ(Restricoes(TBanco::Log, QStringLiteral("CORREIO")), QStringList{"PK_CORREIO PRIMARY KEY CONTROLE,EMPCODIGO"});
+    EXPECT_EQ(Um(TBanco::Log, QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'SEQ_CORREIOCONTROLE'")), QStringLiteral("1"));
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'SEQ_CORREIOCONTROLE'")), QStringLiteral("0"));
+}
+
+// ---- foreign keys
+
+TEST_F(ObjetosTest, AKeyOverAnOrphanRowStopsTheStepWithTheExecutorsMessage) {
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TEC (EMPCODIGO INTEGER, TABELA VARCHAR(20))"),
+                             QStringLiteral("CREATE TABLE PRO (CODIGO INTEGER NOT NULL, EMPCODIGO INTEGER NOT NULL, PRIMARY KEY (CODIGO, EMPCODIGO))"),
+                             QStringLiteral("CREATE TABLE PROALQ (CONTROLE INTEGER, EMPCODIGO INTEGER, PROCODIGO INTEGER)"),
+                             QStringLiteral("INSERT INTO PRO VALUES (1, 1)"), QStringLiteral("INSERT INTO PROALQ VALUES (1, 1, 1)"),
+                             QStringLiteral("INSERT INTO PROALQ VALUES (2, 1, 99)")});
+    try {
+        Obj().VERIFICA_CHAVES_ESTRANGEIRAS();
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Erro ao executar Query: TMP\r\nExcessão: "))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(FBanco->Comandos.last(), ErpChaves().front().Comando());
+    EXPECT_EQ(FArq->WNOMETABELA, QStringLiteral("PROALQ"));
+    EXPECT_TRUE(Restricoes(TBanco::Principal, QStringLiteral("PROALQ")).isEmpty());
+}
+
+TEST_F(ObjetosTest, TecTablesAreTrimmedCheckedAndQuoted) {
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TEC (EMPCODIGO INTEGER, TABELA VARCHAR(20))"),
+                             QStringLiteral("CREATE TABLE TECREG (CONTROLE INTEGER NOT NULL, EMPCODIGO INTEGER NOT NULL, PRIMARY KEY (CONTROLE, EMPCODIGO))"),
+                             QStringLiteral("CREATE TABLE MVS (CONTROLE INTEGER, EMPCODIGO INTEGER)"),
+                             QStringLiteral("CREATE TABLE CR (CONTROLE INTEGER, EMPCODIGO INTEGER, TECREGCONTROLE INTEGER)"),
+                             QStringLiteral("INSERT INTO TEC VALUES (1, '  MVS ')"),
+                             QStringLiteral("INSERT INTO TEC VALUES (1, 'cr')"),
+                             QStringLiteral("INSERT INTO TEC VALUES (1, 'MVS')"),
+                             QStringLiteral("INSERT INTO TEC VALUES (1, 'NAOEXISTE')"),
+                             QStringLiteral("INSERT INTO TEC VALUES (1, 'MVS ADD X INTEGER')"),
+                             QStringLiteral("INSERT INTO TEC VALUES (2, 'OUTRA')"),
+                             QStringLiteral("INSERT INTO TEC VALUES (1, '')")});
+    auto &o = Obj();
+    EXPECT_THROW(o.VERIFICA_CHAVES_ESTRANGEIRAS(), Exception);  // the fixed list finds PROALQ missing
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("MVS")), QStringList{"MVSFK_TECREG FOREIGN KEY TECREGCONTROLE,EMPCODIGO"});
+    EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("CR")), QStringList{"CRFK_TECREG FOREIGN KEY TECREGCONTROLE,EMPCODIGO"});
+    EXPECT_EQ(FBanco->Comandos.filter(QStringLiteral("TECREG")).size(), 3);  // MVS's column and key, CR's key
+    EXPECT_EQ(o.Avisos().size(), 2);
+    EXPECT_TRUE(o.Avisos().join(QLatin1Char('\n')).contains(QStringLiteral("NAOEXISTE")));
+    EXPECT_FALSE(Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'MVS'"))
+                     .count(QStringLiteral("X")));
+}
+
+TEST_F(ObjetosTest, TheCascadingKeyDeletesAndUpdatesItsRows) {
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE PROPFE (ID INTEGER NOT NULL, EMPCODIGO INTEGER NOT NULL, PRIMARY KEY (ID, EMPCODIGO))"),
+                             QStringLiteral("CREATE TABLE PFEPROMARKUP (ID INTEGER, EMPCODIGO INTEGER, PROPFEID INTEGER)"),
+                             QStringLiteral("INSERT INTO PROPFE VALUES (1, 1)"), QStringLiteral("INSERT INTO PROPFE VALUES (2, 1)"),
+                             QStringLiteral("INSERT INTO PFEPROMARKUP VALUES (1, 1, 1)"), QStringLiteral("INSERT INTO PFEPROMARKUP VALUES (2, 1, 2)")});
+    const auto &c = *std::find_if(ErpChaves().begin(), ErpChaves().end(), [](const auto &k) { return k.Nome() == QLatin1String("PFEPROMARKUPFK01"); });
+    Obj();
+    FArq->LimpaComandoSQL();
+    FBanco->Executa(FBancos.Principal, c.Executor, (QStringList{c.Comando()} + c.Acoes).join(QStringLiteral("\r\n")));
+    Exec(TBanco::Principal, {QStringLiteral("DELETE FROM PROPFE WHERE ID = 1"), QStringLiteral("UPDATE PROPFE SET ID = 5 WHERE ID = 2")});
+    EXPECT_EQ(Col(TBanco::Principal, QStringLiteral("SELECT PROPFEID FROM PFEPROMARKUP")), std::vector<QString>{"5"});
+}
+
+// ---- indexes
+
+TEST_F(ObjetosTest, CadBlanksBecomeNullBeforeItsUniqueIndexAndDuplicatesStopTheStep) {
+    Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE CAD (NOMERAZAO VARCHAR(60), CNPJ VARCHAR(18), CPF VARCHAR(14), IE VARCHAR(20), "
+                                            "IDENTIFICADORPFE VARCHAR(20), CIDCODIGO INTEGER, ULTCOMPRADATA DATE, CENTRALCONTATOID INTEGER)"),
+                             QStringLiteral("INSERT INTO CAD (CNPJ, CPF) VALUES ('  ', '1')"),
+                             QStringLiteral("INSERT INTO CAD (CNPJ, CPF) VALUES ('2', '')"),
+                             QStringLiteral("CREATE TABLE USR (NOME VARCHAR(30))"), QStringLiteral("INSERT INTO USR VALUES ('ANA')"),
+                             QStringLiteral("INSERT INTO USR VALUES ('ANA')"),
+                             QStringLiteral("CREATE TABLE PROAPL (EMPCODIGO INTEGER, PROCODIGO INTEGER, MODELOID INTEGER)")});
+    try {
+        Obj().VERIFICA_INDICES();
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Erro ao executar Query: TMP\r\nExcessão: "))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(FBanco->Comandos, (QStringList{"CREATE UNIQUE INDEX PROAPLI01 ON PROAPL (EMPCODIGO,PROCODIGO,MODELOID)",
+                                             "CREATE UNIQUE INDEX USRI01 ON USR (NOME)"}));
+    Exec(TBanco::Principal, {QStringLiteral("DELETE FROM USR")});
+    EXPECT_THROW(Obj().VERIFICA_INDICES(), Exception);  // ANOMOD, the next table, is missing
+    EXPECT_FALSE(FBanco->Comandos.contains(QStringLiteral("CREATE UNIQUE INDEX PROAPLI01 ON PROAPL (EMPCODIGO,PROCODIGO,MODELOID)")));
+
+}
+
+TEST_F(ObjetosTest, CadBlanksBecomeNullOnlyWhileItsUniqueIndexIsMissing) {
+    Novo().VERIFICA_TABELAS1();
+    Exec(TBanco::Principal, {QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF) VALUES (1, 1, '  ', '1')"),
+                             QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF) VALUES (2, 1, '2', '')")});
+    Obj().VERIFICA_INDICES();
+    const QStringList c = FBanco->Comandos;
+    const int i = c.indexOf(QStringLiteral("CREATE UNIQUE INDEX CADI07 ON CAD (CNPJ,CPF,IE,IDENTIFICADORPFE)"));
+    ASSERT_GE(i, 2);
+    EXPECT_EQ(c[i - 2], QStringLiteral("UPDATE CAD SET CPF = NULL WHERE TRIM(CPF) = ''"));
+    EXPECT_EQ(c[i - 1], QStringLiteral("UPDATE CAD SET CNPJ = NULL WHERE TRIM(CNPJ) = ''"));
+    EXPECT_EQ(FBanco->Executores[i - 1], QStringLiteral("T:CAD"));
+    EXPECT_EQ(c.size(), 269 + 2);
+    EXPECT_EQ(Col(TBanco::Principal, QStringLiteral("SELECT COALESCE(CNPJ, 'null') || '/' || COALESCE(CPF, 'null') FROM CAD ORDER BY CODIGO")),
+              (std::vector<QString>{"null/1", "2/null"}));
+    for (const auto &x : {"LOGI01", "CORREIOI06"})
+        EXPECT_EQ(Um(TBanco::Log, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(QLatin1String(x))), QStringLiteral("1"));
+    EXPECT_EQ(Um(TBanco::Imagens, QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IMGI03'")), QStringLiteral("1"));
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT RDB$INDEX_TYPE FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'PDCII01'")), QStringLiteral("1"));
+
+    Exec(TBanco::Principal, {QStringLiteral("UPDATE CAD SET CPF = '' WHERE CODIGO = 2")});
+    Obj().VERIFICA_INDICES();
+    EXPECT_TRUE(FBanco->Comandos.isEmpty());
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT CPF FROM CAD WHERE CODIGO = 2")), QStringLiteral(""));
+}
