@@ -332,7 +332,7 @@ TEST_F(ObjetosTest, TheCascadingKeyDeletesAndUpdatesItsRows) {
 
 // ---- indexes
 
-TEST_F(ObjetosTest, CadBlanksBecomeNullBeforeItsUniqueIndexAndDuplicatesStopTheStep) {
+TEST_F(ObjetosTest, DuplicatesUnderAUniqueIndexStopTheStepAfterTheEarlierIndexes) {
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE CAD (NOMERAZAO VARCHAR(60), CNPJ VARCHAR(18), CPF VARCHAR(14), IE VARCHAR(20), "
                                             "IDENTIFICADORPFE VARCHAR(20), CIDCODIGO INTEGER, ULTCOMPRADATA DATE, CENTRALCONTATOID INTEGER)"),
                              QStringLiteral("INSERT INTO CAD (CNPJ, CPF) VALUES ('  ', '1')"),
@@ -356,8 +356,8 @@ TEST_F(ObjetosTest, CadBlanksBecomeNullBeforeItsUniqueIndexAndDuplicatesStopTheS
 
 TEST_F(ObjetosTest, CadBlanksBecomeNullOnlyWhileItsUniqueIndexIsMissing) {
     Novo().VERIFICA_TABELAS1();
-    Exec(TBanco::Principal, {QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF) VALUES (1, 1, '  ', '1')"),
-                             QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF) VALUES (2, 1, '2', '')")});
+    Exec(TBanco::Principal, {QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF, STATUS, IDFJ, IDCLIENTE, IDFORNECEDOR) VALUES (1, 1, '  ', '1', 'ATIVO', 'J', 'SIM', 'NAO')"),
+                             QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF, STATUS, IDFJ, IDCLIENTE, IDFORNECEDOR) VALUES (2, 1, '2', '', 'ATIVO', 'F', 'SIM', 'NAO')")});
     Obj().VERIFICA_INDICES();
     const QStringList c = FBanco->Comandos;
     const int i = c.indexOf(QStringLiteral("CREATE UNIQUE INDEX CADI07 ON CAD (CNPJ,CPF,IE,IDENTIFICADORPFE)"));
