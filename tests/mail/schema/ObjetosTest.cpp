@@ -378,3 +378,99 @@ TEST_F(ObjetosTest, CadBlanksBecomeNullOnlyWhileItsUniqueIndexIsMissing) {
     EXPECT_TRUE(FBanco->Comandos.isEmpty());
     EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT CPF FROM CAD WHERE CODIGO = 2")), QStringLiteral(""));
 }
+
+// ---- exceptions and procedures
+
+TEST_F(ObjetosTest, ExceptionsAreWrittenAnewOnEveryRun) {
+    Obj().VERIFICA_EXCECOES();
+    EXPECT_EQ(FBanco->Comandos.size(), 9);
+    EXPECT_EQ(FBanco->Comandos[0], QStringLiteral("CREATE OR ALTER EXCEPTION ERRO_QTDEGARANTIA_PROE\r\n'Garantia de produtos com valor negativo na tabela PROE.'"));
+    EXPECT_EQ(FBanco->Executores[0], QStringLiteral("T:TMP"));
+    Exec(TBanco::Principal, {QStringLiteral("ALTER EXCEPTION ERRO_MSG_ENCERRAMENTO 'outra'")});
+    Obj().VERIFICA_EXCECOES();
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT RDB$MESSAGE FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'ERRO_MSG_ENCERRAMENTO'")),
+              QStringLiteral("Registro com encerramento contábil. Alterações não permitidas."));
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT RDB$MESSAGE FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'ERRO_QTDETRANSITO_PROECLI'")),
+              QStringLiteral("Trânsito de produtos com valor negativo na tabela PROECLI."));
+}
+
+class ProceduresTest : public ObjetosTest {
+protected:
+    void CriaTabelas() {
+        Exec(TBanco::Principal,
+             {QStringLiteral("CREATE TABLE OPE (CODIGO INTEGER, EMPCODIGO INTEGER, IDESTATISTICA VARCHAR(3))"),
+              QStringLiteral("CREATE TABLE MVS (CONTROLE INTEGER, EMPCODIGO INTEGER, OPECODIGO INTEGER, EFETIVADATA DATE)"),
+              QStringLiteral("CREATE TABLE MVSI (CONTROLE INTEGER, EMPCODIGO INTEGER, MVSCONTROLE INTEGER, PROCODIGO INTEGER, QTDE NUMERIC(15,3))"),
+              QStringLiteral("CREATE TABLE VDP (CONTROLE INTEGER, EMPCODIGO INTEGER, PROCODIGO INTEGER, DATA DATE, QTDEPERDIDA NUMERIC(15,3))"),
+              QStringLiteral("CREATE TABLE CSG (CONTROLE INTEGER, EMPCODIGO INTEGER, PROCODIGO INTEGER, QTDE NUMERIC(15,3), FABENVDATA DATE, FABRECDATA DATE)")});
+    }
+};
+
+TEST_F(ProceduresTest, AnalisePdcCountsBackMonthByMonthPastAYear) {
+    CriaTabelas();
+    Obj().VERIFICA_PROCEDURES();
+    ASSERT_TRUE(FMensagens.isEmpty()) << FMensagens.join(QLatin1Char('\n')).toStdString();
+    // Sales 13 months back (company 1 and 2), a loss 14 months back, a warranty still open.
+    Exec(TBanco::Principal,
+         {QStringLiteral("INSERT INTO OPE VALUES (1, 1, 'SIM')"), QStringLiteral("INSERT INTO OPE VALUES (1, 2, 'SIM')"),
+          QStringLiteral("INSERT INTO OPE VALUES (2, 1, 'NAO')"),
+          QStringLiteral("INSERT INTO MVS VALUES (1, 1, 1, DATEADD(MONTH, -13, CURRENT_DATE))"),
+          QStringLiteral("INSERT INTO MVS VALUES (1, 2, 1, DATEADD(MONTH, -13, CURRENT_DATE))"),
+          QStringLiteral("INSERT INTO MVS VALUES (2, 1, 2, DATEADD(MONTH, -13, CURRENT_DATE))"),
+          QStringLiteral("INSERT INTO MVSI VALUES (1, 1, 1, 7, 2)"), QStringLiteral("INSERT INTO MVSI VALUES (2, 2, 1, 7, 3)"),
+          QStringLiteral("INSERT INTO MVSI VALUES (3, 1, 2, 7, 50)"), QStringLiteral("INSERT INTO MVSI VALUES (4, 1, 1, 8, 70)"),
+          QStringLiteral("INSERT INTO VDP VALUES (1, 1, 7, DATEADD(MONTH, -14, CURRENT_DATE), 4)"),
+          QStringLiteral("INSERT INTO CSG VALUES (1, 1, 7, 1, DATEADD(MONTH, -1, CURRENT_DATE), NULL)"),
+          QStringLiteral("INSERT INTO CSG VALUES (2, 1, 7, 6, CURRENT_DATE, CURRENT_DATE)")});
+    const auto r = AbreConexao(FBancos.Principal, FBancos.Senha)->OpenQuery(QStringLiteral("SELECT * FROM ANALISEPDC(7, 14)"));
+    ASSERT_EQ(r.Rows.size(), 15u);
+    const QDate hoje = QDate::currentDate();
+    for (int i = 0; i < 15; ++i) {
+        const QDate d = hoje.addMonths(-i);
+        const auto &row = r.Rows[size_t(i)];
+        EXPECT_EQ(row[0].AsString(), QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'))) << i;
+        EXPECT_EQ(row[1].AsString(), QString::number(d.year())) << i;
+        EXPECT_EQ(row[2].AsString(), row[0].AsString() + QLatin1Char('/') + row[1].AsString()) << i;
+        auto val = [&](int c) { return row[size_t(c)].IsNull() ? QStringLiteral("null") : QString::number(row[size_t(c)].AsString().toDouble()); };
+        EXPECT_EQ(val(3), i == 13 ? QStringLiteral("5") : QStringLiteral("null")) << i;
+        EXPECT_EQ(val(4), i == 14 ? QStringLiteral("4") : QStringLiteral("null")) << i;
+        EXPECT_EQ(val(5), i == 0 ? QStringLiteral("6") : i == 1 ? QStringLiteral("1") : QStringLiteral("null")) << i;
+        EXPECT_EQ(val(6), QStringLiteral("1")) << i;
+        EXPECT_EQ(row[7].AsInt64(), 7) << i;
+    }
+    EXPECT_EQ(Col(TBanco::Principal, QStringLiteral("SELECT COUNT(*) FROM ANALISEPDC(7, 0)")), std::vector<QString>{"1"});
+}
+
+TEST_F(ProceduresTest, ApenasNumerosAndTheContextProcedures) {
+    CriaTabelas();
+    Obj().VERIFICA_PROCEDURES();
+    for (const auto &[entrada, saida] : std::vector<std::pair<QString, QString>>{
+             {"'1-2.3'", "123"}, {"'abc'", "<null>"}, {"''", "<null>"}, {"NULL", "<null>"}, {"' 0a9 '", "09"}})
+        EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT RETORNO FROM APENAS_NUMEROS(%1)").arg(entrada)), saida) << entrada.toStdString();
+
+    auto c = AbreConexao(FBancos.Principal, FBancos.Senha);
+    c->ExecSQL(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO_USER('LIBERAENCERRAMENTO', 'SIM')"));
+    c->StartTransaction();
+    c->ExecSQL(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO_TRANSACTION('X', 'Y')"));
+    auto ctx = [&](const char *ns, const char *v) {
+        const auto r = c->OpenQuery(QStringLiteral("SELECT RDB$GET_CONTEXT('%1', '%2') FROM RDB$DATABASE").arg(QLatin1String(ns), QLatin1String(v)));
+        return r.Rows[0][0].IsNull() ? QStringLiteral("<null>") : r.Rows[0][0].AsString();
+    };
+    EXPECT_EQ(ctx("USER_TRANSACTION", "X"), QStringLiteral("Y"));
+    c->Commit();
+    EXPECT_EQ(ctx("USER_TRANSACTION", "X"), QStringLiteral("<null>"));
+    EXPECT_EQ(ctx("USER_SESSION", "LIBERAENCERRAMENTO"), QStringLiteral("SIM"));
+}
+
+TEST_F(ProceduresTest, AProcedureThatCannotBeMadeIsAMessageAndAnExistingOneStays) {
+    Exec(TBanco::Principal, {QStringLiteral("CREATE PROCEDURE APENAS_NUMEROS (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END")});
+    EXPECT_NO_THROW(Obj().VERIFICA_PROCEDURES());  // no tables for ANALISEPDC
+    ASSERT_EQ(FMensagens.size(), 1);
+    EXPECT_TRUE(FMensagens[0].startsWith(QStringLiteral("Aviso do sistema: Não foi possível criar a STORED PROCEDURE ANALISEPDC\rMotivo: ")))
+        << FMensagens[0].toStdString();
+    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT Y FROM APENAS_NUMEROS(5)")), QStringLiteral("5"));
+    EXPECT_EQ(Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES")),
+              (std::set<QString>{"APENAS_NUMEROS", "SET_CONTEXTO_USER", "SET_CONTEXTO_TRANSACTION"}));
+    Obj().VERIFICA_PROCEDURES();
+    EXPECT_EQ(FMensagens.size(), 1);  // one message per failing procedure and run
+}
