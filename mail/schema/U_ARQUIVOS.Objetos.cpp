@@ -234,16 +234,25 @@ void TVerificaObjetos::Numera(const QString &banco, const QString &tabela, const
         Comando(banco, QueryTMP(), {QStringLiteral("ALTER TRIGGER ") + Identificador(g) + QStringLiteral(" ACTIVE")});
 }
 
-// The old key goes and the new one comes in one transaction: when the new one is refused
-// (duplicates, a reference to the old one) the table keeps its old key.
+// The old key is dropped only when the new one will hold: no duplicate values under the new
+// columns and no foreign key leaning on the old one. Otherwise the table keeps its old key and the
+// step stops as for a refused statement.
 void TVerificaObjetos::TrocaChave(const QString &banco, const QString &tabela, const QString &colunas) {
-    const QString drop = QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" DROP CONSTRAINT ") + tabela + QStringLiteral("PK01");
-    const QString add = QStringLiteral("ALTER TABLE ") + tabela + QStringLiteral(" ADD CONSTRAINT PK_") + tabela
-                        + QStringLiteral(" PRIMARY KEY(") + colunas + QLatin1Char(')');
-    Comando(banco, QueryTMP(), {QStringLiteral("EXECUTE BLOCK AS"), QStringLiteral("BEGIN"),
-                                QStringLiteral("  EXECUTE STATEMENT ") + Quoted(drop) + QLatin1Char(';'),
-                                QStringLiteral("  EXECUTE STATEMENT ") + Quoted(add) + QLatin1Char(';'),
-                                QStringLiteral("END")});
+    const QString antiga = tabela + QStringLiteral("PK01");
+    QString motivo;
+    if (!Abre(banco, {QStringLiteral("SELECT FIRST 1 1 FROM ") + tabela, QStringLiteral("GROUP BY ") + colunas,
+                      QStringLiteral("HAVING COUNT(*) > 1")})
+             .Rows.empty())
+        motivo = QStringLiteral("valores repetidos em ") + tabela + QStringLiteral(" (") + colunas + QLatin1Char(')');
+    else if (!Abre(banco, {QStringLiteral("SELECT FIRST 1 TRIM(RDB$CONSTRAINT_NAME) FROM RDB$REF_CONSTRAINTS"),
+                           QStringLiteral("WHERE RDB$CONST_NAME_UQ = ") + Quoted(antiga)})
+                  .Rows.empty())
+        motivo = QStringLiteral("a chave ") + antiga + QStringLiteral(" é referenciada por chave estrangeira");
+    if (!motivo.isEmpty())
+        throw Exception(QStringLiteral("Erro ao executar Query: TMP\r\nExcessão: ") + motivo);
+    Comando(banco, QueryTMP(), {QStringLiteral("ALTER TABLE ") + tabela, QStringLiteral("DROP CONSTRAINT ") + antiga});
+    Comando(banco, QueryTMP(), {QStringLiteral("ALTER TABLE ") + tabela, QStringLiteral("ADD CONSTRAINT PK_") + tabela
+                                    + QStringLiteral(" PRIMARY KEY(") + colunas + QLatin1Char(')')});
 }
 
 void TVerificaObjetos::VERIFICA_CHAVES_PRIMARIAS(const QString &wNomeBDados, const QString &vTabelaEspcefica) {
