@@ -168,3 +168,100 @@ BENCHMARK(BM_BancosNovosDados)->Iterations(2)->Unit(benchmark::kMillisecond)->Us
 }  // namespace
 
 int main(int argc, char **argv) { return RunBenchmarks(argc, argv); }
+
+// ---- the whole chain, as the mail program's start-up runs it: sequences, tables, the objects
+// after them, triggers, procedures, then the default rows. Targets: up to date <= 3 s; a fresh set
+// of three databases, created on the server and filled as a first start does, <= 30 s.
+#include "ErpAtualizador.h"
+#include "ErpPassos.h"
+#include "U_ARQUIVOS.Objetos.h"
+
+namespace {
+
+void Cadeia(const QString &base, bool cria) {
+    const auto &s = Servidor();
+    auto opcoes = [&s](const QString &nome) {
+        auto o = s.Opcoes(nome);
+        o.OpenOrCreate = false;
+        return o;
+    };
+    ErpSchema::TErpBancoFb banco({base + QStringLiteral(".FDB"), base + QStringLiteral("IMG.FDB"), base + QStringLiteral("LOG.FDB")},
+                                 [opcoes](const QString &nome) { return std::make_unique<Fb::TFbConnection>(opcoes(nome)); });
+    TF_ARQUIVOS arquivos(banco);
+    TVerificaObjetos objetos(arquivos, banco);
+    objetos.DefineCodigoEmpresa(QStringLiteral("1"));
+    ErpSchema::TAtualizadorErp d(banco, arquivos);
+    ErpSchema::LigaPassosObjetos(d, objetos);
+    d.DefineConexaoDireta([&banco](const QString &b) -> Fb::TFbConnection & { return banco.Conexao(b); });
+    if (cria) {
+        const QString caminho = QStringLiteral("127.0.0.1/%1:%2/data/").arg(s.Porta).arg(s.Raiz);
+        for (const QString &sufixo : {QStringLiteral(".FDB"), QStringLiteral("IMG.FDB"), QStringLiteral("LOG.FDB")})
+            d.CriaBanco(caminho, base + sufixo, QStringLiteral("SYSDBA"), s.Senha);
+        d.VERIFICA_TABELAS1();  // right after the creation
+    }
+    d.VERIFICA_TABELAS1();
+    d.CRIA_REGISTROS_PADROES();
+}
+
+void BM_CadeiaAtualizada(benchmark::State &state) {
+    if (!Servidor().Ok) {
+        state.SkipWithError("no loopback Firebird server");
+        return;
+    }
+    Cadeia(QStringLiteral("CADEIA"), true);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Cadeia(QStringLiteral("CADEIA"), false);
+        total += Segundos(t0);
+    }
+    Razao(state, total, 3.0);
+}
+BENCHMARK(BM_CadeiaAtualizada)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CadeiaBancosNovos(benchmark::State &state) {
+    if (!Servidor().Ok) {
+        state.SkipWithError("no loopback Firebird server");
+        return;
+    }
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const QString base = QStringLiteral("CRIADO%1").arg(++n);
+        const auto t0 = std::chrono::steady_clock::now();
+        Cadeia(base, true);
+        total += Segundos(t0);
+    }
+    Razao(state, total, 30.0);
+}
+BENCHMARK(BM_CadeiaBancosNovos)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The share of the up-to-date chain that the triggers and the default rows take (their probes
+// and reads only), beside the same 3 s target.
+void BM_GatilhosERegistrosAtualizados(benchmark::State &state) {
+    if (!Servidor().Ok) {
+        state.SkipWithError("no loopback Firebird server");
+        return;
+    }
+    const auto &s = Servidor();
+    const QString base = QStringLiteral("CADEIA");
+    ErpSchema::TErpBancoFb banco({base + QStringLiteral(".FDB"), base + QStringLiteral("IMG.FDB"), base + QStringLiteral("LOG.FDB")},
+                                 [&s](const QString &nome) { return std::make_unique<Fb::TFbConnection>(s.Opcoes(nome)); });
+    TF_ARQUIVOS arquivos(banco);
+    ErpSchema::TAtualizadorErp d(banco, arquivos);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        d.VERIFICA_TRIGGERS();
+        d.CRIA_REGISTROS_PADROES();
+        total += Segundos(t0);
+    }
+    Razao(state, total, 3.0);
+}
+BENCHMARK(BM_GatilhosERegistrosAtualizados)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

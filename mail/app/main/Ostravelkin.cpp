@@ -1,11 +1,13 @@
 // Main block of the internal-mail program (started by the ERP with six parameters).
-#include "uAtualizadorAusente.h"
+#include "uAtualizadorErp.h"
+#include "uVariaveis.h"
 #include <QApplication>
 #include <memory>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    DefineAtualizadorEsquema(std::make_shared<TAtualizadorAusente>());
+    Variaveis().VersaoSistema = VersaoCompilada();
+    DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
     return 0;
 }

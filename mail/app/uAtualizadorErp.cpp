@@ -1,0 +1,119 @@
+#include "uAtualizadorErp.h"
+#include "ErpPassos.h"
+#include "Fb.Connection.h"
+#include "USplash.h"
+#include "U_FUNCOES.h"
+#include "uAjustesBanco.h"
+#include "uServicosUsuario.h"
+#include "uVariaveis.h"
+#include <QGuiApplication>
+
+#ifndef OSTRAVELKIN_VERSAO
+#error "OSTRAVELKIN_VERSAO (DD/MM/YYYY) comes from the build"
+#endif
+
+using namespace ErpSchema;
+
+QString VersaoCompilada() { return QStringLiteral(OSTRAVELKIN_VERSAO); }
+
+namespace {
+
+void Aviso(const QString &texto, const QString &titulo, QChar tipo) {
+    Mensagem(texto, titulo, {TBotaoMensagem::bmOK}, tipo, 0);
+}
+
+}  // namespace
+
+TAtualizadorErpPrograma::TAtualizadorErpPrograma() = default;
+TAtualizadorErpPrograma::~TAtualizadorErpPrograma() { Fecha(); }
+
+QString TAtualizadorErpPrograma::TextoConexao(const QString &caminho, const QString &nome) {
+    const QString banco = caminho + nome;
+    return DerivaLocalBanco(banco).TemServidor ? banco : QStringLiteral("127.0.0.1:") + banco;
+}
+
+void TAtualizadorErpPrograma::Prepara() {
+    if (FDriver) return;
+    const TVariaveis &v = Variaveis();
+    const QString caminho = v.CaminhoBanco;
+    FBanco = std::make_unique<TErpBancoFb>(
+        TErpBancoFb::TBancos{v.BancoDados, v.BancoImagens, v.BancoLog}, [caminho](const QString &nome) {
+            Fb::TFbConnectOptions o;
+            o.Database = TextoConexao(caminho, nome);
+            o.UserName = QStringLiteral("SYSDBA");
+            o.Password = AjustesBanco().SenhaAdministrador;
+            o.CharacterSet = QStringLiteral("WIN1252");
+            return std::make_unique<Fb::TFbConnection>(o);
+        });
+    FBanco->DefineLogSQL([](const QString &t) { GravaLogSQL(t); });
+    FArq = std::make_unique<TF_ARQUIVOS>(*FBanco);
+    FArq->DefineStatus([](const QString &t) {
+        if (TFSplash *s = FSplash()) s->DefineStatus(t);
+    });
+    FObjetos = std::make_unique<TVerificaObjetos>(*FArq, *FBanco);
+    FObjetos->DefineCodigoEmpresa(v.CodigoEmpresa);
+    FObjetos->DefineMensagem([](const QString &t, const QString &titulo) { Aviso(t, titulo, QLatin1Char('I')); });
+    FDriver = std::make_unique<TAtualizadorErp>(*FBanco, *FArq);
+    FDriver->DefineCodigoEmpresa(v.CodigoEmpresa);
+    LigaPassosObjetos(*FDriver, *FObjetos);
+    FDriver->DefineConexaoDireta([this](const QString &b) -> Fb::TFbConnection & { return FBanco->Conexao(b); });
+    FDriver->DefineMensagem(Aviso);
+    FDriver->DefineAvisoSenhas([](const std::vector<TSenhaCriada> &s) {
+        QString t = QStringLiteral("Usuários padrão criados com senha própria. Anote-as agora: não serão mostradas novamente.");
+        for (const auto &u : s) t += QStringLiteral("\r\n") + u.Usuario + QStringLiteral(": ") + u.Senha;
+        Aviso(t, QStringLiteral("Aviso"), QLatin1Char('A'));
+    });
+    FDriver->DefineCursor([](bool ocupado) {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return;
+        if (ocupado)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+    FDriver->DefineAntesDaCadeia([] {
+        if (TFSplash *s = FSplash()) s->MostraImagemBanco(AjustesBanco().Pasta());
+    });
+}
+
+void TAtualizadorErpPrograma::Fecha() {
+    FDriver.reset();
+    FObjetos.reset();
+    FArq.reset();
+    if (FBanco) FBanco->Fecha();
+    FBanco.reset();
+}
+
+void TAtualizadorErpPrograma::CriaBanco(const QString &caminho, const QString &nomeBanco) {
+    Prepara();
+    const QString local = TextoConexao(caminho, QString());
+    FDriver->CriaBanco(local, nomeBanco, QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador);
+}
+
+void TAtualizadorErpPrograma::MostraSplash() {
+    TFSplash &s = CriaSplash(AjustesBanco().Pasta());
+    s.show();
+    QCoreApplication::processEvents();
+}
+
+void TAtualizadorErpPrograma::VERIFICA_TABELAS1() {
+    Prepara();
+    // Attachments of an earlier run may predate a new database: each run starts afresh.
+    try {
+        FDriver->VERIFICA_TABELAS1();
+    } catch (...) {
+        Fecha();
+        throw;
+    }
+    Fecha();
+}
+
+void TAtualizadorErpPrograma::CRIA_REGISTROS_PADROES() {
+    Prepara();
+    try {
+        FDriver->CRIA_REGISTROS_PADROES();
+    } catch (...) {
+        Fecha();
+        throw;
+    }
+    Fecha();
+}

@@ -1,0 +1,231 @@
+#include "ErpAtualizador.h"
+#include "ErpTriggers.h"
+#include "Fb.Connection.h"
+#include "Fb.Params.h"
+#include "Rtl.Exception.h"
+#include <QRandomGenerator>
+#include <firebird/Interface.h>
+
+namespace ErpSchema {
+
+namespace {
+
+QString Quoted(const QString &s) {
+    QString r = s;
+    r.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+}
+
+QStringList Linhas(const QString &texto) { return texto.split(QLatin1Char('\n')); }
+
+const TExecutor ExecucaoDireta{false, QStringLiteral("F_DM"), QStringLiteral("TMP")};
+
+}  // namespace
+
+const QStringList &ContadoresPadrao() {
+    static const QStringList c = [] {
+        static const char *const nomes[] = {
+#include "ErpContadores.List.inc"
+        };
+        QStringList l;
+        for (const char *n : nomes) l << QString::fromLatin1(n);
+        return l;
+    }();
+    return c;
+}
+
+QString SenhaAleatoria() {
+    static const char simbolos[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // no look-alikes (O/0, I/1)
+    QString s;
+    auto *r = QRandomGenerator::system();
+    for (int i = 0; i < 10; ++i) s += QLatin1Char(simbolos[r->bounded(int(sizeof simbolos - 1))]);
+    return s;
+}
+
+void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
+    using namespace Firebird;
+    IMaster *master = fb_get_master_interface();
+    IStatus *st = master->getStatus();
+    ThrowStatusWrapper s(st);
+    // The creation script in one statement; the dialect goes with it.
+    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + Quoted(arquivo) + QStringLiteral(" USER ") + Quoted(usuario)
+                            + QStringLiteral(" PASSWORD ") + Quoted(senha)
+                            + QStringLiteral(" PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252"))
+                               .toUtf8();
+    try {
+        FB_BOOLEAN criou = false;
+        IAttachment *att = master->getUtilInterface()->executeCreateDatabase(&s, unsigned(sql.size()), sql.constData(), 3, &criou);
+        if (att) att->detach(&s);
+        st->dispose();
+    } catch (const FbException &e) {
+        char buf[1024];
+        master->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+        st->dispose();
+        throw Exception(QString::fromUtf8(buf));
+    }
+}
+
+TAtualizadorErp::TAtualizadorErp(IErpBanco &banco, TF_ARQUIVOS &arquivos) : FBanco(banco), FArq(arquivos) {}
+
+bool TAtualizadorErp::TemPasso(TEtapa etapa) const {
+    auto i = FPassos.find(etapa);
+    return i != FPassos.end() && i->second;
+}
+
+void TAtualizadorErp::Mensagem(const QString &texto, const QString &titulo, QChar tipo) {
+    if (FMensagem) FMensagem(texto, titulo, tipo);
+}
+
+void TAtualizadorErp::Passo(TEtapa etapa, const QString &nome, const QString &banco) {
+    auto i = FPassos.find(etapa);
+    if (i == FPassos.end() || !i->second) return;
+    FExecutados << nome;
+    i->second(FArq, banco);
+}
+
+void TAtualizadorErp::VERIFICA_TABELAS1() {
+    FExecutados.clear();
+    if (FCursor) FCursor(true);
+    if (FAntesDaCadeia) FAntesDaCadeia();
+    // Each database answers before anything is checked: one that cannot be reached stops here.
+    for (auto b : {TBanco::Principal, TBanco::Imagens, TBanco::Log})
+        FBanco.AbreQuery(FBanco.NomeBanco(b), QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    const QString principal = FBanco.NomeBanco(TBanco::Principal);
+    FArq.DefineAntesDasTabelas([this, principal] {
+        Passo(TEtapa::Sequencias, QStringLiteral("VERIFICA_SEQUENCIAS"), principal);
+        FExecutados << QStringLiteral("VERIFICA_TABELAS");
+    });
+    FArq.DefineAposTabelas([this] { AposTabelas(); });
+    FArq.DefineCodigoEmpresa(FCodigoEmpresa);
+    FArq.VERIFICA_TABELAS1();
+    if (FCursor) FCursor(false);
+}
+
+void TAtualizadorErp::AposTabelas() {
+    const QString principal = FBanco.NomeBanco(TBanco::Principal);
+    Passo(TEtapa::Excecoes, QStringLiteral("VERIFICA_EXCECOES"), principal);
+    Passo(TEtapa::Views, QStringLiteral("VERIFICA_VIEWS"), principal);
+    for (auto b : {TBanco::Principal, TBanco::Imagens, TBanco::Log})
+        Passo(TEtapa::ChavesPrimarias, QStringLiteral("VERIFICA_CHAVES_PRIMARIAS ") + FBanco.NomeBanco(b), FBanco.NomeBanco(b));
+    Passo(TEtapa::ChavesEstrangeiras, QStringLiteral("VERIFICA_CHAVES_ESTRANGEIRAS"), principal);
+    Passo(TEtapa::Indices, QStringLiteral("VERIFICA_INDICES"), principal);
+    FExecutados << QStringLiteral("VERIFICA_TRIGGERS");
+    VERIFICA_TRIGGERS();
+    Passo(TEtapa::Procedures, QStringLiteral("VERIFICA_PROCEDURES"), principal);
+}
+
+// ---- triggers
+
+void TAtualizadorErp::CriaGatilho(const QString &nome, const QString &tabela, const QString &texto) {
+    if (FArq.EXISTETRIGGER(nome, tabela, QString())) return;
+    FArq.LimpaComandoSQL();
+    for (const auto &l : Linhas(texto)) FArq.AdicionaComandoSQL(l);
+    FBanco.Executa(FBanco.NomeBanco(TBanco::Principal), ExecucaoDireta, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
+}
+
+void TAtualizadorErp::VERIFICA_TRIGGERS() {
+    const auto &g = ErpGatilhos();
+    for (size_t i = 0; i < 25 && i < g.size(); ++i) CriaGatilho(g[i].Nome, g[i].Tabela, TextoGatilho(g[i]));
+    VERIFICA_TRIGGERS1();
+}
+
+void TAtualizadorErp::VERIFICA_TRIGGERS1() {
+    const auto &g = ErpGatilhos();
+    for (size_t i = 25; i < g.size(); ++i) CriaGatilho(g[i].Nome, g[i].Tabela, TextoGatilho(g[i]));
+    Verifica_Triggers_TEC();
+}
+
+void TAtualizadorErp::Verifica_Triggers_TEC() {
+    FArq.LimpaComandoSQL();
+    for (const auto &l : Linhas(ConsultaTabelasEncerramento(FormataCodigoSQL(FCodigoEmpresa)))) FArq.AdicionaComandoSQL(l);
+    const QString principal = FBanco.NomeBanco(TBanco::Principal);
+    // The list is held apart from the probes' query, so every listed table is visited.
+    const auto tabelas = FBanco.AbreQuery(principal, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
+    for (const auto &row : tabelas.Rows) {
+        if (row.empty() || row[0].IsNull()) continue;
+        const QString t = row[0].AsString().trimmed();
+        if (t.isEmpty()) continue;
+        FArq.WNOMETABELA = t;
+        CriaGatilho(t + QStringLiteral("_VERIFICA_ENCERRAMENTO"), t, TextoGatilhoEncerramento(t));
+    }
+}
+
+// ---- default rows
+
+void TAtualizadorErp::CRIA_REGISTROS_PADROES() {
+    const QString principal = FBanco.NomeBanco(TBanco::Principal);
+    auto executa = [&](const QString &chave, const QStringList &linhas) {
+        FArq.LimpaComandoSQL();
+        for (const auto &l : linhas) FArq.AdicionaComandoSQL(l);
+        FBanco.Executa(principal, TExecutor{true, {}, chave}, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
+    };
+
+    FArq.WNOMETABELA = QStringLiteral("PAR");
+    if (FBanco.AbreQuery(principal, QStringLiteral("SELECT * FROM PAR")).Rows.empty())
+        executa(QStringLiteral("PAR"), {QStringLiteral("INSERT INTO PAR"), QStringLiteral("(EMPCODIGO,PVMARKUPCUSTO)"),
+                                        QStringLiteral("VALUES ('1','1')")});
+
+    FArq.WNOMETABELA = QStringLiteral("SEQ");
+    QStringList existentes;
+    {
+        const auto r = FBanco.AbreQuery(principal, QStringLiteral("SELECT * FROM SEQ\r\nORDER BY IDSEQ"));
+        size_t col = r.Columns.size();
+        for (size_t i = 0; i < r.Columns.size(); ++i)
+            if (r.Columns[i].Name.compare(QLatin1String("IDSEQ"), Qt::CaseInsensitive) == 0) col = i;
+        for (const auto &row : r.Rows)
+            if (col < row.size() && !row[col].IsNull()) existentes << row[col].AsString().toUpper();
+    }
+    for (const auto &c : ContadoresPadrao())
+        if (!existentes.contains(c.toUpper()))
+            executa(QStringLiteral("SEQ"), {QStringLiteral("INSERT INTO SEQ(IDSEQ,EMPCODIGO,SEQUENCIAL) VALUES(") + Quoted(c)
+                                            + QStringLiteral(",1,0)")});
+
+    FArq.WNOMETABELA = QStringLiteral("GRU");
+    if (FBanco.AbreQuery(principal, QStringLiteral("SELECT NOME FROM GRU")).Rows.empty())
+        executa(QStringLiteral("GRU"), {QStringLiteral("INSERT INTO GRU (EMPCODIGO,NOME) VALUES ('1','SUPERVISAO')")});
+
+    FArq.WNOMETABELA = QStringLiteral("USR");
+    if (!FBanco.AbreQuery(principal, QStringLiteral("SELECT NOME FROM USR")).Rows.empty()) return;
+    // The built-in accounts pass every rights check: each gets a password of its own, which goes
+    // to the database as a parameter and is told once to the person who ran the creation.
+    if (!FConexao)
+        throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ")
+                        + QStringLiteral("sem conexão para gravar as senhas dos usuários padrão"));
+    std::vector<TSenhaCriada> criadas{{QStringLiteral("SUPERVISOR"), SenhaAleatoria()},
+                                      {QStringLiteral("VYRSISTEMAS"), SenhaAleatoria()}};
+    const QString sql = QStringLiteral("INSERT INTO USR (EMPCODIGO,NOME,GRUNOME,SENHA) VALUES ('1',:NOME,'SUPERVISAO',:SENHA)");
+    Fb::TFbConnection &c = FConexao(principal);
+    try {
+        c.StartTransaction();
+        for (const auto &u : criadas) {
+            FBanco.GravaLogSQL(QString(sql).replace(QStringLiteral(":NOME"), Quoted(u.Usuario)));
+            Fb::TFbParams p;
+            p.Add(QStringLiteral("NOME")).SetAsString(u.Usuario);
+            p.Add(QStringLiteral("SENHA")).SetAsString(u.Senha);
+            c.Execute(sql, p);
+        }
+        c.Commit();
+    } catch (const Exception &e) {
+        if (c.InTransaction()) c.Rollback();
+        throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ") + e.Message());
+    }
+    if (FAvisoSenhas) FAvisoSenhas(criadas);
+}
+
+// ---- creation
+
+bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario,
+                                const QString &senha) {
+    try {
+        CriaBancoFirebird(aBDadosPATH + aBDados, usuario, senha);
+    } catch (const Exception &e) {
+        Mensagem(QStringLiteral("Erro ao executar o script de criação do banco de dados.\r\nPath do banco de dados: ") + aBDadosPATH
+                     + aBDados + QStringLiteral("\r\n") + QStringLiteral("Motivo: ") + e.Message(),
+                 QStringLiteral("Aviso"), QLatin1Char('I'));
+        return false;
+    }
+    Mensagem(QStringLiteral("Banco de dados criado com sucesso: ") + aBDadosPATH + aBDados, QStringLiteral("Aviso"), QLatin1Char('I'));
+    return true;
+}
+
+}  // namespace ErpSchema

@@ -1,0 +1,99 @@
+#pragma once
+// The schema update chain over the three ERP databases: sequences, the eight table steps, then
+// exceptions, the view, primary keys of each database, foreign keys, indexes, triggers and
+// procedures, in that order; the first error ends it. Besides the chain: the default rows, and
+// the creation of an empty database file on the server.
+#include "ErpSchema.Db.h"
+#include "U_ARQUIVOS.h"
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace Fb { class TFbConnection; }
+
+namespace ErpSchema {
+
+// Steps of the chain that other parts of the updater provide; an empty one is skipped.
+enum class TEtapa {
+    Sequencias,          // before the tables
+    Excecoes,
+    Views,
+    ChavesPrimarias,     // run once per database: main, pictures, log
+    ChavesEstrangeiras,
+    Indices,
+    Procedures,
+};
+
+// A user created with a password of its own, to be told once to whoever ran the creation.
+struct TSenhaCriada {
+    QString Usuario, Senha;
+};
+
+class TAtualizadorErp {
+public:
+    using TPasso = std::function<void(TF_ARQUIVOS &arquivos, const QString &banco)>;
+    // The message dialog: text, title, kind ('I' information, 'E' error).
+    using TMensagem = std::function<void(const QString &texto, const QString &titulo, QChar tipo)>;
+
+    TAtualizadorErp(IErpBanco &banco, TF_ARQUIVOS &arquivos);
+
+    void DefinePasso(TEtapa etapa, TPasso passo) { FPassos[etapa] = std::move(passo); }
+    bool TemPasso(TEtapa etapa) const;
+    // The company whose closing list picks the closed-period triggers.
+    void DefineCodigoEmpresa(const QString &codigo) { FCodigoEmpresa = codigo; }
+    // Direct statements on a database, for what must not pass through the logged executors.
+    void DefineConexaoDireta(std::function<Fb::TFbConnection &(const QString &banco)> f) { FConexao = std::move(f); }
+    // Told once, right after the default users were written with their passwords.
+    void DefineAvisoSenhas(std::function<void(const std::vector<TSenhaCriada> &)> f) { FAvisoSenhas = std::move(f); }
+    void DefineMensagem(TMensagem f) { FMensagem = std::move(f); }
+    // Called around the chain (hourglass on, default cursor back after a successful end), and
+    // before it to show the database picture on the splash.
+    void DefineCursor(std::function<void(bool ocupado)> f) { FCursor = std::move(f); }
+    void DefineAntesDaCadeia(std::function<void()> f) { FAntesDaCadeia = std::move(f); }
+
+    // The entry of the chain.
+    void VERIFICA_TABELAS1();
+    // The trigger step: the named triggers (25 and 6), then the closed-period triggers.
+    void VERIFICA_TRIGGERS();
+    void VERIFICA_TRIGGERS1();
+    void Verifica_Triggers_TEC();
+    // The rows a database cannot do without.
+    void CRIA_REGISTROS_PADROES();
+    // Creates one database file (`aBDadosPATH` + `aBDados`) with the administrator's credentials;
+    // says how it went through the message dialog and raises nothing.
+    bool CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario, const QString &senha);
+
+    // The order the chain ran its steps in (names of the steps), for the record.
+    const QStringList &Executados() const { return FExecutados; }
+
+private:
+    void Passo(TEtapa etapa, const QString &nome, const QString &banco);
+    void AposTabelas();
+    void CriaGatilho(const QString &nome, const QString &tabela, const QString &texto);
+    void Mensagem(const QString &texto, const QString &titulo, QChar tipo);
+
+    IErpBanco &FBanco;
+    TF_ARQUIVOS &FArq;
+    std::map<TEtapa, TPasso> FPassos;
+    QString FCodigoEmpresa = QStringLiteral("1");
+    std::function<Fb::TFbConnection &(const QString &)> FConexao;
+    std::function<void(const std::vector<TSenhaCriada> &)> FAvisoSenhas;
+    TMensagem FMensagem;
+    std::function<void(bool)> FCursor;
+    std::function<void()> FAntesDaCadeia;
+    QStringList FExecutados;
+};
+
+// The counters every new database gets, in the order they are tested.
+const QStringList &ContadoresPadrao();
+// A new password for a built-in account: ten upper-case letters and digits from the system's
+// random source (USR.SENHA holds ten characters; the password edits take upper case).
+QString SenhaAleatoria();
+// Creates a database file through the server: dialect 3, pages of 4096 bytes, WIN1252.
+// Exception with the server's message on failure.
+void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
+
+}  // namespace ErpSchema

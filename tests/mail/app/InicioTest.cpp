@@ -1,0 +1,99 @@
+#include "MailDataFixture.h"
+#include "USplash.h"
+#include "uAtualizadorErp.h"
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+// Ostravelkin's start-up with the real schema updater, on the server terminal, against a folder
+// of the server that holds no database yet.
+class InicioPrograma : public MailDbTest {
+protected:
+    void SetUp() override
+    {
+        MailDbTest::SetUp();
+        Variaveis().VersaoSistema = VersaoCompilada();
+        DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
+        FNova = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/ostravelkin-XXXXXX"));
+        ASSERT_TRUE(FNova->isValid());
+        QFile::setPermissions(FNova->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        Pasta = FNova->path() + QLatin1Char('/');
+        QDir().mkpath(TempPath() + QStringLiteral("/SRV/UTILIT"));
+        WriteFile(QStringLiteral("SRV/UTILIT/isql-fb"), "");
+        EscreveConfig({LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), QStringLiteral("ERP.FDB")),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
+                                   QStringLiteral("127.0.0.1/%1:%2").arg(Proxy->Port()).arg(Pasta)),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T00")),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/"))});
+    }
+    void TearDown() override
+    {
+        Modulos.reset();
+        DefineAtualizadorEsquema(nullptr);
+        MailDbTest::TearDown();
+        FNova.reset();
+    }
+    std::vector<QString> Sql(const QString &sql) const
+    {
+        return TestFb::QueryColumn(Servidor->Connection(Pasta + QStringLiteral("ERP.FDB")), sql, Servidor->Password);
+    }
+    QString Pasta;
+    std::unique_ptr<QTemporaryDir> FNova;
+};
+
+TEST(VersaoPrograma, TheVersionDateIsCompiledIn)
+{
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$")).match(VersaoCompilada()).hasMatch())
+        << VersaoCompilada().toStdString();
+    EXPECT_GT(TextoParaData(VersaoCompilada()), 0);
+}
+
+TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNothing)
+{
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_TRUE(QFileInfo::exists(Pasta + QString::fromLatin1(n))) << n;
+    QStringList textos;
+    for (const auto &m : Servicos->Mensagens()) textos << m.Texto;
+    ASSERT_GE(textos.size(), 7) << textos.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(textos[1].startsWith(QStringLiteral("Banco de dados criado com sucesso: ")));
+    EXPECT_TRUE(textos[1].endsWith(QStringLiteral("ERP.FDB")));
+    EXPECT_TRUE(textos[3].endsWith(QStringLiteral("ERPLOG.FDB")));
+    EXPECT_TRUE(textos[4].startsWith(QStringLiteral("Nova versão constatada!\rData versão anterior: \r")));
+    // the built-in users' passwords are told once
+    EXPECT_TRUE(textos[5].contains(QStringLiteral("SUPERVISOR: ")));
+    EXPECT_EQ(textos.last(), QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0).toInt() > 290, true);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'CAD_ATUCADCON'")).at(0), QStringLiteral("1"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR WHERE SENHA IS NOT NULL")).at(0), QStringLiteral("2"));
+    const QDate versao = QDate::fromString(VersaoCompilada(), QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT EXTRACT(DAY FROM DATACONTROLEVERSAO) || '/' || EXTRACT(MONTH FROM DATACONTROLEVERSAO) || '/' || "
+                                 "EXTRACT(YEAR FROM DATACONTROLEVERSAO) FROM PAR")).at(0),
+              versao.toString(QStringLiteral("d/M/yyyy")));
+    // the splash shows what was checked last
+    ASSERT_NE(FSplash(), nullptr);
+    EXPECT_TRUE(FSplash()->Status().startsWith(QStringLiteral("Verificando"))) << FSplash()->Status().toStdString();
+
+    // a later start: up to date, nothing to ask or check
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+
+    // a newer program runs the check again, and writes no second set of rows
+    TestFb::Exec(Servidor->Connection(Pasta + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_EQ(Servicos->Mensagens().size(), 2u);
+    EXPECT_EQ(Servicos->Mensagens()[1].Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("2"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM SEQ")).at(0), QStringLiteral("73"));
+}
+
+}  // namespace
