@@ -35,17 +35,9 @@ QString TAtualizadorErpPrograma::TextoConexao(const QString &caminho, const QStr
 void TAtualizadorErpPrograma::Prepara() {
     if (FDriver) return;
     const TVariaveis &v = Variaveis();
-    const QString caminho = v.CaminhoBanco;
-    FBanco = std::make_unique<TErpBancoFb>(
-        TErpBancoFb::TBancos{v.BancoDados, v.BancoImagens, v.BancoLog}, [caminho](const QString &nome) {
-            Fb::TFbConnectOptions o;
-            o.Database = TextoConexao(caminho, nome);
-            o.UserName = QStringLiteral("SYSDBA");
-            o.Password = AjustesBanco().SenhaAdministrador;
-            o.CharacterSet = QStringLiteral("WIN1252");
-            return std::make_unique<Fb::TFbConnection>(o);
-        });
-    FBanco->DefineLogSQL([](const QString &t) { GravaLogSQL(t); });
+    // On the data layer's own connections, executors, shared SQL text and SQL log, as every other
+    // statement of the program.
+    FBanco = std::make_unique<TErpBancoDados>();
     FArq = std::make_unique<TF_ARQUIVOS>(*FBanco);
     FArq->DefineStatus([](const QString &t) {
         if (TFSplash *s = FSplash()) s->DefineStatus(t);
@@ -79,7 +71,6 @@ void TAtualizadorErpPrograma::Fecha() {
     FDriver.reset();
     FObjetos.reset();
     FArq.reset();
-    if (FBanco) FBanco->Fecha();
     FBanco.reset();
 }
 
@@ -97,7 +88,6 @@ void TAtualizadorErpPrograma::MostraSplash() {
 
 void TAtualizadorErpPrograma::VERIFICA_TABELAS1() {
     Prepara();
-    // Attachments of an earlier run may predate a new database: each run starts afresh.
     try {
         FDriver->VERIFICA_TABELAS1();
     } catch (...) {

@@ -3,6 +3,7 @@
 // with the administrator's credentials of the settings, the splash's status line, the SQL log and
 // the program's message dialog.
 #include "ErpAtualizador.h"
+#include "ErpSchema.Db.Dados.h"
 #include "U_ARQUIVOS.Objetos.h"
 #include "uAtualizadorEsquema.h"
 #include <functional>
@@ -26,7 +27,7 @@ private:
     void Prepara();
     void Fecha();
 
-    std::unique_ptr<ErpSchema::TErpBancoFb> FBanco;
+    std::unique_ptr<ErpSchema::TErpBancoDados> FBanco;
     std::unique_ptr<TF_ARQUIVOS> FArq;
     std::unique_ptr<TVerificaObjetos> FObjetos;
     std::unique_ptr<ErpSchema::TAtualizadorErp> FDriver;

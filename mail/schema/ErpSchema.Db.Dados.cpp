@@ -88,6 +88,12 @@ Fb::TFbResult TErpBancoDados::Pesquisa(const QString &banco, const QString &sql)
 
 void TErpBancoDados::Executa(const QString &banco, const TExecutor &executor, const QString &sql) {
     PoeNoComando(sql);
+    // Views and procedures run on F_DM's own DDL data set, not on a table's executor.
+    if (executor.Tabela && executor.Nome == QLatin1String("SQLDataSet")) {
+        TdmBase &m = Modulo(QStringLiteral("F_DM"));
+        m.ExecQuery(m.Query(executor.Nome), banco, true);
+        return;
+    }
     if (executor.Tabela) {
         ExecutaSQLTabela(executor.Nome, banco);
         return;
