@@ -422,10 +422,10 @@ TEST_F(ProceduresTest, AnalisePdcCountsBackMonthByMonthPastAYear) {
           QStringLiteral("INSERT INTO VDP VALUES (1, 1, 7, DATEADD(MONTH, -14, CURRENT_DATE), 4)"),
           QStringLiteral("INSERT INTO CSG VALUES (1, 1, 7, 1, DATEADD(MONTH, -1, CURRENT_DATE), NULL)"),
           QStringLiteral("INSERT INTO CSG VALUES (2, 1, 7, 6, CURRENT_DATE, CURRENT_DATE)")});
-    const auto r = AbreConexao(FBancos.Principal, FBancos.Senha)->OpenQuery(QStringLiteral("SELECT * FROM ANALISEPDC(7, 14)"));
-    ASSERT_EQ(r.Rows.size(), 15u);
+    const auto r = AbreConexao(FBancos.Principal, FBancos.Senha)->OpenQuery(QStringLiteral("SELECT * FROM ANALISEPDC(7, 25)"));
+    ASSERT_EQ(r.Rows.size(), 26u);  // past two years, whatever the current month
     const QDate hoje = QDate::currentDate();
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 26; ++i) {
         const QDate d = hoje.addMonths(-i);
         const auto &row = r.Rows[size_t(i)];
         EXPECT_EQ(row[0].AsString(), QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'))) << i;
