@@ -1,0 +1,22 @@
+#pragma once
+// What the start-up needs of the ERP schema updater, which lives above this layer: the program hands
+// an implementation over before the start-up runs.
+#include <QString>
+#include <memory>
+
+class IAtualizadorEsquema {
+public:
+    virtual ~IAtualizadorEsquema() = default;
+    // Creates an empty database file at the location prefix `caminho` (BDADOSPATH) named `nomeBanco`.
+    virtual void CriaBanco(const QString &caminho, const QString &nomeBanco) = 0;
+    // Shows the splash window, creating it when there is none.
+    virtual void MostraSplash() = 0;
+    // Brings the schema of the three databases up to date.
+    virtual void VERIFICA_TABELAS1() = 0;
+    // Writes the rows a database cannot do without.
+    virtual void CRIA_REGISTROS_PADROES() = 0;
+};
+
+void DefineAtualizadorEsquema(std::shared_ptr<IAtualizadorEsquema> atualizador);
+// The updater handed over; raises Exception "schema updater not built" when there is none.
+IAtualizadorEsquema &AtualizadorEsquema();

@@ -1,0 +1,774 @@
+#include "uDmBase.h"
+
+#include "Rtl.SysUtils.h"
+#include "U_FUNCOES.h"
+#include "uServicosUsuario.h"
+#include "uVariaveis.h"
+#include <algorithm>
+
+namespace {
+
+TdmBase *GdmBase = nullptr;
+
+std::vector<TdmBase *> &ListaModulos()
+{
+    static std::vector<TdmBase *> lista;
+    return lista;
+}
+
+bool Branco(const QString &s) { return Rtl::Trim(s).isEmpty(); }
+
+bool Vivo(const TdmBase *m)
+{
+    const auto &lista = ListaModulos();
+    return std::find(lista.begin(), lista.end(), m) != lista.end();
+}
+
+QString NomeOuPrincipal(const QString &nome) { return nome.isEmpty() ? Variaveis().BancoDados : nome; }
+
+QString MensagemDe(const std::exception &e)
+{
+    if (auto *x = dynamic_cast<const Exception *>(&e))
+        return x->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// Error codes of a broken link to the server: network request failed (335544721), reading from and
+// writing to the connection (335544726, 335544727), connection lost to the database (335544741),
+// connection shut down (335544856), connection lost to the pipe server (335544648).
+bool CodigoDeConexaoPerdida(int64_t code)
+{
+    switch (code) {
+    case 335544721: case 335544726: case 335544727: case 335544741: case 335544856: case 335544648:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// --- errors -----------------------------------------------------------------------------------
+
+EConexaoPerdida::EConexaoPerdida(const QString &detalhe)
+    : EErroBanco(QStringLiteral("A conexão com o servidor foi perdida durante uma transação; a transação foi "
+                                "desfeita e nada dela foi gravado.\r\nMotivo: ") + detalhe,
+                 Fb::TFbErrorKind::ServerGone)
+{
+}
+
+EReconexaoEmAndamento::EReconexaoEmAndamento()
+    : Exception(QStringLiteral("Aguardando a reconexão com o servidor do banco de dados."))
+{
+}
+
+bool ConexaoPerdida(const std::exception &e, bool incluiErroDesconhecido)
+{
+    if (auto *fb = dynamic_cast<const Fb::EFbError *>(&e)) {
+        if (fb->Kind() == Fb::TFbErrorKind::ServerGone)
+            return true;
+        for (const Fb::TFbErrorItem &item : fb->Items())
+            if (CodigoDeConexaoPerdida(item.Code))
+                return true;
+    } else if (auto *b = dynamic_cast<const EErroBanco *>(&e)) {
+        if (b->Kind() == Fb::TFbErrorKind::ServerGone || CodigoDeConexaoPerdida(b->ErrorCode()))
+            return true;
+    }
+    static const char *const textos[] = {
+        "ERROR WRITING DATA TO THE CONNECTION", "ERROR READING DATA FROM THE CONNECTION",
+        "UNABLE TO COMPLETE NETWORK REQUEST TO HOST", "CONNECTION SHUTDOWN", "UNKNOWN ISC ERROR 0",
+        "CONNECTION LOST TO DATABASE",
+    };
+    const QString msg = MensagemDe(e).toUpper();
+    for (const char *t : textos) {
+        const QString texto = QString::fromLatin1(t);
+        if (!incluiErroDesconhecido && texto == QLatin1String("UNKNOWN ISC ERROR 0"))
+            continue;
+        if (msg.contains(texto))
+            return true;
+    }
+    return false;
+}
+
+// --- registry ---------------------------------------------------------------------------------
+
+TConexoes &TConexoes::GetInstance()
+{
+    static TConexoes instancia;
+    return instancia;
+}
+
+TSQLConnection *TConexoes::Conexao(const QString &nomeBanco) const
+{
+    const auto it = ListaConn.find(nomeBanco);
+    return it == ListaConn.end() ? nullptr : it->second;
+}
+
+void TConexoes::Registra(const QString &nomeBanco, TSQLConnection *c) { ListaConn[nomeBanco] = c; }
+
+TDBXTransactionPtr TConexoes::Transacao(const QString &nomeBanco) const
+{
+    const auto it = FTransaction.find(nomeBanco);
+    return it == FTransaction.end() ? nullptr : it->second;
+}
+
+void TConexoes::RegistraTransacao(const QString &nomeBanco, TDBXTransactionPtr t) { FTransaction[nomeBanco] = std::move(t); }
+
+void TConexoes::RemoveTransacao(const QString &nomeBanco) { FTransaction.erase(nomeBanco); }
+
+void TConexoes::Esquece(TSQLConnection *c)
+{
+    for (auto it = ListaConn.begin(); it != ListaConn.end();) {
+        if (it->second == c) {
+            FTransaction.erase(it->first);
+            it = ListaConn.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QStringList TConexoes::Nomes() const
+{
+    QStringList n;
+    for (const auto &[nome, c] : ListaConn)
+        n << nome;
+    return n;
+}
+
+TReconexaoGuard::TReconexaoGuard() { ++TConexoes::GetInstance().FReconectando; }
+TReconexaoGuard::~TReconexaoGuard() { --TConexoes::GetInstance().FReconectando; }
+
+// --- module -----------------------------------------------------------------------------------
+
+TdmBase::TdmBase() : TdmBase(QStringLiteral("dmBase"))
+{
+    AdicionaConjunto(QStringLiteral("TABELAS"));
+    GdmBase = this;
+}
+
+TdmBase::TdmBase(QString name) : FName(std::move(name)) { Inicializa(); }
+
+TdmBase::~TdmBase()
+{
+    if (GdmBase == this)
+        GdmBase = nullptr;
+    auto &lista = ListaModulos();
+    lista.erase(std::remove(lista.begin(), lista.end(), this), lista.end());
+    TransacaoRefresh.reset();
+    for (const auto &c : FConexoes) {
+        TConexoes::GetInstance().Esquece(c.get());
+        for (TdmBase *m : lista)
+            for (TSQLQuery *q : m->Queries())
+                if (q->SQLConnection() == c.get())
+                    q->SetSQLConnection(nullptr);
+    }
+    for (TSQLQuery *q : Queries())
+        q->Close();
+}
+
+const std::vector<TdmBase *> &TdmBase::Modulos() { return ListaModulos(); }
+
+TdmBase *dmBase() { return GdmBase; }
+
+void TdmBase::Inicializa()
+{
+    TConjuntoTabela &tmp = AdicionaConjunto(QStringLiteral("TMP"));
+    tmp.Query->MaxBlobSize = -1;
+
+    if (!ArquivoConfigExiste()) {
+        BipeErro();
+        Mensagem(QStringLiteral("Arquivo de configuração (CONFIG.INI) não encontrado.\r\nA aplicação será finalizada."),
+                 QStringLiteral("Erro"), {TBotaoMensagem::bmOK}, QLatin1Char('A'));
+        EncerraAplicacao(QStringLiteral("CONFIG.INI não encontrado"));
+    }
+    TVariaveis &v = Variaveis();
+    for (const QString &linha : LeArquivoConfig()) {
+        if (AreaLinhaConfig(linha) != QLatin1String("001"))
+            continue;
+        const QString chave = ChaveLinhaConfig(linha);
+        if (chave == QLatin1String("BDADOS"))
+            v.BancoDados = ValorLinhaConfig(linha, 100);
+        else if (chave == QLatin1String("BDADOSPATH"))
+            v.CaminhoBanco = ValorLinhaConfig(linha, 100);
+    }
+    ListaModulos().push_back(this);
+}
+
+TConjuntoTabela &TdmBase::AdicionaConjunto(const QString &tabela)
+{
+    TConjuntoTabela c;
+    c.Query = std::make_unique<TSQLQuery>(tabela);
+    c.Provider = std::make_unique<TDataSetProvider>(tabela + QStringLiteral("DSP"), c.Query.get());
+    c.ClientDataSet = std::make_unique<TClientDataSet>(tabela + QStringLiteral("CDS"));
+    c.ClientDataSet->SetProvider(c.Provider.get());
+    c.ClientDataSet->SetPacketRecords(100);
+    FConjuntos.push_back(std::move(c));
+    return FConjuntos.back();
+}
+
+TSQLQuery &TdmBase::AdicionaQuery(const QString &name)
+{
+    FQueriesAvulsas.push_back(std::make_unique<TSQLQuery>(name));
+    return *FQueriesAvulsas.back();
+}
+
+TSQLQuery *TdmBase::FindQuery(const QString &name) const
+{
+    for (const auto &c : FConjuntos)
+        if (c.Query->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return c.Query.get();
+    for (const auto &q : FQueriesAvulsas)
+        if (q->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return q.get();
+    return nullptr;
+}
+
+TDataSetProvider *TdmBase::FindProvider(const QString &name) const
+{
+    for (const auto &c : FConjuntos)
+        if (c.Provider->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return c.Provider.get();
+    return nullptr;
+}
+
+TClientDataSet *TdmBase::FindClientDataSet(const QString &name) const
+{
+    for (const auto &c : FConjuntos)
+        if (c.ClientDataSet->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return c.ClientDataSet.get();
+    return nullptr;
+}
+
+TSQLQuery &TdmBase::Query(const QString &name) const
+{
+    if (TSQLQuery *q = FindQuery(name))
+        return *q;
+    throw Exception(QStringLiteral("%1: componente %2 não encontrado").arg(FName, name));
+}
+
+TClientDataSet &TdmBase::ClientDataSet(const QString &name) const
+{
+    if (TClientDataSet *c = FindClientDataSet(name))
+        return *c;
+    throw Exception(QStringLiteral("%1: componente %2 não encontrado").arg(FName, name));
+}
+
+std::vector<TSQLQuery *> TdmBase::Queries() const
+{
+    std::vector<TSQLQuery *> r;
+    for (const auto &c : FConjuntos)
+        r.push_back(c.Query.get());
+    for (const auto &q : FQueriesAvulsas)
+        r.push_back(q.get());
+    return r;
+}
+
+std::vector<TClientDataSet *> TdmBase::ClientDataSets() const
+{
+    std::vector<TClientDataSet *> r;
+    for (const auto &c : FConjuntos)
+        r.push_back(c.ClientDataSet.get());
+    return r;
+}
+
+std::vector<TDataSetProvider *> TdmBase::Providers() const
+{
+    std::vector<TDataSetProvider *> r;
+    for (const auto &c : FConjuntos)
+        r.push_back(c.Provider.get());
+    return r;
+}
+
+// --- connections and transactions -------------------------------------------------------------
+
+TSQLConnection *TdmBase::NovaConexao(const QString &wNomeBanco)
+{
+    auto c = std::make_unique<TSQLConnection>(wNomeBanco, this);
+    c->DriverName = QStringLiteral("Firebird");
+    c->KeepConnection = true;
+    c->LoginPrompt = false;
+    c->Params().clear();
+    c->Params() << QStringLiteral("Database=") + Variaveis().CaminhoBanco + wNomeBanco
+                << QStringLiteral("Rolename=Rolename") << QStringLiteral("User_name=SYSDBA")
+                << QStringLiteral("SQLDialect=3") << QStringLiteral("ServerCharSet=WIN1252")
+                << QStringLiteral("Isolationlevel=ReadCommitted");
+    FConexoes.push_back(std::move(c));
+    return FConexoes.back().get();
+}
+
+TSQLConnection *TdmBase::GetConnection(const QString &wNomeBanco)
+{
+    const TVariaveis &v = Variaveis();
+    if (Branco(v.CaminhoBanco))
+        return nullptr;
+    const QString nome = Branco(wNomeBanco) ? v.BancoDados : wNomeBanco;
+    TConexoes &reg = TConexoes::GetInstance();
+    TSQLConnection *c = reg.Conexao(nome);
+    if (!c) {
+        c = NovaConexao(nome);
+        reg.Registra(nome, c);
+    }
+    if (v.ServidorBanco.isEmpty() || c->Connected())
+        return c;
+    if (TestaConexaoServidor(v.ServidorBanco, v.PortaBanco)) {
+        c->Open();
+        VinculaDataSets(nome);
+    }
+    return c;
+}
+
+void TdmBase::DesconectaBanco(const QString &wNomeBanco)
+{
+    TConexoes &reg = TConexoes::GetInstance();
+    if (TSQLConnection *c = reg.Conexao(wNomeBanco)) {
+        c->Close();
+        reg.RemoveTransacao(wNomeBanco);
+    }
+}
+
+bool TdmBase::TransacaoAtiva(const QString &wNomeBanco) const
+{
+    const TDBXTransactionPtr t = TConexoes::GetInstance().Transacao(NomeOuPrincipal(wNomeBanco));
+    return t && t->Ativa();
+}
+
+TDBXTransactionPtr TdmBase::IniciaTransacao(const QString &wNomeBanco, int)
+{
+    const QString nome = NomeOuPrincipal(wNomeBanco);
+    TConexoes &reg = TConexoes::GetInstance();
+    if (TransacaoAtiva(nome))
+        throw Exception(QStringLiteral("Já existe uma transação em andamento ou a última transação não foi liberada."));
+    reg.RemoveTransacao(nome);  // one that ended with its connection
+    TSQLConnection *c = GetConnection(nome);
+    if (!c || !c->Connected())
+        throw Exception(QStringLiteral("Sem conexão com o banco de dados."));
+    TDBXTransactionPtr t = c->BeginTransaction();
+    reg.RegistraTransacao(nome, t);
+    return t;
+}
+
+void TdmBase::CommitTransacao(TDBXTransactionPtr &Transacao, const QString &wNomeBanco)
+{
+    if (!Transacao)
+        return;
+    const QString nome = NomeOuPrincipal(wNomeBanco);
+    TConexoes &reg = TConexoes::GetInstance();
+    try {
+        if (!reg.Transacao(nome) || !Transacao->Ativa())
+            throw Exception(QStringLiteral("Não existe uma transação ativa."));
+        Transacao->Conexao()->Commit(Transacao);
+        Transacao.reset();
+        reg.RemoveTransacao(nome);
+    } catch (const EAplicacaoEncerrada &) {
+        throw;
+    } catch (const std::exception &e) {
+        // Undone and reported: a commit that did not happen must never read as done.
+        try {
+            if (Transacao->Ativa())
+                Transacao->Conexao()->Rollback(Transacao);
+        } catch (const std::exception &) {
+            // the transaction is released either way; its connection may be gone
+        }
+        Transacao.reset();
+        reg.RemoveTransacao(nome);
+        Fb::TFbErrorKind kind = Fb::TFbErrorKind::Other;
+        int64_t code = 0;
+        if (auto *fb = dynamic_cast<const Fb::EFbError *>(&e)) {
+            kind = fb->Kind();
+            code = fb->ErrorCode();
+        }
+        throw ETransacaoNaoConcluida(QStringLiteral("Transação não pode ser concluída. Motivo: ") + MensagemDe(e),
+                                     kind, code);
+    }
+}
+
+void TdmBase::RollbackTransacao(TDBXTransactionPtr &Transacao, const QString &wNomeBanco)
+{
+    if (!Transacao)
+        return;
+    const QString nome = NomeOuPrincipal(wNomeBanco);
+    TDBXTransactionPtr t = std::move(Transacao);
+    Transacao.reset();
+    TConexoes::GetInstance().RemoveTransacao(nome);
+    try {
+        if (t->Ativa())
+            t->Conexao()->Rollback(t);
+    } catch (const std::exception &e) {
+        // A connection that is gone takes its transaction with it: nothing to tell.
+        if (!ConexaoPerdida(e))
+            Mensagem(QStringLiteral("Transação não pode ser desfeita. Motivo: ") + MensagemDe(e),
+                     QStringLiteral("Alerta"), {TBotaoMensagem::bmOK}, QLatin1Char('A'));
+    }
+}
+
+void TdmBase::VinculaDataSets(const QString &wNomeBanco)
+{
+    TSQLConnection *c = TConexoes::GetInstance().Conexao(wNomeBanco);
+    for (TdmBase *m : ListaModulos()) {
+        for (TSQLQuery *q : m->Queries()) {
+            q->Close();
+            q->SetSQLConnection(c);
+            // The module that made the binding holds the refresh transaction, while it lives.
+            q->BeforeRefresh = [dono = this](TSQLQuery &) {
+                if (Vivo(dono)) dono->IniciaTransacaoRefresh();
+            };
+        }
+        for (TClientDataSet *cds : m->ClientDataSets()) {
+            cds->SetPacketRecords(-1);
+            cds->Close();
+            cds->AfterRefresh = [dono = this](TClientDataSet &) {
+                if (Vivo(dono)) dono->FinalizaTransacaoRefresh();
+            };
+            cds->BeforeOpen = [](TClientDataSet &ds) { ds.SetIndexFieldNames(QString()); };
+        }
+        for (TDataSetProvider *p : m->Providers()) {
+            p->UseQuoteChar = true;
+            p->FetchBlobsOnDemand = false;
+            p->OnGetTableName = [](TDataSetProvider &prov) { return prov.DataSet() ? prov.DataSet()->Name() : QString(); };
+            p->OnUpdateError = &TdmBase::DSPUpdateError;
+        }
+    }
+}
+
+void TdmBase::IniciaTransacaoRefresh()
+{
+    const QString nome = Variaveis().BancoDados;
+    if (TransacaoAtiva(nome))
+        return;
+    TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
+    if (c && c->Connected() && !c->InTransaction())
+        TransacaoRefresh = c->BeginTransaction();
+}
+
+void TdmBase::FinalizaTransacaoRefresh()
+{
+    if (!TransacaoRefresh)
+        return;
+    TDBXTransactionPtr t = std::move(TransacaoRefresh);
+    TransacaoRefresh.reset();
+    try {
+        if (t->Ativa())
+            t->Conexao()->Rollback(t);
+    } catch (const std::exception &e) {
+        Mensagem(QStringLiteral("Transação não pode ser desfeita. Motivo: ") + MensagemDe(e), QStringLiteral("Alerta"),
+                 {TBotaoMensagem::bmOK}, QLatin1Char('A'));
+    }
+}
+
+void TdmBase::DSPUpdateError(TDataSetProvider &, TDataSet &, const QString &message) { throw Exception(message); }
+
+// --- failures shared with the table executors -------------------------------------------------
+
+QString MensagemErro(const std::exception &e) { return MensagemDe(e); }
+
+void TipoErro(const std::exception &e, Fb::TFbErrorKind &kind, int64_t &code)
+{
+    kind = Fb::TFbErrorKind::Other;
+    code = 0;
+    if (auto *fb = dynamic_cast<const Fb::EFbError *>(&e)) {
+        kind = fb->Kind();
+        code = fb->ErrorCode();
+    } else if (auto *b = dynamic_cast<const EErroBanco *>(&e)) {
+        kind = b->Kind();
+        code = b->ErrorCode();
+    }
+}
+
+void RecusaDuranteReconexao()
+{
+    if (TConexoes::GetInstance().ReconexaoEmAndamento())
+        throw EReconexaoEmAndamento();
+}
+
+void AvisaDesconexao()
+{
+    Mensagem(QStringLiteral("Este terminal foi desconectado do servidor.\r\nAs principais razões são: \r\n"
+                            "* O servidor foi reiniciado;\r\n* O serviço do banco de dados foi paralisado;\r\n"
+                            "* A estação de trabalho se desconectou da rede.\r\n"
+                            "A aplicação tentará reconectar-se novamente."),
+             QStringLiteral("Alerta"), {TBotaoMensagem::bmOK}, QLatin1Char('A'));
+}
+
+void ReconectaComPergunta(const std::function<bool()> &tentativa)
+{
+    for (;;) {
+        bool conectou = false;
+        try {
+            conectou = tentativa();
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &) {
+            // a failed attempt: the question below covers it
+        }
+        if (conectou)
+            return;
+        if (!Mensagem(QStringLiteral("Não foi possível reconectar-se.\r\nDeseja tentar novamente? "),
+                      QStringLiteral("Perda de conexão"),
+                      {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoSim}, QLatin1Char('A'), 15))
+            EncerraAplicacao(QStringLiteral("Conexão com o servidor não restabelecida"));
+    }
+}
+
+void AbandonaTransacaoPerdida(const QString &nomeBanco, TSQLConnection *c)
+{
+    TConexoes::GetInstance().RemoveTransacao(nomeBanco);
+    if (c)
+        c->Close();
+}
+
+// --- query API --------------------------------------------------------------------------------
+
+namespace {
+
+// The statement of a call as it stood when the call started; a retry runs this copy.
+struct TComando {
+    QString Texto;
+    Fb::TFbParams Params;
+};
+
+TComando Captura(const TSQLQuery *q, bool SQLFuncoes)
+{
+    if (SQLFuncoes || !q)
+        return {TextoComandoSQL(), {}};
+    return {q->Text(), q->Params()};
+}
+
+// Puts the statement into the query. The shared SQL text carries no parameters: it goes to the
+// server as written, so that a colon in it (a procedure's variables) is never taken for a marker.
+class TComandoNaQuery {
+public:
+    TComandoNaQuery(TSQLQuery &q, const TComando &cmd, bool SQLFuncoes) : FQuery(q), FParamCheck(q.ParamCheck())
+    {
+        q.SetText(cmd.Texto);
+        q.Params() = cmd.Params;
+        if (SQLFuncoes)
+            q.SetParamCheck(false);
+    }
+    ~TComandoNaQuery() { FQuery.SetParamCheck(FParamCheck); }
+    TComandoNaQuery(const TComandoNaQuery &) = delete;
+    TComandoNaQuery &operator=(const TComandoNaQuery &) = delete;
+
+private:
+    TSQLQuery &FQuery;
+    bool FParamCheck;
+};
+
+QString LinhaErroQuery(const QString &componente, const QString &mensagem)
+{
+    const TVariaveis &v = Variaveis();
+    return DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario + QLatin1Char(' ') +
+           ServicosUsuario().NomeFormularioAtivo() + QStringLiteral(" : ") + componente +
+           QStringLiteral("  Erro no EXECSQL: ") + mensagem;
+}
+
+}  // namespace
+
+// The failure handling of ExecQuery and OpenQuery. Returns when the call is to run again.
+class TExecucaoQuery {
+public:
+    static void Falha(TdmBase &dm, const std::exception &e, TDBXTransactionPtr &propria, bool doChamador,
+                      const QString &nome, TSQLQuery *q, const TComando &cmd, const QString &prefixo)
+    {
+        if (propria)
+            dm.RollbackTransacao(propria, nome);
+        const QString msg = MensagemDe(e);
+        const QString componente = q ? q->Name() : QString();
+        GravaLogErro(LinhaErroQuery(componente, msg), cmd.Texto);
+        if (ConexaoPerdida(e, true)) {
+            TSQLConnection *c = q && q->SQLConnection() ? q->SQLConnection() : TConexoes::GetInstance().Conexao(nome);
+            if (doChamador) {
+                // What the caller's transaction did is gone: running this statement alone now
+                // would write half of the work.
+                AbandonaTransacaoPerdida(nome, c);
+                throw EConexaoPerdida(msg);
+            }
+            TReconexaoGuard guard;
+            if (c)
+                c->Close();
+            AvisaDesconexao();
+            ReconectaComPergunta([&dm, c, nome] {
+                TSQLConnection *x = c ? c : dm.GetConnection(nome);
+                if (!x)
+                    return false;
+                x->Open();
+                return x->Connected();
+            });
+            return;
+        }
+        BipeErro();
+        Fb::TFbErrorKind kind;
+        int64_t code;
+        TipoErro(e, kind, code);
+        throw EErroBanco(prefixo + componente + QStringLiteral("\r\n") + QStringLiteral("Excessão: ") + msg, kind, code);
+    }
+};
+
+void TdmBase::ExecQuery(TSQLQuery &aQuery, const QString &wNomeBanco, bool SQLFuncoes)
+{
+    RecusaDuranteReconexao();
+    const TComando cmd = Captura(&aQuery, SQLFuncoes);
+    TVariaveis &v = Variaveis();
+    for (;;) {
+        if (SQLFuncoes)
+            GravaLogSQL(cmd.Texto);
+        v.LinhasAfetadas = 0;
+        TDBXTransactionPtr propria;
+        bool doChamador = false;
+        const QString nome = NomeOuPrincipal(wNomeBanco);
+        try {
+            if (!TransacaoAtiva(nome))
+                propria = IniciaTransacao(nome, 0);
+            else
+                doChamador = true;
+            aQuery.Close();
+            if (!(aQuery.SQLConnection() && Branco(nome)))
+                aQuery.SetSQLConnection(GetConnection(nome));
+            TComandoNaQuery texto(aQuery, cmd, SQLFuncoes);
+            if (!SQLFuncoes)
+                GravaLogSQL(cmd.Texto);
+            v.LinhasAfetadas = aQuery.ExecSQL();
+            if (propria)
+                CommitTransacao(propria, nome);
+            return;
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &e) {
+            TExecucaoQuery::Falha(*this, e, propria, doChamador, nome, &aQuery, cmd,
+                                  QStringLiteral("Erro ao executar Query: "));
+        }
+    }
+}
+
+void TdmBase::OpenQuery(TSQLQuery *aQuery, TClientDataSet *aClientDataSet, bool HabilitaTransacao,
+                        const QString &wNomeBanco, bool SQLFuncoes, int iPacketRecords)
+{
+    RecusaDuranteReconexao();
+    const TComando cmd = Captura(aQuery, SQLFuncoes);
+    for (;;) {
+        if (SQLFuncoes)
+            GravaLogSQL(cmd.Texto);
+        TDBXTransactionPtr propria;
+        bool doChamador = false;
+        const QString nome = NomeOuPrincipal(wNomeBanco);
+        try {
+            if (!TransacaoAtiva(nome)) {
+                if (HabilitaTransacao)
+                    propria = IniciaTransacao(nome, 0);
+            } else {
+                doChamador = true;
+            }
+            if (aQuery) {
+                aQuery->Close();
+                if (!(aQuery->SQLConnection() && Branco(nome)))
+                    aQuery->SetSQLConnection(GetConnection(nome));
+                if (aClientDataSet) {
+                    if (aClientDataSet->Active() && aClientDataSet->UpdatesPending())
+                        aClientDataSet->CancelUpdates();
+                    aClientDataSet->Close();
+                    if (iPacketRecords >= 0)
+                        aClientDataSet->SetPacketRecords(iPacketRecords);
+                }
+                TComandoNaQuery texto(*aQuery, cmd, SQLFuncoes);
+                if (!SQLFuncoes)
+                    GravaLogSQL(cmd.Texto);
+                aQuery->Open();
+                if (aClientDataSet)
+                    aClientDataSet->Open();
+            }
+            if (propria)
+                CommitTransacao(propria, nome);
+            return;
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &e) {
+            TExecucaoQuery::Falha(*this, e, propria, doChamador, nome, aQuery, cmd,
+                                  QStringLiteral("Erro ao abrir Query: "));
+            iPacketRecords = -1;
+        }
+    }
+}
+
+void TdmBase::OpenQuery(TSimpleDataSet &aQuery, bool HabilitaTransacao, const QString &wNomeBanco, bool SQLFuncoes,
+                        int)
+{
+    RecusaDuranteReconexao();
+    TSQLQuery &q = aQuery.InternalQuery();
+    const TComando cmd = Captura(&q, SQLFuncoes);
+    for (;;) {
+        if (SQLFuncoes)
+            GravaLogSQL(cmd.Texto);
+        TDBXTransactionPtr propria;
+        bool doChamador = false;
+        const QString nome = NomeOuPrincipal(wNomeBanco);
+        try {
+            if (!TransacaoAtiva(nome)) {
+                if (HabilitaTransacao)
+                    propria = IniciaTransacao(nome, 0);
+            } else {
+                doChamador = true;
+            }
+            aQuery.Close();
+            if (!(aQuery.Connection() && Branco(nome)))
+                aQuery.SetConnection(GetConnection(nome));
+            TComandoNaQuery texto(q, cmd, SQLFuncoes);
+            if (!SQLFuncoes)
+                GravaLogSQL(cmd.Texto);
+            aQuery.Open();
+            if (propria)
+                CommitTransacao(propria, nome);
+            return;
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &e) {
+            TExecucaoQuery::Falha(*this, e, propria, doChamador, nome, &q, cmd, QStringLiteral("Erro ao abrir Query: "));
+        }
+    }
+}
+
+int TdmBase::SelecionaDados(const QString &WTabela, const QString &WCampos, const QString &WInstrucao,
+                            const QString &wNomeBanco)
+{
+    RecusaDuranteReconexao();
+    const QString campos = Branco(WCampos) ? QStringLiteral("*") : WCampos;
+    const QString nome = NomeOuPrincipal(wNomeBanco);
+    for (;;) {
+        TDBXTransactionPtr propria;
+        if (!TransacaoAtiva(nome))
+            propria = IniciaTransacao(nome, 0);
+        try {
+            LimpaComandoSQL();
+            AdicionaComandoSQL(QStringLiteral("SELECT ") + campos);
+            AdicionaComandoSQL(QStringLiteral("FROM ") + WTabela);
+            if (!Branco(WInstrucao))
+                AdicionaComandoSQL(QStringLiteral("WHERE ") + WInstrucao);
+            OpenQuery(FindQuery(WTabela), FindClientDataSet(WTabela + QStringLiteral("CDS")), true, nome, true, -1);
+        } catch (const EConexaoPerdida &) {
+            // Only this select ran in the transaction lost: connect again and run it again.
+            if (!propria)
+                throw;
+            propria.reset();
+            TReconexaoGuard guard;
+            AvisaDesconexao();
+            ReconectaComPergunta([this, nome] {
+                TSQLConnection *c = GetConnection(nome);
+                if (!c)
+                    return false;
+                c->Open();
+                return c->Connected();
+            });
+            continue;
+        } catch (...) {
+            try {
+                CommitTransacao(propria, nome);
+            } catch (const std::exception &) {
+                // the first error is the one to report
+            }
+            throw;
+        }
+        CommitTransacao(propria, nome);
+        break;
+    }
+    const TClientDataSet *cds = FindClientDataSet(WTabela + QStringLiteral("CDS"));
+    return cds ? cds->RecordCount() : 0;
+}

@@ -1,0 +1,184 @@
+#include "Ui.Messages.h"
+
+#include "Rtl.Exception.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace Ui {
+
+namespace {
+
+std::shared_ptr<IMessageService> &Current()
+{
+    static std::shared_ptr<IMessageService> service = std::make_shared<TQtMessageService>();
+    return service;
+}
+
+struct TButtonInfo {
+    TMsgDlgBtn Btn;
+    const char16_t *Text;
+    QMessageBox::ButtonRole Role;
+};
+
+const TButtonInfo kButtons[] = {
+    {mbYes, u"&Sim", QMessageBox::YesRole},
+    {mbNo, u"&Não", QMessageBox::NoRole},
+    {mbOK, u"OK", QMessageBox::AcceptRole},
+    {mbCancel, u"Cancelar", QMessageBox::RejectRole},
+    {mbAbort, u"&Abortar", QMessageBox::RejectRole},
+    {mbRetry, u"&Repetir", QMessageBox::AcceptRole},
+    {mbIgnore, u"&Ignorar", QMessageBox::AcceptRole},
+    {mbAll, u"&Todos", QMessageBox::YesRole},
+    {mbNoToAll, u"N&ão para todos", QMessageBox::NoRole},
+    {mbYesToAll, u"Sim para &todos", QMessageBox::YesRole},
+    {mbHelp, u"Aj&uda", QMessageBox::HelpRole},
+    {mbClose, u"&Fechar", QMessageBox::RejectRole},
+};
+
+}  // namespace
+
+TModalResult ResultOf(TMsgDlgBtn b)
+{
+    switch (b) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbHelp: return mrHelp;
+    case mbClose: return mrClose;
+    }
+    return mrNone;
+}
+
+QString CaptionOf(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return QStringLiteral("Aviso");
+    case mtError: return QStringLiteral("Erro");
+    case mtInformation: return QStringLiteral("Informação");
+    case mtConfirmation: return QStringLiteral("Confirmação");
+    case mtCustom: break;
+    }
+    return QApplication::applicationDisplayName();
+}
+
+IMessageService &Messages() { return *Current(); }
+
+std::shared_ptr<IMessageService> SetMessageService(std::shared_ptr<IMessageService> service)
+{
+    auto previous = Current();
+    Current() = service ? std::move(service) : std::make_shared<TQtMessageService>();
+    return previous;
+}
+
+void ShowMessage(const QString &text)
+{
+    TMessage m;
+    m.Type = mtCustom;
+    m.Text = text;
+    Messages().Show(m);
+}
+
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
+    TMessage m;
+    m.Type = type;
+    m.Text = text;
+    m.Buttons = buttons;
+    m.Default = defaultButton;
+    return Messages().Show(m);
+}
+
+TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    // As the VCL does: the first of OK, Yes, Retry... present is the default.
+    TMsgDlgBtn def = mbOK;
+    for (TMsgDlgBtn b : {mbOK, mbYes, mbYesToAll, mbAll, mbRetry, mbIgnore, mbAbort, mbNo, mbCancel, mbClose}) {
+        if (buttons & Btn(b)) {
+            def = b;
+            break;
+        }
+    }
+    return MessageDlg(text, type, buttons, def);
+}
+
+void ShowException(const QString &message)
+{
+    TMessage m;
+    m.Type = mtError;
+    m.Caption = QApplication::applicationDisplayName();
+    m.Text = message;
+    Messages().Show(m);
+}
+
+QString ExceptionMessage(const std::exception_ptr &e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Exception &ex) {
+        return ex.Message();
+    } catch (const std::exception &ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
+
+void ShowExceptionLater(const QString &message)
+{
+    QTimer::singleShot(0, qApp, [message] { ShowException(message); });
+}
+
+TModalResult TQtMessageService::Show(const TMessage &message)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(message.Caption.isEmpty() ? CaptionOf(message.Type) : message.Caption);
+    box.setText(message.Text);
+    switch (message.Type) {
+    case mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case mtError: box.setIcon(QMessageBox::Critical); break;
+    case mtInformation: box.setIcon(QMessageBox::Information); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    case mtCustom: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QAbstractButton *, TMsgDlgBtn>> made;
+    for (const TButtonInfo &b : kButtons) {
+        if (!(message.Buttons & Btn(b.Btn))) continue;
+        QPushButton *pb = box.addButton(QString::fromUtf16(b.Text), b.Role);
+        made.emplace_back(pb, b.Btn);
+        if (b.Btn == message.Default) box.setDefaultButton(pb);
+        if (b.Btn == mbCancel || (b.Btn == mbNo && !(message.Buttons & Btn(mbCancel)))) box.setEscapeButton(pb);
+    }
+    if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mbOK);
+    if (made.size() == 1) box.setEscapeButton(made.front().first);
+    box.exec();
+    for (const auto &[button, btn] : made)
+        if (box.clickedButton() == button) return ResultOf(btn);
+    return mrCancel;
+}
+
+TModalResult TScriptedMessageService::Show(const TMessage &message)
+{
+    FShown.push_back(message);
+    if (FAnswers.empty()) return ResultOf(message.Default);
+    const TModalResult r = FAnswers.front();
+    FAnswers.pop_front();
+    return r;
+}
+
+TScriptedMessageService &TScriptedMessageService::Answer(TModalResult answer)
+{
+    FAnswers.push_back(answer);
+    return *this;
+}
+
+}  // namespace Ui

@@ -1,0 +1,179 @@
+#include "MailDataFixture.h"
+#include "uDmBase.h"
+#include <QDir>
+#include <QFile>
+
+class Inicializacao : public MailDbTest {
+protected:
+    void SetUp() override
+    {
+        MailDbTest::SetUp();
+        Variaveis().VersaoSistema = QStringLiteral("10/12/2026");
+        Atualizador = std::make_shared<TAtualizadorFalso>();
+        // The default rows the real updater writes: the parameter row.
+        Atualizador->AoCriar = nullptr;
+        DefineAtualizadorEsquema(Atualizador);
+    }
+    QString Versao() const
+    {
+        const auto v = Coluna(QStringLiteral("DADOS.FDB"), QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR"));
+        return v.empty() ? QStringLiteral("<sem linha>") : v.at(0);
+    }
+    std::shared_ptr<TAtualizadorFalso> Atualizador;
+};
+
+TEST_F(Inicializacao, UpToDateDatabaseConnectsTheThreeAndSkipsTheUpdate)
+{
+    Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-12-10')")});
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Atualizador->Passos.isEmpty());
+    const TVariaveis &v = Variaveis();
+    EXPECT_EQ(v.ServidorBanco, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(v.PortaBanco, Proxy->Port());
+    EXPECT_EQ(v.PastaBanco, CaminhoDados());
+    EXPECT_EQ(v.BancoLog, QStringLiteral("DADOSLOG.FDB"));
+    for (const QString &banco : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(banco);
+        ASSERT_NE(c, nullptr) << banco.toStdString();
+        EXPECT_TRUE(c->Connected()) << banco.toStdString();
+    }
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+    EXPECT_EQ(TextoComandoSQL(), QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR "));
+}
+
+TEST_F(Inicializacao, NewerProgramRunsTheUpdaterAndRecordsTheVersion)
+{
+    Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-11-30')")});
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
+                                                QStringLiteral("CRIA_REGISTROS_PADROES")}));
+    EXPECT_EQ(Versao(), QStringLiteral("2026-12-10"));
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("Nova versão constatada!\rData versão anterior: 30/11/2026\r"
+                                            "Data versão nova....: 10/12/2026\rSerá feita uma verificação do banco de dados!"));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Aviso"));
+    EXPECT_EQ(msgs[0].Especie, QLatin1Char('I'));
+    EXPECT_EQ(msgs[1].Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+}
+
+// A database without its parameter row reads as having no version: the update runs at once.
+TEST_F(Inicializacao, EmptyParameterTableRunsTheUpdate)
+{
+    Atualizador->Passos.clear();
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->Passos.size(), 3);
+    EXPECT_TRUE(Servicos->Mensagens()[0].Texto.startsWith(QStringLiteral("Nova versão constatada!\rData versão anterior: \r")));
+}
+
+TEST_F(Inicializacao, FailedUpdateIsShownAndEndsTheProgramWithoutRecording)
+{
+    Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO) VALUES (1)")});
+    Atualizador->FalhaEm = QStringLiteral("VERIFICA_TABELAS1");
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[1].Texto, QStringLiteral("Ocorreu um problema na verificação do banco de dados!\rMotivo: "
+                                            "falha simulada em VERIFICA_TABELAS1"));
+    EXPECT_EQ(msgs[1].Titulo, QStringLiteral("Aviso"));
+    EXPECT_EQ(msgs[1].Especie, QLatin1Char('E'));
+    EXPECT_TRUE(Servicos->Encerrou());
+    EXPECT_EQ(Versao(), QStringLiteral("<null>"));
+}
+
+// Until the schema updater joins the program, the start-up says it is missing.
+TEST_F(Inicializacao, WithoutAnUpdaterTheStartUpSaysSo)
+{
+    DefineAtualizadorEsquema(nullptr);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_EQ(Servicos->Mensagens().size(), 2u);
+    EXPECT_EQ(Servicos->Mensagens()[1].Texto,
+              QStringLiteral("Ocorreu um problema na verificação do banco de dados!\rMotivo: schema updater not built"));
+}
+
+TEST_F(Inicializacao, MainDatabaseThatDoesNotConnectAnswersFalse)
+{
+    const auto config = [this](const QString &banco, int porta) {
+        EscreveConfig({LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), banco),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
+                                   QStringLiteral("127.0.0.1/%1:%2").arg(porta).arg(CaminhoDados())),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T01")),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/"))});
+    };
+    // Nobody listens: the reachability test asks, and Não ends the program.
+    config(QStringLiteral("DADOS.FDB"), 1);
+    Servicos->Responde(false);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Sem conexão"));
+
+    // A server that answers but has no such database: the client library's error.
+    config(QStringLiteral("NAOHA.FDB"), Proxy->Port());
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), Fb::EFbError);
+}
+
+class InicializacaoServidor : public Inicializacao {
+protected:
+    void SetUp() override
+    {
+        Inicializacao::SetUp();
+        FNova = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/novo-XXXXXX"));
+        ASSERT_TRUE(FNova->isValid());
+        QFile::setPermissions(FNova->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        Pasta = FNova->path() + QLatin1Char('/');
+        QDir().mkpath(TempPath() + QStringLiteral("/SRV/UTILIT"));
+        WriteFile(QStringLiteral("SRV/UTILIT/isql-fb"), "");
+        EscreveConfig({LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), QStringLiteral("DADOS.FDB")),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
+                                   QStringLiteral("127.0.0.1/%1:%2").arg(Proxy->Port()).arg(Pasta)),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T00")),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
+                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/"))});
+        // The fake updater creates real databases, with the parameter table in the main one.
+        Atualizador->AoCriar = [this](const QString &caminho, const QString &nome) {
+            EXPECT_EQ(caminho, Variaveis().CaminhoBanco);
+            const QString conn = Servidor->Connection(Pasta + nome);
+            TestFb::CreateDatabase(conn, Servidor->Password);
+            if (nome == QLatin1String("DADOS.FDB"))
+                TestFb::Exec(conn, {QStringLiteral("CREATE TABLE PAR (EMPCODIGO INTEGER, DATACONTROLEVERSAO DATE)")},
+                             Servidor->Password);
+        };
+    }
+    void TearDown() override
+    {
+        Modulos.reset();  // the new databases are dropped with their folder
+        Inicializacao::TearDown();
+        FNova.reset();
+    }
+    QString Pasta;
+    std::unique_ptr<QTemporaryDir> FNova;
+};
+
+TEST_F(InicializacaoServidor, DeclinedCreationAnswersFalse)
+{
+    Servicos->Responde(false);
+    EXPECT_FALSE(LeConfiguracao(QStringLiteral("001")));
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto, Pasta + QStringLiteral("DADOS.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados inexistente"));
+    EXPECT_EQ(msgs[0].Especie, QLatin1Char('Q'));
+    EXPECT_EQ(msgs[0].Botoes, (TBotoesMensagem{TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}));
+    EXPECT_TRUE(Atualizador->Passos.isEmpty());
+    for (const char *pasta : {"/SRV/LOG", "/SRV/UTILIT", "/TMP"})
+        EXPECT_TRUE(QDir(TempPath() + QString::fromLatin1(pasta)).exists()) << pasta;
+}
+
+TEST_F(InicializacaoServidor, AcceptedCreationMakesTheThreeDatabasesAndUpdatesThem)
+{
+    Servicos->Responde(true);
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->Passos,
+              (QStringList{QStringLiteral("CriaBanco DADOS.FDB"), QStringLiteral("CriaBanco DADOSIMG.FDB"),
+                           QStringLiteral("CriaBanco DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
+                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("MostraSplash"),
+                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES")}));
+    EXPECT_TRUE(Servicos->Mensagens()[1].Texto.startsWith(QStringLiteral("Nova versão constatada!")));
+}

@@ -1,0 +1,285 @@
+#include "MailDataFixture.h"
+
+#include "Rtl.Cp1252.h"
+#include "Rtl.SysUtils.h"
+#include "uDmBase.h"
+#include <QDir>
+#include <QFile>
+
+// --- scripted services ------------------------------------------------------------------------
+
+bool TChamadaUsuario::Pergunta() const
+{
+    bool sim = false, nao = false;
+    for (TBotaoMensagem b : Botoes) {
+        sim = sim || b == TBotaoMensagem::bmSim;
+        nao = nao || b == TBotaoMensagem::bmNao;
+    }
+    return sim && nao;
+}
+
+void TServicosRoteiro::Responde(bool resposta)
+{
+    FRespostas.push_back([resposta](const TChamadaUsuario &) { return resposta; });
+}
+
+void TServicosRoteiro::Responde(TResposta resposta) { FRespostas.push_back(std::move(resposta)); }
+
+std::vector<TChamadaUsuario> TServicosRoteiro::Mensagens() const
+{
+    std::vector<TChamadaUsuario> r;
+    for (const auto &c : Chamadas)
+        if (c.Tipo == TChamadaUsuario::Mensagem) r.push_back(c);
+    return r;
+}
+
+int TServicosRoteiro::Bipes() const
+{
+    int n = 0;
+    for (const auto &c : Chamadas) n += c.Tipo == TChamadaUsuario::Bipe;
+    return n;
+}
+
+bool TServicosRoteiro::Encerrou() const
+{
+    for (const auto &c : Chamadas)
+        if (c.Tipo == TChamadaUsuario::Encerra) return true;
+    return false;
+}
+
+bool TServicosRoteiro::Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes,
+                                QChar ATipo, int ATempo, TColor, bool)
+{
+    TChamadaUsuario c;
+    c.Texto = AMensagem;
+    c.Titulo = ATitulo;
+    c.Botoes = ABotoes;
+    c.Especie = ATipo;
+    c.Tempo = ATempo;
+    Chamadas.push_back(c);
+    if (!c.Pergunta())
+        return true;
+    if (FRespostas.empty()) {
+        ADD_FAILURE() << "unexpected question: " << AMensagem.toStdString();
+        return false;
+    }
+    TResposta r = std::move(FRespostas.front());
+    FRespostas.pop_front();
+    return r(c);
+}
+
+void TServicosRoteiro::CaixaMensagemSistema(const QString &texto, const QString &titulo, TIconeSistema icone)
+{
+    TChamadaUsuario c;
+    c.Tipo = TChamadaUsuario::CaixaSistema;
+    c.Texto = texto;
+    c.Titulo = titulo;
+    c.Icone = icone;
+    Chamadas.push_back(c);
+}
+
+void TServicosRoteiro::BipeErro()
+{
+    TChamadaUsuario c;
+    c.Tipo = TChamadaUsuario::Bipe;
+    Chamadas.push_back(c);
+}
+
+void TServicosRoteiro::EncerraProcesso(const QString &motivo)
+{
+    TChamadaUsuario c;
+    c.Tipo = TChamadaUsuario::Encerra;
+    c.Texto = motivo;
+    Chamadas.push_back(c);
+}
+
+// --- fake updater -----------------------------------------------------------------------------
+
+void TAtualizadorFalso::Passo(const QString &p)
+{
+    Passos << p;
+    if (p == FalhaEm)
+        throw Exception(QStringLiteral("falha simulada em ") + p);
+}
+
+void TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco)
+{
+    Passo(QStringLiteral("CriaBanco ") + nomeBanco);
+    if (AoCriar) AoCriar(caminho, nomeBanco);
+}
+
+void TAtualizadorFalso::MostraSplash() { Passo(QStringLiteral("MostraSplash")); }
+void TAtualizadorFalso::VERIFICA_TABELAS1() { Passo(QStringLiteral("VERIFICA_TABELAS1")); }
+void TAtualizadorFalso::CRIA_REGISTROS_PADROES() { Passo(QStringLiteral("CRIA_REGISTROS_PADROES")); }
+
+// --- working folder ---------------------------------------------------------------------------
+
+void MailTest::SetUp()
+{
+    TempDirTest::SetUp();
+    Variaveis().Limpa();
+    MemoCOMANDO() = QStringList{QStringLiteral("MemoCOMANDO")};
+    AjustesBanco() = TAjustesBanco{};
+    AjustesBanco().PastaTrabalho = TempPath();
+    AjustesBanco().TempoLimiteServidorMs = 2000;
+    Servicos = std::make_shared<TServicosRoteiro>();
+    DefineServicosUsuario(Servicos);
+    DefineAtualizadorEsquema(nullptr);
+}
+
+void MailTest::TearDown()
+{
+    DefineServicosUsuario(nullptr);
+    DefineAtualizadorEsquema(nullptr);
+    AjustesBanco() = TAjustesBanco{};
+    Variaveis().Limpa();
+}
+
+void MailTest::EscreveConfig(const QStringList &linhas)
+{
+    QByteArray bytes;
+    for (const QString &l : linhas)
+        bytes += Rtl::ToCp1252(l) + "\r\n";
+    WriteFile(QStringLiteral("CONFIG.INI"), bytes);
+}
+
+QString MailTest::LinhaConfig(const QString &area, const QString &chave, const QString &valor)
+{
+    return area.leftJustified(3, QLatin1Char(' ')) + QStringLiteral("      ") + chave.leftJustified(10, QLatin1Char(' ')) +
+           QLatin1Char(' ') + valor;
+}
+
+QStringList MailTest::LeLinhas(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n")) << arquivo.toStdString();
+    QStringList linhas = Rtl::FromCp1252(bytes).split(QStringLiteral("\r\n"));
+    if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+    return linhas;
+}
+
+QString MailTest::ArquivoLogErro() const
+{
+    return TempFile(QStringLiteral("ERP_") + Rtl::FormatDateTime(QStringLiteral("mmdd"), Rtl::Now()) +
+                    QStringLiteral(".LOG"));
+}
+
+// --- databases --------------------------------------------------------------------------------
+
+namespace {
+
+struct TBancosCompartilhados {
+    std::unique_ptr<QTemporaryDir> Pasta;
+    bool Prontos = false;
+};
+
+TBancosCompartilhados &Compartilhados()
+{
+    static TBancosCompartilhados b;
+    return b;
+}
+
+const std::vector<QString> &EsquemaPrincipal()
+{
+    static const std::vector<QString> s = {
+        QStringLiteral("CREATE TABLE PAR (EMPCODIGO INTEGER, DATACONTROLEVERSAO DATE, PVMARKUPCUSTO NUMERIC(15,4))"),
+        QStringLiteral("CREATE TABLE GRU (EMPCODIGO INTEGER, NOME VARCHAR(30) NOT NULL PRIMARY KEY)"),
+        QStringLiteral("CREATE TABLE USR (EMPCODIGO INTEGER, NOME VARCHAR(30) NOT NULL PRIMARY KEY, "
+                       "GRUNOME VARCHAR(30), SENHA VARCHAR(30), TR VARCHAR(45))"),
+        QStringLiteral("CREATE TABLE SEQ (IDSEQ VARCHAR(12) NOT NULL PRIMARY KEY, EMPCODIGO INTEGER, SEQUENCIAL INTEGER)"),
+        QStringLiteral("CREATE TABLE PRO (CODIGO INTEGER NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(60), "
+                       "PRECO NUMERIC(15,2), CADASTRO DATE)"),
+        QStringLiteral("CREATE SEQUENCE G_FALHA"),
+        QStringLiteral("CREATE EXCEPTION E_FALHA 'Falha ao concluir a gravação'"),
+        QStringLiteral("CREATE EXCEPTION E_ISC0 'Unknown ISC error 0'"),
+        QStringLiteral("CREATE EXCEPTION E_REDE 'Simulado: unable to COMPLETE network request to host'"),
+        // A commit fails when the transaction asked for it: the way to test a failing commit.
+        QStringLiteral("CREATE TRIGGER FALHA_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+                       "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'FALHA_COMMIT') = '1') THEN EXCEPTION E_FALHA; END"),
+    };
+    return s;
+}
+
+}  // namespace
+
+void MailDbTest::SetUp()
+{
+    MailTest::SetUp();
+    Servidor = TestFb::RunningServer();
+    ASSERT_TRUE(Servidor.has_value()) << "the loopback Firebird server is not running";
+    TBancosCompartilhados &b = Compartilhados();
+    if (!b.Prontos) {
+        b.Pasta = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/mail-XXXXXX"));
+        ASSERT_TRUE(b.Pasta->isValid());
+        QFile::setPermissions(b.Pasta->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                   QFileDevice::WriteOther | QFileDevice::ExeOther);
+        for (const char *n : {"DADOS.FDB", "DADOSIMG.FDB", "DADOSLOG.FDB"})
+            TestFb::CreateDatabase(Servidor->Connection(CaminhoDados() + QString::fromLatin1(n)), Servidor->Password);
+        Direto(QStringLiteral("DADOS.FDB"), EsquemaPrincipal());
+        Direto(QStringLiteral("DADOSIMG.FDB"),
+               {QStringLiteral("CREATE TABLE FOTO (CODIGO INTEGER NOT NULL PRIMARY KEY, IMAGEM BLOB)")});
+        Direto(QStringLiteral("DADOSLOG.FDB"),
+               {QStringLiteral("CREATE TABLE CORREIO (CONTROLE INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(200))"),
+                QStringLiteral("CREATE TABLE LOG (ID INTEGER, TEXTO VARCHAR(200))")});
+        b.Prontos = true;
+    }
+    Direto(QStringLiteral("DADOS.FDB"),
+           {QStringLiteral("DELETE FROM PAR"), QStringLiteral("DELETE FROM USR"), QStringLiteral("DELETE FROM GRU"),
+            QStringLiteral("DELETE FROM SEQ"), QStringLiteral("DELETE FROM PRO"),
+            QStringLiteral("ALTER SEQUENCE G_FALHA RESTART WITH 0")});
+    Direto(QStringLiteral("DADOSLOG.FDB"), {QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("DELETE FROM LOG")});
+    AjustesBanco().SenhaAdministrador = Servidor->Password;
+    Proxy = std::make_unique<TTcpProxy>(QStringLiteral("127.0.0.1"), Servidor->Port);
+    EscreveConfig({
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), QStringLiteral("DADOS.FDB")),
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
+                    QStringLiteral("127.0.0.1/%1:%2").arg(Proxy->Port()).arg(CaminhoDados())),
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T01")),
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/")),
+    });
+    Modulos = std::make_unique<TModulosDados>();
+}
+
+QString MailDbTest::CaminhoDados() const { return Compartilhados().Pasta->path() + QLatin1Char('/'); }
+
+void MailDbTest::TearDown()
+{
+    Modulos.reset();
+    Proxy.reset();
+    MailTest::TearDown();
+}
+
+void MailDbTest::ConfiguraGlobais()
+{
+    TVariaveis &v = Variaveis();
+    v.BancoDados = QStringLiteral("DADOS.FDB");
+    v.BancoImagens = QStringLiteral("DADOSIMG.FDB");
+    v.BancoLog = QStringLiteral("DADOSLOG.FDB");
+    v.CaminhoBanco = QStringLiteral("127.0.0.1/%1:%2").arg(Proxy->Port()).arg(CaminhoDados());
+    v.ServidorBanco = QStringLiteral("127.0.0.1");
+    v.PortaBanco = Proxy->Port();
+    v.Terminal = QStringLiteral("T01");
+    v.NomeUsuario = QStringLiteral("JOANA");
+    v.PastaServidor = TempPath() + QStringLiteral("/SRV/");
+    v.PastaTemp = TempPath() + QStringLiteral("/TMP/");
+}
+
+void MailDbTest::Direto(const QString &banco, const std::vector<QString> &sql) const
+{
+    TestFb::Exec(Servidor->Connection(CaminhoDados() + banco), sql, Servidor->Password);
+}
+
+std::vector<QString> MailDbTest::Coluna(const QString &banco, const QString &sql) const
+{
+    return TestFb::QueryColumn(Servidor->Connection(CaminhoDados() + banco), sql, Servidor->Password);
+}
+
+int MailDbTest::Conta(const QString &banco, const QString &tabela) const
+{
+    return Coluna(banco, QStringLiteral("SELECT COUNT(*) FROM ") + tabela).at(0).toInt();
+}

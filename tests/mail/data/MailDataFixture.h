@@ -1,0 +1,113 @@
+#pragma once
+// What the tests of the mail database layer share: scripted user services, and a fixture with three
+// ERP-like databases (main, pictures, log) on the loopback server reached through a proxy that a
+// test can cut, a working folder with CONFIG.INI, and the program's three data modules.
+#include "FbTestDb.h"
+#include "TcpProxy.h"
+#include "TempDir.h"
+#include "U_ARQUIVOS.Executores.h"
+#include "U_DM.h"
+#include "U_FUNCOES.h"
+#include "uAjustesBanco.h"
+#include "uAtualizadorEsquema.h"
+#include "uModulosDados.h"
+#include "uServicosUsuario.h"
+#include "uVariaveis.h"
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One call of the user services.
+struct TChamadaUsuario {
+    enum TTipo { Mensagem, CaixaSistema, Bipe, Encerra } Tipo = Mensagem;
+    QString Texto;
+    QString Titulo;
+    TBotoesMensagem Botoes;
+    QChar Especie;  // kind of the message ('A', 'E', 'I', 'Q')
+    int Tempo = 0;
+    TIconeSistema Icone = TIconeSistema::Informacao;
+    bool Pergunta() const;  // offers Sim and Não
+};
+
+// Answers questions from a script; notices and boxes just get recorded. Ending the process is
+// recorded too, and the layer then raises EAplicacaoEncerrada.
+class TServicosRoteiro : public IServicosUsuario {
+public:
+    using TResposta = std::function<bool(const TChamadaUsuario &)>;
+    void Responde(bool resposta);
+    void Responde(TResposta resposta);
+
+    std::vector<TChamadaUsuario> Chamadas;
+    QString FormularioNome, FormularioTitulo;
+
+    std::vector<TChamadaUsuario> Mensagens() const;  // the message dialogs only
+    int Bipes() const;
+    bool Encerrou() const;
+
+    bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar ATipo,
+                  int ATempo, TColor ACor, bool AEsmaecer) override;
+    void CaixaMensagemSistema(const QString &texto, const QString &titulo, TIconeSistema icone) override;
+    void BipeErro() override;
+    QString NomeFormularioAtivo() override { return FormularioNome; }
+    QString TituloFormularioAtivo() override { return FormularioTitulo; }
+    void EncerraProcesso(const QString &motivo) override;
+
+private:
+    std::deque<TResposta> FRespostas;
+};
+
+// Records what the start-up asks of the schema updater.
+class TAtualizadorFalso : public IAtualizadorEsquema {
+public:
+    QStringList Passos;
+    std::function<void(const QString &caminho, const QString &nome)> AoCriar;
+    QString FalhaEm;  // a step that raises
+
+    void CriaBanco(const QString &caminho, const QString &nomeBanco) override;
+    void MostraSplash() override;
+    void VERIFICA_TABELAS1() override;
+    void CRIA_REGISTROS_PADROES() override;
+
+private:
+    void Passo(const QString &p);
+};
+
+// A working folder and scripted services; no database.
+class MailTest : public TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // CONFIG.INI in the working folder from lines (CP1252, CR LF).
+    void EscreveConfig(const QStringList &linhas);
+    // A line of CONFIG.INI: area in 1-3, key in 10-19, value from 21.
+    static QString LinhaConfig(const QString &area, const QString &chave, const QString &valor);
+    // The lines of a log file of the working folder or elsewhere, CP1252 and CR LF checked.
+    static QStringList LeLinhas(const QString &arquivo);
+    QString ArquivoLogErro() const;
+
+    std::shared_ptr<TServicosRoteiro> Servicos;
+};
+
+// The databases on the loopback server behind a proxy, and the modules.
+class MailDbTest : public MailTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The globals as the start-up leaves them for work area 001, without running it.
+    void ConfiguraGlobais();
+    // Runs statements straight on a database of the fixture (not through the proxy or the layer).
+    void Direto(const QString &banco, const std::vector<QString> &sql) const;
+    std::vector<QString> Coluna(const QString &banco, const QString &sql) const;
+    int Conta(const QString &banco, const QString &tabela) const;
+    // The folder of the three databases, shared by the tests of this program (emptied per test).
+    QString CaminhoDados() const;
+
+    std::optional<TestFb::ServerInfo> Servidor;
+    std::unique_ptr<TTcpProxy> Proxy;
+    std::unique_ptr<TModulosDados> Modulos;
+};

@@ -1,0 +1,142 @@
+#include "Rtl.Exception.h"
+#include "Ui.BoundLabel.h"
+#include "Ui.Focus.h"
+#include "Ui.Fonts.h"
+#include "Ui.Messages.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(MessageService, ScriptedServiceRecordsAndAnswersInOrder)
+{
+    auto scripted = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService scope(scripted);
+    scripted->Answer(Ui::mrNo).Answer(Ui::mrRetry);
+
+    EXPECT_EQ(Ui::MessageDlg(u"Gravar?"_s, Ui::mtConfirmation, Ui::mbYesNo), Ui::mrNo);
+    EXPECT_EQ(Ui::MessageDlg(u"Falhou"_s, Ui::mtError, Ui::mbRetryCancel), Ui::mrRetry);
+    // With the queue empty the default button answers: the first of OK, Yes, ..., Retry present.
+    EXPECT_EQ(Ui::MessageDlg(u"De novo"_s, Ui::mtWarning, Ui::mbRetryCancel), Ui::mrRetry);
+    EXPECT_EQ(Ui::MessageDlg(u"Sair"_s, Ui::mtConfirmation, Ui::mbYesNo, Ui::mbNo), Ui::mrNo);
+    Ui::ShowMessage(u"Pronto"_s);
+
+    ASSERT_EQ(scripted->Count(), 5);
+    EXPECT_EQ(scripted->Shown()[0].Type, Ui::mtConfirmation);
+    EXPECT_EQ(scripted->Shown()[0].Buttons, Ui::mbYesNo);
+    EXPECT_EQ(scripted->Shown()[2].Default, Ui::mbRetry);
+    EXPECT_EQ(scripted->Shown()[4].Type, Ui::mtCustom);
+    EXPECT_EQ(scripted->LastText(), u"Pronto"_s);
+}
+
+TEST(MessageService, ScopeRestoresTheServiceItReplaced)
+{
+    auto outer = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService a(outer);
+    {
+        auto inner = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService b(inner);
+        Ui::ShowMessage(u"dentro"_s);
+        EXPECT_EQ(inner->Count(), 1);
+    }
+    Ui::ShowMessage(u"fora"_s);
+    EXPECT_EQ(outer->Count(), 1);
+    EXPECT_EQ(outer->LastText(), u"fora"_s);
+}
+
+TEST(MessageService, FailuresOfEventHandlersAreShownOnceBackInTheLoop)
+{
+    auto scripted = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService scope(scripted);
+    Ui::Guarded([] { throw Exception(u"Atenção! falhou"_s); });
+    Ui::Guarded([] { throw std::runtime_error("plain"); });
+    Ui::Guarded([] {});
+    EXPECT_EQ(scripted->Count(), 0);  // nothing modal inside the handler
+    QCoreApplication::processEvents();
+    ASSERT_EQ(scripted->Count(), 2);
+    EXPECT_EQ(scripted->Shown()[0].Type, Ui::mtError);
+    EXPECT_EQ(scripted->Shown()[0].Text, u"Atenção! falhou"_s);
+    EXPECT_EQ(scripted->Shown()[1].Text, u"plain"_s);
+}
+
+TEST(BoundLabel, PlacementBySideAlignmentAndSpacing)
+{
+    const QRect edit(100, 50, 121, 21);
+    const QSize label(40, 13);
+    const struct {
+        Ui::TLabelPosition Pos;
+        Ui::TAlignment Align;
+        QPoint Expected;
+    } cases[] = {
+        {Ui::lpAbove, Ui::taLeftJustify, {100, 50 - 13 - 6}},
+        {Ui::lpAbove, Ui::taRightJustify, {100 + 121 - 40, 31}},
+        {Ui::lpAbove, Ui::taCenter, {100 + (121 - 40) / 2, 31}},
+        {Ui::lpBelow, Ui::taLeftJustify, {100, 50 + 21 + 6}},
+        {Ui::lpLeft, Ui::taLeftJustify, {100 - 40 - 6, 50 + (21 - 13) / 2}},
+        {Ui::lpRight, Ui::taRightJustify, {100 + 121 + 6, 54}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Pos) * 10 + static_cast<int>(c.Align));
+        EXPECT_EQ(Ui::BoundLabelPos(edit, label, c.Pos, 6, c.Align), c.Expected);
+    }
+    // Halving truncates toward zero when the label is taller than the edit.
+    EXPECT_EQ(Ui::BoundLabelPos(QRect(0, 0, 10, 10), QSize(5, 13), Ui::lpLeft, 0, Ui::taLeftJustify), QPoint(-5, -1));
+    // A right-to-left edit that is left-justified shows its text on the right.
+    EXPECT_EQ(Ui::ScreenAlignment(Ui::taLeftJustify, Ui::bdRightToLeft), Ui::taRightJustify);
+    EXPECT_EQ(Ui::ScreenAlignment(Ui::taLeftJustify, Ui::bdLeftToRight), Ui::taLeftJustify);
+}
+
+TEST(BoundLabel, SizesItselfToItsCaption)
+{
+    Ui::TCustomBoundLabel l;
+    l.SetCaption(u"Nome"_s);
+    const int w = l.width();
+    l.SetCaption(u"Nome completo do cliente"_s);
+    EXPECT_GT(l.width(), w);
+}
+
+TEST(Fonts, WindowsFamiliesMapToTheirLiberationTwins)
+{
+    const struct {
+        QString Windows;
+        QString Here;
+    } cases[] = {
+        {u"Courier New"_s, u"Liberation Mono"_s}, {u"courier new"_s, u"Liberation Mono"_s},
+        {u"Courier"_s, u"Liberation Mono"_s},     {u"Times New Roman"_s, u"Liberation Serif"_s},
+        {u"Arial"_s, u"Liberation Sans"_s},       {u"Tahoma"_s, u"Liberation Sans"_s},
+        {u"Segoe UI"_s, u"Liberation Sans"_s},    {u"MS Sans Serif"_s, u"Liberation Sans"_s},
+        {u"Verdana"_s, u"DejaVu Sans"_s},         {u"Liberation Sans"_s, u"Liberation Sans"_s},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Ui::FontFamilyFor(c.Windows), c.Here) << c.Windows.toStdString();
+
+    const QFont f = Ui::WindowsFont(u"Courier New"_s, 10);
+    EXPECT_EQ(f.pixelSize(), 13);
+    EXPECT_EQ(QFontInfo(f).family(), u"Liberation Mono"_s);  // installed, not a fallback
+    EXPECT_EQ(QFontInfo(Ui::WindowsFont(u"Tahoma"_s, 8)).pixelSize(), 11);
+    // Courier New is monospaced at 0.6 em: ten zeros at 13 px are 78 px wide as on Windows.
+    EXPECT_EQ(QFontMetrics(f).horizontalAdvance(QString(10, u'0')), 80);
+}
+
+TEST(Focus, EntryAndExitIgnoreWindowActivationAndPopups)
+{
+    Ui::TEntryTracker t;
+    EXPECT_TRUE(t.FocusIn(Qt::ActiveWindowFocusReason));   // the window's first control
+    EXPECT_FALSE(t.FocusOut(Qt::ActiveWindowFocusReason)); // a message box opened
+    EXPECT_FALSE(t.FocusIn(Qt::ActiveWindowFocusReason));  // and closed: no new entry
+    EXPECT_FALSE(t.FocusOut(Qt::PopupFocusReason));
+    EXPECT_FALSE(t.FocusIn(Qt::PopupFocusReason));
+    EXPECT_TRUE(t.FocusOut(Qt::TabFocusReason));
+    EXPECT_FALSE(t.FocusOut(Qt::MouseFocusReason));        // not entered: nothing to leave
+    EXPECT_TRUE(t.FocusIn(Qt::MouseFocusReason));
+    EXPECT_TRUE(t.FocusOut(Qt::OtherFocusReason));
+    t.StayEntered();                                       // a refused exit takes the focus back
+    EXPECT_FALSE(t.FocusIn(Qt::OtherFocusReason));
+    EXPECT_TRUE(t.Entered());
+}
+
+}  // namespace

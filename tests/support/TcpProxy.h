@@ -1,0 +1,29 @@
+#pragma once
+// A TCP proxy on 127.0.0.1 between a client and a server, for tests that lose a connection: cut
+// every link at once, refuse new links for a while, or end a link at the client's next request.
+#include <QString>
+#include <memory>
+
+class TTcpProxy {
+public:
+    // Listens on a free port of 127.0.0.1 and passes every link on to host:port.
+    TTcpProxy(const QString &host, int port);
+    ~TTcpProxy();
+    TTcpProxy(const TTcpProxy &) = delete;
+    TTcpProxy &operator=(const TTcpProxy &) = delete;
+
+    int Port() const;
+    // Closes both ends of every open link; returns once they are closed.
+    void Cut();
+    // While refusing, a new link is closed as soon as it is accepted.
+    void SetRefusing(bool refusing);
+    // The next data a client sends ends its link: dropped, or first passed on to the server (which
+    // then runs the request while the client never hears the answer).
+    void CutOnNextClientData(bool forwardFirst);
+    int LinksAccepted() const;  // links passed on so far
+    int LinksOpen() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
