@@ -50,6 +50,10 @@ StreamPeer::StreamPeer() : FImpl(std::make_unique<Impl>())
         }
         res.status = reply.Status;
         for (const auto &[k, v] : reply.Headers) res.set_header(k, v);
+        if (reply.Body.empty()) {
+            res.set_content(std::string(), reply.ContentType);
+            return;
+        }
         auto body = std::make_shared<std::string>(std::move(reply.Body));
         const std::string path = req.path;
         res.set_content_provider(
