@@ -2,6 +2,8 @@
 // the query engine's array execution, into an empty table and over existing rows, beside the same
 // rows written by the engine itself in one EXECUTE BLOCK loop on the same file, and the floor of any
 // per-row path: the engine's OO API fed straight from a message buffer.
+// The same through a loopback server of the benchmark's own (20,000 rows, into an empty table):
+// per row, in blocks and in the default mode, each beside the OO API floor through that server.
 #include "BenchSupport.h"
 #include "Fb.Connection.h"
 #include "Infra.DBConfig.Memory.h"
@@ -23,21 +25,37 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+int GRows = 100000;  // of the attachment kind being measured
+constexpr int kEmbeddedRows = 100000;
+constexpr int kServerRows = 20000;
 constexpr int kBatch = 5000;
 
 struct TBenchDb {
     QTemporaryDir Dir;
+    std::unique_ptr<TBenchServer> Server;  // null: an embedded file
     std::shared_ptr<TDbEngineAbstract> Engine;
 
-    TBenchDb()
+    QString Path() const
+    {
+        return Server ? Server->DataPath(QStringLiteral("bench.fdb")) : Dir.filePath(QStringLiteral("bench.fdb"));
+    }
+    // What the client library is given.
+    QString Connection() const { return Server ? Server->Connection(QStringLiteral("bench.fdb")) : Path(); }
+    QString Password() const { return Server ? Server->Password : QString(); }
+
+    explicit TBenchDb(bool server)
     {
         IDbEngineConfigPtr cfg = TDBConfigMemory::New();
-        cfg->Driver(TDBDriver::FirebirdEmbedded)
-            .User(QStringLiteral("SYSDBA"))
-            .Database(Dir.filePath(QStringLiteral("bench.fdb")))
-            .CharSet(QStringLiteral("WIN1252"))
-            .BuildDatabase(true);
+        if (server) {
+            Server = std::make_unique<TBenchServer>();
+            cfg->Driver(TDBDriver::Firebird)
+                .Host(QStringLiteral("localhost"))
+                .Port(Server->Port)
+                .Password(Server->Password);
+        } else {
+            cfg->Driver(TDBDriver::FirebirdEmbedded);
+        }
+        cfg->User(QStringLiteral("SYSDBA")).Database(Path()).CharSet(QStringLiteral("WIN1252")).BuildDatabase(true);
         Engine = TDBEngineFactory::Create(cfg);
         Engine->ExecSQL(QStringLiteral(
             "CREATE TABLE PRO (PROCODIGO INTEGER NOT NULL PRIMARY KEY, PROCODIGOFAB VARCHAR(30), "
@@ -47,10 +65,14 @@ struct TBenchDb {
     void Empty() { Engine->ExecSQL(QStringLiteral("DELETE FROM PRO")); Engine->ExecSQL(QStringLiteral("SELECT COUNT(*) FROM PRO")); }
 };
 
+bool GServer = false;  // which attachment kind the current benchmark measures
+
 TBenchDb &Db()
 {
-    static TBenchDb db;
-    return db;
+    static TBenchDb embedded(false);
+    if (!GServer) return embedded;
+    static TBenchDb server(true);
+    return server;
 }
 
 std::map<std::string, double> GRates;
@@ -68,7 +90,7 @@ void WriteThroughQueryEngine(int round)
     GExecSeconds = 0;
     if (GOneTransaction) Db().Engine->StartTx();
     const TDateTime now = Rtl::EncodeDate(2026, 1, 1) + round;
-    for (int start = 0; start < kRows; start += kBatch) {
+    for (int start = 0; start < GRows; start += kBatch) {
         q->Reset().Add(kUpsert);
         Fb::TFbParams &p = q->Params();
         p.SetArraySize(kBatch);
@@ -115,7 +137,7 @@ void WriteThroughEngineLoop(int round)
         "    I = I + 1;\n"
         "  END\n"
         "END")
-                              .arg(kRows)
+                              .arg(GRows)
                               .arg(round));
 }
 
@@ -133,8 +155,9 @@ void WriteThroughOoApi(int round)
     IProvider *prov = master->getDispatcher();
     IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+    if (!Db().Password().isEmpty()) dpb->insertString(&st, isc_dpb_password, Db().Password().toUtf8().constData());
     dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
-    const QByteArray path = QFile::encodeName(Db().Dir.filePath(QStringLiteral("bench.fdb")));
+    const QByteArray path = QFile::encodeName(Db().Connection());
     IAttachment *att = prov->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     dpb->dispose();
     const char *sql = "UPDATE OR INSERT INTO PRO (PROCODIGO, PROCODIGOFAB, DESCRICAO, UNIDADE, MARCA, GRUPO, APLICACAO, "
@@ -154,7 +177,7 @@ void WriteThroughOoApi(int round)
     };
     const ISC_TIMESTAMP alt{Rtl::ToIscDate(Rtl::EncodeDate(2026, 1, 1) + round), 0};
     double commit = 0;
-    for (int id = 1; id <= kRows; ++id) {
+    for (int id = 1; id <= GRows; ++id) {
         const int32_t cod = id;
         std::memcpy(&buf[off[0]], &cod, 4);
         text(1, "FAB-" + QByteArray::number(id));
@@ -168,11 +191,11 @@ void WriteThroughOoApi(int round)
         std::memcpy(&buf[off[8]], &promo, 8);
         std::memcpy(&buf[off[9]], &alt, sizeof alt);
         stmt->execute(&st, tx, meta, buf.data(), nullptr, nullptr);
-        if (id % GOoApiBatch == 0 || id == kRows) {
+        if (id % GOoApiBatch == 0 || id == GRows) {
             const auto c0 = std::chrono::steady_clock::now();
             tx->commit(&st);
             commit += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
-            tx = id < kRows ? att->startTransaction(&st, 0, nullptr) : nullptr;
+            tx = id < GRows ? att->startTransaction(&st, 0, nullptr) : nullptr;
         }
     }
     GExecSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() - commit;
@@ -185,8 +208,11 @@ void WriteThroughOoApi(int round)
 
 template <void (*Write)(int)>
 void Run(benchmark::State &state, const char *name, bool overExisting, Fb::TFbArrayMode mode = Fb::TFbArrayMode::PerRow,
-         bool oneTransaction = false)
+         bool oneTransaction = false, bool server = false)
 {
+    GServer = server;
+    GRows = server ? kServerRows : kEmbeddedRows;
+    GOoApiBatch = std::min(GOoApiBatch, GRows);
     GOneTransaction = oneTransaction;
     Db().Engine->ConnectionComponent()->SetArrayMode(mode);
     int round = 0;
@@ -199,14 +225,16 @@ void Run(benchmark::State &state, const char *name, bool overExisting, Fb::TFbAr
         const auto t0 = std::chrono::steady_clock::now();
         Write(++round);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::max(best, kRows / s);
-        if (GExecSeconds > 0) bestExec = std::max(bestExec, kRows / GExecSeconds);
+        best = std::max(best, GRows / s);
+        if (GExecSeconds > 0) bestExec = std::max(bestExec, GRows / GExecSeconds);
         if (GCommitSeconds > 0) state.counters["commit_s"] = GCommitSeconds;
         GExecSeconds = 0;
         GCommitSeconds = 0;
     }
-    state.counters["rows_per_s"] = benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(double(GRows) * double(state.iterations()), benchmark::Counter::kIsRate);
     GOneTransaction = false;
+    GServer = false;
+    GRows = kEmbeddedRows;
     GRates[name] = best;
     if (bestExec > 0) GRates[std::string(name) + "/exec"] = bestExec;
 }
@@ -244,8 +272,27 @@ void BM_OoApi_Existing(benchmark::State &s)
 }
 void BM_OoApiOneTx_Existing(benchmark::State &s)
 {
-    GOoApiBatch = kRows;
+    GOoApiBatch = GRows;
     Run<WriteThroughOoApi>(s, "OoApiOneTx_Existing", true);
+}
+
+// Through the server: per row, in blocks, the default, and the OO API floor through it.
+void BM_Server_ArrayExec_Empty(benchmark::State &s)
+{
+    Run<WriteThroughQueryEngine>(s, "Server_ArrayExec_Empty", false, Fb::TFbArrayMode::PerRow, false, true);
+}
+void BM_Server_ArrayExecBlock_Empty(benchmark::State &s)
+{
+    Run<WriteThroughQueryEngine>(s, "Server_ArrayExecBlock_Empty", false, Fb::TFbArrayMode::Block, false, true);
+}
+void BM_Server_ArrayExecAuto_Empty(benchmark::State &s)
+{
+    Run<WriteThroughQueryEngine>(s, "Server_ArrayExecAuto_Empty", false, Fb::TFbArrayMode::Auto, false, true);
+}
+void BM_Server_OoApi_Empty(benchmark::State &s)
+{
+    GOoApiBatch = kBatch;
+    Run<WriteThroughOoApi>(s, "Server_OoApi_Empty", false, Fb::TFbArrayMode::PerRow, false, true);
 }
 
 BENCHMARK(BM_EngineLoop_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -259,6 +306,10 @@ BENCHMARK(BM_ArrayExecBlockOneTx_Existing)->Iterations(3)->Unit(benchmark::kMill
 BENCHMARK(BM_OoApi_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OoApi_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OoApiOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_OoApi_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_ArrayExec_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_ArrayExecBlock_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_ArrayExecAuto_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -285,6 +336,22 @@ int main(int argc, char **argv)
     if (engine > 0 && oneTx > 0 && oneTxBlock > 0)
         std::printf("Existing, all batches in one transaction: per row %.0f (ratio %.2f); in blocks %.0f (ratio %.2f)\n",
                     oneTx, oneTx / engine, oneTxBlock, oneTxBlock / engine);
+    // Each figure as a ratio of the OO API floor on the same attachment kind (above 1: faster).
+    for (const char *kind : {"Empty", "Existing"}) {
+        const double floor = GRates[std::string("OoApi_") + kind];
+        if (floor <= 0) continue;
+        std::printf("Embedded %-8s OO API floor %.0f rows/s; per row %.0f (ratio %.2f); in blocks %.0f (ratio %.2f)\n",
+                    kind, floor, GRates[std::string("ArrayExec_") + kind], GRates[std::string("ArrayExec_") + kind] / floor,
+                    GRates[std::string("ArrayExecBlock_") + kind], GRates[std::string("ArrayExecBlock_") + kind] / floor);
+    }
+    if (const double floor = GRates["Server_OoApi_Empty"]; floor > 0) {
+        const double perRow = GRates["Server_ArrayExec_Empty"], block = GRates["Server_ArrayExecBlock_Empty"],
+                     automatic = GRates["Server_ArrayExecAuto_Empty"];
+        std::printf("Server   Empty    OO API floor %.0f rows/s (%.0f ms per 5,000 rows); per row %.0f (ratio %.2f, "
+                    "%.0f ms per 5,000); in blocks %.0f (ratio %.2f, %.0f ms per 5,000); default mode %.0f (ratio %.2f)\n",
+                    floor, 5000e3 / floor, perRow, perRow / floor, perRow > 0 ? 5000e3 / perRow : 0, block, block / floor,
+                    block > 0 ? 5000e3 / block : 0, automatic, automatic / floor);
+    }
     for (const char *kind : {"OoApi_Empty", "OoApi_Existing", "OoApiOneTx_Existing"}) {
         const double loop = GRates[std::string("EngineLoop_") + (std::string(kind).find("Empty") != std::string::npos ? "Empty" : "Existing")];
         const double oo = GRates[kind];

@@ -2,18 +2,38 @@
 // file, sorting, searching and the download stream.
 #include "BenchSupport.h"
 #include "Ds.DataSet.h"
+#include "Ds.Filter.h"
 #include "Ds.Firebird.h"
 #include "Ds.Stream.h"
 #include "Rtl.DateTime.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <malloc.h>
+#include <string>
 #include <sys/resource.h>
 #include <cstdlib>
 
 namespace {
 
 constexpr int Rows = 100000;
+
+// Time per operation of the last run of each timed benchmark, for the ratios printed at the end.
+std::map<std::string, double> GPerOpNs;
+
+struct TOpTimer {
+    benchmark::State &State;
+    const char *Name;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    ~TOpTimer()
+    {
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - Start).count();
+        if (State.iterations() > 0)
+            GPerOpNs[Name] = ns / double(State.iterations());
+    }
+};
 
 long PeakRss()
 {
@@ -180,12 +200,44 @@ void BM_FindKey100k(benchmark::State &state)
     Fill(ds);
     ds.SetIndexFieldNames(QStringLiteral("I0"));
     int k = 0;
+    TOpTimer timer{state, "FindKey"};
     for (auto _ : state) {
         benchmark::DoNotOptimize(ds.FindKey({(k * 7919 % Rows) * 7}));
         ++k;
     }
 }
 BENCHMARK(BM_FindKey100k);
+
+// Locate on the field the active index starts with: the index narrows the search.
+void BM_LocateOnIndex100k(benchmark::State &state)
+{
+    TDataSet ds;
+    Fill(ds);
+    ds.SetIndexFieldNames(QStringLiteral("I0"));
+    int k = 0;
+    TOpTimer timer{state, "LocateOnIndex"};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ds.Locate(QStringLiteral("I0"), (k * 7919 % Rows) * 7));
+        ++k;
+    }
+}
+BENCHMARK(BM_LocateOnIndex100k);
+
+// The same for a text searched without regard to case on a case-sensitive index.
+void BM_LocateTextOnIndex100k(benchmark::State &state)
+{
+    TDataSet ds;
+    Fill(ds);
+    ds.SetIndexFieldNames(QStringLiteral("S0"));
+    int k = 0;
+    TOpTimer timer{state, "LocateTextOnIndex"};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ds.Locate(QStringLiteral("S0"), QStringLiteral("PRODUTO %1 DA LINHA DE FREIOS 0").arg(k * 7919 % Rows),
+                                           TLocateOption::loCaseInsensitive));
+        ++k;
+    }
+}
+BENCHMARK(BM_LocateTextOnIndex100k);
 
 void BM_LocateCaseInsensitive100k(benchmark::State &state)
 {
@@ -210,6 +262,118 @@ void BM_TextFilter100k(benchmark::State &state)
 }
 BENCHMARK(BM_TextFilter100k)->Unit(benchmark::kMillisecond);
 
+const QString KeystrokeFilters[] = {QStringLiteral("UPPER(S1) LIKE '%9%'"), QStringLiteral("UPPER(S1) LIKE '%99%'"),
+                                    QStringLiteral("UPPER(S1) LIKE '%999%'"), QStringLiteral("UPPER(S1) LIKE '%9999%'")};
+
+// A grid's search box: per keystroke the filter goes off, gets the new text and comes on again,
+// on rows sorted by name.
+void BM_FilterPerKeystrokeSorted100k(benchmark::State &state)
+{
+    TDataSet ds;
+    Fill(ds);
+    ds.SetIndexFieldNames(QStringLiteral("S0"));
+    int k = 0;
+    TOpTimer timer{state, "FilterPerKeystroke"};
+    for (auto _ : state) {
+        ds.SetFiltered(false);
+        ds.SetFilter(KeystrokeFilters[k++ % 4]);
+        ds.SetFiltered(true);
+        benchmark::DoNotOptimize(ds.RecordCount());
+    }
+}
+BENCHMARK(BM_FilterPerKeystrokeSorted100k)->Unit(benchmark::kMillisecond);
+
+// Its floor: one plain pass over the rows that evaluates the same predicates.
+void BM_FilterPlainPass100k(benchmark::State &state)
+{
+    TDataSet ds;
+    Fill(ds);
+    std::vector<TFilterParser::TPredicate> predicates;
+    for (const QString &f : KeystrokeFilters)
+        predicates.push_back(TFilterParser::Parse(f, ds));
+    const int n = ds.RecordCount();
+    int k = 0;
+    TOpTimer timer{state, "FilterPlainPass"};
+    for (auto _ : state) {
+        const auto &p = predicates[k++ % 4];
+        int passed = 0;
+        for (int r = 0; r < n; ++r) {
+            TDataSet::TRowScope scope(ds, r);
+            passed += p(ds);
+        }
+        benchmark::DoNotOptimize(passed);
+    }
+}
+BENCHMARK(BM_FilterPlainPass100k)->Unit(benchmark::kMillisecond);
+
+// A post that changes the sort field, with a clone sorted by that field open (or none).
+void PostAt20k(benchmark::State &state, bool withClone, const char *name)
+{
+    TDataSet ds;
+    Define(ds);
+    ds.LoadRows([](TRowWriter &w) {
+        for (int r = 0; r < 20000; ++r) {
+            w.SetInt(0, r);
+            w.SetString(15, QStringLiteral("Produto %1").arg(r * 7919 % 20000));
+            w.Post();
+        }
+    });
+    TDataSet clone;
+    if (withClone) {
+        clone.CloneCursor(ds);
+        clone.SetIndexFieldNames(QStringLiteral("S0"));
+    }
+    int k = 0;
+    TOpTimer timer{state, name};
+    for (auto _ : state) {
+        ds.SetRecNo(k % 20000 + 1);
+        ds.Edit();
+        ds.Fields(15).SetAsString(QStringLiteral("Produto %1").arg(k * 104729 % 20000));
+        ds.Post();
+        ++k;
+    }
+}
+void BM_PostWithSortedClone20k(benchmark::State &state) { PostAt20k(state, true, "PostWithSortedClone"); }
+void BM_PostWithoutClone20k(benchmark::State &state) { PostAt20k(state, false, "PostWithoutClone"); }
+BENCHMARK(BM_PostWithSortedClone20k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostWithoutClone20k)->Unit(benchmark::kMicrosecond);
+
+// Deleting every row with the change log off: what the emptied data set still holds.
+void BM_DeleteAllLogOff100k(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        TDataSet ds;
+        Fill(ds);
+        const size_t full = HeapInUse();
+        ds.SetLogChanges(false);
+        for (ds.Last(); !ds.IsEmpty(); ds.Last())
+            ds.Delete();
+        state.counters["LoadedMB"] = double(full - before) / (1024 * 1024);
+        state.counters["HeldMB"] = double(HeapInUse() - before) / (1024 * 1024);
+    }
+}
+BENCHMARK(BM_DeleteAllLogOff100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PrintRatios()
+{
+    struct Pair {
+        const char *Figure, *Baseline, *Target;
+    };
+    const Pair pairs[] = {{"LocateOnIndex", "FindKey", "at most 3"},
+                          {"LocateTextOnIndex", "FindKey", "(text, case ignored)"},
+                          {"FilterPerKeystroke", "FilterPlainPass", "at most 2"},
+                          {"PostWithSortedClone", "PostWithoutClone", "(incremental placing)"}};
+    std::printf("\n%-22s %12s   %-18s %12s   %s\n", "figure", "time", "baseline", "time", "ratio");
+    for (const auto &p : pairs) {
+        const auto f = GPerOpNs.find(p.Figure), b = GPerOpNs.find(p.Baseline);
+        if (f == GPerOpNs.end() || b == GPerOpNs.end())
+            continue;
+        std::printf("%-22s %10.1f us   %-18s %10.1f us   %.2f %s\n", p.Figure, f->second / 1000, p.Baseline, b->second / 1000,
+                    f->second / b->second, p.Target);
+    }
+}
+
 void BM_StreamDecode100k(benchmark::State &state)
 {
     TDataSet src;
@@ -226,4 +390,9 @@ BENCHMARK(BM_StreamDecode100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char **argv) { return RunBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    const int rc = RunBenchmarks(argc, argv);
+    PrintRatios();
+    return rc;
+}

@@ -7,9 +7,28 @@
 #include "Tarvondo.Database.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 
 namespace {
+
+std::map<std::string, double> GMean;  // milliseconds per iteration
+
+// Times every iteration of `body` (the benchmark's own clock keeps running as usual).
+template <class F>
+void Timed(benchmark::State &state, const char *name, F &&body)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    int64_t n = 0;
+    for (auto _ : state) {
+        body();
+        ++n;
+    }
+    if (n > 0) GMean[name] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / double(n);
+}
 
 struct TSessao : ISessaoForcarAtualizacao {
     void SetForcarAtualizacaoGeralProdutos(bool) override {}
@@ -34,11 +53,11 @@ void BM_VerificarBancoAtualizado(benchmark::State &state)
         TBancoDeDados(banco.get(), sessao).VerficarBancoDeDados();  // creates everything
     }
     // Each iteration is one start: a new engine (its attachment included) and one run.
-    for (auto _ : state) {
+    Timed(state, "start", [&] {
         const auto banco = NovoBanco(path);
         TBancoDeDados builder(banco.get(), sessao);
         builder.VerficarBancoDeDados();
-    }
+    });
 }
 BENCHMARK(BM_VerificarBancoAtualizado)->Unit(benchmark::kMillisecond);
 
@@ -50,13 +69,44 @@ void BM_VerificarBancoAtualizadoConectado(benchmark::State &state)
     TSessao sessao;
     const auto banco = NovoBanco(path);
     TBancoDeDados(banco.get(), sessao).VerficarBancoDeDados();
-    for (auto _ : state) {
+    Timed(state, "run", [&] {
         TBancoDeDados builder(banco.get(), sessao);
         builder.VerficarBancoDeDados();
-    }
+    });
 }
 BENCHMARK(BM_VerificarBancoAtualizadoConectado)->Unit(benchmark::kMillisecond);
 
+// The floor of a start: a new engine attaching and detaching, with no reads at all.
+void BM_SoConexao(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tarvondo.dat"));
+    TSessao sessao;
+    {
+        const auto banco = NovoBanco(path);
+        TBancoDeDados(banco.get(), sessao).VerficarBancoDeDados();
+    }
+    Timed(state, "attach", [&] {
+        const auto banco = NovoBanco(path);
+        banco->Connect();
+    });
+}
+BENCHMARK(BM_SoConexao)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-int main(int argc, char **argv) { return RunBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    RunBenchmarks(argc, argv);
+    const double start = GMean["start"], run = GMean["run"], attach = GMean["attach"];
+    if (start > 0 && run > 0 && attach > 0) {
+        std::printf("schema check, mean per run:\n");
+        std::printf("  reads alone, attached   %6.2f ms: ratio %.2f to the 50 ms target; %.2f-%.2f to the 42-68 ms of "
+                    "read-write transactions per read\n",
+                    run, run / 50.0, run / 68.0, run / 42.0);
+        std::printf("  a whole start           %6.2f ms: ratio %.2f to the 50 ms target (attaching alone %.2f ms, "
+                    "ratio %.2f of the start)\n",
+                    start, start / 50.0, attach, attach / start);
+    }
+    return 0;
+}

@@ -2,7 +2,8 @@
 # A private Firebird 3 server on 127.0.0.1 for tests: its own folder, port, SYSDBA password and lock
 # folder; no systemd, and nothing of the system's configuration is touched.
 #   firebird-server.sh start|stop|status [DIR]     (DIR defaults to ./build/fbserver)
-# After start, DIR/state holds port=, password=, root= and pid= lines.
+# After start, DIR/state holds port=, password=, root= and pid= lines. TV_FB_PORT and TV_FB_PASSWORD
+# ask for a given port and password (a test that restarts a server it killed).
 set -euo pipefail
 
 cmd=${1:-status}
@@ -18,7 +19,9 @@ secdb=$(dpkg -L firebird3.0-server | grep '/firebird/[0-9.]*/system$' | head -n1
 pid_of() { [ -f "$state" ] && sed -n 's/^pid=//p' "$state" || true; }
 port_of() { [ -f "$state" ] && sed -n 's/^port=//p' "$state" || true; }
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-running() { local p; p=$(pid_of); [ -n "$p" ] && kill -0 "$p" 2>/dev/null; }
+# A killed server nobody reaped stays a zombie: that is not running.
+alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
+running() { local p; p=$(pid_of); [ -n "$p" ] && alive "$p"; }
 
 free_port() {
   local p
@@ -40,8 +43,8 @@ start() {
   cp "$(readlink -f "$fblib/intl/fbintl.conf")" "$root/intl/fbintl.conf"
   cp "$secdb" "$root/security3.fdb"
   local port password
-  port=$(free_port)
-  password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  port=${TV_FB_PORT:-$(free_port)}
+  password=${TV_FB_PASSWORD:-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')}
   printf 'security.db = %s/security3.fdb\n' "$root" > "$root/databases.conf"
   # SecurityDatabase must name the copy: the default is the system's own, which must stay untouched.
   { grep -v -E '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase)' "$fblib/firebird.conf" || true
@@ -63,7 +66,7 @@ start() {
   chmod 600 "$state"
   for _ in $(seq 1 100); do
     listening "$port" && { echo "firebird-server: running on 127.0.0.1:$port"; return; }
-    kill -0 "$pid" 2>/dev/null || break
+    alive "$pid" || break
     sleep 0.1
   done
   echo "firebird-server: did not start; log:" >&2; cat "$dir/server.log" >&2 || true
@@ -75,7 +78,7 @@ stop() {
   if [ -n "$p" ]; then
     # setsid made the server its own process group leader: end the group (runuser and the server).
     kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 1 50); do alive "$p" || break; sleep 0.1; done
     kill -KILL -- "-$p" 2>/dev/null || true
   fi
   rm -f "$state"

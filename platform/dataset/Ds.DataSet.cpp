@@ -1,15 +1,12 @@
+// The data set's life cycle: the row store its clones share, opening and closing, the cursor,
+// editing and posting, clones and observers. Values live in Ds.Field.cpp, views in Ds.View.cpp,
+// indexes and searches in Ds.Search.cpp, the change log in Ds.ChangeLog.cpp, the order of values in
+// Ds.Collation.cpp.
+#include "Ds.Convert.h"
 #include "Ds.DataSet.h"
-#include "Ds.Filter.h"
 #include "Ds.Record.h"
-#include "Ds.UpdateSql.h"
-#include "Rtl.Cp1252.h"
-#include "Rtl.SysUtils.h"
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 #include <algorithm>
-#include <cmath>
-#include <limits>
+#include <utility>
 
 int TDataStore::IndexOf(const TDataRow *row) const
 {
@@ -19,8 +16,34 @@ int TDataStore::IndexOf(const TDataRow *row) const
     return -1;
 }
 
+TDataRow *TDataStore::FindById(uint64_t id) const
+{
+    for (const auto &r : Rows)
+        if (r->Id == id)
+            return r.get();
+    return nullptr;
+}
+
+void TDataStore::Free(TDataRow *row)
+{
+    ++Version;
+    row->Dead = true;
+    row->Data = TRecordData();
+    row->Old = TRecordData();
+    // The places themselves go in one pass once enough have gathered, not one shift per row.
+    if (++DeadRows > 1024 && DeadRows * 2 > Rows.size()) {
+        for (TDataSet *c : Cursors) {
+            std::erase_if(c->FView, [](const TDataRow *r) { return r->Dead; });
+            c->FCur = std::min(c->FCur, static_cast<int>(c->FView.size()) - 1);
+        }
+        std::erase_if(Rows, [](const std::unique_ptr<TDataRow> &r) { return r->Dead; });
+        DeadRows = 0;
+    }
+}
+
 void TDataStore::Touch(TDataSet *except)
 {
+    ++Version;
     for (TDataSet *c : Cursors)
         if (c != except) {
             c->MarkViewDirty();
@@ -30,643 +53,29 @@ void TDataStore::Touch(TDataSet *except)
 
 void TDataStore::Purge(bool deletedToo)
 {
-    std::vector<std::pair<TDataSet *, const TDataRow *>> keep;
+    ++Version;
+    auto gone = [deletedToo](const TDataRow *r) { return r->Dead || (deletedToo && r->Status == TUpdateStatus::usDeleted); };
+    // Views, stale ones included, lose the rows first, so that none keeps a pointer to a freed row.
+    std::vector<std::pair<TDataSet *, uint64_t>> keep;
     for (TDataSet *c : Cursors) {
-        c->EnsureView();
-        keep.emplace_back(c, c->FCur >= 0 && c->FCur < static_cast<int>(c->FView.size()) ? c->FView[c->FCur] : nullptr);
+        const uint64_t id = c->FViewDirty ? c->FDirtyKeepId : c->CurrentId();
+        keep.emplace_back(c, id);
+        std::erase_if(c->FView, gone);
+        c->FViewWhole = false;  // values may have gone back to older ones: sort anew
+        c->FCur = std::min(c->FCur, static_cast<int>(c->FView.size()) - 1);
     }
-    for (TDataSet *c : Cursors) {
-        c->FView.clear();
-        c->FCur = -1;
-    }
-    std::erase_if(Rows, [&](const std::unique_ptr<TDataRow> &r) {
-        const bool gone = r->Dead || (deletedToo && r->Status == TUpdateStatus::usDeleted);
-        if (gone)
-            for (auto &k : keep)
-                if (k.second == r.get())
-                    k.second = nullptr;
-        return gone;
-    });
-    for (auto &[c, row] : keep) {
-        c->RebuildView(row);
+    std::erase_if(Rows, [&](const std::unique_ptr<TDataRow> &r) { return gone(r.get()); });
+    DeadRows = 0;
+    for (auto &[c, id] : keep) {
+        try {
+            c->RebuildView(id);
+        } catch (...) {
+            // The cursor keeps its (valid) old view and tries again on its next read.
+            c->FViewDirty = true;
+            c->FDirtyKeepId = id;
+        }
         c->Notify(TDataEvent::deDataSetChange, -1);
     }
-}
-
-namespace {
-
-QString FieldMsg(const char *fmt, const QString &name) { return QString::fromLatin1(fmt).arg(name); }
-
-bool IsIntType(TFieldType t) { return t == TFieldType::ftInteger || t == TFieldType::ftLargeint; }
-bool IsNumeric(TFieldType t)
-{
-    return IsIntType(t) || t == TFieldType::ftFloat || t == TFieldType::ftCurrency;
-}
-
-// Delphi's Round: half to even.
-int64_t RoundEven(double v)
-{
-    if (!std::isfinite(v) || v >= 9.2233720368547758e18 || v <= -9.2233720368547758e18)
-        throw ERangeError(QStringLiteral("%1 is not a valid integer value").arg(v));
-    return static_cast<int64_t>(std::nearbyint(v));
-}
-
-TDateTime ParseTime(const QString &s)
-{
-    const QString t = Rtl::Trim(s);
-    for (const char *fmt : {"h:m:s.z", "h:m:s", "h:m"}) {
-        const QTime q = QTime::fromString(t, QString::fromLatin1(fmt));
-        if (q.isValid())
-            return Rtl::FromQTime(q);
-    }
-    throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
-}
-
-QString TimeText(TDateTime v) { return Rtl::FormatDateTime(QStringLiteral("hh:nn:ss"), v); }
-
-}  // namespace
-
-QString FieldTypeName(TFieldType t)
-{
-    switch (t) {
-    case TFieldType::ftInteger: return QStringLiteral("Integer");
-    case TFieldType::ftLargeint: return QStringLiteral("Largeint");
-    case TFieldType::ftFloat: return QStringLiteral("Float");
-    case TFieldType::ftCurrency: return QStringLiteral("Currency");
-    case TFieldType::ftString: return QStringLiteral("String");
-    case TFieldType::ftDate: return QStringLiteral("Date");
-    case TFieldType::ftTime: return QStringLiteral("Time");
-    case TFieldType::ftDateTime: return QStringLiteral("DateTime");
-    case TFieldType::ftBoolean: return QStringLiteral("Boolean");
-    case TFieldType::ftMemo: return QStringLiteral("Memo");
-    case TFieldType::ftBlob: return QStringLiteral("Blob");
-    case TFieldType::ftUnknown: break;
-    }
-    return QStringLiteral("Unknown");
-}
-
-// ---------------------------------------------------------------------------------------------
-// TField
-
-void TField::AccessError(const QString &typeName) const
-{
-    throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type %2").arg(FDef.Name, typeName));
-}
-
-void TField::CheckWritable() const
-{
-    const auto st = FDataSet->State();
-    if (st != TDataSetState::dsEdit && st != TDataSetState::dsInsert)
-        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-    if (FDef.ReadOnly)
-        throw EDatabaseError(FieldMsg("Field '%1' cannot be modified", FDef.Name));
-}
-
-int TField::Alignment() const
-{
-    if (FAlignment)
-        return FAlignment;
-    return IsNumeric(FDef.DataType) ? int(Qt::AlignRight | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-void TField::SetDisplayLabel(const QString &v)
-{
-    FDisplayLabel = v;
-    FDataSet->Notify(TDataEvent::deDataSetChange, -1);
-}
-
-void TField::SetDisplayFormat(const QString &v)
-{
-    FDisplayFormat = v;
-    FDataSet->Notify(TDataEvent::deDataSetChange, -1);
-}
-
-void TField::SetVisible(bool v)
-{
-    if (FVisible == v)
-        return;
-    FVisible = v;
-    FDataSet->Notify(TDataEvent::deDataSetChange, -1);
-}
-
-void TField::SetCheckValues(const QString &checked, const QString &unchecked)
-{
-    FCheck = true;
-    FValueChecked = checked;
-    FValueUnChecked = unchecked;
-}
-
-bool TField::IsNull() const { return FDataSet->ReadData().IsNull(FIndex); }
-
-void TField::Clear()
-{
-    CheckWritable();
-    FDataSet->WriteData().SetNull(FIndex, FDataSet->FStore->Layout);
-    FDataSet->SetFieldChanged(FIndex);
-}
-
-int64_t TField::AsLargeInt() const
-{
-    const TRecordData &d = FDataSet->ReadData();
-    if (d.IsNull(FIndex))
-        return 0;
-    const auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return d.GetInt(FIndex, l);
-    case TFieldType::ftFloat: return RoundEven(d.GetDouble(FIndex, l));
-    case TFieldType::ftCurrency: return RoundEven(Currency::FromRaw(d.GetInt(FIndex, l)).ToDouble());
-    case TFieldType::ftBoolean: return d.GetInt(FIndex, l) ? 1 : 0;
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: {
-        const QString s = d.GetString(FIndex, l);
-        bool ok = false;
-        const qlonglong v = Rtl::Trim(s).toLongLong(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
-        return v;
-    }
-    default: AccessError(QStringLiteral("Integer"));
-    }
-}
-
-int TField::AsInteger() const
-{
-    const int64_t v = AsLargeInt();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw ERangeError(QStringLiteral("%1 is not a valid value for field '%2'").arg(v).arg(FDef.Name));
-    return static_cast<int>(v);
-}
-
-double TField::AsFloat() const
-{
-    const TRecordData &d = FDataSet->ReadData();
-    if (d.IsNull(FIndex))
-        return 0;
-    const auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return static_cast<double>(d.GetInt(FIndex, l));
-    case TFieldType::ftCurrency: return Currency::FromRaw(d.GetInt(FIndex, l)).ToDouble();
-    case TFieldType::ftFloat:
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime: return d.GetDouble(FIndex, l);
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return Rtl::StrToFloat(d.GetString(FIndex, l));
-    default: AccessError(QStringLiteral("Float"));
-    }
-}
-
-Currency TField::AsCurrency() const
-{
-    const TRecordData &d = FDataSet->ReadData();
-    if (d.IsNull(FIndex))
-        return {};
-    const auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return Currency::FromInt(d.GetInt(FIndex, l));
-    case TFieldType::ftCurrency: return Currency::FromRaw(d.GetInt(FIndex, l));
-    case TFieldType::ftFloat: return Currency::FromDouble(d.GetDouble(FIndex, l));
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return Rtl::StrToCurr(d.GetString(FIndex, l));
-    default: AccessError(QStringLiteral("Currency"));
-    }
-}
-
-QString TField::AsString() const
-{
-    const TRecordData &d = FDataSet->ReadData();
-    if (d.IsNull(FIndex))
-        return {};
-    const auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return QString::number(d.GetInt(FIndex, l));
-    case TFieldType::ftFloat: return Rtl::FloatToStr(d.GetDouble(FIndex, l));
-    case TFieldType::ftCurrency: return Rtl::CurrToStr(Currency::FromRaw(d.GetInt(FIndex, l)));
-    case TFieldType::ftDate: return Rtl::DateToStr(d.GetDouble(FIndex, l));
-    case TFieldType::ftTime: return TimeText(d.GetDouble(FIndex, l));
-    case TFieldType::ftDateTime: return Rtl::DateTimeToStr(d.GetDouble(FIndex, l));
-    case TFieldType::ftBoolean: return d.GetInt(FIndex, l) ? QStringLiteral("True") : QStringLiteral("False");
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return d.GetString(FIndex, l);
-    case TFieldType::ftBlob: return Rtl::FromCp1252(d.GetBytes(FIndex, l));
-    case TFieldType::ftUnknown: break;
-    }
-    AccessError(QStringLiteral("String"));
-}
-
-TDateTime TField::AsDateTime() const
-{
-    const TRecordData &d = FDataSet->ReadData();
-    if (d.IsNull(FIndex))
-        return 0;
-    const auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime: return d.GetDouble(FIndex, l);
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return Rtl::StrToDateTime(d.GetString(FIndex, l));
-    default: AccessError(QStringLiteral("DateTime"));
-    }
-}
-
-bool TField::AsBoolean() const
-{
-    const TRecordData &d = FDataSet->ReadData();
-    if (d.IsNull(FIndex))
-        return false;
-    const auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftBoolean:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return d.GetInt(FIndex, l) != 0;
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: {
-        const QString s = d.GetString(FIndex, l);
-        return !s.isEmpty() && QStringLiteral("TtYy").contains(s.at(0));
-    }
-    default: AccessError(QStringLiteral("Boolean"));
-    }
-}
-
-QByteArray TField::AsBytes() const
-{
-    const TRecordData &d = FDataSet->ReadData();
-    if (d.IsNull(FIndex))
-        return {};
-    const auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftBlob: return d.GetBytes(FIndex, l);
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return Rtl::ToCp1252(d.GetString(FIndex, l));
-    default: AccessError(QStringLiteral("Bytes"));
-    }
-}
-
-QVariant TField::AsVariant() const
-{
-    const TRecordData &d = FDataSet->ReadData();
-    if (d.IsNull(FIndex))
-        return {};
-    const auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return QVariant(static_cast<qlonglong>(d.GetInt(FIndex, l)));
-    case TFieldType::ftCurrency: return QVariant(Currency::FromRaw(d.GetInt(FIndex, l)).ToDouble());
-    case TFieldType::ftFloat:
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime: return QVariant(d.GetDouble(FIndex, l));
-    case TFieldType::ftBoolean: return QVariant(d.GetInt(FIndex, l) != 0);
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return QVariant(d.GetString(FIndex, l));
-    case TFieldType::ftBlob: return QVariant(d.GetBytes(FIndex, l));
-    case TFieldType::ftUnknown: break;
-    }
-    return {};
-}
-
-QVariant TField::OldValue() const
-{
-    const TDataRow *row = FDataSet->FDisplayRow;
-    FDataSet->EnsureView();
-    if (!row && FDataSet->FCur >= 0 && FDataSet->FCur < static_cast<int>(FDataSet->FView.size()))
-        row = FDataSet->FView[FDataSet->FCur];
-    if (!row || (!FDataSet->FDisplayRow && FDataSet->State() == TDataSetState::dsInsert) || row->Status == TUpdateStatus::usInserted)
-        return {};
-    // Read through a temporary row so that conversions stay in one place.
-    TDataRow tmp;
-    tmp.Data = row->Old.IsValid() ? row->Old : row->Data;
-    const TDataRow *saved = FDataSet->FDisplayRow;
-    FDataSet->FDisplayRow = &tmp;
-    QVariant v = AsVariant();
-    FDataSet->FDisplayRow = saved;
-    return v;
-}
-
-void TField::SetAsLargeInt(int64_t v)
-{
-    CheckWritable();
-    auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftInteger:
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            throw ERangeError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                                  .arg(v).arg(FDef.Name).arg(std::numeric_limits<int>::min()).arg(std::numeric_limits<int>::max()));
-        [[fallthrough]];
-    case TFieldType::ftLargeint: FDataSet->WriteData().SetInt(FIndex, v, l); break;
-    case TFieldType::ftFloat: FDataSet->WriteData().SetDouble(FIndex, static_cast<double>(v), l); break;
-    case TFieldType::ftCurrency: FDataSet->WriteData().SetInt(FIndex, Currency::FromInt(v).Raw(), l); break;
-    case TFieldType::ftBoolean: FDataSet->WriteData().SetInt(FIndex, v != 0, l); break;
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: SetAsString(QString::number(v)); return;
-    default: AccessError(QStringLiteral("Integer"));
-    }
-    FDataSet->SetFieldChanged(FIndex);
-}
-
-void TField::SetAsFloat(double v)
-{
-    CheckWritable();
-    auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: SetAsLargeInt(RoundEven(v)); return;
-    case TFieldType::ftFloat: FDataSet->WriteData().SetDouble(FIndex, v, l); break;
-    case TFieldType::ftCurrency: FDataSet->WriteData().SetInt(FIndex, Currency::FromDouble(v).Raw(), l); break;
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime: SetAsDateTime(v); return;
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: SetAsString(Rtl::FloatToStr(v)); return;
-    default: AccessError(QStringLiteral("Float"));
-    }
-    FDataSet->SetFieldChanged(FIndex);
-}
-
-void TField::SetAsCurrency(Currency v)
-{
-    CheckWritable();
-    auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: SetAsLargeInt(RoundEven(v.ToDouble())); return;
-    case TFieldType::ftFloat: FDataSet->WriteData().SetDouble(FIndex, v.ToDouble(), l); break;
-    case TFieldType::ftCurrency: FDataSet->WriteData().SetInt(FIndex, v.Raw(), l); break;
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: SetAsString(Rtl::CurrToStr(v)); return;
-    default: AccessError(QStringLiteral("Currency"));
-    }
-    FDataSet->SetFieldChanged(FIndex);
-}
-
-void TField::SetAsString(const QString &v)
-{
-    CheckWritable();
-    auto &l = FDataSet->FStore->Layout;
-    const bool blank = v.isEmpty();
-    switch (FDef.DataType) {
-    case TFieldType::ftString:
-        FDataSet->WriteData().SetString(FIndex, FDef.Size > 0 && v.size() > FDef.Size ? v.left(FDef.Size) : v, l);
-        break;
-    case TFieldType::ftMemo: FDataSet->WriteData().SetString(FIndex, v, l); break;
-    case TFieldType::ftBlob: FDataSet->WriteData().SetBytes(FIndex, Rtl::ToCp1252(v), l); break;
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: {
-        if (blank)
-            return Clear();
-        bool ok = false;
-        const qlonglong n = Rtl::Trim(v).toLongLong(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v));
-        return SetAsLargeInt(n);
-    }
-    case TFieldType::ftFloat:
-        if (blank)
-            return Clear();
-        return SetAsFloat(Rtl::StrToFloat(v));
-    case TFieldType::ftCurrency:
-        if (blank)
-            return Clear();
-        return SetAsCurrency(Rtl::StrToCurr(v));
-    case TFieldType::ftDate:
-        if (blank)
-            return Clear();
-        return SetAsDateTime(Rtl::StrToDate(v));
-    case TFieldType::ftTime:
-        if (blank)
-            return Clear();
-        return SetAsDateTime(ParseTime(v));
-    case TFieldType::ftDateTime:
-        if (blank)
-            return Clear();
-        return SetAsDateTime(Rtl::StrToDateTime(v));
-    case TFieldType::ftBoolean: {
-        if (blank)
-            return Clear();
-        const QString t = Rtl::Trim(v);
-        if (QStringLiteral("False").startsWith(t, Qt::CaseInsensitive))
-            return SetAsBoolean(false);
-        if (QStringLiteral("True").startsWith(t, Qt::CaseInsensitive))
-            return SetAsBoolean(true);
-        throw EDatabaseError(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(v, FDef.Name));
-    }
-    case TFieldType::ftUnknown: AccessError(QStringLiteral("String"));
-    }
-    FDataSet->SetFieldChanged(FIndex);
-}
-
-void TField::SetAsDateTime(TDateTime v)
-{
-    CheckWritable();
-    auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftDate: FDataSet->WriteData().SetDouble(FIndex, Rtl::DateOf(v), l); break;
-    case TFieldType::ftTime: FDataSet->WriteData().SetDouble(FIndex, Rtl::TimeOf(v), l); break;
-    case TFieldType::ftDateTime: FDataSet->WriteData().SetDouble(FIndex, v, l); break;
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: SetAsString(Rtl::DateTimeToStr(v)); return;
-    default: AccessError(QStringLiteral("DateTime"));
-    }
-    FDataSet->SetFieldChanged(FIndex);
-}
-
-void TField::SetAsBoolean(bool v)
-{
-    CheckWritable();
-    auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftBoolean: FDataSet->WriteData().SetInt(FIndex, v ? 1 : 0, l); break;
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return SetAsLargeInt(v ? 1 : 0);
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return SetAsString(v ? QStringLiteral("True") : QStringLiteral("False"));
-    default: AccessError(QStringLiteral("Boolean"));
-    }
-    FDataSet->SetFieldChanged(FIndex);
-}
-
-void TField::SetAsBytes(const QByteArray &v)
-{
-    CheckWritable();
-    auto &l = FDataSet->FStore->Layout;
-    switch (FDef.DataType) {
-    case TFieldType::ftBlob: FDataSet->WriteData().SetBytes(FIndex, v, l); break;
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return SetAsString(Rtl::FromCp1252(v));
-    default: AccessError(QStringLiteral("Bytes"));
-    }
-    FDataSet->SetFieldChanged(FIndex);
-}
-
-void TField::SetAsVariant(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return Clear();
-    switch (v.typeId()) {
-    case QMetaType::Bool: return SetAsBoolean(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        return SetAsLargeInt(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return SetAsFloat(v.toDouble());
-    case QMetaType::QByteArray: return SetAsBytes(v.toByteArray());
-    case QMetaType::QDate: return SetAsDateTime(Rtl::FromQDate(v.toDate()));
-    case QMetaType::QDateTime: return SetAsDateTime(Rtl::FromQDateTime(v.toDateTime()));
-    case QMetaType::QTime: return SetAsDateTime(Rtl::FromQTime(v.toTime()));
-    default: return SetAsString(v.toString());
-    }
-}
-
-QString TField::DisplayText() const
-{
-    if (FOnGetText)
-        return FOnGetText(const_cast<TField &>(*this), true);
-    if (IsNull())
-        return {};
-    if (!FDisplayFormat.isEmpty()) {
-        switch (FDef.DataType) {
-        case TFieldType::ftInteger:
-        case TFieldType::ftLargeint:
-        case TFieldType::ftFloat: return Rtl::FormatFloat(FDisplayFormat, AsFloat());
-        case TFieldType::ftCurrency: return Rtl::FormatCurr(FDisplayFormat, AsCurrency());
-        case TFieldType::ftDate:
-        case TFieldType::ftTime:
-        case TFieldType::ftDateTime: return Rtl::FormatDateTime(FDisplayFormat, AsDateTime());
-        default: break;
-        }
-    }
-    return AsString();
-}
-
-QString TField::Text() const
-{
-    if (FOnGetText)
-        return FOnGetText(const_cast<TField &>(*this), false);
-    return AsString();
-}
-
-// ---------------------------------------------------------------------------------------------
-// TRowWriter
-
-TRowWriter::TRowWriter(TDataSet &ds) : FDataSet(ds)
-{
-    const int n = ds.FStore->Layout.Count;
-    FSlots.assign(n, 0);
-    FNull.assign(n, 1);
-    FStrings.resize(n);
-    FBytes.resize(n);
-}
-
-void TRowWriter::SetNull(int field)
-{
-    FNull.at(field) = 1;
-    FSlots[field] = 0;
-}
-
-// The setters store in the field's own kind, so a reader that hands over a neighbouring kind
-// (an integer for a float column) cannot leave a wrong bit pattern behind.
-void TRowWriter::SetInt(int field, int64_t v)
-{
-    switch (FDataSet.FStore->Defs.at(field).DataType) {
-    case TFieldType::ftFloat:
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime: return SetDouble(field, static_cast<double>(v));
-    case TFieldType::ftCurrency: return SetCurrency(field, Currency::FromScaled(v, 0));
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return SetString(field, QString::number(v));
-    case TFieldType::ftBlob: throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Integer").arg(FDataSet.FStore->Defs[field].Name));
-    case TFieldType::ftBoolean: v = v != 0; break;
-    default: break;
-    }
-    FNull[field] = 0;
-    FSlots[field] = static_cast<uint64_t>(v);
-}
-
-void TRowWriter::SetDouble(int field, double v)
-{
-    switch (FDataSet.FStore->Defs.at(field).DataType) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftBoolean: return SetInt(field, RoundEven(v));
-    case TFieldType::ftCurrency: return SetCurrency(field, Currency::FromDouble(v));
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return SetString(field, Rtl::FloatToStr(v));
-    case TFieldType::ftBlob: throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Float").arg(FDataSet.FStore->Defs[field].Name));
-    default: break;
-    }
-    FNull[field] = 0;
-    std::memcpy(&FSlots[field], &v, 8);
-}
-
-void TRowWriter::SetCurrency(int field, Currency v)
-{
-    switch (FDataSet.FStore->Defs.at(field).DataType) {
-    case TFieldType::ftCurrency:
-        FNull[field] = 0;
-        FSlots[field] = static_cast<uint64_t>(v.Raw());
-        return;
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: return SetString(field, Rtl::CurrToStr(v));
-    default: return SetDouble(field, v.ToDouble());
-    }
-}
-
-void TRowWriter::SetBool(int field, bool v)
-{
-    const TFieldType t = FDataSet.FStore->Defs.at(field).DataType;
-    if (t == TFieldType::ftString || t == TFieldType::ftMemo)
-        return SetString(field, v ? QStringLiteral("True") : QStringLiteral("False"));
-    SetInt(field, v ? 1 : 0);
-}
-
-void TRowWriter::SetString(int field, const QString &v)
-{
-    const TFieldDef &d = FDataSet.FStore->Defs.at(field);
-    switch (d.DataType) {
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: break;
-    case TFieldType::ftBlob: return SetBytes(field, Rtl::ToCp1252(v));
-    default: throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type String").arg(d.Name));
-    }
-    FNull[field] = 0;
-    const bool cut = d.DataType == TFieldType::ftString && d.Size > 0 && v.size() > d.Size;
-    FStrings[field] = cut ? v.left(d.Size) : v;
-}
-
-void TRowWriter::SetBytes(int field, const QByteArray &v)
-{
-    const TFieldDef &d = FDataSet.FStore->Defs.at(field);
-    if (d.DataType == TFieldType::ftString || d.DataType == TFieldType::ftMemo)
-        return SetString(field, Rtl::FromCp1252(v));
-    if (d.DataType != TFieldType::ftBlob)
-        throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Bytes").arg(d.Name));
-    FNull[field] = 0;
-    FBytes[field] = v;
-}
-
-void TRowWriter::Post()
-{
-    TDataStore &s = *FDataSet.FStore;
-    auto row = std::make_unique<TDataRow>();
-    row->Data = TRecordData::Build(s.Layout, FSlots, FNull, FStrings, FBytes, s.Defs);
-    s.Rows.push_back(std::move(row));
-    std::fill(FNull.begin(), FNull.end(), 1);
-    std::fill(FSlots.begin(), FSlots.end(), 0);
-    for (int i = 0; i < s.Layout.Count; ++i)
-        if (s.Layout.IsVar[i]) {
-            FStrings[i].clear();
-            FBytes[i].clear();
-        }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -679,8 +88,15 @@ TDataSet::~TDataSet()
     FDisableCount = 0;
     const auto copy = FObservers;
     for (const auto &p : copy)
-        p.second(TDataEvent::deDestroying, -1);
+        p.second(TDataEvent::deDestroying, -1, -1);
     Detach();
+}
+
+std::vector<TFieldDef> &TDataSet::FieldDefs()
+{
+    if (FActive)
+        throw EDatabaseError(QStringLiteral("Cannot change the field definitions of an open dataset"));
+    return FFieldDefs;
 }
 
 TDataSet &TDataSet::AddFieldDef(const QString &name, TFieldType type, int size, bool required)
@@ -701,6 +117,9 @@ void TDataSet::Attach(std::shared_ptr<TDataStore> store)
     Detach();
     FStore = std::move(store);
     FStore->Cursors.push_back(this);
+    FOrder = {};
+    FOrderVersion = 0;
+    FViewWhole = false;
 }
 
 void TDataSet::Detach()
@@ -845,7 +264,7 @@ TField &TDataSet::FieldByName(const QString &name) const
 {
     TField *f = FindField(name);
     if (!f)
-        throw EDatabaseError(FieldMsg("Field '%1' not found", name));
+        throw EDatabaseError(Ds::FieldMsg("Field '%1' not found", name));
     return *f;
 }
 
@@ -875,255 +294,6 @@ void TDataSet::CheckBrowse()
         else
             Cancel();
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Views
-
-void TDataSet::MarkViewDirty()
-{
-    if (!FActive)
-        return;
-    if (!FViewDirty) {
-        FDirtyKeep = FCur >= 0 && FCur < static_cast<int>(FView.size()) ? FView[FCur] : nullptr;
-        FViewDirty = true;
-    }
-}
-
-void TDataSet::EnsureView() const
-{
-    if (FViewDirty) {
-        FViewDirty = false;
-        const_cast<TDataSet *>(this)->RebuildView(FDirtyKeep);
-    }
-}
-
-bool TDataSet::Accepts(const TDataRow *row) const
-{
-    if (row->Dead || row->Status == TUpdateStatus::usDeleted)
-        return false;
-    if (!FFiltered || (!FTextFilter && !FOnFilterRecord))
-        return true;
-    const TDataRow *saved = FDisplayRow;
-    FDisplayRow = row;
-    bool ok = true;
-    try {
-        if (FTextFilter)
-            ok = FTextFilter(*this);
-        if (ok && FOnFilterRecord)
-            ok = FOnFilterRecord(const_cast<TDataSet &>(*this));
-    } catch (...) {
-        FDisplayRow = saved;
-        throw;
-    }
-    FDisplayRow = saved;
-    return ok;
-}
-
-namespace {
-
-// Text order as the original's locale comparison gave it: letters first without accents and case
-// ("Água" beside "agua", before "Zinco"), then accents (plain first), then case (small first);
-// only texts equal in all three compare equal. Case-insensitive comparison stops after accents.
-struct TFoldTable {
-    char16_t Base[0x250];
-    TFoldTable()
-    {
-        for (int c = 0; c < 0x250; ++c) {
-            const QChar ch(static_cast<char16_t>(c));
-            const QString d = ch.decomposition();
-            const QChar base = d.isEmpty() || ch.decompositionTag() != QChar::Canonical ? ch : d.at(0);
-            Base[c] = base.toUpper().unicode();
-        }
-    }
-};
-
-char16_t FoldBase(char16_t c)
-{
-    static const TFoldTable table;
-    return c < 0x250 ? table.Base[c] : QChar(c).toUpper().unicode();
-}
-
-int CompareText(QStringView a, QStringView b, bool caseIns)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x == y)
-            continue;
-        const char16_t fx = FoldBase(x), fy = FoldBase(y);
-        if (fx != fy)
-            return fx < fy ? -1 : 1;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ux = a[i].toUpper().unicode(), uy = b[i].toUpper().unicode();
-        if (ux != uy)
-            return ux < uy ? -1 : 1;
-    }
-    if (caseIns)
-        return 0;
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return a[i].isLower() ? -1 : 1;
-    return 0;
-}
-
-int CompareValues(TFieldType t, const TRecordData &a, const TRecordData &b, int i, const TRecordLayout &l, bool caseIns,
-                  bool partial = false)
-{
-    const bool an = a.IsNull(i), bn = b.IsNull(i);
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    switch (t) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftBoolean: {
-        const int64_t x = a.GetInt(i, l), y = b.GetInt(i, l);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case TFieldType::ftFloat:
-    case TFieldType::ftDate:
-    case TFieldType::ftTime:
-    case TFieldType::ftDateTime: {
-        const double x = a.GetDouble(i, l), y = b.GetDouble(i, l);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case TFieldType::ftString:
-    case TFieldType::ftMemo: {
-        auto [pa, na] = a.VarBytes(i, l);
-        auto [pb, nb] = b.VarBytes(i, l);
-        QStringView x(reinterpret_cast<const QChar *>(pa), na / 2), y(reinterpret_cast<const QChar *>(pb), nb / 2);
-        if (partial && x.size() > y.size())
-            x = x.left(y.size());
-        return CompareText(x, y, caseIns);
-    }
-    case TFieldType::ftBlob: {
-        auto [pa, na] = a.VarBytes(i, l);
-        auto [pb, nb] = b.VarBytes(i, l);
-        const int c = std::memcmp(pa, pb, std::min(na, nb));
-        if (c)
-            return c < 0 ? -1 : 1;
-        return na < nb ? -1 : (na > nb ? 1 : 0);
-    }
-    case TFieldType::ftUnknown: break;
-    }
-    return 0;
-}
-
-}  // namespace
-
-bool TDataSet::RowLess(const TDataRow *a, const TDataRow *b) const
-{
-    const auto &l = FStore->Layout;
-    for (const auto &s : FSort) {
-        int c = CompareValues(FStore->Defs[s.Field].DataType, a->Data, b->Data, s.Field, l, s.CaseIns);
-        if (c)
-            return s.Desc ? c > 0 : c < 0;
-    }
-    return false;
-}
-
-std::vector<TDataSet::TSortField> TDataSet::ResolveIndex() const
-{
-    std::vector<TSortField> r;
-    auto fieldIndex = [&](const QString &name) {
-        for (size_t i = 0; i < FFieldDefs.size(); ++i)
-            if (FFieldDefs[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-                return static_cast<int>(i);
-        throw EDatabaseError(FieldMsg("Field '%1' not found", name));
-    };
-    auto split = [](const QString &s) {
-        QStringList parts;
-        for (const QString &p : s.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (!p.trimmed().isEmpty())
-                parts << p.trimmed();
-        return parts;
-    };
-    if (!FIndexName.isEmpty()) {
-        const TIndexDef *def = nullptr;
-        for (const auto &d : FIndexDefs)
-            if (d.Name.compare(FIndexName, Qt::CaseInsensitive) == 0)
-                def = &d;
-        if (!def)
-            throw EDatabaseError(QStringLiteral("Index '%1' not found").arg(FIndexName));
-        const QStringList desc = split(def->DescFields), ci = split(def->CaseInsFields);
-        for (const QString &f : split(def->Fields)) {
-            TSortField s{fieldIndex(f), def->Options.testFlag(TIndexOption::ixDescending), def->Options.testFlag(TIndexOption::ixCaseInsensitive)};
-            s.Desc = s.Desc || desc.contains(f, Qt::CaseInsensitive);
-            s.CaseIns = s.CaseIns || ci.contains(f, Qt::CaseInsensitive);
-            r.push_back(s);
-        }
-        return r;
-    }
-    // "A;B:D;C:N": ':D' descending, ':A' ascending, ':N' case-insensitive.
-    for (const QString &part : split(FIndexFieldNames)) {
-        QString name = part;
-        bool desc = false, ci = false;
-        const int colon = part.indexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            name = part.left(colon).trimmed();
-            const QString opts = part.mid(colon + 1).toUpper();
-            desc = opts.contains(QLatin1Char('D'));
-            ci = opts.contains(QLatin1Char('N'));
-        }
-        r.push_back({fieldIndex(name), desc, ci});
-    }
-    return r;
-}
-
-void TDataSet::RebuildView(const TDataRow *keep)
-{
-    FViewDirty = false;
-    FDirtyKeep = nullptr;
-    if (!FActive || !FStore) {
-        FView.clear();
-        FCur = -1;
-        return;
-    }
-    if (FFiltered && !FFilterText.isEmpty() && !FTextFilter)
-        FTextFilter = TFilterParser::Parse(FFilterText, *this);
-    const int oldCur = FCur;
-    FView.clear();
-    FView.reserve(FStore->Rows.size());
-    for (auto &r : FStore->Rows)
-        if (Accepts(r.get()))
-            FView.push_back(r.get());
-    if (!FSort.empty())
-        std::stable_sort(FView.begin(), FView.end(), [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); });
-    const int n = static_cast<int>(FView.size());
-    int pos = keep ? PositionOf(keep) : -1;
-    if (pos < 0)
-        pos = n == 0 ? -1 : std::clamp(oldCur, 0, n - 1);
-    FCur = pos;
-    if (n == 0) {
-        FBof = FEof = true;
-    } else {
-        FBof = FBof && FCur == 0;
-        FEof = FEof && FCur == n - 1;
-    }
-}
-
-int TDataSet::PositionOf(const TDataRow *row) const
-{
-    for (size_t i = 0; i < FView.size(); ++i)
-        if (FView[i] == row)
-            return static_cast<int>(i);
-    return -1;
-}
-
-void TDataSet::ApplyIndex()
-{
-    if (!FActive)
-        return;
-    CheckBrowse();
-    FSort = ResolveIndex();
-    EnsureView();
-    const TDataRow *keep = FCur >= 0 ? FView[FCur] : nullptr;
-    RebuildView(keep);
-    Notify(TDataEvent::deDataSetChange, -1);
 }
 
 const TRecordData &TDataSet::ReadData() const
@@ -1248,9 +418,9 @@ int TDataSet::RecordCount() const
 TDataSet::TBookmark TDataSet::GetBookmark() const
 {
     if (!FActive)
-        return nullptr;
+        return 0;
     EnsureView();
-    return FCur >= 0 ? FView[FCur] : nullptr;
+    return FCur >= 0 && FCur < static_cast<int>(FView.size()) ? FView[FCur]->Id : 0;
 }
 
 bool TDataSet::BookmarkValid(TBookmark b) const
@@ -1258,14 +428,14 @@ bool TDataSet::BookmarkValid(TBookmark b) const
     if (!FActive || !b)
         return false;
     EnsureView();
-    return PositionOf(static_cast<const TDataRow *>(b)) >= 0;
+    return PositionOfId(b) >= 0;
 }
 
 void TDataSet::GotoBookmark(TBookmark b)
 {
     CheckBrowse();
     EnsureView();
-    const int pos = PositionOf(static_cast<const TDataRow *>(b));
+    const int pos = b ? PositionOfId(b) : -1;
     if (pos < 0)
         throw EDatabaseError(QStringLiteral("Record not found"));
     FCur = pos;
@@ -1297,6 +467,7 @@ void TDataSet::Edit()
         return;
     }
     FEditBuffer = std::make_unique<TRecordData>(FView[FCur]->Data);
+    FEditRowId = FView[FCur]->Id;
     FModifiedFields.assign(FieldCount(), false);
     FState = TDataSetState::dsEdit;
     Notify(TDataEvent::deStateChange, FCur);
@@ -1307,7 +478,7 @@ void TDataSet::Append()
     CheckBrowse();
     FEditBuffer = std::make_unique<TRecordData>(FStore->Empty);
     FModifiedFields.assign(FieldCount(), false);
-    FInsertBefore = nullptr;
+    FInsertBeforeId = 0;
     FState = TDataSetState::dsInsert;
     Notify(TDataEvent::deStateChange, FCur);
 }
@@ -1318,7 +489,7 @@ void TDataSet::Insert()
     EnsureView();
     FEditBuffer = std::make_unique<TRecordData>(FStore->Empty);
     FModifiedFields.assign(FieldCount(), false);
-    FInsertBefore = FCur >= 0 ? FView[FCur] : nullptr;
+    FInsertBeforeId = CurrentId();
     FState = TDataSetState::dsInsert;
     Notify(TDataEvent::deStateChange, FCur);
 }
@@ -1332,62 +503,63 @@ void TDataSet::Post()
         FBeforePost(*this);
     for (const auto &f : FFields)
         if (f->Required() && FEditBuffer->IsNull(f->Index()) && f->FieldName().compare(FAutoIncField, Qt::CaseInsensitive) != 0)
-            throw EDatabaseError(FieldMsg("Field '%1' must have a value", f->FieldName()));
+            throw EDatabaseError(Ds::FieldMsg("Field '%1' must have a value", f->FieldName()));
     EnsureView();
     TDataStore &s = *FStore;
     TDataRow *row;
+    bool changed = true;
     if (FState == TDataSetState::dsInsert) {
         auto fresh = std::make_unique<TDataRow>();
         row = fresh.get();
         row->Data = *FEditBuffer;
+        row->Id = s.NewId();
         if (s.LogChanges) {
             row->Status = TUpdateStatus::usInserted;
             row->ChangeSeq = ++s.Seq;
         }
-        const int at = FInsertBefore ? s.IndexOf(FInsertBefore) : -1;
+        const TDataRow *before = FInsertBeforeId ? s.FindById(FInsertBeforeId) : nullptr;
+        const int at = before ? s.IndexOf(before) : -1;
         if (at >= 0)
             s.Rows.insert(s.Rows.begin() + at, std::move(fresh));
         else
             s.Rows.push_back(std::move(fresh));
-        int pos;
-        if (!FSort.empty())
-            pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); }) - FView.begin());
-        else if (FInsertBefore)
-            pos = std::max(PositionOf(FInsertBefore), 0);
-        else
-            pos = static_cast<int>(FView.size());
-        FView.insert(FView.begin() + pos, row);
-        FCur = pos;
     } else {
-        row = FView[FCur];
+        // The edit belongs to its row, not to a position: a clone may have moved or deleted it.
+        row = FCur >= 0 && FCur < static_cast<int>(FView.size()) && FView[FCur]->Id == FEditRowId ? FView[FCur] : s.FindById(FEditRowId);
+        if (!row || row->Dead || row->Unlisted || row->Status == TUpdateStatus::usDeleted)
+            throw EDatabaseError(QStringLiteral("The record being edited was deleted; the changes cannot be posted"));
         bool modified = false;
         for (bool m : FModifiedFields)
             modified = modified || m;
-        if (modified && !(row->Data == *FEditBuffer)) {
+        changed = modified && !(row->Data == *FEditBuffer);
+        if (changed) {
             if (s.LogChanges && row->Status == TUpdateStatus::usUnmodified) {
                 row->Old = row->Data;
                 row->Status = TUpdateStatus::usModified;
                 row->ChangeSeq = ++s.Seq;
             }
             row->Data = *FEditBuffer;
-            if (!FSort.empty()) {
-                FView.erase(FView.begin() + FCur);
-                const int pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); }) - FView.begin());
-                FView.insert(FView.begin() + pos, row);
-                FCur = pos;
-            }
+            ++s.Version;
         }
     }
     FEditBuffer.reset();
-    FInsertBefore = nullptr;
+    FInsertBeforeId = 0;
     FState = TDataSetState::dsBrowse;
-    FBof = FEof = false;
-    if (FFiltered && !Accepts(row)) {
-        // A row that no longer passes the filter leaves this cursor's view.
-        RebuildView(nullptr);
+    // Every cursor places the row where its order and filter want it, and tells its grids so.
+    if (changed) {
+        PlaceRow(row);
+        for (TDataSet *c : std::vector<TDataSet *>(s.Cursors))
+            if (c != this)
+                c->PlaceRow(row);
     }
-    s.Touch(this);
-    Notify(TDataEvent::deRowsChanged, FCur);
+    const int at = PositionOf(row);
+    if (at >= 0)
+        FCur = at;
+    FBof = FEof = false;
+    if (FView.empty())
+        FBof = FEof = true;
+    Notify(TDataEvent::deStateChange, FCur);
+    Notify(TDataEvent::deScroll, FCur);
     if (FAfterPost)
         FAfterPost(*this);
 }
@@ -1397,7 +569,7 @@ void TDataSet::Cancel()
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         return;
     FEditBuffer.reset();
-    FInsertBefore = nullptr;
+    FInsertBeforeId = 0;
     FState = TDataSetState::dsBrowse;
     Notify(TDataEvent::deStateChange, FCur);
     Notify(TDataEvent::deRecordChange, FCur);
@@ -1419,22 +591,34 @@ void TDataSet::Delete()
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     TDataStore &s = *FStore;
     TDataRow *row = FView[FCur];
-    if (!s.LogChanges || row->Status == TUpdateStatus::usInserted) {
-        row->Dead = true;
+    // A row no log needs is freed at once; one with a logged change keeps it, out of sight.
+    bool free = false;
+    if (s.LogChanges && row->Status == TUpdateStatus::usInserted) {
+        free = true;
+    } else if (!s.LogChanges) {
+        free = row->Status == TUpdateStatus::usUnmodified;
+        row->Unlisted = !free;
     } else {
         if (row->Status == TUpdateStatus::usUnmodified)
             row->Old = row->Data;
         row->Status = TUpdateStatus::usDeleted;
         row->ChangeSeq = ++s.Seq;
     }
+    ++s.Version;
+    const int pos = FCur;
     FView.erase(FView.begin() + FCur);
     const int n = static_cast<int>(FView.size());
     if (FCur >= n)
         FCur = n - 1;
     FBof = n == 0 || FCur == 0;
     FEof = n == 0;
-    s.Touch(this);
-    Notify(TDataEvent::deRowsChanged, FCur);
+    Notify(TDataEvent::deRowRemoved, pos);
+    // Other cursors let the row go as well, each telling its grids.
+    for (TDataSet *c : std::vector<TDataSet *>(s.Cursors))
+        if (c != this)
+            c->DropRow(row);
+    if (free)
+        s.Free(row);
     if (FAfterDelete)
         FAfterDelete(*this);
     DoAfterScroll();
@@ -1450,441 +634,7 @@ void TDataSet::AppendCopyOf(const TDataSet &source)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Change log
-
-bool TDataSet::LogChanges() const { return FStore ? FStore->LogChanges : FLogChanges; }
-
-void TDataSet::SetLogChanges(bool v)
-{
-    FLogChanges = v;
-    if (FStore)
-        FStore->LogChanges = v;
-}
-
-int TDataSet::ChangeCount() const
-{
-    if (!FActive)
-        return 0;
-    int n = 0;
-    for (const auto &r : FStore->Rows)
-        if (!r->Dead && r->Status != TUpdateStatus::usUnmodified)
-            ++n;
-    return n;
-}
-
-void TDataSet::CancelUpdates()
-{
-    if (!FActive)
-        return;
-    Cancel();
-    for (auto &r : FStore->Rows) {
-        switch (r->Status) {
-        case TUpdateStatus::usInserted: r->Dead = true; break;
-        case TUpdateStatus::usModified:
-        case TUpdateStatus::usDeleted:
-            if (r->Old.IsValid())
-                r->Data = r->Old;
-            break;
-        case TUpdateStatus::usUnmodified: break;
-        }
-        if (!r->Dead) {
-            r->Status = TUpdateStatus::usUnmodified;
-            r->Old = TRecordData();
-        }
-    }
-    FStore->Purge(false);
-}
-
-void TDataSet::MergeChangeLog()
-{
-    if (!FActive)
-        return;
-    for (auto &r : FStore->Rows)
-        if (r->Status != TUpdateStatus::usDeleted) {
-            r->Status = TUpdateStatus::usUnmodified;
-            r->Old = TRecordData();
-        }
-    FStore->Purge(true);
-}
-
-void TDataSet::SetAutoIncField(const QString &f)
-{
-    if (FActive)
-        throw EDatabaseError(QStringLiteral("SetAutoIncField - Operation not allowed with active dataset."));
-    FAutoIncField = f;
-}
-
-void TDataSet::SetGeneratorName(const QString &g)
-{
-    if (FActive)
-        throw EDatabaseError(QStringLiteral("SetAutoIncGeneratorName - Operation not allowed with active dataset."));
-    FGeneratorName = g;
-}
-
-std::vector<TUpdateCommand> TDataSet::PendingUpdateCommands() const
-{
-    CheckActive();
-    std::vector<TDataRow *> rows;
-    for (auto &r : FStore->Rows)
-        if (!r->Dead && r->Status != TUpdateStatus::usUnmodified)
-            rows.push_back(r.get());
-    std::stable_sort(rows.begin(), rows.end(), [](const TDataRow *a, const TDataRow *b) { return a->ChangeSeq < b->ChangeSeq; });
-    std::vector<TUpdateCommand> r;
-    TUpdateSqlBuilder b(*this);
-    for (TDataRow *row : rows)
-        if (auto c = b.Build(*row))
-            r.push_back(std::move(*c));
-    return r;
-}
-
-int TDataSet::ApplyUpdates(IUpdateExecutor &executor, int maxErrors)
-{
-    CheckBrowse();
-    FUpdateErrors.clear();
-    std::vector<TDataRow *> rows;
-    for (auto &r : FStore->Rows)
-        if (!r->Dead && r->Status != TUpdateStatus::usUnmodified)
-            rows.push_back(r.get());
-    if (rows.empty())
-        return 0;
-    std::stable_sort(rows.begin(), rows.end(), [](const TDataRow *a, const TDataRow *b) { return a->ChangeSeq < b->ChangeSeq; });
-    if (FUpdateMode != TUpdateMode::upWhereAll) {
-        bool anyKey = false;
-        for (const auto &f : FFields)
-            anyKey = anyKey || f->FProviderFlags.testFlag(TProviderFlag::pfInKey);
-        if (!anyKey) {
-            const QString table = TUpdateSqlBuilder(*this).TableName();
-            const QStringList keys = executor.PrimaryKey(FQuoteIdentifiers ? QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"') : table);
-            for (const auto &f : FFields) {
-                const QString column = f->Origin().isEmpty() ? f->FieldName() : f->Origin();
-                if (keys.contains(column, Qt::CaseInsensitive))
-                    f->FProviderFlags |= TProviderFlag::pfInKey;
-            }
-        }
-    }
-    TUpdateSqlBuilder b(*this);
-    const bool own = !executor.InTransaction();
-    if (own)
-        executor.StartTransaction();
-    int errors = 0;
-    std::vector<TDataRow *> applied;
-    for (TDataRow *row : rows) {
-        try {
-            if (row->Status == TUpdateStatus::usInserted)
-                b.FillAutoInc(*row, executor);
-            if (auto cmd = b.Build(*row)) {
-                int64_t n;
-                if (cmd->ReturningField.isEmpty()) {
-                    n = executor.Execute(*cmd);
-                } else {
-                    QVariant returned;
-                    n = executor.ExecuteReturning(*cmd, returned);
-                    b.StoreReturned(*row, cmd->ReturningField, returned);
-                }
-                if (n == 0)
-                    throw EDatabaseError(QStringLiteral("Record not found or changed by another user"));
-            }
-            applied.push_back(row);
-        } catch (const std::exception &e) {
-            ++errors;
-            FUpdateErrors << QString::fromUtf8(e.what());
-            if (maxErrors >= 0 && errors > maxErrors)
-                break;
-        }
-    }
-    const bool failed = maxErrors >= 0 && errors > maxErrors;
-    if (own) {
-        if (failed) {
-            try {
-                executor.Rollback();
-            } catch (const std::exception &e) {
-                FUpdateErrors << QString::fromUtf8(e.what());
-            }
-        } else {
-            try {
-                executor.Commit();
-            } catch (const std::exception &e) {
-                FUpdateErrors << QString::fromUtf8(e.what());
-                try {
-                    executor.Rollback();
-                } catch (...) {
-                }
-                return errors + 1;
-            }
-        }
-    }
-    if (!failed) {
-        for (TDataRow *row : applied) {
-            if (row->Status == TUpdateStatus::usDeleted)
-                row->Dead = true;
-            row->Status = TUpdateStatus::usUnmodified;
-            row->Old = TRecordData();
-        }
-        FStore->Purge(false);
-    } else {
-        // Values drawn from the sequence stay in their rows; other cursors see them.
-        FStore->Touch(nullptr);
-    }
-    return errors;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Order and search
-
-void TDataSet::SetIndexFieldNames(const QString &names)
-{
-    FIndexFieldNames = names;
-    FIndexName.clear();
-    ApplyIndex();
-}
-
-void TDataSet::SetIndexName(const QString &name)
-{
-    FIndexName = name;
-    FIndexFieldNames.clear();
-    ApplyIndex();
-}
-
-void TDataSet::AddIndex(const QString &name, const QString &fields, TIndexOptions options, const QString &descFields)
-{
-    for (const auto &d : FIndexDefs)
-        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
-            throw EDatabaseError(QStringLiteral("Duplicate index name '%1'").arg(name));
-    TIndexDef d;
-    d.Name = name;
-    d.Fields = fields;
-    d.Options = options;
-    d.DescFields = descFields;
-    FIndexDefs.push_back(d);
-}
-
-namespace {
-int64_t KeyInt(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: return RoundEven(v.toDouble());
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    case QMetaType::QString: {
-        bool ok = false;
-        const qlonglong n = Rtl::Trim(v.toString()).toLongLong(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-        return n;
-    }
-    default: {
-        bool ok = false;
-        const qlonglong n = v.toLongLong(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-        return n;
-    }
-    }
-}
-
-double KeyDouble(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QString)
-        return Rtl::StrToFloat(v.toString());
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-    return d;
-}
-
-TDateTime KeyDate(const QVariant &v, TFieldType t)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDate: return Rtl::FromQDate(v.toDate());
-    case QMetaType::QDateTime: return Rtl::FromQDateTime(v.toDateTime());
-    case QMetaType::QTime: return Rtl::FromQTime(v.toTime());
-    case QMetaType::QString:
-        if (t == TFieldType::ftTime)
-            return ParseTime(v.toString());
-        return Rtl::StrToDateTime(v.toString());
-    default: return KeyDouble(v);
-    }
-}
-
-// Stores a search value in field i of a key record, in the field's own kind.
-void StoreKey(TRecordData &r, int i, TFieldType t, const QVariant &v, const TRecordLayout &l)
-{
-    if (!v.isValid() || v.isNull())
-        return r.SetNull(i, l);
-    switch (t) {
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint: return r.SetInt(i, KeyInt(v), l);
-    case TFieldType::ftBoolean:
-        if (v.typeId() == QMetaType::QString) {
-            const QString s = Rtl::Trim(v.toString());
-            if (!s.isEmpty() && QStringLiteral("True").startsWith(s, Qt::CaseInsensitive))
-                return r.SetInt(i, 1, l);
-            if (!s.isEmpty() && QStringLiteral("False").startsWith(s, Qt::CaseInsensitive))
-                return r.SetInt(i, 0, l);
-            throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
-        }
-        return r.SetInt(i, KeyInt(v) != 0, l);
-    case TFieldType::ftCurrency:
-        if (v.typeId() == QMetaType::QString)
-            return r.SetInt(i, Rtl::StrToCurr(v.toString()).Raw(), l);
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-            return r.SetInt(i, Currency::FromDouble(v.toDouble()).Raw(), l);
-        return r.SetInt(i, Currency::FromInt(KeyInt(v)).Raw(), l);
-    case TFieldType::ftFloat: return r.SetDouble(i, KeyDouble(v), l);
-    case TFieldType::ftDate: return r.SetDouble(i, Rtl::DateOf(KeyDate(v, t)), l);
-    case TFieldType::ftTime: return r.SetDouble(i, Rtl::TimeOf(KeyDate(v, t)), l);
-    case TFieldType::ftDateTime: return r.SetDouble(i, KeyDate(v, t), l);
-    case TFieldType::ftString:
-    case TFieldType::ftMemo:
-        if (v.typeId() == QMetaType::Double)
-            return r.SetString(i, Rtl::FloatToStr(v.toDouble()), l);
-        return r.SetString(i, v.toString(), l);
-    case TFieldType::ftBlob: return r.SetBytes(i, v.toByteArray(), l);
-    case TFieldType::ftUnknown: break;
-    }
-}
-}  // namespace
-
-TRecordData TDataSet::BuildKey(const std::vector<TSortField> &fields, const QVariantList &values) const
-{
-    TRecordData key = FStore->Empty;
-    const auto &l = FStore->Layout;
-    for (qsizetype k = 0; k < values.size() && k < static_cast<qsizetype>(fields.size()); ++k)
-        StoreKey(key, fields[k].Field, FStore->Defs[fields[k].Field].DataType, values[k], l);
-    return key;
-}
-
-int TDataSet::CompareSorted(const TRecordData &row, const TRecordData &key, int n) const
-{
-    const auto &l = FStore->Layout;
-    for (int k = 0; k < n; ++k) {
-        const auto &s = FSort[k];
-        const int c = CompareValues(FStore->Defs[s.Field].DataType, row, key, s.Field, l, s.CaseIns);
-        if (c)
-            return s.Desc ? -c : c;
-    }
-    return 0;
-}
-
-bool TDataSet::FindKey(const QVariantList &keyValues)
-{
-    CheckBrowse();
-    if (FSort.empty())
-        throw EDatabaseError(QStringLiteral("No index currently active"));
-    if (keyValues.isEmpty() || keyValues.size() > static_cast<qsizetype>(FSort.size()))
-        throw EDatabaseError(QStringLiteral("Too many key values"));
-    EnsureView();
-    TRecordData key = BuildKey(FSort, keyValues);
-    const int n = static_cast<int>(keyValues.size());
-    auto cmp = [&](const TDataRow *r) { return CompareSorted(r->Data, key, n); };
-    const auto it = std::partition_point(FView.begin(), FView.end(), [&](const TDataRow *r) { return cmp(r) < 0; });
-    if (it == FView.end() || cmp(*it) != 0)
-        return false;
-    FCur = static_cast<int>(it - FView.begin());
-    FBof = FEof = false;
-    DoAfterScroll();
-    return true;
-}
-
-void TDataSet::FindNearest(const QVariantList &keyValues)
-{
-    CheckBrowse();
-    if (FSort.empty())
-        throw EDatabaseError(QStringLiteral("No index currently active"));
-    if (keyValues.isEmpty() || keyValues.size() > static_cast<qsizetype>(FSort.size()))
-        throw EDatabaseError(QStringLiteral("Too many key values"));
-    EnsureView();
-    if (FView.empty())
-        return;
-    TRecordData key = BuildKey(FSort, keyValues);
-    const int n = static_cast<int>(keyValues.size());
-    const auto it = std::partition_point(FView.begin(), FView.end(), [&](const TDataRow *r) { return CompareSorted(r->Data, key, n) < 0; });
-    FCur = it == FView.end() ? static_cast<int>(FView.size()) - 1 : static_cast<int>(it - FView.begin());
-    FBof = FEof = false;
-    DoAfterScroll();
-}
-
-bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, TLocateOptions options)
-{
-    CheckBrowse();
-    std::vector<TSortField> fields;
-    for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        fields.push_back({FieldByName(name.trimmed()).Index(), false, options.testFlag(TLocateOption::loCaseInsensitive)});
-    if (fields.empty() || static_cast<qsizetype>(fields.size()) != keyValues.size())
-        throw EDatabaseError(QStringLiteral("Locate needs one value per key field"));
-    EnsureView();
-    TRecordData key;
-    try {
-        key = BuildKey(fields, keyValues);
-    } catch (const EConvertError &) {
-        return false;  // a key that cannot be a value of the field matches no row
-    }
-    const auto &l = FStore->Layout;
-    const bool partial = options.testFlag(TLocateOption::loPartialKey);
-    for (size_t r = 0; r < FView.size(); ++r) {
-        bool match = true;
-        for (size_t k = 0; k < fields.size() && match; ++k) {
-            const int fi = fields[k].Field;
-            const TFieldType t = FStore->Defs[fi].DataType;
-            const bool isText = t == TFieldType::ftString || t == TFieldType::ftMemo;
-            match = CompareValues(t, FView[r]->Data, key, fi, l, fields[k].CaseIns, partial && isText) == 0;
-        }
-        if (match) {
-            FCur = static_cast<int>(r);
-            FBof = FEof = false;
-            DoAfterScroll();
-            return true;
-        }
-    }
-    return false;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Filters, clones, observers
-
-void TDataSet::SetFilter(const QString &text)
-{
-    FFilterText = text;
-    FTextFilter = nullptr;
-    if (FActive && !text.trimmed().isEmpty())
-        FTextFilter = TFilterParser::Parse(text, *this);
-    if (FActive && FFiltered) {
-        CheckBrowse();
-        EnsureView();
-        RebuildView(FCur >= 0 ? FView[FCur] : nullptr);
-        Notify(TDataEvent::deDataSetChange, -1);
-    }
-}
-
-void TDataSet::SetFiltered(bool v)
-{
-    if (FFiltered == v)
-        return;
-    FFiltered = v;
-    if (FActive) {
-        CheckBrowse();
-        EnsureView();
-        const TDataRow *keep = FCur >= 0 ? FView[FCur] : nullptr;
-        RebuildView(keep);
-        if (FView.empty() || PositionOf(keep) < 0) {
-            FCur = FView.empty() ? -1 : 0;
-            FBof = true;
-            FEof = FView.empty();
-        }
-        Notify(TDataEvent::deDataSetChange, -1);
-    }
-}
-
-void TDataSet::SetOnFilterRecord(TFilterRecordEvent e)
-{
-    FOnFilterRecord = std::move(e);
-    if (FActive && FFiltered) {
-        EnsureView();
-        RebuildView(FCur >= 0 ? FView[FCur] : nullptr);
-        Notify(TDataEvent::deDataSetChange, -1);
-    }
-}
+// Clones, observers
 
 void TDataSet::CloneCursor(TDataSet &source, bool reset)
 {
@@ -1946,6 +696,11 @@ void TDataSet::EnableControls()
 
 int TDataSet::AddObserver(TObserver o)
 {
+    return AddRowObserver([o = std::move(o)](TDataEvent e, int arg, int) { o(e, arg); });
+}
+
+int TDataSet::AddRowObserver(TRowObserver o)
+{
     const int id = FNextObserverId++;
     FObservers.emplace_back(id, std::move(o));
     return id;
@@ -1956,7 +711,7 @@ void TDataSet::RemoveObserver(int id)
     std::erase_if(FObservers, [id](const auto &p) { return p.first == id; });
 }
 
-void TDataSet::Notify(TDataEvent e, int arg)
+void TDataSet::Notify(TDataEvent e, int arg, int arg2)
 {
     if (FDisableCount > 0) {
         FPendingRefresh = true;
@@ -1964,7 +719,7 @@ void TDataSet::Notify(TDataEvent e, int arg)
     }
     const auto copy = FObservers;
     for (const auto &p : copy)
-        p.second(e, arg);
+        p.second(e, arg, arg2);
 }
 
 TDataSet::TRowScope::TRowScope(const TDataSet &ds, int row) : FDataSet(ds), FSaved(ds.FDisplayRow)

@@ -145,8 +145,12 @@ enum class TDataEvent {
     deRecordChange,   // values of the current record changed (arg: its row)
     deScroll,         // the current record moved (arg: new row)
     deStateChange,    // browse/edit/insert
-    deRowsChanged,    // a post moved/added rows or a delete removed one: row set differs
+    deRowsChanged,    // rows were added or changed in bulk: the row set may differ anywhere
     deDestroying,     // the data set is going away
+    // Single rows, told after the view changed (arg: view position):
+    deRowInserted,    // a row came into the view at arg
+    deRowRemoved,     // the row at arg left the view
+    deRowMoved,       // the row at arg moved to arg2 (its position after the move)
 };
 
 class TDataSet {
@@ -154,15 +158,17 @@ public:
     using TNotifyEvent = std::function<void(TDataSet &)>;
     using TFilterRecordEvent = std::function<bool(TDataSet &)>;
     using TObserver = std::function<void(TDataEvent, int)>;
-    using TBookmark = const void *;
+    using TRowObserver = std::function<void(TDataEvent, int arg, int arg2)>;
+    using TBookmark = uint64_t;  // a row's id; 0: none
 
     TDataSet();
     ~TDataSet();
     TDataSet(const TDataSet &) = delete;
     TDataSet &operator=(const TDataSet &) = delete;
 
-    // Structure. FieldDefs are edited while the data set is closed; CreateDataSet opens it empty.
-    std::vector<TFieldDef> &FieldDefs() { return FFieldDefs; }
+    // Structure. FieldDefs are edited while the data set is closed (EDatabaseError while open: the
+    // rows are laid out by them); CreateDataSet opens it empty.
+    std::vector<TFieldDef> &FieldDefs();
     const std::vector<TFieldDef> &FieldDefs() const { return FFieldDefs; }
     TDataSet &AddFieldDef(const QString &name, TFieldType type, int size = 0, bool required = false);
     void CreateDataSet();
@@ -276,6 +282,7 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
     int AddObserver(TObserver o);
+    int AddRowObserver(TRowObserver o);  // also gets the second argument (deRowMoved's target)
     void RemoveObserver(int id);
 
     // Reading a row without moving the cursor (for grids): fields read row `row` (0-based view
@@ -311,9 +318,13 @@ private:
     void Attach(std::shared_ptr<TDataStore> store);
     void Detach();
     void RebuildView(const TDataRow *keep);
+    void RebuildView(uint64_t keepId);
+    uint64_t CurrentId() const;  // id of the row under the cursor, 0 when none
     void EnsureView() const;
     void MarkViewDirty();
     bool Accepts(const TDataRow *row) const;
+    static bool Visible(const TDataRow *row);  // in views at all (not deleted)
+    bool Passes(const TDataRow *row) const;    // through the filter
     bool RowLess(const TDataRow *a, const TDataRow *b) const;
     struct TSortField {
         int Field;
@@ -327,23 +338,31 @@ private:
     const TRecordData &ReadData() const;
     TRecordData &WriteData();
     void SetFieldChanged(int field);
-    void Notify(TDataEvent e, int arg);
+    void Notify(TDataEvent e, int arg, int arg2 = -1);
+    void PlaceRow(TDataRow *row);
+    void DropRow(const TDataRow *row);
+    void DropAt(int pos);
     void DoAfterScroll();
     int PositionOf(const TDataRow *row) const;
+    int PositionOfId(uint64_t id) const;
 
     std::vector<TFieldDef> FFieldDefs;
     std::vector<std::unique_ptr<TField>> FFields;
     std::shared_ptr<TDataStore> FStore;
     mutable std::vector<TDataRow *> FView;
+    std::vector<TDataRow *> FOrder;  // every visible row in index order, for filters to reuse
+    uint64_t FOrderVersion = 0;       // the store's version FOrder was built at
+    bool FViewWhole = false;          // FView holds every visible row in index order
     mutable bool FViewDirty = false;
-    mutable const TDataRow *FDirtyKeep = nullptr;
+    mutable uint64_t FDirtyKeepId = 0;
     mutable int FCur = -1;
     bool FActive = false;
     TDataSetState FState = TDataSetState::dsInactive;
     bool FBof = true;
     bool FEof = true;
     std::unique_ptr<TRecordData> FEditBuffer;
-    const TDataRow *FInsertBefore = nullptr;
+    uint64_t FEditRowId = 0;  // the row an edit belongs to, wherever it moves meanwhile
+    uint64_t FInsertBeforeId = 0;
     bool FLogChanges = true;
     std::vector<bool> FModifiedFields;
     mutable const TDataRow *FDisplayRow = nullptr;
@@ -368,6 +387,6 @@ private:
     TNotifyEvent FAfterOpen, FAfterScroll, FBeforePost, FAfterPost, FAfterCancel, FAfterDelete, FAfterClose;
     int FDisableCount = 0;
     bool FPendingRefresh = false;
-    std::vector<std::pair<int, TObserver>> FObservers;
+    std::vector<std::pair<int, TRowObserver>> FObservers;
     int FNextObserverId = 1;
 };

@@ -20,7 +20,7 @@ void TDataSetModel::SetDataSet(TDataSet *ds)
         FDataSet->RemoveObserver(FObserver);
     FDataSet = ds;
     if (FDataSet)
-        FObserver = FDataSet->AddObserver([this](TDataEvent e, int arg) { OnDataEvent(e, arg); });
+        FObserver = FDataSet->AddRowObserver([this](TDataEvent e, int arg, int arg2) { OnDataEvent(e, arg, arg2); });
     FColumns.clear();
     if (FDataSet)
         for (int i = 0; i < FDataSet->FieldCount(); ++i)
@@ -60,7 +60,12 @@ int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !FDataSet)
         return 0;
-    return FDataSet->RecordCount();
+    // No exception may cross into Qt: a view that cannot be rebuilt keeps the count it had.
+    try {
+        FRowCount = FDataSet->RecordCount();
+    } catch (const std::exception &) {
+    }
+    return FRowCount;
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const
@@ -87,12 +92,12 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         return f->Alignment();
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)
         return {};
-    // The row being edited shows its pending values.
-    const bool live = index.row() == FDataSet->CurrentRow() && FDataSet->State() == TDataSetState::dsEdit;
-    std::optional<TDataSet::TRowScope> scope;
-    if (!live)
-        scope.emplace(*FDataSet, index.row());
     try {
+        // The row being edited shows its pending values.
+        const bool live = index.row() == FDataSet->CurrentRow() && FDataSet->State() == TDataSetState::dsEdit;
+        std::optional<TDataSet::TRowScope> scope;
+        if (!live)
+            scope.emplace(*FDataSet, index.row());
         if (f->IsCheckColumn()) {
             if (role == Qt::CheckStateRole)
                 return CheckStateAt(*f);
@@ -195,7 +200,7 @@ void TDataSetModel::Fail(const std::exception &e)
     emit Failed(FLastError);
 }
 
-void TDataSetModel::OnDataEvent(TDataEvent e, int arg)
+void TDataSetModel::OnDataEvent(TDataEvent e, int arg, int arg2)
 {
     switch (e) {
     case TDataEvent::deDestroying:
@@ -219,6 +224,22 @@ void TDataSetModel::OnDataEvent(TDataEvent e, int arg)
     case TDataEvent::deRowsChanged:
         beginResetModel();
         endResetModel();
+        emit CurrentRowChanged(FDataSet->CurrentRow());
+        return;
+    // Single rows are told as such, so that views keep their current cell and selection.
+    case TDataEvent::deRowInserted:
+        beginInsertRows({}, arg, arg);
+        endInsertRows();
+        emit CurrentRowChanged(FDataSet->CurrentRow());
+        return;
+    case TDataEvent::deRowRemoved:
+        beginRemoveRows({}, arg, arg);
+        endRemoveRows();
+        emit CurrentRowChanged(FDataSet->CurrentRow());
+        return;
+    case TDataEvent::deRowMoved:
+        if (arg != arg2 && beginMoveRows({}, arg, arg, {}, arg2 > arg ? arg2 + 1 : arg2))
+            endMoveRows();
         emit CurrentRowChanged(FDataSet->CurrentRow());
         return;
     case TDataEvent::deRecordChange:

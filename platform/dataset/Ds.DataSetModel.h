@@ -44,7 +44,7 @@ signals:
     void Failed(const QString &message);
 
 private:
-    void OnDataEvent(TDataEvent e, int arg);
+    void OnDataEvent(TDataEvent e, int arg, int arg2 = -1);
     void Fail(const std::exception &e);
     Qt::CheckState CheckStateAt(const TField &f) const;
 
@@ -52,5 +52,6 @@ private:
     int FObserver = 0;
     std::vector<int> FColumns;  // field index per column
     bool FSyncing = false;
+    mutable int FRowCount = 0;
     QString FLastError;
 };

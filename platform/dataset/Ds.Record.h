@@ -201,7 +201,10 @@ struct TDataRow {
     TRecordData Old;  // values before the first change; invalid when unchanged or inserted
     TUpdateStatus Status = TUpdateStatus::usUnmodified;
     bool Dead = false;  // inserted and deleted again before being applied: in no view, no log
+    // Deleted while the log was off, but holding a logged change: in no view, still in the log.
+    bool Unlisted = false;
     uint64_t ChangeSeq = 0;
+    uint64_t Id = 0;  // never reused, so a bookmark cannot land on another row
 };
 
 // Rows shared by a data set and its clone cursors.
@@ -213,8 +216,19 @@ struct TDataStore {
     std::vector<TDataSet *> Cursors;
     bool LogChanges = true;
     uint64_t Seq = 0;
+    uint64_t LastId = 0;
+    uint64_t Version = 1;  // grows whenever a row is added, changed or removed
 
+    uint64_t NewId()
+    {
+        ++Version;
+        return ++LastId;
+    }
     int IndexOf(const TDataRow *row) const;
+    TDataRow *FindById(uint64_t id) const;
+    // Frees one row no view and no log needs any more, once every cursor's view let go of it.
+    void Free(TDataRow *row);
+    size_t DeadRows = 0;  // freed rows whose places are still in Rows
     // Every cursor but `except` re-reads its rows before its next use.
     void Touch(TDataSet *except);
     // Drops dead (and, when asked, deleted) rows; every cursor rebuilds at once so that no view

@@ -16,6 +16,7 @@ constexpr qsizetype MaxValueBytes = 16 * 1024 * 1024;
 constexpr int MaxColumns = 4096;
 constexpr int MaxNameLength = 128;
 constexpr int MaxSkipDepth = 8;
+constexpr qint64 RowOverhead = 96;  // the row's record, its change-log state and the view's pointer
 constexpr double UnixEpochDays = 25569.0;  // 1970-01-01 as TDateTime
 constexpr double MinEpochSeconds = -62135596800.0;  // 0001-01-01
 constexpr double MaxEpochSeconds = 253402300799.999;  // 9999-12-31 23:59:59.999
@@ -54,10 +55,48 @@ QString Describe(const QCborStreamReader &r)
     return QStringLiteral("o fim dos dados");
 }
 
+// The CBOR reader takes a short read of a long text as a failure; a sequential device (a network
+// reply) may hand its bytes out a few at a time. This one reads on until it has what was asked for
+// or the source ends.
+class TWholeReads : public QIODevice {
+public:
+    explicit TWholeReads(QIODevice &source) : FSource(source) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return FSource.bytesAvailable() + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return QIODevice::bytesAvailable() == 0 && FSource.atEnd(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 got = 0;
+        while (got < maxSize) {
+            const qint64 n = FSource.read(data + got, maxSize - got);
+            if (n < 0)
+                return got > 0 ? got : -1;
+            if (n == 0 && (FSource.atEnd() || !FSource.waitForReadyRead(30000)))
+                break;
+            got += n;
+        }
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &FSource;
+};
+
 class TCborDecoder : public IDataSetDecoder {
 public:
-    explicit TCborDecoder(QIODevice &device) : FReader(&device) {}
-    explicit TCborDecoder(const QByteArray &data) : FOwned(data), FBuffer(&FOwned)
+    TCborDecoder(QIODevice &device, TCborDecodeLimits limits) : FLimits(limits)
+    {
+        if (device.isSequential()) {
+            FWhole = std::make_unique<TWholeReads>(device);
+            FReader.setDevice(FWhole.get());
+        } else {
+            FReader.setDevice(&device);
+        }
+    }
+    TCborDecoder(const QByteArray &data, TCborDecodeLimits limits) : FLimits(limits), FOwned(data), FBuffer(&FOwned)
     {
         FBuffer.open(QIODevice::ReadOnly);
         FReader.setDevice(&FBuffer);
@@ -84,6 +123,7 @@ public:
             FRowReady = true;
         }
         FRow.EmptyDataSet();
+        FUsedBytes = 0;  // one row at a time
         bool got = false;
         FRow.AppendRows([&](TRowWriter &w) {
             got = ReadRow(w);
@@ -155,14 +195,19 @@ private:
         Check();
     }
 
+    // A text of at most limit bytes as the stream carries them (UTF-8), however it is chunked.
     QString ReadText(qsizetype limit)
     {
         QString out;
+        qsizetype bytes = 0;
         for (;;) {
             const qsizetype chunk = FReader.currentStringChunkSize();
             Check();
-            if (chunk > limit - out.size() * 2 && chunk > 0)
-                Fail(QStringLiteral("texto maior que o limite de %1 bytes").arg(limit));
+            if (chunk > 0) {
+                if (chunk > limit - bytes)
+                    Fail(QStringLiteral("texto maior que o limite de %1 bytes").arg(limit));
+                bytes += chunk;
+            }
             auto r = FReader.readString();
             if (r.status == QCborStreamReader::Error) {
                 Check();
@@ -171,11 +216,17 @@ private:
             if (r.status == QCborStreamReader::EndOfString)
                 break;
             out += r.data;
-            if (out.size() > limit)
-                Fail(QStringLiteral("texto maior que o limite de %1 bytes").arg(limit));
         }
         Check();
         return out;
+    }
+
+    // Counts bytes of the rows in memory against the budget.
+    void Charge(qint64 bytes)
+    {
+        FUsedBytes += bytes;
+        if (FUsedBytes > FLimits.MaxBytes)
+            Fail(QStringLiteral("o data set passa do limite de %1 bytes na memória").arg(FLimits.MaxBytes));
     }
 
     QByteArray ReadBytes(qsizetype limit)
@@ -364,6 +415,8 @@ private:
         Check();
         FStage = 2;
         FColNo = 0;
+        if (FDeclaredRows > FLimits.MaxRows)
+            Fail(QStringLiteral("o cabeçalho anuncia %1 linhas, mais que o limite de %2").arg(FDeclaredRows).arg(FLimits.MaxRows));
     }
 
     // One row into the writer; false at the end of the stream.
@@ -391,6 +444,10 @@ private:
         }
         if (FDeclaredRows >= 0 && FRowNo >= FDeclaredRows)
             Fail(QStringLiteral("mais linhas que as %1 anunciadas no cabeçalho").arg(FDeclaredRows));
+        if (FRowNo >= FLimits.MaxRows)
+            Fail(QStringLiteral("mais de %1 linhas, o limite").arg(FLimits.MaxRows));
+        // The row's fixed part (null flags and one slot per column) and its bookkeeping.
+        Charge(((static_cast<qint64>(FColumns.size()) + 63) / 64) * 8 + 8 * static_cast<qint64>(FColumns.size()) + RowOverhead);
         Expect(FReader.isArray(), QStringLiteral("a lista de valores da linha"));
         const int n = static_cast<int>(FColumns.size());
         if (FReader.isLengthKnown() && FReader.length() != static_cast<quint64>(n))
@@ -552,10 +609,15 @@ private:
             Expect(FReader.isInteger(), QStringLiteral("um número inteiro"));
             w.SetInt(i, ReadInt64());
             break;
-        case TFieldType::ftFloat:
+        case TFieldType::ftFloat: {
             Expect(FReader.isInteger() || FReader.isFloat16() || FReader.isFloat() || FReader.isDouble(), QStringLiteral("um número"));
-            w.SetDouble(i, FReader.isInteger() ? static_cast<double>(ReadInt64()) : ReadFloat());
+            const double d = FReader.isInteger() ? static_cast<double>(ReadInt64()) : ReadFloat();
+            // NaN and infinities have no place in the databases' columns nor in an index.
+            if (!std::isfinite(d))
+                Fail(QStringLiteral("número não finito"));
+            w.SetDouble(i, d);
             break;
+        }
         case TFieldType::ftCurrency: {
             Currency c;
             try {
@@ -567,14 +629,20 @@ private:
             break;
         }
         case TFieldType::ftString:
-        case TFieldType::ftMemo:
+        case TFieldType::ftMemo: {
             Expect(FReader.isString(), QStringLiteral("um texto"));
-            w.SetString(i, ReadText(MaxValueBytes));
+            const QString text = ReadText(MaxValueBytes);
+            Charge(text.size() * 2);
+            w.SetString(i, text);
             break;
-        case TFieldType::ftBlob:
+        }
+        case TFieldType::ftBlob: {
             Expect(FReader.isByteArray(), QStringLiteral("bytes"));
-            w.SetBytes(i, ReadBytes(MaxValueBytes));
+            const QByteArray bytes = ReadBytes(MaxValueBytes);
+            Charge(bytes.size());
+            w.SetBytes(i, bytes);
             break;
+        }
         case TFieldType::ftBoolean:
             Expect(FReader.isBool(), QStringLiteral("true ou false"));
             w.SetBool(i, FReader.toBool());
@@ -590,6 +658,9 @@ private:
         }
     }
 
+    TCborDecodeLimits FLimits;
+    qint64 FUsedBytes = 0;
+    std::unique_ptr<TWholeReads> FWhole;
     QByteArray FOwned;
     QBuffer FBuffer;
     QCborStreamReader FReader;
@@ -607,9 +678,15 @@ private:
 
 }  // namespace
 
-std::shared_ptr<IDataSetDecoder> TCborDataSetDecoder::New(QIODevice &device) { return std::make_shared<TCborDecoder>(device); }
+std::shared_ptr<IDataSetDecoder> TCborDataSetDecoder::New(QIODevice &device, TCborDecodeLimits limits)
+{
+    return std::make_shared<TCborDecoder>(device, limits);
+}
 
-std::shared_ptr<IDataSetDecoder> TCborDataSetDecoder::New(const QByteArray &data) { return std::make_shared<TCborDecoder>(data); }
+std::shared_ptr<IDataSetDecoder> TCborDataSetDecoder::New(const QByteArray &data, TCborDecodeLimits limits)
+{
+    return std::make_shared<TCborDecoder>(data, limits);
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -25,11 +25,18 @@ public:
     virtual qint64 ReadAll(TDataSet &target) = 0;
 };
 
+// What one stream may cost; a stream beyond either limit fails with EDataSetStreamError.
+struct TCborDecodeLimits {
+    qint64 MaxRows = 9999999;  // the in-memory table's cap
+    // The rows' size in memory: all the rows ReadAll keeps, or the one row Next holds.
+    qint64 MaxBytes = qint64(512) * 1024 * 1024;
+};
+
 class TCborDataSetDecoder {
 public:
     // The device must stay open and alive while the decoder reads.
-    static std::shared_ptr<IDataSetDecoder> New(QIODevice &device);
-    static std::shared_ptr<IDataSetDecoder> New(const QByteArray &data);
+    static std::shared_ptr<IDataSetDecoder> New(QIODevice &device, TCborDecodeLimits limits = {});
+    static std::shared_ptr<IDataSetDecoder> New(const QByteArray &data, TCborDecodeLimits limits = {});
 };
 
 struct TCborEncodeOptions {

@@ -3,7 +3,38 @@
 #include "Ds.Record.h"
 #include <QRegularExpression>
 
-TUpdateSqlBuilder::TUpdateSqlBuilder(const TDataSet &ds) : FDataSet(ds) {}
+namespace {
+bool PlainIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    return plain.match(name).hasMatch();
+}
+}  // namespace
+
+TUpdateSqlBuilder::TUpdateSqlBuilder(const TDataSet &ds) : FDataSet(ds)
+{
+    // Parameter names: the field's name when it is a plain identifier, else F<position>; a name
+    // another field already has gets the position appended, so no two parameters share a name.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    const int n = ds.FieldCount();
+    QStringList taken;
+    for (int i = 0; i < n; ++i)
+        if (plain.match(ds.Fields(i).FieldName()).hasMatch())
+            taken << ds.Fields(i).FieldName().toUpper();
+    FParamNames.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const QString name = ds.Fields(i).FieldName();
+        if (plain.match(name).hasMatch()) {
+            FParamNames[i] = name;
+            continue;
+        }
+        QString p = QStringLiteral("F%1").arg(i + 1);
+        while (taken.contains(p.toUpper()))
+            p += QStringLiteral("_%1").arg(i + 1);
+        taken << p.toUpper();
+        FParamNames[i] = p;
+    }
+}
 
 QString TUpdateSqlBuilder::TableName() const
 {
@@ -17,7 +48,9 @@ QString TUpdateSqlBuilder::TableName() const
 
 QString TUpdateSqlBuilder::Quote(const QString &name) const
 {
-    if (!FDataSet.FQuoteIdentifiers)
+    // A name that is not a plain identifier is quoted whatever the setting: pasted raw it would
+    // become part of the statement.
+    if (!FDataSet.FQuoteIdentifiers && PlainIdentifier(name))
         return name;
     QString q = name;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -32,11 +65,7 @@ QString TUpdateSqlBuilder::ColumnName(int field) const
 
 QString TUpdateSqlBuilder::ParamName(const char *prefix, int field) const
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    const QString name = FDataSet.Fields(field).FieldName();
-    if (plain.match(name).hasMatch())
-        return QString::fromLatin1(prefix) + name;
-    return QString::fromLatin1(prefix) + QStringLiteral("F%1").arg(field + 1);
+    return QString::fromLatin1(prefix) + FParamNames[field];
 }
 
 bool TUpdateSqlBuilder::Eligible(int field) const
@@ -69,7 +98,7 @@ void TUpdateSqlBuilder::StoreReturned(TDataRow &row, const QString &field, const
     const auto &l = FDataSet.FStore->Layout;
     switch (f->DataType()) {
     case TFieldType::ftFloat: row.Data.SetDouble(f->Index(), v.toDouble(), l); break;
-    case TFieldType::ftCurrency: row.Data.SetInt(f->Index(), Currency::FromInt(v.toLongLong()).Raw(), l); break;
+    case TFieldType::ftCurrency: row.Data.SetInt(f->Index(), Currency::FromScaled(v.toLongLong(), 0).Raw(), l); break;
     case TFieldType::ftString:
     case TFieldType::ftMemo: row.Data.SetString(f->Index(), v.toString(), l); break;
     case TFieldType::ftInteger:
@@ -90,7 +119,7 @@ void TUpdateSqlBuilder::FillAutoInc(TDataRow &row, IUpdateExecutor &executor) co
     const auto &l = FDataSet.FStore->Layout;
     switch (f.DataType()) {
     case TFieldType::ftFloat: row.Data.SetDouble(f.Index(), static_cast<double>(v), l); break;
-    case TFieldType::ftCurrency: row.Data.SetInt(f.Index(), Currency::FromInt(v).Raw(), l); break;
+    case TFieldType::ftCurrency: row.Data.SetInt(f.Index(), Currency::FromScaled(v, 0).Raw(), l); break;
     case TFieldType::ftString: row.Data.SetString(f.Index(), QString::number(v), l); break;
     default: row.Data.SetInt(f.Index(), v, l); break;
     }

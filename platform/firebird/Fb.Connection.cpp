@@ -2,20 +2,30 @@
 
 #include "Fb.Error.h"
 #include "Fb.SqlScanner.h"
+#include "Fb.TestHooks.h"
 #include "Rtl.Cp1252.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <firebird/Interface.h>
 #include <dlfcn.h>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <mutex>
+#include <utility>
 
 using namespace Firebird;
 
 namespace Fb {
+
+namespace {
+thread_local bool GFailMetadataRead = false;
+}  // namespace
+
+void TestHooks::FailNextMetadataRead() { GFailMetadataRead = true; }
 
 namespace {
 
@@ -46,6 +56,8 @@ QString ClientPath(const TFbConnectOptions &o)
     return lib;
 }
 
+// The configured client library when its file exists (one that does not load raises), else the
+// system's.
 const TClient &ClientFor(const TFbConnectOptions &o)
 {
     const QString path = ClientPath(o);
@@ -55,17 +67,40 @@ const TClient &ClientFor(const TFbConnectOptions &o)
     std::lock_guard guard(lock);
     auto it = loaded.find(path);
     if (it != loaded.end()) return it->second;
-    TClient c = SystemClient();
-    if (void *h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
-        auto master = reinterpret_cast<IMaster *(*)()>(dlsym(h, "fb_get_master_interface"));
-        auto interpret = reinterpret_cast<decltype(TClient::Interpret)>(dlsym(h, "fb_interpret"));
-        if (master && interpret)
-            c = TClient{master(), interpret, path};
-        else
-            dlclose(h);
+    auto fail = [&](const QString &why) {
+        return EFbError(QStringLiteral("Cannot load the Firebird client library \"%1\": %2").arg(path, why), {});
+    };
+    void *h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) throw fail(QString::fromLocal8Bit(dlerror()));
+    auto master = reinterpret_cast<IMaster *(*)()>(dlsym(h, "fb_get_master_interface"));
+    auto interpret = reinterpret_cast<decltype(TClient::Interpret)>(dlsym(h, "fb_interpret"));
+    if (!master || !interpret) {
+        dlclose(h);
+        throw fail(QStringLiteral("it is not a Firebird client library"));
     }
-    return loaded.emplace(path, c).first->second;
+    return loaded.emplace(path, TClient{master(), interpret, path}).first->second;
 }
+
+// Owns one reference of an OO API object until Take() hands it on.
+template <class T>
+class TRef {
+public:
+    explicit TRef(T *p = nullptr) : FPtr(p) {}
+    ~TRef() { Reset(); }
+    TRef(const TRef &) = delete;
+    TRef &operator=(const TRef &) = delete;
+    T *operator->() const { return FPtr; }
+    T *Get() const { return FPtr; }
+    void Reset(T *p = nullptr)
+    {
+        if (FPtr) FPtr->release();
+        FPtr = p;
+    }
+    T *Take() { return std::exchange(FPtr, nullptr); }
+
+private:
+    T *FPtr;
+};
 
 struct TStatus {
     explicit TStatus(IMaster *m) : Raw(m->getStatus()), W(Raw) {}
@@ -131,17 +166,21 @@ QString TFbConnectOptions::ConnectionString() const
 }
 
 // ---------------------------------------------------------------------------------------------
-struct TFbConnection::TImpl {
+struct Detail::TConnectionImpl {
     TFbConnectOptions Opt;
     const TClient *Client = &SystemClient();
     IProvider *Prov = nullptr;
     IAttachment *Att = nullptr;
     ITransaction *Tx = nullptr;  // the explicit transaction
-    QByteArray Tpb;
+    QByteArray Tpb;      // read-write, read committed, waits on locks
+    QByteArray TpbRead;  // read-only, read committed: what a select needs, and cheap to end
+    bool Remote = false; // attached through a server (each call a round trip)
     bool Utf8 = false;
     int Generation = 0;  // changes with every attachment, so statements know to prepare again
-    TFbArrayMode ArrayMode = TFbArrayMode::PerRow;
-    std::set<TFbStatement::TImpl *> Statements;  // alive on this connection
+    mutable bool Lost = false;  // the last error said the server or the attachment is gone
+    TFbArrayMode ArrayMode = TFbArrayMode::Auto;
+    std::set<Detail::TStatementImpl *> Statements;  // alive on this connection
+    std::set<Detail::TProbeRunImpl *> Runs;         // probe runs with a transaction on this connection
 
     IMaster *Master() const { return Client->Master; }
 
@@ -187,24 +226,57 @@ struct TFbConnection::TImpl {
         }
         EFbError e(lines.join(QLatin1Char('\n')), std::move(items), vec ? int(isc_sqlcode(vec)) : 0);
         e.SetSQL(sql);
+        if (e.Kind() == TFbErrorKind::ServerGone && Att) Lost = true;
         return e;
     }
 
-    ITransaction *StartTx(ThrowStatusWrapper &st)
+    ITransaction *StartTx(ThrowStatusWrapper &st, bool readOnly = false)
     {
-        return Att->startTransaction(&st, unsigned(Tpb.size()), reinterpret_cast<const unsigned char *>(Tpb.constData()));
+        const QByteArray &tpb = readOnly ? TpbRead : Tpb;
+        return Att->startTransaction(&st, unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData()));
     }
 
-    void BuildTpb(ThrowStatusWrapper &st)
+    QByteArray MakeTpb(ThrowStatusWrapper &st, bool readOnly)
     {
         IXpbBuilder *b = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-        b->insertTag(&st, isc_tpb_write);
+        b->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
         b->insertTag(&st, isc_tpb_read_committed);
         b->insertTag(&st, isc_tpb_rec_version);
         b->insertTag(&st, isc_tpb_wait);
         if (Opt.LockTimeout > 0) b->insertInt(&st, isc_tpb_lock_timeout, Opt.LockTimeout);
-        Tpb = QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
+        QByteArray tpb(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
         b->dispose();
+        return tpb;
+    }
+
+    void BuildTpb(ThrowStatusWrapper &st)
+    {
+        Tpb = MakeTpb(st, false);
+        TpbRead = MakeTpb(st, true);
+    }
+
+    // Rows inserted, updated and deleted through this attachment so far (every table, rows that
+    // triggers write included): one call, so an array execution counts its rows without a round
+    // trip per row. -1 when the server's answer did not fit.
+    int64_t ChangesSoFar(ThrowStatusWrapper &st)
+    {
+        const unsigned char items[] = {isc_info_insert_count, isc_info_update_count, isc_info_delete_count, isc_info_end};
+        std::vector<unsigned char> buf(65000);
+        Att->getInfo(&st, sizeof items, items, unsigned(buf.size()), buf.data());
+        int64_t total = 0;
+        size_t i = 0;
+        while (i < buf.size() && buf[i] != isc_info_end) {
+            const unsigned char tag = buf[i];
+            if (tag == isc_info_truncated || i + 3 > buf.size()) return -1;
+            const size_t len = size_t(buf[i + 1]) | (size_t(buf[i + 2]) << 8);
+            const size_t end = i + 3 + len;
+            if (end > buf.size()) return -1;
+            for (size_t j = i + 3; j + 6 <= end; j += 6)  // (relation id: 2 bytes, count: 4 bytes)
+                total += uint32_t(buf[j + 2]) | (uint32_t(buf[j + 3]) << 8) | (uint32_t(buf[j + 4]) << 16) |
+                         (uint32_t(buf[j + 5]) << 24);
+            i = end;
+        }
+        return total;
     }
 
     IAttachment *Attach(ThrowStatusWrapper &st, const QByteArray &conn, bool create)
@@ -231,10 +303,12 @@ struct TFbConnection::TImpl {
     }
 };
 
-void FreeStatements(TFbConnection::TImpl &d);
-void DetachStatements(TFbConnection::TImpl &d);
+void FreeStatements(Detail::TConnectionImpl &d);
+void DetachStatements(Detail::TConnectionImpl &d);
+void EndRuns(Detail::TConnectionImpl &d);
+void DetachRuns(Detail::TConnectionImpl &d);
 
-TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique<TImpl>())
+TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique<Detail::TConnectionImpl>())
 {
     FImpl->Opt = std::move(options);
 }
@@ -242,6 +316,7 @@ TFbConnection::TFbConnection(TFbConnectOptions options) : FImpl(std::make_unique
 TFbConnection::~TFbConnection()
 {
     DetachStatements(*FImpl);
+    DetachRuns(*FImpl);
     try {
         Close();
     } catch (...) {
@@ -249,18 +324,26 @@ TFbConnection::~TFbConnection()
     }
 }
 
+Detail::TConnectionImpl &Detail::ImplOf(const TFbConnection &conn) { return *conn.FImpl; }
+
 const TFbConnectOptions &TFbConnection::Options() const { return FImpl->Opt; }
 void TFbConnection::SetOptions(const TFbConnectOptions &options) { FImpl->Opt = options; }
 QString TFbConnection::ClientLibrary() const { return FImpl->Client->Library; }
-bool TFbConnection::Connected() const { return FImpl->Att != nullptr; }
+bool TFbConnection::Connected() const { return FImpl->Att != nullptr && !FImpl->Lost; }
 bool TFbConnection::InTransaction() const { return FImpl->Tx != nullptr; }
 TFbArrayMode TFbConnection::ArrayMode() const { return FImpl->ArrayMode; }
 void TFbConnection::SetArrayMode(TFbArrayMode mode) { FImpl->ArrayMode = mode; }
+TFbArrayMode TFbConnection::ArrayModeInUse() const
+{
+    if (FImpl->ArrayMode != TFbArrayMode::Auto) return FImpl->ArrayMode;
+    return FImpl->Remote ? TFbArrayMode::Block : TFbArrayMode::PerRow;
+}
 
 void TFbConnection::Open()
 {
-    TImpl &d = *FImpl;
-    if (d.Att) return;
+    auto &d = *FImpl;
+    if (d.Att && !d.Lost) return;
+    if (d.Att) Close();  // what is left of a lost attachment goes first
     d.Client = &ClientFor(d.Opt);
     const QString cs = d.Opt.CharacterSet.trimmed();
     d.Utf8 = cs.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0 ||
@@ -278,6 +361,12 @@ void TFbConnection::Open()
             for (const TFbErrorItem &item : err.Items()) missing = missing || item.Code == kIoOpenError;
             if (!(d.Opt.OpenOrCreate && missing)) throw err;
             d.Att = d.Attach(s.W, conn, true);
+            // A local file keeps saved passwords and tokens: its owner's alone.
+            if (d.Opt.Embedded || d.Opt.Server.isEmpty()) {
+                const QString path = d.Opt.Database;
+                if (QFileInfo(path).isFile())
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            }
         }
     } catch (const FbException &e) {
         EFbError err = d.MakeError(e.getStatus());
@@ -289,14 +378,19 @@ void TFbConnection::Open()
         d.Prov = nullptr;
         throw;
     }
+    // "host:path" and "host/port:path" go through a server; "C:\\..." is a drive, not a host.
+    const QString target = d.Opt.ConnectionString();
+    const qsizetype colon = target.indexOf(QLatin1Char(':'));
+    d.Remote = !d.Opt.Embedded && colon > 1 && !target.startsWith(QLatin1Char('/'));
     ++d.Generation;
 }
 
 void TFbConnection::Close()
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (!d.Att) return;
     FreeStatements(d);
+    EndRuns(d);
     TStatus s(d.Master());
     if (d.Tx) {
         try {
@@ -312,6 +406,7 @@ void TFbConnection::Close()
         d.Att->release();
     }
     d.Att = nullptr;
+    d.Lost = false;
     d.Prov->release();
     d.Prov = nullptr;
     ++d.Generation;
@@ -319,8 +414,8 @@ void TFbConnection::Close()
 
 void TFbConnection::StartTransaction()
 {
-    TImpl &d = *FImpl;
-    if (d.Tx) throw Exception(QStringLiteral("A transaction is already active"));
+    auto &d = *FImpl;
+    if (d.Tx) throw EFbError(QStringLiteral("A transaction is already active"), {});
     Open();
     TStatus s(d.Master());
     try {
@@ -332,7 +427,7 @@ void TFbConnection::StartTransaction()
 
 void TFbConnection::Commit()
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (!d.Tx) return;
     TStatus s(d.Master());
     try {
@@ -345,7 +440,7 @@ void TFbConnection::Commit()
 
 void TFbConnection::Rollback()
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (!d.Tx) return;
     TStatus s(d.Master());
     try {
@@ -398,7 +493,7 @@ struct TOutField {
 };
 
 // Cuts a text to the parameter's room, as the original data-access layer did, and encodes it.
-QByteArray FitText(const QString &text, unsigned room, unsigned charset, const TFbConnection::TImpl &d)
+QByteArray FitText(const QString &text, unsigned room, unsigned charset, const Detail::TConnectionImpl &d)
 {
     if ((charset & 0xFF) == kOctets) {
         QByteArray b = Rtl::ToCp1252(text);
@@ -421,24 +516,105 @@ QByteArray FitText(const QString &text, unsigned room, unsigned charset, const T
     return b;
 }
 
-// A value of `from` decimals as one of `to` decimals (to <= from), halves away from zero as Firebird rounds.
-int64_t RescaleHalfUp(int64_t v, int from, int to)
+constexpr __int128 kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr __int128 kInt64Min = std::numeric_limits<int64_t>::min();
+
+__int128 Pow10(int n)
 {
-    int64_t p = 1;
-    for (int i = to; i < from; ++i) p *= 10;
-    if (p == 1) {
-        for (int i = from; i < to; ++i) v *= 10;
-        return v;
+    __int128 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// v * 10^-from as a count of 10^-to, halves away from zero as Firebird rounds; false when it does
+// not fit 64 bits.
+bool Rescale(__int128 v, int from, int to, int64_t &out)
+{
+    if (to >= from) {
+        if (to - from > 19) return v == 0 ? (out = 0, true) : false;
+        v *= Pow10(to - from);
+    } else {
+        if (from - to > 38) {
+            out = 0;
+            return true;
+        }
+        const __int128 p = Pow10(from - to);
+        const __int128 q = v / p, r = v % p;
+        v = r * 2 >= p ? q + 1 : (r * 2 <= -p ? q - 1 : q);
     }
-    const int64_t q = v / p, r = v % p;
-    if (r * 2 >= p) return q + 1;
-    if (r * 2 <= -p) return q - 1;
-    return q;
+    if (v > kInt64Max || v < kInt64Min) return false;
+    out = int64_t(v);
+    return true;
+}
+
+bool FitsCurrency(int64_t x, int scale)
+{
+    const __int128 raw = __int128(x) * Pow10(4 - scale);
+    return raw <= kInt64Max && raw >= kInt64Min;
+}
+
+// Plain decimal text ("-123.4500") as digits and a scale; false for anything else.
+bool ParseDecimal(const QString &text, __int128 &digits, int &scale)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) negative = t[i++] == QLatin1Char('-');
+    digits = 0;
+    scale = 0;
+    bool any = false, dot = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('.') && !dot) {
+            dot = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        any = true;
+        if (digits > kInt64Max * 1000) {  // digits beyond what any column holds
+            if (!dot) return false;
+            continue;                     // further decimals cannot change a 64-bit result
+        }
+        digits = digits * 10 + (c.unicode() - '0');
+        if (dot) ++scale;
+    }
+    if (negative) digits = -digits;
+    return any;
+}
+
+// A parameter value as a NUMERIC/DECIMAL of `scale` decimals, exactly; ERangeError when the value
+// does not fit 64 bits at that scale.
+int64_t ScaledParam(const TFbValue &v, int scale, const QString &name)
+{
+    int64_t out = 0;
+    bool ok = false;
+    switch (v.Kind()) {
+    case TFbValueKind::Integer: ok = Rescale(v.Unscaled(), v.Scale(), scale, out); break;
+    case TFbValueKind::Currency: ok = Rescale(v.AsCurrency().Raw(), 4, scale, out); break;
+    case TFbValueKind::String: {
+        __int128 digits = 0;
+        int from = 0;
+        if (ParseDecimal(v.AsString(), digits, from)) {
+            ok = Rescale(digits, from, scale, out);
+            break;
+        }
+        [[fallthrough]];
+    }
+    case TFbValueKind::Double: {
+        const double d = v.AsDouble() * std::pow(10.0, scale);
+        ok = std::isfinite(d) && std::fabs(d) < 9.2e18;
+        if (ok) out = std::llround(d);
+        break;
+    }
+    default: ok = Rescale(v.AsInt64(), 0, scale, out); break;
+    }
+    if (!ok) throw ERangeError(QStringLiteral("Parameter [%1]: value %2 out of range").arg(name, v.AsString()));
+    return out;
 }
 
 }  // namespace
 
-struct TFbStatement::TImpl {
+struct Detail::TStatementImpl {
     TFbConnection *Conn;  // null once the connection is gone
     QString Sql;
     bool Named;
@@ -449,6 +625,9 @@ struct TFbStatement::TImpl {
     IStatement *Stmt = nullptr;
     int Generation = -1;
     bool HasCursor = false;
+    bool UpdatesOrDeletes = false;  // UPDATE (not UPDATE OR INSERT) or DELETE
+    bool BlockUnusable = false;     // its EXECUTE BLOCK text failed to prepare
+    bool WritesAfterAll = false;    // a select that failed in a read-only transaction
     unsigned StmtType = 0;
 
     // EXECUTE BLOCK packing of array rows.
@@ -467,12 +646,12 @@ struct TFbStatement::TImpl {
     std::vector<TFbColumn> Columns;
     std::vector<const TFbParam *> Bound;  // per marker, for the parameters of the current call
 
-    TImpl(TFbConnection &c, const QString &sql, bool named) : Conn(&c), Sql(sql), Named(named) {}
+    TStatementImpl(TFbConnection &c, const QString &sql, bool named) : Conn(&c), Sql(sql), Named(named) {}
 
-    TFbConnection::TImpl &C() const
+    Detail::TConnectionImpl &C() const
     {
         if (!Conn) throw Exception(QStringLiteral("The statement's connection no longer exists"));
-        return Conn->Impl();
+        return Detail::ImplOf(*Conn);
     }
 
     void FreeBlock(TBlock &b, bool live)
@@ -496,6 +675,7 @@ struct TFbStatement::TImpl {
 
     void FreeStatement()
     {
+        BlockUnusable = false;
         const bool live = Conn && Generation == C().Generation && C().Att;
         for (TBlock &b : Blocks) FreeBlock(b, live);
         if (InMeta) InMeta->release();
@@ -533,15 +713,21 @@ struct TFbStatement::TImpl {
             Scanned = Sql;
             Markers.clear();
         }
-        Stmt = C().Att->prepare(&st, tx, unsigned(Sent.size()), Sent.constData(), 3,
-                                IStatement::PREPARE_PREFETCH_METADATA);
-        Generation = C().Generation;
-        HasCursor = (Stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
-        StmtType = Stmt->getType(&st);
+        // Everything is read into holders first; the statement counts as prepared only at the end,
+        // so a failure on the way leaves nothing half-prepared and nothing leaked.
+        TRef<IStatement> stmt(C().Att->prepare(&st, tx, unsigned(Sent.size()), Sent.constData(), 3,
+                                               IStatement::PREPARE_PREFETCH_METADATA));
+        HasCursor = (stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
+        StmtType = stmt->getType(&st);
+        static const QRegularExpression updatesOrDeletes(
+            QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:DELETE\b|UPDATE\b(?!\s+OR\b)))"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        UpdatesOrDeletes = updatesOrDeletes.match(Scanned).hasMatch();
 
         // Input: CHAR goes as VARCHAR, small integers as BIGINT, floats as DOUBLE.
-        IMessageMetadata *meta = Stmt->getInputMetadata(&st);
-        IMetadataBuilder *b = meta->getBuilder(&st);
+        if (std::exchange(GFailMetadataRead, false)) throw Exception(QStringLiteral("Metadata read failed (test)"));
+        TRef<IMessageMetadata> meta(stmt->getInputMetadata(&st));
+        TRef<IMetadataBuilder> b(meta->getBuilder(&st));
         const unsigned nIn = meta->getCount(&st);
         for (unsigned i = 0; i < nIn; ++i) {
             const unsigned t = meta->getType(&st, i) & ~1u;
@@ -549,24 +735,22 @@ struct TFbStatement::TImpl {
             else if (t == SQL_SHORT || t == SQL_LONG) { b->setType(&st, i, SQL_INT64); b->setLength(&st, i, 8); }
             else if (t == SQL_FLOAT || t == SQL_D_FLOAT) { b->setType(&st, i, SQL_DOUBLE); b->setLength(&st, i, 8); }
         }
-        InMeta = b->getMetadata(&st);
-        b->release();
-        meta->release();
+        TRef<IMessageMetadata> inMeta(b->getMetadata(&st));
         In.assign(nIn, {});
         for (unsigned i = 0; i < nIn; ++i) {
             TInField &f = In[i];
-            f.Type = InMeta->getType(&st, i) & ~1u;
-            f.Length = InMeta->getLength(&st, i);
-            f.Offset = InMeta->getOffset(&st, i);
-            f.NullOffset = InMeta->getNullOffset(&st, i);
-            f.CharSet = InMeta->getCharSet(&st, i);
-            f.Scale = InMeta->getScale(&st, i);
-            f.SubType = InMeta->getSubType(&st, i);
+            f.Type = inMeta->getType(&st, i) & ~1u;
+            f.Length = inMeta->getLength(&st, i);
+            f.Offset = inMeta->getOffset(&st, i);
+            f.NullOffset = inMeta->getNullOffset(&st, i);
+            f.CharSet = inMeta->getCharSet(&st, i);
+            f.Scale = inMeta->getScale(&st, i);
+            f.SubType = inMeta->getSubType(&st, i);
         }
-        InBuf.assign(InMeta->getMessageLength(&st), 0);
+        InBuf.assign(inMeta->getMessageLength(&st), 0);
 
-        meta = Stmt->getOutputMetadata(&st);
-        b = meta->getBuilder(&st);
+        meta.Reset(stmt->getOutputMetadata(&st));
+        b.Reset(meta->getBuilder(&st));
         const unsigned nOut = meta->getCount(&st);
         Columns.assign(nOut, {});
         for (unsigned i = 0; i < nOut; ++i) {
@@ -605,21 +789,24 @@ struct TFbStatement::TImpl {
             default: c.Kind = TFbValueKind::Null; break;
             }
         }
-        OutMeta = b->getMetadata(&st);
-        b->release();
-        meta->release();
+        TRef<IMessageMetadata> outMeta(b->getMetadata(&st));
         Out.assign(nOut, {});
         for (unsigned i = 0; i < nOut; ++i) {
             TOutField &f = Out[i];
-            f.Type = OutMeta->getType(&st, i) & ~1u;
-            f.Length = OutMeta->getLength(&st, i);
-            f.Offset = OutMeta->getOffset(&st, i);
-            f.NullOffset = OutMeta->getNullOffset(&st, i);
-            f.CharSet = OutMeta->getCharSet(&st, i);
-            f.Scale = OutMeta->getScale(&st, i);
-            f.SubType = OutMeta->getSubType(&st, i);
+            f.Type = outMeta->getType(&st, i) & ~1u;
+            f.Length = outMeta->getLength(&st, i);
+            f.Offset = outMeta->getOffset(&st, i);
+            f.NullOffset = outMeta->getNullOffset(&st, i);
+            f.CharSet = outMeta->getCharSet(&st, i);
+            f.Scale = outMeta->getScale(&st, i);
+            f.SubType = outMeta->getSubType(&st, i);
         }
-        OutBuf.assign(OutMeta->getMessageLength(&st), 0);
+        OutBuf.assign(outMeta->getMessageLength(&st), 0);
+
+        Stmt = stmt.Take();
+        InMeta = inMeta.Take();
+        OutMeta = outMeta.Take();
+        Generation = C().Generation;
     }
 
     void ResolveParams(const TFbParams &params)
@@ -716,10 +903,7 @@ struct TFbStatement::TImpl {
                 break;
             }
             case SQL_INT64: {
-                int64_t x;
-                if (f.Scale == 0) x = v.AsInt64();
-                else if (f.Scale >= -4 && v.Kind() != TFbValueKind::Double) x = RescaleHalfUp(v.AsCurrency().Raw(), 4, -f.Scale);
-                else x = TFbValue::FromDouble(v.AsDouble() * std::pow(10.0, -f.Scale)).AsInt64();
+                const int64_t x = f.Scale == 0 ? v.AsInt64() : ScaledParam(v, -f.Scale, Names[qsizetype(i)]);
                 std::memcpy(p, &x, 8);
                 break;
             }
@@ -888,26 +1072,46 @@ struct TFbStatement::TImpl {
     int64_t RunArray(ThrowStatusWrapper &st, ITransaction *tx, int n, int &current)
     {
         int64_t total = 0;
-        const int per = C().ArrayMode == TFbArrayMode::Block ? BlockRows(n) : 0;
+        const TFbArrayMode mode = Conn->ArrayModeInUse();
+        const int per = mode == TFbArrayMode::Block ? BlockRows(n) : 0;
+        // Row by row through a server: the attachment's change counters before and after, rather
+        // than a round trip per row for its count.
+        const bool counters = per == 0 && n > 1 && C().Remote && !HasCursor && Out.empty();
+        const int64_t before = counters ? C().ChangesSoFar(st) : -1;
         current = 0;
         while (current < n) {
-            const int rows = std::min(per, n - current);
+            const int rows = BlockUnusable ? 0 : std::min(per, n - current);
             if (rows < 2) {
-                total += RunOnce(st, tx, current, nullptr);
+                total += RunOnce(st, tx, current, nullptr, before < 0);
                 ++current;
                 continue;
             }
             TBlock &b = rows == per ? Blocks[0] : Blocks[1];
-            if (!b.Stmt || b.Rows != rows) PrepareBlock(st, tx, rows, b);
             const int first = current;
             try {
+                if (!b.Stmt || b.Rows != rows) {
+                    try {
+                        PrepareBlock(st, tx, rows, b);
+                    } catch (...) {
+                        FreeBlock(b, true);
+                        BlockUnusable = true;  // the text does not go as a block: the rest per row
+                        throw;
+                    }
+                }
                 total += RunBlock(st, tx, b, first);
                 current += rows;
             } catch (const FbException &) {
                 // The block's changes are undone with it: run its rows one by one, which names the
                 // failing row (and applies the rows before it, as row-by-row execution would).
                 for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
+            } catch (const Exception &) {
+                for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
             }
+        }
+        if (before >= 0) {
+            const int64_t after = C().ChangesSoFar(st);
+            if (after >= before) return after - before;
+            // the counters did not fit the answer: this once, no total
         }
         return total;
     }
@@ -951,9 +1155,13 @@ struct TFbStatement::TImpl {
             case SQL_INT64: {
                 int64_t x;
                 std::memcpy(&x, p, 8);
-                if (f.Scale == 0) row[i] = TFbValue::FromInt(x);
-                else if (f.Scale >= -4) row[i] = TFbValue::FromCurrency(Currency::FromScaled(x, -f.Scale));
-                else row[i] = TFbValue::FromInt(x, -f.Scale);
+                if (f.Scale == 0) {
+                    row[i] = TFbValue::FromInt(x);
+                } else if (f.Scale >= -4 && FitsCurrency(x, -f.Scale)) {
+                    row[i] = TFbValue::FromCurrency(Currency::FromScaled(x, -f.Scale));
+                } else {
+                    row[i] = TFbValue::FromInt(x, -f.Scale);  // beyond Currency's range: exact as it is
+                }
                 break;
             }
             case SQL_DOUBLE: {
@@ -994,18 +1202,18 @@ struct TFbStatement::TImpl {
         }
     }
 
-    // Runs `body` in the explicit transaction, or in one of its own that commits at the end.
+    // Runs `body` in the explicit transaction, or in one of its own that commits at the end (a
+    // read-only one when `readOnly`).
     template <class F>
-    int64_t InTransaction(F &&body, int *failedRow)
+    int64_t InTransaction(F &&body, int *failedRow, bool readOnly = false)
     {
-        TFbConnection::TImpl &c = C();
-        C();
+        Detail::TConnectionImpl &c = C();
         Conn->Open();
         TStatus s(c.Master());
         ITransaction *own = nullptr;
         try {
             ITransaction *tx = c.Tx;
-            if (!tx) tx = own = c.StartTx(s.W);
+            if (!tx) tx = own = c.StartTx(s.W, readOnly);
             const int64_t r = body(s.W, tx);
             if (own) {
                 own->commit(&s.W);
@@ -1016,6 +1224,17 @@ struct TFbStatement::TImpl {
             EFbError err = c.MakeError(e.getStatus(), Sql);
             if (failedRow) err.SetRowIndex(*failedRow);
             RollbackOwn(own);
+            throw err;
+        } catch (const EFbError &) {
+            RollbackOwn(own);
+            throw;
+        } catch (const Exception &e) {
+            RollbackOwn(own);
+            if (!failedRow || *failedRow < 0) throw;
+            // A value of one row that cannot be converted: a database error naming that row.
+            EFbError err(e.Message(), {});
+            err.SetSQL(Sql);
+            err.SetRowIndex(*failedRow);
             throw err;
         } catch (...) {
             RollbackOwn(own);
@@ -1034,7 +1253,44 @@ struct TFbStatement::TImpl {
         }
     }
 
-    int64_t RunOnce(ThrowStatusWrapper &st, ITransaction *tx, int row, TFbResult *rows)
+    // A statement that only reads can run in a read-only transaction: a select (once prepared, by
+    // its type; before, by its text). One that turned out to write is not tried read-only again.
+    bool ReadsOnly() const
+    {
+        if (WritesAfterAll) return false;
+        if (Stmt && Conn && Generation == C().Generation) return StmtType == isc_info_sql_stmt_select;
+        static const QRegularExpression select(
+            QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:SELECT|WITH)\b)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression locks(QStringLiteral(R"(\bWITH\s+LOCK\b|\bFOR\s+UPDATE\b)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        return select.match(Sql).hasMatch() && !locks.match(Sql).hasMatch();
+    }
+
+    // Runs `body` read-only when the statement only reads, and once more read-write when it wrote
+    // after all (a selectable procedure that changes rows).
+    template <class F>
+    int64_t InReadingTransaction(F &&body)
+    {
+        const bool readOnly = ReadsOnly();
+        try {
+            return InTransaction(body, nullptr, readOnly);
+        } catch (const EFbError &e) {
+            if (!readOnly || !IsReadOnlyViolation(e)) throw;
+        }
+        WritesAfterAll = true;
+        return InTransaction(body, nullptr, false);
+    }
+
+    static bool IsReadOnlyViolation(const EFbError &e)
+    {
+        for (const TFbErrorItem &item : e.Items())
+            if (item.Code == isc_read_only_trans) return true;
+        return false;
+    }
+
+    // `count` false skips asking the rows affected (a round trip of its own on a server).
+    int64_t RunOnce(ThrowStatusWrapper &st, ITransaction *tx, int row, TFbResult *rows, bool count = true)
     {
         Bind(st, tx, row);
         if (HasCursor) {
@@ -1055,41 +1311,45 @@ struct TFbStatement::TImpl {
         }
         const bool returns = !Out.empty();
         Stmt->execute(&st, tx, InMeta, InBuf.data(), returns ? OutMeta : nullptr, returns ? OutBuf.data() : nullptr);
+        const int64_t affected = count || returns ? int64_t(Stmt->getAffectedRecords(&st)) : 0;
         if (rows) {
             rows->Columns = Columns;
             rows->Rows.clear();
-            if (returns) rows->Rows.push_back(ReadRow(st, tx));
+            // An UPDATE or DELETE that matched nothing hands back an all-NULL message: no row.
+            if (returns && !(affected == 0 && UpdatesOrDeletes)) rows->Rows.push_back(ReadRow(st, tx));
         }
-        return int64_t(Stmt->getAffectedRecords(&st));
+        return affected;
     }
 };
 
 TFbStatement::TFbStatement(TFbConnection &conn, const QString &sql, bool namedParams)
-    : FImpl(std::make_unique<TImpl>(conn, sql, namedParams))
+    : FImpl(std::make_unique<Detail::TStatementImpl>(conn, sql, namedParams))
 {
     if (namedParams) FImpl->Names = ScanParamNames(sql);
-    conn.Impl().Statements.insert(FImpl.get());
+    Detail::ImplOf(conn).Statements.insert(FImpl.get());
 }
 
 TFbStatement::~TFbStatement()
 {
     FImpl->FreeStatement();
-    if (FImpl->Conn) FImpl->Conn->Impl().Statements.erase(FImpl.get());
+    if (FImpl->Conn) Detail::ImplOf(*FImpl->Conn).Statements.erase(FImpl.get());
 }
 
 // Frees the prepared handles of every statement before the attachment goes.
-void FreeStatements(TFbConnection::TImpl &d)
+void FreeStatements(Detail::TConnectionImpl &d)
 {
-    for (TFbStatement::TImpl *s : d.Statements) s->FreeStatement();
+    for (Detail::TStatementImpl *s : d.Statements) s->FreeStatement();
 }
 
 // A statement that outlives its connection fails instead of reaching a freed one.
-void DetachStatements(TFbConnection::TImpl &d)
+void DetachStatements(Detail::TConnectionImpl &d)
 {
     FreeStatements(d);
-    for (TFbStatement::TImpl *s : d.Statements) s->Conn = nullptr;
+    for (Detail::TStatementImpl *s : d.Statements) s->Conn = nullptr;
     d.Statements.clear();
 }
+
+Detail::TStatementImpl &Detail::ImplOf(const TFbStatement &stmt) { return *stmt.FImpl; }
 
 const QString &TFbStatement::SQL() const { return FImpl->Sql; }
 TFbConnection &TFbStatement::Connection() const
@@ -1110,28 +1370,30 @@ void TFbStatement::Prepare()
 
 int64_t TFbStatement::Execute(const TFbParams &params, TFbResult *rows, int row)
 {
-    TImpl &d = *FImpl;
-    return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+    auto &d = *FImpl;
+    return d.InReadingTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
         d.Prepare(st, tx);
         d.ResolveParams(params);
         return d.RunOnce(st, tx, row, rows);
-    }, nullptr);
+    });
 }
 
 int64_t TFbStatement::ExecuteArray(const TFbParams &params)
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     const int n = std::max(1, params.ArraySize());
     int current = -1;
     return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
         d.Prepare(st, tx);
         d.ResolveParams(params);
-        return d.RunArray(st, tx, n, current);
+        const int64_t total = d.RunArray(st, tx, n, current);
+        current = -1;  // every row ran: what fails now (the commit) belongs to no row
+        return total;
     }, &current);
 }
 
 // ---------------------------------------------------------------------------------------------
-struct TFbCursor::TImpl {
+struct Detail::TCursorImpl {
     TFbStatement Stmt;
     TStatus Status;
     ITransaction *Own = nullptr;  // the cursor's own transaction, when the connection has none open
@@ -1139,10 +1401,40 @@ struct TFbCursor::TImpl {
     TFbResult Single;  // the row of a statement without a cursor
     size_t SingleAt = 0;
     bool Done = false;
+    TFbParams Params;
+    bool ReadOnly = false;   // its own transaction is read-only
+    bool Delivered = false;  // a row was given
 
-    TImpl(TFbConnection &conn, const QString &sql) : Stmt(conn, sql, true), Status(conn.Impl().Master()) {}
+    // Opens the select in the connection's transaction or one of its own.
+    void Open(bool readOnly)
+    {
+        Detail::TStatementImpl &s = S();
+        Detail::TConnectionImpl &c = s.C();
+        Done = false;
+        ReadOnly = readOnly && !c.Tx;
+        try {
+            ITransaction *tx = c.Tx;
+            if (!tx) tx = Own = c.StartTx(Status.W, ReadOnly);
+            s.Prepare(Status.W, tx);
+            s.ResolveParams(Params);
+            if (s.HasCursor) {
+                s.Bind(Status.W, tx, 0);
+                Rs = s.Stmt->openCursor(&Status.W, tx, s.InMeta, s.InBuf.data(), s.OutMeta, 0);
+            } else {
+                s.RunOnce(Status.W, tx, 0, &Single);
+                Finish(true);
+            }
+        } catch (const FbException &e) {
+            Fail(e);
+        } catch (...) {
+            Finish(false);
+            throw;
+        }
+    }
 
-    TFbStatement::TImpl &S() { return *Stmt.FImpl; }
+    TCursorImpl(TFbConnection &conn, const QString &sql) : Stmt(conn, sql, true), Status(Detail::ImplOf(conn).Master()) {}
+
+    Detail::TStatementImpl &S() { return Detail::ImplOf(Stmt); }
 
     [[noreturn]] void Fail(const FbException &e)
     {
@@ -1190,58 +1482,180 @@ TFbConnection &Opened(TFbConnection &conn)
 }  // namespace
 
 TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params)
-    : FImpl(std::make_unique<TImpl>(Opened(conn), sql))
+    : FImpl(std::make_unique<Detail::TCursorImpl>(Opened(conn), sql))
 {
-    TImpl &d = *FImpl;
-    TFbStatement::TImpl &s = d.S();
-    TFbConnection::TImpl &c = conn.Impl();
+    auto &d = *FImpl;
+    d.Params = params;
+    const bool readOnly = !Detail::ImplOf(conn).Tx && d.S().ReadsOnly();
     try {
-        ITransaction *tx = c.Tx;
-        if (!tx) tx = d.Own = c.StartTx(d.Status.W);
-        s.Prepare(d.Status.W, tx);
-        s.ResolveParams(params);
-        if (s.HasCursor) {
-            s.Bind(d.Status.W, tx, 0);
-            d.Rs = s.Stmt->openCursor(&d.Status.W, tx, s.InMeta, s.InBuf.data(), s.OutMeta, 0);
-        } else {
-            s.RunOnce(d.Status.W, tx, 0, &d.Single);
-            d.Finish(true);
-        }
-    } catch (const FbException &e) {
-        d.Fail(e);
-    } catch (...) {
-        d.Finish(false);
-        throw;
+        d.Open(readOnly);
+    } catch (const EFbError &e) {
+        if (!readOnly || !Detail::TStatementImpl::IsReadOnlyViolation(e)) throw;
+        d.S().WritesAfterAll = true;
+        d.Open(false);
     }
 }
 
 TFbCursor::~TFbCursor()
 {
-    if (!FImpl->Done && FImpl->Stmt.FImpl->Conn) FImpl->Finish(true);
+    if (!FImpl->Done && Detail::ImplOf(FImpl->Stmt).Conn) FImpl->Finish(true);
 }
 
-const std::vector<TFbColumn> &TFbCursor::Columns() const { return FImpl->Stmt.FImpl->Columns; }
+const std::vector<TFbColumn> &TFbCursor::Columns() const { return Detail::ImplOf(FImpl->Stmt).Columns; }
 
 bool TFbCursor::Next(TFbRow &row)
 {
-    TImpl &d = *FImpl;
+    auto &d = *FImpl;
     if (!d.Rs) {
         if (d.SingleAt >= d.Single.Rows.size()) return false;
         row = std::move(d.Single.Rows[d.SingleAt++]);
         return true;
     }
-    TFbStatement::TImpl &s = d.S();
+    Detail::TStatementImpl &s = d.S();
     ITransaction *tx = d.Own ? d.Own : s.C().Tx;
     try {
         if (d.Rs->fetchNext(&d.Status.W, s.OutBuf.data()) == IStatus::RESULT_OK) {
             s.ReadRow(d.Status.W, tx, row);
+            d.Delivered = true;
             return true;
         }
     } catch (const FbException &e) {
-        d.Fail(e);
+        EFbError err = s.C().MakeError(e.getStatus(), s.Sql);
+        d.Finish(false);
+        // A selectable procedure that writes fails at its first fetch in a read-only transaction:
+        // before any row was given, it opens again read-write.
+        if (!d.ReadOnly || d.Delivered || !Detail::TStatementImpl::IsReadOnlyViolation(err)) throw err;
+        s.WritesAfterAll = true;
+        d.Open(false);
+        return Next(row);
     }
     d.Finish(true);
     return false;
 }
+
+// ---------------------------------------------------------------------------------------------
+struct Detail::TProbeRunImpl {
+    TFbConnection *Conn;  // null once the connection is gone
+    ITransaction *Tx = nullptr;
+    std::map<QString, std::unique_ptr<TFbStatement>> Statements;
+
+    explicit TProbeRunImpl(TFbConnection &c) : Conn(&c) {}
+
+    Detail::TConnectionImpl &C() const
+    {
+        if (!Conn) throw Exception(QStringLiteral("The probe run's connection no longer exists"));
+        return Detail::ImplOf(*Conn);
+    }
+
+    // The run's transaction, started on first use and after the connection opened again.
+    ITransaction *Transaction(ThrowStatusWrapper &st)
+    {
+        Conn->Open();
+        Detail::TConnectionImpl &c = C();
+        if (!Tx) Tx = c.StartTx(st, true);
+        return Tx;
+    }
+
+    void End()
+    {
+        if (!Tx) return;
+        ITransaction *tx = std::exchange(Tx, nullptr);
+        TStatus s(C().Master());
+        try {
+            tx->commit(&s.W);  // read-only: nothing to write
+        } catch (const FbException &) {
+            tx->release();
+        }
+    }
+
+    Detail::TStatementImpl &Statement(const QString &sql)
+    {
+        auto it = Statements.find(sql);
+        if (it == Statements.end()) it = Statements.emplace(sql, std::make_unique<TFbStatement>(*Conn, sql)).first;
+        return Detail::ImplOf(*it->second);
+    }
+
+    // `first` stops after one row.
+    void Run(const QString &sql, const TFbParams &params, TFbResult &out, bool first)
+    {
+        C();
+        TStatus s(C().Master());
+        Detail::TStatementImpl &stmt = Statement(sql);
+        try {
+            ITransaction *tx = Transaction(s.W);
+            stmt.Prepare(s.W, tx);
+            stmt.ResolveParams(params);
+            if (!first || !stmt.HasCursor) {
+                stmt.RunOnce(s.W, tx, 0, &out);
+                return;
+            }
+            out.Columns = stmt.Columns;
+            out.Rows.clear();
+            stmt.Bind(s.W, tx, 0);
+            IResultSet *rs = stmt.Stmt->openCursor(&s.W, tx, stmt.InMeta, stmt.InBuf.data(), stmt.OutMeta, 0);
+            try {
+                if (rs->fetchNext(&s.W, stmt.OutBuf.data()) == IStatus::RESULT_OK) out.Rows.push_back(stmt.ReadRow(s.W, tx));
+                rs->close(&s.W);
+            } catch (...) {
+                rs->release();
+                throw;
+            }
+        } catch (const FbException &e) {
+            EFbError err = C().MakeError(e.getStatus(), sql);
+            if (C().Lost) End();
+            throw err;
+        }
+    }
+};
+
+// The connection closes: the runs' transactions end with it (the runs start afresh on next use).
+void EndRuns(Detail::TConnectionImpl &d)
+{
+    for (Detail::TProbeRunImpl *run : d.Runs) run->End();
+}
+
+// The connection goes: its runs fail instead of reaching it.
+void DetachRuns(Detail::TConnectionImpl &d)
+{
+    for (Detail::TProbeRunImpl *run : d.Runs) {
+        run->End();
+        run->Conn = nullptr;
+    }
+    d.Runs.clear();
+}
+
+TFbProbeRun::TFbProbeRun(TFbConnection &conn) : FImpl(std::make_unique<Detail::TProbeRunImpl>(conn))
+{
+    conn.Open();
+    Detail::ImplOf(conn).Runs.insert(FImpl.get());
+}
+
+TFbProbeRun::~TFbProbeRun()
+{
+    FImpl->Statements.clear();  // freed while the transaction is still there
+    if (!FImpl->Conn) return;
+    try {
+        FImpl->End();
+    } catch (...) {
+        // nothing of a read-only run is lost
+    }
+    Detail::ImplOf(*FImpl->Conn).Runs.erase(FImpl.get());
+}
+
+TFbResult TFbProbeRun::Query(const QString &sql, const TFbParams &params)
+{
+    TFbResult r;
+    FImpl->Run(sql, params, r, false);
+    return r;
+}
+
+bool TFbProbeRun::Exists(const QString &sql, const TFbParams &params)
+{
+    TFbResult r;
+    FImpl->Run(sql, params, r, true);
+    return !r.Rows.empty();
+}
+
+int TFbProbeRun::PreparedCount() const { return int(FImpl->Statements.size()); }
 
 }  // namespace Fb

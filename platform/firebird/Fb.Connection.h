@@ -1,7 +1,8 @@
 #pragma once
 // One Firebird attachment over the OO API: embedded for a plain path, a server for "host[/port]:path".
 // At most one explicit transaction at a time; outside it every statement runs in a transaction of
-// its own that commits when the statement is done (a select once all rows are fetched).
+// its own that commits when the statement is done (a select once all rows are fetched). A select's
+// own transaction is read-only (a selectable procedure that writes runs again read-write).
 // Transactions are read committed with record versions and wait on locks up to LockTimeout seconds.
 // Not for use by two threads at once; two connections to one file in one process are fine.
 #include "Fb.Params.h"
@@ -22,7 +23,8 @@ struct TFbConnectOptions {
     bool Embedded = false;
     QString CharacterSet;  // empty means WIN1252; "UTF8" is the only other codec
     bool OpenOrCreate = false;  // create a missing file (dialect 3, default character set WIN1252)
-    QString VendorLib;     // client library file; used when it exists, else the system's libfbclient
+    QString VendorLib;     // client library file: used when it exists (Open raises EFbError when it does not
+                           // load), else the system's libfbclient
     QString VendorHome;    // folder of VendorLib when that is relative
     int LockTimeout = 10;  // seconds
 
@@ -34,12 +36,26 @@ struct TFbConnectOptions {
     QString ConnectionString() const;
 };
 
+class TFbConnection;
 class TFbStatement;
 
+namespace Detail {  // the implementation's own state, defined in Fb.Connection.cpp only
+struct TConnectionImpl;
+struct TStatementImpl;
+struct TCursorImpl;
+struct TProbeRunImpl;
+TConnectionImpl &ImplOf(const TFbConnection &conn);
+TStatementImpl &ImplOf(const TFbStatement &stmt);
+}  // namespace Detail
+
 // How ExecuteArray runs its rows: one execution of the prepared statement per row, or the rows of
-// an INSERT/UPDATE/DELETE packed by the dozen into EXECUTE BLOCK statements (a failing block is
-// run again row by row to name the failing row). Other statements always go row by row.
-enum class TFbArrayMode { PerRow, Block };
+// an INSERT/UPDATE/DELETE packed by the dozen into EXECUTE BLOCK statements (a failing block, or one
+// whose text cannot be prepared, is run again row by row to name the failing row). Other statements
+// always go row by row. Auto, the default, packs rows through a server, where each execution is a
+// round trip, and runs them one by one on an embedded file, where that is as fast.
+// Row by row through a server the total is taken from the attachment's change counters once before
+// and once after the rows, so it includes rows that triggers write.
+enum class TFbArrayMode { PerRow, Block, Auto };
 
 class TFbConnection {
 public:
@@ -56,7 +72,7 @@ public:
     void Close();  // rolls back an open transaction first
     bool Connected() const;
 
-    void StartTransaction();  // Exception when one is open; opens the connection when closed
+    void StartTransaction();  // EFbError when one is open; opens the connection when closed
     void Commit();
     void Rollback();
     bool InTransaction() const;
@@ -70,18 +86,17 @@ public:
     TFbResult OpenQuery(const QString &sql, const TFbParams &params = {});
     // One execution per parameter row (params.ArraySize() rows, at least one) in one transaction:
     // the open one, or one of its own that commits at the end and rolls back on failure. A failing
-    // row raises EFbError with RowIndex() set. Returns the total rows affected.
+    // row (a database error, or a value that cannot be converted) raises EFbError with RowIndex()
+    // set; a failing commit has RowIndex() -1. Returns the total rows affected.
     int64_t ExecuteArray(const QString &sql, const TFbParams &params);
 
-    TFbArrayMode ArrayMode() const;
+    TFbArrayMode ArrayMode() const;  // as set (Auto unless set)
     void SetArrayMode(TFbArrayMode mode);
-
-    // Internal handles for TFbStatement.
-    struct TImpl;
-    TImpl &Impl() const { return *FImpl; }
+    TFbArrayMode ArrayModeInUse() const;  // PerRow or Block: what Auto means for this attachment once open
 
 private:
-    std::unique_ptr<TImpl> FImpl;
+    friend Detail::TConnectionImpl &Detail::ImplOf(const TFbConnection &);
+    std::unique_ptr<Detail::TConnectionImpl> FImpl;
 };
 
 // A statement prepared once and run many times on one connection, which must outlive it. It
@@ -104,17 +119,46 @@ public:
     int64_t Execute(const TFbParams &params, TFbResult *rows = nullptr, int row = 0);
     int64_t ExecuteArray(const TFbParams &params);
 
-    struct TImpl;
+private:
+    friend Detail::TStatementImpl &Detail::ImplOf(const TFbStatement &);
+    std::unique_ptr<Detail::TStatementImpl> FImpl;
+};
+
+// A run of many small selects on one connection, such as the catalogue probes of a schema updater
+// ("is there a table, column, index, trigger ... of this name?"): one read-only read-committed
+// transaction for the whole run instead of one per probe, and each text prepared once and kept,
+// by its text, until the run ends. Each probe sees what was committed before it (read committed),
+// so the updater can probe, change the schema in its own transaction, commit, and probe again.
+//
+//     TFbProbeRun run(conn);
+//     TFbParams p;
+//     p.Add("NOME").SetAsString("CLIENTES");
+//     if (!run.Exists("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOME", p)) ...
+//
+// Texts are kept prepared: a prepared statement holds the tables it reads against DROP/ALTER, so
+// let the run go before changing tables its probes read (catalogue tables are never in the way).
+// The connection may close and open again while the run lives (the run starts afresh); once the
+// connection is gone the run's calls raise.
+class TFbProbeRun {
+public:
+    explicit TFbProbeRun(TFbConnection &conn);  // opens the connection when closed
+    ~TFbProbeRun();                             // ends the run's transaction, frees its statements
+    TFbProbeRun(const TFbProbeRun &) = delete;
+    TFbProbeRun &operator=(const TFbProbeRun &) = delete;
+
+    TFbResult Query(const QString &sql, const TFbParams &params = {});  // every row; EFbError on failure
+    bool Exists(const QString &sql, const TFbParams &params = {});      // at least one row (reads one)
+    int PreparedCount() const;                                          // distinct texts so far
 
 private:
-    friend class TFbCursor;
-    std::unique_ptr<TImpl> FImpl;
+    std::unique_ptr<Detail::TProbeRunImpl> FImpl;
 };
 
 // A select read one row at a time, so that no more than one row of the result is held. It runs in
 // the connection's open transaction, or in one of its own that commits once the last row is read
-// (or when the cursor goes). The connection must stay open while the cursor lives. A statement
-// without a cursor (RETURNING) gives its one row.
+// (or when the cursor goes); that one is read-only for a select, and a selectable procedure that
+// turns out to write before its first row is opened again read-write. The connection must stay
+// open while the cursor lives. A statement without a cursor (RETURNING) gives its one row.
 class TFbCursor {
 public:
     TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params = {});  // EFbError on failure
@@ -126,10 +170,8 @@ public:
     // The next row into `row` (its cells replaced); false once there are no more rows.
     bool Next(TFbRow &row);
 
-    struct TImpl;
-
 private:
-    std::unique_ptr<TImpl> FImpl;
+    std::unique_ptr<Detail::TCursorImpl> FImpl;
 };
 
 }  // namespace Fb

@@ -9,7 +9,11 @@ TFbErrorKind KindOfCode(int64_t code)
     case 335544466: return TFbErrorKind::ForeignKey;
     case 335544345: case 335544336: case 335544451: case 335544878: case 335544510:
         return TFbErrorKind::RecordLocked;
-    case 335544580: case 335544578: case 335544581: return TFbErrorKind::ObjectMissing;
+    // table, column, column of a table, sequence, function, DDL on a missing table, index
+    case 335544580: case 335544578: case 335544581: case 335544463: case 335544586: case 336397206:
+    case 336068656:
+        return TFbErrorKind::ObjectMissing;
+    case 335544652: return TFbErrorKind::TooManyRows;
     case 335544472: return TFbErrorKind::BadLogin;
     case 335544721: case 335544741: case 335544648: case 335544726: case 335544727:
     case 335544528: case 335544856:

@@ -12,10 +12,11 @@ enum class TFbErrorKind {
     UniqueKey,      // 335544665, 335544349
     ForeignKey,     // 335544466
     RecordLocked,   // 335544345, 335544336, 335544451, 335544878, 335544510
-    ObjectMissing,  // 335544580, 335544578, 335544581
+    ObjectMissing,  // 335544580, 335544578, 335544581, 335544463, 335544586, 336397206, 336068656
     BadLogin,       // 335544472
     ServerGone,     // 335544721, 335544741, 335544648, 335544726, 335544727, 335544528, 335544856
     Cancelled,      // 335544794
+    TooManyRows,    // 335544652: a singleton select gave more than one row
 };
 
 // The kind a single Firebird error code belongs to (Other when none).

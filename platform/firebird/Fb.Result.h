@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a query, fetched whole: column metadata and typed cells (see Fb.Value.h).
 // Cell kinds per column: integers of scale 0 are Integer; NUMERIC/DECIMAL with scale -1..-4 are
-// Currency, with a smaller scale Integer with that scale; FLOAT/DOUBLE Double; CHAR/VARCHAR and
+// Currency (a value beyond Currency's range comes exact as an Integer of that scale), with a
+// smaller scale Integer with that scale; FLOAT/DOUBLE Double; CHAR/VARCHAR and
 // text blobs String (CHAR trailing blanks cut); OCTETS text and other blobs Bytes; DATE, TIME,
 // TIMESTAMP their own kinds; BOOLEAN Boolean. Any cell may be Null.
 #include "Fb.Value.h"

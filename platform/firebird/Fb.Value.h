@@ -38,6 +38,8 @@ public:
     TFbValueKind Kind() const { return FKind; }
     bool IsNull() const { return FKind == TFbValueKind::Null; }
     int Scale() const { return FScale; }  // of an Integer; 0 otherwise
+    // An Integer's stored digits, exact (the value times 10^Scale()); other kinds as AsInt64.
+    int64_t Unscaled() const { return FKind == TFbValueKind::Integer ? std::get<int64_t>(FData) : AsInt64(); }
 
     // Getters convert between numeric kinds and read text as a C-locale number; a value that cannot
     // be converted raises EConvertError. NULL gives 0, empty text or false.

@@ -1,6 +1,7 @@
 #include "Infra.DBConfig.IniFile.h"
 
 #include "Infra.SysInfo.h"
+#include <QFile>
 
 namespace {
 const QString kSection = QStringLiteral("DBCONFIG");
@@ -44,7 +45,13 @@ IDbEngineConfig &TDBConfigIniFile::Port(int v)
 IDbEngineConfig &TDBConfigIniFile::Database(const QString &v) { return WriteStr("DBCONFIG_DATABASE", v); }
 IDbEngineConfig &TDBConfigIniFile::CharSet(const QString &v) { return WriteStr("DBCONFIG_CHARSET", v); }
 IDbEngineConfig &TDBConfigIniFile::User(const QString &v) { return WriteStr("DBCONFIG_USER", v); }
-IDbEngineConfig &TDBConfigIniFile::Password(const QString &v) { return WriteStr("DBCONFIG_PASSWORD", v); }
+IDbEngineConfig &TDBConfigIniFile::Password(const QString &v)
+{
+    WriteStr("DBCONFIG_PASSWORD", v);
+    // A file that existed before (made by hand, or by an older version) may be open to others.
+    QFile::setPermissions(FFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return *this;
+}
 IDbEngineConfig &TDBConfigIniFile::SaveTrace(bool v)
 {
     FIniFile->WriteBool(kSection, Key("DBCONFIG_SAVETRACE"), v);

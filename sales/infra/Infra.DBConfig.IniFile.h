@@ -1,7 +1,7 @@
 #pragma once
 // Settings in section "DBCONFIG" of <program folder><prefix><program name>.ini, read and written at
 // each call. The file holds the password in plain, as its readers expect: a file this source
-// creates is readable by its owner only.
+// creates, or one it writes a password into, is readable by its owner only.
 #include "Infra.DBConfig.h"
 #include "Rtl.IniFiles.h"
 #include <memory>

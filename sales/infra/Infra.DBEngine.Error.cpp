@@ -68,6 +68,7 @@ TDBEngineCommandExceptionKind KindOf(Fb::TFbErrorKind k)
     case Fb::TFbErrorKind::BadLogin: return K::UserPwdInvalid;
     case Fb::TFbErrorKind::ServerGone: return K::ServerGone;
     case Fb::TFbErrorKind::Cancelled: return K::CmdAborted;
+    case Fb::TFbErrorKind::TooManyRows: return K::TooManyRows;
     case Fb::TFbErrorKind::Other: break;
     }
     return K::Other;

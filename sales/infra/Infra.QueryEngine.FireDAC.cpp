@@ -72,7 +72,9 @@ void TQueryEngineFireDAC::PrepareQuery(const QString &sql)
     FQuery->Close();
     FQuery->SetIndexFieldNames(QString());
     FQuerySQL = sql;
-    if (!FParams.IsEmpty()) FQueryParams = FParams;
+    // Always the current list, also when empty: a marker nobody gave a value must fail, not run
+    // with the value of the statement before.
+    FQueryParams = FParams;
 }
 
 void TQueryEngineFireDAC::RunOpen()
@@ -118,10 +120,9 @@ IQueryEngine &TQueryEngineFireDAC::Exec(bool AReturn)
             affected = static_cast<int>(conn.Execute(FQuerySQL, FQueryParams, &rows));
             TDataSetFb::Load(*FQuery, std::move(rows));
         } else {
-            Fb::TFbConnection &conn = ConnectionOf(FDbEngine);
-            if (!FExecStatement || FExecStatement->SQL() != FQuerySQL || &FExecStatement->Connection() != &conn)
-                FExecStatement = std::make_unique<Fb::TFbStatement>(conn, FQuerySQL);
-            affected = static_cast<int>(FExecStatement->ExecuteArray(FQueryParams));
+            // Prepared for this call only: a statement kept prepared would hold its tables against
+            // DROP and ALTER, here and in other attachments, and preparing costs little beside a batch.
+            affected = static_cast<int>(ConnectionOf(FDbEngine).ExecuteArray(FQuerySQL, FQueryParams));
         }
         FExecutionEndTime = Rtl::Now();
         FRowsAffected = affected;

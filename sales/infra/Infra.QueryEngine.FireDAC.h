@@ -44,8 +44,6 @@ private:
     QString FQuerySQL;          // the data set's SQL text
     Fb::TFbParams FQueryParams;  // the data set's own parameter list
     int FRowsAffected = 0;
-    // The statement of the last Exec(false), kept prepared while the text stays the same (batches).
-    std::unique_ptr<Fb::TFbStatement> FExecStatement;
     QString FAutoIncField;
     QString FGeneratorName;
 };

@@ -2,6 +2,7 @@
 // The transaction rule of every repository operation: join the caller's transaction, or open one,
 // commit it, and on any failure roll back only the one opened here and raise the failure unchanged.
 #include "Infra.DBEngine.Abstract.h"
+#include "Infra.DBEngine.Transaction.h"
 
 #include <type_traits>
 #include <utility>
@@ -11,29 +12,14 @@ namespace Tarvondo::DAO {
 template <typename F>
 auto NaTransacao(TDbEngineAbstract *aEngine, F &&aOperacao) -> std::invoke_result_t<F &>
 {
-    bool propria = false;
-    try {
-        if (!aEngine->InTransaction()) {
-            aEngine->StartTx();
-            propria = true;
-        }
-        if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
-            aOperacao();
-            if (propria) aEngine->CommitTX();
-        } else {
-            auto resultado = aOperacao();
-            if (propria) aEngine->CommitTX();
-            return resultado;
-        }
-    } catch (...) {
-        if (propria) {
-            // The failure that got us here is the one to report; a failed rollback must not hide it.
-            try {
-                if (aEngine->InTransaction()) aEngine->RollbackTx();
-            } catch (...) {
-            }
-        }
-        throw;
+    TTransactionGuard transacao(aEngine);
+    if constexpr (std::is_void_v<std::invoke_result_t<F &>>) {
+        aOperacao();
+        transacao.Commit();
+    } else {
+        auto resultado = aOperacao();
+        transacao.Commit();
+        return resultado;
     }
 }
 

@@ -153,7 +153,6 @@ TEST_F(DBGridVyrTest, ClickOnOtherColumnsDoesNotToggle)
 
 TEST_F(DBGridVyrTest, TogglingACheckColumnKeepsTheCurrentCellAndSelection)
 {
-    GTEST_SKIP() << "the data set model resets on every post; needs its fine-grained row signals";
     Focus();
     const QModelIndex cell = Index(2, "ATIVO");
     Grid.setCurrentIndex(cell);

@@ -324,4 +324,94 @@ TEST_F(DataSetFbTest, OpenLoadsRowByRowAndAFailedFetchLeavesItClosed)
     EXPECT_EQ(ds.RecordCount(), 3);
 }
 
+TEST_F(DataSetFbTest, NamesThatAreNotPlainIdentifiersAreAlwaysQuoted)
+{
+    const QString hostile = QStringLiteral("X) VALUES (1); DELETE FROM PRO; --");
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger).AddFieldDef(hostile, TFieldType::ftInteger)
+        .AddFieldDef(QStringLiteral("Nome \"X\""), TFieldType::ftString, 10);
+    ds.CreateDataSet();
+    ds.SetUpdateTableName(QStringLiteral("PRO"));
+    ds.Fields(0).SetProviderFlags(TProviderFlag::pfInUpdate | TProviderFlag::pfInWhere | TProviderFlag::pfInKey);
+    ds.Append();
+    ds.Fields(0).SetAsInteger(50);
+    ds.Fields(1).SetAsInteger(1);
+    ds.Fields(2).SetAsString(QStringLiteral("n"));
+    ds.Post();
+    const auto cmds = ds.PendingUpdateCommands();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].SQL, QStringLiteral("INSERT INTO PRO (CODIGO, \"X) VALUES (1); DELETE FROM PRO; --\", \"Nome \"\"X\"\"\") "
+                                          "VALUES (:NEW_CODIGO, :NEW_F2, :NEW_F3)"));
+    TFbUpdateExecutor ex(*Conn);
+    EXPECT_EQ(ds.ApplyUpdates(ex), 1);  // no such column
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM PRO")), (std::vector<QString>{QStringLiteral("3")}));
+
+    ds.SetUpdateTableName(QStringLiteral("PRO P; DELETE FROM PRO"));
+    EXPECT_TRUE(ds.PendingUpdateCommands()[0].SQL.startsWith(QStringLiteral("INSERT INTO \"PRO P; DELETE FROM PRO\" (")));
+}
+
+TEST_F(DataSetFbTest, ParameterNamesAreUniqueByPosition)
+{
+    Conn->ExecSQL(QStringLiteral("CREATE TABLE SOMA (ID INTEGER NOT NULL PRIMARY KEY, F2 INTEGER, \"VALOR TOTAL\" INTEGER, NEW_F3 INTEGER)"));
+    Conn->ExecSQL(QStringLiteral("INSERT INTO SOMA VALUES (1, 10, 20, 30)"));
+    TDataSet ds;
+    TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT ID, \"VALOR TOTAL\", F2, NEW_F3 FROM SOMA"));
+    ds.Fields(0).SetProviderFlags(TProviderFlag::pfInUpdate | TProviderFlag::pfInWhere | TProviderFlag::pfInKey);
+    ds.First();
+    ds.Edit();
+    ds.Fields(2).SetAsInteger(11);
+    ds.Fields(1).SetAsInteger(22);
+    ds.Fields(3).SetAsInteger(33);
+    ds.Post();
+    ds.Append();
+    ds.Fields(0).SetAsInteger(2);
+    ds.Fields(2).SetAsInteger(5);
+    ds.Fields(1).SetAsInteger(6);
+    ds.Post();
+    for (const auto &cmd : ds.PendingUpdateCommands()) {
+        QStringList names;
+        for (const auto &p : cmd.Params) {
+            EXPECT_FALSE(names.contains(p.Name, Qt::CaseInsensitive)) << cmd.SQL.toStdString();
+            names << p.Name;
+        }
+    }
+    TFbUpdateExecutor ex(*Conn);
+    ASSERT_EQ(ds.ApplyUpdates(ex), 0) << ds.UpdateErrors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Column(QStringLiteral("SELECT ID || ':' || F2 || ':' || \"VALOR TOTAL\" || ':' || COALESCE(NEW_F3, '') FROM SOMA ORDER BY ID")),
+              (std::vector<QString>{QStringLiteral("1:11:22:33"), QStringLiteral("2:5:6:")}));
+}
+
+TEST_F(DataSetFbTest, AnUpdateOrDeleteOfMoreThanOneRowFailsAndRollsBack)
+{
+    Conn->ExecSQL(QStringLiteral("CREATE TABLE DUP (A INTEGER, B VARCHAR(5))"));
+    Conn->ExecSQL(QStringLiteral("INSERT INTO DUP VALUES (1, 'x')"));
+    Conn->ExecSQL(QStringLiteral("INSERT INTO DUP VALUES (1, 'x')"));
+    Conn->ExecSQL(QStringLiteral("INSERT INTO DUP VALUES (2, 'y')"));
+    for (bool del : {false, true}) {
+        SCOPED_TRACE(del);
+        TDataSet ds;
+        TDataSetFb::Open(ds, *Conn, QStringLiteral("SELECT A, B FROM DUP ORDER BY A"));
+        ds.Fields(0).SetProviderFlags(TProviderFlag::pfInUpdate | TProviderFlag::pfInWhere | TProviderFlag::pfInKey);
+        ds.Last();
+        ds.Edit();
+        ds.Fields(1).SetAsString(QStringLiteral("z"));  // one row: fine on its own
+        ds.Post();
+        ds.First();
+        if (del) {
+            ds.Delete();
+        } else {
+            ds.Edit();
+            ds.Fields(1).SetAsString(QStringLiteral("w"));
+            ds.Post();
+        }
+        TFbUpdateExecutor ex(*Conn);
+        EXPECT_EQ(ds.ApplyUpdates(ex), 1);
+        ASSERT_EQ(ds.UpdateErrors().size(), 1);
+        EXPECT_TRUE(ds.UpdateErrors()[0].contains(QStringLiteral("2 records"))) << ds.UpdateErrors()[0].toStdString();
+        EXPECT_EQ(ds.ChangeCount(), 2);
+        EXPECT_EQ(Column(QStringLiteral("SELECT A || B FROM DUP ORDER BY A, B")),
+                  (std::vector<QString>{QStringLiteral("1x"), QStringLiteral("1x"), QStringLiteral("2y")}));
+    }
+}
+
 }  // namespace

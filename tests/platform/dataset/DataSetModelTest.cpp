@@ -196,6 +196,7 @@ TEST_F(DataSetModelTest, LiveUpdatesOnPostDeleteAndReopen)
     clone.Last();
     clone.Delete();
     EXPECT_EQ(Model->rowCount(), 2);
+    EXPECT_EQ(resets, 0);  // rows come and go as such
 
     DS.DisableControls();
     DS.Close();
@@ -209,7 +210,119 @@ TEST_F(DataSetModelTest, LiveUpdatesOnPostDeleteAndReopen)
     DS.EnableControls();
     EXPECT_EQ(Model->columnCount(), 2);
     EXPECT_EQ(Model->rowCount(), 1);
-    EXPECT_GE(resets, 4);
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(DataSetModelTest, NoExceptionLeavesTheModelWhenTheFilterFails)
+{
+    bool fail = false;
+    DS.SetOnFilterRecord([&](TDataSet &) -> bool {
+        if (fail)
+            throw EDatabaseError(QStringLiteral("falhou"));
+        return true;
+    });
+    DS.SetFiltered(true);
+    fail = true;
+    // A clone's post leaves DS to rebuild its view on the next read, which the filter makes fail.
+    TDataSet clone;
+    clone.CloneCursor(DS);
+    clone.Edit();
+    clone.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Outro"));
+    clone.Post();
+    int rows = -1;
+    EXPECT_NO_THROW(rows = Model->rowCount());
+    EXPECT_EQ(rows, 3);
+    EXPECT_NO_THROW(Model->index(1, 1).data());
+    EXPECT_NO_THROW(View.grab());
+    fail = false;
+    EXPECT_EQ(Model->rowCount(), 3);
+}
+
+TEST_F(DataSetModelTest, CurrentCellAndSelectionSurviveAPost)
+{
+    const int marcado = Model->ColumnOf(QStringLiteral("MARCADO"));
+    int resets = 0;
+    QObject::connect(Model.get(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    View.setFocus();
+    View.setCurrentIndex(Model->index(1, marcado));
+    ASSERT_EQ(View.selectionModel()->selectedIndexes(), QModelIndexList{Model->index(1, marcado)});
+    // The space bar toggles the check box of the current cell, twice.
+    for (const char *expected : {"True", "False"}) {
+        QTest::keyClick(&View, Qt::Key_Space);
+        EXPECT_EQ(DS.FieldByName(QStringLiteral("MARCADO")).AsString(), QString::fromLatin1(expected));
+        EXPECT_EQ(View.currentIndex(), Model->index(1, marcado));
+        EXPECT_EQ(View.selectionModel()->selectedIndexes(), QModelIndexList{Model->index(1, marcado)});
+    }
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(DS.ChangeCount(), 1);
+}
+
+TEST_F(DataSetModelTest, PostsAndDeletesSignalRowsAsSuch)
+{
+    // A second grid on a clone sorted by name: Disco, Pastilha, Amortecedor -> Amortecedor, Disco, Pastilha.
+    TDataSet clone;
+    clone.CloneCursor(DS);
+    clone.SetIndexFieldNames(QStringLiteral("NOME"));
+    TDataSetModel sorted(&clone);
+    QTableView other;
+    sorted.AttachView(&other);
+    QStringList events;
+    auto watch = [&](TDataSetModel &m, const QString &who) {
+        QObject::connect(&m, &QAbstractItemModel::modelReset, [&events, who] { events << who + QStringLiteral(" reset"); });
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted, [&events, who](const QModelIndex &, int a, int) {
+            events << who + QStringLiteral(" inserted %1").arg(a);
+        });
+        QObject::connect(&m, &QAbstractItemModel::rowsRemoved, [&events, who](const QModelIndex &, int a, int) {
+            events << who + QStringLiteral(" removed %1").arg(a);
+        });
+        QObject::connect(&m, &QAbstractItemModel::rowsMoved, [&events, who](const QModelIndex &, int a, int, const QModelIndex &, int to) {
+            events << who + QStringLiteral(" moved %1 %2").arg(a).arg(to);
+        });
+        QObject::connect(&m, &QAbstractItemModel::dataChanged, [&events, who](const QModelIndex &a, const QModelIndex &) {
+            events << who + QStringLiteral(" changed %1").arg(a.row());
+        });
+    };
+    watch(*Model, QStringLiteral("ds"));
+    watch(sorted, QStringLiteral("clone"));
+    clone.Last();  // Pastilha
+
+    // Renaming Pastilha (DS row 0) to Bucha moves it in the clone from 2 to 1.
+    DS.First();
+    DS.Edit();
+    DS.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Bucha"));
+    events.clear();
+    DS.Post();
+    EXPECT_TRUE(events.contains(QStringLiteral("ds changed 0")));
+    EXPECT_TRUE(events.contains(QStringLiteral("clone moved 2 1")));
+    EXPECT_TRUE(events.contains(QStringLiteral("clone changed 1")));
+    EXPECT_EQ(clone.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Bucha"));  // the clone's cursor went along
+    EXPECT_EQ(other.currentIndex().row(), 1);
+    EXPECT_EQ(sorted.index(1, 1).data().toString(), QStringLiteral("Bucha"));
+
+    events.clear();
+    DS.Append();
+    DS.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(9);
+    DS.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Correia"));
+    DS.Post();
+    EXPECT_TRUE(events.contains(QStringLiteral("ds inserted 3")));
+    EXPECT_TRUE(events.contains(QStringLiteral("clone inserted 2")));
+    EXPECT_EQ(View.currentIndex().row(), 3);
+    EXPECT_EQ(sorted.index(2, 1).data().toString(), QStringLiteral("Correia"));
+
+    events.clear();
+    clone.First();  // Amortecedor: DS row 1
+    clone.Delete();
+    EXPECT_TRUE(events.contains(QStringLiteral("clone removed 0")));
+    EXPECT_TRUE(events.contains(QStringLiteral("ds removed 1")));
+    EXPECT_FALSE(events.filter(QStringLiteral("reset")).size()) << events.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(Codes(), (QList<int>{3, 2, 9}));
+    EXPECT_EQ(DS.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 9);  // DS stayed on its row
+    EXPECT_EQ(View.currentIndex().row(), 2);
+
+    // Re-sorting is a reset.
+    events.clear();
+    DS.SetIndexFieldNames(QStringLiteral("CODIGO"));
+    EXPECT_TRUE(events.contains(QStringLiteral("ds reset")));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <QCborValue>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -104,7 +107,7 @@ TEST(DataSetStreamTest, RowsComeOneAtATime)
     TDataSet src;
     src.AddFieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger).AddFieldDef(QStringLiteral("NOME"), TFieldType::ftString);
     src.CreateDataSet();
-    enc.Begin(src.FieldDefs());  // no row count ahead: indefinite array
+    enc.Begin(std::as_const(src).FieldDefs());  // no row count ahead: indefinite array
     for (int i = 1; i <= 1000; ++i) {
         src.Append();
         src.Fields(0).SetAsInteger(i);
@@ -246,6 +249,12 @@ TEST(DataSetStreamTest, BrokenAndHostileStreamsFailClearly)
          QStringLiteral("na linha 1, coluna 1 (D)")},
         {"date far away", Stream({Col("D", "datetime")}, {QCborArray{QCborValue(QCborTag(1), 1e300)}}),
          QStringLiteral("data fora do intervalo dos anos 1 a 9999"), QStringLiteral("na linha 1, coluna 1 (D)")},
+        {"NaN", Stream({Col("F", "float")}, {QCborArray{1.5}, QCborArray{std::numeric_limits<double>::quiet_NaN()}}),
+         QStringLiteral("número não finito"), QStringLiteral("na linha 2, coluna 1 (F)")},
+        {"infinity", Stream({Col("F", "float")}, {QCborArray{-std::numeric_limits<double>::infinity()}}),
+         QStringLiteral("número não finito"), QStringLiteral("na linha 1, coluna 1 (F)")},
+        {"half-precision NaN", Bytes({0x83}) + head + Cbor(QCborArray{Col("F", "float")}) + Bytes({0x81, 0xf9, 0x7e, 0x00}),
+         QStringLiteral("número não finito"), QStringLiteral("na linha 1, coluna 1 (F)")},
         {"malformed item", Bytes({0x83}) + head + oneInt + Bytes({0x81, 0x1c}), QStringLiteral("CBOR malformado"), QStringLiteral("na linha 1")},
     };
     static const QRegularExpression shape(QStringLiteral("^Data set inválido (.*), posição \\d+: (.*)$"));
@@ -264,6 +273,133 @@ TEST(DataSetStreamTest, BrokenAndHostileStreamsFailClearly)
         }
         EXPECT_THROW(dec->Next(), EDataSetStreamError);  // a failed stream stays failed
     }
+}
+
+// The message of the failure a stream ends in, "" when it decodes.
+QString Failure(const std::function<void()> &read)
+{
+    try {
+        read();
+    } catch (const EDataSetStreamError &e) {
+        return e.Message();
+    }
+    return {};
+}
+
+TEST(DataSetStreamLimits, RowLimitAndByteBudgetRefuseClearly)
+{
+    QList<QCborArray> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << QCborArray{i};
+    const QByteArray five = Stream({Col("CODIGO", "integer")}, rows);
+    const QByteArray fiveDeclared = Stream({Col("CODIGO", "integer")}, rows, 5);
+    TCborDecodeLimits rowsLimit;
+    rowsLimit.MaxRows = 4;
+    TDataSet ds;
+    EXPECT_TRUE(Failure([&] { TCborDataSetDecoder::New(five, rowsLimit)->ReadAll(ds); }).endsWith(QStringLiteral("mais de 4 linhas, o limite")));
+    EXPECT_TRUE(Failure([&] { TCborDataSetDecoder::New(fiveDeclared, rowsLimit)->ReadAll(ds); })
+                    .endsWith(QStringLiteral("o cabeçalho anuncia 5 linhas, mais que o limite de 4")));
+    rowsLimit.MaxRows = 5;
+    EXPECT_EQ(Failure([&] { TCborDataSetDecoder::New(five, rowsLimit)->ReadAll(ds); }), QString());
+    EXPECT_EQ(ds.RecordCount(), 5);
+    EXPECT_EQ(TCborDecodeLimits().MaxRows, 9999999);
+
+    // Null rows of many columns: few bytes in the stream, many in memory.
+    QCborArray cols;
+    for (int i = 0; i < 4096; ++i)
+        cols.append(Col(QByteArray("C" + QByteArray::number(i)).constData(), "largeint"));
+    QByteArray wide = Bytes({0x9f}) + Cbor(Header()) + Cbor(cols);
+    for (int r = 0; r < 200; ++r) {
+        wide += Bytes({0x99, 0x10, 0x00});
+        wide += QByteArray(4096, '\xf6');
+    }
+    wide += Bytes({0xff});
+    TCborDecodeLimits budget;
+    budget.MaxBytes = 4 * 1024 * 1024;
+    const QString m = Failure([&] { TCborDataSetDecoder::New(wide, budget)->ReadAll(ds); });
+    EXPECT_TRUE(m.endsWith(QStringLiteral("o data set passa do limite de 4194304 bytes na memória"))) << m.toStdString();
+    EXPECT_TRUE(m.contains(QStringLiteral("na linha 1"))) << m.toStdString();  // about 33 KB a row
+    // Row by row only one row is held at a time.
+    auto dec = TCborDataSetDecoder::New(wide, budget);
+    int n = 0;
+    EXPECT_EQ(Failure([&] {
+                  while (dec->Next())
+                      ++n;
+              }),
+              QString());
+    EXPECT_EQ(n, 200);
+}
+
+TEST(DataSetStreamLimits, TextLimitCountsStreamBytesWhateverTheChunks)
+{
+    const int mib = 1024 * 1024;
+    auto text = [](const QList<int> &chunks) {
+        QByteArray b = Bytes({0x83}) + Cbor(Header()) + Cbor(QCborArray{Col("M", "memo")}) + Bytes({0x81, 0x7f});
+        for (int size : chunks)
+            b += QCborValue(QString(size, QLatin1Char('a'))).toCbor();
+        return b + Bytes({0xff});
+    };
+    struct Case {
+        QList<int> Chunks;
+        bool Ok;
+    };
+    const Case cases[] = {{{6 * mib, 6 * mib}, true}, {{16 * mib}, true}, {{10 * mib, 6 * mib + 1}, false}, {{16 * mib + 1}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Chunks.size());
+        TDataSet ds;
+        const QString m = Failure([&] { TCborDataSetDecoder::New(text(c.Chunks))->ReadAll(ds); });
+        if (c.Ok)
+            EXPECT_EQ(m, QString());
+        else
+            EXPECT_TRUE(m.endsWith(QStringLiteral("texto maior que o limite de 16777216 bytes"))) << m.toStdString();
+    }
+}
+
+// Only forwards, a few bytes per read, as a network reply.
+class TTrickleDevice : public QIODevice {
+public:
+    explicit TTrickleDevice(const QByteArray &data) : FData(data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return FData.size() - FPos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>({maxSize, FData.size() - FPos, 7});
+        if (n <= 0)
+            return FPos >= FData.size() ? -1 : 0;
+        std::memcpy(data, FData.constData() + FPos, static_cast<size_t>(n));
+        FPos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FPos = 0;
+};
+
+TEST(DataSetStreamTest, RowByRowFromASequentialDevice)
+{
+    TDataSet src;
+    MakeAllTypes(src);
+    const QByteArray bytes = TCborDataSetEncoder::Encode(src);
+    TTrickleDevice device(bytes);
+    auto dec = TCborDataSetDecoder::New(device);
+    int n = 0;
+    for (src.First(); dec->Next(); src.Next(), ++n)
+        for (int i = 0; i < src.FieldCount(); ++i)
+            EXPECT_EQ(dec->Row().Fields(i).AsString(), src.Fields(i).AsString()) << i;
+    EXPECT_EQ(n, src.RecordCount());
+
+    TTrickleDevice cut(bytes.left(bytes.size() - 1));
+    auto broken = TCborDataSetDecoder::New(cut);
+    EXPECT_THROW(
+        while (broken->Next()) {}, EDataSetStreamError);
+    TTrickleDevice more(bytes + Cbor(1));
+    auto after = TCborDataSetDecoder::New(more);
+    EXPECT_THROW(
+        while (after->Next()) {}, EDataSetStreamError);
 }
 
 }  // namespace

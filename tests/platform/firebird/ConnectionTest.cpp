@@ -219,7 +219,7 @@ TEST_F(FbConnectionTest, ExplicitTransactionCommitRollbackAndDestruction)
         TFbConnection c(Options());
         c.StartTransaction();
         EXPECT_TRUE(c.Connected());
-        EXPECT_THROW(c.StartTransaction(), Exception);
+        EXPECT_THROW(c.StartTransaction(), EFbError);  // the layer's own error, like every other of its failures
         EXPECT_TRUE(c.InTransaction());
         c.ExecSQL(QStringLiteral("INSERT INTO T VALUES (1)"));
         c.Commit();

@@ -172,3 +172,24 @@ TEST_F(EnvConfigTest, ValuesAsRead)
         EXPECT_EQ(cfg->BuildDatabase(), value) << text;
     }
 }
+
+// A file made by hand (or by an older version) with wider permissions is narrowed once a password
+// goes into it.
+TEST_F(ConfigFileTest, WritingAPasswordNarrowsAnExistingFile)
+{
+    const QString path = WriteFile(QStringLiteral("App.Tarvondo.ini"), "[DBCONFIG]\r\nDBCONFIG_HOST=srv\r\n");
+    const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, wide));
+    IDbEngineConfigPtr cfg = TDBConfigIniFile::New();
+    cfg->Host(QStringLiteral("outro"));
+    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::ReadGroup | QFileDevice::ReadOther);  // no secret yet: left as it was
+    cfg->Password(QStringLiteral("segredo"));
+    const QFileDevice::Permissions perms = QFile::permissions(path);
+    EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_EQ(cfg->Host(), "outro");
+    EXPECT_EQ(cfg->Password(), "segredo");
+}

@@ -1,3 +1,4 @@
+#include "Fb.Error.h"
 #include "Infra.DBEngine.Error.h"
 #include <gtest/gtest.h>
 
@@ -77,4 +78,20 @@ TEST(DBEngineException, MergeRemoveClearAndDuplicate)
 
     target.Clear();
     EXPECT_EQ(target.ErrorCount(), 0);
+}
+
+// A singleton select that finds several rows is the framework's "too many rows"; missing objects
+// of every sort are "object does not exist".
+TEST(DBEngineException, KindsFromFirebirdCodes)
+{
+    const struct {
+        int64_t Code;
+        K Kind;
+    } cases[] = {{335544652, K::TooManyRows}, {335544463, K::ObjNotExists}, {336397206, K::ObjNotExists},
+                 {335544586, K::ObjNotExists}, {336068656, K::ObjNotExists}, {335544580, K::ObjNotExists},
+                 {335544665, K::UKViolated}, {335544321, K::Other}};
+    for (const auto &c : cases) {
+        const Fb::EFbError fb(QStringLiteral("x"), {{c.Code, QStringLiteral("x"), {}}});
+        EXPECT_EQ(EDBEngineException::FromFbError(fb).Kind(), c.Kind) << c.Code;
+    }
 }

@@ -6,7 +6,7 @@
 
 TEST(DMLGeneratorFirebird, TemplateAndOrderByFields)
 {
-    EXPECT_EQ(TDMLGeneratorFirebid::Template().size(), 387);
+    EXPECT_EQ(TDMLGeneratorFirebid::Template().size(), 394);
     EXPECT_EQ(TDMLGeneratorFirebid::Template().split(QStringLiteral("\r\n")).size(), 19);
     TDMLGeneratorFirebid g;
     EXPECT_EQ(g.GetColumnNameTotalPages(), "TotalPages");
@@ -40,8 +40,8 @@ TEST(DMLGeneratorFirebird, RewrittenText)
     g.GenerateSQLPaginating(2, 10, sql);
     EXPECT_EQ(sql.join(QStringLiteral("\r\n")),
               "WITH Data_CTE \r\nAS\r\n(\r\n    SELECT C.CODIGO, C.NOME FROM CLI C\r\nORDER BY C.NOME DESC, \"C\".\"CODIGO\"\r\n"
-              "\r\n), \r\nCount_CTE \r\nAS \r\n(\r\n    SELECT COUNT(*) * 1.0 AS TotalRows FROM Data_CTE\r\n),\r\n"
-              "TotalPages\r\nAS\r\n(\r\n\tSELECT IIF(TotalRows < 10, 1, CEILING(TotalRows / 10)) as TotalPages FROM  "
+              "\r\n), \r\nCount_CTE \r\nAS \r\n(\r\n    SELECT COUNT(*) AS TotalRows FROM Data_CTE\r\n),\r\n"
+              "TotalPages\r\nAS\r\n(\r\n\tSELECT IIF(TotalRows < 10, 1, (TotalRows + 10 - 1) / 10) as TotalPages FROM  "
               "Count_CTE\r\n)\r\nSELECT First 10 Skip ((2 - 1) * 10) *\r\nFROM Data_CTE\r\nCROSS JOIN TotalPages\r\n"
               "ORDER BY NOME DESC, \"CODIGO\";");
     EXPECT_EQ(TDMLGeneratorFirebid::OuterOrderBy(QStringLiteral("P.NOME, COALESCE(P.X, 0) DESC, 2")),
@@ -134,4 +134,23 @@ TEST_F(PagingTest, PagesOfTwentyFiveRows)
     q->Reset().Add(QStringLiteral("SELECT * FROM CLI ORDER BY CODIGO"));
     q->Paginate(0, 10);
     EXPECT_THROW(q->Open(), EDatabaseError);  // no rewrite, and no page-count column to read
+}
+
+// The page count needs every decimal of rows / rows per page: it is worked out in integers.
+TEST_F(PagingTest, PageCountWhenTheLastPageHoldsOneRow)
+{
+    std::vector<QString> sql{QStringLiteral("CREATE TABLE MUITOS (CODIGO INTEGER)")};
+    sql.push_back(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 101) DO BEGIN "
+                                 "INSERT INTO MUITOS VALUES (:I); I = I + 1; END END"));
+    Exec(sql);
+    IQueryEnginePtr q = TQueryEngine::New(FEngine.get());
+    const struct {
+        int Rows, PerPage, LastPage, Pages;
+    } cases[] = {{21, 20, 2, 2}, {101, 100, 2, 2}, {20, 20, 1, 1}, {100, 100, 1, 1}, {101, 20, 6, 6}};
+    for (const auto &c : cases) {
+        q->Reset().Add(QStringLiteral("SELECT CODIGO FROM MUITOS WHERE CODIGO <= %1 ORDER BY CODIGO").arg(c.Rows));
+        q->Paginate(c.LastPage, c.PerPage).Open();
+        EXPECT_EQ(q->TotalPages(), c.Pages) << c.Rows << "/" << c.PerPage;
+        EXPECT_EQ(Codes(*q).back(), c.Rows) << c.Rows << "/" << c.PerPage;
+    }
 }

@@ -234,3 +234,67 @@ TEST_F(QueryEngineTest, CachedEditsAreAppliedAndAutoIncSettingsNeedAClosedDataSe
     EXPECT_FALSE(q->FindKey({QStringLiteral("A")}));
     q->SetAutoIncField(QStringLiteral("CODIGO"));
 }
+
+// A statement with a marker whose value was never given fails: it does not run with the value of
+// the statement before it.
+TEST_F(QueryEngineTest, AMarkerWithoutAValueFailsInsteadOfTakingTheLastOne)
+{
+    Exec({"CREATE TABLE T (ID INTEGER)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)"});
+    IQueryEnginePtr q = Query();
+    q->Reset().Add(QStringLiteral("SELECT ID FROM T WHERE ID = :ID"));
+    q->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q->Open();
+    EXPECT_EQ(q->DataSet().RecordCount(), 1);
+    for (bool returning : {false, true}) {
+        q->Reset().Add(QStringLiteral("DELETE FROM T WHERE ID = :ID"));
+        try {
+            q->Exec(returning);
+            ADD_FAILURE() << returning;
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Parameter [ID] not found"))) << e.what();
+        }
+    }
+    q->Reset().Add(QStringLiteral("SELECT ID FROM T WHERE ID = :ID"));
+    EXPECT_THROW(q->Open(), Exception);
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
+}
+
+// The engine holds no prepared statement once Exec is done: a table it wrote to can be dropped at
+// once, from the same engine and from another one.
+TEST_F(QueryEngineTest, AnExecutedStatementDoesNotHoldItsTable)
+{
+    Exec({"CREATE TABLE A (ID INTEGER)", "CREATE TABLE B (ID INTEGER)"});
+    IQueryEnginePtr q = Query();
+    q->Reset().Add(QStringLiteral("INSERT INTO A VALUES (:ID)"));
+    q->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q->Exec(false);
+    q->Reset().Add(QStringLiteral("DROP TABLE A")).Exec(false);
+
+    q->Reset().Add(QStringLiteral("INSERT INTO B VALUES (:ID)"));
+    q->Params().ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    q->Exec(false);
+    TDbEngineFireDAC::SetLockTimeout(1);
+    auto other = NewEngine();
+    TDbEngineFireDAC::SetLockTimeout(10);
+    IQueryEnginePtr q2 = TQueryEngine::New(other.get());
+    q2->Reset().Add(QStringLiteral("DROP TABLE B")).Exec(false);
+    EXPECT_TRUE(Column(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('A', 'B')"))
+                    .empty());
+}
+
+// A commit that fails leaves the transaction open, so that the caller can roll it back.
+TEST_F(QueryEngineTest, ACommitThatFailsCanBeRolledBack)
+{
+    Exec({"CREATE TABLE T (ID INTEGER, V INTEGER)", "INSERT INTO T VALUES (1, 5)", "INSERT INTO T VALUES (2, 5)"});
+    IQueryEnginePtr q = Query();
+    FEngine->StartTx();
+    q->Reset().Add(QStringLiteral("INSERT INTO T VALUES (3, 6)")).Exec(false);
+    q->Reset().Add(QStringLiteral("CREATE UNIQUE INDEX IX_T_V ON T (V)")).Exec(false);  // built at commit
+    EXPECT_THROW(FEngine->CommitTX(), Exception);
+    EXPECT_TRUE(FEngine->InTransaction());
+    FEngine->RollbackTx();
+    EXPECT_FALSE(FEngine->InTransaction());
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("2")});
+    q->Reset().Add(QStringLiteral("INSERT INTO T VALUES (3, 6)")).Exec(false);
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("3")});
+}

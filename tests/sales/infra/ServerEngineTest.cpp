@@ -1,3 +1,4 @@
+#include "FbPrivateServer.h"
 #include "FbTestDb.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.Error.h"
@@ -47,4 +48,40 @@ TEST(ServerEngine, QueriesThroughTheServer)
         EXPECT_EQ(e.Kind(), TDBEngineCommandExceptionKind::UserPwdInvalid) << e.what();
     }
     engine.reset();
+}
+
+// After the server went away the engine answers that it is not connected; Disconnect and Connect
+// attach again once the server is back.
+TEST(ServerEngine, LostServerAndReconnect)
+{
+    TestFb::TPrivateServer server;
+    ASSERT_TRUE(server.Started()) << server.Log().toStdString();
+    IDbEngineConfigPtr cfg = TDBConfigMemory::New();
+    cfg->Driver(TDBDriver::Firebird)
+        .Host(QStringLiteral("localhost"))
+        .Port(server.Info().Port)
+        .Database(server.DataPath(QStringLiteral("erp.fdb")))
+        .User(QStringLiteral("SYSDBA"))
+        .Password(server.Info().Password)
+        .CharSet(QStringLiteral("WIN1252"))
+        .BuildDatabase(true);
+    auto engine = TDBEngineFactory::Create(cfg);
+    engine->ExecSQL(QStringLiteral("CREATE TABLE T (ID INTEGER)"));
+    engine->ExecSQL(QStringLiteral("INSERT INTO T VALUES (1)"));
+    EXPECT_TRUE(engine->IsConnected());
+    server.Kill();
+    IQueryEnginePtr q = TQueryEngine::New(engine.get());
+    try {
+        q->Reset().Add(QStringLiteral("INSERT INTO T VALUES (2)")).Exec(false);
+        FAIL();
+    } catch (const EDBEngineException &e) {
+        EXPECT_EQ(e.Kind(), TDBEngineCommandExceptionKind::ServerGone) << e.what();
+    }
+    EXPECT_FALSE(engine->IsConnected());
+    ASSERT_TRUE(server.Restart()) << server.Log().toStdString();
+    engine->Disconnect();
+    engine->Connect();
+    EXPECT_TRUE(engine->IsConnected());
+    q->Reset().Add(QStringLiteral("SELECT COUNT(*) AS N FROM T")).Open();
+    EXPECT_EQ(q->DataSet().FieldByName(QStringLiteral("N")).AsInteger(), 1);
 }

@@ -1,0 +1,136 @@
+// Selects in read-only transactions of their own, and probe runs.
+#include "Fb.Connection.h"
+#include "Fb.Error.h"
+#include "FbTestDb.h"
+#include <gtest/gtest.h>
+
+using namespace Fb;
+
+namespace {
+
+class FbReadOnlyTest : public FbDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        FbDatabaseTest::SetUp();
+        TestFb::Exec(DbPath(), {
+            QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))"),
+            QStringLiteral("CREATE TABLE LOG (N INTEGER)"),
+            QStringLiteral("CREATE SEQUENCE SEQ"),
+            QStringLiteral("INSERT INTO T VALUES (1, 'um')"),
+            // A selectable procedure that writes: it cannot run read-only.
+            QStringLiteral("CREATE PROCEDURE ANOTA RETURNS (N INTEGER) AS BEGIN INSERT INTO LOG VALUES (1); "
+                           "N = 1; SUSPEND; END"),
+        });
+        TFbConnectOptions o;
+        o.Database = DbPath();
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Embedded = true;
+        Conn = std::make_unique<TFbConnection>(o);
+    }
+    void TearDown() override { Conn.reset(); }
+
+    std::unique_ptr<TFbConnection> Conn;
+};
+
+const QString kReadOnly = QStringLiteral(
+    "SELECT MON$READ_ONLY FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION");
+
+}  // namespace
+
+TEST_F(FbReadOnlyTest, ASelectOutsideATransactionReadsInAReadOnlyOne)
+{
+    EXPECT_EQ(Conn->OpenQuery(kReadOnly).Rows.at(0).at(0).AsInt64(), 1);
+    {
+        TFbCursor cursor(*Conn, kReadOnly);
+        TFbRow row;
+        ASSERT_TRUE(cursor.Next(row));
+        EXPECT_EQ(row.at(0).AsInt64(), 1);
+    }
+    // Statements that write, and selects inside an explicit transaction, run read-write.
+    EXPECT_EQ(Conn->Execute(QStringLiteral("UPDATE T SET NOME = 'uno'")), 1);
+    Conn->StartTransaction();
+    EXPECT_EQ(Conn->OpenQuery(kReadOnly).Rows.at(0).at(0).AsInt64(), 0);
+    Conn->Rollback();
+    // A sequence moves in a select of its own.
+    EXPECT_EQ(Conn->OpenQuery(QStringLiteral("SELECT GEN_ID(SEQ, 1) FROM RDB$DATABASE")).Rows.at(0).at(0).AsInt64(), 1);
+    EXPECT_EQ(Conn->OpenQuery(QStringLiteral("SELECT GEN_ID(SEQ, 1) FROM RDB$DATABASE")).Rows.at(0).at(0).AsInt64(), 2);
+}
+
+TEST_F(FbReadOnlyTest, ASelectThatWritesRunsAgainReadWrite)
+{
+    TFbStatement st(*Conn, QStringLiteral("SELECT N FROM ANOTA"));
+    TFbResult r;
+    for (int i = 0; i < 2; ++i) {
+        st.Execute(TFbParams(), &r);
+        ASSERT_EQ(r.Rows.size(), 1u);
+    }
+    {
+        TFbCursor cursor(*Conn, QStringLiteral("SELECT N FROM ANOTA"));
+        TFbRow row;
+        EXPECT_TRUE(cursor.Next(row));
+        EXPECT_FALSE(cursor.Next(row));
+    }
+    EXPECT_EQ(Conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM LOG")).Rows.at(0).at(0).AsInt64(), 3);
+}
+
+TEST_F(FbReadOnlyTest, AProbeRunReadsInOneReadOnlyTransactionAndKeepsItsStatements)
+{
+    const QString exists = QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOME");
+    auto name = [](const char *n) {
+        TFbParams p;
+        p.Add(QStringLiteral("NOME")).SetAsString(QString::fromUtf8(n));
+        return p;
+    };
+    TFbProbeRun run(*Conn);
+    EXPECT_TRUE(run.Exists(exists, name("T")));
+    EXPECT_FALSE(run.Exists(exists, name("NOVA")));
+    const TFbResult first = run.Query(kReadOnly);
+    EXPECT_EQ(first.Rows.at(0).at(0).AsInt64(), 1);
+    const int64_t tx = run.Query(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE")).Rows.at(0).at(0).AsInt64();
+    EXPECT_EQ(run.Query(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE")).Rows.at(0).at(0).AsInt64(), tx);
+    EXPECT_EQ(run.PreparedCount(), 3);
+
+    // A change committed by the connection's own transaction is seen by the next probe.
+    Conn->StartTransaction();
+    Conn->ExecSQL(QStringLiteral("CREATE TABLE NOVA (ID INTEGER)"));
+    EXPECT_FALSE(run.Exists(exists, name("NOVA")));
+    Conn->Commit();
+    EXPECT_TRUE(run.Exists(exists, name("NOVA")));
+    EXPECT_EQ(run.Query(QStringLiteral("SELECT ID, NOME FROM T WHERE ID = :ID"), [] {
+                     TFbParams p;
+                     p.Add(QStringLiteral("ID")).SetAsInteger(1);
+                     return p;
+                 }()).Rows.at(0).at(1).AsString(),
+              "um");
+    try {
+        run.Query(QStringLiteral("SELECT X FROM NADA"));
+        FAIL();
+    } catch (const EFbError &e) {
+        EXPECT_EQ(e.Kind(), TFbErrorKind::ObjectMissing);
+    }
+    EXPECT_TRUE(run.Exists(exists, name("T")));  // a failed probe leaves the run usable
+
+    // The connection closes and opens again: the run starts afresh.
+    Conn->Close();
+    EXPECT_TRUE(run.Exists(exists, name("T")));
+    EXPECT_NE(run.Query(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE")).Rows.at(0).at(0).AsInt64(), tx);
+
+    // Once the connection is gone the run says so.
+    Conn.reset();
+    try {
+        run.Exists(exists, name("T"));
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "The probe run's connection no longer exists");
+    }
+}
+
+TEST_F(FbReadOnlyTest, AutoArrayModeIsPerRowOnAnEmbeddedFile)
+{
+    EXPECT_EQ(Conn->ArrayMode(), TFbArrayMode::Auto);
+    Conn->Open();
+    EXPECT_EQ(Conn->ArrayModeInUse(), TFbArrayMode::PerRow);
+    Conn->SetArrayMode(TFbArrayMode::Block);
+    EXPECT_EQ(Conn->ArrayModeInUse(), TFbArrayMode::Block);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A loopback Firebird server of one test's own (scripts/firebird-server.sh in a folder of its own),
+// for tests that kill the server: the shared one stays up for every other test.
+#include "FbTestDb.h"
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestFb {
+
+class TPrivateServer {
+public:
+    TPrivateServer();   // starts it; Started() tells whether it runs
+    ~TPrivateServer();  // stops it and removes its folder
+    TPrivateServer(const TPrivateServer &) = delete;
+    TPrivateServer &operator=(const TPrivateServer &) = delete;
+
+    bool Started() const { return FInfo.Port != 0; }
+    const QString &Log() const { return FLog; }  // the script's output when it failed
+    const ServerInfo &Info() const { return FInfo; }
+    // A folder outside the server's own root (kept when it restarts), writable by the server.
+    QString DataPath(const QString &file) const;
+
+    void Kill();     // SIGKILL of the server's processes; returns once its port is closed
+    bool Restart();  // starts it again on the same port and password
+
+private:
+    bool Run(const QString &command);
+
+    QTemporaryDir FDir;
+    ServerInfo FInfo;
+    QString FLog;
+    int FPid = 0;
+};
+
+}  // namespace TestFb
