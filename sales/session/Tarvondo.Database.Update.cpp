@@ -274,7 +274,7 @@ namespace {
 
 bool UsuarioCliente(TDadosSessao &s) { return TTipoUsuarioHelper::EhCliente(s.Usuario().Tipo().Value()); }
 
-// The reply so far, kept out of memory; a repeat after a new login starts it again.
+// The reply body in a temporary file, so that no table is ever held in memory.
 class TCorpoEmArquivo {
 public:
     TCorpoEmArquivo()
@@ -332,8 +332,16 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
             .Resource(aPasso.Caminho);
         TCorpoEmArquivo corpo;
         corpo.Ligar(r);
-        requisicao->SetProcOnAuthenticate([&] { corpo.Recomecar(); });
-        IResponsePtr resposta = requisicao->Get();
+        // The wrapper's one new login and one repeat after a 401, with the body of the 401 dropped
+        // from the file before the repeat writes the data set there.
+        IResponsePtr resposta = r.Get();
+        if (resposta->StatusCode() == 401) {
+            const TCredenciais c = FSessao.Credenciais();
+            if (requisicao->Autenticar(c.Email, c.Senha)) {
+                corpo.Recomecar();
+                resposta = r.Get();
+            }
+        }
 
         FAvancarProgresso = true;
         NotificarProgresso();
