@@ -1,6 +1,7 @@
 #include "Tarvondo.Database.Update.FrameProgresso.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -62,7 +63,13 @@ TFrameDatabaseUpdateProgresso::TFrameDatabaseUpdateProgresso(QWidget *AOwner) : 
 void TFrameDatabaseUpdateProgresso::SetMensagemProgresso(const QString &aMensagem)
 {
     labelMensagem->setText(aMensagem);
-    QApplication::processEvents();
+    // A report comes per row: the window repaints and takes clicks at most every 40 ms, so that
+    // painting never sets the pace of the download.
+    static QElapsedTimer ultima;
+    if (!ultima.isValid() || ultima.elapsed() >= 40) {
+        QApplication::processEvents();
+        ultima.restart();
+    }
 }
 
 void TFrameDatabaseUpdateProgresso::AvancarProgresso()
