@@ -222,10 +222,15 @@ void TFormDatabaseUpdate::ProgressoAtualizacao(TTabelaSincronismo aTabela, const
 void TFormDatabaseUpdate::AtualizarFrame(TFrameDatabaseUpdateProgresso *aFrame, const QString &aMensagem, int aTotal,
                                          bool aAvancar, TEstagioSincronismo aEstagio)
 {
-    ScrollBox1->ensureWidgetVisible(aFrame, 0, 0);
+    // Reports come once per row: the scrolling and the styling only change with the table or the stage.
+    if (aFrame != FUltimoFrame) ScrollBox1->ensureWidgetVisible(aFrame, 0, 0);
     aFrame->SetMensagemProgresso(aMensagem);
     aFrame->SetProgressoTotal(aTotal);
     if (aAvancar) aFrame->AvancarProgresso();
+    const bool mesmoEstilo = aFrame == FUltimoFrame && aEstagio == FUltimoEstagio;
+    FUltimoFrame = aFrame;
+    FUltimoEstagio = aEstagio;
+    if (mesmoEstilo) return;
 
     QLabel *m = aFrame->labelMensagem;
     QPalette p = m->palette();

@@ -59,4 +59,6 @@ private:
     bool FCriouFrames = false;
     QWidget *FConteudo = nullptr;
     QVBoxLayout *FLayoutFrames = nullptr;
+    TFrameDatabaseUpdateProgresso *FUltimoFrame = nullptr;
+    TEstagioSincronismo FUltimoEstagio = TEstagioSincronismo::EmAndamento;
 };
