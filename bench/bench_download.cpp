@@ -186,7 +186,7 @@ void BM_PassoProdutos(benchmark::State &state)
     state.counters["rows_per_s"] = taxa;
     GTaxas[janela ? "janela" : "passo"] = taxa;
 }
-BENCHMARK(BM_PassoProdutos)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PassoProdutos)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The floor: the same statement and rows, bound from memory and executed in arrays of 5000.
 void BM_PisoExecucaoEmArray(benchmark::State &state)
@@ -227,7 +227,7 @@ void BM_PisoExecucaoEmArray(benchmark::State &state)
     GTaxas["piso"] = kRows * static_cast<double>(state.iterations()) / total;
     state.counters["rows_per_s"] = GTaxas["piso"];
 }
-BENCHMARK(BM_PisoExecucaoEmArray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PisoExecucaoEmArray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 long PicoResidenteKb()
 {
