@@ -14,6 +14,7 @@
 #include "Tarvondo.Database.Update.h"
 #include "Tarvondo.Database.h"
 #include "Tarvondo.Sessao.h"
+#include "Ui.Messages.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -161,6 +162,11 @@ double RodarPasso(TDadosSessao &sessao, bool comJanela)
 
 std::map<std::string, double> GTaxas;
 
+// The end of a run shows no box: the figure is the download's.
+struct TSemCaixas : Ui::IMessageService {
+    Ui::TModalResult Show(const Ui::TMessage &) override { return Ui::mrOk; }
+};
+
 TBackend &Backend()
 {
     static TBackend b(kRows);
@@ -264,6 +270,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).rfind("--memoria=", 0) == 0) return Memoria(std::stoi(argv[i] + 10));
+    Ui::TScopedMessageService semCaixas(std::make_shared<TSemCaixas>());
     RunBenchmarks(argc, argv);
 
     const double piso = GTaxas["piso"];
