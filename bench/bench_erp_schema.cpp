@@ -1,11 +1,18 @@
 // The ERP schema updater's table steps through a Firebird server on loopback, as the mail program
 // reaches the ERP databases. Targets: databases already up to date <= 2 s per run (a start: new
 // attachments, then the eight steps), fresh databases <= 15 s. Each figure is printed beside its
-// target as a ratio (below 1 is within the target).
+// target as a ratio (below 1 is within the target). "Dados" runs go through the mail program's data
+// layer (its modules, executors and probe runs), as the program does; the others straight on
+// Firebird attachments.
 #include "BenchSupport.h"
+#include "ErpSchema.Db.Dados.h"
 #include "ErpSchema.Db.h"
 #include "Fb.Connection.h"
+#include "Rtl.Cp1252.h"
 #include "U_ARQUIVOS.h"
+#include "uAjustesBanco.h"
+#include "uModulosDados.h"
+#include "uVariaveis.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -72,6 +79,38 @@ void Executa(const QString &base) {
     arquivos.VERIFICA_TABELAS1();
 }
 
+// The same start through the mail program's data layer: its three modules (new attachments), the
+// adapter over them, the table steps.
+void ExecutaDados(const QString &base) {
+    const auto &s = Servidor();
+    static QTemporaryDir trabalho;
+    const QString nomes[] = {base + QStringLiteral(".FDB"), base + QStringLiteral("IMG.FDB"), base + QStringLiteral("LOG.FDB")};
+    for (const auto &n : nomes) {  // the layer opens databases, it does not create them
+        Fb::TFbConnection c(s.Opcoes(n));
+        c.Open();
+    }
+    const QString caminho = QStringLiteral("127.0.0.1/%1:%2/data/").arg(s.Porta).arg(s.Raiz);
+    QFile config(trabalho.filePath(QStringLiteral("CONFIG.INI")));
+    if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        config.write(Rtl::ToCp1252(QStringLiteral("001      BDADOS     ") + nomes[0] + QStringLiteral("\r\n001      BDADOSPATH ")
+                                   + caminho + QStringLiteral("\r\n")));
+    config.close();
+    AjustesBanco().PastaTrabalho = trabalho.path();
+    AjustesBanco().SenhaAdministrador = s.Senha;
+    TVariaveis &v = Variaveis();
+    v.BancoDados = nomes[0];
+    v.BancoImagens = nomes[1];
+    v.BancoLog = nomes[2];
+    v.CaminhoBanco = caminho;
+    v.ServidorBanco = QStringLiteral("127.0.0.1");
+    v.PortaBanco = s.Porta;
+    TModulosDados modulos;
+    ErpSchema::TErpBancoDados banco;
+    TF_ARQUIVOS arquivos(banco);
+    arquivos.DefineCodigoEmpresa(QStringLiteral("1"));
+    arquivos.VERIFICA_TABELAS1();
+}
+
 double Segundos(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -83,24 +122,25 @@ void Razao(benchmark::State &state, double total, double alvo) {
     state.counters["ratio"] = media / alvo;
 }
 
-void BM_TabelasAtualizadas(benchmark::State &state) {
+using TExecuta = void (*)(const QString &);
+
+void TabelasAtualizadas(benchmark::State &state, TExecuta executa, const QString &base) {
     if (!Servidor().Ok) {
         state.SkipWithError("no loopback Firebird server");
         return;
     }
-    Executa(QStringLiteral("ATUAL"));  // creates
-    Executa(QStringLiteral("ATUAL"));  // the columns only added to existing tables
+    executa(base);  // creates
+    executa(base);  // the columns only added to existing tables
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        Executa(QStringLiteral("ATUAL"));
+        executa(base);
         total += Segundos(t0);
     }
     Razao(state, total, 2.0);
 }
-BENCHMARK(BM_TabelasAtualizadas)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_BancosNovos(benchmark::State &state) {
+void BancosNovos(benchmark::State &state, TExecuta executa, const QString &prefixo) {
     if (!Servidor().Ok) {
         state.SkipWithError("no loopback Firebird server");
         return;
@@ -108,14 +148,22 @@ void BM_BancosNovos(benchmark::State &state) {
     double total = 0;
     int n = 0;
     for (auto _ : state) {
-        const QString base = QStringLiteral("NOVO%1").arg(++n);
+        const QString base = prefixo + QString::number(++n);
         const auto t0 = std::chrono::steady_clock::now();
-        Executa(base);
+        executa(base);
         total += Segundos(t0);
     }
     Razao(state, total, 15.0);
 }
+
+void BM_TabelasAtualizadas(benchmark::State &state) { TabelasAtualizadas(state, &Executa, QStringLiteral("ATUAL")); }
+void BM_TabelasAtualizadasDados(benchmark::State &state) { TabelasAtualizadas(state, &ExecutaDados, QStringLiteral("DATUAL")); }
+void BM_BancosNovos(benchmark::State &state) { BancosNovos(state, &Executa, QStringLiteral("NOVO")); }
+void BM_BancosNovosDados(benchmark::State &state) { BancosNovos(state, &ExecutaDados, QStringLiteral("DNOVO")); }
+BENCHMARK(BM_TabelasAtualizadas)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TabelasAtualizadasDados)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BancosNovos)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BancosNovosDados)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "U_FUNCOES.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -101,7 +102,55 @@ void Falha(const std::exception &e, TDBXTransactionPtr &propria, bool doChamador
 
 QString NaoPrevista(const QString &chave) { return QStringLiteral("Tabela não prevista no executor: ") + chave; }
 
+struct TRegistradas {
+    QStringList Lista;
+    QSet<QString> Chaves;
+};
+
+TRegistradas &Registradas()
+{
+    static TRegistradas r;
+    return r;
+}
+
+const QSet<QString> &ListadasExecuta()
+{
+    static const QSet<QString> chaves(ChavesExecutaSQLTabela().cbegin(), ChavesExecutaSQLTabela().cend());
+    return chaves;
+}
+
+const QSet<QString> &ListadasAbre()
+{
+    static const QSet<QString> chaves(ChavesAbreSQLTabela().cbegin(), ChavesAbreSQLTabela().cend());
+    return chaves;
+}
+
 }  // namespace
+
+void RegistraTabelasExecutor(const QStringList &tabelas)
+{
+    // A key names a component of F_DM and goes into error texts: table names only.
+    static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    for (const QString &t : tabelas)
+        if (!nome.match(t).hasMatch())
+            throw Exception(QStringLiteral("Nome de tabela inválido para o executor: ") + t);
+    TRegistradas &r = Registradas();
+    for (const QString &t : tabelas) {
+        if (ListadasExecuta().contains(t) || r.Chaves.contains(t))
+            continue;
+        r.Chaves.insert(t);
+        r.Lista.append(t);
+        if (F_DM())
+            F_DM()->AdicionaTabela(t);
+    }
+}
+
+const QStringList &TabelasRegistradasExecutor() { return Registradas().Lista; }
+
+bool TabelaPrevistaExecutor(const QString &chave)
+{
+    return ListadasExecuta().contains(chave) || Registradas().Chaves.contains(chave);
+}
 
 const QStringList &ChavesExecutaSQLTabela() { return ChavesBase(); }
 
@@ -119,9 +168,8 @@ const QStringList &ChavesAbreSQLTabela()
 void ExecutaSQLTabela(const QString &ATabela, const QString &wNomeBanco)
 {
     RecusaDuranteReconexao();
-    static const QSet<QString> chaves(ChavesExecutaSQLTabela().cbegin(), ChavesExecutaSQLTabela().cend());
     const QString prefixo = QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ");
-    if (!chaves.contains(ATabela)) {
+    if (!TabelaPrevistaExecutor(ATabela)) {
         BipeErro();
         throw EErroBanco(prefixo + NaoPrevista(ATabela));
     }
@@ -160,10 +208,9 @@ void ExecutaSQLTabela(const QString &ATabela, const QString &wNomeBanco)
 void AbreSQLTabela(const QString &ATabela, const QString &wNomeBanco)
 {
     RecusaDuranteReconexao();
-    static const QSet<QString> chaves(ChavesAbreSQLTabela().cbegin(), ChavesAbreSQLTabela().cend());
     const QString prefixo = QStringLiteral("Constatado um problema ao consultar a tabela: ") + ATabela +
                             QStringLiteral("\r") + QStringLiteral("Excessão: ");
-    if (!chaves.contains(ATabela)) {
+    if (!ListadasAbre().contains(ATabela) && !Registradas().Chaves.contains(ATabela)) {
         BipeErro();
         throw EErroBanco(prefixo + NaoPrevista(ATabela));
     }

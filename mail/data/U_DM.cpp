@@ -83,9 +83,17 @@ TF_DM::TF_DM() : TdmBase(QStringLiteral("F_DM"))
             AdicionaConjunto(chave);
     for (const QString &tabela : TabelasAvulsas())
         AdicionaConjunto(tabela);
+    for (const QString &tabela : TabelasRegistradasExecutor())
+        AdicionaTabela(tabela);
     TSQLQuery &sqlDataSet = AdicionaQuery(QStringLiteral("SQLDataSet"));
     sqlDataSet.SetParamCheck(false);
     GF_DM = this;
+}
+
+void TF_DM::AdicionaTabela(const QString &tabela)
+{
+    if (!FindQuery(tabela))
+        AdicionaConjunto(tabela);
 }
 
 TF_DM::~TF_DM()

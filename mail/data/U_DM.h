@@ -22,6 +22,8 @@ public:
     TSQLQuery &SQLDataSet() const { return Query(QStringLiteral("SQLDataSet")); }
     // The query sets besides the executor keys.
     static const QStringList &TabelasAvulsas();
+    // Adds the query set of a table registered for the executors, unless there is one.
+    void AdicionaTabela(const QString &tabela);
 };
 
 TF_DM *F_DM();

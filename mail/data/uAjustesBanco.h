@@ -1,12 +1,14 @@
 #pragma once
 // Settings of the database layer that are not in CONFIG.INI: the folder the program works in (where
-// CONFIG.INI and the error logs lie), the database administrator's password, and the time-out of
-// the server reachability test. The password is never logged, shown or put on a command line.
+// CONFIG.INI and the error logs lie), the database administrator's password, the key of the
+// password scrambler, and the time-out of the server reachability test. The password and the key
+// are never logged, shown or put on a command line.
 #include <QString>
 
 struct TAjustesBanco {
     QString PastaTrabalho;          // empty: the process's current folder
     QString SenhaAdministrador = QStringLiteral("plumtiger");  // SYSDBA's password
+    QString ChaveSenha = QStringLiteral("Vq&&n4ubG71K96");  // key of the password scrambler
     int TempoLimiteServidorMs = 10000;  // connect time-out of the reachability test
 
     QString Pasta() const;  // PastaTrabalho or the current folder
@@ -14,6 +16,7 @@ struct TAjustesBanco {
 
 TAjustesBanco &AjustesBanco();
 
-// Reads the settings file of the program (section [Banco], keys SenhaAdministrador and
-// TempoLimiteServidor); a missing file or key keeps the value held.
+// Reads the settings file of the program (section [Banco], keys SenhaAdministrador, ChaveSenha and
+// TempoLimiteServidor); a missing file or key keeps the value held. The session record takes the
+// scrambler key read.
 void CarregaAjustesBanco(const QString &arquivo);

@@ -88,6 +88,14 @@ void TSQLConnection::Rollback(const TDBXTransactionPtr &t)
 
 bool TSQLConnection::InTransaction() const { return FFb.InTransaction(); }
 
+Fb::TFbProbeRun &TSQLConnection::Sondagem()
+{
+    Open();
+    if (!FSondagem)
+        FSondagem = std::make_unique<Fb::TFbProbeRun>(FFb);
+    return *FSondagem;
+}
+
 // --- TSQLQuery --------------------------------------------------------------------------------
 
 QString TSQLQuery::Text() const { return FSQL.join(QStringLiteral("\r\n")); }

@@ -63,6 +63,9 @@ public:
     bool InTransaction() const;
 
     Fb::TFbConnection &Fb() { return FFb; }
+    // The run of catalogue probes on this connection (opened first): one read-only transaction for
+    // the run and each text prepared once. Only for selects that read nothing but the catalogue.
+    Fb::TFbProbeRun &Sondagem();
 
 private:
     void Encerra();  // marks the open transaction as ended
@@ -70,6 +73,7 @@ private:
     TdmBase *FOwner;
     QStringList FParams;
     Fb::TFbConnection FFb;
+    std::unique_ptr<Fb::TFbProbeRun> FSondagem;  // goes before FFb
     std::weak_ptr<TDBXTransaction> FTransacao;
 };
 

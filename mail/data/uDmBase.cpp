@@ -4,6 +4,7 @@
 #include "U_FUNCOES.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -771,4 +772,124 @@ int TdmBase::SelecionaDados(const QString &WTabela, const QString &WCampos, cons
     }
     const TClientDataSet *cds = FindClientDataSet(WTabela + QStringLiteral("CDS"));
     return cds ? cds->RecordCount() : 0;
+}
+
+Fb::TFbResult TdmBase::AbreQueryLinhas(TSQLQuery &aQuery, const QString &wNomeBanco)
+{
+    RecusaDuranteReconexao();
+    const TComando cmd = Captura(&aQuery, true);
+    const QString nome = NomeOuPrincipal(wNomeBanco);
+    if (!LeSoCatalogo(cmd.Texto) || TransacaoAtiva(nome)) {
+        OpenQuery(&aQuery, nullptr, true, wNomeBanco, true, -1);
+        Fb::TFbResult r = LinhasDoDataSet(aQuery);
+        aQuery.Close();
+        return r;
+    }
+    for (;;) {
+        GravaLogSQL(cmd.Texto);
+        TDBXTransactionPtr nenhuma;
+        try {
+            aQuery.Close();
+            if (!(aQuery.SQLConnection() && Branco(nome)))
+                aQuery.SetSQLConnection(GetConnection(nome));
+            TSQLConnection *c = aQuery.SQLConnection();
+            if (!c)
+                throw Exception(QStringLiteral("%1: SQLConnection property not set").arg(aQuery.Name()));
+            return c->Sondagem().Query(cmd.Texto);
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &e) {
+            TExecucaoQuery::Falha(*this, e, nenhuma, false, nome, &aQuery, cmd, QStringLiteral("Erro ao abrir Query: "));
+        }
+    }
+}
+
+// --- catalogue selects ------------------------------------------------------------------------
+
+bool LeSoCatalogo(const QString &sql)
+{
+    // Literals blanked out, so that only the statement's own words are read.
+    QString t;
+    t.reserve(sql.size());
+    bool literal = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\'')) {
+            literal = !literal;
+            t += QLatin1Char(' ');
+        } else {
+            t += literal ? QChar(QLatin1Char(' ')) : c.toUpper();
+        }
+    }
+    // Markers, quoted names (a user table may hide behind one) and anything but a select: no.
+    if (literal || t.contains(QLatin1Char(':')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('?')))
+        return false;
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"));
+    if (!select.match(t).hasMatch())
+        return false;
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\b"));
+    static const QRegularExpression fim(
+        QStringLiteral("\\b(WHERE|GROUP|HAVING|ORDER|UNION|ROWS|PLAN|FOR|WITH)\\b|\\)"));
+    static const QRegularExpression separa(QStringLiteral(",|\\bJOIN\\b"));
+    static const QRegularExpression sistema(QStringLiteral("^(RDB|MON)\\$[A-Z0-9_$]*(\\s|$)"));
+    bool algum = false;
+    for (auto it = from.globalMatch(t); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype inicio = m.capturedEnd();
+        const auto f = fim.match(t, inicio);
+        const QString fontes = t.mid(inicio, f.hasMatch() ? f.capturedStart() - inicio : -1);
+        for (const QString &fonte : fontes.split(separa)) {
+            const QString nome = fonte.trimmed();
+            if (!sistema.match(nome).hasMatch())
+                return false;
+        }
+        algum = true;
+    }
+    return algum;
+}
+
+Fb::TFbResult LinhasDoDataSet(TDataSet &ds)
+{
+    Fb::TFbResult r;
+    if (!ds.Active())
+        return r;
+    const int n = ds.FieldCount();
+    for (int i = 0; i < n; ++i) {
+        Fb::TFbColumn c;
+        c.Name = ds.Fields(i).FieldName();
+        r.Columns.push_back(c);
+    }
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        Fb::TFbRow row;
+        row.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const TField &f = ds.Fields(i);
+            if (f.IsNull()) {
+                row.emplace_back();
+                continue;
+            }
+            switch (f.DataType()) {
+            case TFieldType::ftInteger:
+            case TFieldType::ftLargeint: row.push_back(Fb::TFbValue::FromInt(f.AsLargeInt())); break;
+            case TFieldType::ftFloat: row.push_back(Fb::TFbValue::FromDouble(f.AsFloat())); break;
+            case TFieldType::ftCurrency: row.push_back(Fb::TFbValue::FromCurrency(f.AsCurrency())); break;
+            case TFieldType::ftFMTBcd: {
+                const TBcd b = f.AsBcd();
+                row.push_back(Fb::TFbValue::FromInt(b.Value, b.Scale));
+                break;
+            }
+            case TFieldType::ftDate: row.push_back(Fb::TFbValue::FromDate(f.AsDateTime())); break;
+            case TFieldType::ftTime: row.push_back(Fb::TFbValue::FromTime(f.AsDateTime())); break;
+            case TFieldType::ftDateTime: row.push_back(Fb::TFbValue::FromTimestamp(f.AsDateTime())); break;
+            case TFieldType::ftBoolean: row.push_back(Fb::TFbValue::FromBool(f.AsBoolean())); break;
+            case TFieldType::ftBlob: row.push_back(Fb::TFbValue::FromBytes(f.AsBytes())); break;
+            case TFieldType::ftString:
+            case TFieldType::ftMemo:
+            case TFieldType::ftUnknown: row.push_back(Fb::TFbValue::FromString(f.AsString())); break;
+            }
+            if (r.Columns[size_t(i)].Kind == Fb::TFbValueKind::Null)
+                r.Columns[size_t(i)].Kind = row.back().Kind();
+        }
+        r.Rows.push_back(std::move(row));
+    }
+    return r;
 }

@@ -156,6 +156,11 @@ public:
                    int iPacketRecords);
     int SelecionaDados(const QString &WTabela, const QString &WCampos, const QString &WInstrucao,
                        const QString &wNomeBanco);
+    // Opens the shared SQL text on aQuery as OpenQuery(aQuery, none, true, name, true, -1) does
+    // (SQL log, error log, failure wording, reconnect) and returns its rows. A select that reads
+    // only the catalogue (LeSoCatalogo), with no transaction open on the database, runs on the
+    // connection's probe run instead of an own transaction: a schema check asks thousands of them.
+    Fb::TFbResult AbreQueryLinhas(TSQLQuery &aQuery, const QString &wNomeBanco);
 
     // The update-error handler of every provider: raises the update error's message.
     static void DSPUpdateError(TDataSetProvider &sender, TDataSet &dataSet, const QString &message);
@@ -184,3 +189,9 @@ private:
 
 // The three modules of the program, created by its main block in this order.
 TdmBase *dmBase();
+
+// Whether a statement is a select that reads nothing but system tables (RDB$, MON$) and has no
+// parameter markers: such a statement holds no user table while it stays prepared.
+bool LeSoCatalogo(const QString &sql);
+// The rows of an open data set as a query result (columns by field name).
+Fb::TFbResult LinhasDoDataSet(TDataSet &ds);

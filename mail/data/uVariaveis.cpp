@@ -1,6 +1,7 @@
 #include "uVariaveis.h"
 
 #include "Rtl.SysUtils.h"
+#include "uAjustesBanco.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -9,7 +10,7 @@ namespace {
 TVariaveis Inicial()
 {
     TVariaveis v;
-    v.ChaveSenha = QStringLiteral("Vq&&n4ubG71K96");
+    v.ChaveSenha = AjustesBanco().ChaveSenha;  // a setting, never written here
     v.VersaoSistema = DataArquivoPrograma();
     return v;
 }

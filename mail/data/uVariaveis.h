@@ -1,7 +1,7 @@
 #pragma once
 // The state of the running mail program: one process-wide record, read and written on the main
-// thread only (nothing locks it). Texts start empty and numbers at zero, except ChaveSenha and
-// VersaoSistema, which are set when the record is first reached.
+// thread only (nothing locks it). Texts start empty and numbers at zero, except ChaveSenha (from
+// the settings, AjustesBanco) and VersaoSistema, which are set when the record is first reached.
 #include "Rtl.DateTime.h"
 #include <QString>
 #include <cstdint>
@@ -59,12 +59,12 @@ struct TVariaveis {
 
     QString VersaoSistema;        // the program file's date, "DD/MM/YYYY"
     int64_t LinhasAfetadas = 0;   // rows of the last executed statement; 0 while one runs
-    QString ChaveSenha;           // key of the password scrambler
+    QString ChaveSenha;           // key of the password scrambler (a setting; a secret: never logged)
     bool InicializacaoConcluida = false;
     TDadosEmpresa DadosEmpresa;
     TSolicitacaoAutorizacao Autorizacao;
 
-    // Back to the state at process start (ChaveSenha and VersaoSistema set again).
+    // Back to the state at process start (ChaveSenha from the settings, VersaoSistema set again).
     void Limpa();
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the schema updater needs of the database layer: one statement text in, its rows out, run
-// by the executor a table names, on the database a name picks. TErpBancoFb runs it over
-// platform/firebird; the mail program's data layer can stand behind the same interface.
+// by the executor a table names, on the database a name picks. The program runs it on its data
+// layer (TErpBancoDados, ErpSchema.Db.Dados.h); TErpBancoFb runs it straight on platform/firebird
+// (tests on embedded files, the benchmark's comparison).
 #include "ErpSchema.Data.h"
 #include "Fb.Result.h"
 #include <QString>

@@ -86,6 +86,7 @@ int Ds::CompareValues(TFieldType t, const TRecordData &a, const TRecordData &b, 
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
     case TFieldType::ftCurrency:
+    case TFieldType::ftFMTBcd:  // one scale per field: the scaled integers order as the values
     case TFieldType::ftBoolean: {
         const int64_t x = a.GetInt(i, l), y = b.GetInt(i, l);
         return x < y ? -1 : (x > y ? 1 : 0);

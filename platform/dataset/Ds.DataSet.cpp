@@ -103,10 +103,14 @@ TDataSet &TDataSet::AddFieldDef(const QString &name, TFieldType type, int size, 
 {
     if (FActive)
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (type == TFieldType::ftFMTBcd && (size < 0 || size > 18))
+        throw EDatabaseError(QStringLiteral("Field '%1': an FMTBcd keeps 0 to 18 decimals, not %2").arg(name).arg(size));
     TFieldDef d;
     d.Name = name;
     d.DataType = type;
     d.Size = size;
+    if (type == TFieldType::ftFMTBcd)
+        d.Precision = 18;
     d.Required = required;
     FFieldDefs.push_back(d);
     return *this;

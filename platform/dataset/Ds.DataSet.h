@@ -25,7 +25,8 @@ class TField {
 public:
     const QString &FieldName() const { return FDef.Name; }
     TFieldType DataType() const { return FDef.DataType; }
-    int Size() const { return FDef.Size; }
+    int Size() const { return FDef.Size; }  // characters of a text, decimals of an FMTBcd
+    int Precision() const { return FDef.Precision; }
     int Index() const { return FIndex; }  // position in the data set, from 0
     int FieldNo() const { return FIndex + 1; }
     const QString &Origin() const { return FDef.Origin; }
@@ -76,8 +77,10 @@ public:
     TDateTime AsDateTime() const;
     bool AsBoolean() const;
     QByteArray AsBytes() const;
+    // The exact decimal of an FMTBcd field (other numbers at four decimals).
+    TBcd AsBcd() const;
     // Null: invalid QVariant; integers qlonglong, floats double, Currency as double, dates double
-    // (TDateTime), booleans bool, texts QString, blobs QByteArray.
+    // (TDateTime), booleans bool, texts QString, blobs QByteArray, exact decimals TBcd.
     QVariant AsVariant() const;
     QVariant Value() const { return AsVariant(); }
     QVariant OldValue() const;  // as loaded or last applied
@@ -90,6 +93,7 @@ public:
     void SetAsDateTime(TDateTime v);
     void SetAsBoolean(bool v);
     void SetAsBytes(const QByteArray &v);
+    void SetAsBcd(TBcd v);  // ERangeError for a value beyond 64 bits at the field's scale
     // Accepts the kinds AsVariant gives, plus QDate/QDateTime/QTime; an invalid QVariant clears.
     void SetAsVariant(const QVariant &v);
     void SetValue(const QVariant &v) { SetAsVariant(v); }
@@ -124,6 +128,7 @@ public:
     void SetInt(int field, int64_t v);
     void SetDouble(int field, double v);  // float, date, time, date-time
     void SetCurrency(int field, Currency v);
+    void SetScaled(int field, int64_t v, int scale);  // value * 10^-scale, exact into an FMTBcd field
     void SetBool(int field, bool v);
     void SetString(int field, const QString &v);  // cut to the field's size
     void SetBytes(int field, const QByteArray &v);

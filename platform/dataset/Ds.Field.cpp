@@ -21,7 +21,7 @@ namespace {
 bool IsIntType(TFieldType t) { return t == TFieldType::ftInteger || t == TFieldType::ftLargeint; }
 bool IsNumeric(TFieldType t)
 {
-    return IsIntType(t) || t == TFieldType::ftFloat || t == TFieldType::ftCurrency;
+    return IsIntType(t) || t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftFMTBcd;
 }
 
 }  // namespace
@@ -63,6 +63,7 @@ QString FieldTypeName(TFieldType t)
     case TFieldType::ftBoolean: return QStringLiteral("Boolean");
     case TFieldType::ftMemo: return QStringLiteral("Memo");
     case TFieldType::ftBlob: return QStringLiteral("Blob");
+    case TFieldType::ftFMTBcd: return QStringLiteral("FMTBcd");
     case TFieldType::ftUnknown: break;
     }
     return QStringLiteral("Unknown");
@@ -139,6 +140,11 @@ int64_t TField::AsLargeInt() const
     case TFieldType::ftLargeint: return d.GetInt(FIndex, l);
     case TFieldType::ftFloat: return RoundEven(d.GetDouble(FIndex, l));
     case TFieldType::ftCurrency: return RoundEven(Currency::FromRaw(d.GetInt(FIndex, l)).ToDouble());
+    case TFieldType::ftFMTBcd: {
+        int64_t v = 0;
+        Ds::Rescale(d.GetInt(FIndex, l), FDef.Size, 0, v);  // fewer decimals always fit
+        return v;
+    }
     case TFieldType::ftBoolean: return d.GetInt(FIndex, l) ? 1 : 0;
     case TFieldType::ftString:
     case TFieldType::ftMemo: {
@@ -171,6 +177,7 @@ double TField::AsFloat() const
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint: return static_cast<double>(d.GetInt(FIndex, l));
     case TFieldType::ftCurrency: return Currency::FromRaw(d.GetInt(FIndex, l)).ToDouble();
+    case TFieldType::ftFMTBcd: return Ds::ScaledToDouble(d.GetInt(FIndex, l), FDef.Size);
     case TFieldType::ftFloat:
     case TFieldType::ftDate:
     case TFieldType::ftTime:
@@ -191,6 +198,13 @@ Currency TField::AsCurrency() const
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint: return Currency::FromScaled(d.GetInt(FIndex, l), 0);
     case TFieldType::ftCurrency: return Currency::FromRaw(d.GetInt(FIndex, l));
+    case TFieldType::ftFMTBcd: {
+        int64_t raw = 0;
+        if (!Ds::Rescale(d.GetInt(FIndex, l), FDef.Size, 4, raw))
+            throw ERangeError(QStringLiteral("%1 is not a valid value for a Currency (field '%2')")
+                                  .arg(Ds::ScaledToStr(d.GetInt(FIndex, l), FDef.Size), FDef.Name));
+        return Currency::FromRaw(raw);
+    }
     case TFieldType::ftFloat: return Currency::FromDouble(d.GetDouble(FIndex, l));
     case TFieldType::ftString:
     case TFieldType::ftMemo: return Rtl::StrToCurr(d.GetString(FIndex, l));
@@ -209,6 +223,7 @@ QString TField::AsString() const
     case TFieldType::ftLargeint: return QString::number(d.GetInt(FIndex, l));
     case TFieldType::ftFloat: return Rtl::FloatToStr(d.GetDouble(FIndex, l));
     case TFieldType::ftCurrency: return Rtl::CurrToStr(Currency::FromRaw(d.GetInt(FIndex, l)));
+    case TFieldType::ftFMTBcd: return Ds::ScaledToStr(d.GetInt(FIndex, l), FDef.Size);
     case TFieldType::ftDate: return Rtl::DateToStr(d.GetDouble(FIndex, l));
     case TFieldType::ftTime: return TimeText(d.GetDouble(FIndex, l));
     case TFieldType::ftDateTime: return Rtl::DateTimeToStr(d.GetDouble(FIndex, l));
@@ -280,6 +295,9 @@ QVariant TField::AsVariant() const
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint: return QVariant(static_cast<qlonglong>(d.GetInt(FIndex, l)));
     case TFieldType::ftCurrency: return QVariant(Currency::FromRaw(d.GetInt(FIndex, l)).ToDouble());
+    case TFieldType::ftFMTBcd:
+        Ds::RegisterBcd();
+        return QVariant::fromValue(TBcd{d.GetInt(FIndex, l), FDef.Size});
     case TFieldType::ftFloat:
     case TFieldType::ftDate:
     case TFieldType::ftTime:
@@ -324,6 +342,7 @@ void TField::SetAsLargeInt(int64_t v)
     case TFieldType::ftLargeint: FDataSet->WriteData().SetInt(FIndex, v, l); break;
     case TFieldType::ftFloat: FDataSet->WriteData().SetDouble(FIndex, static_cast<double>(v), l); break;
     case TFieldType::ftCurrency: FDataSet->WriteData().SetInt(FIndex, Currency::FromScaled(v, 0).Raw(), l); break;
+    case TFieldType::ftFMTBcd: return SetAsBcd(TBcd{v, 0});
     case TFieldType::ftBoolean: FDataSet->WriteData().SetInt(FIndex, v != 0, l); break;
     case TFieldType::ftString:
     case TFieldType::ftMemo: SetAsString(QString::number(v)); return;
@@ -341,6 +360,7 @@ void TField::SetAsFloat(double v)
     case TFieldType::ftLargeint: SetAsLargeInt(RoundEven(v)); return;
     case TFieldType::ftFloat: FDataSet->WriteData().SetDouble(FIndex, v, l); break;
     case TFieldType::ftCurrency: FDataSet->WriteData().SetInt(FIndex, Currency::FromDouble(v).Raw(), l); break;
+    case TFieldType::ftFMTBcd: return SetAsBcd(TBcd{Ds::VariantToScaled(QVariant(v), FDef.Size, FDef.Name), FDef.Size});
     case TFieldType::ftDate:
     case TFieldType::ftTime:
     case TFieldType::ftDateTime: SetAsDateTime(v); return;
@@ -360,6 +380,7 @@ void TField::SetAsCurrency(Currency v)
     case TFieldType::ftLargeint: SetAsLargeInt(RoundEven(v.ToDouble())); return;
     case TFieldType::ftFloat: FDataSet->WriteData().SetDouble(FIndex, v.ToDouble(), l); break;
     case TFieldType::ftCurrency: FDataSet->WriteData().SetInt(FIndex, v.Raw(), l); break;
+    case TFieldType::ftFMTBcd: return SetAsBcd(TBcd{v.Raw(), 4});
     case TFieldType::ftString:
     case TFieldType::ftMemo: SetAsString(Rtl::CurrToStr(v)); return;
     default: AccessError(QStringLiteral("Currency"));
@@ -396,6 +417,10 @@ void TField::SetAsString(const QString &v)
         if (blank)
             return Clear();
         return SetAsCurrency(Rtl::StrToCurr(v));
+    case TFieldType::ftFMTBcd:
+        if (Rtl::Trim(v).isEmpty())
+            return Clear();
+        return SetAsBcd(TBcd{Ds::StrToScaled(v, FDef.Size, FDef.Name), FDef.Size});
     case TFieldType::ftDate:
         if (blank)
             return Clear();
@@ -472,6 +497,8 @@ void TField::SetAsVariant(const QVariant &v)
         return Clear();
     if (v.metaType() == QMetaType::fromType<Currency>())
         return SetAsCurrency(v.value<Currency>());
+    if (v.metaType() == QMetaType::fromType<TBcd>())
+        return SetAsBcd(v.value<TBcd>());
     switch (v.typeId()) {
     case QMetaType::Bool: return SetAsBoolean(v.toBool());
     case QMetaType::Int:
@@ -505,6 +532,31 @@ void TField::SetAsVariant(const QVariant &v)
     }
 }
 
+TBcd TField::AsBcd() const
+{
+    const TRecordData &d = FDataSet->ReadData();
+    if (FDef.DataType != TFieldType::ftFMTBcd)
+        return d.IsNull(FIndex) ? TBcd{} : TBcd{Ds::VariantToScaled(AsVariant(), 4, FDef.Name), 4};
+    if (d.IsNull(FIndex))
+        return TBcd{0, FDef.Size};
+    return TBcd{d.GetInt(FIndex, FDataSet->FStore->Layout), FDef.Size};
+}
+
+void TField::SetAsBcd(TBcd v)
+{
+    if (FDef.DataType != TFieldType::ftFMTBcd) {
+        Ds::RegisterBcd();
+        return SetAsVariant(v.Scale <= 4 ? QVariant::fromValue(Currency::FromScaled(v.Value, v.Scale))
+                                         : QVariant(Ds::ScaledToDouble(v.Value, v.Scale)));
+    }
+    CheckWritable();
+    int64_t x = 0;
+    if (!Ds::Rescale(v.Value, v.Scale, FDef.Size, x))
+        throw ERangeError(QStringLiteral("%1 is not a valid value for field '%2'").arg(Ds::ScaledToStr(v.Value, v.Scale), FDef.Name));
+    FDataSet->WriteData().SetInt(FIndex, x, FDataSet->FStore->Layout);
+    FDataSet->SetFieldChanged(FIndex);
+}
+
 QString TField::DisplayText() const
 {
     if (FOnGetText)
@@ -517,6 +569,17 @@ QString TField::DisplayText() const
         case TFieldType::ftLargeint:
         case TFieldType::ftFloat: return Rtl::FormatFloat(FDisplayFormat, AsFloat());
         case TFieldType::ftCurrency: return Rtl::FormatCurr(FDisplayFormat, AsCurrency());
+        case TFieldType::ftFMTBcd: {
+            // The masks work on Currency or a 64-bit integer; only values neither holds exactly go
+            // through a double.
+            const TBcd b = AsBcd();
+            int64_t raw = 0;
+            if (b.Scale == 0)
+                return Rtl::FormatLargeInt(FDisplayFormat, b.Value);
+            if (Ds::Rescale(b.Value, b.Scale, 4, raw))
+                return Rtl::FormatCurr(FDisplayFormat, Currency::FromRaw(raw));
+            return Rtl::FormatFloat(FDisplayFormat, AsFloat());
+        }
         case TFieldType::ftDate:
         case TFieldType::ftTime:
         case TFieldType::ftDateTime: return Rtl::FormatDateTime(FDisplayFormat, AsDateTime());
@@ -561,6 +624,7 @@ void TRowWriter::SetInt(int field, int64_t v)
     case TFieldType::ftTime:
     case TFieldType::ftDateTime: return SetDouble(field, static_cast<double>(v));
     case TFieldType::ftCurrency: return SetCurrency(field, Currency::FromScaled(v, 0));
+    case TFieldType::ftFMTBcd: return SetScaled(field, v, 0);
     case TFieldType::ftString:
     case TFieldType::ftMemo: return SetString(field, QString::number(v));
     case TFieldType::ftBlob: throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Integer").arg(FDataSet.FStore->Defs[field].Name));
@@ -578,6 +642,10 @@ void TRowWriter::SetDouble(int field, double v)
     case TFieldType::ftLargeint:
     case TFieldType::ftBoolean: return SetInt(field, RoundEven(v));
     case TFieldType::ftCurrency: return SetCurrency(field, Currency::FromDouble(v));
+    case TFieldType::ftFMTBcd: {
+        const TFieldDef &d = FDataSet.FStore->Defs[field];
+        return SetScaled(field, Ds::VariantToScaled(QVariant(v), d.Size, d.Name), d.Size);
+    }
     case TFieldType::ftString:
     case TFieldType::ftMemo: return SetString(field, Rtl::FloatToStr(v));
     case TFieldType::ftBlob: throw EDatabaseError(QStringLiteral("Cannot access field '%1' as type Float").arg(FDataSet.FStore->Defs[field].Name));
@@ -594,9 +662,36 @@ void TRowWriter::SetCurrency(int field, Currency v)
         FNull[field] = 0;
         FSlots[field] = static_cast<uint64_t>(v.Raw());
         return;
+    case TFieldType::ftFMTBcd: return SetScaled(field, v.Raw(), 4);
     case TFieldType::ftString:
     case TFieldType::ftMemo: return SetString(field, Rtl::CurrToStr(v));
     default: return SetDouble(field, v.ToDouble());
+    }
+}
+
+void TRowWriter::SetScaled(int field, int64_t v, int scale)
+{
+    const TFieldDef &d = FDataSet.FStore->Defs.at(field);
+    switch (d.DataType) {
+    case TFieldType::ftFMTBcd: {
+        int64_t x = 0;
+        if (!Ds::Rescale(v, scale, d.Size, x))
+            throw ERangeError(QStringLiteral("%1 is not a valid value for field '%2'").arg(Ds::ScaledToStr(v, scale), d.Name));
+        FNull[field] = 0;
+        FSlots[field] = static_cast<uint64_t>(x);
+        return;
+    }
+    case TFieldType::ftCurrency: return SetCurrency(field, Currency::FromScaled(v, scale));
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBoolean: {
+        int64_t x = 0;
+        Ds::Rescale(v, scale, 0, x);
+        return SetInt(field, x);
+    }
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: return SetString(field, Ds::ScaledToStr(v, scale));
+    default: return SetDouble(field, Ds::ScaledToDouble(v, scale));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Ds.Filter.h"
+#include "Ds.Convert.h"
 #include "Ds.DataSet.h"
 #include "Rtl.SysUtils.h"
 #include <vector>
@@ -247,6 +248,30 @@ TFilterParser::TPredicate TFilterParser::Parse(const QString &text, const TDataS
                         return false;
                     const int a = f.AsBoolean() ? 1 : 0, b = want ? 1 : 0;
                     return test(a < b ? -1 : (a > b ? 1 : 0));
+                });
+            } else if (type == TFieldType::ftFMTBcd) {
+                // Compared exactly: both sides at the larger scale in 128 bits.
+                __int128 digits;
+                int decimals;
+                if (!Ds::ParseDecimal(lit.Text, QLatin1Char(','), true, digits, decimals) || decimals > 18)
+                    throw EDatabaseError(QStringLiteral("'%1' is not a valid number in the filter").arg(lit.Text));
+                __int128 limit = 1;
+                for (int k = 0; k < 20 + decimals; ++k)
+                    limit *= 10;
+                const bool huge = digits >= limit || digits <= -limit;  // beyond every 64-bit value
+                parts.push_back([fi, digits, decimals, huge, test](const TDataSet &d) {
+                    const TField &f = d.Fields(fi);
+                    if (f.IsNull())
+                        return false;
+                    if (huge)
+                        return test(digits > 0 ? -1 : 1);
+                    const TBcd b = f.AsBcd();
+                    __int128 x = b.Value, y = digits;
+                    for (int k = b.Scale; k < decimals; ++k)
+                        x *= 10;
+                    for (int k = decimals; k < b.Scale; ++k)
+                        y *= 10;
+                    return test(x < y ? -1 : (x > y ? 1 : 0));
                 });
             } else {
                 const bool isDate = type == TFieldType::ftDate || type == TFieldType::ftTime || type == TFieldType::ftDateTime;

@@ -1,4 +1,5 @@
 #include "Ds.Firebird.h"
+#include "Ds.Convert.h"
 #include <QRegularExpression>
 
 namespace {
@@ -17,16 +18,28 @@ QString QuoteIfNeeded(const QString &name)
 }
 }  // namespace
 
-TFieldType TDataSetFb::FieldTypeOf(const Fb::TFbColumn &c)
+bool TDataSetFb::FitsCurrency(const Fb::TFbColumn &c, int precision)
+{
+    const int scale = -c.Scale;
+    if (scale > 4)
+        return false;
+    if (c.SqlType != SqlInt64 || scale == 4)
+        return true;  // 9 digits at most, or the very count of ten-thousandths Currency keeps
+    return precision > 0 && precision - scale <= 14;
+}
+
+TFieldType TDataSetFb::FieldTypeOf(const Fb::TFbColumn &c, int precision)
 {
     using K = Fb::TFbValueKind;
     switch (c.Kind) {
     case K::Integer:
+    case K::Currency:
         if (c.Scale < 0)
-            return TFieldType::ftFloat;
+            return FitsCurrency(c, precision) ? TFieldType::ftCurrency : TFieldType::ftFMTBcd;
+        if (c.Kind == K::Currency)
+            return TFieldType::ftCurrency;
         return c.SqlType == SqlInt64 ? TFieldType::ftLargeint : TFieldType::ftInteger;
     case K::Double: return TFieldType::ftFloat;
-    case K::Currency: return TFieldType::ftCurrency;
     case K::String: return c.SqlType == SqlBlob ? TFieldType::ftMemo : TFieldType::ftString;
     case K::Bytes: return TFieldType::ftBlob;
     case K::Date: return TFieldType::ftDate;
@@ -53,14 +66,53 @@ TFieldType TDataSetFb::FieldTypeOf(const Fb::TFbColumn &c)
 }
 
 namespace {
-std::vector<TFieldDef> FieldDefsOf(const std::vector<Fb::TFbColumn> &columns)
+// The declared precision of scaled BIGINT columns of base tables, which the column's metadata does
+// not carry; 0 where unknown (expressions, or no connection to ask).
+std::vector<int> PrecisionsOf(const std::vector<Fb::TFbColumn> &columns, Fb::TFbConnection *conn)
+{
+    std::vector<int> out(columns.size(), 0);
+    if (!conn)
+        return out;
+    // One catalog select for every column that needs it.
+    QStringList terms;
+    Fb::TFbParams p;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Fb::TFbColumn &c = columns[i];
+        if (c.SqlType != SqlInt64 || c.Scale >= 0 || c.Scale < -3 || c.Relation.isEmpty() || c.Field.isEmpty())
+            continue;
+        const int n = static_cast<int>(terms.size());
+        terms << QStringLiteral("(RF.RDB$RELATION_NAME = :R%1 AND RF.RDB$FIELD_NAME = :F%1)").arg(n);
+        p.Add(QStringLiteral("R%1").arg(n)).SetAsString(c.Relation);
+        p.Add(QStringLiteral("F%1").arg(n)).SetAsString(c.Field);
+    }
+    if (terms.isEmpty())
+        return out;
+    const Fb::TFbResult r = conn->OpenQuery(QStringLiteral(
+        "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_PRECISION FROM RDB$RELATION_FIELDS RF "
+        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE ") + terms.join(QStringLiteral(" OR ")), p);
+    for (const auto &row : r.Rows) {
+        if (row.size() < 3 || row[2].IsNull())
+            continue;
+        const QString rel = row[0].AsString(), field = row[1].AsString();
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].Relation == rel && columns[i].Field == field)
+                out[i] = static_cast<int>(row[2].AsInt64());
+    }
+    return out;
+}
+
+std::vector<TFieldDef> FieldDefsOf(const std::vector<Fb::TFbColumn> &columns, Fb::TFbConnection *conn = nullptr)
 {
     std::vector<TFieldDef> defs;
-    for (const auto &c : columns) {
+    const std::vector<int> precisions = PrecisionsOf(columns, conn);
+    for (size_t ci = 0; ci < columns.size(); ++ci) {
+        const Fb::TFbColumn &c = columns[ci];
         TFieldDef d;
         d.Name = c.Name;
-        d.DataType = TDataSetFb::FieldTypeOf(c);
-        d.Size = d.DataType == TFieldType::ftString ? c.Length : 0;
+        d.DataType = TDataSetFb::FieldTypeOf(c, precisions[ci]);
+        d.Size = d.DataType == TFieldType::ftString ? c.Length : (d.DataType == TFieldType::ftFMTBcd ? -c.Scale : 0);
+        if (d.DataType == TFieldType::ftFMTBcd)
+            d.Precision = precisions[ci] > 0 ? precisions[ci] : (c.SqlType == SqlInt64 ? 18 : 9);
         d.Origin = c.Field;
         d.Relation = c.Relation;
         if (c.Field.isEmpty() || c.Relation.isEmpty())
@@ -93,6 +145,14 @@ void WriteRow(TRowWriter &w, const std::vector<TFieldDef> &defs, const Fb::TFbRo
         case TFieldType::ftLargeint: w.SetInt(i, v.AsInt64()); break;
         case TFieldType::ftFloat: w.SetDouble(i, v.AsDouble()); break;
         case TFieldType::ftCurrency: w.SetCurrency(i, v.AsCurrency()); break;
+        case TFieldType::ftFMTBcd:
+            if (v.Kind() == Fb::TFbValueKind::Integer)
+                w.SetScaled(i, v.Unscaled(), v.Scale());
+            else if (v.Kind() == Fb::TFbValueKind::Currency)
+                w.SetScaled(i, v.AsCurrency().Raw(), 4);
+            else
+                w.SetDouble(i, v.AsDouble());
+            break;
         case TFieldType::ftDate:
         case TFieldType::ftTime:
         case TFieldType::ftDateTime: w.SetDouble(i, v.AsDateTime()); break;
@@ -124,7 +184,7 @@ void TDataSetFb::Open(TDataSet &ds, Fb::TFbConnection &conn, const QString &sql,
     // Row by row from the cursor: the whole result never sits in memory beside the data set.
     Fb::TFbCursor cursor(conn, sql, params);
     ds.Close();
-    const std::vector<TFieldDef> defs = FieldDefsOf(cursor.Columns());
+    const std::vector<TFieldDef> defs = FieldDefsOf(cursor.Columns(), &conn);
     ds.FieldDefs() = defs;
     try {
         ds.LoadRows([&](TRowWriter &w) {
@@ -150,6 +210,25 @@ Fb::TFbValue TFbUpdateExecutor::ToFbValue(TFieldType type, const QVariant &v)
         if (v.metaType() == QMetaType::fromType<Currency>())
             return Fb::TFbValue::FromCurrency(v.value<Currency>());
         return Fb::TFbValue::FromCurrency(Currency::FromDouble(v.toDouble()));
+    case TFieldType::ftFMTBcd:
+        if (v.metaType() == QMetaType::fromType<TBcd>()) {
+            const TBcd b = v.value<TBcd>();
+            return Fb::TFbValue::FromInt(b.Value, b.Scale);
+        }
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return Fb::TFbValue::FromCurrency(v.value<Currency>());
+        if (v.typeId() == QMetaType::QString) {
+            __int128 digits;
+            int decimals;
+            int64_t x;
+            if (Ds::ParseDecimal(v.toString(), QLatin1Char(','), true, digits, decimals) && decimals <= 18 &&
+                Ds::Rescale(digits, decimals, decimals, x))
+                return Fb::TFbValue::FromInt(x, decimals);
+            return Fb::TFbValue::FromString(v.toString());  // the database says what is wrong with it
+        }
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return Fb::TFbValue::FromDouble(v.toDouble());
+        return Fb::TFbValue::FromInt(v.toLongLong());
     case TFieldType::ftDate: return Fb::TFbValue::FromDate(v.toDouble());
     case TFieldType::ftTime: return Fb::TFbValue::FromTime(v.toDouble());
     case TFieldType::ftDateTime: return Fb::TFbValue::FromTimestamp(v.toDouble());
@@ -168,6 +247,7 @@ Fb::TFbValueKind KindOf(TFieldType t)
     case TFieldType::ftLargeint: return K::Integer;
     case TFieldType::ftFloat: return K::Double;
     case TFieldType::ftCurrency: return K::Currency;
+    case TFieldType::ftFMTBcd: return K::Integer;
     case TFieldType::ftDate: return K::Date;
     case TFieldType::ftTime: return K::Time;
     case TFieldType::ftDateTime: return K::Timestamp;

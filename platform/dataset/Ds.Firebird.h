@@ -13,8 +13,12 @@ public:
     // Runs a select on the connection and loads its rows as they are fetched, one at a time.
     // A failing fetch leaves the data set closed.
     static void Open(TDataSet &ds, Fb::TFbConnection &conn, const QString &sql, const Fb::TFbParams &params = {});
-    // The field kind a column becomes.
-    static TFieldType FieldTypeOf(const Fb::TFbColumn &column);
+    // The field kind a column becomes. A NUMERIC/DECIMAL becomes a Currency field when every value
+    // its type can hold fits Currency exactly (scale <= 4 and at most 14 whole digits), an FMTBcd
+    // otherwise; `precision` is the declared one, 0 when unknown (then a scaled BIGINT below four
+    // decimals becomes an FMTBcd).
+    static TFieldType FieldTypeOf(const Fb::TFbColumn &column, int precision = 0);
+    static bool FitsCurrency(const Fb::TFbColumn &column, int precision);
 };
 
 // Runs the generated statements of ApplyUpdates on a connection.

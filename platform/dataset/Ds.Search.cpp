@@ -90,8 +90,9 @@ TDateTime KeyDate(const QVariant &v, TFieldType t)
 }
 
 // Stores a search value in field i of a key record, in the field's own kind.
-void StoreKey(TRecordData &r, int i, TFieldType t, const QVariant &v, const TRecordLayout &l)
+void StoreKey(TRecordData &r, int i, const TFieldDef &d, const QVariant &v, const TRecordLayout &l)
 {
+    const TFieldType t = d.DataType;
     if (!v.isValid() || v.isNull())
         return r.SetNull(i, l);
     switch (t) {
@@ -113,6 +114,7 @@ void StoreKey(TRecordData &r, int i, TFieldType t, const QVariant &v, const TRec
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
             return r.SetInt(i, Currency::FromDouble(v.toDouble()).Raw(), l);
         return r.SetInt(i, Currency::FromScaled(KeyInt(v), 0).Raw(), l);
+    case TFieldType::ftFMTBcd: return r.SetInt(i, Ds::VariantToScaled(v, d.Size, d.Name), l);
     case TFieldType::ftFloat: return r.SetDouble(i, KeyDouble(v), l);
     case TFieldType::ftDate: return r.SetDouble(i, Rtl::DateOf(KeyDate(v, t)), l);
     case TFieldType::ftTime: return r.SetDouble(i, Rtl::TimeOf(KeyDate(v, t)), l);
@@ -133,7 +135,7 @@ TRecordData TDataSet::BuildKey(const std::vector<TSortField> &fields, const QVar
     TRecordData key = FStore->Empty;
     const auto &l = FStore->Layout;
     for (qsizetype k = 0; k < values.size() && k < static_cast<qsizetype>(fields.size()); ++k)
-        StoreKey(key, fields[k].Field, FStore->Defs[fields[k].Field].DataType, values[k], l);
+        StoreKey(key, fields[k].Field, FStore->Defs[fields[k].Field], values[k], l);
     return key;
 }
 

@@ -1,4 +1,5 @@
 #include "Ds.Stream.h"
+#include "Ds.Convert.h"
 #include "Rtl.DateTime.h"
 #include <QBuffer>
 #include <QCborStreamReader>
@@ -28,7 +29,7 @@ const struct {
     {"integer", TFieldType::ftInteger}, {"largeint", TFieldType::ftLargeint}, {"float", TFieldType::ftFloat},
     {"currency", TFieldType::ftCurrency}, {"string", TFieldType::ftString}, {"memo", TFieldType::ftMemo},
     {"date", TFieldType::ftDate}, {"time", TFieldType::ftTime}, {"datetime", TFieldType::ftDateTime},
-    {"boolean", TFieldType::ftBoolean}, {"blob", TFieldType::ftBlob},
+    {"boolean", TFieldType::ftBoolean}, {"blob", TFieldType::ftBlob}, {"decimal", TFieldType::ftFMTBcd},
 };
 
 QString Describe(const QCborStreamReader &r)
@@ -402,7 +403,9 @@ private:
                 Fail(QStringLiteral("falta a chave \"name\""));
             if (!hasType)
                 Fail(QStringLiteral("falta a chave \"type\""));
-            if (def.DataType != TFieldType::ftString)
+            if (def.DataType == TFieldType::ftFMTBcd && def.Size > 18)
+                Fail(QStringLiteral("coluna decimal com %1 casas, acima de 18").arg(def.Size));
+            if (def.DataType != TFieldType::ftString && def.DataType != TFieldType::ftFMTBcd)
                 def.Size = 0;
             FReader.leaveContainer();
             Check();
@@ -589,6 +592,57 @@ private:
         return Currency::FromDouble(d);
     }
 
+    // An exact decimal brought to `scale` decimals (half to even beyond them).
+    int64_t ReadScaled(int scale)
+    {
+        int64_t out = 0;
+        bool ok = true;
+        if (FReader.isTag()) {
+            const auto tag = quint64(FReader.toTag());
+            Advance();
+            if (tag != 4)
+                Fail(QStringLiteral("etiqueta %1 não serve para decimais").arg(tag));
+            Expect(FReader.isArray() && FReader.isLengthKnown() && FReader.length() == 2,
+                   QStringLiteral("a lista [expoente, mantissa] da etiqueta 4"));
+            FReader.enterContainer();
+            Check();
+            Expect(FReader.isInteger(), QStringLiteral("o expoente inteiro"));
+            const int64_t exp = ReadInt64();
+            Expect(FReader.isInteger(), QStringLiteral("a mantissa inteira"));
+            const int64_t mant = ReadInt64();
+            FReader.leaveContainer();
+            Check();
+            if (exp < -18 || exp > 18)
+                Fail(QStringLiteral("expoente %1 fora do intervalo").arg(exp));
+            __int128 v = mant;
+            for (int64_t k = 0; k < exp; ++k)
+                v *= 10;
+            ok = Ds::Rescale(v, exp < 0 ? static_cast<int>(-exp) : 0, scale, out);
+        } else if (FReader.isString()) {
+            const QString t = ReadText(64);
+            __int128 digits;
+            int decimals;
+            if (!Ds::ParseDecimal(t, QLatin1Char('.'), false, digits, decimals) || t.contains(QLatin1Char(' ')))
+                Fail(QStringLiteral("decimal \"%1\" fora do formato -123.45").arg(t.left(64)));
+            ok = Ds::Rescale(digits, decimals, scale, out);
+        } else if (FReader.isInteger()) {
+            ok = Ds::Rescale(ReadInt64(), 0, scale, out);
+        } else {
+            Expect(FReader.isFloat16() || FReader.isFloat() || FReader.isDouble(), QStringLiteral("um decimal"));
+            const double d = ReadFloat();
+            if (!std::isfinite(d))
+                Fail(QStringLiteral("decimal fora do intervalo"));
+            try {
+                out = Ds::VariantToScaled(QVariant(d), scale, QString());
+            } catch (const Exception &) {
+                ok = false;
+            }
+        }
+        if (!ok)
+            Fail(QStringLiteral("decimal fora do intervalo"));
+        return out;
+    }
+
     void ReadValue(TRowWriter &w, int i)
     {
         if (FReader.isNull()) {
@@ -626,6 +680,11 @@ private:
                 Fail(QStringLiteral("decimal fora do intervalo"));
             }
             w.SetCurrency(i, c);
+            break;
+        }
+        case TFieldType::ftFMTBcd: {
+            const int scale = FColumns[i].Size;
+            w.SetScaled(i, ReadScaled(scale), scale);
             break;
         }
         case TFieldType::ftString:
@@ -733,7 +792,7 @@ void TCborDataSetEncoder::Begin(const std::vector<TFieldDef> &columns, qint64 ro
     w.endMap();
     w.startArray(columns.size());
     for (const auto &c : columns) {
-        const bool sized = c.DataType == TFieldType::ftString && c.Size > 0;
+        const bool sized = (c.DataType == TFieldType::ftString && c.Size > 0) || c.DataType == TFieldType::ftFMTBcd;
         w.startMap(sized ? 3 : 2);
         w.append(QLatin1StringView("name"));
         w.append(c.Name);
@@ -789,6 +848,24 @@ void TCborDataSetEncoder::WriteRow(const TDataSet &ds)
                 w.append(t);
             } else {
                 int64_t mant = c.Raw(), exp = -4;
+                while (exp < 0 && mant % 10 == 0) {
+                    mant /= 10;
+                    ++exp;
+                }
+                w.append(QCborTag(4));
+                w.startArray(2);
+                w.append(qint64(exp));
+                w.append(qint64(mant));
+                w.endArray();
+            }
+            break;
+        }
+        case TFieldType::ftFMTBcd: {
+            const TBcd b = f.AsBcd();
+            if (FImpl->Options.DecimalsAsText) {
+                w.append(Ds::ScaledToStr(b.Value, b.Scale, QLatin1Char('.')));
+            } else {
+                int64_t mant = b.Value, exp = -b.Scale;
                 while (exp < 0 && mant % 10 == 0) {
                     mant /= 10;
                     ++exp;

@@ -26,6 +26,9 @@ enum class TFieldType {
     ftBoolean,
     ftMemo,
     ftBlob,
+    // Exact decimal: a 64-bit count of 10^-Size units (Size = scale, 0..18), for NUMERIC/DECIMAL
+    // columns that Currency cannot hold exactly.
+    ftFMTBcd,
 };
 QString FieldTypeName(TFieldType t);  // "Integer", "String", ... for messages
 
@@ -52,6 +55,7 @@ struct TFieldDef {
     QString Name;
     TFieldType DataType = TFieldType::ftString;
     int Size = 0;
+    int Precision = 0;  // digits of an ftFMTBcd column, 0 when unknown
     bool Required = false;
     bool ReadOnly = false;
     QString Origin;    // base column name, for generated updates (empty: Name)
@@ -68,12 +72,22 @@ struct TIndexDef {
     QString CaseInsFields;
 };
 
+// An exact decimal as a QVariant carries it: Value * 10^-Scale. Converts to double and, in the
+// fixed Brazilian format, to QString.
+struct TBcd {
+    int64_t Value = 0;
+    int Scale = 0;
+    bool operator==(const TBcd &o) const { return Value == o.Value && Scale == o.Scale; }
+};
+Q_DECLARE_METATYPE(TBcd)
+
 // One generated statement of ApplyUpdates. Parameters are named in the text as :NAME.
 struct TSqlParam {
     QString Name;
     TFieldType DataType = TFieldType::ftUnknown;
     // Invalid for NULL; kinds as TField::AsVariant gives them, except that a currency value is the
-    // exact Currency (value<Currency>()), which still converts with toDouble().
+    // exact Currency (value<Currency>()) and an exact decimal a TBcd, which both still convert
+    // with toDouble().
     QVariant Value;
 };
 

@@ -1,4 +1,5 @@
 #include "Ds.UpdateSql.h"
+#include "Ds.Convert.h"
 #include "Ds.DataSet.h"
 #include "Ds.Record.h"
 #include <QRegularExpression>
@@ -99,6 +100,7 @@ void TUpdateSqlBuilder::StoreReturned(TDataRow &row, const QString &field, const
     switch (f->DataType()) {
     case TFieldType::ftFloat: row.Data.SetDouble(f->Index(), v.toDouble(), l); break;
     case TFieldType::ftCurrency: row.Data.SetInt(f->Index(), Currency::FromScaled(v.toLongLong(), 0).Raw(), l); break;
+    case TFieldType::ftFMTBcd: row.Data.SetInt(f->Index(), Ds::VariantToScaled(v, f->Size(), f->FieldName()), l); break;
     case TFieldType::ftString:
     case TFieldType::ftMemo: row.Data.SetString(f->Index(), v.toString(), l); break;
     case TFieldType::ftInteger:
@@ -120,6 +122,7 @@ void TUpdateSqlBuilder::FillAutoInc(TDataRow &row, IUpdateExecutor &executor) co
     switch (f.DataType()) {
     case TFieldType::ftFloat: row.Data.SetDouble(f.Index(), static_cast<double>(v), l); break;
     case TFieldType::ftCurrency: row.Data.SetInt(f.Index(), Currency::FromScaled(v, 0).Raw(), l); break;
+    case TFieldType::ftFMTBcd: row.Data.SetInt(f.Index(), Ds::VariantToScaled(QVariant(static_cast<qlonglong>(v)), f.Size(), f.FieldName()), l); break;
     case TFieldType::ftString: row.Data.SetString(f.Index(), QString::number(v), l); break;
     default: row.Data.SetInt(f.Index(), v, l); break;
     }

@@ -73,6 +73,42 @@ TEST_F(Conexoes, AdministratorPasswordIsASetting)
     }
 }
 
+// The password scrambler's key was built into the program: a setting now, with the same default,
+// handed to the session record, and written to no log.
+TEST_F(Conexoes, ScramblerKeyIsASetting)
+{
+    EXPECT_EQ(TAjustesBanco{}.ChaveSenha, QStringLiteral("Vq&&n4ubG71K96"));
+    Variaveis().Limpa();
+    EXPECT_EQ(Variaveis().ChaveSenha, QStringLiteral("Vq&&n4ubG71K96"));
+
+    WriteFile(QStringLiteral("Ostravelkin.ini"), "[Banco]\r\nChaveSenha=Outra&Chave42\r\n");
+    CarregaAjustesBanco(TempFile(QStringLiteral("Ostravelkin.ini")));
+    EXPECT_EQ(AjustesBanco().ChaveSenha, QStringLiteral("Outra&Chave42"));
+    EXPECT_EQ(Variaveis().ChaveSenha, QStringLiteral("Outra&Chave42"));
+    EXPECT_EQ(AjustesBanco().SenhaAdministrador, Servidor->Password) << "a key missing from the file keeps its value";
+    Variaveis().Limpa();
+    EXPECT_EQ(Variaveis().ChaveSenha, QStringLiteral("Outra&Chave42")) << "a new session takes the setting";
+
+    ConfiguraGlobais();
+    Variaveis().GravaLog = QStringLiteral("SIM");
+    QDir().mkpath(TempPath() + QStringLiteral("/SRV/LOG"));
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    dmBase()->ExecQuery(F_DM()->TMP(), QString(), true);
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELEC 1 FROM RDB$DATABASE"));
+    EXPECT_THROW(dmBase()->ExecQuery(F_DM()->TMP(), QString(), true), EErroBanco);
+    const QStringList logs = QDir(TempPath() + QStringLiteral("/SRV/LOG")).entryList(QDir::Files);
+    ASSERT_FALSE(logs.isEmpty());
+    QStringList arquivos = QDir(TempPath()).entryList(QDir::Files) + logs;
+    arquivos.removeAll(QStringLiteral("Ostravelkin.ini"));  // the settings file itself
+    ASSERT_GE(arquivos.size(), 3);  // CONFIG.INI, the error log, the SQL log
+    for (const QString &f : arquivos) {
+        const QByteArray bytes = ReadFile(f) + ReadFile(QStringLiteral("SRV/LOG/") + f);
+        EXPECT_FALSE(bytes.contains("Outra&Chave42")) << f.toStdString();
+    }
+}
+
 TEST_F(Conexoes, WithoutLocationThereIsNoConnection)
 {
     ConfiguraGlobais();

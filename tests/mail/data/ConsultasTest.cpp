@@ -289,3 +289,36 @@ TEST(ServicosSemTela, AnswerTheFocusedButton)
     Mensagem(QStringLiteral("?"), QStringLiteral("t"), {TBotaoMensagem::bmOK}, QLatin1Char('A'), 1);
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(900));
 }
+
+// Which selects may stay prepared for a whole run of probes: those that hold no user table.
+TEST(LeSoCatalogo, OnlySelectsOfSystemTables)
+{
+    const struct {
+        const char *sql;
+        bool catalogo;
+    } casos[] = {
+        {"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 AND RDB$RELATION_NAME = 'PAR'", true},
+        {"select rf.rdb$field_name from\r\nrdb$relation_fields rf join\r\n rdb$fields f join\r\n   rdb$types t on "
+         "t.rdb$field_name = 'RDB$FIELD_TYPE' and f.rdb$field_type = t.rdb$type on rf.rdb$field_source = "
+         "f.rdb$field_name where (rf.rdb$field_name = 'X')", true},
+        {"SELECT A.RDB$RELATION_NAME FROM RDB$RELATION_CONSTRAINTS,\r\nRDB$INDICES,\r\nRDB$INDEX_SEGMENTS\r\nWHERE 1=1 ORDER BY 1", true},
+        {"SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R LEFT JOIN RDB$VIEW_RELATIONS V ON 1=1", true},
+        {"SELECT MON$ATTACHMENT_ID FROM MON$ATTACHMENTS", true},
+        {"SELECT FIRST 1 1 FROM PAR WHERE EMPCODIGO IS NULL", false},
+        {"SELECT * FROM RDB$RELATIONS, PAR", false},
+        {"SELECT * FROM RDB$RELATIONS R JOIN PAR P ON 1=1", false},
+        {"SELECT * FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN (SELECT NOME FROM PAR)", false},
+        {"SELECT * FROM (SELECT * FROM RDB$RELATIONS)", false},
+        {"SELECT * FROM \"RDB$RELATIONS\"", false},
+        {"SELECT * FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOME", false},
+        {"SELECT 'FROM PAR' FROM RDB$DATABASE", true},
+        {"SELECT 1 FROM RDB$DATABASE WHERE 'x' = 'x", false},
+        {"SELECT 1", false},
+        {"UPDATE RDB$RELATIONS SET RDB$DESCRIPTION = NULL", false},
+        {"EXECUTE BLOCK AS BEGIN END", false},
+        {"SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE", true},
+        {"SELECT SUBSTRING(RDB$RELATION_NAME FROM 1 FOR 3) FROM RDB$RELATIONS", false},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(LeSoCatalogo(QString::fromLatin1(c.sql)), c.catalogo) << c.sql;
+}

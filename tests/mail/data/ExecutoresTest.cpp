@@ -38,7 +38,11 @@ TEST_F(Executores, TheTableModuleHoldsASetPerTable)
         ASSERT_NE(F_DM()->FindProvider(chave + QStringLiteral("DSP")), nullptr) << chave.toStdString();
         ASSERT_EQ(F_DM()->FindClientDataSet(chave + QStringLiteral("CDS"))->Provider()->DataSet(), F_DM()->FindQuery(chave));
     }
-    EXPECT_EQ(F_DM()->Queries().size(), size_t(171 + 63 + 1));
+    // plus a set per registered table that had none
+    size_t registradas = 0;
+    for (const QString &t : TabelasRegistradasExecutor())
+        registradas += !ChavesAbreSQLTabela().contains(t) && !TF_DM::TabelasAvulsas().contains(t);
+    EXPECT_EQ(F_DM()->Queries().size(), size_t(171 + 63 + 1) + registradas);
     EXPECT_FALSE(F_DM()->SQLDataSet().ParamCheck());
     EXPECT_NE(dmLog()->FindClientDataSet(QStringLiteral("CORREIOCDS")), nullptr);
     EXPECT_NE(dmBase()->FindClientDataSet(QStringLiteral("TABELASCDS")), nullptr);
@@ -84,6 +88,43 @@ TEST_F(Executores, UnknownKeyRaisesAndRunsNothing)
     }
     EXPECT_EQ(Conta(QStringLiteral("DADOS.FDB"), QStringLiteral("PRO")), 0);
     EXPECT_FALSE(F_DM()->TransacaoAtiva(QString()));
+}
+
+// The layer cannot list the schema updater's tables; the updater registers them, and every table
+// then has its executor and query set. Any other key still raises.
+TEST_F(Executores, RegisteredTablesRunUnderTheirKeysAndOthersStillRaise)
+{
+    const QString chave = QStringLiteral("ZZREGISTRADA");
+    ASSERT_EQ(F_DM()->FindQuery(chave), nullptr);
+    Texto(QStringLiteral("INSERT INTO PRO (CODIGO) VALUES (7)"));
+    EXPECT_THROW(ExecutaSQLTabela(chave, QString()), EErroBanco);
+    EXPECT_FALSE(TabelaPrevistaExecutor(chave));
+
+    RegistraTabelasExecutor({chave, QStringLiteral("PAR"), QStringLiteral("PWP")});
+    EXPECT_TRUE(TabelaPrevistaExecutor(chave));
+    EXPECT_TRUE(TabelasRegistradasExecutor().contains(chave));
+    EXPECT_TRUE(TabelasRegistradasExecutor().contains(QStringLiteral("PWP")));  // a set, but no key until now
+    EXPECT_FALSE(TabelasRegistradasExecutor().contains(QStringLiteral("PAR")));
+    ASSERT_NE(F_DM()->FindQuery(chave), nullptr);
+    EXPECT_EQ(F_DM()->ClientDataSet(chave + QStringLiteral("CDS")).Provider(), F_DM()->FindProvider(chave + QStringLiteral("DSP")));
+
+    Texto(QStringLiteral("INSERT INTO PRO (CODIGO) VALUES (7)"));
+    ExecutaSQLTabela(chave, QString());
+    EXPECT_EQ(Variaveis().LinhasAfetadas, 1);
+    EXPECT_EQ(Conta(QStringLiteral("DADOS.FDB"), QStringLiteral("PRO")), 1);
+    Texto(QStringLiteral("SELECT CODIGO FROM PRO"));
+    AbreSQLTabela(chave, QString());
+    EXPECT_EQ(F_DM()->ClientDataSet(chave + QStringLiteral("CDS")).RecordCount(), 1);
+
+    // a table module made afterwards has the set from the start
+    Modulos.reset();
+    Modulos = std::make_unique<TModulosDados>();
+    EXPECT_NE(F_DM()->FindQuery(chave), nullptr);
+
+    EXPECT_THROW(ExecutaSQLTabela(QStringLiteral("ZZOUTRA"), QString()), EErroBanco);
+    for (const QString &ruim : {QStringLiteral("zz"), QStringLiteral("PRO; DROP TABLE PRO"), QString(), QStringLiteral("1PRO")})
+        EXPECT_THROW(RegistraTabelasExecutor({ruim}), Exception) << ruim.toStdString();
+    EXPECT_FALSE(TabelaPrevistaExecutor(QStringLiteral("PRO; DROP TABLE PRO")));
 }
 
 TEST_F(Executores, AbreSQLTabelaLeavesQueryAndClientDataSetOpen)

@@ -302,3 +302,30 @@ TEST_F(PerdaConexao, TableOpenerReconnectsAndOpens)
     AbreSQLTabela(QStringLiteral("PAR"), QString());
     EXPECT_EQ(F_DM()->ClientDataSet(QStringLiteral("PARCDS")).RecordCount(), 1);
 }
+
+// A catalogue read on the connection's probe run: a link cut between two reads is a lost
+// connection like any other; the user is told and the read runs again on the new attachment.
+TEST_F(PerdaConexao, CatalogueReadOnTheProbeRunReconnectsAndRunsAgain)
+{
+    const QString sql = QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PRO'");
+    TSQLQuery &q = dmBase()->TMP();
+    LimpaComandoSQL();
+    AdicionaComandoSQL(sql);
+    ASSERT_EQ(dmBase()->AbreQueryLinhas(q, QString()).Rows.size(), 1u);
+    TSQLConnection *c = dmBase()->GetConnection(QString());
+    EXPECT_EQ(c->Sondagem().PreparedCount(), 1);
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+
+    Proxy->Cut();
+    LimpaComandoSQL();
+    AdicionaComandoSQL(sql);
+    const Fb::TFbResult r = dmBase()->AbreQueryLinhas(q, QString());
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0][0].AsString().trimmed(), QStringLiteral("PRO"));
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto, AvisoDesconexao);
+    EXPECT_TRUE(c->Connected());
+    EXPECT_FALSE(TConexoes::GetInstance().ReconexaoEmAndamento());
+    EXPECT_EQ(LeLinhas(ArquivoLogErro()).filter(QStringLiteral(" : TMP  Erro no EXECSQL: ")).size(), 1);
+}

@@ -50,7 +50,7 @@ TEST_F(DataSetFbTest, LoadsColumnsAsTypedFields)
         {"CODIGO", TFieldType::ftInteger, 0},  {"NOME", TFieldType::ftString, 30},  {"PRECO", TFieldType::ftCurrency, 0},
         {"PESO", TFieldType::ftFloat, 0},      {"CADASTRO", TFieldType::ftDate, 0}, {"ALTERADO", TFieldType::ftDateTime, 0},
         {"ATIVO", TFieldType::ftBoolean, 0},   {"OBS", TFieldType::ftMemo, 0},      {"QTDE", TFieldType::ftLargeint, 0},
-        {"FATOR", TFieldType::ftFloat, 0},     {"TOTAL", TFieldType::ftCurrency, 0}, {"DOBRO", TFieldType::ftLargeint, 0},
+        {"FATOR", TFieldType::ftFMTBcd, 6},    {"TOTAL", TFieldType::ftCurrency, 0}, {"DOBRO", TFieldType::ftLargeint, 0},
     };
     for (const auto &c : cols) {
         SCOPED_TRACE(c.Name);
@@ -71,6 +71,7 @@ TEST_F(DataSetFbTest, LoadsColumnsAsTypedFields)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("OBS")).AsString(), QStringLiteral("dianteiro"));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("QTDE")).AsLargeInt(), 5000000000LL);
     EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("FATOR")).AsFloat(), 1.123456);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("FATOR")).AsString(), QStringLiteral("1,123456"));
     ds.Next();
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("PESO")).IsNull());
     EXPECT_TRUE(ds.FieldByName(QStringLiteral("CADASTRO")).IsNull());
@@ -415,3 +416,50 @@ TEST_F(DataSetFbTest, AnUpdateOrDeleteOfMoreThanOneRowFailsAndRollsBack)
 }
 
 }  // namespace
+
+// NUMERIC columns Currency cannot hold exactly become FMTBcd fields, chosen from the declared
+// precision; the rest stay Currency. Values load exactly whether loaded from a cursor or a result.
+TEST_F(DataSetFbTest, ExactDecimalsChooseTheirFieldKindAndLoadExactly)
+{
+    Conn->ExecSQL(QStringLiteral("CREATE TABLE DECS (ID INTEGER NOT NULL PRIMARY KEY, A NUMERIC(18,2), B NUMERIC(16,2), "
+                                 "C NUMERIC(18,3), D NUMERIC(9,4), E NUMERIC(4,1), F DECIMAL(18,0), G NUMERIC(18,18), H NUMERIC(9,6))"));
+    Conn->ExecSQL(QStringLiteral("INSERT INTO DECS VALUES (1, -9999999999999999.99, 99999999999999.99, 1.005, 12345.6789, 999.9, "
+                                 "999999999999999999, -0.123456789012345678, -999.999999)"));
+    const struct {
+        const char *Name;
+        TFieldType Type;
+        int Size;
+        const char *Text;
+    } cols[] = {
+        {"A", TFieldType::ftFMTBcd, 2, "-9999999999999999,99"}, {"B", TFieldType::ftCurrency, 0, "99999999999999,99"},
+        {"C", TFieldType::ftFMTBcd, 3, "1,005"},                {"D", TFieldType::ftCurrency, 0, "12345,6789"},
+        {"E", TFieldType::ftCurrency, 0, "999,9"},             {"F", TFieldType::ftLargeint, 0, "999999999999999999"},
+        {"G", TFieldType::ftFMTBcd, 18, "-0,123456789012345678"}, {"H", TFieldType::ftFMTBcd, 6, "-999,999999"},
+    };
+    const QString sql = QStringLiteral("SELECT * FROM DECS");
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way ? "from a result" : "from a cursor");
+        TDataSet ds;
+        if (way)
+            TDataSetFb::Load(ds, Conn->OpenQuery(sql));
+        else
+            TDataSetFb::Open(ds, *Conn, sql);
+        ds.First();
+        for (const auto &c : cols) {
+            SCOPED_TRACE(c.Name);
+            const TField &f = ds.FieldByName(QString::fromLatin1(c.Name));
+            // Without the catalog a scaled BIGINT below four decimals cannot be known to fit.
+            const TFieldType want = way && c.Name[0] == 'B' ? TFieldType::ftFMTBcd : c.Type;
+            EXPECT_EQ(f.DataType(), want);
+            if (want == c.Type) {
+                EXPECT_EQ(f.Size(), c.Size);
+            }
+            EXPECT_EQ(f.AsString(), QString::fromLatin1(c.Text));
+        }
+    }
+    // A sum of a NUMERIC(18,2) is an expression: exact too.
+    TDataSet sum;
+    TDataSetFb::Open(sum, *Conn, QStringLiteral("SELECT SUM(A) * 1 AS S FROM DECS"));
+    EXPECT_EQ(sum.Fields(0).DataType(), TFieldType::ftFMTBcd);
+    EXPECT_EQ(sum.Fields(0).AsString(), QStringLiteral("-9999999999999999,99"));
+}

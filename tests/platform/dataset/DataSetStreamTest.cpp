@@ -217,7 +217,7 @@ TEST(DataSetStreamTest, BrokenAndHostileStreamsFailClearly)
          QStringLiteral("formato \"fdac\" desconhecido"), QStringLiteral("no cabeçalho")},
         {"version 2", Cbor(QCborArray{QCborMap{{QStringLiteral("format"), QStringLiteral("tarvondo-dataset")}, {QStringLiteral("version"), 2}}}),
          QStringLiteral("versão 2 não suportada"), QStringLiteral("no cabeçalho")},
-        {"unknown type", Stream({Col("V", "decimal")}, {}), QStringLiteral("tipo de coluna \"decimal\" desconhecido"), QStringLiteral("na coluna 1")},
+        {"unknown type", Stream({Col("V", "money")}, {}), QStringLiteral("tipo de coluna \"money\" desconhecido"), QStringLiteral("na coluna 1")},
         {"repeated column", Stream({Col("V", "integer"), Col("v", "string")}, {}), QStringLiteral("coluna \"v\" repetida"), QStringLiteral("na coluna 2")},
         {"no columns", Stream({}, {}), QStringLiteral("0 colunas; o data set deve ter de 1 a 4096"), QStringLiteral("na coluna 0")},
         {"text for integer", Stream({Col("CODIGO", "integer")}, {QCborArray{1}, QCborArray{QStringLiteral("2")}}),
