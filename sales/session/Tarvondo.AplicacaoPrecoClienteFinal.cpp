@@ -15,8 +15,13 @@ QString TAplicacaoPrecoClienteFinal::TextoFator(double aPercentual)
 
 void TAplicacaoPrecoClienteFinal::AplicarAcrescimo(double aPercentual)
 {
+    AplicarAcrescimo(aPercentual, FSessao.RepositorioLocal());
+}
+
+void TAplicacaoPrecoClienteFinal::AplicarAcrescimo(double aPercentual, TDbEngineAbstract *aBanco)
+{
     const QString f = TextoFator(aPercentual);
-    IQueryEnginePtr q = TQueryEngine::New(FSessao.RepositorioLocal());
+    IQueryEnginePtr q = TQueryEngine::New(aBanco);
     q->Reset()
         .Add(QStringLiteral("UPDATE PRO SET"))
         .Add(QStringLiteral("PRO_PVN_AJUS = iif(COALESCE(PRECO_LIQ_APRAZO, 0) > 0, PRECO_LIQ_APRAZO + (PRECO_LIQ_APRAZO * %1),  PRO_PVN + (PRO_PVN * %1)),").arg(f))

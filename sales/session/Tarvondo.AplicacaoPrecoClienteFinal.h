@@ -5,6 +5,8 @@
 
 class TDadosSessao;
 
+class TDbEngineAbstract;
+
 class TAplicacaoPrecoClienteFinal {
 public:
     explicit TAplicacaoPrecoClienteFinal(TDadosSessao &aSessao) : FSessao(aSessao) {}
@@ -12,6 +14,8 @@ public:
     // aPercentual as 15 for 15 %; it acts as rounded to two decimals of the factor (12.5 -> 0.13).
     // Database errors propagate unchanged.
     void AplicarAcrescimo(double aPercentual);
+    // The same on another attachment to the local file (the download thread's own).
+    void AplicarAcrescimo(double aPercentual, TDbEngineAbstract *aBanco);
 
     // The factor as it goes into the statement: "0.10" for 10, always with a point.
     static QString TextoFator(double aPercentual);

@@ -154,6 +154,12 @@ TDbEngineAbstract *TDadosSessao::ObterBanco(const QString &aNome)
     return it->second.get();
 }
 
+IDbEngineConfigPtr TDadosSessao::ConfiguracaoBancoLocal()
+{
+    std::lock_guard guard(FBancosLock);
+    return ObterConfiguracaoBanco(NomeBancoLocal);
+}
+
 TDbEngineAbstract *TDadosSessao::RepositorioLocal() { return ObterBanco(NomeBancoLocal); }
 
 IDAOEntidadesPtr TDadosSessao::DAOEntidades()

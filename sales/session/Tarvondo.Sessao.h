@@ -194,6 +194,8 @@ public:
     // Engine of a database file; a blank name means "tarvondo.dat". A relative name is a file in the
     // program folder.
     TDbEngineAbstract *ObterBanco(const QString &aNome);
+    // The configuration of "tarvondo.dat", for a worker that opens an attachment of its own.
+    IDbEngineConfigPtr ConfiguracaoBancoLocal();
 
 private:
     IDbEngineConfigPtr ObterConfiguracaoBanco(const QString &aNome);

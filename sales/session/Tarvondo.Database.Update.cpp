@@ -1,0 +1,758 @@
+#include "Tarvondo.Database.Update.h"
+
+#include "Ds.Stream.h"
+#include "Http.Errors.h"
+#include "Http.Json.h"
+#include "Infra.DBEngine.h"
+#include "Infra.QueryEngine.h"
+#include "Rtl.Exception.h"
+#include "Rtl.SysUtils.h"
+#include "Tarvondo.AplicacaoPrecoClienteFinal.h"
+#include "Tarvondo.RequisicaoBackend.h"
+#include "Tarvondo.Sessao.h"
+#include "Tarvondo.TipoUsuario.Enum.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <climits>
+#include <QTemporaryFile>
+#include <spdlog/spdlog.h>
+
+const QString TAtualizacaoBancoLocal::TextoSucesso = QStringLiteral("Atualização concluída com sucesso.");
+const QString TAtualizacaoBancoLocal::TextoErros = QStringLiteral("Atualização concluída com erros.");
+
+namespace {
+
+const QString CabecalhoSincronismo = QStringLiteral("X-DataHora-Sincronismo");
+
+// The run was asked to stop: leaves the step without a log row, as if it had not run.
+struct TInterrompido {};
+
+template <typename E>
+QString Rotulo(E v)
+{
+    return TLabelledEnum<E>(v).Label();
+}
+
+}  // namespace
+
+QString DuplicarApostrofos(const QString &aTexto)
+{
+    QString r = aTexto;
+    return r.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+QString FormatarDataHoraSincronismo(TDateTime aValor)
+{
+    int a, m, d, h, mi, s, ms;
+    Rtl::DecodeDate(aValor, a, m, d);
+    Rtl::DecodeTime(aValor, h, mi, s, ms);
+    return QString::asprintf("%02d/%02d/%04d %02d:%02d:%02d", d, m, a, h, mi, s);
+}
+
+TDateTime LerDataHoraSincronismo(const QString &aTexto)
+{
+    static const QRegularExpression forma(QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4}) (\d{1,2}):(\d{2}):(\d{2})\s*$)"));
+    const QRegularExpressionMatch m = forma.match(aTexto);
+    if (!m.hasMatch())
+        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(aTexto));
+    auto n = [&](int i) { return m.captured(i).toInt(); };
+    return Rtl::EncodeDate(n(3), n(2), n(1)) + Rtl::EncodeTime(n(4), n(5), n(6), 0);
+}
+
+TAtualizacaoBancoLocal::TAtualizacaoBancoLocal(TDadosSessao &aSessao) : FSessao(aSessao)
+{
+    CarregarDataUltimaAtualizacao();
+}
+
+TAtualizacaoBancoLocal::~TAtualizacaoBancoLocal()
+{
+    // Normally freed once finished; otherwise the run stops at its next row or step, and the reports
+    // it waits for on this thread are served meanwhile.
+    requestInterruption();
+    while (!wait(10))
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            QCoreApplication::processEvents();
+}
+
+void TAtualizacaoBancoLocal::Atualizar()
+{
+    if (FIniciada.exchange(true)) return;
+    start();
+}
+
+void TAtualizacaoBancoLocal::CarregarDataUltimaAtualizacao()
+{
+    IQueryEnginePtr q = TQueryEngine::New(FSessao.RepositorioLocal());
+    q->Reset().Add(QStringLiteral("SELECT ULT_ATU FROM PAR")).Open();
+    TDataSet &ds = q->DataSet();
+    FDataUltimaAtualizacao = ds.IsEmpty() || ds.FieldByName(QStringLiteral("ULT_ATU")).IsNull()
+                                 ? 0
+                                 : ds.FieldByName(QStringLiteral("ULT_ATU")).AsDateTime();
+}
+
+void TAtualizacaoBancoLocal::NoPrincipal(const std::function<void()> &aProc)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        aProc();
+        return;
+    }
+    // Waits for the main thread without holding any lock; its exception comes back here.
+    std::exception_ptr erro;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                aProc();
+            } catch (...) {
+                erro = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (erro) std::rethrow_exception(erro);
+}
+
+void TAtualizacaoBancoLocal::NotificarProgresso()
+{
+    if (isInterruptionRequested()) throw TInterrompido{};
+    if (!FOnProgressoAtualizacao) return;
+    NoPrincipal([this] { FOnProgressoAtualizacao(FTabela, FStatus, FProgressoTotal, FAvancarProgresso, FEstagio); });
+}
+
+bool TAtualizacaoBancoLocal::Roda(const QString &aCaminho) const
+{
+    return FSomente.empty() || std::find(FSomente.begin(), FSomente.end(), aCaminho) != FSomente.end();
+}
+
+void TAtualizacaoBancoLocal::run()
+{
+    try {
+        FBanco = TDBEngineFactory::Create(FSessao.ConfiguracaoBancoLocal());
+        Execute();
+    } catch (const TInterrompido &) {
+        spdlog::info("Download interrupted");
+    } catch (const std::exception &e) {
+        // The estimates, the stamp or a failure row could not be written: the chain ends here.
+        spdlog::error("Download ended early: {}", e.what());
+    }
+    FBanco.reset();
+    FTerminou = true;
+    FNotificarTerminoAoUsuario = true;
+    const QString mensagem = FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
+    for (const std::function<void()> &proc : std::vector<std::function<void()>>{
+             [&] { if (FProcOnTerminate) FProcOnTerminate(mensagem); }, [&] { if (FProcOnFinish) FProcOnFinish(); }}) {
+        try {
+            NoPrincipal(proc);
+        } catch (const std::exception &e) {
+            spdlog::error("Download end callback failed: {}", e.what());
+        }
+    }
+}
+
+void TAtualizacaoBancoLocal::Execute()
+{
+    CarregarQuantidades();
+    using T = TTabelaSincronismo;
+    const std::vector<std::pair<QString, std::function<void()>>> cadeia = {
+        {QStringLiteral("/clientes"), [&] { ExecutarPasso(PassoDownload(T::Clientes)); }},
+        {QStringLiteral("/parametros"), [&] { AtualizarParametros(); }},
+        {QStringLiteral("/produtos"), [&] { ExecutarPasso(PassoDownload(T::Produtos)); }},
+        {QStringLiteral("/saldoEstoque"), [&] { ExecutarPasso(PassoDownload(T::EstoqueProdutos)); }},
+        {QStringLiteral("/produtosAplicacao"), [&] { ExecutarPasso(PassoDownload(T::ProdutosAplicacao)); }},
+        {QStringLiteral("/produtosCodigosOriginais"), [&] { ExecutarPasso(PassoDownload(T::ProdutosCodigosOriginais)); }},
+        {QStringLiteral("/produtosCodigosSimilares"), [&] { ExecutarPasso(PassoDownload(T::ProdutosCodigosSimilares)); }},
+        {QStringLiteral("/produtosCodigosPartidas"), [&] { ExecutarPasso(PassoDownload(T::ProdutosCodigosPartida)); }},
+        {QStringLiteral("/tiposDePagamento"), [&] { ExecutarPasso(PassoDownload(T::FormaPagamento)); }},
+        {QStringLiteral("/limitesTipoDePagamento"), [&] { AtualizarLimites(); }},
+        {QStringLiteral("/empresas"), [&] { ExecutarPasso(PassoDownload(T::Empresas)); }},
+        {QStringLiteral("/variantes"), [&] { ExecutarPasso(PassoDownload(T::Variantes)); }},
+        {QStringLiteral("/itensVariantes"), [&] { ExecutarPasso(PassoDownload(T::VariantesI)); }},
+        {QStringLiteral("/itensFabricantesVariantes"), [&] { ExecutarPasso(PassoDownload(T::VariantesIFab)); }},
+        {QStringLiteral("/itensSubGruposVariantes"), [&] { ExecutarPasso(PassoDownload(T::VariantesIGrps)); }},
+        {QStringLiteral("/itensAplicacoesVariantes"), [&] { ExecutarPasso(PassoDownload(T::VariantesIApl)); }},
+        {QStringLiteral("/marcas"), [&] { ExecutarPasso(PassoDownload(T::Marca)); }},
+        {QStringLiteral("/modelos"), [&] { ExecutarPasso(PassoDownload(T::Modelo)); }},
+        {QStringLiteral("/anoModelos"), [&] { ExecutarPasso(PassoDownload(T::AnoMod)); }},
+        {QStringLiteral("/aplicacaoProdutos"), [&] { ExecutarPasso(PassoDownload(T::ProApl)); }},
+        {QStringLiteral("/produtosAplicacaoAnoModelo"), [&] { ExecutarPasso(PassoDownload(T::ProAplAnoMod)); }},
+        {QStringLiteral("PAR"), [&] { CarimboConclusao(); }},
+        {QStringLiteral("/grupoProdutos"), [&] { ExecutarPasso(PassoDownload(T::Grp)); }},
+        {QStringLiteral("/subGrupoProdutos"), [&] { ExecutarPasso(PassoDownload(T::Grps)); }},
+        {QStringLiteral("/reservaProdutos"), [&] { ExecutarPasso(PassoDownload(T::Rep)); }},
+    };
+    for (const auto &[caminho, passo] : cadeia) {
+        if (isInterruptionRequested()) throw TInterrompido{};
+        if (Roda(caminho)) passo();
+    }
+}
+
+void TAtualizacaoBancoLocal::CarregarQuantidades()
+{
+    for (const char *t : {"CLI", "PRO", "ESTOQUESALDO", "PROCO", "PROCS", "PROPART", "TPP", "TVAR", "TVARI", "TVARIFAB",
+                          "TVARIGRPS", "TVARIAPL", "MARCA", "MODELO", "ANOMOD", "PROAPL", "PROAPLANOMOD", "GRP", "GRPS",
+                          "REP", "EMP"})
+        FQuantidades[QString::fromLatin1(t)] = EstimarQuantidadeRegistros(QString::fromLatin1(t));
+}
+
+int TAtualizacaoBancoLocal::EstimarQuantidadeRegistros(const QString &aTabela)
+{
+    IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
+    q->Reset()
+        .Add(QStringLiteral("select i.RDB$INDEX_NAME as nomeIndice"))
+        .Add(QStringLiteral("FROM RDB$INDICES i"))
+        .Add(QStringLiteral("where i.RDB$INDEX_NAME like 'RDB$PRIMARY%'"))
+        .Add(QStringLiteral("and i.RDB$RELATION_NAME = :tabela;"));
+    q->Params().ParamByName(QStringLiteral("tabela")).SetAsString(aTabela);
+    q->Open();
+    if (q->DataSet().IsEmpty()) return -1;
+    const QString indice = Rtl::Trim(q->DataSet().FieldByName(QStringLiteral("nomeIndice")).AsString());
+    q->Reset().Add(QStringLiteral("SET STATISTICS INDEX ") + indice + QLatin1Char(';')).Exec(false);
+    q->Reset()
+        .Add(QStringLiteral("select"))
+        .Add(QStringLiteral("IIF(i.RDB$STATISTICS > 0, cast(1 / i.RDB$STATISTICS as INTEGER), 0) as qtde"))
+        .Add(QStringLiteral("FROM RDB$INDICES i"))
+        .Add(QStringLiteral("where i.RDB$INDEX_NAME like 'RDB$PRIMARY%'"))
+        .Add(QStringLiteral("and i.RDB$RELATION_NAME = :tabela;"));
+    q->Params().ParamByName(QStringLiteral("tabela")).SetAsString(aTabela);
+    q->Open();
+    return q->DataSet().FieldByName(QStringLiteral("qtde")).AsInteger();
+}
+
+TDateTime TAtualizacaoBancoLocal::ObterUltimaSincronizacao(TTabelaSincronismo aTabela, int aQuantidade)
+{
+    using T = TTabelaSincronismo;
+    IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
+    q->Reset()
+        .Add(QStringLiteral("SELECT * FROM SINCRONISMOS"))
+        .Add(QStringLiteral("WHERE NOMETABELA = :pNomeTabela"))
+        .Add(QStringLiteral("AND STATUS = :pStatus"))
+        .Add(QStringLiteral("ORDER BY INICIO_EM DESC"))
+        .Add(QStringLiteral("ROWS 1"));
+    q->Params().ParamByName(QStringLiteral("pNomeTabela")).SetAsString(Rotulo(aTabela));
+    q->Params().ParamByName(QStringLiteral("pStatus")).SetAsString(Rotulo(TStatusSincronismo::Sucesso));
+    q->Open();
+    TDateTime r = q->DataSet().IsEmpty() ? 0 : q->DataSet().FieldByName(QStringLiteral("INICIO_EM")).AsDateTime();
+    if (aQuantidade == 0) r = 0;
+    auto existe = [&](const char *a, const char *b) {
+        q->Reset().Add(QString::fromLatin1(a)).Add(QString::fromLatin1(b)).Add(QStringLiteral("ROWS 1")).Open();
+        return !q->DataSet().IsEmpty();
+    };
+    switch (aTabela) {
+    case T::Produtos: if (FSessao.ForcarAtualizacaoGeralProdutos()) r = 0; break;
+    case T::EstoqueProdutos: if (FSessao.ForcarAtualizacaoGeralEstoque()) r = 0; break;
+    case T::ProdutosCodigosSimilares: if (FSessao.ForcarAtualizacaoGeralSimilares()) r = 0; break;
+    case T::Clientes: if (FSessao.ForcarAtualizacaoGeralClientes()) r = 0; break;
+    case T::FormaPagamento: if (existe("SELECT CODIGO FROM TPP", "WHERE QTDEPARCELAS IS NULL")) r = 0; break;
+    case T::LimitesTipoPagamento:
+        if (existe("SELECT ID FROM TPPTARVONDOVAL", "WHERE AplicarPara IS NULL")) r = 0;
+        break;
+    default: break;
+    }
+    return r;
+}
+
+void TAtualizacaoBancoLocal::InserirSincronismo(TTabelaSincronismo aTabela, TDateTime aInicio, TDateTime aTermino,
+                                                qint64 aTotal, TStatusSincronismo aStatus)
+{
+    IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
+    q->Reset()
+        .Add(QStringLiteral("INSERT INTO SINCRONISMOS(NOMETABELA,INICIO_EM,TERMINO_EM,TOTAL_REG,STATUS,DETALHE_STATUS)"))
+        .Add(QStringLiteral("VALUES(:NOMETABELA,:INICIO_EM,:TERMINO_EM,:TOTAL_REG,:STATUS,:DETALHE_STATUS)"))
+        .Add(QStringLiteral(";"));
+    Fb::TFbParams &p = q->Params();
+    p.ParamByName(QStringLiteral("NOMETABELA")).SetAsString(Rotulo(aTabela));
+    p.ParamByName(QStringLiteral("INICIO_EM")).SetAsDateTime(aInicio);
+    p.ParamByName(QStringLiteral("TERMINO_EM")).SetAsDateTime(aTermino);
+    p.ParamByName(QStringLiteral("TOTAL_REG")).SetAsInteger(aTotal);
+    p.ParamByName(QStringLiteral("STATUS")).SetAsString(Rotulo(aStatus));
+    p.ParamByName(QStringLiteral("DETALHE_STATUS")).SetAsString(FStatus);
+    q->Exec(false);
+}
+
+namespace {
+
+bool UsuarioCliente(TDadosSessao &s) { return TTipoUsuarioHelper::EhCliente(s.Usuario().Tipo().Value()); }
+
+// The reply body in a temporary file, so that no table is ever held in memory.
+class TCorpoEmArquivo {
+public:
+    TCorpoEmArquivo()
+    {
+        if (!FArquivo.open()) throw Exception(QStringLiteral("Não foi possível criar o arquivo temporário do download"));
+    }
+    void Ligar(IRequest &r)
+    {
+        r.BodySink([this](const char *d, size_t n) {
+            if (FArquivo.write(d, static_cast<qint64>(n)) != static_cast<qint64>(n))
+                throw Exception(FArquivo.errorString());
+        });
+    }
+    void Recomecar() { FArquivo.resize(0); FArquivo.seek(0); }
+    QIODevice &Ler()
+    {
+        FArquivo.flush();
+        FArquivo.seek(0);
+        return FArquivo;
+    }
+
+private:
+    QTemporaryFile FArquivo;
+};
+
+}  // namespace
+
+void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
+{
+    TDateTime inicio = Rtl::Now();
+    try {
+        FStatus = aPasso.Textos.Verificando;
+        FTabela = aPasso.Tabela;
+        FAvancarProgresso = false;
+        FProgressoTotal = 2;
+        FEstagio = TEstagioSincronismo::EmAndamento;
+        NotificarProgresso();
+
+        const auto qtd = FQuantidades.find(aPasso.TabelaContagem);
+        const TDateTime desde = ObterUltimaSincronizacao(aPasso.Tabela, qtd == FQuantidades.end() ? -1 : qtd->second);
+
+        if (aPasso.Regra == TRegraPasso::Produtos && UsuarioCliente(FSessao) && !FAtualizouClientes)
+            throw Exception(QStringLiteral("Para atualizar os produtos é necessário atualizar os dados do cliente."));
+
+        FStatus = aPasso.Textos.Consultando;
+        FAvancarProgresso = true;
+        NotificarProgresso();
+
+        IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
+        IRequest &r = requisicao->Request();
+        if (aPasso.SemLimiteTempo) r.Timeout(FLimiteTempo > 0 ? FLimiteTempo : -1);
+        r.FallbackCharsetEncoding(QStringLiteral("raw"))
+            .Accept(QStringLiteral("*/*"))
+            .AddHeader(CabecalhoSincronismo, FormatarDataHoraSincronismo(desde))
+            .Resource(aPasso.Caminho);
+        TCorpoEmArquivo corpo;
+        corpo.Ligar(r);
+        // The wrapper's one new login and one repeat after a 401, with the body of the 401 dropped
+        // from the file before the repeat writes the data set there.
+        IResponsePtr resposta = r.Get();
+        if (resposta->StatusCode() == 401) {
+            const TCredenciais c = FSessao.Credenciais();
+            if (requisicao->Autenticar(c.Email, c.Senha)) {
+                corpo.Recomecar();
+                resposta = r.Get();
+            }
+        }
+
+        FAvancarProgresso = true;
+        NotificarProgresso();
+
+        if (resposta->StatusCode() != 200) {
+            FStatus = aPasso.Textos.NaoPossivel;
+            FAvancarProgresso = false;
+            FEstagio = TEstagioSincronismo::NaoConcluido;
+            ++FFalhasSemExcecao;
+            NotificarProgresso();
+            return;
+        }
+        if (!resposta->HasHeader(CabecalhoSincronismo))
+            throw Exception(QStringLiteral("A resposta não trouxe o cabeçalho %1").arg(CabecalhoSincronismo));
+        inicio = LerDataHoraSincronismo(resposta->Header(CabecalhoSincronismo));
+
+        FStatus = aPasso.Textos.Lendo;
+        FAvancarProgresso = false;
+        FProgressoTotal = 1;
+        NotificarProgresso();
+
+        std::shared_ptr<IDataSetDecoder> dados = TCborDataSetDecoder::New(corpo.Ler());
+        dados->Columns();
+        FAvancarProgresso = true;
+        NotificarProgresso();
+
+        const qint64 total = GravarLinhas(aPasso, *dados);
+
+        if (aPasso.Regra == TRegraPasso::Produtos && UsuarioCliente(FSessao)) AplicarMarkupCliente();
+
+        FStatus = aPasso.Textos.Sucesso;
+        InserirSincronismo(aPasso.Tabela, inicio, Rtl::Now(), total, TStatusSincronismo::Sucesso);
+        if (aPasso.Regra == TRegraPasso::Clientes) FAtualizouClientes = true;
+        FAvancarProgresso = false;
+        FEstagio = TEstagioSincronismo::ConcluidoComSucesso;
+        NotificarProgresso();
+        if (aPasso.Regra == TRegraPasso::Produtos) FSessao.SetForcarAtualizacaoGeralProdutos(false);
+        if (aPasso.Regra == TRegraPasso::Estoque) FSessao.SetForcarAtualizacaoGeralEstoque(false);
+    } catch (const Exception &e) {
+        FStatus = aPasso.Textos.PrefixoFalha + e.Message();
+        InserirSincronismo(aPasso.Tabela, inicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
+        FAvancarProgresso = false;
+        FEstagio = TEstagioSincronismo::ComErro;
+        FErros = true;
+        NotificarProgresso();
+    }
+}
+
+qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataSetDecoder &aDados)
+{
+    // Every field the step reads must be there before anything is written.
+    const std::vector<TFieldDef> &colunas = aDados.Columns();
+    auto indice = [&](const QString &campo) {
+        for (size_t i = 0; i < colunas.size(); ++i)
+            if (colunas[i].Name.compare(campo, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+        throw Exception(QStringLiteral("Os dados recebidos para a tabela %1 não têm o campo %2")
+                            .arg(Rotulo(aPasso.Tabela), campo));
+    };
+    struct TVinculo {
+        int Campo;  // -1: the session's workspace
+        TTipoCampoPasso Tipo;
+        QString Coluna;
+        Fb::TFbParam *Param = nullptr;
+    };
+    std::vector<TVinculo> vinculos;
+    for (const TColunaPasso &c : aPasso.Colunas)
+        vinculos.push_back({c.Campo.isEmpty() ? -1 : indice(c.Campo), c.Tipo, c.Coluna});
+    const int campoLinha = indice(aPasso.CampoLinha);
+
+    const qint64 declarado = aDados.DeclaredRowCount();
+    FStatus = aPasso.Textos.Salvando;
+    FAvancarProgresso = false;
+    FProgressoTotal = declarado > 0 ? static_cast<int>(std::min<qint64>(declarado, INT_MAX)) : 0;
+    NotificarProgresso();
+
+    // A customer user whose suggested discounts changed gets every product again in this run.
+    bool compararDescontos = false;
+    double somaAntiga = 0;
+    if (aPasso.Regra == TRegraPasso::Clientes && UsuarioCliente(FSessao)) {
+        IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
+        q->Reset()
+            .Add(QStringLiteral("SELECT DESCSUGERIDO, DESCSUGERIDOAVISTA"))
+            .Add(QStringLiteral("FROM CLI"))
+            .Add(QStringLiteral("WHERE CODIGO = :codigo"));
+        q->Params().ParamByName(QStringLiteral("codigo")).SetAsInteger(FSessao.Usuario().CodigoCadastro());
+        q->Open();
+        if (!q->DataSet().IsEmpty())
+            somaAntiga = q->DataSet().FieldByName(QStringLiteral("DESCSUGERIDO")).AsFloat() +
+                         q->DataSet().FieldByName(QStringLiteral("DESCSUGERIDOAVISTA")).AsFloat();
+        compararDescontos = true;
+    }
+
+    IQueryEnginePtr q2 = TQueryEngine::New(FBanco.get());
+    auto preparar = [&] {
+        q2->Reset();
+        for (const QString &l : aPasso.Sql) q2->Add(l);
+        q2->Params().SetArraySize(TamanhoLote);
+        for (TVinculo &v : vinculos) v.Param = &q2->Params().ParamByName(v.Coluna);
+    };
+    auto executar = [&](int n) {
+        q2->Params().SetArraySize(n);
+        q2->Exec(false);
+    };
+    NotificarProgresso();
+
+    const QString workspace = FSessao.Workspace();
+    qint64 total = 0;
+    int n = 0;
+    while (aDados.Next()) {
+        TDataSet &linha = aDados.Row();
+        if (compararDescontos && total == 0) {
+            const double somaNova = linha.Fields(indice(QStringLiteral("DESCSUGERIDO"))).AsFloat() +
+                                    linha.Fields(indice(QStringLiteral("DESCSUGERIDOAVISTA"))).AsFloat();
+            if (somaNova != somaAntiga) FSessao.SetForcarAtualizacaoGeralProdutos(true);
+        }
+        if (n == 0) preparar();
+        ++total;
+        ++n;
+        FStatus = QString(aPasso.Textos.PorLinha).replace(QStringLiteral("%s"), linha.Fields(campoLinha).AsString());
+        FAvancarProgresso = true;
+        NotificarProgresso();
+        const int i = n - 1;
+        for (TVinculo &v : vinculos) {
+            if (v.Campo < 0) {
+                v.Param->SetAsStrings(i, workspace);
+                continue;
+            }
+            TField &f = linha.Fields(v.Campo);
+            if (f.IsNull()) {
+                v.Param->Clear(i);
+                continue;
+            }
+            try {
+                switch (v.Tipo) {
+                case TTipoCampoPasso::Inteiro: v.Param->SetAsIntegers(i, f.AsLargeInt()); break;
+                case TTipoCampoPasso::Texto:
+                case TTipoCampoPasso::Memo: v.Param->SetAsStrings(i, f.AsString()); break;
+                case TTipoCampoPasso::Flutuante: v.Param->SetAsFloats(i, f.AsFloat()); break;
+                case TTipoCampoPasso::Data: v.Param->SetAsDates(i, Rtl::DateOf(f.AsDateTime())); break;
+                case TTipoCampoPasso::DataHora: v.Param->SetAsDateTimes(i, f.AsDateTime()); break;
+                }
+            } catch (const Exception &e) {
+                throw Exception(QStringLiteral("Tabela %1, linha %2, campo %3: %4")
+                                    .arg(Rotulo(aPasso.Tabela)).arg(total).arg(f.FieldName(), e.Message()));
+            }
+        }
+        if (n >= TamanhoLote) {
+            FStatus = aPasso.Textos.Lote;
+            NotificarProgresso();
+            executar(n);
+            n = 0;
+        }
+    }
+    if (n > 0) {
+        FStatus = aPasso.Textos.UltimoLote;
+        NotificarProgresso();
+        executar(n);
+    }
+    return total;
+}
+
+void TAtualizacaoBancoLocal::AplicarMarkupCliente()
+{
+    IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
+    q->Reset().Add(QStringLiteral("SELECT MOSTRAR_PRECO_ABA_PRODUTO, MARKUP_CLIENTE")).Add(QStringLiteral("FROM PAR")).Open();
+    if (q->DataSet().IsEmpty()) return;
+    if (q->DataSet().FieldByName(QStringLiteral("MOSTRAR_PRECO_ABA_PRODUTO")).AsString() != QLatin1String("VENDA")) return;
+    TAplicacaoPrecoClienteFinal(FSessao).AplicarAcrescimo(
+        q->DataSet().FieldByName(QStringLiteral("MARKUP_CLIENTE")).AsFloat(), FBanco.get());
+}
+
+void TAtualizacaoBancoLocal::CarimboConclusao()
+{
+    IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
+    q->Reset()
+        .Add(QStringLiteral("UPDATE PAR SET"))
+        .Add(QStringLiteral("ULT_ATU = CURRENT_TIMESTAMP,"))
+        .Add(QStringLiteral("ULT_ATU_ERRO = :ULT_ATU_ERRO"))
+        .Add(QStringLiteral("RETURNING NEW.ULT_ATU"));
+    // A step that got no answer 200 did not bring its table up to date either.
+    q->Params().ParamByName(QStringLiteral("ULT_ATU_ERRO"))
+        .SetAsString(FErros || FFalhasSemExcecao ? QStringLiteral("SIM") : QStringLiteral("NAO"));
+    q->Exec(true);
+    if (!q->DataSet().IsEmpty()) FDataUltimaAtualizacao = q->DataSet().Fields(0).AsDateTime();
+}
+
+IResponsePtr TAtualizacaoBancoLocal::ConsultarJson(const QString &aCaminho, const QString &aNaoPossivel, bool aComData,
+                                                   TDateTime aDesde)
+{
+    IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
+    IRequest &r = requisicao->Request();
+    if (aComData)
+        r.AddHeader(CabecalhoSincronismo, FormatarDataHoraSincronismo(aDesde));
+    else
+        r.Accept(QStringLiteral("application/json"));
+    r.Resource(aCaminho);
+    IResponsePtr resposta = requisicao->Get();
+    FAvancarProgresso = true;
+    FProgressoTotal = 2;
+    NotificarProgresso();
+    if (resposta->StatusCode() != 200) {
+        FStatus = aNaoPossivel;
+        FAvancarProgresso = false;
+        FEstagio = TEstagioSincronismo::NaoConcluido;
+        ++FFalhasSemExcecao;
+        NotificarProgresso();
+        return nullptr;
+    }
+    if (!resposta->HasHeader(CabecalhoSincronismo))
+        throw Exception(QStringLiteral("A resposta não trouxe o cabeçalho %1").arg(CabecalhoSincronismo));
+    return resposta;
+}
+
+void TAtualizacaoBancoLocal::AtualizarParametros()
+{
+    TDateTime inicio = Rtl::Now();
+    try {
+        FStatus = QStringLiteral("Verificando última sincronização de parametros...");
+        FTabela = TTabelaSincronismo::Parametros;
+        FAvancarProgresso = false;
+        FProgressoTotal = 2;
+        FEstagio = TEstagioSincronismo::EmAndamento;
+        NotificarProgresso();
+        FStatus = QStringLiteral("Consultando dados de parametros mais recentes no servidor...");
+        FAvancarProgresso = true;
+        NotificarProgresso();
+        IResponsePtr resposta = ConsultarJson(
+            QStringLiteral("/parametros"), QStringLiteral("Não foi possível pesquisar por atualizações de parametros..."),
+            false, 0);
+        if (!resposta) return;
+        inicio = LerDataHoraSincronismo(resposta->Header(CabecalhoSincronismo));
+        FStatus = QStringLiteral("Lendo atualização de parametros...");
+        FAvancarProgresso = false;
+        FProgressoTotal = 1;
+        NotificarProgresso();
+        const nlohmann::json &json = resposta->JSONObject();
+        FAvancarProgresso = true;
+        NotificarProgresso();
+        FStatus = QStringLiteral("Salvando atualização de parametros...");
+        FAvancarProgresso = false;
+        NotificarProgresso();
+
+        struct TItem {
+            const char *Chave, *Coluna, *Param;
+            char Tipo;  // n number, i integer, s string (memo or text)
+        };
+        static const TItem itens[] = {
+            {"perc_desc_avista", "PERC_DESC_AVISTA", "perc_desc_avista", 'n'},
+            {"perc_desc_aprazo", "PERC_DESC_PRAZO", "perc_desc_prazo", 'n'},
+            {"perc_desc_avista_varejo", "PERC_DESC_AVISTA_VAREJO", "perc_desc_avista_varejo", 'n'},
+            {"perc_desc_aprazo_varejo", "PERC_DESC_PRAZO_VAREJO", "perc_desc_prazo_varejo", 'n'},
+            {"dif_max_perc_per", "DIF_MAX_PERC_PER", "dif_max_perc_per", 'n'},
+            {"vlr_min_faturamento", "VLR_MIN_FATURAMENTO", "vlr_min_faturamento", 'n'},
+            {"vlr_min_desc_atacado", "VLR_MIN_DESC_ATACADO", "vlr_min_desc_atacado", 'n'},
+            {"vlr_min_desc_men_atacado", "VLR_MIN_DESC_MEN_ATACADO", "vlr_min_desc_men_atacado", 'n'},
+            {"vlr_maximo_cupom", "VLR_MAXIMO_CUPOM", "vlr_maximo_cupom", 'n'},
+            {"vlr_alerta_cupom", "VLR_ALERTA_CUPOM", "vlr_alerta_cupom", 'n'},
+            {"qtde_maxima_item_cupom", "QTDE_MAXIMA_ITEM_CUPOM", "qtde_maxima_item_cupom", 'i'},
+            {"mensagem_orcamento", "MSGORCAMENTO", "msgorcamento", 's'},
+            {"msg_primeiro_cliente", "MSG_PRIMEIRO_PEDIDO_CLIENTE", "msg_primeiro_cliente", 's'},
+            {"msg_cliente_preco_fora_estado", "MSG_CLIENTE_PRECO_FORA_ESTADO", "msg_cliente_preco_fora_estado", 's'},
+            {"msg_sobre_frete_cliente", "MSG_SOBRE_FRETE_CLIENTE", "msg_sobre_frete_cliente", 's'},
+            {"msg_requisitos_sistema", "MSG_REQUISITOS_SISTEMA", "msg_requisitos_sistema", 's'},
+            {"coluna_preco_cliente", "COLUNA_PRECO_CLIENTE", "coluna_preco_cliente", 's'},
+            {"envio_ped_tarvondo_assinc", "ENVIO_PED_TARVONDO_ASSINC", "envio_ped_tarvondo_assinc", 's'},
+            {"liberar_garantia_cliente", "LIBERAR_GARANTIA_CLIENTE", "liberar_garantia_cliente", 's'},
+            {"liberar_devolucao_cliente", "LIBERAR_DEVOLUCAO_CLIENTE", "liberar_devolucao_cliente", 's'},
+            {"liberar_garantia_representante", "LIBERAR_GARANTIA_REPRESENTANTE", "liberar_garantia_representante", 's'},
+            {"liberar_devolucao_representante", "LIBERAR_DEVOLUCAO_REPRESENTANTE", "liberar_devolucao_representante", 's'},
+            {"saldo_produto_habilitar_reserva", "SALDO_PRODUTO_HABILITAR_RESERVA", "saldo_produto_habilitar_reserva", 's'},
+        };
+        IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
+        q->Reset().Add(QStringLiteral("UPDATE PAR SET"));
+        const size_t ultimo = std::size(itens) - 1;
+        for (size_t i = 0; i <= ultimo; ++i)
+            q->Add(QStringLiteral("%1 = :%2%3").arg(QString::fromLatin1(itens[i].Coluna), QString::fromLatin1(itens[i].Param),
+                                                   i < ultimo ? QStringLiteral(",") : QString()));
+        for (const TItem &it : itens) {
+            Fb::TFbParam &p = q->Params().ParamByName(QString::fromLatin1(it.Param));
+            if (it.Tipo == 'n') p.SetAsFloat(HttpJson::Number(json, it.Chave, resposta->Url()));
+            else if (it.Tipo == 'i') p.SetAsInteger(HttpJson::Integer(json, it.Chave, resposta->Url()));
+            else p.SetAsString(HttpJson::Text(json, it.Chave, resposta->Url()));
+        }
+        q->Exec(false);
+        FStatus = QStringLiteral("Salvando parametro...");
+        FAvancarProgresso = true;
+        NotificarProgresso();
+        FStatus = QStringLiteral("Parametros sincronizados com sucesso!");
+        InserirSincronismo(TTabelaSincronismo::Parametros, inicio, Rtl::Now(), 1, TStatusSincronismo::Sucesso);
+        FAvancarProgresso = false;
+        FEstagio = TEstagioSincronismo::ConcluidoComSucesso;
+        NotificarProgresso();
+    } catch (const Exception &e) {
+        FStatus = QStringLiteral("Atualização de parametros falhou: ") + e.Message();
+        InserirSincronismo(TTabelaSincronismo::Parametros, inicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
+        FAvancarProgresso = false;
+        FEstagio = TEstagioSincronismo::ComErro;
+        FErros = true;
+        NotificarProgresso();
+    }
+}
+
+void TAtualizacaoBancoLocal::AtualizarLimites()
+{
+    const QString porLinha = QStringLiteral("Salvando limites de forma de pagamento [%1]...");
+    const QString lote = QStringLiteral("Gravando lote de limites de formas de pagamento no banco de dados...");
+    TDateTime inicio = Rtl::Now();
+    try {
+        FStatus = QStringLiteral("Verificando última sincronização de limites de formas de pagamento...");
+        FTabela = TTabelaSincronismo::LimitesTipoPagamento;
+        FAvancarProgresso = false;
+        FProgressoTotal = 2;
+        FEstagio = TEstagioSincronismo::EmAndamento;
+        NotificarProgresso();
+        const auto qtd = FQuantidades.find(QStringLiteral("TPP"));
+        const TDateTime desde =
+            ObterUltimaSincronizacao(TTabelaSincronismo::LimitesTipoPagamento, qtd == FQuantidades.end() ? -1 : qtd->second);
+        FStatus = QStringLiteral("Consultando dados de limites de formas de pagamento mais recentes no servidor...");
+        FAvancarProgresso = true;
+        NotificarProgresso();
+        IResponsePtr resposta = ConsultarJson(
+            QStringLiteral("/limitesTipoDePagamento"),
+            QStringLiteral("Não foi possível pesquisar por atualizações de limites de formas de pagamento..."), true, desde);
+        if (!resposta) return;
+        inicio = LerDataHoraSincronismo(resposta->Header(CabecalhoSincronismo));
+        const QString url = resposta->Url();
+        const nlohmann::json &faixas = HttpJson::Member(resposta->JSONObject(), "limiteValores", url);
+        if (!faixas.is_array()) throw EHttpReply(QStringLiteral("\"limiteValores\" não é uma lista em %1").arg(url), url);
+        const int nFaixas = static_cast<int>(faixas.size());
+        FStatus = QStringLiteral("Salvando atualização de limites de formas de pagamento...");
+        FAvancarProgresso = false;
+        FProgressoTotal = nFaixas;
+        NotificarProgresso();
+
+        IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
+        q->Reset()
+            .Add(QStringLiteral("UPDATE OR INSERT INTO TPPTARVONDOVAL("))
+            .Add(QStringLiteral("ID, CADCODIGO, VLRINICIAL, VLRFINAL, VLRMINPARCELA, TIPOOPE, APLICARPARA, STATUS"))
+            .Add(QStringLiteral(") VALUES ("))
+            .Add(QStringLiteral(":ID, :CADCODIGO, :VLRINICIAL, :VLRFINAL, :VLRMINPARCELA, :TIPOOPE, :APLICARPARA, :STATUS"))
+            .Add(QStringLiteral(")"));
+        NotificarProgresso();
+        Fb::TFbParams &p = q->Params();
+        for (int i = 0; i < nFaixas; ++i) {
+            const nlohmann::json &f = faixas[static_cast<size_t>(i)];
+            const int64_t id = HttpJson::Integer(f, "id", url);
+            FStatus = porLinha.arg(id);
+            FAvancarProgresso = true;
+            NotificarProgresso();
+            p.SetArraySize(i + 1);
+            p.ParamByName(QStringLiteral("ID")).SetAsIntegers(i, id);
+            p.ParamByName(QStringLiteral("CADCODIGO")).SetAsIntegers(i, HttpJson::Integer(f, "cadCodigo", url));
+            p.ParamByName(QStringLiteral("VLRINICIAL")).SetAsFloats(i, HttpJson::Number(f, "valorInicial", url));
+            p.ParamByName(QStringLiteral("VLRFINAL")).SetAsFloats(i, HttpJson::Number(f, "valorFinal", url));
+            p.ParamByName(QStringLiteral("VLRMINPARCELA")).SetAsFloats(i, HttpJson::Number(f, "valorMinParcela", url));
+            p.ParamByName(QStringLiteral("TIPOOPE")).SetAsStrings(i, HttpJson::Text(f, "tipoOperacao", url));
+            p.ParamByName(QStringLiteral("APLICARPARA")).SetAsStrings(i, HttpJson::Text(f, "aplicarPara", url));
+            p.ParamByName(QStringLiteral("STATUS")).SetAsStrings(i, HttpJson::Text(f, "status", url));
+        }
+        if (nFaixas > 0) {
+            FStatus = lote;
+            q->Exec(false);
+            FAvancarProgresso = false;
+            NotificarProgresso();
+        }
+
+        IQueryEnginePtr q2 = TQueryEngine::New(FBanco.get());
+        q2->Reset()
+            .Add(QStringLiteral("UPDATE OR INSERT INTO TPPTARVONDO("))
+            .Add(QStringLiteral("ID, TPPTARVONDOVALID, TPPCODIGO, STATUS"))
+            .Add(QStringLiteral(") VALUES ("))
+            .Add(QStringLiteral(":ID, :TPPTARVONDOVALID, :TPPCODIGO, :STATUS"))
+            .Add(QStringLiteral(")"));
+        Fb::TFbParams &p2 = q2->Params();
+        int j = 0;
+        for (const nlohmann::json &f : faixas) {
+            const nlohmann::json &formas = HttpJson::Member(f, "formasPagamento", url);
+            if (!formas.is_array()) throw EHttpReply(QStringLiteral("\"formasPagamento\" não é uma lista em %1").arg(url), url);
+            FProgressoTotal = static_cast<int>(formas.size());
+            NotificarProgresso();
+            const int64_t faixa = HttpJson::Integer(f, "id", url);
+            for (const nlohmann::json &fp : formas) {
+                const int64_t id = HttpJson::Integer(fp, "id", url);
+                FStatus = porLinha.arg(id);
+                FAvancarProgresso = true;
+                NotificarProgresso();
+                p2.SetArraySize(j + 1);
+                p2.ParamByName(QStringLiteral("ID")).SetAsIntegers(j, id);
+                p2.ParamByName(QStringLiteral("TPPTARVONDOVALID")).SetAsIntegers(j, faixa);
+                p2.ParamByName(QStringLiteral("TPPCODIGO")).SetAsIntegers(j, HttpJson::Integer(fp, "tppCodigo", url));
+                p2.ParamByName(QStringLiteral("STATUS")).SetAsStrings(j, HttpJson::Text(fp, "status", url));
+                ++j;
+            }
+        }
+        if (j > 0) {
+            FStatus = lote;
+            FAvancarProgresso = false;
+            NotificarProgresso();
+            q2->Exec(false);
+        }
+        FStatus = QStringLiteral("Limites de formas de pagamento sincronizadas com sucesso!");
+        InserirSincronismo(TTabelaSincronismo::LimitesTipoPagamento, inicio, Rtl::Now(), nFaixas, TStatusSincronismo::Sucesso);
+        FAvancarProgresso = false;
+        FEstagio = TEstagioSincronismo::ConcluidoComSucesso;
+        NotificarProgresso();
+    } catch (const Exception &e) {
+        FStatus = QStringLiteral("Atualização de formas de pagamento falhou: ") + e.Message();
+        InserirSincronismo(TTabelaSincronismo::LimitesTipoPagamento, inicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
+        FAvancarProgresso = false;
+        FEstagio = TEstagioSincronismo::ComErro;
+        FErros = true;
+        NotificarProgresso();
+    }
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The download of the catalogue and commercial tables from the backend into the local file: a worker
+// thread that runs the chain of steps, each step described as data (path, tables, statement, columns,
+// texts) and run by one common algorithm, with progress and end reports delivered on the main thread.
+//
+// The thread works on an attachment of its own to the local file, made from the session's
+// configuration of that file and closed at the end of the run, so it never shares a connection or a
+// transaction with the main thread. Replies go to a temporary file and are decoded row by row into
+// batches of at most 5000 rows: no table is ever held whole in memory.
+#include "Http.Response.h"
+#include "Rtl.DateTime.h"
+#include "Tarvondo.Sincronizacao.Enums.h"
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TDadosSessao;
+class TDbEngineAbstract;
+class TDataSet;
+class TField;
+
+using TProgressoAtualizacao =
+    std::function<void(TTabelaSincronismo, const QString &, int, bool, TEstagioSincronismo)>;
+
+// How a step reads a data-set field before binding it.
+enum class TTipoCampoPasso { Inteiro, Texto, Flutuante, Data, DataHora, Memo };
+
+struct TColunaPasso {
+    QString Coluna;  // the column and its named parameter
+    QString Campo;   // the data-set field it is read from
+    TTipoCampoPasso Tipo;
+};
+
+// The texts of a step, in the order the common algorithm uses them.
+struct TTextosPasso {
+    QString Verificando, Consultando, NaoPossivel, Lendo, Salvando, PorLinha, Lote, UltimoLote, Sucesso,
+        PrefixoFalha;
+};
+
+// What the step does besides the common algorithm.
+enum class TRegraPasso { Nenhuma, Produtos, Estoque, Clientes };
+
+struct TPassoDownload {
+    QString Caminho;                // backend path
+    TTabelaSincronismo Tabela;
+    QString TabelaContagem;         // local table of the row estimate
+    QStringList Sql;                // the UPDATE OR INSERT statement, line by line
+    std::vector<TColunaPasso> Colunas;
+    QString CampoLinha;             // field shown in the per-row text
+    bool SemLimiteTempo = true;     // false: the request wrapper's own time-out stays
+    TTextosPasso Textos;
+    TRegraPasso Regra = TRegraPasso::Nenhuma;
+};
+
+// Every data-set step, by its table.
+const std::map<TTabelaSincronismo, TPassoDownload> &PassosDownload();
+const TPassoDownload &PassoDownload(TTabelaSincronismo aTabela);
+
+// Kept for the callers that build literals; the download binds its values raw.
+QString DuplicarApostrofos(const QString &aTexto);
+
+// "dd/mm/yyyy hh:nn:ss", as the header "X-DataHora-Sincronismo" carries it both ways.
+QString FormatarDataHoraSincronismo(TDateTime aValor);
+// EConvertError when the text is not in that form.
+TDateTime LerDataHoraSincronismo(const QString &aTexto);
+
+class TAtualizacaoBancoLocal : public QThread {
+public:
+    static constexpr int TamanhoLote = 5000;
+
+    // Reads PAR.ULT_ATU through the session's engine; the thread starts only with Atualizar.
+    explicit TAtualizacaoBancoLocal(TDadosSessao &aSessao);
+    ~TAtualizacaoBancoLocal() override;
+
+    void Atualizar();  // starts the run once; later calls do nothing
+    void SetOnProgressoAtualizacao(TProgressoAtualizacao Value) { FOnProgressoAtualizacao = std::move(Value); }
+    void SetProcOnFinish(std::function<void()> aProc) { FProcOnFinish = std::move(aProc); }
+    void SetProcOnTerminate(std::function<void(const QString &)> aProc) { FProcOnTerminate = std::move(aProc); }
+    bool ThreadTerminou() const { return FTerminou; }
+
+    bool NotificarTerminoAoUsuario() const { return FNotificarTerminoAoUsuario; }
+    void SetNotificarTerminoAoUsuario(bool v) { FNotificarTerminoAoUsuario = v; }
+    TDateTime DataUltimaAtualizacao() const { return FDataUltimaAtualizacao; }
+
+    // Which items of the chain run (all by default): tests and the benchmark run a part of it.
+    void SetSomente(std::vector<QString> aCaminhos) { FSomente = std::move(aCaminhos); }
+    // Time limit of the data-set requests in ms, instead of none (0 or less: none).
+    void SetLimiteTempo(int aMs) { FLimiteTempo = aMs; }
+
+    static const QString TextoSucesso;
+    static const QString TextoErros;
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+    void CarregarQuantidades();
+    int EstimarQuantidadeRegistros(const QString &aTabela);
+    TDateTime ObterUltimaSincronizacao(TTabelaSincronismo aTabela, int aQuantidade);
+    void CarregarDataUltimaAtualizacao();
+    void NotificarProgresso();
+    void NoPrincipal(const std::function<void()> &aProc);
+    bool Roda(const QString &aCaminho) const;
+
+    void ExecutarPasso(const TPassoDownload &aPasso);
+    qint64 GravarLinhas(const TPassoDownload &aPasso, class IDataSetDecoder &aDecoder);
+    void InserirSincronismo(TTabelaSincronismo aTabela, TDateTime aInicio, TDateTime aTermino, qint64 aTotal,
+                            TStatusSincronismo aStatus);
+    void AtualizarParametros();
+    void AtualizarLimites();
+    // The JSON steps: the request of aCaminho, or null after a reply other than 200 (already reported).
+    IResponsePtr ConsultarJson(const QString &aCaminho, const QString &aNaoPossivel, bool aComData, TDateTime aDesde);
+    void CarimboConclusao();
+    void AplicarMarkupCliente();
+
+    TDadosSessao &FSessao;
+    TProgressoAtualizacao FOnProgressoAtualizacao;
+    QString FStatus;
+    TTabelaSincronismo FTabela = TTabelaSincronismo::Produtos;
+    int FProgressoTotal = 0;
+    bool FAvancarProgresso = false;
+    TEstagioSincronismo FEstagio = TEstagioSincronismo::EmAndamento;
+    std::function<void()> FProcOnFinish;
+    std::function<void(const QString &)> FProcOnTerminate;
+    std::map<QString, int> FQuantidades;  // estimate by local table
+    bool FErros = false;
+    int FFalhasSemExcecao = 0;  // steps not answered with 200
+    bool FAtualizouClientes = false;
+    std::atomic<bool> FNotificarTerminoAoUsuario{false};
+    TDateTime FDataUltimaAtualizacao = 0;
+    std::atomic<bool> FIniciada{false};
+    std::atomic<bool> FTerminou{false};
+    std::vector<QString> FSomente;
+    int FLimiteTempo = 0;
+    std::shared_ptr<TDbEngineAbstract> FBanco;  // the thread's own attachment, during the run
+};

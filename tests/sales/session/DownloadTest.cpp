@@ -1,0 +1,290 @@
+// The download thread against a loopback backend streaming small tables into a fresh local file.
+#include "DownloadFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <csignal>
+
+namespace {
+
+const std::string Zero = "30/12/1899 00:00:00";
+
+std::vector<std::pair<QString, TFieldType>> ColunasPartida()
+{
+    return {{QStringLiteral("PROCODIGO"), TFieldType::ftInteger}, {QStringLiteral("CODIGOPARTIDA"), TFieldType::ftString}};
+}
+
+}  // namespace
+
+TEST(DownloadDataHora, HeaderFormBothWays)
+{
+    EXPECT_EQ(FormatarDataHoraSincronismo(0), QStringLiteral("30/12/1899 00:00:00"));
+    const TDateTime t = Rtl::EncodeDate(2026, 3, 4) + Rtl::EncodeTime(5, 6, 7, 0);
+    EXPECT_EQ(FormatarDataHoraSincronismo(t), QStringLiteral("04/03/2026 05:06:07"));
+    EXPECT_DOUBLE_EQ(LerDataHoraSincronismo(QStringLiteral("04/03/2026 05:06:07")), t);
+    for (const char *ruim : {"", "2026-03-04 05:06:07", "04/03/2026", "31/02/2026 00:00:00", "04/03/2026 25:00:00"})
+        EXPECT_THROW(LerDataHoraSincronismo(QString::fromLatin1(ruim)), Exception) << ruim;
+    EXPECT_EQ(DuplicarApostrofos(QStringLiteral("a'b''")), QStringLiteral("a''b''''"));
+    EXPECT_EQ(DuplicarApostrofos(QStringLiteral("ab")), QStringLiteral("ab"));
+}
+
+TEST(DownloadPassos, EveryDataSetStepOfTheChainIsDescribed)
+{
+    const auto &passos = PassosDownload();
+    EXPECT_EQ(passos.size(), 22u);  // 24 tables less the two JSON steps
+    for (const auto &[tabela, p] : passos) {
+        SCOPED_TRACE(p.Caminho.toStdString());
+        EXPECT_EQ(p.Tabela, tabela);
+        EXPECT_FALSE(p.Sql.isEmpty());
+        EXPECT_FALSE(p.CampoLinha.isEmpty());
+        EXPECT_TRUE(p.Textos.PorLinha.contains(QStringLiteral("%s")));
+        const QString sql = p.Sql.join(QLatin1Char(' '));
+        for (const TColunaPasso &c : p.Colunas) EXPECT_TRUE(sql.contains(QLatin1Char(':') + c.Coluna)) << c.Coluna.toStdString();
+    }
+    const auto &pro = PassoDownload(TTabelaSincronismo::Produtos);
+    ASSERT_EQ(pro.Colunas.size(), 32u);
+    EXPECT_EQ(pro.Colunas[26].Coluna, QStringLiteral("PRECOPROMOCAOFUTURO"));
+    EXPECT_EQ(pro.Colunas[26].Campo, QStringLiteral("PRECOPROMOCAO"));
+}
+
+TEST_F(DownloadTest, FirstRunAsksForEverythingThenOnlyWhatChangedSinceTheServerTime)
+{
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(3)));
+    std::vector<TRelato> relatos;
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT PROCODIGO || '=' || CODIGOORIGINAL FROM PROCO ORDER BY PROCODIGO")),
+              (std::vector<QString>{QStringLiteral("1=ORI-1"), QStringLiteral("2=ORI-2"), QStringLiteral("3=ORI-3")}));
+    EXPECT_EQ(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")),
+              std::vector<QString>{QStringLiteral("Sucesso|3|2026-12-12 10:00:00.0000|Códigos originais sincronizados com sucesso!")});
+
+    // Reports of one step, in order.
+    const QString salvando = QStringLiteral("Salvando código original [%1]...");
+    std::vector<std::tuple<QString, int, bool, TEstagioSincronismo>> esperado = {
+        {QStringLiteral("Verificando última sincronização de códigos originais..."), 2, false, TEstagioSincronismo::EmAndamento},
+        {QStringLiteral("Consultando dados de códigos originais mais recentes no servidor..."), 2, true, TEstagioSincronismo::EmAndamento},
+        {QStringLiteral("Consultando dados de códigos originais mais recentes no servidor..."), 2, true, TEstagioSincronismo::EmAndamento},
+        {QStringLiteral("Lendo atualização de códigos originais..."), 1, false, TEstagioSincronismo::EmAndamento},
+        {QStringLiteral("Lendo atualização de códigos originais..."), 1, true, TEstagioSincronismo::EmAndamento},
+        {QStringLiteral("Salvando atualização de códigos originais..."), 3, false, TEstagioSincronismo::EmAndamento},
+        {QStringLiteral("Salvando atualização de códigos originais..."), 3, false, TEstagioSincronismo::EmAndamento},
+        {salvando.arg(QStringLiteral("ORI-1")), 3, true, TEstagioSincronismo::EmAndamento},
+        {salvando.arg(QStringLiteral("ORI-2")), 3, true, TEstagioSincronismo::EmAndamento},
+        {salvando.arg(QStringLiteral("ORI-3")), 3, true, TEstagioSincronismo::EmAndamento},
+        {QStringLiteral("Gravando lote de códigos originais no banco de dados..."), 3, true, TEstagioSincronismo::EmAndamento},
+        {QStringLiteral("Códigos originais sincronizados com sucesso!"), 3, false, TEstagioSincronismo::ConcluidoComSucesso},
+    };
+    ASSERT_EQ(relatos.size(), esperado.size());
+    for (size_t i = 0; i < relatos.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(relatos[i].Tabela, TTabelaSincronismo::ProdutosCodigosOriginais);
+        EXPECT_EQ(relatos[i].Mensagem, std::get<0>(esperado[i]));
+        EXPECT_EQ(relatos[i].Total, std::get<1>(esperado[i]));
+        EXPECT_EQ(relatos[i].Avancar, std::get<2>(esperado[i]));
+        EXPECT_EQ(relatos[i].Estagio, std::get<3>(esperado[i]));
+    }
+
+    // The delta run sends the server's time of the first reply and writes the changed row over its key.
+    FStream.Script("/tarvondo/produtosCodigosOriginais",
+                   Resposta(Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftInteger},
+                                   {QStringLiteral("CODIGOORIGINAL"), TFieldType::ftString}},
+                                  {{2, QStringLiteral("ORI-2")}, {4, QStringLiteral("ORI-4")}}),
+                            "12/12/2026 11:30:00"));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(CabecalhosEnviados("/produtosCodigosOriginais"), (std::vector<std::string>{Zero, "12/12/2026 10:00:00"}));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("4"));
+    EXPECT_EQ(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).back(),
+              QStringLiteral("Sucesso|2|2026-12-12 11:30:00.0000|Códigos originais sincronizados com sucesso!"));
+}
+
+TEST_F(DownloadTest, ProductForceFlagAsksForEverythingAndIsClearedBySuccess)
+{
+    FStream.Script("/tarvondo/produtosCodigosSimilares",
+                   Resposta(Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftInteger},
+                                   {QStringLiteral("PROCODIGOSIM"), TFieldType::ftInteger},
+                                   {QStringLiteral("STATUS"), TFieldType::ftString}},
+                                  {{1, 2, QStringLiteral("A")}})));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosSimilares")}), TAtualizacaoBancoLocal::TextoSucesso);
+    Sessao().SetForcarAtualizacaoGeralSimilares(true);
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosSimilares")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosSimilares")}), TAtualizacaoBancoLocal::TextoSucesso);
+    // Without the flag the second run would send the first reply's time; the flag is never cleared.
+    EXPECT_EQ(CabecalhosEnviados("/produtosCodigosSimilares"), (std::vector<std::string>{Zero, Zero, Zero}));
+    EXPECT_TRUE(Sessao().ForcarAtualizacaoGeralSimilares());
+}
+
+TEST_F(DownloadTest, QuotesInStarterCodesAndStockTextsAreStoredAsSent)
+{
+    FStream.Script("/tarvondo/produtosCodigosPartidas",
+                   Resposta(Fluxo(ColunasPartida(), {{7, QStringLiteral("a'b")}, {8, QStringLiteral("sem")}})));
+    FStream.Script("/tarvondo/saldoEstoque",
+                   Resposta(Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftInteger},
+                                   {QStringLiteral("ESTOQUEDISPONIVEL"), TFieldType::ftString}},
+                                  {{7, QStringLiteral("x'Y9")}})));
+    Sessao().SetForcarAtualizacaoGeralEstoque(true);
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosPartidas"), QStringLiteral("/saldoEstoque")}),
+              TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT CODIGOPARTIDA FROM PROPART ORDER BY PROCODIGO")),
+              (std::vector<QString>{QStringLiteral("a'b"), QStringLiteral("sem")}));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT ESTOQUE FROM ESTOQUESALDO WHERE PROCODIGO = 7")), QStringLiteral("x'Y9"));
+    EXPECT_FALSE(Sessao().ForcarAtualizacaoGeralEstoque());
+}
+
+TEST_F(DownloadTest, AStepNotAnsweredWith200MakesTheRunEndWithErrorsWithoutALogRow)
+{
+    StreamReply erro;
+    erro.Status = 500;
+    erro.Body = "falhou";
+    FStream.Script("/tarvondo/tiposDePagamento", erro);
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
+    std::vector<TRelato> relatos;
+    TDateTime data = 0;
+    EXPECT_EQ(Rodar({QStringLiteral("/tiposDePagamento"), QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("PAR")},
+                    &relatos, 0, &data),
+              TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_TRUE(Sincronismos(QStringLiteral("FormaPagamento")).empty());
+    EXPECT_EQ(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).size(), 1u);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT ULT_ATU_ERRO FROM PAR")), QStringLiteral("SIM"));
+    EXPECT_GT(data, 0);
+    bool naoConcluido = false;
+    for (const TRelato &r : relatos)
+        if (r.Tabela == TTabelaSincronismo::FormaPagamento && r.Estagio == TEstagioSincronismo::NaoConcluido) {
+            naoConcluido = true;
+            EXPECT_EQ(r.Mensagem, QStringLiteral("Não foi possível pesquisar por atualizações de formas de pagamento..."));
+        }
+    EXPECT_TRUE(naoConcluido);
+}
+
+TEST_F(DownloadTest, ACleanRunStampsParWithoutErrors)
+{
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("PAR")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT ULT_ATU_ERRO FROM PAR")), QStringLiteral("NAO"));
+}
+
+// Each bad reply fails its own step only: an "Erro" row, nothing of its batch written, the next step runs.
+TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
+{
+    const QByteArray bom = Fluxo(ColunasPartida(), {{1, QStringLiteral("P1")}, {2, QStringLiteral("P2")}, {3, QStringLiteral("P3")}});
+    struct TCaso {
+        const char *Nome;
+        StreamReply Resposta;
+        const char *Trecho;  // part of the logged message
+    };
+    std::vector<TCaso> casos;
+    {
+        StreamReply r = Resposta(bom.left(bom.size() - 3));
+        casos.push_back({"truncated stream", r, "Atualização de códigos de partida falhou: "});
+    }
+    {
+        StreamReply r = Resposta(Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftInteger}}, {{1}}));
+        casos.push_back({"missing column", r, "CODIGOPARTIDA"});
+    }
+    {
+        StreamReply r = Resposta(Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftString},
+                                        {QStringLiteral("CODIGOPARTIDA"), TFieldType::ftString}},
+                                       {{QStringLiteral("9"), QStringLiteral("ok")}, {QStringLiteral("x"), QStringLiteral("P")}}));
+        casos.push_back({"value of the wrong kind", r, "PROCODIGO"});
+    }
+    {
+        StreamReply r = Resposta(bom);
+        r.Headers.clear();
+        casos.push_back({"no server time", r, "X-DataHora-Sincronismo"});
+    }
+    {
+        StreamReply r = Resposta(bom);
+        r.Piece = 8;
+        r.CloseAfter = static_cast<size_t>(bom.size()) / 2;
+        casos.push_back({"connection closed mid-reply", r, "falhou: "});
+    }
+    {
+        StreamReply r = Resposta(bom);
+        r.Piece = 8;
+        r.StallAfter = static_cast<size_t>(bom.size()) / 2;
+        casos.push_back({"stalled past the time limit", r, "falhou: "});
+    }
+    for (TCaso &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Exec({QStringLiteral("DELETE FROM PROPART"), QStringLiteral("DELETE FROM PROCO"), QStringLiteral("DELETE FROM SINCRONISMOS")});
+        FStream.Script("/tarvondo/produtosCodigosPartidas", c.Resposta);
+        FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
+        EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosPartidas"), QStringLiteral("/produtosCodigosOriginais")}, nullptr, 1500),
+                  TAtualizacaoBancoLocal::TextoErros);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("0"));
+        const auto linhas = Sincronismos(QStringLiteral("ProdutosCodigosPartida"));
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
+        EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.Trecho))) << S(linhas[0]);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
+    }
+}
+
+TEST_F(DownloadTest, RowsGoInBatchesOfAtMost5000)
+{
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(12000)));
+    std::vector<TRelato> relatos;
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("12000"));
+    std::vector<size_t> lotes;
+    size_t linhas = 0;
+    for (const TRelato &r : relatos) {
+        if (r.Mensagem.startsWith(QStringLiteral("Salvando código original ["))) ++linhas;
+        if (r.Mensagem == QStringLiteral("Gravando lote de códigos originais no banco de dados...")) lotes.push_back(linhas);
+    }
+    EXPECT_EQ(lotes, (std::vector<size_t>{5000, 10000, 12000}));
+}
+
+// The child of the kill test: a download of the original codes that tells its parent on standard
+// output once a batch is committed, and goes on until it is killed.
+TEST(DownloadFilho, RunsWhenAskedTo)
+{
+    const QByteArray pasta = qgetenv("TV_DOWNLOAD_FILHO");
+    if (pasta.isEmpty()) GTEST_SKIP() << "only as the kill test's child";
+    SystemInfo.fAppPath = QString::fromLocal8Bit(pasta) + QLatin1Char('/');
+    auto config = std::make_shared<TConfiguracoesApp>(SystemInfo.fAppPath + QStringLiteral("config/App.Tarvondo.ini"));
+    TDadosSessao sessao(QStringLiteral("001"), config);
+    TAtualizacaoBancoLocal t(sessao);
+    t.SetSomente({QStringLiteral("/produtosCodigosOriginais")});
+    int linhas = 0;
+    t.SetOnProgressoAtualizacao([&](TTabelaSincronismo, const QString &m, int, bool, TEstagioSincronismo) {
+        if (m.startsWith(QStringLiteral("Salvando código original [")) && ++linhas == TAtualizacaoBancoLocal::TamanhoLote + 1) {
+            std::fputs("LOTE GRAVADO\n", stdout);
+            std::fflush(stdout);
+        }
+    });
+    t.Atualizar();
+    while (!t.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(DownloadTest, ARunKilledMidTableLosesAndDuplicatesNothing)
+{
+    const int n = 12000;
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(n)));
+
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TV_DOWNLOAD_FILHO"), TempPath());
+    filho.setProcessEnvironment(env);
+    filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DownloadFilho.*")});
+    ASSERT_TRUE(filho.waitForStarted());
+    QByteArray saida;
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!saida.contains("LOTE GRAVADO") && relogio.elapsed() < 60000 && filho.state() == QProcess::Running) {
+        filho.waitForReadyRead(100);
+        saida += filho.readAllStandardOutput();
+    }
+    ASSERT_TRUE(saida.contains("LOTE GRAVADO")) << saida.toStdString() << filho.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(filho.processId()), SIGKILL);
+    ASSERT_TRUE(filho.waitForFinished(10000));
+
+    // The killed run left at least its first batch and no log row; the next run asks for everything again.
+    EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
+    const int antes = Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")).toInt();
+    EXPECT_GE(antes, TAtualizacaoBancoLocal::TamanhoLote);
+    EXPECT_LT(antes, n);
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(CabecalhosEnviados("/produtosCodigosOriginais"), (std::vector<std::string>{Zero, Zero}));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QString::number(n));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(DISTINCT PROCODIGO || '/' || CODIGOORIGINAL) FROM PROCO")), QString::number(n));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO WHERE CODIGOORIGINAL <> 'ORI-' || PROCODIGO")), QStringLiteral("0"));
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A loopback HTTP peer on 127.0.0.1 that sends its bodies in pieces, as a backend streaming a large
+// table does: with a length announced up front, and able to stall or to close the connection in the
+// middle of a body. Paths that were not scripted get 404. Every request is recorded.
+#include "HttpPeer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct StreamReply {
+    int Status = 200;
+    std::string Body;
+    std::string ContentType = "application/cbor";
+    std::vector<std::pair<std::string, std::string>> Headers;
+    size_t Piece = 16384;          // bytes per write
+    int PauseEachPieceMs = 0;      // sleep between pieces
+    size_t CloseAfter = std::string::npos;  // close the connection once this many body bytes went out
+    size_t StallAfter = std::string::npos;  // stop sending (until the peer stops) after this many bytes
+};
+
+class StreamPeer {
+public:
+    StreamPeer();
+    ~StreamPeer();
+    StreamPeer(const StreamPeer &) = delete;
+    StreamPeer &operator=(const StreamPeer &) = delete;
+
+    std::string BaseUrl() const;
+    int Port() const;
+    // The reply for GET path; it repeats for every later request.
+    void Script(const std::string &path, StreamReply reply);
+    std::vector<HttpRecordedRequest> Requests(const std::string &path = {}) const;
+    // Bytes of body sent so far for path, over all requests.
+    size_t BytesSent(const std::string &path) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
