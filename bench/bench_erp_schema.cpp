@@ -219,6 +219,56 @@ void BM_CadeiaAtualizada(benchmark::State &state) {
 }
 BENCHMARK(BM_CadeiaAtualizada)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same up-to-date chain as the program runs it: on the data layer's modules, executors and
+// probe runs (the databases made by the direct chain above).
+void CadeiaDados(const QString &base) {
+    const auto &s = Servidor();
+    static QTemporaryDir trabalho;
+    const QString nomes[] = {base + QStringLiteral(".FDB"), base + QStringLiteral("IMG.FDB"), base + QStringLiteral("LOG.FDB")};
+    const QString caminho = QStringLiteral("127.0.0.1/%1:%2/data/").arg(s.Porta).arg(s.Raiz);
+    QFile config(trabalho.filePath(QStringLiteral("CONFIG.INI")));
+    if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        config.write(Rtl::ToCp1252(QStringLiteral("001      BDADOS     ") + nomes[0] + QStringLiteral("\r\n001      BDADOSPATH ")
+                                   + caminho + QStringLiteral("\r\n")));
+    config.close();
+    AjustesBanco().PastaTrabalho = trabalho.path();
+    AjustesBanco().SenhaAdministrador = s.Senha;
+    TVariaveis &v = Variaveis();
+    v.BancoDados = nomes[0];
+    v.BancoImagens = nomes[1];
+    v.BancoLog = nomes[2];
+    v.CaminhoBanco = caminho;
+    v.ServidorBanco = QStringLiteral("127.0.0.1");
+    v.PortaBanco = s.Porta;
+    TModulosDados modulos;
+    ErpSchema::TErpBancoDados banco;
+    TF_ARQUIVOS arquivos(banco);
+    TVerificaObjetos objetos(arquivos, banco);
+    objetos.DefineCodigoEmpresa(QStringLiteral("1"));
+    ErpSchema::TAtualizadorErp d(banco, arquivos);
+    ErpSchema::LigaPassosObjetos(d, objetos);
+    d.DefineConexaoDireta([&banco](const QString &b) -> Fb::TFbConnection & { return banco.Conexao(b); });
+    d.VERIFICA_TABELAS1();
+    d.CRIA_REGISTROS_PADROES();
+}
+
+void BM_CadeiaAtualizadaDados(benchmark::State &state) {
+    if (!Servidor().Ok) {
+        state.SkipWithError("no loopback Firebird server");
+        return;
+    }
+    Cadeia(QStringLiteral("CADEIAD"), true);
+    CadeiaDados(QStringLiteral("CADEIAD"));
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        CadeiaDados(QStringLiteral("CADEIAD"));
+        total += Segundos(t0);
+    }
+    Razao(state, total, 3.0);
+}
+BENCHMARK(BM_CadeiaAtualizadaDados)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CadeiaBancosNovos(benchmark::State &state) {
     if (!Servidor().Ok) {
         state.SkipWithError("no loopback Firebird server");
