@@ -79,16 +79,12 @@ void Executa(const QString &base) {
     arquivos.VERIFICA_TABELAS1();
 }
 
-// The same start through the mail program's data layer: its three modules (new attachments), the
-// adapter over them, the table steps.
-void ExecutaDados(const QString &base) {
+// Points the mail program's data layer at the three databases named after `base` (CONFIG.INI in
+// a work folder, the session globals, the administrator's password).
+void ApontaDados(const QString &base) {
     const auto &s = Servidor();
     static QTemporaryDir trabalho;
     const QString nomes[] = {base + QStringLiteral(".FDB"), base + QStringLiteral("IMG.FDB"), base + QStringLiteral("LOG.FDB")};
-    for (const auto &n : nomes) {  // the layer opens databases, it does not create them
-        Fb::TFbConnection c(s.Opcoes(n));
-        c.Open();
-    }
     const QString caminho = QStringLiteral("127.0.0.1/%1:%2/data/").arg(s.Porta).arg(s.Raiz);
     QFile config(trabalho.filePath(QStringLiteral("CONFIG.INI")));
     if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -104,6 +100,17 @@ void ExecutaDados(const QString &base) {
     v.CaminhoBanco = caminho;
     v.ServidorBanco = QStringLiteral("127.0.0.1");
     v.PortaBanco = s.Porta;
+}
+
+// The same start through the mail program's data layer: its three modules (new attachments), the
+// adapter over them, the table steps.
+void ExecutaDados(const QString &base) {
+    const auto &s = Servidor();
+    for (const QString &sufixo : {QStringLiteral(".FDB"), QStringLiteral("IMG.FDB"), QStringLiteral("LOG.FDB")}) {
+        Fb::TFbConnection c(s.Opcoes(base + sufixo));  // the layer opens databases, it does not create them
+        c.Open();
+    }
+    ApontaDados(base);
     TModulosDados modulos;
     ErpSchema::TErpBancoDados banco;
     TF_ARQUIVOS arquivos(banco);
@@ -222,24 +229,7 @@ BENCHMARK(BM_CadeiaAtualizada)->Iterations(3)->Unit(benchmark::kMillisecond)->Us
 // The same up-to-date chain as the program runs it: on the data layer's modules, executors and
 // probe runs (the databases made by the direct chain above).
 void CadeiaDados(const QString &base) {
-    const auto &s = Servidor();
-    static QTemporaryDir trabalho;
-    const QString nomes[] = {base + QStringLiteral(".FDB"), base + QStringLiteral("IMG.FDB"), base + QStringLiteral("LOG.FDB")};
-    const QString caminho = QStringLiteral("127.0.0.1/%1:%2/data/").arg(s.Porta).arg(s.Raiz);
-    QFile config(trabalho.filePath(QStringLiteral("CONFIG.INI")));
-    if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        config.write(Rtl::ToCp1252(QStringLiteral("001      BDADOS     ") + nomes[0] + QStringLiteral("\r\n001      BDADOSPATH ")
-                                   + caminho + QStringLiteral("\r\n")));
-    config.close();
-    AjustesBanco().PastaTrabalho = trabalho.path();
-    AjustesBanco().SenhaAdministrador = s.Senha;
-    TVariaveis &v = Variaveis();
-    v.BancoDados = nomes[0];
-    v.BancoImagens = nomes[1];
-    v.BancoLog = nomes[2];
-    v.CaminhoBanco = caminho;
-    v.ServidorBanco = QStringLiteral("127.0.0.1");
-    v.PortaBanco = s.Porta;
+    ApontaDados(base);
     TModulosDados modulos;
     ErpSchema::TErpBancoDados banco;
     TF_ARQUIVOS arquivos(banco);
