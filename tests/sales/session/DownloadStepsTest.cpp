@@ -5,11 +5,11 @@
 
 namespace {
 
-// An EMP row as the backend sends it: every column but WORKSPACE, integers where the table has them.
+// EMP rows as the backend sends them, integers where the table has them; the WORKSPACE sent is not ours.
 QByteArray Empresas(const std::vector<std::pair<int, QString>> &aLinhas)
 {
     std::vector<std::pair<QString, TFieldType>> colunas;
-    for (const char *c : {"CODIGO", "NOMERAZAO", "NOMEFANTASIA", "LOGRADOURO", "NUMERO", "COMPLEMENTO", "BAIRRO", "CIDADE",
+    for (const char *c : {"WORKSPACE", "CODIGO", "NOMERAZAO", "NOMEFANTASIA", "LOGRADOURO", "NUMERO", "COMPLEMENTO", "BAIRRO", "CIDADE",
                           "CIDCODIGO", "UF", "UFCOD", "PAIS", "PAISCOD", "CEP", "DDD", "TELEFONE1", "DDD2", "TELEFONE2",
                           "DDDFAX", "FAX", "EMAIL", "EMAILFINANCEIRO", "CNPJ", "IE", "IM", "CNAE", "CRT"}) {
         const QString n = QString::fromLatin1(c);
@@ -24,6 +24,7 @@ QByteArray Empresas(const std::vector<std::pair<int, QString>> &aLinhas)
             if (n == QLatin1String("CODIGO")) l.push_back(codigo);
             else if (n == QLatin1String("NOMERAZAO")) l.push_back(nome);
             else if (n == QLatin1String("UF")) l.push_back(QStringLiteral("SP"));
+            else if (n == QLatin1String("WORKSPACE")) l.push_back(QStringLiteral("999"));
             else if (tipo == TFieldType::ftInteger) l.push_back(codigo * 10);
             else l.push_back(QVariant());
         }
@@ -217,4 +218,123 @@ TEST_F(DownloadTest, APaymentRangeWithoutFormsFailsTheStepAfterTheRangesAreWritt
     ASSERT_EQ(linhas.size(), 1u);
     EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
     EXPECT_TRUE(linhas[0].contains(QStringLiteral("Atualização de formas de pagamento falhou: "))) << S(linhas[0]);
+}
+
+namespace {
+
+// One row per entry of a step's data set: every field the step reads, null unless given.
+QByteArray Linhas(TTabelaSincronismo aTabela, const std::vector<std::map<QString, QVariant>> &aLinhas)
+{
+    std::vector<std::pair<QString, TFieldType>> colunas;
+    for (const TColunaPasso &c : PassoDownload(aTabela).Colunas) {
+        if (c.Campo.isEmpty()) continue;
+        bool ja = false;
+        for (const auto &[n, t] : colunas) ja = ja || n == c.Campo;
+        if (ja) continue;
+        const TFieldType t = c.Tipo == TTipoCampoPasso::Inteiro     ? TFieldType::ftInteger
+                             : c.Tipo == TTipoCampoPasso::Flutuante ? TFieldType::ftFloat
+                             : c.Tipo == TTipoCampoPasso::Data      ? TFieldType::ftDate
+                             : c.Tipo == TTipoCampoPasso::DataHora  ? TFieldType::ftDateTime
+                                                                    : TFieldType::ftString;
+        colunas.push_back({c.Campo, t});
+    }
+    std::vector<std::vector<QVariant>> linhas;
+    for (const auto &valores : aLinhas) {
+        std::vector<QVariant> l;
+        for (const auto &[n, t] : colunas) {
+            const auto it = valores.find(n);
+            l.push_back(it == valores.end() ? QVariant() : it->second);
+        }
+        linhas.push_back(std::move(l));
+    }
+    return Fluxo(colunas, linhas);
+}
+
+std::map<QString, QVariant> Cliente(int aCodigo, double aPrazo, double aAvista)
+{
+    return {{QStringLiteral("CODIGO"), aCodigo},
+            {QStringLiteral("NOMERAZAO"), QStringLiteral("Cliente %1").arg(aCodigo)},
+            {QStringLiteral("DESCSUGERIDO"), aPrazo},
+            {QStringLiteral("DESCSUGERIDOAVISTA"), aAvista}};
+}
+
+}  // namespace
+
+class DownloadClienteTest : public DownloadTest {
+protected:
+    void Usuario(TTipoUsuario aTipo)
+    {
+        auto u = std::make_unique<TUsuario>();
+        u->SetTipo(aTipo);
+        u->SetEmail(QStringLiteral("loja@cliente.com.br"));
+        u->SetCodigoCadastro(7);
+        Sessao().SetUsuario(std::move(u));
+    }
+};
+
+// The first downloaded customer row is compared with the local one by the sum of its two suggested discounts.
+TEST_F(DownloadClienteTest, ChangedSuggestedDiscountsForceEveryProductForACustomerOnly)
+{
+    struct TCaso {
+        const char *Nome;
+        TTipoUsuario Tipo;
+        bool LinhaLocal;  // local row with 3 and 2
+        std::vector<std::map<QString, QVariant>> Linhas;
+        bool Forcado;
+    };
+    const std::vector<TCaso> casos = {
+        {"same sum, other split", TTipoUsuario::Cliente, true, {Cliente(7, 2, 3)}, false},
+        {"changed sum", TTipoUsuario::Cliente, true, {Cliente(7, 2, 4)}, true},
+        {"no local row, non-zero sum", TTipoUsuario::Cliente, false, {Cliente(7, 0, 1)}, true},
+        {"no local row, zero sum", TTipoUsuario::Cliente, false, {Cliente(7, 0, 0)}, false},
+        {"empty reply", TTipoUsuario::Cliente, true, {}, false},
+        {"sales representative", TTipoUsuario::Vendedor, true, {Cliente(7, 9, 9)}, false},
+    };
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Usuario(c.Tipo);
+        Sessao().SetForcarAtualizacaoGeralProdutos(false);
+        Exec({QStringLiteral("DELETE FROM CLI"), QStringLiteral("DELETE FROM SINCRONISMOS")});
+        if (c.LinhaLocal)
+            Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO, DESCSUGERIDO, DESCSUGERIDOAVISTA) VALUES (7, 'X', 3, 2)")});
+        FStream.Script("/tarvondo/clientes", Resposta(Linhas(TTabelaSincronismo::Clientes, c.Linhas)));
+        EXPECT_EQ(Rodar({QStringLiteral("/clientes")}), TAtualizacaoBancoLocal::TextoSucesso);
+        EXPECT_EQ(Sessao().ForcarAtualizacaoGeralProdutos(), c.Forcado);
+        EXPECT_TRUE(Sincronismos(QStringLiteral("Clientes"))
+                        .at(0)
+                        .startsWith(QStringLiteral("Sucesso|%1|").arg(c.Linhas.size())));
+    }
+}
+
+TEST_F(DownloadClienteTest, ACustomerGetsProductsOnlyAfterItsOwnRowAndThenTheMarkUp)
+{
+    Usuario(TTipoUsuario::Cliente);
+    Exec({QStringLiteral("UPDATE PAR SET MOSTRAR_PRECO_ABA_PRODUTO = 'VENDA', MARKUP_CLIENTE = 10")});
+    FStream.Script("/tarvondo/produtos",
+                   Resposta(Linhas(TTabelaSincronismo::Produtos,
+                                   {{{QStringLiteral("CODIGO"), 1},
+                                     {QStringLiteral("PRO_FAB"), QStringLiteral("F-1")},
+                                     {QStringLiteral("PRO_PVN"), 50.0},
+                                     {QStringLiteral("PRECO_LIQ_APRAZO"), 100.0}}})));
+
+    // Without "/clientes" in the run the products are refused before any request.
+    EXPECT_EQ(Rodar({QStringLiteral("/produtos")}), TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_TRUE(FStream.Requests("/tarvondo/produtos").empty());
+    const auto erro = Sincronismos(QStringLiteral("Produtos"));
+    ASSERT_EQ(erro.size(), 1u);
+    EXPECT_TRUE(erro[0].startsWith(QStringLiteral("Erro|0|"))) << S(erro[0]);
+    EXPECT_TRUE(erro[0].endsWith(QStringLiteral(
+        "Atualização de produtos falhou: Para atualizar os produtos é necessário atualizar os dados do cliente.")))
+        << S(erro[0]);
+
+    FStream.Script("/tarvondo/clientes", Resposta(Linhas(TTabelaSincronismo::Clientes, {Cliente(7, 0, 0)})));
+    EXPECT_EQ(Rodar({QStringLiteral("/clientes"), QStringLiteral("/produtos")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(PRO_PVN_AJUS * 100 AS INTEGER) FROM PRO WHERE CODIGO = 1")),
+              QStringLiteral("11000"));
+
+    // Any other display setting leaves the adjusted prices alone.
+    Exec({QStringLiteral("UPDATE PAR SET MOSTRAR_PRECO_ABA_PRODUTO = 'venda', MARKUP_CLIENTE = 50")});
+    EXPECT_EQ(Rodar({QStringLiteral("/clientes"), QStringLiteral("/produtos")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(PRO_PVN_AJUS * 100 AS INTEGER) FROM PRO WHERE CODIGO = 1")),
+              QStringLiteral("11000"));
 }
