@@ -338,3 +338,18 @@ TEST_F(DownloadClienteTest, ACustomerGetsProductsOnlyAfterItsOwnRowAndThenTheMar
     EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(PRO_PVN_AJUS * 100 AS INTEGER) FROM PRO WHERE CODIGO = 1")),
               QStringLiteral("11000"));
 }
+
+// An empty table asks for everything again; a table without a primary key gives no estimate and keeps its date.
+TEST_F(DownloadTest, ATableWithoutPrimaryKeyKeepsItsLastDateEvenWhenEmpty)
+{
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(0)));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    const QString chave = Valor(QStringLiteral("SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS "
+                                               "WHERE RDB$RELATION_NAME = 'PROCO' AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+    ASSERT_FALSE(chave.isEmpty());
+    Exec({QStringLiteral("ALTER TABLE PROCO DROP CONSTRAINT %1").arg(chave)});
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(CabecalhosEnviados("/produtosCodigosOriginais"),
+              (std::vector<std::string>{"30/12/1899 00:00:00", "30/12/1899 00:00:00", "12/12/2026 10:00:00"}));
+}
