@@ -1,6 +1,8 @@
 // Particular download steps against the loopback backend: companies and the JSON parameters.
 #include "DownloadFixture.h"
 
+#include "Tarvondo.RequisicaoBackend.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -352,4 +354,47 @@ TEST_F(DownloadTest, ATableWithoutPrimaryKeyKeepsItsLastDateEvenWhenEmpty)
     EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
     EXPECT_EQ(CabecalhosEnviados("/produtosCodigosOriginais"),
               (std::vector<std::string>{"30/12/1899 00:00:00", "30/12/1899 00:00:00", "12/12/2026 10:00:00"}));
+}
+
+class DownloadReloginTest : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        FBackend.AddUsuario(BackendPeer::Vendedor());
+        FConfig->Gravar(Configuracoes::HostAutenticacao, Q(FBackend.BaseUrl()));
+        ASSERT_TRUE(TRequisicaoBackend::New(Sessao())->Autenticar(QStringLiteral("ana@loja.com.br"), QStringLiteral("s3nha")));
+        Sessao().Usuario().SetEmail(QStringLiteral("ana@loja.com.br"));
+    }
+};
+
+TEST_F(DownloadReloginTest, A401LogsInOnceAndTheRepeatWritesOnlyTheDataSet)
+{
+    StreamReply negado;
+    negado.Status = 401;
+    negado.Body = "token expirado";
+    negado.ContentType = "text/plain";
+    FStream.ScriptNext("/tarvondo/produtosCodigosOriginais", negado);
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
+    const auto pedidos = FStream.Requests("/tarvondo/produtosCodigosOriginais");
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 2);
+    EXPECT_EQ(pedidos[1].Header("Authorization"), "Bearer " + FBackend.UltimoToken());
+    EXPECT_NE(pedidos[0].Header("Authorization"), pedidos[1].Header("Authorization"));
+}
+
+TEST_F(DownloadReloginTest, A401ThatPersistsEndsTheStepAfterOneRepeatWithoutALogRow)
+{
+    StreamReply negado;
+    negado.Status = 401;
+    negado.Body = "negado";
+    negado.ContentType = "text/plain";
+    FStream.Script("/tarvondo/produtosCodigosOriginais", negado);
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_EQ(FStream.Requests("/tarvondo/produtosCodigosOriginais").size(), 2u);
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 2);
+    EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
 }
