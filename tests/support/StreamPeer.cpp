@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -17,6 +18,7 @@ struct StreamPeer::Impl {
     std::condition_variable Stop;
     bool Stopping = false;
     std::map<std::string, StreamReply> Replies;
+    std::map<std::string, std::deque<StreamReply>> Next;
     std::map<std::string, size_t> Sent;
     std::vector<HttpRecordedRequest> Recorded;
 
@@ -41,12 +43,17 @@ StreamPeer::StreamPeer() : FImpl(std::make_unique<Impl>())
         {
             std::lock_guard lock(d.Mutex);
             d.Recorded.push_back(r);
+            auto proxima = d.Next.find(req.path);
             auto it = d.Replies.find(req.path);
-            if (it == d.Replies.end()) {
+            if (proxima != d.Next.end() && !proxima->second.empty()) {
+                reply = std::move(proxima->second.front());
+                proxima->second.pop_front();
+            } else if (it == d.Replies.end()) {
                 res.status = 404;
                 return;
+            } else {
+                reply = it->second;
             }
-            reply = it->second;
         }
         res.status = reply.Status;
         for (const auto &[k, v] : reply.Headers) res.set_header(k, v);
@@ -97,6 +104,12 @@ void StreamPeer::Script(const std::string &path, StreamReply reply)
 {
     std::lock_guard lock(FImpl->Mutex);
     FImpl->Replies[path] = std::move(reply);
+}
+
+void StreamPeer::ScriptNext(const std::string &path, StreamReply reply)
+{
+    std::lock_guard lock(FImpl->Mutex);
+    FImpl->Next[path].push_back(std::move(reply));
 }
 
 std::vector<HttpRecordedRequest> StreamPeer::Requests(const std::string &path) const

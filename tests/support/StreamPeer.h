@@ -30,6 +30,8 @@ public:
     int Port() const;
     // The reply for GET path; it repeats for every later request.
     void Script(const std::string &path, StreamReply reply);
+    // A reply for the next GET of path only, before the scripted one; several queue up in order.
+    void ScriptNext(const std::string &path, StreamReply reply);
     std::vector<HttpRecordedRequest> Requests(const std::string &path = {}) const;
     // Bytes of body sent so far for path, over all requests.
     size_t BytesSent(const std::string &path) const;

@@ -1,0 +1,400 @@
+// Particular download steps against the loopback backend: companies and the JSON parameters.
+#include "DownloadFixture.h"
+
+#include "Tarvondo.RequisicaoBackend.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// EMP rows as the backend sends them, integers where the table has them; the WORKSPACE sent is not ours.
+QByteArray Empresas(const std::vector<std::pair<int, QString>> &aLinhas)
+{
+    std::vector<std::pair<QString, TFieldType>> colunas;
+    for (const char *c : {"WORKSPACE", "CODIGO", "NOMERAZAO", "NOMEFANTASIA", "LOGRADOURO", "NUMERO", "COMPLEMENTO", "BAIRRO", "CIDADE",
+                          "CIDCODIGO", "UF", "UFCOD", "PAIS", "PAISCOD", "CEP", "DDD", "TELEFONE1", "DDD2", "TELEFONE2",
+                          "DDDFAX", "FAX", "EMAIL", "EMAILFINANCEIRO", "CNPJ", "IE", "IM", "CNAE", "CRT"}) {
+        const QString n = QString::fromLatin1(c);
+        const bool inteiro = n == QLatin1String("CODIGO") || n == QLatin1String("CIDCODIGO") || n == QLatin1String("UFCOD") ||
+                             n == QLatin1String("PAISCOD");
+        colunas.push_back({n, inteiro ? TFieldType::ftInteger : TFieldType::ftString});
+    }
+    std::vector<std::vector<QVariant>> linhas;
+    for (const auto &[codigo, nome] : aLinhas) {
+        std::vector<QVariant> l;
+        for (const auto &[n, tipo] : colunas) {
+            if (n == QLatin1String("CODIGO")) l.push_back(codigo);
+            else if (n == QLatin1String("NOMERAZAO")) l.push_back(nome);
+            else if (n == QLatin1String("UF")) l.push_back(QStringLiteral("SP"));
+            else if (n == QLatin1String("WORKSPACE")) l.push_back(QStringLiteral("999"));
+            else if (tipo == TFieldType::ftInteger) l.push_back(codigo * 10);
+            else l.push_back(QVariant());
+        }
+        linhas.push_back(std::move(l));
+    }
+    return Fluxo(colunas, linhas);
+}
+
+nlohmann::json Parametros()
+{
+    return {{"perc_desc_avista", 5.5},
+            {"perc_desc_aprazo", 2.25},
+            {"perc_desc_avista_varejo", 3},
+            {"perc_desc_aprazo_varejo", 1.5},
+            {"dif_max_perc_per", 10},
+            {"vlr_min_faturamento", 150.75},
+            {"vlr_min_desc_atacado", 1000},
+            {"vlr_min_desc_men_atacado", 500},
+            {"vlr_maximo_cupom", 99.9},
+            {"vlr_alerta_cupom", 80},
+            {"qtde_maxima_item_cupom", 7},
+            {"mensagem_orcamento", "Validade de 5 dias"},
+            {"msg_primeiro_cliente", "Bem-vindo"},
+            {"msg_cliente_preco_fora_estado", "Fora do estado"},
+            {"msg_sobre_frete_cliente", "Frete gratis"},
+            {"msg_requisitos_sistema", "Linux"},
+            {"coluna_preco_cliente", "PRECO_LIQ_AVISTA"},
+            {"envio_ped_tarvondo_assinc", "SIM"},
+            {"liberar_garantia_cliente", "SIM"},
+            {"liberar_devolucao_cliente", "NAO"},
+            {"liberar_garantia_representante", "NAO"},
+            {"liberar_devolucao_representante", "SIM"},
+            {"saldo_produto_habilitar_reserva", "3"},
+            {"chave_desconhecida", "ignorada"}};
+}
+
+StreamReply Json(const nlohmann::json &aCorpo)
+{
+    StreamReply r = Resposta(QByteArray::fromStdString(aCorpo.dump()));
+    r.ContentType = "application/json";
+    return r;
+}
+
+const char *ParSql =
+    "SELECT CAST(PERC_DESC_AVISTA * 100 AS INTEGER) || '|' || CAST(PERC_DESC_PRAZO * 100 AS INTEGER) || '|' || "
+    "CAST(PERC_DESC_AVISTA_VAREJO * 100 AS INTEGER) || '|' || CAST(PERC_DESC_PRAZO_VAREJO * 100 AS INTEGER) || '|' || "
+    "CAST(DIF_MAX_PERC_PER * 100 AS INTEGER) || '|' || CAST(VLR_MIN_FATURAMENTO * 100 AS INTEGER) || '|' || "
+    "CAST(VLR_MIN_DESC_ATACADO * 100 AS INTEGER) || '|' || CAST(VLR_MIN_DESC_MEN_ATACADO * 100 AS INTEGER) || '|' || "
+    "CAST(VLR_MAXIMO_CUPOM * 100 AS INTEGER) || '|' || CAST(VLR_ALERTA_CUPOM * 100 AS INTEGER) || '|' || "
+    "QTDE_MAXIMA_ITEM_CUPOM || '|' || CAST(MSGORCAMENTO AS VARCHAR(100)) || '|' || "
+    "CAST(MSG_PRIMEIRO_PEDIDO_CLIENTE AS VARCHAR(100)) || '|' || CAST(MSG_CLIENTE_PRECO_FORA_ESTADO AS VARCHAR(100)) || '|' || "
+    "CAST(MSG_SOBRE_FRETE_CLIENTE AS VARCHAR(100)) || '|' || CAST(MSG_REQUISITOS_SISTEMA AS VARCHAR(100)) || '|' || "
+    "COLUNA_PRECO_CLIENTE || '|' || ENVIO_PED_TARVONDO_ASSINC || '|' || LIBERAR_GARANTIA_CLIENTE || '|' || "
+    "LIBERAR_DEVOLUCAO_CLIENTE || '|' || LIBERAR_GARANTIA_REPRESENTANTE || '|' || LIBERAR_DEVOLUCAO_REPRESENTANTE || '|' || "
+    "SALDO_PRODUTO_HABILITAR_RESERVA FROM PAR";
+
+}  // namespace
+
+TEST_F(DownloadTest, CompaniesGetTheSessionWorkspaceInEveryRow)
+{
+    FStream.Script("/tarvondo/empresas", Resposta(Empresas({{1, QStringLiteral("Matriz")}, {2, QStringLiteral("Filial")}})));
+    std::vector<TRelato> relatos;
+    EXPECT_EQ(Rodar({QStringLiteral("/empresas")}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
+    ASSERT_FALSE(Sessao().Workspace().isEmpty());
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT WORKSPACE || '|' || CODIGO || '|' || NOMERAZAO || '|' || UF || '|' || "
+                                    "CIDCODIGO || '|' || UFCOD || '|' || PAISCOD || '|' || COALESCE(EMAIL, '-') "
+                                    "FROM EMP ORDER BY CODIGO")),
+              (std::vector<QString>{Sessao().Workspace() + QStringLiteral("|1|Matriz|SP|10|10|10|-"),
+                                    Sessao().Workspace() + QStringLiteral("|2|Filial|SP|20|20|20|-")}));
+    EXPECT_EQ(Sincronismos(QStringLiteral("Empresas")),
+              std::vector<QString>{QStringLiteral("Sucesso|2|2026-12-12 10:00:00.0000|Empresas sincronizadas com sucesso!")});
+    // Rows are named by their company name; the last batch is announced with the batch text.
+    std::vector<QString> mensagens;
+    for (const TRelato &r : relatos) mensagens.push_back(r.Mensagem);
+    ASSERT_GE(mensagens.size(), 4u);
+    EXPECT_EQ(mensagens[mensagens.size() - 4], QStringLiteral("Salvando empresa [Matriz]..."));
+    EXPECT_EQ(mensagens[mensagens.size() - 3], QStringLiteral("Salvando empresa [Filial]..."));
+    EXPECT_EQ(mensagens[mensagens.size() - 2], QStringLiteral("Gravando lote de empresas no banco de dados..."));
+    EXPECT_EQ(mensagens.back(), QStringLiteral("Empresas sincronizadas com sucesso!"));
+}
+
+TEST_F(DownloadTest, ParametersFromJsonGoIntoParWithoutADateHeader)
+{
+    FStream.Script("/tarvondo/parametros", Json(Parametros()));
+    std::vector<TRelato> relatos;
+    EXPECT_EQ(Rodar({QStringLiteral("/parametros")}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QString::fromLatin1(ParSql)),
+              QStringLiteral("550|225|300|150|1000|15075|100000|50000|9990|8000|7|Validade de 5 dias|Bem-vindo|"
+                             "Fora do estado|Frete gratis|Linux|PRECO_LIQ_AVISTA|SIM|SIM|NAO|NAO|SIM|3"));
+    EXPECT_EQ(Sincronismos(QStringLiteral("Parametros")),
+              std::vector<QString>{QStringLiteral("Sucesso|1|2026-12-12 10:00:00.0000|Parametros sincronizados com sucesso!")});
+    const auto pedidos = FStream.Requests("/tarvondo/parametros");
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_EQ(pedidos[0].Header("X-DataHora-Sincronismo"), "");
+    EXPECT_EQ(pedidos[0].Header("Accept"), "application/json");
+    std::vector<QString> mensagens;
+    for (const TRelato &r : relatos) {
+        EXPECT_EQ(r.Tabela, TTabelaSincronismo::Parametros);
+        mensagens.push_back(r.Mensagem);
+    }
+    ASSERT_GE(mensagens.size(), 3u);
+    EXPECT_EQ(mensagens.front(), QStringLiteral("Verificando última sincronização de parametros..."));
+    EXPECT_EQ(mensagens[mensagens.size() - 2], QStringLiteral("Salvando parametro..."));
+    EXPECT_EQ(relatos.back().Estagio, TEstagioSincronismo::ConcluidoComSucesso);
+}
+
+// A missing key, a value of the wrong kind or a body that is no object fails the step before PAR changes.
+TEST_F(DownloadTest, ABadParametersReplyLeavesParAsItWas)
+{
+    FStream.Script("/tarvondo/parametros", Json(Parametros()));
+    ASSERT_EQ(Rodar({QStringLiteral("/parametros")}), TAtualizacaoBancoLocal::TextoSucesso);
+    const QString antes = Valor(QString::fromLatin1(ParSql));
+
+    nlohmann::json trocada = Parametros();
+    trocada.erase("perc_desc_aprazo");
+    trocada["perc_desc_prazo"] = 9;
+    nlohmann::json texto = Parametros();
+    texto["qtde_maxima_item_cupom"] = "muitos";
+    struct TCaso {
+        const char *Nome;
+        nlohmann::json Corpo;
+    };
+    const std::vector<TCaso> casos = {{"key under the column's name", trocada},
+                                      {"integer sent as text", texto},
+                                      {"a list instead of an object", nlohmann::json::array({1, 2})}};
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Exec({QStringLiteral("DELETE FROM SINCRONISMOS")});
+        FStream.Script("/tarvondo/parametros", Json(c.Corpo));
+        EXPECT_EQ(Rodar({QStringLiteral("/parametros")}), TAtualizacaoBancoLocal::TextoErros);
+        EXPECT_EQ(Valor(QString::fromLatin1(ParSql)), antes);
+        const auto linhas = Sincronismos(QStringLiteral("Parametros"));
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
+        EXPECT_TRUE(linhas[0].contains(QStringLiteral("Atualização de parametros falhou: "))) << S(linhas[0]);
+    }
+}
+
+namespace {
+
+nlohmann::json Faixa(int aId, double aInicial, double aFinal, std::vector<std::pair<int, int>> aFormas)
+{
+    nlohmann::json formas = nlohmann::json::array();
+    for (const auto &[id, tpp] : aFormas) formas.push_back({{"id", id}, {"tppCodigo", tpp}, {"status", "ATIVO"}});
+    return {{"id", aId},           {"cadCodigo", 55},         {"valorInicial", aInicial},
+            {"valorFinal", aFinal}, {"valorMinParcela", 50.5}, {"tipoOperacao", "VENDA"},
+            {"aplicarPara", "CLIENTE"}, {"status", "ATIVO"},    {"formasPagamento", formas}};
+}
+
+}  // namespace
+
+TEST_F(DownloadTest, PaymentLimitsWriteRangesAndTheirFormsFromJson)
+{
+    nlohmann::json corpo = {{"outra", 1},
+                            {"limiteValores",
+                             nlohmann::json::array({Faixa(1, 0, 999.99, {{10, 3}, {11, 4}}), Faixa(2, 1000, 5000, {{12, 3}})})}};
+    FStream.Script("/tarvondo/limitesTipoDePagamento", Json(corpo));
+    EXPECT_EQ(Rodar({QStringLiteral("/limitesTipoDePagamento")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT ID || '|' || CADCODIGO || '|' || CAST(VLRINICIAL * 100 AS INTEGER) || '|' || "
+                                    "CAST(VLRFINAL * 100 AS INTEGER) || '|' || CAST(VLRMINPARCELA * 100 AS INTEGER) || '|' || "
+                                    "TIPOOPE || '|' || APLICARPARA || '|' || STATUS FROM TPPTARVONDOVAL ORDER BY ID")),
+              (std::vector<QString>{QStringLiteral("1|55|0|99999|5050|VENDA|CLIENTE|ATIVO"),
+                                    QStringLiteral("2|55|100000|500000|5050|VENDA|CLIENTE|ATIVO")}));
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT ID || '|' || TPPTARVONDOVALID || '|' || TPPCODIGO || '|' || STATUS "
+                                    "FROM TPPTARVONDO ORDER BY ID")),
+              (std::vector<QString>{QStringLiteral("10|1|3|ATIVO"), QStringLiteral("11|1|4|ATIVO"),
+                                    QStringLiteral("12|2|3|ATIVO")}));
+    EXPECT_EQ(Sincronismos(QStringLiteral("LimitesTipoPagamento")),
+              std::vector<QString>{QStringLiteral(
+                  "Sucesso|2|2026-12-12 10:00:00.0000|Limites de formas de pagamento sincronizadas com sucesso!")});
+    EXPECT_EQ(CabecalhosEnviados("/limitesTipoDePagamento"), std::vector<std::string>{"30/12/1899 00:00:00"});
+
+    // No ranges: nothing written, still a success with no rows.
+    Exec({QStringLiteral("DELETE FROM TPPTARVONDO"), QStringLiteral("DELETE FROM TPPTARVONDOVAL")});
+    FStream.Script("/tarvondo/limitesTipoDePagamento", Json({{"limiteValores", nlohmann::json::array()}}));
+    EXPECT_EQ(Rodar({QStringLiteral("/limitesTipoDePagamento")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TPPTARVONDOVAL")), QStringLiteral("0"));
+    EXPECT_TRUE(Sincronismos(QStringLiteral("LimitesTipoPagamento")).back().startsWith(QStringLiteral("Sucesso|0|")));
+}
+
+TEST_F(DownloadTest, APaymentRangeWithoutFormsFailsTheStepAfterTheRangesAreWritten)
+{
+    nlohmann::json sem = Faixa(2, 1000, 5000, {});
+    sem.erase("formasPagamento");
+    FStream.Script("/tarvondo/limitesTipoDePagamento",
+                   Json({{"limiteValores", nlohmann::json::array({Faixa(1, 0, 999.99, {{10, 3}}), sem})}}));
+    EXPECT_EQ(Rodar({QStringLiteral("/limitesTipoDePagamento")}), TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TPPTARVONDOVAL")), QStringLiteral("2"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TPPTARVONDO")), QStringLiteral("0"));
+    const auto linhas = Sincronismos(QStringLiteral("LimitesTipoPagamento"));
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
+    EXPECT_TRUE(linhas[0].contains(QStringLiteral("Atualização de formas de pagamento falhou: "))) << S(linhas[0]);
+}
+
+namespace {
+
+// One row per entry of a step's data set: every field the step reads, null unless given.
+QByteArray Linhas(TTabelaSincronismo aTabela, const std::vector<std::map<QString, QVariant>> &aLinhas)
+{
+    std::vector<std::pair<QString, TFieldType>> colunas;
+    for (const TColunaPasso &c : PassoDownload(aTabela).Colunas) {
+        if (c.Campo.isEmpty()) continue;
+        bool ja = false;
+        for (const auto &[n, t] : colunas) ja = ja || n == c.Campo;
+        if (ja) continue;
+        const TFieldType t = c.Tipo == TTipoCampoPasso::Inteiro     ? TFieldType::ftInteger
+                             : c.Tipo == TTipoCampoPasso::Flutuante ? TFieldType::ftFloat
+                             : c.Tipo == TTipoCampoPasso::Data      ? TFieldType::ftDate
+                             : c.Tipo == TTipoCampoPasso::DataHora  ? TFieldType::ftDateTime
+                                                                    : TFieldType::ftString;
+        colunas.push_back({c.Campo, t});
+    }
+    std::vector<std::vector<QVariant>> linhas;
+    for (const auto &valores : aLinhas) {
+        std::vector<QVariant> l;
+        for (const auto &[n, t] : colunas) {
+            const auto it = valores.find(n);
+            l.push_back(it == valores.end() ? QVariant() : it->second);
+        }
+        linhas.push_back(std::move(l));
+    }
+    return Fluxo(colunas, linhas);
+}
+
+std::map<QString, QVariant> Cliente(int aCodigo, double aPrazo, double aAvista)
+{
+    return {{QStringLiteral("CODIGO"), aCodigo},
+            {QStringLiteral("NOMERAZAO"), QStringLiteral("Cliente %1").arg(aCodigo)},
+            {QStringLiteral("DESCSUGERIDO"), aPrazo},
+            {QStringLiteral("DESCSUGERIDOAVISTA"), aAvista}};
+}
+
+}  // namespace
+
+class DownloadClienteTest : public DownloadTest {
+protected:
+    void Usuario(TTipoUsuario aTipo)
+    {
+        auto u = std::make_unique<TUsuario>();
+        u->SetTipo(aTipo);
+        u->SetEmail(QStringLiteral("loja@cliente.com.br"));
+        u->SetCodigoCadastro(7);
+        Sessao().SetUsuario(std::move(u));
+    }
+};
+
+// The first downloaded customer row is compared with the local one by the sum of its two suggested discounts.
+TEST_F(DownloadClienteTest, ChangedSuggestedDiscountsForceEveryProductForACustomerOnly)
+{
+    struct TCaso {
+        const char *Nome;
+        TTipoUsuario Tipo;
+        bool LinhaLocal;  // local row with 3 and 2
+        std::vector<std::map<QString, QVariant>> Linhas;
+        bool Forcado;
+    };
+    const std::vector<TCaso> casos = {
+        {"same sum, other split", TTipoUsuario::Cliente, true, {Cliente(7, 2, 3)}, false},
+        {"changed sum", TTipoUsuario::Cliente, true, {Cliente(7, 2, 4)}, true},
+        {"no local row, non-zero sum", TTipoUsuario::Cliente, false, {Cliente(7, 0, 1)}, true},
+        {"no local row, zero sum", TTipoUsuario::Cliente, false, {Cliente(7, 0, 0)}, false},
+        {"empty reply", TTipoUsuario::Cliente, true, {}, false},
+        {"sales representative", TTipoUsuario::Vendedor, true, {Cliente(7, 9, 9)}, false},
+    };
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Usuario(c.Tipo);
+        Sessao().SetForcarAtualizacaoGeralProdutos(false);
+        Exec({QStringLiteral("DELETE FROM CLI"), QStringLiteral("DELETE FROM SINCRONISMOS")});
+        if (c.LinhaLocal)
+            Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO, DESCSUGERIDO, DESCSUGERIDOAVISTA) VALUES (7, 'X', 3, 2)")});
+        FStream.Script("/tarvondo/clientes", Resposta(Linhas(TTabelaSincronismo::Clientes, c.Linhas)));
+        EXPECT_EQ(Rodar({QStringLiteral("/clientes")}), TAtualizacaoBancoLocal::TextoSucesso);
+        EXPECT_EQ(Sessao().ForcarAtualizacaoGeralProdutos(), c.Forcado);
+        EXPECT_TRUE(Sincronismos(QStringLiteral("Clientes"))
+                        .at(0)
+                        .startsWith(QStringLiteral("Sucesso|%1|").arg(c.Linhas.size())));
+    }
+}
+
+TEST_F(DownloadClienteTest, ACustomerGetsProductsOnlyAfterItsOwnRowAndThenTheMarkUp)
+{
+    Usuario(TTipoUsuario::Cliente);
+    Exec({QStringLiteral("UPDATE PAR SET MOSTRAR_PRECO_ABA_PRODUTO = 'VENDA', MARKUP_CLIENTE = 10")});
+    FStream.Script("/tarvondo/produtos",
+                   Resposta(Linhas(TTabelaSincronismo::Produtos,
+                                   {{{QStringLiteral("CODIGO"), 1},
+                                     {QStringLiteral("PRO_FAB"), QStringLiteral("F-1")},
+                                     {QStringLiteral("PRO_PVN"), 50.0},
+                                     {QStringLiteral("PRECO_LIQ_APRAZO"), 100.0}}})));
+
+    // Without "/clientes" in the run the products are refused before any request.
+    EXPECT_EQ(Rodar({QStringLiteral("/produtos")}), TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_TRUE(FStream.Requests("/tarvondo/produtos").empty());
+    const auto erro = Sincronismos(QStringLiteral("Produtos"));
+    ASSERT_EQ(erro.size(), 1u);
+    EXPECT_TRUE(erro[0].startsWith(QStringLiteral("Erro|0|"))) << S(erro[0]);
+    EXPECT_TRUE(erro[0].endsWith(QStringLiteral(
+        "Atualização de produtos falhou: Para atualizar os produtos é necessário atualizar os dados do cliente.")))
+        << S(erro[0]);
+
+    FStream.Script("/tarvondo/clientes", Resposta(Linhas(TTabelaSincronismo::Clientes, {Cliente(7, 0, 0)})));
+    EXPECT_EQ(Rodar({QStringLiteral("/clientes"), QStringLiteral("/produtos")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(PRO_PVN_AJUS * 100 AS INTEGER) FROM PRO WHERE CODIGO = 1")),
+              QStringLiteral("11000"));
+
+    // Any other display setting leaves the adjusted prices alone.
+    Exec({QStringLiteral("UPDATE PAR SET MOSTRAR_PRECO_ABA_PRODUTO = 'venda', MARKUP_CLIENTE = 50")});
+    EXPECT_EQ(Rodar({QStringLiteral("/clientes"), QStringLiteral("/produtos")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(PRO_PVN_AJUS * 100 AS INTEGER) FROM PRO WHERE CODIGO = 1")),
+              QStringLiteral("11000"));
+}
+
+// An empty table asks for everything again; a table without a primary key gives no estimate and keeps its date.
+TEST_F(DownloadTest, ATableWithoutPrimaryKeyKeepsItsLastDateEvenWhenEmpty)
+{
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(0)));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    const QString chave = Valor(QStringLiteral("SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS "
+                                               "WHERE RDB$RELATION_NAME = 'PROCO' AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+    ASSERT_FALSE(chave.isEmpty());
+    Exec({QStringLiteral("ALTER TABLE PROCO DROP CONSTRAINT %1").arg(chave)});
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(CabecalhosEnviados("/produtosCodigosOriginais"),
+              (std::vector<std::string>{"30/12/1899 00:00:00", "30/12/1899 00:00:00", "12/12/2026 10:00:00"}));
+}
+
+class DownloadReloginTest : public DownloadTest {
+protected:
+    void SetUp() override
+    {
+        DownloadTest::SetUp();
+        FBackend.AddUsuario(BackendPeer::Vendedor());
+        FConfig->Gravar(Configuracoes::HostAutenticacao, Q(FBackend.BaseUrl()));
+        ASSERT_TRUE(TRequisicaoBackend::New(Sessao())->Autenticar(QStringLiteral("ana@loja.com.br"), QStringLiteral("s3nha")));
+        Sessao().Usuario().SetEmail(QStringLiteral("ana@loja.com.br"));
+    }
+};
+
+TEST_F(DownloadReloginTest, A401LogsInOnceAndTheRepeatWritesOnlyTheDataSet)
+{
+    StreamReply negado;
+    negado.Status = 401;
+    negado.Body = "token expirado";
+    negado.ContentType = "text/plain";
+    FStream.ScriptNext("/tarvondo/produtosCodigosOriginais", negado);
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
+    const auto pedidos = FStream.Requests("/tarvondo/produtosCodigosOriginais");
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 2);
+    EXPECT_EQ(pedidos[1].Header("Authorization"), "Bearer " + FBackend.UltimoToken());
+    EXPECT_NE(pedidos[0].Header("Authorization"), pedidos[1].Header("Authorization"));
+}
+
+TEST_F(DownloadReloginTest, A401ThatPersistsEndsTheStepAfterOneRepeatWithoutALogRow)
+{
+    StreamReply negado;
+    negado.Status = 401;
+    negado.Body = "negado";
+    negado.ContentType = "text/plain";
+    FStream.Script("/tarvondo/produtosCodigosOriginais", negado);
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_EQ(FStream.Requests("/tarvondo/produtosCodigosOriginais").size(), 2u);
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 2);
+    EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
+}
