@@ -74,30 +74,10 @@ void Falha(const std::exception &e, TDBXTransactionPtr &propria, bool doChamador
         Modulo().RollbackTransacao(propria, nome);
     GravaLogErro(linhaErro, comando);
     const QString msg = MensagemErro(e);
-    if (ConexaoPerdida(e, false)) {
-        TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
-        if (doChamador) {
-            AbandonaTransacaoPerdida(nome, c);
-            throw EConexaoPerdida(msg);
-        }
-        TReconexaoGuard guard;
-        if (c)
-            c->Close();
-        AvisaDesconexao();
-        ReconectaComPergunta([nome] {
-            TSQLConnection *x = Base().GetConnection(nome);
-            if (!x)
-                return false;
-            x->Open();
-            return x->Connected();
-        });
-        return;
-    }
-    BipeErro();
-    Fb::TFbErrorKind kind;
-    int64_t code;
-    TipoErro(e, kind, code);
-    throw EErroBanco(textoErro + msg, kind, code);
+    const bool perdida = ConexaoPerdida(e, false);
+    TSQLConnection *c = perdida ? TConexoes::GetInstance().Conexao(nome) : nullptr;
+    ConcluiFalha(e, perdida, doChamador, nome, c, msg, textoErro + msg,
+                 [nome] { return Base().GetConnection(nome); });
 }
 
 QString NaoPrevista(const QString &chave) { return QStringLiteral("Tabela não prevista no executor: ") + chave; }

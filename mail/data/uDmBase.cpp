@@ -565,6 +565,36 @@ QString LinhaErroQuery(const QString &componente, const QString &mensagem)
 
 }  // namespace
 
+void ConcluiFalha(const std::exception &e, bool perdida, bool doChamador, const QString &nome, TSQLConnection *c,
+                  const QString &msg, const QString &texto, const std::function<TSQLConnection *()> &reabre)
+{
+    if (perdida) {
+        if (doChamador) {
+            // What the caller's transaction did is gone: running this statement alone now
+            // would write half of the work.
+            AbandonaTransacaoPerdida(nome, c);
+            throw EConexaoPerdida(msg);
+        }
+        TReconexaoGuard guard;
+        if (c)
+            c->Close();
+        AvisaDesconexao();
+        ReconectaComPergunta([&reabre] {
+            TSQLConnection *x = reabre();
+            if (!x)
+                return false;
+            x->Open();
+            return x->Connected();
+        });
+        return;
+    }
+    BipeErro();
+    Fb::TFbErrorKind kind;
+    int64_t code;
+    TipoErro(e, kind, code);
+    throw EErroBanco(texto, kind, code);
+}
+
 // The failure handling of ExecQuery and OpenQuery. Returns when the call is to run again.
 class TExecucaoQuery {
 public:
@@ -576,32 +606,13 @@ public:
         const QString msg = MensagemDe(e);
         const QString componente = q ? q->Name() : QString();
         GravaLogErro(LinhaErroQuery(componente, msg), cmd.Texto);
-        if (ConexaoPerdida(e, true)) {
-            TSQLConnection *c = q && q->SQLConnection() ? q->SQLConnection() : TConexoes::GetInstance().Conexao(nome);
-            if (doChamador) {
-                // What the caller's transaction did is gone: running this statement alone now
-                // would write half of the work.
-                AbandonaTransacaoPerdida(nome, c);
-                throw EConexaoPerdida(msg);
-            }
-            TReconexaoGuard guard;
-            if (c)
-                c->Close();
-            AvisaDesconexao();
-            ReconectaComPergunta([&dm, c, nome] {
-                TSQLConnection *x = c ? c : dm.GetConnection(nome);
-                if (!x)
-                    return false;
-                x->Open();
-                return x->Connected();
-            });
-            return;
-        }
-        BipeErro();
-        Fb::TFbErrorKind kind;
-        int64_t code;
-        TipoErro(e, kind, code);
-        throw EErroBanco(prefixo + componente + QStringLiteral("\r\n") + QStringLiteral("Excessão: ") + msg, kind, code);
+        const bool perdida = ConexaoPerdida(e, true);
+        TSQLConnection *c = !perdida ? nullptr
+                            : q && q->SQLConnection() ? q->SQLConnection()
+                                                      : TConexoes::GetInstance().Conexao(nome);
+        ConcluiFalha(e, perdida, doChamador, nome, c, msg,
+                     prefixo + componente + QStringLiteral("\r\n") + QStringLiteral("Excessão: ") + msg,
+                     [&dm, c, nome] { return c ? c : dm.GetConnection(nome); });
     }
 };
 

@@ -92,6 +92,13 @@ void ReconectaComPergunta(const std::function<bool()> &tentativa);
 // A caller's transaction lost with its connection: the registry forgets it and the connection is
 // closed, so that the next statement connects again.
 void AbandonaTransacaoPerdida(const QString &nomeBanco, TSQLConnection *c);
+// The end of a failed statement's handling, shared by the query API and the table executors. A
+// lost connection (`perdida`, on connection c) inside the caller's transaction abandons it and
+// raises EConexaoPerdida; outside one it is reconnected through `reabre` after the user's answer,
+// and the call returns so that the statement runs again. Any other failure beeps and raises
+// EErroBanco with `texto`.
+void ConcluiFalha(const std::exception &e, bool perdida, bool doChamador, const QString &nome, TSQLConnection *c,
+                  const QString &msg, const QString &texto, const std::function<TSQLConnection *()> &reabre);
 
 // Held while a lost connection is handled (see TConexoes::ReconexaoEmAndamento).
 class TReconexaoGuard {
