@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <cmath>
+#include <utility>
 #include <limits>
 
 namespace {
@@ -547,25 +548,32 @@ private:
         return m.captured(1) == QStringLiteral("-") ? -c : c;
     }
 
+    // A decimal fraction (tag 4, [exponent, mantissa]) at the reader, the exponent within ±18.
+    std::pair<int64_t, int64_t> ReadDecimalFraction()
+    {
+        const auto tag = quint64(FReader.toTag());
+        Advance();
+        if (tag != 4)
+            Fail(QStringLiteral("etiqueta %1 não serve para decimais").arg(tag));
+        Expect(FReader.isArray() && FReader.isLengthKnown() && FReader.length() == 2,
+               QStringLiteral("a lista [expoente, mantissa] da etiqueta 4"));
+        FReader.enterContainer();
+        Check();
+        Expect(FReader.isInteger(), QStringLiteral("o expoente inteiro"));
+        const int64_t exp = ReadInt64();
+        Expect(FReader.isInteger(), QStringLiteral("a mantissa inteira"));
+        const int64_t mant = ReadInt64();
+        FReader.leaveContainer();
+        Check();
+        if (exp < -18 || exp > 18)
+            Fail(QStringLiteral("expoente %1 fora do intervalo").arg(exp));
+        return {exp, mant};
+    }
+
     Currency ReadCurrency()
     {
         if (FReader.isTag()) {
-            const auto tag = quint64(FReader.toTag());
-            Advance();
-            if (tag != 4)
-                Fail(QStringLiteral("etiqueta %1 não serve para decimais").arg(tag));
-            Expect(FReader.isArray() && FReader.isLengthKnown() && FReader.length() == 2,
-                   QStringLiteral("a lista [expoente, mantissa] da etiqueta 4"));
-            FReader.enterContainer();
-            Check();
-            Expect(FReader.isInteger(), QStringLiteral("o expoente inteiro"));
-            const int64_t exp = ReadInt64();
-            Expect(FReader.isInteger(), QStringLiteral("a mantissa inteira"));
-            const int64_t mant = ReadInt64();
-            FReader.leaveContainer();
-            Check();
-            if (exp < -18 || exp > 18)
-                Fail(QStringLiteral("expoente %1 fora do intervalo").arg(exp));
+            const auto [exp, mant] = ReadDecimalFraction();
             if (exp <= 0)
                 return Currency::FromScaled(mant, static_cast<int>(-exp));
             // Positive exponent: whole units times a power of ten, inside Currency's range.
@@ -598,22 +606,7 @@ private:
         int64_t out = 0;
         bool ok = true;
         if (FReader.isTag()) {
-            const auto tag = quint64(FReader.toTag());
-            Advance();
-            if (tag != 4)
-                Fail(QStringLiteral("etiqueta %1 não serve para decimais").arg(tag));
-            Expect(FReader.isArray() && FReader.isLengthKnown() && FReader.length() == 2,
-                   QStringLiteral("a lista [expoente, mantissa] da etiqueta 4"));
-            FReader.enterContainer();
-            Check();
-            Expect(FReader.isInteger(), QStringLiteral("o expoente inteiro"));
-            const int64_t exp = ReadInt64();
-            Expect(FReader.isInteger(), QStringLiteral("a mantissa inteira"));
-            const int64_t mant = ReadInt64();
-            FReader.leaveContainer();
-            Check();
-            if (exp < -18 || exp > 18)
-                Fail(QStringLiteral("expoente %1 fora do intervalo").arg(exp));
+            const auto [exp, mant] = ReadDecimalFraction();
             __int128 v = mant;
             for (int64_t k = 0; k < exp; ++k)
                 v *= 10;
