@@ -2,7 +2,7 @@
 // decoding, batched UPDATE OR INSERT, the log row) against its floor: the same rows written through
 // the query engine's array execution straight from memory. Also the step with the progress window
 // attached (offscreen), and the peak resident memory of a step of 20,000 and of 200,000 rows, each
-// measured in a process of its own.
+// measured in a process of its own. Every measured run starts from a fresh file.
 #include "BenchSupport.h"
 #include "Ds.Stream.h"
 #include "Infra.Configuracoes.h"
@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -162,6 +163,13 @@ double RodarPasso(TDadosSessao &sessao, bool comJanela)
 
 std::map<std::string, double> GTaxas;
 
+// Runs on this machine vary by tens of per cent: each figure is the median of three.
+double Mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // The end of a run shows no box: the figure is the download's.
 struct TSemCaixas : Ui::IMessageService {
     Ui::TModalResult Show(const Ui::TMessage &) override { return Ui::mrOk; }
@@ -173,35 +181,39 @@ TBackend &Backend()
     return b;
 }
 
-TAmbiente &Ambiente()
-{
-    static TAmbiente a(Backend().Port);
-    return a;
-}
+// Every measured run starts from a fresh file, so that the step and its floor insert the same rows
+// into the same empty table.
+std::unique_ptr<TAmbiente> Ambiente() { return std::make_unique<TAmbiente>(Backend().Port); }
 
 void BM_PassoProdutos(benchmark::State &state)
 {
     const bool janela = state.range(0) != 0;
-    double total = 0;
+    std::vector<double> tempos;
     for (auto _ : state) {
-        const double s = RodarPasso(*Ambiente().Sessao, janela);
+        state.PauseTiming();
+        std::unique_ptr<TAmbiente> ambiente = Ambiente();
+        state.ResumeTiming();
+        const double s = RodarPasso(*ambiente->Sessao, janela);
         state.SetIterationTime(s);
-        total += s;
+        tempos.push_back(s);
     }
-    const double taxa = kRows * static_cast<double>(state.iterations()) / total;
+    const double taxa = kRows / Mediana(tempos);
     state.counters["rows_per_s"] = taxa;
     GTaxas[janela ? "janela" : "passo"] = taxa;
 }
-BENCHMARK(BM_PassoProdutos)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PassoProdutos)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: the same statement and rows, bound from memory and executed in arrays of 5000.
 void BM_PisoExecucaoEmArray(benchmark::State &state)
 {
-    TDbEngineAbstract *banco = Ambiente().Sessao->RepositorioLocal();
     const TPassoDownload &p = PassoDownload(TTabelaSincronismo::Produtos);
     const TDateTime hoje = Rtl::EncodeDate(2026, 12, 1);
-    double total = 0;
+    std::vector<double> tempos;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TAmbiente> ambiente = Ambiente();
+        TDbEngineAbstract *banco = ambiente->Sessao->RepositorioLocal();
+        state.ResumeTiming();
         QElapsedTimer relogio;
         relogio.start();
         IQueryEnginePtr q = TQueryEngine::New(banco);
@@ -228,12 +240,12 @@ void BM_PisoExecucaoEmArray(benchmark::State &state)
         }
         const double s = relogio.nsecsElapsed() / 1e9;
         state.SetIterationTime(s);
-        total += s;
+        tempos.push_back(s);
     }
-    GTaxas["piso"] = kRows * static_cast<double>(state.iterations()) / total;
+    GTaxas["piso"] = kRows / Mediana(tempos);
     state.counters["rows_per_s"] = GTaxas["piso"];
 }
-BENCHMARK(BM_PisoExecucaoEmArray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PisoExecucaoEmArray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 long PicoResidenteKb()
 {

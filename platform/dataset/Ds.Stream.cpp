@@ -59,44 +59,53 @@ QString Describe(const QCborStreamReader &r)
 
 // The CBOR reader takes a short read of a long text as a failure; a sequential device (a network
 // reply) may hand its bytes out a few at a time. This one reads on until it has what was asked for
-// or the source ends.
+// or the source ends. The reader also asks how many bytes are left at nearly every item, which for a
+// file is a system call each time: a device that is not sequential is taken to keep its size while
+// it is read, and what is left of it is counted here.
 class TWholeReads : public QIODevice {
 public:
-    explicit TWholeReads(QIODevice &source) : FSource(source) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    explicit TWholeReads(QIODevice &source) : FSource(source), FFixed(!source.isSequential())
+    {
+        if (FFixed) FLeft = std::max<qint64>(0, source.size() - source.pos());
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return FSource.bytesAvailable() + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return QIODevice::bytesAvailable() == 0 && FSource.atEnd(); }
+    qint64 bytesAvailable() const override
+    {
+        return (FFixed ? FLeft : FSource.bytesAvailable()) + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override { return QIODevice::bytesAvailable() == 0 && (FFixed ? FLeft == 0 : FSource.atEnd()); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
+        if (FFixed) maxSize = std::min(maxSize, FLeft);
         qint64 got = 0;
         while (got < maxSize) {
             const qint64 n = FSource.read(data + got, maxSize - got);
             if (n < 0)
                 return got > 0 ? got : -1;
-            if (n == 0 && (FSource.atEnd() || !FSource.waitForReadyRead(30000)))
+            if (n == 0 && (FFixed || FSource.atEnd() || !FSource.waitForReadyRead(30000)))
                 break;
             got += n;
         }
+        if (FFixed) FLeft -= got;
         return got;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     QIODevice &FSource;
+    const bool FFixed;
+    qint64 FLeft = 0;
 };
 
 class TCborDecoder : public IDataSetDecoder {
 public:
     TCborDecoder(QIODevice &device, TCborDecodeLimits limits) : FLimits(limits)
     {
-        if (device.isSequential()) {
-            FWhole = std::make_unique<TWholeReads>(device);
-            FReader.setDevice(FWhole.get());
-        } else {
-            FReader.setDevice(&device);
-        }
+        FWhole = std::make_unique<TWholeReads>(device);
+        FReader.setDevice(FWhole.get());
     }
     TCborDecoder(const QByteArray &data, TCborDecodeLimits limits) : FLimits(limits), FOwned(data), FBuffer(&FOwned)
     {

@@ -4,6 +4,8 @@
 
 #include <QUrl>
 #include <curl/curl.h>
+
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -157,6 +159,8 @@ public:
 
     IRequest &Timeout(int milliseconds) override { FTimeout = milliseconds; return *this; }
     int Timeout() const override { return FTimeout; }
+    IRequest &StallTimeout(int milliseconds) override { FStallTimeout = milliseconds; return *this; }
+    int StallTimeout() const override { return FStallTimeout; }
     IRequest &FallbackCharsetEncoding(const QString &charset) override { FFallbackCharset = charset; return *this; }
     IRequest &BodySink(std::function<void(const char *, size_t)> sink) override
     {
@@ -191,6 +195,7 @@ private:
     QByteArray FBody;
     std::vector<TMultipartPart> FParts;
     int FTimeout = TRequest::DefaultTimeout;
+    int FStallTimeout = 0;
     QString FFallbackCharset;
     std::function<void(const char *, size_t)> FSink;
 };
@@ -232,6 +237,10 @@ struct TTransfer {
     QByteArray Body;
     const std::function<void(const char *, size_t)> *Sink = nullptr;
     bool SinkFailed = false;
+    // The stall limit: when a byte of the body last arrived (the start of the call before the first).
+    int StallMs = 0;
+    std::chrono::steady_clock::time_point LastByte = std::chrono::steady_clock::now();
+    bool Stalled = false;
 };
 
 size_t OnHeader(char *data, size_t size, size_t n, void *user)
@@ -254,10 +263,19 @@ size_t OnHeader(char *data, size_t size, size_t n, void *user)
     return len;
 }
 
+int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *t = static_cast<TTransfer *>(user);
+    if (std::chrono::steady_clock::now() - t->LastByte < std::chrono::milliseconds(t->StallMs)) return 0;
+    t->Stalled = true;
+    return 1;  // makes curl stop with CURLE_ABORTED_BY_CALLBACK
+}
+
 size_t OnBody(char *data, size_t size, size_t n, void *user)
 {
     auto *t = static_cast<TTransfer *>(user);
     const size_t len = size * n;
+    if (t->StallMs > 0) t->LastByte = std::chrono::steady_clock::now();
     if (t->Sink && *t->Sink) {
         try {
             (*t->Sink)(data, len);
@@ -340,6 +358,12 @@ IResponsePtr TCurlRequest::Execute(const char *method)
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, FTimeout > 0 ? static_cast<long>(FTimeout) : 0L);
+    if (FStallTimeout > 0) {
+        t.StallMs = FStallTimeout;
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.Headers);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
@@ -380,6 +404,9 @@ IResponsePtr TCurlRequest::Execute(const char *method)
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         const QString detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+        if (t.Stalled)
+            throw EHttpTimeout(
+                QStringLiteral("Nenhum dado recebido de %1 em %2 ms").arg(url).arg(FStallTimeout), url);
         if (rc == CURLE_OPERATION_TIMEDOUT)
             throw EHttpTimeout(
                 QStringLiteral("Tempo esgotado (%1 ms) aguardando a resposta de %2").arg(FTimeout).arg(url), url);

@@ -57,6 +57,11 @@ public:
     // Milliseconds for the whole call; 0 or less: no limit. A new request has 30000.
     virtual IRequest &Timeout(int milliseconds) = 0;
     virtual int Timeout() const = 0;
+    // Milliseconds in which no byte of the answer's body arrives (from the start of the call until
+    // the first) before the call gives up with EHttpTimeout, whatever Timeout says; 0 or less: no
+    // such limit, the default. Checked about once a second.
+    virtual IRequest &StallTimeout(int milliseconds) = 0;
+    virtual int StallTimeout() const = 0;
     // Charset for an answer whose Content-Type names none; "raw" keeps one character per byte.
     virtual IRequest &FallbackCharsetEncoding(const QString &charset) = 0;
     // Hands the body to the sink chunk by chunk instead of keeping it in the answer.

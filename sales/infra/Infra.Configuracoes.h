@@ -29,6 +29,8 @@ inline constexpr TConfiguracao HostAutenticacao{"Servicos", "Autenticacao", ""};
 inline constexpr TConfiguracao HostServicoIP{"Servicos", "ServicoIP", "ip-api.com"};
 inline constexpr TConfiguracao HostNTP1{"Servicos", "NTP1", "a.st1.ntp.br"};
 inline constexpr TConfiguracao HostNTP2{"Servicos", "NTP2", "b.st1.ntp.br"};
+// Seconds a table download may go without receiving a byte before its step fails; 0: no limit.
+inline constexpr TConfiguracao LimiteParadaDownload{"Servicos", "LimiteParadaDownload", "300"};
 
 inline constexpr TConfiguracao ChaveCriptografia{"Segredos", "ChaveCriptografia", ""};
 inline constexpr TConfiguracao UsuarioAutenticacaoBasica{"Segredos", "UsuarioAutenticacaoBasica", "QuvaPordax"};

@@ -60,8 +60,10 @@ TDateTime LerDataHoraSincronismo(const QString &aTexto)
     return Rtl::EncodeDate(n(3), n(2), n(1)) + Rtl::EncodeTime(n(4), n(5), n(6), 0);
 }
 
-TAtualizacaoBancoLocal::TAtualizacaoBancoLocal(TDadosSessao &aSessao) : FSessao(aSessao)
+TAtualizacaoBancoLocal::TAtualizacaoBancoLocal(TDadosSessao &aSessao)
+    : FSessao(aSessao), FContextoPrincipal(std::make_unique<QObject>())
 {
+    if (QCoreApplication *app = QCoreApplication::instance()) FContextoPrincipal->moveToThread(app->thread());
     CarregarDataUltimaAtualizacao();
 }
 
@@ -91,33 +93,73 @@ void TAtualizacaoBancoLocal::CarregarDataUltimaAtualizacao()
                                  : ds.FieldByName(QStringLiteral("ULT_ATU")).AsDateTime();
 }
 
-void TAtualizacaoBancoLocal::NoPrincipal(const std::function<void()> &aProc)
+// Everything meant for the main thread goes through one queue, so it arrives in the order it was
+// made. A report waits until the main thread has run it and everything before it, and an exception
+// raised there comes back to this thread. Per-row reports are the exception: they are queued without
+// waiting, so that the pace of the window never sets the pace of the download; one that fails comes
+// back at the thread's next report, and the batch report, which waits, comes before every write.
+// No lock is held while the main thread runs a report or while this thread waits for one.
+void TAtualizacaoBancoLocal::NoPrincipal(std::function<void()> aProc, bool aEsperar)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         aProc();
         return;
     }
-    // Waits for the main thread without holding any lock; its exception comes back here.
-    std::exception_ptr erro;
-    QMetaObject::invokeMethod(
-        app,
-        [&] {
-            try {
-                aProc();
-            } catch (...) {
-                erro = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (erro) std::rethrow_exception(erro);
+    // Per-row reports queued and not yet shown are bounded, whatever the step.
+    constexpr quint64 MaximoPendentes = 2 * TamanhoLote;
+    std::unique_lock<std::mutex> l(FFilaMutex);
+    FFila.push_back(std::move(aProc));
+    const quint64 numero = ++FEnfileirados;
+    if (!FEntregaAgendada) {
+        FEntregaAgendada = true;
+        QMetaObject::invokeMethod(FContextoPrincipal.get(), [this] { Entregar(); }, Qt::QueuedConnection);
+    }
+    const quint64 ate = aEsperar ? numero : (numero > MaximoPendentes ? numero - MaximoPendentes : 0);
+    FFilaEntregue.wait(l, [&] { return FEntregues >= ate; });
+    if (FErroRelato) std::rethrow_exception(std::exchange(FErroRelato, nullptr));
 }
 
-void TAtualizacaoBancoLocal::NotificarProgresso()
+void TAtualizacaoBancoLocal::Entregar()
+{
+    // A report that pumps events may bring this back here: the loop below goes on in order.
+    if (FEntregando) return;
+    FEntregando = true;
+    for (;;) {
+        std::function<void()> proc;
+        {
+            std::lock_guard<std::mutex> l(FFilaMutex);
+            if (FFila.empty()) {
+                FEntregaAgendada = false;
+                break;
+            }
+            proc = std::move(FFila.front());
+            FFila.pop_front();
+        }
+        std::exception_ptr erro;
+        try {
+            proc();
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> l(FFilaMutex);
+            if (erro && !FErroRelato) FErroRelato = erro;
+            ++FEntregues;
+        }
+        FFilaEntregue.notify_all();
+    }
+    FEntregando = false;
+}
+
+void TAtualizacaoBancoLocal::NotificarProgresso(bool aEsperar)
 {
     if (isInterruptionRequested()) throw TInterrompido{};
     if (!FOnProgressoAtualizacao) return;
-    NoPrincipal([this] { FOnProgressoAtualizacao(FTabela, FStatus, FProgressoTotal, FAvancarProgresso, FEstagio); });
+    NoPrincipal(
+        [this, tabela = FTabela, status = FStatus, total = FProgressoTotal, avancar = FAvancarProgresso,
+         estagio = FEstagio] { FOnProgressoAtualizacao(tabela, status, total, avancar, estagio); },
+        aEsperar);
 }
 
 bool TAtualizacaoBancoLocal::Roda(const QString &aCaminho) const
@@ -137,6 +179,11 @@ void TAtualizacaoBancoLocal::run()
         spdlog::error("Download ended early: {}", e.what());
     }
     FBanco.reset();
+    {
+        // A per-row report that failed after the chain had already stopped has nobody to go back to.
+        std::lock_guard<std::mutex> l(FFilaMutex);
+        FErroRelato = nullptr;
+    }
     FTerminou = true;
     FNotificarTerminoAoUsuario = true;
     const QString mensagem = FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
@@ -325,7 +372,9 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
 
         IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
         IRequest &r = requisicao->Request();
-        if (aPasso.SemLimiteTempo) r.Timeout(FLimiteTempo > 0 ? FLimiteTempo : -1);
+        if (aPasso.SemLimiteTempo) r.Timeout(-1);
+        // No limit on the whole download of a large table, but a backend that stops sending fails the step.
+        r.StallTimeout(FSessao.Servicos().LimiteParadaDownload());
         r.FallbackCharsetEncoding(QStringLiteral("raw"))
             .Accept(QStringLiteral("*/*"))
             .AddHeader(CabecalhoSincronismo, FormatarDataHoraSincronismo(desde))
@@ -462,7 +511,7 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
         ++n;
         FStatus = QString(aPasso.Textos.PorLinha).replace(QStringLiteral("%s"), linha.Fields(campoLinha).AsString());
         FAvancarProgresso = true;
-        NotificarProgresso();
+        NotificarProgresso(false);
         const int i = n - 1;
         for (TVinculo &v : vinculos) {
             if (v.Campo < 0) {
@@ -690,7 +739,7 @@ void TAtualizacaoBancoLocal::AtualizarLimites()
             const int64_t id = HttpJson::Integer(f, "id", url);
             FStatus = porLinha.arg(id);
             FAvancarProgresso = true;
-            NotificarProgresso();
+            NotificarProgresso(false);
             p.SetArraySize(i + 1);
             p.ParamByName(QStringLiteral("ID")).SetAsIntegers(i, id);
             p.ParamByName(QStringLiteral("CADCODIGO")).SetAsIntegers(i, HttpJson::Integer(f, "cadCodigo", url));
@@ -727,7 +776,7 @@ void TAtualizacaoBancoLocal::AtualizarLimites()
                 const int64_t id = HttpJson::Integer(fp, "id", url);
                 FStatus = porLinha.arg(id);
                 FAvancarProgresso = true;
-                NotificarProgresso();
+                NotificarProgresso(false);
                 p2.SetArraySize(j + 1);
                 p2.ParamByName(QStringLiteral("ID")).SetAsIntegers(j, id);
                 p2.ParamByName(QStringLiteral("TPPTARVONDOVALID")).SetAsIntegers(j, faixa);

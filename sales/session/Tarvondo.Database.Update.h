@@ -15,9 +15,12 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TDadosSessao;
@@ -90,8 +93,6 @@ public:
 
     // Which items of the chain run (all by default): tests and the benchmark run a part of it.
     void SetSomente(std::vector<QString> aCaminhos) { FSomente = std::move(aCaminhos); }
-    // Time limit of the data-set requests in ms, instead of none (0 or less: none).
-    void SetLimiteTempo(int aMs) { FLimiteTempo = aMs; }
 
     static const QString TextoSucesso;
     static const QString TextoErros;
@@ -105,8 +106,10 @@ private:
     int EstimarQuantidadeRegistros(const QString &aTabela);
     TDateTime ObterUltimaSincronizacao(TTabelaSincronismo aTabela, int aQuantidade);
     void CarregarDataUltimaAtualizacao();
-    void NotificarProgresso();
-    void NoPrincipal(const std::function<void()> &aProc);
+    // aEsperar false: a per-row report, handed over without waiting (see NoPrincipal).
+    void NotificarProgresso(bool aEsperar = true);
+    void NoPrincipal(std::function<void()> aProc, bool aEsperar = true);
+    void Entregar();
     bool Roda(const QString &aCaminho) const;
 
     void ExecutarPasso(const TPassoDownload &aPasso);
@@ -138,6 +141,15 @@ private:
     std::atomic<bool> FIniciada{false};
     std::atomic<bool> FTerminou{false};
     std::vector<QString> FSomente;
-    int FLimiteTempo = 0;
     std::shared_ptr<TDbEngineAbstract> FBanco;  // the thread's own attachment, during the run
+
+    // Reports and end callbacks on their way to the main thread, in order.
+    std::mutex FFilaMutex;
+    std::condition_variable FFilaEntregue;
+    std::deque<std::function<void()>> FFila;
+    quint64 FEnfileirados = 0, FEntregues = 0;
+    bool FEntregaAgendada = false;
+    bool FEntregando = false;  // main thread only
+    std::exception_ptr FErroRelato;  // raised by a report that was not waited for
+    std::unique_ptr<QObject> FContextoPrincipal;  // lives on the main thread; last, so freed first
 };

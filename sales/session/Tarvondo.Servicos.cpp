@@ -57,6 +57,15 @@ QStringList TServicos::ServidoresNTP() const
     return r;
 }
 
+int TServicos::LimiteParadaDownload() const
+{
+    bool ok = false;
+    const int segundos = Rtl::Trim(FConfiguracoes->Ler(Configuracoes::LimiteParadaDownload)).toInt(&ok);
+    if (!ok || segundos < 0 || segundos > 24 * 3600)
+        return QString::fromLatin1(Configuracoes::LimiteParadaDownload.Padrao).toInt() * 1000;
+    return segundos * 1000;
+}
+
 QString TServicos::ChaveCriptografia() const { return FConfiguracoes->Ler(Configuracoes::ChaveCriptografia); }
 QString TServicos::UsuarioAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::UsuarioAutenticacaoBasica); }
 QString TServicos::SenhaAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::SenhaAutenticacaoBasica); }

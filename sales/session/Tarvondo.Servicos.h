@@ -21,6 +21,9 @@ public:
     // The two time servers, in the order they are tried (blank ones left out).
     QStringList ServidoresNTP() const;
 
+    // Milliseconds a table download may go without a byte; 0: no limit. Unreadable: the default.
+    int LimiteParadaDownload() const;
+
     QString ChaveCriptografia() const;
     QString UsuarioAutenticacaoBasica() const;
     QString SenhaAutenticacaoBasica() const;

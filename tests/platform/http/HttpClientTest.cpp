@@ -4,6 +4,7 @@
 #include "Http.Request.h"
 #include "HttpPeer.h"
 #include "RawHttpPeer.h"
+#include "StreamPeer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -243,6 +244,44 @@ TEST_F(HttpClientTest, TimeOutIsItsOwnErrorWithTheUrlAndNoLimitWaits)
     semLimite->Resource(QStringLiteral("/lento")).Timeout(-1);
     EXPECT_EQ(S(semLimite->Get()->Content()), "tarde");
     EXPECT_EQ(TRequest::New()->Timeout(), 30000);
+}
+
+// The stall limit counts the time without a byte, not the length of the call: a body that keeps
+// coming slowly arrives whole, one that stops half way or never starts fails as a time-out.
+TEST(HttpStallTest, ABodyThatStopsFailsAndOneThatKeepsComingArrives)
+{
+    StreamPeer peer;
+    const std::string corpo(4000, 'x');
+    StreamReply parado;
+    parado.Body = corpo;
+    parado.Piece = 500;
+    parado.StallAfter = 1500;
+    peer.Script("/parado", parado);
+    StreamReply lento = parado;
+    lento.StallAfter = std::string::npos;
+    lento.PauseEachPieceMs = 300;  // 8 pieces: about 2.4 s in all, longer than the limit
+    peer.Script("/lento", lento);
+
+    auto pedido = [&](const char *caminho) {
+        IRequestPtr r = TRequest::New();
+        r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QString::fromLatin1(caminho)).Timeout(-1).StallTimeout(1000);
+        return r;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+        pedido("/parado")->Get();
+        ADD_FAILURE() << "the stalled body arrived";
+    } catch (const EHttpTimeout &e) {
+        EXPECT_EQ(S(e.Url()), peer.BaseUrl() + "/parado");
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("1000 ms"))) << S(e.Message());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(peer.BytesSent("/parado"), 1500u);
+
+    IRequestPtr r = pedido("/lento");
+    EXPECT_EQ(r->StallTimeout(), 1000);
+    EXPECT_EQ(r->Get()->Content().size(), 4000);
+    EXPECT_EQ(TRequest::New()->StallTimeout(), 0);
 }
 
 TEST_F(HttpClientTest, ConnectionFailureIsItsOwnErrorWithTheUrl)

@@ -81,15 +81,17 @@ protected:
     }
 
     // Runs the items given (all when empty) and returns the end message.
-    QString Rodar(std::vector<QString> aSomente, std::vector<TRelato> *aRelatos = nullptr, int aLimiteTempo = 0,
+    QString Rodar(std::vector<QString> aSomente, std::vector<TRelato> *aRelatos = nullptr,
                   TDateTime *aDataUltima = nullptr)
     {
         TAtualizacaoBancoLocal t(Sessao());
         t.SetSomente(std::move(aSomente));
-        if (aLimiteTempo > 0) t.SetLimiteTempo(aLimiteTempo);
         if (aRelatos)
-            t.SetOnProgressoAtualizacao([aRelatos](TTabelaSincronismo tb, const QString &m, int total, bool av,
-                                                   TEstagioSincronismo e) { aRelatos->push_back({tb, m, total, av, e}); });
+            t.SetOnProgressoAtualizacao([this, aRelatos](TTabelaSincronismo tb, const QString &m, int total, bool av,
+                                                         TEstagioSincronismo e) {
+                aRelatos->push_back({tb, m, total, av, e});
+                if (FAoRelatar) FAoRelatar(aRelatos->back());
+            });
         QString fim;
         bool terminou = false;
         t.SetProcOnTerminate([&](const QString &m) {
@@ -126,4 +128,5 @@ protected:
     }
 
     StreamPeer FStream;
+    std::function<void(const TRelato &)> FAoRelatar;  // runs on the main thread after each report is kept
 };

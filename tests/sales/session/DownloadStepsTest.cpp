@@ -3,6 +3,9 @@
 
 #include "Tarvondo.RequisicaoBackend.h"
 
+#include "Rtl.DateTime.h"
+
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -240,6 +243,11 @@ QByteArray Linhas(TTabelaSincronismo aTabela, const std::vector<std::map<QString
                                                                     : TFieldType::ftString;
         colunas.push_back({c.Campo, t});
     }
+    // The field that names a row in its report may be one that no column takes.
+    const QString &campoLinha = PassoDownload(aTabela).CampoLinha;
+    bool temCampoLinha = false;
+    for (const auto &[n, t] : colunas) temCampoLinha = temCampoLinha || n == campoLinha;
+    if (!temCampoLinha) colunas.push_back({campoLinha, TFieldType::ftString});
     std::vector<std::vector<QVariant>> linhas;
     for (const auto &valores : aLinhas) {
         std::vector<QVariant> l;
@@ -339,6 +347,14 @@ TEST_F(DownloadClienteTest, ACustomerGetsProductsOnlyAfterItsOwnRowAndThenTheMar
     EXPECT_EQ(Rodar({QStringLiteral("/clientes"), QStringLiteral("/produtos")}), TAtualizacaoBancoLocal::TextoSucesso);
     EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(PRO_PVN_AJUS * 100 AS INTEGER) FROM PRO WHERE CODIGO = 1")),
               QStringLiteral("11000"));
+
+    // A new mark-up reaches the local prices even when no product changed.
+    Exec({QStringLiteral("UPDATE PAR SET MOSTRAR_PRECO_ABA_PRODUTO = 'VENDA', MARKUP_CLIENTE = 20")});
+    FStream.Script("/tarvondo/produtos", Resposta(Linhas(TTabelaSincronismo::Produtos, {})));
+    EXPECT_EQ(Rodar({QStringLiteral("/clientes"), QStringLiteral("/produtos")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_TRUE(Sincronismos(QStringLiteral("Produtos")).back().startsWith(QStringLiteral("Sucesso|0|")));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT CAST(PRO_PVN_AJUS * 100 AS INTEGER) FROM PRO WHERE CODIGO = 1")),
+              QStringLiteral("12000"));
 }
 
 // An empty table asks for everything again; a table without a primary key gives no estimate and keeps its date.
@@ -397,4 +413,65 @@ TEST_F(DownloadReloginTest, A401ThatPersistsEndsTheStepAfterOneRepeatWithoutALog
     EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 2);
     EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
+}
+
+// The whole chain into a fresh file made by the schema builder: every data-set step gets two rows
+// built from its own column list, the JSON steps their objects; the run ends clean, every target
+// table holds the rows, and every step logs one success asked from the beginning of time.
+TEST_F(DownloadTest, TheWholeChainFillsAFreshFile)
+{
+    auto linhas = [](const TPassoDownload &p) {
+        std::vector<std::map<QString, QVariant>> r;
+        for (int k = 1; k <= 2; ++k) {
+            std::map<QString, QVariant> l;
+            for (const TColunaPasso &c : p.Colunas) {
+                if (c.Campo.isEmpty()) continue;
+                switch (c.Tipo) {
+                case TTipoCampoPasso::Inteiro: l[c.Campo] = k; break;
+                case TTipoCampoPasso::Flutuante: l[c.Campo] = k * 1.5; break;
+                case TTipoCampoPasso::Data: l[c.Campo] = Rtl::EncodeDate(2026, 12, k); break;
+                case TTipoCampoPasso::DataHora: l[c.Campo] = Rtl::EncodeDate(2026, 12, k) + 0.5; break;
+                default: l[c.Campo] = QString::number(k); break;  // fits the narrowest text column
+                }
+            }
+            r.push_back(std::move(l));
+        }
+        return r;
+    };
+    for (const auto &[tabela, passo] : PassosDownload())
+        FStream.Script("/tarvondo" + passo.Caminho.toStdString(), Resposta(Linhas(tabela, linhas(passo))));
+    FStream.Script("/tarvondo/parametros", Json(Parametros()));
+    FStream.Script("/tarvondo/limitesTipoDePagamento",
+                   Json({{"limiteValores", nlohmann::json::array({Faixa(1, 0, 999.99, {{10, 3}, {11, 4}})})}}));
+
+    std::vector<TRelato> relatos;
+    EXPECT_EQ(Rodar({}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
+
+    static const QRegularExpression alvo(QStringLiteral(R"(INTO\s+(\w+))"));
+    for (const auto &[tabela, passo] : PassosDownload()) {
+        SCOPED_TRACE(passo.Caminho.toStdString());
+        const QString nome = alvo.match(passo.Sql.join(QLatin1Char(' '))).captured(1);
+        ASSERT_FALSE(nome.isEmpty());
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(nome)), QStringLiteral("2"));
+        const auto log = Sincronismos(TLabelledEnum<TTabelaSincronismo>(tabela).Label());
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Sucesso|2|2026-12-12 10:00:00"))) << S(log[0]);
+        EXPECT_EQ(CabecalhosEnviados(passo.Caminho.toStdString()), std::vector<std::string>{"30/12/1899 00:00:00"});
+    }
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TPPTARVONDO")), QStringLiteral("2"));
+    EXPECT_EQ(Sincronismos(QStringLiteral("LimitesTipoPagamento")).size(), 1u);
+    EXPECT_EQ(Sincronismos(QStringLiteral("Parametros")).size(), 1u);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT ULT_ATU_ERRO FROM PAR")), QStringLiteral("NAO"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM SINCRONISMOS WHERE STATUS <> 'Sucesso'")), QStringLiteral("0"));
+    // Each table's reports end with its success, and the tables report in the order of the chain.
+    std::vector<TTabelaSincronismo> ordem;
+    for (const TRelato &r : relatos)
+        if (ordem.empty() || ordem.back() != r.Tabela) ordem.push_back(r.Tabela);
+    EXPECT_EQ(ordem.size(), PassosDownload().size() + 2);
+    for (size_t i = 0; i + 1 < relatos.size(); ++i) {
+        if (relatos[i].Tabela != relatos[i + 1].Tabela) {
+            EXPECT_EQ(relatos[i].Estagio, TEstagioSincronismo::ConcluidoComSucesso) << S(relatos[i].Mensagem);
+        }
+    }
+    EXPECT_EQ(relatos.back().Estagio, TEstagioSincronismo::ConcluidoComSucesso);
 }

@@ -139,7 +139,7 @@ TEST_F(DownloadTest, AStepNotAnsweredWith200MakesTheRunEndWithErrorsWithoutALogR
     std::vector<TRelato> relatos;
     TDateTime data = 0;
     EXPECT_EQ(Rodar({QStringLiteral("/tiposDePagamento"), QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("PAR")},
-                    &relatos, 0, &data),
+                    &relatos, &data),
               TAtualizacaoBancoLocal::TextoErros);
     EXPECT_TRUE(Sincronismos(QStringLiteral("FormaPagamento")).empty());
     EXPECT_EQ(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).size(), 1u);
@@ -200,14 +200,15 @@ TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
         StreamReply r = Resposta(bom);
         r.Piece = 8;
         r.StallAfter = static_cast<size_t>(bom.size()) / 2;
-        casos.push_back({"stalled past the time limit", r, "falhou: "});
+        casos.push_back({"stalled past the limit", r, "Nenhum dado recebido de "});
     }
+    FConfig->Gravar(Configuracoes::LimiteParadaDownload, QStringLiteral("1"));
     for (TCaso &c : casos) {
         SCOPED_TRACE(c.Nome);
         Exec({QStringLiteral("DELETE FROM PROPART"), QStringLiteral("DELETE FROM PROCO"), QStringLiteral("DELETE FROM SINCRONISMOS")});
         FStream.Script("/tarvondo/produtosCodigosPartidas", c.Resposta);
         FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
-        EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosPartidas"), QStringLiteral("/produtosCodigosOriginais")}, nullptr, 1500),
+        EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosPartidas"), QStringLiteral("/produtosCodigosOriginais")}),
                   TAtualizacaoBancoLocal::TextoErros);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("0"));
         const auto linhas = Sincronismos(QStringLiteral("ProdutosCodigosPartida"));
@@ -216,6 +217,35 @@ TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
         EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.Trecho))) << S(linhas[0]);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
     }
+}
+
+// Per-row reports reach the main thread without the thread waiting for each; one that fails there
+// still comes back before the batch holding its row is written, and fails that step only.
+TEST_F(DownloadTest, AReportFailingOnARowFailsItsStepBeforeTheBatchIsWritten)
+{
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(3)));
+    FStream.Script("/tarvondo/produtosCodigosPartidas", Resposta(Fluxo(ColunasPartida(), {{1, QStringLiteral("P1")}})));
+    int linhas = 0;
+    FAoRelatar = [&](const TRelato &r) {
+        if (r.Mensagem.startsWith(QStringLiteral("Salvando código original [")) && ++linhas == 2)
+            throw Exception(QStringLiteral("A janela recusou o relato"));
+    };
+    std::vector<TRelato> relatos;
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/produtosCodigosPartidas")}, &relatos),
+              TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
+    const auto log = Sincronismos(QStringLiteral("ProdutosCodigosOriginal"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Erro|0|"))) << S(log[0]);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("A janela recusou o relato"))) << S(log[0]);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("1"));
+    // Nothing was lost or reordered on the way: the reports that came after the failure are all there.
+    std::vector<TTabelaSincronismo> ordem;
+    for (const TRelato &r : relatos)
+        if (ordem.empty() || ordem.back() != r.Tabela) ordem.push_back(r.Tabela);
+    EXPECT_EQ(ordem, (std::vector<TTabelaSincronismo>{TTabelaSincronismo::ProdutosCodigosOriginais,
+                                                        TTabelaSincronismo::ProdutosCodigosPartida}));
+    EXPECT_EQ(relatos.back().Estagio, TEstagioSincronismo::ConcluidoComSucesso);
 }
 
 TEST_F(DownloadTest, RowsGoInBatchesOfAtMost5000)
