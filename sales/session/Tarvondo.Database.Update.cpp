@@ -36,6 +36,26 @@ QString Rotulo(E v)
 
 }  // namespace
 
+std::unique_ptr<TDataSet> CriarMemTable()
+{
+    auto t = std::make_unique<TDataSet>();
+    t->SetLogChanges(false);
+    return t;
+}
+
+void CarregarMemTable(TDataSet &aTabela, QIODevice &aCorpo)
+{
+    TCborDecodeLimits limites;
+    limites.MaxRows = 9999999;
+    try {
+        TCborDataSetDecoder::New(aCorpo, limites)->ReadAll(aTabela);
+    } catch (...) {
+        aTabela.Close();
+        throw;
+    }
+    aTabela.SetLogChanges(false);
+}
+
 QString DuplicarApostrofos(const QString &aTexto)
 {
     QString r = aTexto;

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+class QIODevice;
 class TDadosSessao;
 class TDbEngineAbstract;
 class TDataSet;
@@ -64,6 +65,13 @@ struct TPassoDownload {
 // Every data-set step, by its table.
 const std::map<TTabelaSincronismo, TPassoDownload> &PassosDownload();
 const TPassoDownload &PassoDownload(TTabelaSincronismo aTabela);
+
+// An in-memory table for a data set the backend sends, set up for loading only (no change log);
+// the caller owns it. CarregarMemTable fills it from a reply body in the download stream, at most
+// 9,999,999 rows; a body that is not such a stream raises EDataSetStreamError and leaves it closed.
+// The download steps themselves read their replies row by row instead.
+std::unique_ptr<TDataSet> CriarMemTable();
+void CarregarMemTable(TDataSet &aTabela, QIODevice &aCorpo);
 
 // Kept for the callers that build literals; the download binds its values raw.
 QString DuplicarApostrofos(const QString &aTexto);

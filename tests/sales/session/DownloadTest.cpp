@@ -47,6 +47,31 @@ TEST(DownloadPassos, EveryDataSetStepOfTheChainIsDescribed)
     EXPECT_EQ(pro.Colunas[26].Campo, QStringLiteral("PRECOPROMOCAO"));
 }
 
+// The in-memory table of backend replies: a stream loads whole and edits keep no change log; a body
+// that is not a data set raises and leaves the table closed.
+TEST(DownloadMemTable, LoadsAStreamWithoutAChangeLog)
+{
+    std::unique_ptr<TDataSet> t = CriarMemTable();
+    QByteArray corpo = CodigosOriginais(3);
+    QBuffer b(&corpo);
+    b.open(QIODevice::ReadOnly);
+    CarregarMemTable(*t, b);
+    ASSERT_EQ(t->RecordCount(), 3);
+    EXPECT_FALSE(t->LogChanges());
+    t->First();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("CODIGOORIGINAL")).AsString(), QStringLiteral("ORI-1"));
+    t->Edit();
+    t->FieldByName(QStringLiteral("CODIGOORIGINAL")).SetAsString(QStringLiteral("outro"));
+    t->Post();
+    EXPECT_EQ(t->ChangeCount(), 0);
+
+    QByteArray truncado = corpo.left(corpo.size() - 2);
+    QBuffer b2(&truncado);
+    b2.open(QIODevice::ReadOnly);
+    EXPECT_THROW(CarregarMemTable(*t, b2), EDataSetStreamError);
+    EXPECT_FALSE(t->Active());
+}
+
 TEST_F(DownloadTest, FirstRunAsksForEverythingThenOnlyWhatChangedSinceTheServerTime)
 {
     FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(3)));
