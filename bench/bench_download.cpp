@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,9 +28,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -149,19 +152,35 @@ double RodarPasso(TDadosSessao &sessao, bool comJanela)
     sessao.SetForcarAtualizacaoGeralProdutos(true);
     TAtualizacaoBancoLocal t(sessao);
     t.SetSomente({QStringLiteral("/produtos")});
+    // The step's time runs from its first report to its last, as the reports reach the main thread:
+    // the run's row estimates of every table, before it, are not the step's.
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 inicio = -1, fim = -1;
+    auto marcar = [&](TEstagioSincronismo e) {
+        if (inicio < 0) inicio = relogio.nsecsElapsed();
+        if (e != TEstagioSincronismo::EmAndamento) fim = relogio.nsecsElapsed();
+    };
     std::unique_ptr<TFormDatabaseUpdate> janela;
     if (comJanela) {
         janela = std::make_unique<TFormDatabaseUpdate>(nullptr, sessao, t, false);
-        janela->show();  // starts the run
+        TFormDatabaseUpdate *j = janela.get();
+        t.SetOnProgressoAtualizacao([&, j](TTabelaSincronismo tb, const QString &m, int total, bool av, TEstagioSincronismo e) {
+            marcar(e);
+            j->ProgressoAtualizacao(tb, m, total, av, e);
+        });
+    } else {
+        t.SetOnProgressoAtualizacao([&](TTabelaSincronismo, const QString &, int, bool, TEstagioSincronismo e) { marcar(e); });
     }
-    QElapsedTimer relogio;
-    relogio.start();
-    if (!comJanela) t.Atualizar();
-    while (!t.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return relogio.nsecsElapsed() / 1e9;
+    QEventLoop espera;
+    QObject::connect(&t, &QThread::finished, &espera, &QEventLoop::quit);
+    if (comJanela)
+        janela->show();  // starts the run
+    else
+        t.Atualizar();
+    if (!t.isFinished()) espera.exec();
+    return (fim - inicio) / 1e9;
 }
-
-std::map<std::string, double> GTaxas;
 
 // Runs on this machine vary by tens of per cent: each figure is the median of three.
 double Mediana(std::vector<double> v)
@@ -185,67 +204,90 @@ TBackend &Backend()
 // into the same empty table.
 std::unique_ptr<TAmbiente> Ambiente() { return std::make_unique<TAmbiente>(Backend().Port); }
 
-void BM_PassoProdutos(benchmark::State &state)
-{
-    const bool janela = state.range(0) != 0;
-    std::vector<double> tempos;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<TAmbiente> ambiente = Ambiente();
-        state.ResumeTiming();
-        const double s = RodarPasso(*ambiente->Sessao, janela);
-        state.SetIterationTime(s);
-        tempos.push_back(s);
-    }
-    const double taxa = kRows / Mediana(tempos);
-    state.counters["rows_per_s"] = taxa;
-    GTaxas[janela ? "janela" : "passo"] = taxa;
-}
-BENCHMARK(BM_PassoProdutos)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The floor: the same statement and rows, bound from memory and executed in arrays of 5000.
-void BM_PisoExecucaoEmArray(benchmark::State &state)
+// The floor: the same statement and rows executed in arrays of 5000, the values made beforehand
+// (outside the time) so that only binding and the array execution count.
+double RodarPiso(TDbEngineAbstract *banco)
 {
     const TPassoDownload &p = PassoDownload(TTabelaSincronismo::Produtos);
     const TDateTime hoje = Rtl::EncodeDate(2026, 12, 1);
-    std::vector<double> tempos;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<TAmbiente> ambiente = Ambiente();
-        TDbEngineAbstract *banco = ambiente->Sessao->RepositorioLocal();
-        state.ResumeTiming();
+    double total = 0;
+    IQueryEnginePtr q = TQueryEngine::New(banco);
+    for (int inicio = 1; inicio <= kRows; inicio += TAtualizacaoBancoLocal::TamanhoLote) {
+        const int n = std::min(TAtualizacaoBancoLocal::TamanhoLote, kRows - inicio + 1);
+        std::vector<std::vector<Fb::TFbValue>> valores(p.Colunas.size());
+        for (size_t c = 0; c < p.Colunas.size(); ++c) {
+            const TColunaPasso &col = p.Colunas[c];
+            valores[c].reserve(static_cast<size_t>(n));
+            for (int r = 0; r < n; ++r) {
+                const int i = inicio + r;
+                switch (col.Tipo) {
+                case TTipoCampoPasso::Inteiro: valores[c].push_back(Fb::TFbValue::FromInt(c == 0 ? i : i % 97)); break;
+                case TTipoCampoPasso::Flutuante: valores[c].push_back(Fb::TFbValue::FromDouble(i * 0.25 + static_cast<double>(c))); break;
+                case TTipoCampoPasso::Data: valores[c].push_back(Fb::TFbValue::FromDate(hoje)); break;
+                default:
+                    valores[c].push_back(Fb::TFbValue::FromString(QStringLiteral("%1-%2").arg(col.Coluna.left(6)).arg(i)));
+                    break;
+                }
+            }
+        }
         QElapsedTimer relogio;
         relogio.start();
-        IQueryEnginePtr q = TQueryEngine::New(banco);
-        for (int inicio = 1; inicio <= kRows; inicio += TAtualizacaoBancoLocal::TamanhoLote) {
-            const int n = std::min(TAtualizacaoBancoLocal::TamanhoLote, kRows - inicio + 1);
-            q->Reset();
-            for (const QString &l : p.Sql) q->Add(l);
-            q->Params().SetArraySize(n);
-            int c = 0;
-            for (const TColunaPasso &col : p.Colunas) {
-                Fb::TFbParam &par = q->Params().ParamByName(col.Coluna);
-                for (int r = 0; r < n; ++r) {
-                    const int i = inicio + r;
-                    switch (col.Tipo) {
-                    case TTipoCampoPasso::Inteiro: par.SetAsIntegers(r, c == 0 ? i : i % 97); break;
-                    case TTipoCampoPasso::Flutuante: par.SetAsFloats(r, i * 0.25 + c); break;
-                    case TTipoCampoPasso::Data: par.SetAsDates(r, hoje); break;
-                    default: par.SetAsStrings(r, QStringLiteral("%1-%2").arg(col.Coluna.left(6)).arg(i)); break;
-                    }
-                }
-                ++c;
-            }
-            q->Exec(false);
+        q->Reset();
+        for (const QString &l : p.Sql) q->Add(l);
+        q->Params().SetArraySize(n);
+        for (size_t c = 0; c < p.Colunas.size(); ++c) {
+            Fb::TFbParam &par = q->Params().ParamByName(p.Colunas[c].Coluna);
+            for (int r = 0; r < n; ++r) par.SetValue(valores[c][static_cast<size_t>(r)], r);
         }
-        const double s = relogio.nsecsElapsed() / 1e9;
-        state.SetIterationTime(s);
-        tempos.push_back(s);
+        q->Exec(false);
+        total += relogio.nsecsElapsed() / 1e9;
     }
-    GTaxas["piso"] = kRows / Mediana(tempos);
-    state.counters["rows_per_s"] = GTaxas["piso"];
+    return total;
 }
-BENCHMARK(BM_PisoExecucaoEmArray)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Each round runs the floor, the step and the step with the window, one after the other, so that a
+// slow spell of the disk weighs on all three; the ratios are taken per round.
+std::vector<double> GPiso, GPasso, GJanela;
+
+// A fresh file for the next timed run, made and written out beforehand, with a pause for the
+// engine's own work on the new file: a run that came right after the making paid up to two seconds.
+std::unique_ptr<TAmbiente> AmbientePronto()
+{
+    std::unique_ptr<TAmbiente> a = Ambiente();
+    ::sync();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return a;
+}
+
+void BM_PassoContraPiso(benchmark::State &state)
+{
+    for (auto _ : state) {
+        // The order turns each round, so that no run always follows the same one.
+        double piso = 0, passo = 0, janela = 0;
+        const std::function<void()> corridas[] = {
+            [&] {
+                std::unique_ptr<TAmbiente> a = AmbientePronto();
+                piso = RodarPiso(a->Sessao->RepositorioLocal());
+            },
+            [&] {
+                std::unique_ptr<TAmbiente> a = AmbientePronto();
+                passo = RodarPasso(*a->Sessao, false);
+            },
+            [&] {
+                std::unique_ptr<TAmbiente> a = AmbientePronto();
+                janela = RodarPasso(*a->Sessao, true);
+            }};
+        const size_t rodada = GPiso.size();
+        for (size_t k = 0; k < 3; ++k) corridas[(rodada + k) % 3]();
+        GPiso.push_back(piso);
+        GPasso.push_back(passo);
+        GJanela.push_back(janela);
+        state.SetIterationTime(passo);
+    }
+    state.counters["step_rows_per_s"] = kRows / Mediana(GPasso);
+    state.counters["floor_rows_per_s"] = kRows / Mediana(GPiso);
+}
+BENCHMARK(BM_PassoContraPiso)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 long PicoResidenteKb()
 {
@@ -285,11 +327,19 @@ int main(int argc, char **argv)
     Ui::TScopedMessageService semCaixas(std::make_shared<TSemCaixas>());
     RunBenchmarks(argc, argv);
 
-    const double piso = GTaxas["piso"];
-    std::printf("\nproduct step end to end: %.0f rows/s; floor (array execution from memory): %.0f rows/s; ratio %.2f (target >= 0.80)\n",
-                GTaxas["passo"], piso, GTaxas["passo"] / piso);
-    std::printf("with the progress window attached (offscreen): %.0f rows/s; ratio to the floor %.2f\n", GTaxas["janela"],
-                GTaxas["janela"] / piso);
+    std::vector<double> razao, razaoJanela;
+    for (size_t i = 0; i < GPiso.size(); ++i) {
+        razao.push_back(GPiso[i] / GPasso[i]);
+        razaoJanela.push_back(GPiso[i] / GJanela[i]);
+    }
+    std::printf("\nrounds (s): floor / step / step with window\n");
+    for (size_t i = 0; i < GPiso.size(); ++i) std::printf("  %.2f / %.2f / %.2f\n", GPiso[i], GPasso[i], GJanela[i]);
+    std::printf("medians of %zu rounds, %d rows:\n", GPiso.size(), kRows);
+    std::printf("product step end to end: %.0f rows/s; floor (array execution from memory): %.0f rows/s; "
+                "ratio %.2f (target >= 0.80)\n",
+                kRows / Mediana(GPasso), kRows / Mediana(GPiso), Mediana(razao));
+    std::printf("with the progress window attached (offscreen): %.0f rows/s; ratio to the floor %.2f\n",
+                kRows / Mediana(GJanela), Mediana(razaoJanela));
     const long m20 = MedirMemoria(argv[0], 20000), m200 = MedirMemoria(argv[0], 200000);
     std::printf("peak resident memory: 20,000 rows %ld kB, 200,000 rows %ld kB; growth %.1f %% (target < 20 %%)\n", m20, m200,
                 100.0 * (static_cast<double>(m200) / static_cast<double>(m20) - 1));

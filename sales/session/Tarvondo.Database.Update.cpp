@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <climits>
 #include <QTemporaryFile>
+#include <thread>
 #include <spdlog/spdlog.h>
 
 const QString TAtualizacaoBancoLocal::TextoSucesso = QStringLiteral("Atualização concluída com sucesso.");
@@ -115,10 +116,10 @@ void TAtualizacaoBancoLocal::CarregarDataUltimaAtualizacao()
 
 // Everything meant for the main thread goes through one queue, so it arrives in the order it was
 // made. A report waits until the main thread has run it and everything before it, and an exception
-// raised there comes back to this thread. Per-row reports are the exception: they are queued without
-// waiting, so that the pace of the window never sets the pace of the download; one that fails comes
-// back at the thread's next report, and the batch report, which waits, comes before every write.
-// No lock is held while the main thread runs a report or while this thread waits for one.
+// raised there comes back to this thread. Per-row reports are the exception: they go in groups and
+// without waiting, so that the pace of the window never sets the pace of the download; one that
+// fails comes back at the thread's next report, and the batch report, which waits, comes before
+// every write. No lock is held while the main thread runs a report or while this thread waits.
 void TAtualizacaoBancoLocal::NoPrincipal(std::function<void()> aProc, bool aEsperar)
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -126,8 +127,9 @@ void TAtualizacaoBancoLocal::NoPrincipal(std::function<void()> aProc, bool aEspe
         aProc();
         return;
     }
-    // Per-row reports queued and not yet shown are bounded, whatever the step.
-    constexpr quint64 MaximoPendentes = 2 * TamanhoLote;
+    if (aEsperar) EnviarRelatosDeLinha();
+    // Groups of per-row reports queued and not yet shown are bounded, whatever the step.
+    constexpr quint64 MaximoPendentes = 64;
     std::unique_lock<std::mutex> l(FFilaMutex);
     FFila.push_back(std::move(aProc));
     const quint64 numero = ++FEnfileirados;
@@ -138,6 +140,17 @@ void TAtualizacaoBancoLocal::NoPrincipal(std::function<void()> aProc, bool aEspe
     const quint64 ate = aEsperar ? numero : (numero > MaximoPendentes ? numero - MaximoPendentes : 0);
     FFilaEntregue.wait(l, [&] { return FEntregues >= ate; });
     if (FErroRelato) std::rethrow_exception(std::exchange(FErroRelato, nullptr));
+}
+
+void TAtualizacaoBancoLocal::EnviarRelatosDeLinha()
+{
+    if (FRelatosDeLinha.empty()) return;
+    NoPrincipal(
+        [this, relatos = std::exchange(FRelatosDeLinha, {})] {
+            for (const TRelatoProgresso &r : relatos)
+                FOnProgressoAtualizacao(r.Tabela, r.Status, r.Total, r.Avancar, r.Estagio);
+        },
+        false);
 }
 
 void TAtualizacaoBancoLocal::Entregar()
@@ -176,10 +189,15 @@ void TAtualizacaoBancoLocal::NotificarProgresso(bool aEsperar)
 {
     if (isInterruptionRequested()) throw TInterrompido{};
     if (!FOnProgressoAtualizacao) return;
+    if (!aEsperar) {
+        FRelatosDeLinha.push_back({FTabela, FStatus, FProgressoTotal, FAvancarProgresso, FEstagio});
+        if (FRelatosDeLinha.size() >= 256) EnviarRelatosDeLinha();
+        return;
+    }
     NoPrincipal(
         [this, tabela = FTabela, status = FStatus, total = FProgressoTotal, avancar = FAvancarProgresso,
          estagio = FEstagio] { FOnProgressoAtualizacao(tabela, status, total, avancar, estagio); },
-        aEsperar);
+        true);
 }
 
 bool TAtualizacaoBancoLocal::Roda(const QString &aCaminho) const
@@ -199,6 +217,7 @@ void TAtualizacaoBancoLocal::run()
         spdlog::error("Download ended early: {}", e.what());
     }
     FBanco.reset();
+    FRelatosDeLinha.clear();
     {
         // A per-row report that failed after the chain had already stopped has nobody to go back to.
         std::lock_guard<std::mutex> l(FFilaMutex);
@@ -459,11 +478,125 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
     }
 }
 
+namespace {
+
+// Decodes a step's rows on a thread of its own, at most one batch ahead of the writer, so that
+// decoding and converting overlap the array executions. Rows come out in order with their values
+// ready to bind; a failure comes out at the row where it happened, after the rows before it.
+class TLeituraAntecipada {
+public:
+    struct TLinha {
+        std::vector<Fb::TFbValue> Valores;  // one per binding of the step, in order
+        QString Rotulo;                     // the field that names the row in its report
+        double SomaDescontos = 0;           // the customer rule's sum, first row only
+    };
+    using TConversor = std::function<void(TDataSet &aLinha, qint64 aNumero, TLinha &aSaida)>;
+
+    TLeituraAntecipada(IDataSetDecoder &aDados, TConversor aConversor, size_t aMaximoAFrente)
+        : FDados(aDados), FConversor(std::move(aConversor)), FMaximo(aMaximoAFrente), FFio([this] { Ler(); })
+    {
+    }
+    ~TLeituraAntecipada()
+    {
+        {
+            std::lock_guard<std::mutex> l(FMutex);
+            FCancelado = true;
+        }
+        FEspaco.notify_all();
+        FFio.join();
+    }
+
+    // The next row; false after the last; the failure of the reading at its place.
+    bool Proxima(TLinha &aLinha)
+    {
+        if (FPos >= FAtual.size()) {
+            std::unique_lock<std::mutex> l(FMutex);
+            FDisponivel.wait(l, [&] { return !FBlocos.empty() || FFim; });
+            if (FBlocos.empty()) {
+                if (FErro) std::rethrow_exception(FErro);
+                return false;
+            }
+            FAtual = std::move(FBlocos.front());
+            FBlocos.pop_front();
+            FPendentes -= FAtual.size();
+            FPos = 0;
+            l.unlock();
+            FEspaco.notify_all();
+        }
+        aLinha = std::move(FAtual[FPos++]);
+        return true;
+    }
+
+private:
+    static constexpr size_t TamanhoBloco = 256;
+
+    void Ler()
+    {
+        std::vector<TLinha> bloco;
+        std::exception_ptr erro;
+        try {
+            qint64 numero = 0;
+            while (!Cancelado() && FDados.Next()) {
+                TLinha linha;
+                FConversor(FDados.Row(), ++numero, linha);
+                bloco.push_back(std::move(linha));
+                if (bloco.size() == TamanhoBloco && !Publicar(bloco)) return;
+            }
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        if (!bloco.empty() && !Publicar(bloco)) return;
+        {
+            std::lock_guard<std::mutex> l(FMutex);
+            FErro = erro;
+            FFim = true;
+        }
+        FDisponivel.notify_all();
+    }
+
+    // Waits for room; false when the reader was cancelled meanwhile.
+    bool Publicar(std::vector<TLinha> &aBloco)
+    {
+        {
+            std::unique_lock<std::mutex> l(FMutex);
+            FEspaco.wait(l, [&] { return FCancelado || FPendentes + aBloco.size() <= FMaximo; });
+            if (FCancelado) return false;
+            FPendentes += aBloco.size();
+            FBlocos.push_back(std::move(aBloco));
+        }
+        FDisponivel.notify_all();
+        aBloco = {};
+        aBloco.reserve(TamanhoBloco);
+        return true;
+    }
+
+    bool Cancelado()
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        return FCancelado;
+    }
+
+    IDataSetDecoder &FDados;
+    TConversor FConversor;
+    const size_t FMaximo;
+    std::mutex FMutex;
+    std::condition_variable FDisponivel, FEspaco;
+    std::deque<std::vector<TLinha>> FBlocos;
+    size_t FPendentes = 0;
+    bool FFim = false, FCancelado = false;
+    std::exception_ptr FErro;
+    std::vector<TLinha> FAtual;  // the writer's side
+    size_t FPos = 0;
+    std::thread FFio;  // last: starts once everything above exists
+};
+
+}  // namespace
+
 qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataSetDecoder &aDados)
 {
     // Every field the step reads must be there before anything is written.
     const std::vector<TFieldDef> &colunas = aDados.Columns();
-    auto indice = [&](const QString &campo) {
+    auto indice = [&colunas, &aPasso](const QString &campo) {
         for (size_t i = 0; i < colunas.size(); ++i)
             if (colunas[i].Name.compare(campo, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
         throw Exception(QStringLiteral("Os dados recebidos para a tabela %1 não têm o campo %2")
@@ -516,47 +649,59 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
     };
     NotificarProgresso();
 
-    const QString workspace = FSessao.Workspace();
-    qint64 total = 0;
-    int n = 0;
-    while (aDados.Next()) {
-        TDataSet &linha = aDados.Row();
-        if (compararDescontos && total == 0) {
-            const double somaNova = linha.Fields(indice(QStringLiteral("DESCSUGERIDO"))).AsFloat() +
-                                    linha.Fields(indice(QStringLiteral("DESCSUGERIDOAVISTA"))).AsFloat();
-            if (somaNova != somaAntiga) FSessao.SetForcarAtualizacaoGeralProdutos(true);
-        }
-        if (n == 0) preparar();
-        ++total;
-        ++n;
-        FStatus = QString(aPasso.Textos.PorLinha).replace(QStringLiteral("%s"), linha.Fields(campoLinha).AsString());
-        FAvancarProgresso = true;
-        NotificarProgresso(false);
-        const int i = n - 1;
-        for (TVinculo &v : vinculos) {
+    // Runs on the reading thread: it touches only the row, the step's description and copies.
+    const Fb::TFbValue workspace = Fb::TFbValue::FromString(FSessao.Workspace());
+    const TTabelaSincronismo tabela = aPasso.Tabela;
+    auto converter = [&vinculos, campoLinha, compararDescontos, workspace, tabela, indice](
+                         TDataSet &linha, qint64 numero, TLeituraAntecipada::TLinha &saida) {
+        if (compararDescontos && numero == 1)
+            saida.SomaDescontos = linha.Fields(indice(QStringLiteral("DESCSUGERIDO"))).AsFloat() +
+                                  linha.Fields(indice(QStringLiteral("DESCSUGERIDOAVISTA"))).AsFloat();
+        saida.Rotulo = linha.Fields(campoLinha).AsString();
+        saida.Valores.reserve(vinculos.size());
+        for (const TVinculo &v : vinculos) {
             if (v.Campo < 0) {
-                v.Param->SetAsStrings(i, workspace);
+                saida.Valores.push_back(workspace);
                 continue;
             }
             TField &f = linha.Fields(v.Campo);
             if (f.IsNull()) {
-                v.Param->Clear(i);
+                saida.Valores.emplace_back();
                 continue;
             }
             try {
                 switch (v.Tipo) {
-                case TTipoCampoPasso::Inteiro: v.Param->SetAsIntegers(i, f.AsLargeInt()); break;
+                case TTipoCampoPasso::Inteiro: saida.Valores.push_back(Fb::TFbValue::FromInt(f.AsLargeInt())); break;
                 case TTipoCampoPasso::Texto:
-                case TTipoCampoPasso::Memo: v.Param->SetAsStrings(i, f.AsString()); break;
-                case TTipoCampoPasso::Flutuante: v.Param->SetAsFloats(i, f.AsFloat()); break;
-                case TTipoCampoPasso::Data: v.Param->SetAsDates(i, Rtl::DateOf(f.AsDateTime())); break;
-                case TTipoCampoPasso::DataHora: v.Param->SetAsDateTimes(i, f.AsDateTime()); break;
+                case TTipoCampoPasso::Memo: saida.Valores.push_back(Fb::TFbValue::FromString(f.AsString())); break;
+                case TTipoCampoPasso::Flutuante: saida.Valores.push_back(Fb::TFbValue::FromDouble(f.AsFloat())); break;
+                case TTipoCampoPasso::Data:
+                    saida.Valores.push_back(Fb::TFbValue::FromDate(Rtl::DateOf(f.AsDateTime())));
+                    break;
+                case TTipoCampoPasso::DataHora: saida.Valores.push_back(Fb::TFbValue::FromTimestamp(f.AsDateTime())); break;
                 }
             } catch (const Exception &e) {
                 throw Exception(QStringLiteral("Tabela %1, linha %2, campo %3: %4")
-                                    .arg(Rotulo(aPasso.Tabela)).arg(total).arg(f.FieldName(), e.Message()));
+                                    .arg(Rotulo(tabela)).arg(numero).arg(f.FieldName(), e.Message()));
             }
         }
+    };
+
+    TLeituraAntecipada leitura(aDados, converter, TamanhoLote);
+    TLeituraAntecipada::TLinha linha;
+    qint64 total = 0;
+    int n = 0;
+    while (leitura.Proxima(linha)) {
+        if (compararDescontos && total == 0 && linha.SomaDescontos != somaAntiga)
+            FSessao.SetForcarAtualizacaoGeralProdutos(true);
+        if (n == 0) preparar();
+        ++total;
+        ++n;
+        FStatus = QString(aPasso.Textos.PorLinha).replace(QStringLiteral("%s"), linha.Rotulo);
+        FAvancarProgresso = true;
+        NotificarProgresso(false);
+        const int i = n - 1;
+        for (size_t k = 0; k < vinculos.size(); ++k) vinculos[k].Param->SetValue(linha.Valores[k], i);
         if (n >= TamanhoLote) {
             FStatus = aPasso.Textos.Lote;
             NotificarProgresso();

@@ -117,6 +117,7 @@ private:
     // aEsperar false: a per-row report, handed over without waiting (see NoPrincipal).
     void NotificarProgresso(bool aEsperar = true);
     void NoPrincipal(std::function<void()> aProc, bool aEsperar = true);
+    void EnviarRelatosDeLinha();
     void Entregar();
     bool Roda(const QString &aCaminho) const;
 
@@ -150,6 +151,15 @@ private:
     std::atomic<bool> FTerminou{false};
     std::vector<QString> FSomente;
     std::shared_ptr<TDbEngineAbstract> FBanco;  // the thread's own attachment, during the run
+
+    struct TRelatoProgresso {
+        TTabelaSincronismo Tabela;
+        QString Status;
+        int Total;
+        bool Avancar;
+        TEstagioSincronismo Estagio;
+    };
+    std::vector<TRelatoProgresso> FRelatosDeLinha;  // this thread's per-row reports not yet queued
 
     // Reports and end callbacks on their way to the main thread, in order.
     std::mutex FFilaMutex;

@@ -245,10 +245,11 @@ TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
 }
 
 // Per-row reports reach the main thread without the thread waiting for each; one that fails there
-// still comes back before the batch holding its row is written, and fails that step only.
+// still comes back before the batch holding its row is written, and fails that step only. The rows
+// decoded ahead of the writer meanwhile are dropped with the step.
 TEST_F(DownloadTest, AReportFailingOnARowFailsItsStepBeforeTheBatchIsWritten)
 {
-    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(3)));
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(12000)));
     FStream.Script("/tarvondo/produtosCodigosPartidas", Resposta(Fluxo(ColunasPartida(), {{1, QStringLiteral("P1")}})));
     int linhas = 0;
     FAoRelatar = [&](const TRelato &r) {
