@@ -182,7 +182,7 @@ double RodarPasso(TDadosSessao &sessao, bool comJanela)
     return (fim - inicio) / 1e9;
 }
 
-// Runs on this machine vary by tens of per cent: each figure is the median of three.
+// Runs on this machine vary by tens of per cent: each figure is the median of the rounds.
 double Mediana(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
