@@ -205,9 +205,13 @@ TBackend &Backend()
 std::unique_ptr<TAmbiente> Ambiente() { return std::make_unique<TAmbiente>(Backend().Port); }
 
 // The floor: the same statement and rows executed in arrays of 5000, the values made beforehand
-// (outside the time) so that only binding and the array execution count.
-double RodarPiso(TDbEngineAbstract *banco)
+// (outside the time) so that only binding and the array execution count. As in the step, the writes
+// go through an attachment of their own while the session's attachment is open.
+double RodarPiso(TDadosSessao &sessao)
 {
+    TQueryEngine::New(sessao.RepositorioLocal())->Reset().Add(QStringLiteral("SELECT ULT_ATU FROM PAR")).Open();
+    std::shared_ptr<TDbEngineAbstract> proprio = TDBEngineFactory::Create(sessao.ConfiguracaoBancoLocal());
+    TDbEngineAbstract *banco = proprio.get();
     const TPassoDownload &p = PassoDownload(TTabelaSincronismo::Produtos);
     const TDateTime hoje = Rtl::EncodeDate(2026, 12, 1);
     double total = 0;
@@ -267,7 +271,7 @@ void BM_PassoContraPiso(benchmark::State &state)
         const std::function<void()> corridas[] = {
             [&] {
                 std::unique_ptr<TAmbiente> a = AmbientePronto();
-                piso = RodarPiso(a->Sessao->RepositorioLocal());
+                piso = RodarPiso(*a->Sessao);
             },
             [&] {
                 std::unique_ptr<TAmbiente> a = AmbientePronto();
