@@ -139,7 +139,7 @@ QString TComboBoxVyr::TextBD() const
 {
     const QString t = currentText();
     const QString s = FMaxLength <= 0 ? t : Rtl::Trim(t.left(FMaxLength));
-    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return Rtl::QuotedStr(s);
 }
 
 void TComboBoxVyr::SetBounds(int left, int top, int width, int height)

@@ -1,4 +1,5 @@
 #include "EditVyr.h"
+#include "Rtl.SysUtils.h"
 
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
@@ -22,13 +23,6 @@ namespace {
 const TFormatSettings &FS() { return Rtl::BrazilianFormat(); }
 
 QString Zeros(int n) { return QString(std::max(n, 0), QLatin1Char('0')); }
-
-QString Quoted(const QString &s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
 
 // The letters A to Z only; accented letters keep their case.
 QString AsciiLower(const QString &s)
@@ -1296,16 +1290,16 @@ bool TEditVyr::FunChecaIE(const QString &IE, const QString &sUF) const
 // doubled there too, or a text ending in one would run past the closing quote.
 QString TEditVyr::Literal(const QString &s) const
 {
-    if (FSGBD != tBDMySQL) return Quoted(s);
+    if (FSGBD != tBDMySQL) return Rtl::QuotedStr(s);
     QString e = s;
     e.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return Quoted(e);
+    return Rtl::QuotedStr(e);
 }
 
 QString TEditVyr::Cifrar(const QString &s) const
 {
-    if (FCriptografia == tcrMd5) return Quoted(GeraMD5(s));
-    if (FCriptografia == tcrPropria) return Quoted(CriptografiaPropria(0, s));
+    if (FCriptografia == tcrMd5) return Rtl::QuotedStr(GeraMD5(s));
+    if (FCriptografia == tcrPropria) return Rtl::QuotedStr(CriptografiaPropria(0, s));
     return Literal(s);
 }
 
@@ -1346,18 +1340,18 @@ QString TEditVyr::TextBD()
     case tcDate: {
         const TDateTime d = Date();
         if (d <= 0) return QStringLiteral("NULL");
-        return Quoted(Rtl::FormatDateTime(FSGBD == tBDMySQL ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("mm/dd/yyyy"), d));
+        return Rtl::QuotedStr(Rtl::FormatDateTime(FSGBD == tBDMySQL ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("mm/dd/yyyy"), d));
     }
     case tcDateTime: {
         const TDateTime d = DateTime();
         if (d <= 0) return QStringLiteral("NULL");
-        return Quoted(Rtl::FormatDateTime(FSGBD == tBDMySQL ? QStringLiteral("yyyy-mm-dd hh:nn:ss")
+        return Rtl::QuotedStr(Rtl::FormatDateTime(FSGBD == tBDMySQL ? QStringLiteral("yyyy-mm-dd hh:nn:ss")
                                                             : QStringLiteral("mm/dd/yyyy hh:nn:ss"), d));
     }
     case tcTime: {
         const TDateTime t = Time();
         if (t <= 0) return QStringLiteral("NULL");
-        return Quoted(Rtl::FormatDateTime(QStringLiteral("hh:nn:ss"), t));
+        return Rtl::QuotedStr(Rtl::FormatDateTime(QStringLiteral("hh:nn:ss"), t));
     }
     case tcBoolean: break;
     }

@@ -12,13 +12,6 @@ constexpr int TamanhoTR = 45;
 
 bool Branco(const QString &s) { return Rtl::Trim(s).isEmpty(); }
 
-QString Aspas(const QString &s)
-{
-    QString r = s;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
-
 void Onde(const QString &AInstrucao, const QString &ligacao)
 {
     if (!Branco(AInstrucao))
@@ -73,7 +66,7 @@ bool Trava(const QString &ATabela, const QString &AInstrucao, const QString &ANo
 
         LimpaComandoSQL();
         AdicionaComandoSQL(QStringLiteral("UPDATE ") + ATabela);
-        AdicionaComandoSQL(QStringLiteral("SET TR = ") + Aspas(CarimboTR(Rtl::Now())));
+        AdicionaComandoSQL(QStringLiteral("SET TR = ") + Rtl::QuotedStr(CarimboTR(Rtl::Now())));
         AdicionaComandoSQL(QStringLiteral("WHERE ( (TR IS NULL) OR (TR = '') )"));
         Onde(AInstrucao, QStringLiteral("AND "));
         int64_t afetadas = 0;
@@ -99,7 +92,7 @@ bool Trava(const QString &ATabela, const QString &AInstrucao, const QString &ANo
         if (TravaPropria(dono)) {
             LimpaComandoSQL();
             AdicionaComandoSQL(QStringLiteral("UPDATE ") + ATabela);
-            AdicionaComandoSQL(QStringLiteral("SET TR = ") + Aspas(CarimboTR(Rtl::Now())));
+            AdicionaComandoSQL(QStringLiteral("SET TR = ") + Rtl::QuotedStr(CarimboTR(Rtl::Now())));
             Onde(AInstrucao, QStringLiteral("WHERE "));
             return Executa(ANomeBanco) >= n;
         }

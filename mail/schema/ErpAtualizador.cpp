@@ -1,4 +1,5 @@
 #include "ErpAtualizador.h"
+#include "Rtl.SysUtils.h"
 #include "ErpTriggers.h"
 #include "Fb.Connection.h"
 #include "Fb.Params.h"
@@ -9,12 +10,6 @@
 namespace ErpSchema {
 
 namespace {
-
-QString Quoted(const QString &s) {
-    QString r = s;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
 
 QStringList Linhas(const QString &texto) { return texto.split(QLatin1Char('\n')); }
 
@@ -48,8 +43,8 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
     IStatus *st = master->getStatus();
     ThrowStatusWrapper s(st);
     // The creation script in one statement; the dialect goes with it.
-    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + Quoted(arquivo) + QStringLiteral(" USER ") + Quoted(usuario)
-                            + QStringLiteral(" PASSWORD ") + Quoted(senha)
+    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + Rtl::QuotedStr(arquivo) + QStringLiteral(" USER ") + Rtl::QuotedStr(usuario)
+                            + QStringLiteral(" PASSWORD ") + Rtl::QuotedStr(senha)
                             + QStringLiteral(" PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252"))
                                .toUtf8();
     try {
@@ -177,7 +172,7 @@ void TAtualizadorErp::CRIA_REGISTROS_PADROES() {
     }
     for (const auto &c : ContadoresPadrao())
         if (!existentes.contains(c.toUpper()))
-            executa(QStringLiteral("SEQ"), {QStringLiteral("INSERT INTO SEQ(IDSEQ,EMPCODIGO,SEQUENCIAL) VALUES(") + Quoted(c)
+            executa(QStringLiteral("SEQ"), {QStringLiteral("INSERT INTO SEQ(IDSEQ,EMPCODIGO,SEQUENCIAL) VALUES(") + Rtl::QuotedStr(c)
                                             + QStringLiteral(",1,0)")});
 
     FArq.WNOMETABELA = QStringLiteral("GRU");
@@ -198,7 +193,7 @@ void TAtualizadorErp::CRIA_REGISTROS_PADROES() {
     try {
         c.StartTransaction();
         for (const auto &u : criadas) {
-            FBanco.GravaLogSQL(QString(sql).replace(QStringLiteral(":NOME"), Quoted(u.Usuario)));
+            FBanco.GravaLogSQL(QString(sql).replace(QStringLiteral(":NOME"), Rtl::QuotedStr(u.Usuario)));
             Fb::TFbParams p;
             p.Add(QStringLiteral("NOME")).SetAsString(u.Usuario);
             p.Add(QStringLiteral("SENHA")).SetAsString(u.Senha);

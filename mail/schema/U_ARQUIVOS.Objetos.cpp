@@ -1,15 +1,10 @@
 #include "U_ARQUIVOS.Objetos.h"
+#include "Rtl.SysUtils.h"
 #include "Rtl.Exception.h"
 
 using namespace ErpSchema;
 
 namespace {
-
-QString Quoted(const QString &s) {
-    QString r = s;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
 
 // A delimited identifier: a name read from data goes into DDL as exactly that name.
 QString Identificador(const QString &s) {
@@ -143,8 +138,8 @@ QString TVerificaObjetos::TabelaDoCatalogo(const QString &nome) {
     // An unquoted name in DDL is the upper-case name; an exact catalogue name wins.
     const auto r = Abre(QString(), {QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS"),
                                     QStringLiteral("WHERE RDB$SYSTEM_FLAG=0 AND RDB$VIEW_BLR IS NULL"),
-                                    QStringLiteral("AND RDB$RELATION_NAME IN (") + Quoted(t) + QStringLiteral(", ")
-                                        + Quoted(t.toUpper()) + QLatin1Char(')')});
+                                    QStringLiteral("AND RDB$RELATION_NAME IN (") + Rtl::QuotedStr(t) + QStringLiteral(", ")
+                                        + Rtl::QuotedStr(t.toUpper()) + QLatin1Char(')')});
     QString achado;
     for (const auto &row : r.Rows) {
         const QString n = Texto(row, 0);
@@ -186,8 +181,8 @@ void TVerificaObjetos::VERIFICA_CHAVES_ESTRANGEIRAS() {
 
 bool TVerificaObjetos::TestaCampoNulo(const QString &WCampo, const QString &WTabela, const QString &wNomeBanco) {
     const auto r = Abre(Banco(wNomeBanco), {QStringLiteral("SELECT * FROM RDB$RELATION_FIELDS"),
-                                            QStringLiteral("WHERE RDB$FIELD_NAME = ") + Quoted(WCampo) + QStringLiteral(" AND"),
-                                            QStringLiteral("RDB$RELATION_NAME = ") + Quoted(WTabela)});
+                                            QStringLiteral("WHERE RDB$FIELD_NAME = ") + Rtl::QuotedStr(WCampo) + QStringLiteral(" AND"),
+                                            QStringLiteral("RDB$RELATION_NAME = ") + Rtl::QuotedStr(WTabela)});
     const int i = r.IndexOf(QStringLiteral("RDB$NULL_FLAG"));
     return !r.Rows.empty() && i >= 0 && Texto(r.Rows[0], size_t(i)) == QLatin1String("1");
 }
@@ -204,8 +199,8 @@ void TVerificaObjetos::AlteraRestricaoNull(const QString &WCampo, const QString 
 QStringList TVerificaObjetos::GatilhosAtivos(const QString &banco, const QString &tabela, const QString &exceto) {
     const auto r = Abre(banco, {QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS"),
                                 QStringLiteral("WHERE COALESCE(RDB$TRIGGER_INACTIVE,0) = 0"),
-                                QStringLiteral("AND RDB$TRIGGER_NAME <> ") + Quoted(exceto),
-                                QStringLiteral("AND RDB$RELATION_NAME = ") + Quoted(tabela)});
+                                QStringLiteral("AND RDB$TRIGGER_NAME <> ") + Rtl::QuotedStr(exceto),
+                                QStringLiteral("AND RDB$RELATION_NAME = ") + Rtl::QuotedStr(tabela)});
     QStringList l;
     for (const auto &row : r.Rows) l.append(Texto(row, 0));
     return l;
@@ -245,7 +240,7 @@ void TVerificaObjetos::TrocaChave(const QString &banco, const QString &tabela, c
              .Rows.empty())
         motivo = QStringLiteral("valores repetidos em ") + tabela + QStringLiteral(" (") + colunas + QLatin1Char(')');
     else if (!Abre(banco, {QStringLiteral("SELECT FIRST 1 TRIM(RDB$CONSTRAINT_NAME) FROM RDB$REF_CONSTRAINTS"),
-                           QStringLiteral("WHERE RDB$CONST_NAME_UQ = ") + Quoted(antiga)})
+                           QStringLiteral("WHERE RDB$CONST_NAME_UQ = ") + Rtl::QuotedStr(antiga)})
                   .Rows.empty())
         motivo = QStringLiteral("a chave ") + antiga + QStringLiteral(" é referenciada por chave estrangeira");
     if (!motivo.isEmpty())
@@ -261,7 +256,7 @@ void TVerificaObjetos::VERIFICA_CHAVES_PRIMARIAS(const QString &wNomeBDados, con
                     QStringLiteral("WHERE RDB$SYSTEM_FLAG=0"), QStringLiteral("AND RDB$RELATION_TYPE=0"),
                     QStringLiteral("AND RDB$RELATION_NAME <> 'SEQ'")};
     if (!vTabelaEspcefica.trimmed().isEmpty())
-        sql.append(QStringLiteral("AND RDB$RELATION_NAME = ") + Quoted(vTabelaEspcefica.trimmed()));
+        sql.append(QStringLiteral("AND RDB$RELATION_NAME = ") + Rtl::QuotedStr(vTabelaEspcefica.trimmed()));
     QStringList tabelas;
     for (const auto &row : Abre(D, sql).Rows) tabelas.append(Texto(row, 0));
 

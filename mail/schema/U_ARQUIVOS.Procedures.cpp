@@ -1,15 +1,10 @@
 #include "U_ARQUIVOS.Objetos.h"
+#include "Rtl.SysUtils.h"
 #include "Rtl.Exception.h"
 
 using namespace ErpSchema;
 
 namespace {
-
-QString Quoted(const QString &s) {
-    QString r = s;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
 
 QStringList Linhas(std::initializer_list<const char *> l) {
     QStringList r;
@@ -22,7 +17,7 @@ QStringList Linhas(std::initializer_list<const char *> l) {
 void TVerificaObjetos::VERIFICA_EXCECOES() {
     for (const auto &e : ErpExcecoes())
         Comando(QString(), TExecutor::Parse(QStringLiteral("T:TMP")),
-                {QStringLiteral("CREATE OR ALTER EXCEPTION ") + e.Nome, Quoted(e.Mensagem)});
+                {QStringLiteral("CREATE OR ALTER EXCEPTION ") + e.Nome, Rtl::QuotedStr(e.Mensagem)});
 }
 
 QStringList TVerificaObjetos::TextoProcedure(const QString &nome) {

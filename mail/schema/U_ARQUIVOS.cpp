@@ -1,16 +1,11 @@
 #include "U_ARQUIVOS.h"
+#include "Rtl.SysUtils.h"
 #include "Rtl.Exception.h"
 #include <QRegularExpression>
 
 using namespace ErpSchema;
 
 namespace {
-
-QString Quoted(const QString &s) {
-    QString r = s;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + r + QLatin1Char('\'');
-}
 
 int64_t Inteiro(const Fb::TFbRow &row, size_t i) {
     return i < row.size() && !row[i].IsNull() ? row[i].AsInt64() : 0;
@@ -70,7 +65,7 @@ bool TF_ARQUIVOS::EXISTETABELA(const QString &XNOMETABELA, const QString &wNomeB
     Status(QStringLiteral("Verificando tabela ") + XNOMETABELA + QStringLiteral("..."));
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 AND RDB$RELATION_NAME = ")
-                       + Quoted(XNOMETABELA));
+                       + Rtl::QuotedStr(XNOMETABELA));
     return !AbreComando(banco).Rows.empty();
 }
 
@@ -96,12 +91,12 @@ bool TF_ARQUIVOS::TAMANHOCAMPO(const QString &ZCAMPO, const QString &ZTABELA, in
     AdicionaComandoSQL(QStringLiteral("f.rdb$character_length from"));
     AdicionaComandoSQL(QStringLiteral("rdb$relation_fields rf join"));
     AdicionaComandoSQL(QStringLiteral(" rdb$fields f join"));
-    AdicionaComandoSQL(QStringLiteral("   rdb$types t on t.rdb$field_name = ") + Quoted(QStringLiteral("RDB$FIELD_TYPE"))
+    AdicionaComandoSQL(QStringLiteral("   rdb$types t on t.rdb$field_name = ") + Rtl::QuotedStr(QStringLiteral("RDB$FIELD_TYPE"))
                        + QStringLiteral(" and"));
     AdicionaComandoSQL(QStringLiteral("                  f.rdb$field_type = t.rdb$type"));
     AdicionaComandoSQL(QStringLiteral(" on rf.rdb$field_source = f.rdb$field_name where"));
-    AdicionaComandoSQL(QStringLiteral("(rf.rdb$field_name = ") + Quoted(ZCAMPO) + QStringLiteral(" and"));
-    AdicionaComandoSQL(QStringLiteral("rf.rdb$relation_name = ") + Quoted(ZTABELA) + QStringLiteral(")"));
+    AdicionaComandoSQL(QStringLiteral("(rf.rdb$field_name = ") + Rtl::QuotedStr(ZCAMPO) + QStringLiteral(" and"));
+    AdicionaComandoSQL(QStringLiteral("rf.rdb$relation_name = ") + Rtl::QuotedStr(ZTABELA) + QStringLiteral(")"));
     const auto r = AbreComando(banco);
     int64_t tamanho = 0, escala = 0, precisao = 0;
     if (!r.Rows.empty()) {
@@ -120,8 +115,8 @@ bool TF_ARQUIVOS::EXISTEINDICE(const QString &WXTABELA, const QString &WXINDICE,
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT RDB$RELATION_NAME, RDB$INDEX_NAME"));
     AdicionaComandoSQL(QStringLiteral("FROM RDB$INDICES"));
-    AdicionaComandoSQL(QStringLiteral("WHERE RDB$RELATION_NAME = ") + Quoted(WXTABELA));
-    AdicionaComandoSQL(QStringLiteral("AND RDB$INDEX_NAME = ") + Quoted(WXINDICE));
+    AdicionaComandoSQL(QStringLiteral("WHERE RDB$RELATION_NAME = ") + Rtl::QuotedStr(WXTABELA));
+    AdicionaComandoSQL(QStringLiteral("AND RDB$INDEX_NAME = ") + Rtl::QuotedStr(WXINDICE));
     return !AbreComando(banco).Rows.empty();
 }
 
@@ -137,7 +132,7 @@ bool TF_ARQUIVOS::EXISTECHAVE(const QString &vChave, const QString &wNomeBanco) 
     AdicionaComandoSQL(QStringLiteral("FROM RDB$RELATION_CONSTRAINTS,"));
     AdicionaComandoSQL(QStringLiteral("RDB$INDICES,"));
     AdicionaComandoSQL(QStringLiteral("RDB$INDEX_SEGMENTS"));
-    AdicionaComandoSQL(QStringLiteral("WHERE RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME = ") + Quoted(vChave));
+    AdicionaComandoSQL(QStringLiteral("WHERE RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME = ") + Rtl::QuotedStr(vChave));
     AdicionaComandoSQL(QStringLiteral("AND RDB$RELATION_CONSTRAINTS.RDB$INDEX_NAME = RDB$INDICES.RDB$INDEX_NAME"));
     AdicionaComandoSQL(QStringLiteral("AND RDB$INDEX_SEGMENTS.RDB$INDEX_NAME = RDB$INDICES.RDB$INDEX_NAME"));
     AdicionaComandoSQL(QStringLiteral("ORDER BY RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME,"));
@@ -150,7 +145,7 @@ bool TF_ARQUIVOS::EXISTESEQUENCIA(const QString &WXSEQUENCIA, const QString &, c
     Status(QStringLiteral("Verificando sequencia ") + WXSEQUENCIA + QStringLiteral("..."));
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS"));
-    AdicionaComandoSQL(QStringLiteral("WHERE RDB$SYSTEM_FLAG=0 AND RDB$GENERATOR_NAME = ") + Quoted(WXSEQUENCIA));
+    AdicionaComandoSQL(QStringLiteral("WHERE RDB$SYSTEM_FLAG=0 AND RDB$GENERATOR_NAME = ") + Rtl::QuotedStr(WXSEQUENCIA));
     return !AbreComando(banco).Rows.empty();
 }
 
@@ -160,8 +155,8 @@ bool TF_ARQUIVOS::EXISTETRIGGER(const QString &WXTRIGGER, const QString &WXTABEL
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS"));
     AdicionaComandoSQL(QStringLiteral("WHERE RDB$SYSTEM_FLAG=0"));
-    AdicionaComandoSQL(QStringLiteral("AND RDB$RELATION_NAME = ") + Quoted(WXTABELA));
-    AdicionaComandoSQL(QStringLiteral("AND RDB$TRIGGER_NAME = ") + Quoted(WXTRIGGER));
+    AdicionaComandoSQL(QStringLiteral("AND RDB$RELATION_NAME = ") + Rtl::QuotedStr(WXTABELA));
+    AdicionaComandoSQL(QStringLiteral("AND RDB$TRIGGER_NAME = ") + Rtl::QuotedStr(WXTRIGGER));
     return !AbreComando(banco).Rows.empty();
 }
 
@@ -196,7 +191,7 @@ std::map<QString, TF_ARQUIVOS::TTabelaCat> TF_ARQUIVOS::LeCatalogo(const QString
         "JOIN RDB$RELATION_FIELDS RF ON RF.RDB$RELATION_NAME = R.RDB$RELATION_NAME\r\n"
         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\r\n"
         "WHERE R.RDB$SYSTEM_FLAG = 0");
-    if (!tabela.isEmpty()) sql += QStringLiteral(" AND R.RDB$RELATION_NAME = ") + Quoted(tabela);
+    if (!tabela.isEmpty()) sql += QStringLiteral(" AND R.RDB$RELATION_NAME = ") + Rtl::QuotedStr(tabela);
     const auto r = FBanco.AbreQuery(banco, sql);
     std::map<QString, TTabelaCat> cat;
     for (const auto &row : r.Rows) {
@@ -342,7 +337,7 @@ void TF_ARQUIVOS::Numera(const TTabela &, const QString &banco, const QString &c
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS"));
     AdicionaComandoSQL(QStringLiteral("WHERE RDB$SYSTEM_FLAG=0 AND COALESCE(RDB$TRIGGER_INACTIVE,0)=0"));
-    AdicionaComandoSQL(QStringLiteral("AND RDB$RELATION_NAME = ") + Quoted(tabela));
+    AdicionaComandoSQL(QStringLiteral("AND RDB$RELATION_NAME = ") + Rtl::QuotedStr(tabela));
     QStringList ativos;
     for (const auto &row : AbreComando(banco).Rows) ativos.append(Nome(row, 0));
     for (const auto &g : ativos) Comando(banco, executor, {QStringLiteral("ALTER TRIGGER ") + g + QStringLiteral(" INACTIVE")});

@@ -669,6 +669,13 @@ QString TrimRight(const QString &s)
     return s.left(e);
 }
 
+QString QuotedStr(const QString &s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+}
+
 int StrToIntDef(const QString &s, int def)
 {
     int64_t v;

@@ -23,6 +23,7 @@ const TFormatSettings &BrazilianFormat();
 QString Trim(const QString &s);       // cuts characters <= space from both ends
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
+QString QuotedStr(const QString &s);  // 'text' with every quote doubled, for an SQL literal
 int StrToIntDef(const QString &s, int def);
 int64_t StrToInt64Def(const QString &s, int64_t def);
 int StrToInt(const QString &s);                 // EConvertError "'x' is not a valid integer value"
