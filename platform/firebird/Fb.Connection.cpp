@@ -482,15 +482,27 @@ int64_t TFbConnection::ExecuteArray(const QString &sql, const TFbParams &params)
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-struct TInField {
+// Where one parameter or column lies in a message buffer, and what it holds.
+struct TMsgField {
     unsigned Type = 0, Length = 0, Offset = 0, NullOffset = 0, CharSet = 0;
     int Scale = 0, SubType = 0;
 };
 
-struct TOutField {
-    unsigned Type = 0, Length = 0, Offset = 0, NullOffset = 0, CharSet = 0;
-    int Scale = 0, SubType = 0;
-};
+std::vector<TMsgField> MessageFields(ThrowStatusWrapper &st, IMessageMetadata *meta)
+{
+    std::vector<TMsgField> r(meta->getCount(&st));
+    for (unsigned i = 0; i < r.size(); ++i) {
+        TMsgField &f = r[i];
+        f.Type = meta->getType(&st, i) & ~1u;
+        f.Length = meta->getLength(&st, i);
+        f.Offset = meta->getOffset(&st, i);
+        f.NullOffset = meta->getNullOffset(&st, i);
+        f.CharSet = meta->getCharSet(&st, i);
+        f.Scale = meta->getScale(&st, i);
+        f.SubType = meta->getSubType(&st, i);
+    }
+    return r;
+}
 
 // Cuts a text to the parameter's room, as the original data-access layer did, and encodes it.
 QByteArray FitText(const QString &text, unsigned room, unsigned charset, const Detail::TConnectionImpl &d)
@@ -634,14 +646,14 @@ struct Detail::TStatementImpl {
     struct TBlock {
         IStatement *Stmt = nullptr;
         IMessageMetadata *InMeta = nullptr, *OutMeta = nullptr;
-        std::vector<TInField> In;
+        std::vector<TMsgField> In;
         std::vector<unsigned char> InBuf, OutBuf;
         int Rows = 0;
     };
     TBlock Blocks[2];  // a full block, and one for the rows left over
     IMessageMetadata *InMeta = nullptr, *OutMeta = nullptr;
-    std::vector<TInField> In;
-    std::vector<TOutField> Out;
+    std::vector<TMsgField> In;
+    std::vector<TMsgField> Out;
     std::vector<unsigned char> InBuf, OutBuf;
     std::vector<TFbColumn> Columns;
     std::vector<const TFbParam *> Bound;  // per marker, for the parameters of the current call
@@ -736,17 +748,7 @@ struct Detail::TStatementImpl {
             else if (t == SQL_FLOAT || t == SQL_D_FLOAT) { b->setType(&st, i, SQL_DOUBLE); b->setLength(&st, i, 8); }
         }
         TRef<IMessageMetadata> inMeta(b->getMetadata(&st));
-        In.assign(nIn, {});
-        for (unsigned i = 0; i < nIn; ++i) {
-            TInField &f = In[i];
-            f.Type = inMeta->getType(&st, i) & ~1u;
-            f.Length = inMeta->getLength(&st, i);
-            f.Offset = inMeta->getOffset(&st, i);
-            f.NullOffset = inMeta->getNullOffset(&st, i);
-            f.CharSet = inMeta->getCharSet(&st, i);
-            f.Scale = inMeta->getScale(&st, i);
-            f.SubType = inMeta->getSubType(&st, i);
-        }
+        In = MessageFields(st, inMeta.Get());
         InBuf.assign(inMeta->getMessageLength(&st), 0);
 
         meta.Reset(stmt->getOutputMetadata(&st));
@@ -790,17 +792,7 @@ struct Detail::TStatementImpl {
             }
         }
         TRef<IMessageMetadata> outMeta(b->getMetadata(&st));
-        Out.assign(nOut, {});
-        for (unsigned i = 0; i < nOut; ++i) {
-            TOutField &f = Out[i];
-            f.Type = outMeta->getType(&st, i) & ~1u;
-            f.Length = outMeta->getLength(&st, i);
-            f.Offset = outMeta->getOffset(&st, i);
-            f.NullOffset = outMeta->getNullOffset(&st, i);
-            f.CharSet = outMeta->getCharSet(&st, i);
-            f.Scale = outMeta->getScale(&st, i);
-            f.SubType = outMeta->getSubType(&st, i);
-        }
+        Out = MessageFields(st, outMeta.Get());
         OutBuf.assign(outMeta->getMessageLength(&st), 0);
 
         Stmt = stmt.Take();
@@ -858,7 +850,7 @@ struct Detail::TStatementImpl {
 
     // Text of a single-byte character set written straight into the message when every character
     // it keeps is ASCII or Latin-1 (the same byte in CP1252); false leaves the rest to FitText.
-    bool PutSingleByteText(const TFbValue &v, const TInField &f, unsigned char *p) const
+    bool PutSingleByteText(const TFbValue &v, const TMsgField &f, unsigned char *p) const
     {
         if (C().Utf8 || (f.CharSet & 0xFF) == kOctets || BytesPerChar(f.CharSet) != 1) return false;
         const QString text = v.AsString();
@@ -879,10 +871,10 @@ struct Detail::TStatementImpl {
 
     // Writes row `row` of the parameters into buf, whose fields[base ...] describe the markers.
     void BindInto(ThrowStatusWrapper &st, ITransaction *tx, int row, unsigned char *buf,
-                  const std::vector<TInField> &fields, size_t base)
+                  const std::vector<TMsgField> &fields, size_t base)
     {
         for (size_t i = 0; i < Bound.size(); ++i) {
-            const TInField &f = fields[base + i];
+            const TMsgField &f = fields[base + i];
             const TFbValue &v = Bound[i]->Value(Bound[i]->ArraySize() == 1 ? 0 : row);
             auto *nullFlag = reinterpret_cast<short *>(buf + f.NullOffset);
             if (v.IsNull()) {
@@ -960,7 +952,7 @@ struct Detail::TStatementImpl {
     }
 
     // The declaration of a block parameter that carries what the marker carries; empty when none.
-    static QString TypeText(const TInField &f)
+    static QString TypeText(const TMsgField &f)
     {
         switch (f.Type) {
         case SQL_VARYING: {
@@ -987,7 +979,7 @@ struct Detail::TStatementImpl {
             StmtType != isc_info_sql_stmt_delete)
             return 0;
         qsizetype declLen = 0;
-        for (const TInField &f : In) {
+        for (const TMsgField &f : In) {
             const QString t = TypeText(f);
             if (t.isEmpty()) return 0;
             declLen += t.size() + 16;
@@ -1036,18 +1028,7 @@ struct Detail::TStatementImpl {
                                   IStatement::PREPARE_PREFETCH_METADATA);
         b.Rows = rows;
         b.InMeta = b.Stmt->getInputMetadata(&st);
-        const unsigned nIn = b.InMeta->getCount(&st);
-        b.In.assign(nIn, {});
-        for (unsigned i = 0; i < nIn; ++i) {
-            TInField &f = b.In[i];
-            f.Type = b.InMeta->getType(&st, i) & ~1u;
-            f.Length = b.InMeta->getLength(&st, i);
-            f.Offset = b.InMeta->getOffset(&st, i);
-            f.NullOffset = b.InMeta->getNullOffset(&st, i);
-            f.CharSet = b.InMeta->getCharSet(&st, i);
-            f.Scale = b.InMeta->getScale(&st, i);
-            f.SubType = b.InMeta->getSubType(&st, i);
-        }
+        b.In = MessageFields(st, b.InMeta);
         b.InBuf.assign(b.InMeta->getMessageLength(&st), 0);
         b.OutMeta = b.Stmt->getOutputMetadata(&st);
         b.OutBuf.assign(b.OutMeta->getMessageLength(&st), 0);
@@ -1130,7 +1111,7 @@ struct Detail::TStatementImpl {
         for (TFbValue &v : row) v = TFbValue();
         const unsigned char *buf = OutBuf.data();
         for (size_t i = 0; i < Out.size(); ++i) {
-            const TOutField &f = Out[i];
+            const TMsgField &f = Out[i];
             if (*reinterpret_cast<const short *>(buf + f.NullOffset)) continue;
             const unsigned char *p = buf + f.Offset;
             const char *cp = reinterpret_cast<const char *>(p);
