@@ -46,17 +46,9 @@ int Ds::CompareTextLetters(QStringView a, QStringView b)
 
 int Ds::CompareText(QStringView a, QStringView b, bool caseIns)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x == y)
-            continue;
-        const char16_t fx = FoldBase(x), fy = FoldBase(y);
-        if (fx != fy)
-            return fx < fy ? -1 : 1;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
+    if (const int c = CompareTextLetters(a, b))
+        return c;
+    const qsizetype n = a.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t ux = a[i].toUpper().unicode(), uy = b[i].toUpper().unicode();
         if (ux != uy)

@@ -338,6 +338,7 @@ private:
     };
     TRecordData BuildKey(const std::vector<TSortField> &fields, const QVariantList &values) const;
     int CompareSorted(const TRecordData &row, const TRecordData &key, int n) const;
+    void PrepareKeySearch(const QVariantList &keyValues);  // FindKey and FindNearest: index, key count, view
     std::vector<TSortField> ResolveIndex() const;
     void ApplyIndex();
     const TRecordData &ReadData() const;

@@ -151,7 +151,7 @@ int TDataSet::CompareSorted(const TRecordData &row, const TRecordData &key, int 
     return 0;
 }
 
-bool TDataSet::FindKey(const QVariantList &keyValues)
+void TDataSet::PrepareKeySearch(const QVariantList &keyValues)
 {
     CheckBrowse();
     if (FSort.empty())
@@ -159,6 +159,11 @@ bool TDataSet::FindKey(const QVariantList &keyValues)
     if (keyValues.isEmpty() || keyValues.size() > static_cast<qsizetype>(FSort.size()))
         throw EDatabaseError(QStringLiteral("Too many key values"));
     EnsureView();
+}
+
+bool TDataSet::FindKey(const QVariantList &keyValues)
+{
+    PrepareKeySearch(keyValues);
     TRecordData key = BuildKey(FSort, keyValues);
     const int n = static_cast<int>(keyValues.size());
     auto cmp = [&](const TDataRow *r) { return CompareSorted(r->Data, key, n); };
@@ -173,12 +178,7 @@ bool TDataSet::FindKey(const QVariantList &keyValues)
 
 void TDataSet::FindNearest(const QVariantList &keyValues)
 {
-    CheckBrowse();
-    if (FSort.empty())
-        throw EDatabaseError(QStringLiteral("No index currently active"));
-    if (keyValues.isEmpty() || keyValues.size() > static_cast<qsizetype>(FSort.size()))
-        throw EDatabaseError(QStringLiteral("Too many key values"));
-    EnsureView();
+    PrepareKeySearch(keyValues);
     if (FView.empty())
         return;
     TRecordData key = BuildKey(FSort, keyValues);

@@ -824,6 +824,21 @@ QString IsoText(TDateTime v, bool withTime)
         r += QStringLiteral(".%1").arg(ms, 3, 10, QLatin1Char('0'));
     return r;
 }
+
+// A decimal fraction (tag 4): mantissa and a power of ten, trailing zeros folded into the exponent.
+void AppendDecimalFraction(QCborStreamWriter &w, int64_t mant, int scale)
+{
+    int64_t exp = -scale;
+    while (exp < 0 && mant % 10 == 0) {
+        mant /= 10;
+        ++exp;
+    }
+    w.append(QCborTag(4));
+    w.startArray(2);
+    w.append(qint64(exp));
+    w.append(qint64(mant));
+    w.endArray();
+}
 }  // namespace
 
 void TCborDataSetEncoder::WriteRow(const TDataSet &ds)
@@ -849,16 +864,7 @@ void TCborDataSetEncoder::WriteRow(const TDataSet &ds)
                 QString t = QStringLiteral("%1%2.%3").arg(raw < 0 ? QStringLiteral("-") : QString()).arg(a / 10000).arg(a % 10000, 4, 10, QLatin1Char('0'));
                 w.append(t);
             } else {
-                int64_t mant = c.Raw(), exp = -4;
-                while (exp < 0 && mant % 10 == 0) {
-                    mant /= 10;
-                    ++exp;
-                }
-                w.append(QCborTag(4));
-                w.startArray(2);
-                w.append(qint64(exp));
-                w.append(qint64(mant));
-                w.endArray();
+                AppendDecimalFraction(w, c.Raw(), 4);
             }
             break;
         }
@@ -867,16 +873,7 @@ void TCborDataSetEncoder::WriteRow(const TDataSet &ds)
             if (FImpl->Options.DecimalsAsText) {
                 w.append(Ds::ScaledToStr(b.Value, b.Scale, QLatin1Char('.')));
             } else {
-                int64_t mant = b.Value, exp = -b.Scale;
-                while (exp < 0 && mant % 10 == 0) {
-                    mant /= 10;
-                    ++exp;
-                }
-                w.append(QCborTag(4));
-                w.startArray(2);
-                w.append(qint64(exp));
-                w.append(qint64(mant));
-                w.endArray();
+                AppendDecimalFraction(w, b.Value, b.Scale);
             }
             break;
         }
