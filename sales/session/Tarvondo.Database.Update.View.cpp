@@ -1,17 +1,16 @@
 #include "Tarvondo.Database.Update.View.h"
 
 #include "Tarvondo.Database.Update.h"
+#include "Rtl.SysUtils.h"
 #include "Tarvondo.Sessao.h"
 #include "Ui.Messages.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -274,7 +273,7 @@ void TFormDatabaseUpdate::AtualizarBotaoFechar()
 void TFormDatabaseUpdate::MostrarDataUltimaAtualizacao()
 {
     const TDateTime d = FAtualizacaoBancoLocal.DataUltimaAtualizacao();
-    const QString texto = d > 0 ? Rtl::ToQDateTime(d).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+    const QString texto = d > 0 ? Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), d)
                                 : QStringLiteral("Nenhuma atualização");
     labelDataUltimaAtualizacao->setText(QStringLiteral("Última atualização de dados em: %1").arg(texto));
 }

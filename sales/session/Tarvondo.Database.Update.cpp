@@ -65,10 +65,7 @@ QString DuplicarApostrofos(const QString &aTexto)
 
 QString FormatarDataHoraSincronismo(TDateTime aValor)
 {
-    int a, m, d, h, mi, s, ms;
-    Rtl::DecodeDate(aValor, a, m, d);
-    Rtl::DecodeTime(aValor, h, mi, s, ms);
-    return QString::asprintf("%02d/%02d/%04d %02d:%02d:%02d", d, m, a, h, mi, s);
+    return Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), aValor);
 }
 
 TDateTime LerDataHoraSincronismo(const QString &aTexto)
@@ -356,6 +353,47 @@ void TAtualizacaoBancoLocal::InserirSincronismo(TTabelaSincronismo aTabela, TDat
     q->Exec(false);
 }
 
+// How every step begins and ends, in its report and in SINCRONISMOS.
+void TAtualizacaoBancoLocal::IniciarPasso(TTabelaSincronismo aTabela, const QString &aStatus)
+{
+    FStatus = aStatus;
+    FTabela = aTabela;
+    FAvancarProgresso = false;
+    FProgressoTotal = 2;
+    FEstagio = TEstagioSincronismo::EmAndamento;
+    NotificarProgresso();
+}
+
+void TAtualizacaoBancoLocal::ConcluirPasso(TTabelaSincronismo aTabela, TDateTime aInicio, qint64 aTotal,
+                                           const QString &aStatus)
+{
+    FStatus = aStatus;
+    InserirSincronismo(aTabela, aInicio, Rtl::Now(), aTotal, TStatusSincronismo::Sucesso);
+    FAvancarProgresso = false;
+    FEstagio = TEstagioSincronismo::ConcluidoComSucesso;
+    NotificarProgresso();
+}
+
+void TAtualizacaoBancoLocal::FalharPasso(TTabelaSincronismo aTabela, TDateTime aInicio, const QString &aStatus)
+{
+    FStatus = aStatus;
+    InserirSincronismo(aTabela, aInicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
+    FAvancarProgresso = false;
+    FEstagio = TEstagioSincronismo::ComErro;
+    FErros = true;
+    NotificarProgresso();
+}
+
+// A reply other than 200: the step did not run and leaves no log row, but the run is not a success.
+void TAtualizacaoBancoLocal::PassoSemResposta(const QString &aStatus)
+{
+    FStatus = aStatus;
+    FAvancarProgresso = false;
+    FEstagio = TEstagioSincronismo::NaoConcluido;
+    ++FFalhasSemExcecao;
+    NotificarProgresso();
+}
+
 namespace {
 
 bool UsuarioCliente(TDadosSessao &s) { return TTipoUsuarioHelper::EhCliente(s.Usuario().Tipo().Value()); }
@@ -392,12 +430,7 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
 {
     TDateTime inicio = Rtl::Now();
     try {
-        FStatus = aPasso.Textos.Verificando;
-        FTabela = aPasso.Tabela;
-        FAvancarProgresso = false;
-        FProgressoTotal = 2;
-        FEstagio = TEstagioSincronismo::EmAndamento;
-        NotificarProgresso();
+        IniciarPasso(aPasso.Tabela, aPasso.Textos.Verificando);
 
         const auto qtd = FQuantidades.find(aPasso.TabelaContagem);
         const TDateTime desde = ObterUltimaSincronizacao(aPasso.Tabela, qtd == FQuantidades.end() ? -1 : qtd->second);
@@ -435,11 +468,7 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
         NotificarProgresso();
 
         if (resposta->StatusCode() != 200) {
-            FStatus = aPasso.Textos.NaoPossivel;
-            FAvancarProgresso = false;
-            FEstagio = TEstagioSincronismo::NaoConcluido;
-            ++FFalhasSemExcecao;
-            NotificarProgresso();
+            PassoSemResposta(aPasso.Textos.NaoPossivel);
             return;
         }
         if (!resposta->HasHeader(CabecalhoSincronismo))
@@ -460,21 +489,12 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
 
         if (aPasso.Regra == TRegraPasso::Produtos && UsuarioCliente(FSessao)) AplicarMarkupCliente();
 
-        FStatus = aPasso.Textos.Sucesso;
-        InserirSincronismo(aPasso.Tabela, inicio, Rtl::Now(), total, TStatusSincronismo::Sucesso);
+        ConcluirPasso(aPasso.Tabela, inicio, total, aPasso.Textos.Sucesso);
         if (aPasso.Regra == TRegraPasso::Clientes) FAtualizouClientes = true;
-        FAvancarProgresso = false;
-        FEstagio = TEstagioSincronismo::ConcluidoComSucesso;
-        NotificarProgresso();
         if (aPasso.Regra == TRegraPasso::Produtos) FSessao.SetForcarAtualizacaoGeralProdutos(false);
         if (aPasso.Regra == TRegraPasso::Estoque) FSessao.SetForcarAtualizacaoGeralEstoque(false);
     } catch (const Exception &e) {
-        FStatus = aPasso.Textos.PrefixoFalha + e.Message();
-        InserirSincronismo(aPasso.Tabela, inicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
-        FAvancarProgresso = false;
-        FEstagio = TEstagioSincronismo::ComErro;
-        FErros = true;
-        NotificarProgresso();
+        FalharPasso(aPasso.Tabela, inicio, aPasso.Textos.PrefixoFalha + e.Message());
     }
 }
 
@@ -757,11 +777,7 @@ IResponsePtr TAtualizacaoBancoLocal::ConsultarJson(const QString &aCaminho, cons
     FProgressoTotal = 2;
     NotificarProgresso();
     if (resposta->StatusCode() != 200) {
-        FStatus = aNaoPossivel;
-        FAvancarProgresso = false;
-        FEstagio = TEstagioSincronismo::NaoConcluido;
-        ++FFalhasSemExcecao;
-        NotificarProgresso();
+        PassoSemResposta(aNaoPossivel);
         return nullptr;
     }
     if (!resposta->HasHeader(CabecalhoSincronismo))
@@ -773,12 +789,7 @@ void TAtualizacaoBancoLocal::AtualizarParametros()
 {
     TDateTime inicio = Rtl::Now();
     try {
-        FStatus = QStringLiteral("Verificando última sincronização de parametros...");
-        FTabela = TTabelaSincronismo::Parametros;
-        FAvancarProgresso = false;
-        FProgressoTotal = 2;
-        FEstagio = TEstagioSincronismo::EmAndamento;
-        NotificarProgresso();
+        IniciarPasso(TTabelaSincronismo::Parametros, QStringLiteral("Verificando última sincronização de parametros..."));
         FStatus = QStringLiteral("Consultando dados de parametros mais recentes no servidor...");
         FAvancarProgresso = true;
         NotificarProgresso();
@@ -843,18 +854,9 @@ void TAtualizacaoBancoLocal::AtualizarParametros()
         FStatus = QStringLiteral("Salvando parametro...");
         FAvancarProgresso = true;
         NotificarProgresso();
-        FStatus = QStringLiteral("Parametros sincronizados com sucesso!");
-        InserirSincronismo(TTabelaSincronismo::Parametros, inicio, Rtl::Now(), 1, TStatusSincronismo::Sucesso);
-        FAvancarProgresso = false;
-        FEstagio = TEstagioSincronismo::ConcluidoComSucesso;
-        NotificarProgresso();
+        ConcluirPasso(TTabelaSincronismo::Parametros, inicio, 1, QStringLiteral("Parametros sincronizados com sucesso!"));
     } catch (const Exception &e) {
-        FStatus = QStringLiteral("Atualização de parametros falhou: ") + e.Message();
-        InserirSincronismo(TTabelaSincronismo::Parametros, inicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
-        FAvancarProgresso = false;
-        FEstagio = TEstagioSincronismo::ComErro;
-        FErros = true;
-        NotificarProgresso();
+        FalharPasso(TTabelaSincronismo::Parametros, inicio, QStringLiteral("Atualização de parametros falhou: ") + e.Message());
     }
 }
 
@@ -864,12 +866,8 @@ void TAtualizacaoBancoLocal::AtualizarLimites()
     const QString lote = QStringLiteral("Gravando lote de limites de formas de pagamento no banco de dados...");
     TDateTime inicio = Rtl::Now();
     try {
-        FStatus = QStringLiteral("Verificando última sincronização de limites de formas de pagamento...");
-        FTabela = TTabelaSincronismo::LimitesTipoPagamento;
-        FAvancarProgresso = false;
-        FProgressoTotal = 2;
-        FEstagio = TEstagioSincronismo::EmAndamento;
-        NotificarProgresso();
+        IniciarPasso(TTabelaSincronismo::LimitesTipoPagamento,
+                     QStringLiteral("Verificando última sincronização de limites de formas de pagamento..."));
         const auto qtd = FQuantidades.find(QStringLiteral("TPP"));
         const TDateTime desde =
             ObterUltimaSincronizacao(TTabelaSincronismo::LimitesTipoPagamento, qtd == FQuantidades.end() ? -1 : qtd->second);
@@ -956,17 +954,10 @@ void TAtualizacaoBancoLocal::AtualizarLimites()
             NotificarProgresso();
             q2->Exec(false);
         }
-        FStatus = QStringLiteral("Limites de formas de pagamento sincronizadas com sucesso!");
-        InserirSincronismo(TTabelaSincronismo::LimitesTipoPagamento, inicio, Rtl::Now(), nFaixas, TStatusSincronismo::Sucesso);
-        FAvancarProgresso = false;
-        FEstagio = TEstagioSincronismo::ConcluidoComSucesso;
-        NotificarProgresso();
+        ConcluirPasso(TTabelaSincronismo::LimitesTipoPagamento, inicio, nFaixas,
+                      QStringLiteral("Limites de formas de pagamento sincronizadas com sucesso!"));
     } catch (const Exception &e) {
-        FStatus = QStringLiteral("Atualização de formas de pagamento falhou: ") + e.Message();
-        InserirSincronismo(TTabelaSincronismo::LimitesTipoPagamento, inicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
-        FAvancarProgresso = false;
-        FEstagio = TEstagioSincronismo::ComErro;
-        FErros = true;
-        NotificarProgresso();
+        FalharPasso(TTabelaSincronismo::LimitesTipoPagamento, inicio,
+                    QStringLiteral("Atualização de formas de pagamento falhou: ") + e.Message());
     }
 }

@@ -122,6 +122,10 @@ private:
     bool Roda(const QString &aCaminho) const;
 
     void ExecutarPasso(const TPassoDownload &aPasso);
+    void IniciarPasso(TTabelaSincronismo aTabela, const QString &aStatus);
+    void ConcluirPasso(TTabelaSincronismo aTabela, TDateTime aInicio, qint64 aTotal, const QString &aStatus);
+    void FalharPasso(TTabelaSincronismo aTabela, TDateTime aInicio, const QString &aStatus);
+    void PassoSemResposta(const QString &aStatus);
     qint64 GravarLinhas(const TPassoDownload &aPasso, class IDataSetDecoder &aDecoder);
     void InserirSincronismo(TTabelaSincronismo aTabela, TDateTime aInicio, TDateTime aTermino, qint64 aTotal,
                             TStatusSincronismo aStatus);

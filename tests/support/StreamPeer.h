@@ -17,6 +17,16 @@ struct StreamReply {
     int PauseEachPieceMs = 0;      // sleep between pieces
     size_t CloseAfter = std::string::npos;  // close the connection once this many body bytes went out
     size_t StallAfter = std::string::npos;  // stop sending (until the peer stops) after this many bytes
+
+    // A short plain-text answer, such as a refusal or a server error.
+    static StreamReply Text(int status, std::string body)
+    {
+        StreamReply r;
+        r.Status = status;
+        r.Body = std::move(body);
+        r.ContentType = "text/plain";
+        return r;
+    }
 };
 
 class StreamPeer {

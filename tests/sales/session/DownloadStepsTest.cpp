@@ -386,11 +386,7 @@ protected:
 
 TEST_F(DownloadReloginTest, A401LogsInOnceAndTheRepeatWritesOnlyTheDataSet)
 {
-    StreamReply negado;
-    negado.Status = 401;
-    negado.Body = "token expirado";
-    negado.ContentType = "text/plain";
-    FStream.ScriptNext("/tarvondo/produtosCodigosOriginais", negado);
+    FStream.ScriptNext("/tarvondo/produtosCodigosOriginais", StreamReply::Text(401, "token expirado"));
     FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
     EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
@@ -403,11 +399,7 @@ TEST_F(DownloadReloginTest, A401LogsInOnceAndTheRepeatWritesOnlyTheDataSet)
 
 TEST_F(DownloadReloginTest, A401ThatPersistsEndsTheStepAfterOneRepeatWithoutALogRow)
 {
-    StreamReply negado;
-    negado.Status = 401;
-    negado.Body = "negado";
-    negado.ContentType = "text/plain";
-    FStream.Script("/tarvondo/produtosCodigosOriginais", negado);
+    FStream.Script("/tarvondo/produtosCodigosOriginais", StreamReply::Text(401, "negado"));
     EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoErros);
     EXPECT_EQ(FStream.Requests("/tarvondo/produtosCodigosOriginais").size(), 2u);
     EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 2);

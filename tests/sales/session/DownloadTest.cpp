@@ -21,6 +21,7 @@ TEST(DownloadDataHora, HeaderFormBothWays)
     EXPECT_EQ(FormatarDataHoraSincronismo(0), QStringLiteral("30/12/1899 00:00:00"));
     const TDateTime t = Rtl::EncodeDate(2026, 3, 4) + Rtl::EncodeTime(5, 6, 7, 0);
     EXPECT_EQ(FormatarDataHoraSincronismo(t), QStringLiteral("04/03/2026 05:06:07"));
+    EXPECT_EQ(FormatarDataHoraSincronismo(t + Rtl::EncodeTime(0, 0, 0, 999)), QStringLiteral("04/03/2026 05:06:07"));
     EXPECT_DOUBLE_EQ(LerDataHoraSincronismo(QStringLiteral("04/03/2026 05:06:07")), t);
     for (const char *ruim : {"", "2026-03-04 05:06:07", "04/03/2026", "31/02/2026 00:00:00", "04/03/2026 25:00:00"})
         EXPECT_THROW(LerDataHoraSincronismo(QString::fromLatin1(ruim)), Exception) << ruim;
@@ -156,10 +157,7 @@ TEST_F(DownloadTest, QuotesInStarterCodesAndStockTextsAreStoredAsSent)
 
 TEST_F(DownloadTest, AStepNotAnsweredWith200MakesTheRunEndWithErrorsWithoutALogRow)
 {
-    StreamReply erro;
-    erro.Status = 500;
-    erro.Body = "falhou";
-    FStream.Script("/tarvondo/tiposDePagamento", erro);
+    FStream.Script("/tarvondo/tiposDePagamento", StreamReply::Text(500, "falhou"));
     FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
     std::vector<TRelato> relatos;
     TDateTime data = 0;

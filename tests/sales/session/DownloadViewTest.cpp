@@ -53,9 +53,7 @@ protected:
 TEST_F(DownloadViewTest, AutomaticModeRunsAtFirstShowAndShowsEachTablesOutcome)
 {
     FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(40)));
-    StreamReply erro;
-    erro.Status = 500;
-    FStream.Script("/tarvondo/tiposDePagamento", erro);
+    FStream.Script("/tarvondo/tiposDePagamento", StreamReply::Text(500, ""));
     TAtualizacaoBancoLocal t(Sessao());
     t.SetSomente({QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/tiposDePagamento")});
     TFormDatabaseUpdate form(nullptr, Sessao(), t, false);
