@@ -29,15 +29,7 @@ QString PastaDoCaminho(const QString &caminho)
     const qsizetype p = caminho.indexOf(QLatin1Char(':'));
     if (p < 0)
         return caminho;
-    const QString prefixo = caminho.left(p);
-    int digitos = 0, letras = 0;
-    for (const QChar c : prefixo) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            ++digitos;
-        else if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
-            ++letras;
-    }
-    if (digitos >= 4 || letras >= 2)
+    if (PrefixoNomeiaServidor(caminho.left(p)))
         return caminho.mid(p + 1).left(260);
     return caminho;
 }

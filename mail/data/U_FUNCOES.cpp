@@ -247,6 +247,18 @@ QString ChaveLinhaConfig(const QString &linha) { return Rtl::Trim(linha.mid(9, 1
 
 QString ValorLinhaConfig(const QString &linha, int largura) { return Rtl::Trim(linha.mid(20, largura)); }
 
+bool PrefixoNomeiaServidor(const QString &prefixo)
+{
+    int digitos = 0, letras = 0;
+    for (const QChar c : prefixo) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digitos;
+        else if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+            ++letras;
+    }
+    return digitos >= 4 || letras >= 2;
+}
+
 TLocalBanco DerivaLocalBanco(const QString &caminhoBanco)
 {
     TLocalBanco r;
@@ -256,14 +268,7 @@ TLocalBanco DerivaLocalBanco(const QString &caminhoBanco)
         r.MantemPasta = true;
     } else {
         const QString prefixo = caminhoBanco.left(doisPontos);
-        int digitos = 0, letras = 0;
-        for (const QChar c : prefixo) {
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                ++digitos;
-            else if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
-                ++letras;
-        }
-        if (digitos >= 4 || letras >= 2) {
+        if (PrefixoNomeiaServidor(prefixo)) {
             r.Servidor = prefixo;
             r.Pasta = Rtl::Trim(caminhoBanco.mid(doisPontos + 1)).left(255);
             r.TemServidor = true;

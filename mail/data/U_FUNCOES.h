@@ -42,6 +42,9 @@ struct TLocalBanco {
     bool MantemPasta = false;  // no colon: the folder stays as PASTABANCO gives it
 };
 TLocalBanco DerivaLocalBanco(const QString &caminhoBanco);
+// Whether the text before the colon of a database location names a server ("host[/port]") and not
+// a drive letter: four digits or two letters in it.
+bool PrefixoNomeiaServidor(const QString &prefixo);
 // "DADOS.FDB" -> "DADOSIMG.FDB" with sufixo "IMG.FDB"; every ".FDB" goes, in any letter case.
 QString NomeBancoDerivado(const QString &bancoDados, const QString &sufixo);
 

@@ -6,6 +6,7 @@
 #include "uVariaveis.h"
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -595,9 +596,10 @@ void ConcluiFalha(const std::exception &e, bool perdida, bool doChamador, const 
     throw EErroBanco(texto, kind, code);
 }
 
-// The failure handling of ExecQuery and OpenQuery. Returns when the call is to run again.
+// The attempts of ExecQuery and OpenQuery and their failure handling.
 class TExecucaoQuery {
 public:
+    // Returns when the call is to run again.
     static void Falha(TdmBase &dm, const std::exception &e, TDBXTransactionPtr &propria, bool doChamador,
                       const QString &nome, TSQLQuery *q, const TComando &cmd, const QString &prefixo)
     {
@@ -614,6 +616,41 @@ public:
                      prefixo + componente + QStringLiteral("\r\n") + QStringLiteral("Excessão: ") + msg,
                      [&dm, c, nome] { return c ? c : dm.GetConnection(nome); });
     }
+
+    // Runs the call until it succeeds or fails for good. Each attempt: the SQL log when the
+    // statement is the shared text, `antes`, a transaction of the call's own when the caller has
+    // none open (and `transacaoPropria`), `trabalho` on the database's name, the commit of the own
+    // transaction.
+    template <typename Antes, typename Trabalho>
+    static void Tentativas(TdmBase &dm, const TComando &cmd, const QString &wNomeBanco, bool SQLFuncoes,
+                           bool transacaoPropria, TSQLQuery *q, const QString &prefixo, Antes &&antes,
+                           Trabalho &&trabalho)
+    {
+        for (;;) {
+            if (SQLFuncoes)
+                GravaLogSQL(cmd.Texto);
+            antes();
+            TDBXTransactionPtr propria;
+            bool doChamador = false;
+            const QString nome = NomeOuPrincipal(wNomeBanco);
+            try {
+                if (!dm.TransacaoAtiva(nome)) {
+                    if (transacaoPropria)
+                        propria = dm.IniciaTransacao(nome, 0);
+                } else {
+                    doChamador = true;
+                }
+                trabalho(nome);
+                if (propria)
+                    dm.CommitTransacao(propria, nome);
+                return;
+            } catch (const EAplicacaoEncerrada &) {
+                throw;
+            } catch (const std::exception &e) {
+                Falha(dm, e, propria, doChamador, nome, q, cmd, prefixo);
+            }
+        }
+    }
 };
 
 void TdmBase::ExecQuery(TSQLQuery &aQuery, const QString &wNomeBanco, bool SQLFuncoes)
@@ -621,18 +658,10 @@ void TdmBase::ExecQuery(TSQLQuery &aQuery, const QString &wNomeBanco, bool SQLFu
     RecusaDuranteReconexao();
     const TComando cmd = Captura(&aQuery, SQLFuncoes);
     TVariaveis &v = Variaveis();
-    for (;;) {
-        if (SQLFuncoes)
-            GravaLogSQL(cmd.Texto);
-        v.LinhasAfetadas = 0;
-        TDBXTransactionPtr propria;
-        bool doChamador = false;
-        const QString nome = NomeOuPrincipal(wNomeBanco);
-        try {
-            if (!TransacaoAtiva(nome))
-                propria = IniciaTransacao(nome, 0);
-            else
-                doChamador = true;
+    TExecucaoQuery::Tentativas(
+        *this, cmd, wNomeBanco, SQLFuncoes, true, &aQuery, QStringLiteral("Erro ao executar Query: "),
+        [&v] { v.LinhasAfetadas = 0; },
+        [&](const QString &nome) {
             aQuery.Close();
             if (!(aQuery.SQLConnection() && Branco(nome)))
                 aQuery.SetSQLConnection(GetConnection(nome));
@@ -640,16 +669,7 @@ void TdmBase::ExecQuery(TSQLQuery &aQuery, const QString &wNomeBanco, bool SQLFu
             if (!SQLFuncoes)
                 GravaLogSQL(cmd.Texto);
             v.LinhasAfetadas = aQuery.ExecSQL();
-            if (propria)
-                CommitTransacao(propria, nome);
-            return;
-        } catch (const EAplicacaoEncerrada &) {
-            throw;
-        } catch (const std::exception &e) {
-            TExecucaoQuery::Falha(*this, e, propria, doChamador, nome, &aQuery, cmd,
-                                  QStringLiteral("Erro ao executar Query: "));
-        }
-    }
+        });
 }
 
 void TdmBase::OpenQuery(TSQLQuery *aQuery, TClientDataSet *aClientDataSet, bool HabilitaTransacao,
@@ -657,48 +677,31 @@ void TdmBase::OpenQuery(TSQLQuery *aQuery, TClientDataSet *aClientDataSet, bool 
 {
     RecusaDuranteReconexao();
     const TComando cmd = Captura(aQuery, SQLFuncoes);
-    for (;;) {
-        if (SQLFuncoes)
-            GravaLogSQL(cmd.Texto);
-        TDBXTransactionPtr propria;
-        bool doChamador = false;
-        const QString nome = NomeOuPrincipal(wNomeBanco);
-        try {
-            if (!TransacaoAtiva(nome)) {
-                if (HabilitaTransacao)
-                    propria = IniciaTransacao(nome, 0);
-            } else {
-                doChamador = true;
+    int pacote = -1;
+    TExecucaoQuery::Tentativas(
+        *this, cmd, wNomeBanco, SQLFuncoes, HabilitaTransacao, aQuery, QStringLiteral("Erro ao abrir Query: "),
+        // The packet size asked for applies to the first attempt only.
+        [&] { pacote = std::exchange(iPacketRecords, -1); },
+        [&](const QString &nome) {
+            if (!aQuery)
+                return;
+            aQuery->Close();
+            if (!(aQuery->SQLConnection() && Branco(nome)))
+                aQuery->SetSQLConnection(GetConnection(nome));
+            if (aClientDataSet) {
+                if (aClientDataSet->Active() && aClientDataSet->UpdatesPending())
+                    aClientDataSet->CancelUpdates();
+                aClientDataSet->Close();
+                if (pacote >= 0)
+                    aClientDataSet->SetPacketRecords(pacote);
             }
-            if (aQuery) {
-                aQuery->Close();
-                if (!(aQuery->SQLConnection() && Branco(nome)))
-                    aQuery->SetSQLConnection(GetConnection(nome));
-                if (aClientDataSet) {
-                    if (aClientDataSet->Active() && aClientDataSet->UpdatesPending())
-                        aClientDataSet->CancelUpdates();
-                    aClientDataSet->Close();
-                    if (iPacketRecords >= 0)
-                        aClientDataSet->SetPacketRecords(iPacketRecords);
-                }
-                TComandoNaQuery texto(*aQuery, cmd, SQLFuncoes);
-                if (!SQLFuncoes)
-                    GravaLogSQL(cmd.Texto);
-                aQuery->Open();
-                if (aClientDataSet)
-                    aClientDataSet->Open();
-            }
-            if (propria)
-                CommitTransacao(propria, nome);
-            return;
-        } catch (const EAplicacaoEncerrada &) {
-            throw;
-        } catch (const std::exception &e) {
-            TExecucaoQuery::Falha(*this, e, propria, doChamador, nome, aQuery, cmd,
-                                  QStringLiteral("Erro ao abrir Query: "));
-            iPacketRecords = -1;
-        }
-    }
+            TComandoNaQuery texto(*aQuery, cmd, SQLFuncoes);
+            if (!SQLFuncoes)
+                GravaLogSQL(cmd.Texto);
+            aQuery->Open();
+            if (aClientDataSet)
+                aClientDataSet->Open();
+        });
 }
 
 void TdmBase::OpenQuery(TSimpleDataSet &aQuery, bool HabilitaTransacao, const QString &wNomeBanco, bool SQLFuncoes,
@@ -707,19 +710,9 @@ void TdmBase::OpenQuery(TSimpleDataSet &aQuery, bool HabilitaTransacao, const QS
     RecusaDuranteReconexao();
     TSQLQuery &q = aQuery.InternalQuery();
     const TComando cmd = Captura(&q, SQLFuncoes);
-    for (;;) {
-        if (SQLFuncoes)
-            GravaLogSQL(cmd.Texto);
-        TDBXTransactionPtr propria;
-        bool doChamador = false;
-        const QString nome = NomeOuPrincipal(wNomeBanco);
-        try {
-            if (!TransacaoAtiva(nome)) {
-                if (HabilitaTransacao)
-                    propria = IniciaTransacao(nome, 0);
-            } else {
-                doChamador = true;
-            }
+    TExecucaoQuery::Tentativas(
+        *this, cmd, wNomeBanco, SQLFuncoes, HabilitaTransacao, &q, QStringLiteral("Erro ao abrir Query: "), [] {},
+        [&](const QString &nome) {
             aQuery.Close();
             if (!(aQuery.Connection() && Branco(nome)))
                 aQuery.SetConnection(GetConnection(nome));
@@ -727,15 +720,7 @@ void TdmBase::OpenQuery(TSimpleDataSet &aQuery, bool HabilitaTransacao, const QS
             if (!SQLFuncoes)
                 GravaLogSQL(cmd.Texto);
             aQuery.Open();
-            if (propria)
-                CommitTransacao(propria, nome);
-            return;
-        } catch (const EAplicacaoEncerrada &) {
-            throw;
-        } catch (const std::exception &e) {
-            TExecucaoQuery::Falha(*this, e, propria, doChamador, nome, &q, cmd, QStringLiteral("Erro ao abrir Query: "));
-        }
-    }
+        });
 }
 
 int TdmBase::SelecionaDados(const QString &WTabela, const QString &WCampos, const QString &WInstrucao,

@@ -17,33 +17,18 @@ protected:
         MailDbTest::SetUp();
         Variaveis().VersaoSistema = VersaoCompilada();
         DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
-        FNova = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/ostravelkin-XXXXXX"));
-        ASSERT_TRUE(FNova->isValid());
-        QFile::setPermissions(FNova->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
-        Pasta = FNova->path() + QLatin1Char('/');
-        QDir().mkpath(TempPath() + QStringLiteral("/SRV/UTILIT"));
-        WriteFile(QStringLiteral("SRV/UTILIT/isql-fb"), "");
-        EscreveConfig({LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), QStringLiteral("ERP.FDB")),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
-                                   QStringLiteral("127.0.0.1/%1:%2").arg(Proxy->Port()).arg(Pasta)),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T00")),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/"))});
+        PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
     }
     void TearDown() override
     {
         Modulos.reset();
         DefineAtualizadorEsquema(nullptr);
         MailDbTest::TearDown();
-        FNova.reset();
     }
     std::vector<QString> Sql(const QString &sql) const
     {
-        return TestFb::QueryColumn(Servidor->Connection(Pasta + QStringLiteral("ERP.FDB")), sql, Servidor->Password);
+        return TestFb::QueryColumn(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), sql, Servidor->Password);
     }
-    QString Pasta;
-    std::unique_ptr<QTemporaryDir> FNova;
 };
 
 TEST(VersaoPrograma, TheVersionDateIsCompiledIn)
@@ -58,7 +43,7 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
     Servicos->Responde(true);
     ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
-        EXPECT_TRUE(QFileInfo::exists(Pasta + QString::fromLatin1(n))) << n;
+        EXPECT_TRUE(QFileInfo::exists(PastaNova + QString::fromLatin1(n))) << n;
     QStringList textos;
     for (const auto &m : Servicos->Mensagens()) textos << m.Texto;
     ASSERT_GE(textos.size(), 7) << textos.join(QStringLiteral("\n")).toStdString();
@@ -86,7 +71,7 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
     EXPECT_TRUE(Servicos->Mensagens().empty());
 
     // a newer program runs the check again, and writes no second set of rows
-    TestFb::Exec(Servidor->Connection(Pasta + QStringLiteral("ERP.FDB")),
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
                  {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
     ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
     ASSERT_EQ(Servicos->Mensagens().size(), 2u);

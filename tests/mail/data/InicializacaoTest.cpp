@@ -94,12 +94,7 @@ TEST_F(Inicializacao, WithoutAnUpdaterTheStartUpSaysSo)
 TEST_F(Inicializacao, MainDatabaseThatDoesNotConnectAnswersFalse)
 {
     const auto config = [this](const QString &banco, int porta) {
-        EscreveConfig({LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), banco),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
-                                   QStringLiteral("127.0.0.1/%1:%2").arg(porta).arg(CaminhoDados())),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T01")),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/"))});
+        EscreveConfigServidor(banco, porta, CaminhoDados(), QStringLiteral("T01"));
     };
     // Nobody listens: the reachability test asks, and Não ends the program.
     config(QStringLiteral("DADOS.FDB"), 1);
@@ -118,37 +113,17 @@ protected:
     void SetUp() override
     {
         Inicializacao::SetUp();
-        FNova = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/novo-XXXXXX"));
-        ASSERT_TRUE(FNova->isValid());
-        QFile::setPermissions(FNova->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
-        Pasta = FNova->path() + QLatin1Char('/');
-        QDir().mkpath(TempPath() + QStringLiteral("/SRV/UTILIT"));
-        WriteFile(QStringLiteral("SRV/UTILIT/isql-fb"), "");
-        EscreveConfig({LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), QStringLiteral("DADOS.FDB")),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
-                                   QStringLiteral("127.0.0.1/%1:%2").arg(Proxy->Port()).arg(Pasta)),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T00")),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
-                       LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/"))});
+        PreparaPastaNova(QStringLiteral("novo-XXXXXX"), QStringLiteral("DADOS.FDB"));
         // The fake updater creates real databases, with the parameter table in the main one.
         Atualizador->AoCriar = [this](const QString &caminho, const QString &nome) {
             EXPECT_EQ(caminho, Variaveis().CaminhoBanco);
-            const QString conn = Servidor->Connection(Pasta + nome);
+            const QString conn = Servidor->Connection(PastaNova + nome);
             TestFb::CreateDatabase(conn, Servidor->Password);
             if (nome == QLatin1String("DADOS.FDB"))
                 TestFb::Exec(conn, {QStringLiteral("CREATE TABLE PAR (EMPCODIGO INTEGER, DATACONTROLEVERSAO DATE)")},
                              Servidor->Password);
         };
     }
-    void TearDown() override
-    {
-        Modulos.reset();  // the new databases are dropped with their folder
-        Inicializacao::TearDown();
-        FNova.reset();
-    }
-    QString Pasta;
-    std::unique_ptr<QTemporaryDir> FNova;
 };
 
 TEST_F(InicializacaoServidor, DeclinedCreationAnswersFalse)
@@ -157,7 +132,7 @@ TEST_F(InicializacaoServidor, DeclinedCreationAnswersFalse)
     EXPECT_FALSE(LeConfiguracao(QStringLiteral("001")));
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
-    EXPECT_EQ(msgs[0].Texto, Pasta + QStringLiteral("DADOS.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"));
+    EXPECT_EQ(msgs[0].Texto, PastaNova + QStringLiteral("DADOS.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"));
     EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados inexistente"));
     EXPECT_EQ(msgs[0].Especie, QLatin1Char('Q'));
     EXPECT_EQ(msgs[0].Botoes, (TBotoesMensagem{TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}));

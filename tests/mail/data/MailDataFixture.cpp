@@ -212,11 +212,8 @@ void MailDbTest::SetUp()
     ASSERT_TRUE(Servidor.has_value()) << "the loopback Firebird server is not running";
     TBancosCompartilhados &b = Compartilhados();
     if (!b.Prontos) {
-        b.Pasta = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/mail-XXXXXX"));
+        b.Pasta = PastaNoServidor(QStringLiteral("mail-XXXXXX"));
         ASSERT_TRUE(b.Pasta->isValid());
-        QFile::setPermissions(b.Pasta->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                   QFileDevice::WriteOther | QFileDevice::ExeOther);
         for (const char *n : {"DADOS.FDB", "DADOSIMG.FDB", "DADOSLOG.FDB"})
             TestFb::CreateDatabase(Servidor->Connection(CaminhoDados() + QString::fromLatin1(n)), Servidor->Password);
         Direto(QStringLiteral("DADOS.FDB"), EsquemaPrincipal());
@@ -234,24 +231,50 @@ void MailDbTest::SetUp()
     Direto(QStringLiteral("DADOSLOG.FDB"), {QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("DELETE FROM LOG")});
     AjustesBanco().SenhaAdministrador = Servidor->Password;
     Proxy = std::make_unique<TTcpProxy>(QStringLiteral("127.0.0.1"), Servidor->Port);
-    EscreveConfig({
-        LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), QStringLiteral("DADOS.FDB")),
-        LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
-                    QStringLiteral("127.0.0.1/%1:%2").arg(Proxy->Port()).arg(CaminhoDados())),
-        LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T01")),
-        LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
-        LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/")),
-    });
+    EscreveConfigServidor(QStringLiteral("DADOS.FDB"), Proxy->Port(), CaminhoDados(), QStringLiteral("T01"));
     Modulos = std::make_unique<TModulosDados>();
 }
 
 QString MailDbTest::CaminhoDados() const { return Compartilhados().Pasta->path() + QLatin1Char('/'); }
+
+std::unique_ptr<QTemporaryDir> MailDbTest::PastaNoServidor(const QString &modelo) const
+{
+    auto pasta = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/") + modelo);
+    if (pasta->isValid())
+        QFile::setPermissions(pasta->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther);
+    return pasta;
+}
+
+void MailDbTest::EscreveConfigServidor(const QString &banco, int porta, const QString &pasta, const QString &terminal)
+{
+    EscreveConfig({
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), banco),
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"),
+                    QStringLiteral("127.0.0.1/%1:%2").arg(porta).arg(pasta)),
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), terminal),
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
+        LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/")),
+    });
+}
+
+void MailDbTest::PreparaPastaNova(const QString &modelo, const QString &banco)
+{
+    FNova = PastaNoServidor(modelo);
+    ASSERT_TRUE(FNova->isValid());
+    PastaNova = FNova->path() + QLatin1Char('/');
+    QDir().mkpath(TempPath() + QStringLiteral("/SRV/UTILIT"));
+    WriteFile(QStringLiteral("SRV/UTILIT/isql-fb"), "");
+    EscreveConfigServidor(banco, Proxy->Port(), PastaNova, QStringLiteral("T00"));
+}
 
 void MailDbTest::TearDown()
 {
     Modulos.reset();
     Proxy.reset();
     MailTest::TearDown();
+    FNova.reset();  // after the modules, whose connections hold its databases
 }
 
 void MailDbTest::ConfiguraGlobais()

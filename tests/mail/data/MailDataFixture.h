@@ -106,8 +106,19 @@ protected:
     int Conta(const QString &banco, const QString &tabela) const;
     // The folder of the three databases, shared by the tests of this program (emptied per test).
     QString CaminhoDados() const;
+    // A new folder in the server's data folder (`modelo` names it, ending in XXXXXX) that the
+    // server, running as another user, can create databases in.
+    std::unique_ptr<QTemporaryDir> PastaNoServidor(const QString &modelo) const;
+    // CONFIG.INI of work area 001: the main database `banco` in `pasta` on the loopback server at
+    // `porta`, the terminal, and the server and temporary folders inside the working folder.
+    void EscreveConfigServidor(const QString &banco, int porta, const QString &pasta, const QString &terminal);
+    // The first start of the server terminal (T00): a new, empty folder of the server (PastaNova)
+    // that CONFIG.INI names with its main database `banco`, and a stand-in isql in the tool folder.
+    void PreparaPastaNova(const QString &modelo, const QString &banco);
 
     std::optional<TestFb::ServerInfo> Servidor;
     std::unique_ptr<TTcpProxy> Proxy;
     std::unique_ptr<TModulosDados> Modulos;
+    QString PastaNova;  // with its closing '/'
+    std::unique_ptr<QTemporaryDir> FNova;
 };

@@ -43,19 +43,6 @@ public:
     void EncerraProcesso(const QString &motivo) override { ADD_FAILURE() << "process ended: " << motivo.toStdString(); }
 };
 
-// The differences between two catalogues, as "key: a | b" lines.
-QStringList Diferencas(const TCatalogoTeste &a, const TCatalogoTeste &b) {
-    QStringList d;
-    for (const auto &[k, v] : a) {
-        const auto it = b.find(k);
-        if (it == b.end()) d.append(k + QStringLiteral(": ") + v + QStringLiteral(" | -"));
-        else if (it->second != v) d.append(k + QStringLiteral(": ") + v + QStringLiteral(" | ") + it->second);
-    }
-    for (const auto &[k, v] : b)
-        if (!a.count(k)) d.append(k + QStringLiteral(": - | ") + v);
-    return d;
-}
-
 QString LinhaConfig(const QString &chave, const QString &valor) {
     return QStringLiteral("001      ") + chave.leftJustified(10, QLatin1Char(' ')) + QLatin1Char(' ') + valor;
 }

@@ -38,6 +38,18 @@ TCatalogoTeste LeCatalogoTeste(const QString &conn, const QString &senha) {
     return cat;
 }
 
+QStringList Diferencas(const TCatalogoTeste &a, const TCatalogoTeste &b) {
+    QStringList d;
+    for (const auto &[k, v] : a) {
+        const auto it = b.find(k);
+        if (it == b.end()) d.append(k + QStringLiteral(": ") + v + QStringLiteral(" | -"));
+        else if (it->second != v) d.append(k + QStringLiteral(": ") + v + QStringLiteral(" | ") + it->second);
+    }
+    for (const auto &[k, v] : b)
+        if (!a.count(k)) d.append(k + QStringLiteral(": - | ") + v);
+    return d;
+}
+
 TCatalogoTeste CatalogoEsperado(TBanco banco, bool comAdicoes) {
     TCatalogoTeste cat;
     for (const auto &t : ErpTabelas()) {

@@ -71,6 +71,8 @@ std::unique_ptr<Fb::TFbConnection> AbreConexao(const QString &conn, const QStrin
 TCatalogoTeste LeCatalogoTeste(const QString &conn, const QString &senha = {});
 // The catalogue the schema data describes for one database (tables as created, by their last visit).
 TCatalogoTeste CatalogoEsperado(ErpSchema::TBanco banco, bool comAdicoes);
+// The differences between two catalogues, as "key: a | b" lines.
+QStringList Diferencas(const TCatalogoTeste &a, const TCatalogoTeste &b);
 // Describes a type text as LeCatalogoTeste does.
 QString DescreveTipo(const ErpSchema::TTipoCatalogo &t);
 

@@ -26,19 +26,6 @@ QString Valor(const TTipoCatalogo &t, int i) {
     }
 }
 
-// The differences between two catalogues, as "key: a | b" lines.
-QStringList Diferencas(const TCatalogoTeste &a, const TCatalogoTeste &b) {
-    QStringList d;
-    for (const auto &[k, v] : a) {
-        const auto it = b.find(k);
-        if (it == b.end()) d.append(k + QStringLiteral(": ") + v + QStringLiteral(" | -"));
-        else if (it->second != v) d.append(k + QStringLiteral(": ") + v + QStringLiteral(" | ") + it->second);
-    }
-    for (const auto &[k, v] : b)
-        if (!a.count(k)) d.append(k + QStringLiteral(": - | ") + v);
-    return d;
-}
-
 }  // namespace
 
 class TableStepsTest : public SchemaTest {
