@@ -27,7 +27,6 @@ const QStringList &ChavesBase()
     return k;
 }
 
-bool Branco(const QString &s) { return Rtl::Trim(s).isEmpty(); }
 
 TF_DM &Modulo()
 {

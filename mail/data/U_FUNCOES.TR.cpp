@@ -10,7 +10,6 @@ namespace {
 
 constexpr int TamanhoTR = 45;
 
-bool Branco(const QString &s) { return Rtl::Trim(s).isEmpty(); }
 
 void Onde(const QString &AInstrucao, const QString &ligacao)
 {

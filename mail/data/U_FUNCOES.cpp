@@ -24,8 +24,6 @@
 
 namespace {
 
-bool Branco(const QString &s) { return Rtl::Trim(s).isEmpty(); }
-
 // A folder or file name as CONFIG.INI writes it (backslashes) on this system.
 QString CaminhoLocal(const QString &caminho)
 {
@@ -246,6 +244,8 @@ QString AreaLinhaConfig(const QString &linha) { return linha.left(3); }
 QString ChaveLinhaConfig(const QString &linha) { return Rtl::Trim(linha.mid(9, 10)); }
 
 QString ValorLinhaConfig(const QString &linha, int largura) { return Rtl::Trim(linha.mid(20, largura)); }
+
+bool Branco(const QString &s) { return Rtl::Trim(s).isEmpty(); }
 
 bool PrefixoNomeiaServidor(const QString &prefixo)
 {

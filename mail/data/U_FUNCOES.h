@@ -45,6 +45,8 @@ TLocalBanco DerivaLocalBanco(const QString &caminhoBanco);
 // Whether the text before the colon of a database location names a server ("host[/port]") and not
 // a drive letter: four digits or two letters in it.
 bool PrefixoNomeiaServidor(const QString &prefixo);
+// Empty once characters up to the space are cut from both ends.
+bool Branco(const QString &s);
 // "DADOS.FDB" -> "DADOSIMG.FDB" with sufixo "IMG.FDB"; every ".FDB" goes, in any letter case.
 QString NomeBancoDerivado(const QString &bancoDados, const QString &sufixo);
 

@@ -18,7 +18,6 @@ std::vector<TdmBase *> &ListaModulos()
     return lista;
 }
 
-bool Branco(const QString &s) { return Rtl::Trim(s).isEmpty(); }
 
 bool Vivo(const TdmBase *m)
 {
