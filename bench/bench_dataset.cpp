@@ -194,48 +194,44 @@ void BM_SortTwoFields100k(benchmark::State &state)
 }
 BENCHMARK(BM_SortTwoFields100k)->Unit(benchmark::kMillisecond);
 
-void BM_FindKey100k(benchmark::State &state)
+// Rows ordered by `index`; `search(ds, k)` is timed once per iteration, k counting from 0.
+template <class F>
+void SearchOnIndex(benchmark::State &state, const char *name, const QString &index, F &&search)
 {
     TDataSet ds;
     Fill(ds);
-    ds.SetIndexFieldNames(QStringLiteral("I0"));
+    ds.SetIndexFieldNames(index);
     int k = 0;
-    TOpTimer timer{state, "FindKey"};
+    TOpTimer timer{state, name};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ds.FindKey({(k * 7919 % Rows) * 7}));
+        search(ds, k);
         ++k;
     }
+}
+
+void BM_FindKey100k(benchmark::State &state)
+{
+    SearchOnIndex(state, "FindKey", QStringLiteral("I0"),
+                  [](TDataSet &ds, int k) { benchmark::DoNotOptimize(ds.FindKey({(k * 7919 % Rows) * 7})); });
 }
 BENCHMARK(BM_FindKey100k);
 
 // Locate on the field the active index starts with: the index narrows the search.
 void BM_LocateOnIndex100k(benchmark::State &state)
 {
-    TDataSet ds;
-    Fill(ds);
-    ds.SetIndexFieldNames(QStringLiteral("I0"));
-    int k = 0;
-    TOpTimer timer{state, "LocateOnIndex"};
-    for (auto _ : state) {
+    SearchOnIndex(state, "LocateOnIndex", QStringLiteral("I0"), [](TDataSet &ds, int k) {
         benchmark::DoNotOptimize(ds.Locate(QStringLiteral("I0"), (k * 7919 % Rows) * 7));
-        ++k;
-    }
+    });
 }
 BENCHMARK(BM_LocateOnIndex100k);
 
 // The same for a text searched without regard to case on a case-sensitive index.
 void BM_LocateTextOnIndex100k(benchmark::State &state)
 {
-    TDataSet ds;
-    Fill(ds);
-    ds.SetIndexFieldNames(QStringLiteral("S0"));
-    int k = 0;
-    TOpTimer timer{state, "LocateTextOnIndex"};
-    for (auto _ : state) {
+    SearchOnIndex(state, "LocateTextOnIndex", QStringLiteral("S0"), [](TDataSet &ds, int k) {
         benchmark::DoNotOptimize(ds.Locate(QStringLiteral("S0"), QStringLiteral("PRODUTO %1 DA LINHA DE FREIOS 0").arg(k * 7919 % Rows),
                                            TLocateOption::loCaseInsensitive));
-        ++k;
-    }
+    });
 }
 BENCHMARK(BM_LocateTextOnIndex100k);
 

@@ -129,29 +129,38 @@ void Razao(benchmark::State &state, double total, double alvo) {
     state.counters["ratio"] = media / alvo;
 }
 
-using TExecuta = void (*)(const QString &);
-
-void TabelasAtualizadas(benchmark::State &state, TExecuta executa, const QString &base) {
+// False, with the benchmark skipped, when the loopback server did not start.
+bool ComServidor(benchmark::State &state) {
     if (!Servidor().Ok) {
         state.SkipWithError("no loopback Firebird server");
-        return;
+        return false;
     }
-    executa(base);  // creates
-    executa(base);  // the columns only added to existing tables
+    return true;
+}
+
+// Times each run of `executa` and sets the figures against `alvo` seconds.
+template <class F>
+void Mede(benchmark::State &state, double alvo, F &&executa) {
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        executa(base);
+        executa();
         total += Segundos(t0);
     }
-    Razao(state, total, 2.0);
+    Razao(state, total, alvo);
+}
+
+using TExecuta = void (*)(const QString &);
+
+void TabelasAtualizadas(benchmark::State &state, TExecuta executa, const QString &base) {
+    if (!ComServidor(state)) return;
+    executa(base);  // creates
+    executa(base);  // the columns only added to existing tables
+    Mede(state, 2.0, [&] { executa(base); });
 }
 
 void BancosNovos(benchmark::State &state, TExecuta executa, const QString &prefixo) {
-    if (!Servidor().Ok) {
-        state.SkipWithError("no loopback Firebird server");
-        return;
-    }
+    if (!ComServidor(state)) return;
     double total = 0;
     int n = 0;
     for (auto _ : state) {
@@ -211,18 +220,9 @@ void Cadeia(const QString &base, bool cria) {
 }
 
 void BM_CadeiaAtualizada(benchmark::State &state) {
-    if (!Servidor().Ok) {
-        state.SkipWithError("no loopback Firebird server");
-        return;
-    }
+    if (!ComServidor(state)) return;
     Cadeia(QStringLiteral("CADEIA"), true);
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        Cadeia(QStringLiteral("CADEIA"), false);
-        total += Segundos(t0);
-    }
-    Razao(state, total, 3.0);
+    Mede(state, 3.0, [] { Cadeia(QStringLiteral("CADEIA"), false); });
 }
 BENCHMARK(BM_CadeiaAtualizada)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -243,27 +243,15 @@ void CadeiaDados(const QString &base) {
 }
 
 void BM_CadeiaAtualizadaDados(benchmark::State &state) {
-    if (!Servidor().Ok) {
-        state.SkipWithError("no loopback Firebird server");
-        return;
-    }
+    if (!ComServidor(state)) return;
     Cadeia(QStringLiteral("CADEIAD"), true);
     CadeiaDados(QStringLiteral("CADEIAD"));
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        CadeiaDados(QStringLiteral("CADEIAD"));
-        total += Segundos(t0);
-    }
-    Razao(state, total, 3.0);
+    Mede(state, 3.0, [] { CadeiaDados(QStringLiteral("CADEIAD")); });
 }
 BENCHMARK(BM_CadeiaAtualizadaDados)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CadeiaBancosNovos(benchmark::State &state) {
-    if (!Servidor().Ok) {
-        state.SkipWithError("no loopback Firebird server");
-        return;
-    }
+    if (!ComServidor(state)) return;
     double total = 0;
     int n = 0;
     for (auto _ : state) {
@@ -283,24 +271,17 @@ namespace {
 // The share of the up-to-date chain that the triggers and the default rows take (their probes
 // and reads only), beside the same 3 s target.
 void BM_GatilhosERegistrosAtualizados(benchmark::State &state) {
-    if (!Servidor().Ok) {
-        state.SkipWithError("no loopback Firebird server");
-        return;
-    }
+    if (!ComServidor(state)) return;
     const auto &s = Servidor();
     const QString base = QStringLiteral("CADEIA");
     ErpSchema::TErpBancoFb banco({base + QStringLiteral(".FDB"), base + QStringLiteral("IMG.FDB"), base + QStringLiteral("LOG.FDB")},
                                  [&s](const QString &nome) { return std::make_unique<Fb::TFbConnection>(s.Opcoes(nome)); });
     TF_ARQUIVOS arquivos(banco);
     ErpSchema::TAtualizadorErp d(banco, arquivos);
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+    Mede(state, 3.0, [&d] {
         d.VERIFICA_TRIGGERS();
         d.CRIA_REGISTROS_PADROES();
-        total += Segundos(t0);
-    }
-    Razao(state, total, 3.0);
+    });
 }
 BENCHMARK(BM_GatilhosERegistrosAtualizados)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

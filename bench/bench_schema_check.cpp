@@ -43,15 +43,20 @@ std::shared_ptr<TDbEngineAbstract> NovoBanco(const QString &path)
     return TDBEngineFactory::Create(config);
 }
 
+// The engine of a run that brought the file at `path` up to date (creating it and everything in it).
+std::shared_ptr<TDbEngineAbstract> BancoAtualizado(const QString &path, TSessao &sessao)
+{
+    auto banco = NovoBanco(path);
+    TBancoDeDados(banco.get(), sessao).VerficarBancoDeDados();
+    return banco;
+}
+
 void BM_VerificarBancoAtualizado(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tarvondo.dat"));
     TSessao sessao;
-    {
-        const auto banco = NovoBanco(path);
-        TBancoDeDados(banco.get(), sessao).VerficarBancoDeDados();  // creates everything
-    }
+    BancoAtualizado(path, sessao);  // creates everything, then lets its engine go
     // Each iteration is one start: a new engine (its attachment included) and one run.
     Timed(state, "start", [&] {
         const auto banco = NovoBanco(path);
@@ -67,8 +72,7 @@ void BM_VerificarBancoAtualizadoConectado(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tarvondo.dat"));
     TSessao sessao;
-    const auto banco = NovoBanco(path);
-    TBancoDeDados(banco.get(), sessao).VerficarBancoDeDados();
+    const auto banco = BancoAtualizado(path, sessao);
     Timed(state, "run", [&] {
         TBancoDeDados builder(banco.get(), sessao);
         builder.VerficarBancoDeDados();
@@ -82,10 +86,7 @@ void BM_SoConexao(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tarvondo.dat"));
     TSessao sessao;
-    {
-        const auto banco = NovoBanco(path);
-        TBancoDeDados(banco.get(), sessao).VerficarBancoDeDados();
-    }
+    BancoAtualizado(path, sessao);
     Timed(state, "attach", [&] {
         const auto banco = NovoBanco(path);
         banco->Connect();

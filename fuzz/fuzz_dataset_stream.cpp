@@ -7,37 +7,12 @@
 // a short input cannot make it hold more than that; run with -rss_limit_mb=1024 so that anything
 // beyond (a budget that does not hold) stops the run.
 #include "Ds.Stream.h"
-#include <QIODevice>
+#include "TrickleDevice.h"
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-// A device that can only be read forwards and hands out at most a few bytes per read, as a
-// network reply does.
-class TTrickleDevice : public QIODevice {
-public:
-    explicit TTrickleDevice(const QByteArray &data) : FData(data) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return FData.size() - FPos + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = std::min<qint64>({maxSize, FData.size() - FPos, 7});
-        if (n <= 0)
-            return FPos >= FData.size() ? -1 : 0;
-        std::memcpy(data, FData.constData() + FPos, static_cast<size_t>(n));
-        FPos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray FData;
-    qint64 FPos = 0;
-};
 
 TCborDecodeLimits Limits()
 {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTextStream>
 #include <QThread>
 #include <arpa/inet.h>
 #include <csignal>
@@ -73,19 +72,7 @@ bool TPrivateServer::Run(const QString &command)
     FLog = QString::fromLocal8Bit(p.readAll());
     if (command != QLatin1String("start")) return p.exitCode() == 0;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
-    QFile f(FDir.filePath(QStringLiteral("server/state")));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        const QString key = line.left(eq), value = line.mid(eq + 1);
-        if (key == QLatin1String("port")) FInfo.Port = value.toInt();
-        else if (key == QLatin1String("password")) FInfo.Password = value;
-        else if (key == QLatin1String("root")) FInfo.Root = value;
-        else if (key == QLatin1String("pid")) FPid = value.toInt();
-    }
+    if (!ReadServerState(FDir.filePath(QStringLiteral("server/state")), FInfo, &FPid)) return false;
     return FInfo.Port != 0;
 }
 

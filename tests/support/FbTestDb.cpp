@@ -139,15 +139,11 @@ QString ServerInfo::Connection(const QString &path) const
     return QStringLiteral("localhost/%1:%2").arg(Port).arg(path);
 }
 
-std::optional<ServerInfo> RunningServer()
+bool ReadServerState(const QString &file, ServerInfo &info, int *pid)
 {
-    const char *state = getenv("TV_FB_SERVER_STATE");
-    if (!state)
-        return std::nullopt;
-    QFile f(QString::fromUtf8(state));
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    ServerInfo info;
+        return false;
     QTextStream in(&f);
     while (!in.atEnd()) {
         const QString line = in.readLine();
@@ -157,8 +153,18 @@ std::optional<ServerInfo> RunningServer()
         if (key == QLatin1String("port")) info.Port = value.toInt();
         else if (key == QLatin1String("password")) info.Password = value;
         else if (key == QLatin1String("root")) info.Root = value;
+        else if (key == QLatin1String("pid") && pid) *pid = value.toInt();
     }
-    if (info.Port == 0)
+    return true;
+}
+
+std::optional<ServerInfo> RunningServer()
+{
+    const char *state = getenv("TV_FB_SERVER_STATE");
+    if (!state)
+        return std::nullopt;
+    ServerInfo info;
+    if (!ReadServerState(QString::fromUtf8(state), info) || info.Port == 0)
         return std::nullopt;
     return info;
 }

@@ -24,6 +24,10 @@ struct ServerInfo {
     QString Root;      // the server's own folder; databases may be created under Root + "/data"
     QString Connection(const QString &path) const;  // "localhost/<port>:<path>"
 };
+// Reads the state file scripts/firebird-server.sh leaves (key=value lines) into `info`, and the
+// server's pid when asked; false when the file cannot be read. Keys it lacks leave fields as they were.
+bool ReadServerState(const QString &file, ServerInfo &info, int *pid = nullptr);
+
 // The server started for this test run, or nothing when no server is running.
 std::optional<ServerInfo> RunningServer();
 

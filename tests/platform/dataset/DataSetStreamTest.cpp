@@ -3,13 +3,13 @@
 #include "Ds.Stream.h"
 #include "QtPrinters.h"
 #include "Rtl.DateTime.h"
+#include "TrickleDevice.h"
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -354,30 +354,6 @@ TEST(DataSetStreamLimits, TextLimitCountsStreamBytesWhateverTheChunks)
             EXPECT_TRUE(m.endsWith(QStringLiteral("texto maior que o limite de 16777216 bytes"))) << m.toStdString();
     }
 }
-
-// Only forwards, a few bytes per read, as a network reply.
-class TTrickleDevice : public QIODevice {
-public:
-    explicit TTrickleDevice(const QByteArray &data) : FData(data) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return FData.size() - FPos + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 n = std::min<qint64>({maxSize, FData.size() - FPos, 7});
-        if (n <= 0)
-            return FPos >= FData.size() ? -1 : 0;
-        std::memcpy(data, FData.constData() + FPos, static_cast<size_t>(n));
-        FPos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray FData;
-    qint64 FPos = 0;
-};
 
 TEST(DataSetStreamTest, RowByRowFromASequentialDevice)
 {

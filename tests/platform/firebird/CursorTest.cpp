@@ -1,34 +1,25 @@
 // Reading a select one row at a time.
 #include "Fb.Connection.h"
 #include "Fb.Error.h"
-#include "FbTestDb.h"
+#include "FbConnectedFixture.h"
 #include <gtest/gtest.h>
 
 using namespace Fb;
 
 namespace {
 
-class FbCursorTest : public FbDatabaseTest {
+class FbCursorTest : public FbConnectedTest {
 protected:
-    void SetUp() override
+    std::vector<QString> Schema() const override
     {
-        FbDatabaseTest::SetUp();
-        TestFb::Exec(DbPath(), {
+        return {
             QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), V NUMERIC(13,4), "
                            "OBS BLOB SUB_TYPE TEXT)"),
             QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 3000) DO BEGIN "
                            "INSERT INTO T VALUES (:I, 'Peça ' || :I, :I * 0.0001, IIF(MOD(:I, 1000) = 0, 'obs ' || :I, NULL)); "
                            "I = I + 1; END END"),
-        });
-        TFbConnectOptions o;
-        o.Database = DbPath();
-        o.UserName = QStringLiteral("SYSDBA");
-        o.Embedded = true;
-        Conn = std::make_unique<TFbConnection>(o);
+        };
     }
-    void TearDown() override { Conn.reset(); }
-
-    std::unique_ptr<TFbConnection> Conn;
 };
 
 TEST_F(FbCursorTest, GivesTheRowsOfTheWholeResultOneByOne)

@@ -1,19 +1,18 @@
 // Selects in read-only transactions of their own, and probe runs.
 #include "Fb.Connection.h"
 #include "Fb.Error.h"
-#include "FbTestDb.h"
+#include "FbConnectedFixture.h"
 #include <gtest/gtest.h>
 
 using namespace Fb;
 
 namespace {
 
-class FbReadOnlyTest : public FbDatabaseTest {
+class FbReadOnlyTest : public FbConnectedTest {
 protected:
-    void SetUp() override
+    std::vector<QString> Schema() const override
     {
-        FbDatabaseTest::SetUp();
-        TestFb::Exec(DbPath(), {
+        return {
             QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))"),
             QStringLiteral("CREATE TABLE LOG (N INTEGER)"),
             QStringLiteral("CREATE SEQUENCE SEQ"),
@@ -21,16 +20,8 @@ protected:
             // A selectable procedure that writes: it cannot run read-only.
             QStringLiteral("CREATE PROCEDURE ANOTA RETURNS (N INTEGER) AS BEGIN INSERT INTO LOG VALUES (1); "
                            "N = 1; SUSPEND; END"),
-        });
-        TFbConnectOptions o;
-        o.Database = DbPath();
-        o.UserName = QStringLiteral("SYSDBA");
-        o.Embedded = true;
-        Conn = std::make_unique<TFbConnection>(o);
+        };
     }
-    void TearDown() override { Conn.reset(); }
-
-    std::unique_ptr<TFbConnection> Conn;
 };
 
 const QString kReadOnly = QStringLiteral(

@@ -2,8 +2,7 @@
 #include "Infra.DBConfig.IniFile.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
-#include "Infra.SysInfo.h"
-#include "TempDir.h"
+#include "ProgramFolderFixture.h"
 #include <QFile>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -28,18 +27,7 @@ TEST(DBConfigMemory, DefaultsAndChaining)
 
 namespace {
 
-class ConfigFileTest : public TempDirTest {
-protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        FSaved = SystemInfo;
-        SystemInfo.fAppPath = TempPath() + QLatin1Char('/');
-        SystemInfo.fAppName = QStringLiteral("App.Tarvondo");
-    }
-    void TearDown() override { SystemInfo = FSaved; }
-    TSystemInfo FSaved;
-};
+class ConfigFileTest : public ProgramFolderTest {};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh local file with the schema the builder makes, an engine on it and a session that lends the engine
 // and the stock key to the repositories.
+#include "../infra/InfraDbFixture.h"
 #include "Erp.Crypto.h"
 #include "FbTestDb.h"
 #include "Infra.DBConfig.Memory.h"
@@ -65,21 +66,8 @@ protected:
     {
         for (const QString &s : sql) FEngine->ExecSQL(s);
     }
-    std::vector<QString> Column(const QString &sql)
-    {
-        std::unique_ptr<TDataSet> ds;
-        FEngine->OpenSQL(sql, ds);
-        std::vector<QString> r;
-        if (!ds) return r;
-        for (ds->First(); !ds->Eof(); ds->Next())
-            r.push_back(ds->Fields(0).IsNull() ? QStringLiteral("<null>") : ds->Fields(0).AsString());
-        return r;
-    }
-    QString Valor(const QString &sql)
-    {
-        const auto c = Column(sql);
-        return c.empty() ? QStringLiteral("<no row>") : c.front();
-    }
+    std::vector<QString> Column(const QString &sql) { return EngineColumn(*FEngine, sql); }
+    QString Valor(const QString &sql) { return EngineValue(*FEngine, sql); }
 
 private:
     std::shared_ptr<TDbEngineAbstract> FEngine;

@@ -2,6 +2,8 @@
 // A session on a fresh program folder: its local file "tarvondo.dat" made by the schema builder, its
 // settings in a temporary ini file pointing every service at the loopback backend, the time servers
 // at a loopback SNTP responder, and the log lines captured.
+#include "../infra/InfraDbFixture.h"
+#include "../infra/ProgramFolderFixture.h"
 #include "BackendPeer.h"
 #include "Infra.Configuracoes.h"
 #include "Infra.DBConfig.Memory.h"
@@ -54,14 +56,11 @@ private:
 
 inline const QString ChaveTeste = QStringLiteral("Kx7#pQ2@mZ9wLt");
 
-class SessaoTest : public TempDirTest {
+class SessaoTest : public ProgramFolderTest {
 protected:
     void SetUp() override
     {
-        TempDirTest::SetUp();
-        FSystemInfo = SystemInfo;
-        SystemInfo.fAppPath = TempPath() + QLatin1Char('/');
-        SystemInfo.fAppName = QStringLiteral("App.Tarvondo");
+        ProgramFolderTest::SetUp();
         SystemInfo.fAppVersion = QStringLiteral("2.4.1");
         SystemInfo.fHostName = QStringLiteral("balcao-01");
         SystemInfo.fUserName = QStringLiteral("ana");
@@ -93,7 +92,7 @@ protected:
         FSessao.reset();
         TTrueTime::Configurar({});
         TMyIP::LimparUltimaResposta();
-        SystemInfo = FSystemInfo;
+        ProgramFolderTest::TearDown();
     }
 
     static QString AppKey() { return QStringLiteral("TARV_") + QString(59, QLatin1Char('k')); }
@@ -127,21 +126,8 @@ protected:
     {
         for (const QString &s : sql) Sessao().RepositorioLocal()->ExecSQL(s);
     }
-    std::vector<QString> Coluna(const QString &sql)
-    {
-        std::unique_ptr<TDataSet> ds;
-        Sessao().RepositorioLocal()->OpenSQL(sql, ds);
-        std::vector<QString> r;
-        if (!ds) return r;
-        for (ds->First(); !ds->Eof(); ds->Next())
-            r.push_back(ds->Fields(0).IsNull() ? QStringLiteral("<null>") : ds->Fields(0).AsString());
-        return r;
-    }
-    QString Valor(const QString &sql)
-    {
-        const auto c = Coluna(sql);
-        return c.empty() ? QStringLiteral("<no row>") : c.front();
-    }
+    std::vector<QString> Coluna(const QString &sql) { return EngineColumn(*Sessao().RepositorioLocal(), sql); }
+    QString Valor(const QString &sql) { return EngineValue(*Sessao().RepositorioLocal(), sql); }
 
     int LinhasLog(spdlog::level::level_enum nivel, const std::string &texto)
     {
@@ -158,7 +144,4 @@ protected:
     std::shared_ptr<TLinhasLog> FLog;
     std::vector<int64_t> FRelogio;
     bool FAceitarRelogio = false;
-
-private:
-    TSystemInfo FSystemInfo;
 };
