@@ -208,10 +208,7 @@ TEST_F(ComandoSQL, OpenInsideTheCallersTransactionRaisesAndRunsNothingAgain)
         dmBase()->CommitTransacao(t, QString());
         FAIL() << "the lost transaction went unnoticed";
     } catch (const EConexaoPerdida &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("A conexão com o servidor foi perdida durante uma transação; "
-                                                           "a transação foi desfeita e nada dela foi gravado.\r\nMotivo: ")))
-            << e.what();
-        EXPECT_EQ(e.Kind(), Fb::TFbErrorKind::ServerGone);
+        EsperaTransacaoPerdida(e);
     }
     EXPECT_EQ(Coluna(QStringLiteral("DADOS.FDB"), QStringLiteral("SELECT GEN_ID(GEN_CMDT, 0) FROM RDB$DATABASE")).at(0),
               QStringLiteral("0")) << "the select ran again";
