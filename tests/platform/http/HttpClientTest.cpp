@@ -462,3 +462,25 @@ TEST(HttpWire, HeaderLinesGoExactlyAsGivenAndInOrder)
                                                 "X-App-Secret: !#$%&'*+-.^_`|~9"}));
     EXPECT_EQ(reqs[0].Body, R"({"a":1})");
 }
+
+TEST_F(HttpClientTest, RedirectsAreTheAnswerUnlessFollowingIsSwitchedOn)
+{
+    FPeer.Script("GET", "/velho", {{302, "movido", "text/plain", {{"Location", "/novo"}}}});
+    FPeer.Script("GET", "/novo", {{204, "", "text/plain", {}}});
+    IRequestPtr r = NovoPedido();
+    r->Resource(QStringLiteral("/velho"));
+    EXPECT_FALSE(r->FollowRedirects());
+    EXPECT_EQ(r->Get()->StatusCode(), 302);
+    EXPECT_EQ(FPeer.Requests().size(), 1u);
+
+    FPeer.ClearRequests();
+    EXPECT_EQ(r->FollowRedirects(true).Get()->StatusCode(), 204);
+    const auto pedidos = FPeer.Requests();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[1].Path, "/novo");
+
+    // A redirect to anything but http or https is refused, not followed.
+    FPeer.Script("GET", "/arquivo", {{302, "", "text/plain", {{"Location", "file:///etc/passwd"}}}});
+    r->Resource(QStringLiteral("/arquivo"));
+    EXPECT_ANY_THROW(r->Get());
+}
