@@ -69,6 +69,12 @@ public:
     {
         Doc.clear();
         Cursor = QTextCursor(&Doc);
+        // One change for the whole text, so that nothing lays it out run by run.
+        struct TBloco {
+            QTextCursor &C;
+            explicit TBloco(QTextCursor &c) : C(c) { C.beginEditBlock(); }
+            ~TBloco() { C.endEditBlock(); }
+        } bloco(Cursor);
         qsizetype i = 0;
         const qsizetype n = D.size();
         while (i < n && (D[i] == ' ' || D[i] == '\r' || D[i] == '\n' || D[i] == '\t'))
@@ -330,7 +336,16 @@ private:
     void TextoCp1252(const char *p, qsizetype n)
     {
         if (Atual.Destino == TDestino::Texto) {
-            Pendente += Rtl::FromCp1252(p, n);
+            // Control characters are not text (a tab comes as \tab or as itself).
+            qsizetype k = 0;
+            while (k < n) {
+                qsizetype j = k;
+                while (j < n && (static_cast<unsigned char>(p[j]) >= 0x20 || p[j] == '\t'))
+                    ++j;
+                if (j > k)
+                    Pendente += Rtl::FromCp1252(p + k, j - k);
+                k = j + 1;
+            }
             return;
         }
         for (qsizetype k = 0; k < n; ++k)
@@ -343,8 +358,10 @@ private:
             --Pular;
             return;
         }
-        if (Atual.Destino == TDestino::Texto)
-            Pendente += c;
+        if (Atual.Destino == TDestino::Texto) {
+            if (c.unicode() >= 0x20 || c == QLatin1Char('\t'))
+                Pendente += c;
+        }
         else if (Atual.Destino != TDestino::Ignorado)
             TabelaChar(c);
     }
@@ -443,12 +460,17 @@ void LerRtf(const QByteArray &dados, QTextDocument &documento, const TLimites &l
         documento.setPlainText(texto);
         return;
     }
+    // Reading is not an edit the user could undo, and the undo stack would double its cost.
+    const bool desfazer = documento.isUndoRedoEnabled();
+    documento.setUndoRedoEnabled(false);
     try {
         TLeitor(dados, documento, limites).Ler();
     } catch (...) {
         documento.clear();
+        documento.setUndoRedoEnabled(desfazer);
         throw;
     }
+    documento.setUndoRedoEnabled(desfazer);
 }
 
 }  // namespace Rtf
