@@ -455,8 +455,10 @@ bool EhRtf(const QByteArray &dados)
 void LerRtf(const QByteArray &dados, QTextDocument &documento, const TLimites &limites)
 {
     if (!EhRtf(dados)) {
+        // Lines end in CR LF, LF or CR; other control characters are not text.
         QString texto = Rtl::FromCp1252(dados);
-        texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        texto.removeIf([](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t'); });
         documento.setPlainText(texto);
         return;
     }

@@ -158,6 +158,7 @@ TEST(Rtf, WriterEscapesWhatRtfReserves)
 TEST(Rtf, PlainTextLoadsAsText)
 {
     EXPECT_EQ(Plano("linha 1\r\nlinha 2 \xe9"), QStringLiteral("linha 1\r\nlinha 2 é"));
+    EXPECT_EQ(Plano(QByteArray("a\rb\x01\x00" "c", 6)), QStringLiteral("a\r\nbc"));
     EXPECT_EQ(Plano(""), QString());
     EXPECT_EQ(Plano("{\\rtf1}"), QString());
 }
