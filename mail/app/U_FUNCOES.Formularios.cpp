@@ -1,7 +1,7 @@
 #include "U_FUNCOES.Formularios.h"
 
 #include "Rtl.SysUtils.h"
-#include "Ui.Navegacao.h"
+#include "Ui.Formularios.h"
 #include "uServicosUsuario.h"
 #include <QApplication>
 #include <QComboBox>
@@ -11,26 +11,9 @@
 
 bool ValidaComboBox(QWidget *controle)
 {
-    auto *combo = qobject_cast<QComboBox *>(controle);
-    if (!combo)
-        return false;
-    const QString texto = combo->currentText();
-    const int i = combo->findText(texto, Qt::MatchFixedString);  // whole text, case ignored
-    if (!Rtl::Trim(texto).isEmpty() && i < 0) {
+    return Ui::ValidaComboBox(controle, [] {
         Mensagem(QStringLiteral("Opção inválida!"), QString(), {TBotaoMensagem::bmOK}, QLatin1Char('A'));
-        combo->setFocus();
-        return false;
-    }
-    if (i >= 0) {
-        combo->setCurrentIndex(i);
-        if (combo->isEditable())
-            combo->setEditText(combo->itemText(i));
-    } else {
-        combo->setCurrentIndex(-1);
-        if (combo->isEditable())
-            combo->setEditText(QString());
-    }
-    return true;
+    });
 }
 
 void AbreComboBox(QComboBox &combo)

@@ -309,7 +309,9 @@ private:
 
     void FechaFonte()
     {
-        QString nome = NomeFonte.trimmed();
+        // A name is text of one line, without the table's own separator.
+        NomeFonte.removeIf([](QChar c) { return c.unicode() < 0x20; });
+        const QString nome = NomeFonte.trimmed();
         if (FonteNova >= 0 && !nome.isEmpty()) {
             if (FonteNova >= static_cast<int>(Fontes.size()) && FonteNova < 4096)
                 Fontes.resize(FonteNova + 1);
@@ -348,8 +350,8 @@ private:
             }
             return;
         }
-        for (qsizetype k = 0; k < n; ++k)
-            TabelaChar(QChar(static_cast<unsigned char>(p[k])));
+        for (const QChar c : Rtl::FromCp1252(p, n))
+            TabelaChar(c);
     }
 
     void TextoChar(QChar c)

@@ -131,7 +131,9 @@ QByteArray GravaRtf(const QTextDocument &documento)
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1046{\\fonttbl";
     for (size_t i = 0; i < fontes.size(); ++i) {
         rtf += "{\\f" + QByteArray::number(static_cast<int>(i)) + "\\fnil\\fcharset0 ";
-        Texto(rtf, fontes[i]);
+        QString nome = fontes[i];
+        nome.removeIf([](QChar c) { return c.unicode() < 0x20 || c == QLatin1Char(';'); });
+        Texto(rtf, nome.trimmed());
         rtf += ";}";
     }
     rtf += "}\r\n";

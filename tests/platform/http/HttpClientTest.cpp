@@ -37,20 +37,6 @@ std::string Gzip(const std::string &text)
     return out;
 }
 
-// A loopback port that nobody listens on.
-int PortaFechada()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
 class HttpClientTest : public ::testing::Test {
 protected:
     IRequestPtr NovoPedido()

@@ -1,6 +1,8 @@
-#include "Ui.Navegacao.h"
+#include "Ui.Formularios.h"
 
+#include "Rtl.SysUtils.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QWidget>
 
 namespace Ui {
@@ -29,6 +31,31 @@ int NavegaTeclado(QWidget &controle, int tecla, bool fechaNoEsc, bool semSetas)
     if (tecla == Qt::Key_Escape && fechaNoEsc && controle.isWindow())
         controle.close();
     return tecla;
+}
+
+bool ValidaComboBox(QWidget *controle, const std::function<void()> &avisar)
+{
+    auto *combo = qobject_cast<QComboBox *>(controle);
+    if (!combo)
+        return false;
+    const QString texto = combo->currentText();
+    const int i = combo->findText(texto, Qt::MatchFixedString);  // whole text, case ignored
+    if (!Rtl::Trim(texto).isEmpty() && i < 0) {
+        if (avisar)
+            avisar();
+        combo->setFocus();
+        return false;
+    }
+    if (i >= 0) {
+        combo->setCurrentIndex(i);
+        if (combo->isEditable())
+            combo->setEditText(combo->itemText(i));
+    } else {
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable())
+            combo->setEditText(QString());
+    }
+    return true;
 }
 
 }  // namespace Ui
