@@ -1,5 +1,6 @@
 #include "DBCtrlGrid.h"
 
+#include "Ui.Controls.h"
 #include "Ui.Messages.h"
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -7,14 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-void Pinta(QWidget *w, TColor cor)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Rtl::ColorToQColor(cor));
-    w->setPalette(p);
-}
 
 void FiltraTudo(QWidget *w, QObject *filtro)
 {
@@ -162,7 +155,7 @@ void TDBCtrlGrid::Atualizar()
             p->hide();
             continue;
         }
-        Pinta(p, i == atual ? FCorSelecionada : FCor);
+        Ui::FillBackground(p, Ui::Color(i == atual ? FCorSelecionada : FCor));
         if (FOnPaintPanel) {
             TDataSet::TRowScope registro(*FDataSet, row);
             FOnPaintPanel(*this, i, *p);
