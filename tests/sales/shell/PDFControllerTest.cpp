@@ -199,6 +199,7 @@ TEST_F(Visualizador, PrintsThePagesAskedForIntoThePrinter)
     const QString todas = TempFile(QStringLiteral("todas.pdf"));
     {
         QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(96);  // small pictures keep the test quick
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(todas);
         Form->Imprimir(printer);
@@ -211,6 +212,7 @@ TEST_F(Visualizador, PrintsThePagesAskedForIntoThePrinter)
     script.On<QPrintDialog>([&](QPrintDialog &d) {
         EXPECT_TRUE(d.testOption(QAbstractPrintDialog::PrintPageRange));
         EXPECT_EQ(d.maxPage(), 3);
+        d.printer()->setResolution(96);
         d.printer()->setOutputFormat(QPrinter::PdfFormat);
         d.printer()->setOutputFileName(faixa);
         d.printer()->setPageRanges(QPageRanges::fromString(QStringLiteral("2-3")) );
