@@ -70,7 +70,7 @@ TFormCalendario::TFormCalendario(QWidget *owner) : QDialog(owner)
 
     connect(Button2, &QPushButton::clicked, this, &TFormCalendario::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TFormCalendario::Button1Click);
-    // A double click on a day and Enter both close the dialog.
+    // A double click on a day and Enter both choose it; Escape and the close button back out.
     connect(Calendario, &QCalendarWidget::activated, this, &TFormCalendario::CalendarioDblClick);
     // The caption follows the calendar also when the keys move it into another month.
     connect(Calendario, &QCalendarWidget::selectionChanged, this, &TFormCalendario::AtualizarMes);
@@ -91,7 +91,12 @@ void TFormCalendario::showEvent(QShowEvent *e)
     FormShow();
 }
 
-void TFormCalendario::FormShow() { AtualizarMes(); }
+// The day grid takes the keys from the start: arrows move the day, Enter chooses it.
+void TFormCalendario::FormShow()
+{
+    AtualizarMes();
+    Calendario->setFocus(Qt::OtherFocusReason);
+}
 
 void TFormCalendario::AtualizarMes()
 {

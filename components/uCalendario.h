@@ -1,6 +1,6 @@
 #pragma once
-// TFormCalendario: the small dialog in which a date field's user picks a day. Whatever way it
-// closes, the chosen date is the calendar's date; there is no cancel.
+// TFormCalendario: the small dialog in which a date field's user picks a day. A day is chosen by a
+// double click or Enter (the dialog is accepted); Escape or closing it backs out (rejected).
 #include <QDate>
 #include <QDialog>
 

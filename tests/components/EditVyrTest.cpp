@@ -470,6 +470,39 @@ TEST(EditVyrFocus, DatesOnExit)
     }
 }
 
+// A time refused on exit is cleared; leaving the cleared field again is no unfinished entry.
+TEST(EditVyrFocus, ARefusedTimeLetsTheUserOutOnTheNextTab)
+{
+    TForm f;
+    f.A->SetTipoCampo(tcTime);
+    f.A->SetTipoMascara(tmHora);
+    f.A->SetChecarAoSair(true);
+    QTest::keyClick(f.A, Qt::Key_Home);
+    QTest::keyClicks(f.A, u"2599"_s);
+    f.Tab();
+    EXPECT_TRUE(f.A->hasFocus());
+    EXPECT_EQ(f.Msgs->Count(), 1);
+    EXPECT_TRUE(f.Msgs->LastText().endsWith(u" não é uma hora válida."_s)) << f.Msgs->LastText().toStdString();
+    EXPECT_EQ(f.A->EditText(), u"  :  :  "_s);
+    f.Tab();
+    EXPECT_TRUE(f.B->hasFocus());
+    EXPECT_EQ(f.Msgs->Count(), 1);
+}
+
+// A text the program rewrites on exit shows from its start.
+TEST(EditVyrFocus, ARewrittenTextShowsItsStart)
+{
+    TForm f;
+    f.A->SetBounds(150, 20, 80, 21);
+    f.A->SetUpperLetterText(true);
+    QTest::keyClicks(f.A, u"MARIA DA CONCEICAO DOS SANTOS"_s);
+    f.Tab();
+    EXPECT_EQ(f.A->Text(), u"Maria da Conceicao dos Santos"_s);
+    EXPECT_EQ(f.A->cursorPosition(), 0);
+    f.A->SetText(u"Rua das Acacias Amarelas, 1234"_s);
+    EXPECT_EQ(f.A->cursorPosition(), 0);
+}
+
 TEST(EditVyrFocus, BoundsOnExit)
 {
     {
