@@ -27,12 +27,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormShow();
     void Button2Click();
     void Button1Click();
     void CalendarioDblClick();
+    bool CalendarioKeyDown(int key, bool pressed);
     void AtualizarMes();
 };
 

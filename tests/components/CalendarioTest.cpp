@@ -171,6 +171,7 @@ TEST(Calendario, EscapeLeavesTheFieldAsItWas)
         EXPECT_TRUE(aberto.FechadoPelasTeclas);
         EXPECT_EQ(FormCalendario, nullptr);
         EXPECT_EQ(f.E->EditText(), editado);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f.W));
         EXPECT_TRUE(f.E->hasFocus());
     }
 }
