@@ -479,14 +479,15 @@ TEST(EditVyrFocus, ARefusedTimeLetsTheUserOutOnTheNextTab)
     f.A->SetChecarAoSair(true);
     QTest::keyClick(f.A, Qt::Key_Home);
     QTest::keyClicks(f.A, u"2599"_s);
-    f.Tab();
-    EXPECT_TRUE(f.A->hasFocus());
-    EXPECT_EQ(f.Msgs->Count(), 1);
-    EXPECT_TRUE(f.Msgs->LastText().endsWith(u" não é uma hora válida."_s)) << f.Msgs->LastText().toStdString();
-    EXPECT_EQ(f.A->EditText(), u"  :  :  "_s);
-    f.Tab();
-    EXPECT_TRUE(f.B->hasFocus());
-    EXPECT_EQ(f.Msgs->Count(), 1);
+    // Each Tab: where the focus is, the messages shown so far, the last one.
+    const QString recusa = u"Atenção! \r\n25:99:   não é uma hora válida."_s;
+    for (const auto &[campo, mensagens] : {std::pair{f.A, 1}, std::pair{f.B, 1}}) {
+        f.Tab();
+        EXPECT_TRUE(campo->hasFocus());
+        EXPECT_EQ(f.Msgs->Count(), mensagens);
+        EXPECT_EQ(f.Msgs->LastText(), recusa);
+        EXPECT_EQ(f.A->EditText(), u"  :  :  "_s);
+    }
 }
 
 // A text the program rewrites on exit shows from its start.
