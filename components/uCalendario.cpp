@@ -6,9 +6,9 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
-#include <QKeyEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -611,10 +611,6 @@ private:
     std::thread FFio;  // last: starts once everything above exists
 };
 
-}  // namespace
-
-namespace {
-
 // A number field as its number, exact where the field is exact; any other field as its text.
 Fb::TFbValue ValorNumerico(const TField &f)
 {
@@ -694,8 +690,10 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
             if (indice < 0) throw;
             QString onde = QStringLiteral("Tabela %1, linha %2").arg(Rotulo(aPasso.Tabela)).arg(primeira + indice);
             for (const TVinculo &v : vinculos)
-                if (v.Coluna.compare(e.ObjName(), Qt::CaseInsensitive) == 0)
+                if (v.Coluna.compare(e.ObjName(), Qt::CaseInsensitive) == 0) {
                     onde += QStringLiteral(", campo %1").arg(v.Coluna);
+                    break;
+                }
             throw Exception(onde + QStringLiteral(": ") + e.Message());
         }
     };
