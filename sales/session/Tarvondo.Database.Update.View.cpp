@@ -3,6 +3,7 @@
 #include "Tarvondo.Database.Update.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Sessao.h"
+#include "Ui.Controls.h"
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 
@@ -51,25 +52,12 @@ const TFrameInfo Frames[] = {
     {T::Rep, "Atualização reserva dos produtos"},
 };
 
-QPushButton *BotaoPlano(const QString &texto, QWidget *pai)
+// The white bold Tahoma 9 pt of the window's flat buttons.
+QPushButton *BotaoPlano(QWidget *pai, const QString &nome, const QString &texto)
 {
-    auto *b = new QPushButton(texto, pai);
-    b->setFlat(true);
     QFont f = Ui::WindowsFont(QStringLiteral("Tahoma"), 9);
     f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, Qt::white);
-    b->setPalette(p);
-    return b;
-}
-
-void Fundo(QWidget *w, const QColor &cor)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, cor);
-    w->setPalette(p);
+    return Ui::FlatButton(pai, nome, texto, f, Qt::white);
 }
 
 }  // namespace
@@ -106,13 +94,10 @@ TFormDatabaseUpdate::TFormDatabaseUpdate(QWidget *AOwner, TDadosSessao &aSessao,
         lf->addWidget(c);
     }
     li->addWidget(flow, 1);
-    auto *painelBotaoIniciar = new QWidget(painelIniciarAtualizacao);
-    painelBotaoIniciar->setObjectName(QStringLiteral("painelBotaoIniciar"));
+    auto *painelBotaoIniciar = Ui::Panel(painelIniciarAtualizacao, QStringLiteral("painelBotaoIniciar"), QColor(0, 0, 128));
     painelBotaoIniciar->setFixedWidth(306);
-    Fundo(painelBotaoIniciar, QColor(0, 0, 128));
     auto *lbi = new QHBoxLayout(painelBotaoIniciar);
-    botaoIniciar = BotaoPlano(QStringLiteral("&Iniciar atualização"), painelBotaoIniciar);
-    botaoIniciar->setObjectName(QStringLiteral("botaoIniciar"));
+    botaoIniciar = BotaoPlano(painelBotaoIniciar, QStringLiteral("botaoIniciar"), QStringLiteral("&Iniciar atualização"));
     lbi->addWidget(botaoIniciar);
     li->addWidget(painelBotaoIniciar);
     raiz->addWidget(painelIniciarAtualizacao);
@@ -134,8 +119,8 @@ TFormDatabaseUpdate::TFormDatabaseUpdate(QWidget *AOwner, TDadosSessao &aSessao,
     painelBotaoFechar->setObjectName(QStringLiteral("painelBotaoFechar"));
     painelBotaoFechar->setFixedWidth(306);
     auto *lbf = new QHBoxLayout(painelBotaoFechar);
-    botaoFecharTela = BotaoPlano(QStringLiteral("Continuar atualização em segundo plano"), painelBotaoFechar);
-    botaoFecharTela->setObjectName(QStringLiteral("botaoFecharTela"));
+    botaoFecharTela = BotaoPlano(painelBotaoFechar, QStringLiteral("botaoFecharTela"),
+                                 QStringLiteral("Continuar atualização em segundo plano"));
     lbf->addWidget(botaoFecharTela);
     l1->addWidget(painelBotaoFechar);
     raiz->addWidget(panel1);
@@ -145,7 +130,7 @@ TFormDatabaseUpdate::TFormDatabaseUpdate(QWidget *AOwner, TDadosSessao &aSessao,
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setWidgetResizable(true);
     FConteudo = new QWidget;
-    Fundo(FConteudo, QColor(192, 192, 192));
+    Ui::FillBackground(FConteudo, QColor(192, 192, 192));
     FLayoutFrames = new QVBoxLayout(FConteudo);
     FLayoutFrames->setContentsMargins(10, 0, 10, 0);
     FLayoutFrames->setSpacing(10);
@@ -274,10 +259,10 @@ void TFormDatabaseUpdate::AtualizarBotaoFechar()
 {
     if (FAtualizacaoBancoLocal.ThreadTerminou()) {
         botaoFecharTela->setText(QStringLiteral("Fechar"));
-        Fundo(painelBotaoFechar, QColor(0, 128, 0));
+        Ui::FillBackground(painelBotaoFechar, QColor(0, 128, 0));
     } else {
         botaoFecharTela->setText(QStringLiteral("Continuar atualização em segundo plano"));
-        Fundo(painelBotaoFechar, QColor(128, 128, 128));
+        Ui::FillBackground(painelBotaoFechar, QColor(128, 128, 128));
     }
 }
 
