@@ -2,7 +2,8 @@
 // The in-memory data set of both programs: typed fields, a cursor over cached rows, edit states,
 // a change log that is applied as generated SQL, client-side indexes, Locate/FindKey and filters.
 // Rows live in a store that clone cursors share; every cursor keeps its own position, index and
-// filter. Values are converted between kinds the way the original data-access layer did.
+// filter. Values convert between kinds (a number read as text, a text as a date) with the fixed
+// Brazilian format settings.
 #include "Ds.Types.h"
 #include "Rtl.Currency.h"
 #include "Rtl.DateTime.h"

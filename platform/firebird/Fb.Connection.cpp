@@ -504,7 +504,8 @@ std::vector<TMsgField> MessageFields(ThrowStatusWrapper &st, IMessageMetadata *m
     return r;
 }
 
-// Cuts a text to the parameter's room, as the original data-access layer did, and encodes it.
+// Cuts a text to the parameter's room (callers write longer texts and expect them cut, not
+// refused) and encodes it.
 QByteArray FitText(const QString &text, unsigned room, unsigned charset, const Detail::TConnectionImpl &d)
 {
     if ((charset & 0xFF) == kOctets) {
@@ -640,6 +641,7 @@ struct Detail::TStatementImpl {
     bool UpdatesOrDeletes = false;  // UPDATE (not UPDATE OR INSERT) or DELETE
     bool BlockUnusable = false;     // its EXECUTE BLOCK text failed to prepare
     bool WritesAfterAll = false;    // a select that failed in a read-only transaction
+    QString BindFailed;             // the parameter whose value the last bind could not write
     unsigned StmtType = 0;
 
     // EXECUTE BLOCK packing of array rows.
@@ -873,7 +875,20 @@ struct Detail::TStatementImpl {
     void BindInto(ThrowStatusWrapper &st, ITransaction *tx, int row, unsigned char *buf,
                   const std::vector<TMsgField> &fields, size_t base)
     {
-        for (size_t i = 0; i < Bound.size(); ++i) {
+        size_t i = 0;
+        try {
+            BindParams(st, tx, row, buf, fields, base, i);
+        } catch (...) {
+            BindFailed = Names[qsizetype(i)];
+            throw;
+        }
+    }
+
+    // BindInto's loop; `i` tells the caller which parameter failed.
+    void BindParams(ThrowStatusWrapper &st, ITransaction *tx, int row, unsigned char *buf,
+                    const std::vector<TMsgField> &fields, size_t base, size_t &i)
+    {
+        for (i = 0; i < Bound.size(); ++i) {
             const TMsgField &f = fields[base + i];
             const TFbValue &v = Bound[i]->Value(Bound[i]->ArraySize() == 1 ? 0 : row);
             auto *nullFlag = reinterpret_cast<short *>(buf + f.NullOffset);
@@ -1192,6 +1207,7 @@ struct Detail::TStatementImpl {
         Conn->Open();
         TStatus s(c.Master());
         ITransaction *own = nullptr;
+        BindFailed.clear();
         try {
             ITransaction *tx = c.Tx;
             if (!tx) tx = own = c.StartTx(s.W, readOnly);
@@ -1212,8 +1228,9 @@ struct Detail::TStatementImpl {
         } catch (const Exception &e) {
             RollbackOwn(own);
             if (!failedRow || *failedRow < 0) throw;
-            // A value of one row that cannot be converted: a database error naming that row.
-            EFbError err(e.Message(), {});
+            // A value of one row that cannot be converted: a database error naming that row and,
+            // as its object, the parameter.
+            EFbError err(e.Message(), {TFbErrorItem{0, e.Message(), BindFailed}});
             err.SetSQL(Sql);
             err.SetRowIndex(*failedRow);
             throw err;

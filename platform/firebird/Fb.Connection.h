@@ -87,7 +87,8 @@ public:
     // One execution per parameter row (params.ArraySize() rows, at least one) in one transaction:
     // the open one, or one of its own that commits at the end and rolls back on failure. A failing
     // row (a database error, or a value that cannot be converted) raises EFbError with RowIndex()
-    // set; a failing commit has RowIndex() -1. Returns the total rows affected.
+    // set, and for a value ObjName() naming its parameter; a failing commit has RowIndex() -1.
+    // Returns the total rows affected.
     int64_t ExecuteArray(const QString &sql, const TFbParams &params);
 
     TFbArrayMode ArrayMode() const;  // as set (Auto unless set)
