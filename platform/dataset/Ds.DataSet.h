@@ -345,7 +345,10 @@ private:
     TRecordData &WriteData();
     void SetFieldChanged(int field);
     void Notify(TDataEvent e, int arg, int arg2 = -1);
-    void PlaceRow(TDataRow *row);
+    // Puts the row where this cursor's order and filter want it; `old` is where the view held it
+    // (-1: not in it). Returns its place, -1 when it is not in the view.
+    int PlaceRow(TDataRow *row, int old);
+    int PlaceInView(const TDataRow *row) const;  // the row's place in a view in order, -1 when none
     void DropRow(const TDataRow *row);
     void DropAt(int pos);
     void DoAfterScroll();
