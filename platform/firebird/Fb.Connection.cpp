@@ -640,6 +640,7 @@ struct Detail::TStatementImpl {
     bool UpdatesOrDeletes = false;  // UPDATE (not UPDATE OR INSERT) or DELETE
     bool BlockUnusable = false;     // its EXECUTE BLOCK text failed to prepare
     bool WritesAfterAll = false;    // a select that failed in a read-only transaction
+    bool ReadsProcedure = false;    // a select whose plan runs a selectable procedure
     unsigned StmtType = 0;
 
     // EXECUTE BLOCK packing of array rows.
@@ -728,9 +729,17 @@ struct Detail::TStatementImpl {
         // Everything is read into holders first; the statement counts as prepared only at the end,
         // so a failure on the way leaves nothing half-prepared and nothing leaked.
         TRef<IStatement> stmt(C().Att->prepare(&st, tx, unsigned(Sent.size()), Sent.constData(), 3,
-                                               IStatement::PREPARE_PREFETCH_METADATA));
+                                               IStatement::PREPARE_PREFETCH_METADATA |
+                                                   IStatement::PREPARE_PREFETCH_DETAILED_PLAN));
         HasCursor = (stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
         StmtType = stmt->getType(&st);
+        // A selectable procedure may write between the rows it hands out: once the caller has some
+        // rows, a read-only transaction could neither finish it nor start it again unseen.
+        ReadsProcedure = false;
+        if (StmtType == isc_info_sql_stmt_select) {
+            const char *plan = stmt->getPlan(&st, true);
+            ReadsProcedure = plan && std::strstr(plan, "-> Procedure \"");
+        }
         static const QRegularExpression updatesOrDeletes(
             QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:DELETE\b|UPDATE\b(?!\s+OR\b)))"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -1239,7 +1248,7 @@ struct Detail::TStatementImpl {
     bool ReadsOnly() const
     {
         if (WritesAfterAll) return false;
-        if (Stmt && Conn && Generation == C().Generation) return StmtType == isc_info_sql_stmt_select;
+        if (Stmt && Conn && Generation == C().Generation) return StmtType == isc_info_sql_stmt_select && !ReadsProcedure;
         static const QRegularExpression select(
             QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:SELECT|WITH)\b)"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -1397,6 +1406,12 @@ struct Detail::TCursorImpl {
             ITransaction *tx = c.Tx;
             if (!tx) tx = Own = c.StartTx(Status.W, ReadOnly);
             s.Prepare(Status.W, tx);
+            if (ReadOnly && !s.ReadsOnly()) {
+                // Prepared, it turned out to run a procedure: read-write before any row.
+                s.RollbackOwn(std::exchange(Own, nullptr));
+                ReadOnly = false;
+                tx = Own = c.StartTx(Status.W, false);
+            }
             s.ResolveParams(Params);
             if (s.HasCursor) {
                 s.Bind(Status.W, tx, 0);
@@ -1503,8 +1518,8 @@ bool TFbCursor::Next(TFbRow &row)
     } catch (const FbException &e) {
         EFbError err = s.C().MakeError(e.getStatus(), s.Sql);
         d.Finish(false);
-        // A selectable procedure that writes fails at its first fetch in a read-only transaction:
-        // before any row was given, it opens again read-write.
+        // A select that writes through a function fails in a read-only transaction: before any row
+        // was given, it opens again read-write.
         if (!d.ReadOnly || d.Delivered || !Detail::TStatementImpl::IsReadOnlyViolation(err)) throw err;
         s.WritesAfterAll = true;
         d.Open(false);

@@ -20,6 +20,9 @@ protected:
             // A selectable procedure that writes: it cannot run read-only.
             QStringLiteral("CREATE PROCEDURE ANOTA RETURNS (N INTEGER) AS BEGIN INSERT INTO LOG VALUES (1); "
                            "N = 1; SUSPEND; END"),
+            // One that writes after handing out its first row.
+            QStringLiteral("CREATE PROCEDURE P2 RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; INSERT INTO LOG VALUES (2); "
+                           "X = 2; SUSPEND; X = 3; SUSPEND; END"),
         };
     }
 };
@@ -63,6 +66,35 @@ TEST_F(FbReadOnlyTest, ASelectThatWritesRunsAgainReadWrite)
         EXPECT_FALSE(cursor.Next(row));
     }
     EXPECT_EQ(Conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM LOG")).Rows.at(0).at(0).AsInt64(), 3);
+}
+
+// Rows once each and the write kept, whether the rows are held at once or read one by one, also
+// from a procedure joined to a table.
+TEST_F(FbReadOnlyTest, AProcedureThatWritesAfterItsFirstRowGivesEveryRowOnce)
+{
+    auto logRows = [&] { return Conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM LOG")).Rows.at(0).at(0).AsInt64(); };
+    const QString sql = QStringLiteral("SELECT X FROM P2");
+    std::vector<int64_t> got;
+    for (const TFbRow &row : Conn->OpenQuery(sql).Rows)
+        got.push_back(row.at(0).AsInt64());
+    EXPECT_EQ(got, (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(logRows(), 1);
+    for (const QString &text : {sql, QStringLiteral("SELECT P2.X FROM T JOIN P2 ON P2.X >= T.ID")}) {
+        got.clear();
+        {
+            TFbCursor cursor(*Conn, text);
+            TFbRow row;
+            while (cursor.Next(row))
+                got.push_back(row.at(0).AsInt64());
+        }
+        EXPECT_EQ(got, (std::vector<int64_t>{1, 2, 3})) << text.toStdString();
+    }
+    EXPECT_EQ(logRows(), 3);
+    // Selects from tables still read in read-only transactions.
+    TFbCursor cursor(*Conn, kReadOnly);
+    TFbRow row;
+    ASSERT_TRUE(cursor.Next(row));
+    EXPECT_EQ(row.at(0).AsInt64(), 1);
 }
 
 TEST_F(FbReadOnlyTest, AProbeRunReadsInOneReadOnlyTransactionAndKeepsItsStatements)

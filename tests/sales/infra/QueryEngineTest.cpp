@@ -72,6 +72,21 @@ TEST_F(QueryEngineTest, ReturningAndTruncation)
     EXPECT_EQ(q->DataSet().FieldByName(QStringLiteral("PED_DAT")).AsDateTime(), Rtl::EncodeDate(2025, 3, 1) + 0.5);
 }
 
+TEST_F(QueryEngineTest, OpenOnAProcedureThatWritesBetweenItsRowsLoadsEveryRowOnce)
+{
+    Exec({"CREATE TABLE LOG (V INTEGER)",
+          "CREATE PROCEDURE P2 RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; INSERT INTO LOG VALUES (2); X = 2; SUSPEND; "
+          "X = 3; SUSPEND; END"});
+    IQueryEnginePtr q = Query();
+    q->Reset().Add(QStringLiteral("SELECT X FROM P2")).Open();
+    std::vector<int> got;
+    for (q->DataSet().First(); !q->DataSet().Eof(); q->DataSet().Next())
+        got.push_back(q->DataSet().Fields(0).AsInteger());
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+    q->Close();
+    EXPECT_EQ(Column(QStringLiteral("SELECT V FROM LOG")), std::vector<QString>{QStringLiteral("2")});
+}
+
 TEST_F(QueryEngineTest, ArrayExecutionOf5000RowsAndTheFailingRow)
 {
     Exec({"CREATE TABLE PRO (PROCODIGO INTEGER NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(40), PRECO NUMERIC(13,4), "
