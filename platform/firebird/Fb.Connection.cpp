@@ -641,6 +641,7 @@ struct Detail::TStatementImpl {
     bool BlockUnusable = false;     // its EXECUTE BLOCK text failed to prepare
     bool WritesAfterAll = false;    // a select that failed in a read-only transaction
     bool ReadsProcedure = false;    // a select whose plan runs a selectable procedure
+    int Binding = -1;               // the marker whose value is being bound, -1 once all are
     unsigned StmtType = 0;
 
     // EXECUTE BLOCK packing of array rows.
@@ -883,6 +884,7 @@ struct Detail::TStatementImpl {
                   const std::vector<TMsgField> &fields, size_t base)
     {
         for (size_t i = 0; i < Bound.size(); ++i) {
+            Binding = int(i);
             const TMsgField &f = fields[base + i];
             const TFbValue &v = Bound[i]->Value(Bound[i]->ArraySize() == 1 ? 0 : row);
             auto *nullFlag = reinterpret_cast<short *>(buf + f.NullOffset);
@@ -943,6 +945,7 @@ struct Detail::TStatementImpl {
                 throw Exception(QStringLiteral("Parameter [%1]: unsupported type %2").arg(Names[qsizetype(i)]).arg(f.Type));
             }
         }
+        Binding = -1;
     }
 
     // ---- EXECUTE BLOCK packing -------------------------------------------------------------
@@ -1201,6 +1204,7 @@ struct Detail::TStatementImpl {
         Conn->Open();
         TStatus s(c.Master());
         ITransaction *own = nullptr;
+        Binding = -1;
         try {
             ITransaction *tx = c.Tx;
             if (!tx) tx = own = c.StartTx(s.W, readOnly);
@@ -1221,10 +1225,12 @@ struct Detail::TStatementImpl {
         } catch (const Exception &e) {
             RollbackOwn(own);
             if (!failedRow || *failedRow < 0) throw;
-            // A value of one row that cannot be converted: a database error naming that row.
+            // A value of one row that cannot be converted: a database error naming that row and,
+            // when binding failed, the parameter.
             EFbError err(e.Message(), {});
             err.SetSQL(Sql);
             err.SetRowIndex(*failedRow);
+            if (Binding >= 0 && Binding < Names.size()) err.SetParamName(Names[Binding]);
             throw err;
         } catch (...) {
             RollbackOwn(own);

@@ -125,6 +125,33 @@ TEST_F(QueryEngineTest, ArrayExecutionOf5000RowsAndTheFailingRow)
     EXPECT_EQ(q->RowsAffected(), 5000);  // kept from the last successful Exec
 }
 
+// A value the database never sees (it cannot be converted) still names its row and parameter.
+TEST_F(QueryEngineTest, ABadValueInAnArrayReachesTheCallerWithItsRowAndParameter)
+{
+    Exec({"CREATE TABLE PRO (PROCODIGO INTEGER NOT NULL PRIMARY KEY, PRECO NUMERIC(13,4))"});
+    IQueryEnginePtr q = Query();
+    q->Reset().Add(QStringLiteral("INSERT INTO PRO (PROCODIGO, PRECO) VALUES (:PROCODIGO, :PRECO)"));
+    Fb::TFbParams &p = q->Params();
+    p.SetArraySize(100);
+    for (int i = 0; i < 100; ++i) {
+        p.ParamByName(QStringLiteral("PROCODIGO")).SetAsIntegers(i, i + 1);
+        p.ParamByName(QStringLiteral("PRECO")).SetAsStrings(i, i == 57 ? QStringLiteral("12,5") : QStringLiteral("1.5"));
+    }
+    try {
+        q->Exec(false);
+        FAIL();
+    } catch (const EDBEngineException &e) {
+        ASSERT_EQ(e.ErrorCount(), 1) << e.Message().toStdString();
+        EXPECT_EQ(e.GetErrors(0).RowIndex(), 57);
+        EXPECT_EQ(e.GetErrors(0).ObjName(), "PRECO");
+        EXPECT_EQ(e.GetErrors(0).Message(), e.Message());
+        EXPECT_EQ(e.ObjName(), "PRECO");
+        EXPECT_EQ(e.Kind(), TDBEngineCommandExceptionKind::InvalidParams);
+        EXPECT_EQ(e.SQL(), "INSERT INTO PRO (PROCODIGO, PRECO) VALUES (:PROCODIGO, :PRECO)");
+    }
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM PRO")), std::vector<QString>{QStringLiteral("0")});
+}
+
 TEST_F(QueryEngineTest, UniqueKeyViolationIsDecoded)
 {
     Exec({"CREATE TABLE CLI (CODIGO INTEGER NOT NULL CONSTRAINT PK_CLI PRIMARY KEY, NOME VARCHAR(20))",
