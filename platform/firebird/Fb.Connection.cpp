@@ -473,10 +473,10 @@ TFbResult TFbConnection::OpenQuery(const QString &sql, const TFbParams &params)
     return r;
 }
 
-int64_t TFbConnection::ExecuteArray(const QString &sql, const TFbParams &params)
+int64_t TFbConnection::ExecuteArray(const QString &sql, const TFbParams &params, TFbResult *rows)
 {
     TFbStatement st(*this, sql, true);
-    return st.ExecuteArray(params);
+    return st.ExecuteArray(params, rows);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1062,29 +1062,37 @@ struct Detail::TStatementImpl {
         return affected;
     }
 
-    int64_t RunArray(ThrowStatusWrapper &st, ITransaction *tx, int n, int &current)
+    // `rows`, when given, gets the rows every parameter row returns, in order (row by row then).
+    int64_t RunArray(ThrowStatusWrapper &st, ITransaction *tx, int n, int &current, TFbResult *rows = nullptr)
     {
         int64_t total = 0;
         const TFbArrayMode mode = Conn->ArrayModeInUse();
-        const int per = mode == TFbArrayMode::Block ? BlockRows(n) : 0;
+        const int per = mode == TFbArrayMode::Block && !rows ? BlockRows(n) : 0;
+        TFbResult one;
+        if (rows) {
+            rows->Columns = Columns;
+            rows->Rows.clear();
+        }
         // Row by row through a server: the attachment's change counters before and after, rather
         // than a round trip per row for its count.
         const bool counters = per == 0 && n > 1 && C().Remote && !HasCursor && Out.empty();
         const int64_t before = counters ? C().ChangesSoFar(st) : -1;
         current = 0;
         while (current < n) {
-            const int rows = BlockUnusable ? 0 : std::min(per, n - current);
-            if (rows < 2) {
-                total += RunOnce(st, tx, current, nullptr, before < 0);
+            const int packed = BlockUnusable ? 0 : std::min(per, n - current);
+            if (packed < 2) {
+                total += RunOnce(st, tx, current, rows ? &one : nullptr, before < 0);
+                if (rows)
+                    for (TFbRow &r : one.Rows) rows->Rows.push_back(std::move(r));
                 ++current;
                 continue;
             }
-            TBlock &b = rows == per ? Blocks[0] : Blocks[1];
+            TBlock &b = packed == per ? Blocks[0] : Blocks[1];
             const int first = current;
             try {
-                if (!b.Stmt || b.Rows != rows) {
+                if (!b.Stmt || b.Rows != packed) {
                     try {
-                        PrepareBlock(st, tx, rows, b);
+                        PrepareBlock(st, tx, packed, b);
                     } catch (...) {
                         FreeBlock(b, true);
                         BlockUnusable = true;  // the text does not go as a block: the rest per row
@@ -1092,13 +1100,13 @@ struct Detail::TStatementImpl {
                     }
                 }
                 total += RunBlock(st, tx, b, first);
-                current += rows;
+                current += packed;
             } catch (const FbException &) {
                 // The block's changes are undone with it: run its rows one by one, which names the
                 // failing row (and applies the rows before it, as row-by-row execution would).
-                for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
+                for (current = first; current < first + packed; ++current) total += RunOnce(st, tx, current, nullptr);
             } catch (const Exception &) {
-                for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
+                for (current = first; current < first + packed; ++current) total += RunOnce(st, tx, current, nullptr);
             }
         }
         if (before >= 0) {
@@ -1374,7 +1382,7 @@ int64_t TFbStatement::Execute(const TFbParams &params, TFbResult *rows, int row)
     });
 }
 
-int64_t TFbStatement::ExecuteArray(const TFbParams &params)
+int64_t TFbStatement::ExecuteArray(const TFbParams &params, TFbResult *rows)
 {
     auto &d = *FImpl;
     const int n = std::max(1, params.ArraySize());
@@ -1382,7 +1390,7 @@ int64_t TFbStatement::ExecuteArray(const TFbParams &params)
     return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
         d.Prepare(st, tx);
         d.ResolveParams(params);
-        const int64_t total = d.RunArray(st, tx, n, current);
+        const int64_t total = d.RunArray(st, tx, n, current, rows);
         current = -1;  // every row ran: what fails now (the commit) belongs to no row
         return total;
     }, &current);

@@ -89,8 +89,9 @@ public:
     // One execution per parameter row (params.ArraySize() rows, at least one) in one transaction:
     // the open one, or one of its own that commits at the end and rolls back on failure. A failing
     // row (a database error, or a value that cannot be converted) raises EFbError with RowIndex()
-    // set; a failing commit has RowIndex() -1. Returns the total rows affected.
-    int64_t ExecuteArray(const QString &sql, const TFbParams &params);
+    // set; a failing commit has RowIndex() -1. Returns the total rows affected. `rows`, when given,
+    // gets what every parameter row returns (RETURNING, or a select's rows), in row order.
+    int64_t ExecuteArray(const QString &sql, const TFbParams &params, TFbResult *rows = nullptr);
 
     TFbArrayMode ArrayMode() const;  // as set (Auto unless set)
     void SetArrayMode(TFbArrayMode mode);
@@ -119,7 +120,7 @@ public:
 
     // Binds row `row` of the parameters and runs once; see TFbConnection::Execute.
     int64_t Execute(const TFbParams &params, TFbResult *rows = nullptr, int row = 0);
-    int64_t ExecuteArray(const TFbParams &params);
+    int64_t ExecuteArray(const TFbParams &params, TFbResult *rows = nullptr);
 
 private:
     friend Detail::TStatementImpl &Detail::ImplOf(const TFbStatement &);
