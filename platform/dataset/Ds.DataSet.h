@@ -336,7 +336,11 @@ private:
         bool Desc;
         bool CaseIns;
     };
-    TRecordData BuildKey(const std::vector<TSortField> &fields, const QVariantList &values) const;
+    struct TInexactKey {
+        int At = -1;  // the first key value its field's scale cannot hold, -1 when none
+        int Dir = 0;  // 1: stored above the value, -1: below
+    };
+    TRecordData BuildKey(const std::vector<TSortField> &fields, const QVariantList &values, TInexactKey *inexact = nullptr) const;
     int CompareSorted(const TRecordData &row, const TRecordData &key, int n) const;
     void PrepareKeySearch(const QVariantList &keyValues);  // FindKey and FindNearest: index, key count, view
     std::vector<TSortField> ResolveIndex() const;
