@@ -1286,12 +1286,6 @@ struct Detail::TStatementImpl {
         return InTransaction(body, nullptr, false);
     }
 
-    static bool IsReadOnlyViolation(const EFbError &e)
-    {
-        for (const TFbErrorItem &item : e.Items())
-            if (item.Code == isc_read_only_trans) return true;
-        return false;
-    }
 
     // `count` false skips asking the rows affected (a round trip of its own on a server).
     int64_t RunOnce(ThrowStatusWrapper &st, ITransaction *tx, int row, TFbResult *rows, bool count = true)
@@ -1491,16 +1485,16 @@ TFbConnection &Opened(TFbConnection &conn)
 }
 }  // namespace
 
-TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params)
+TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params, bool readWrite)
     : FImpl(std::make_unique<Detail::TCursorImpl>(Opened(conn), sql))
 {
     auto &d = *FImpl;
     d.Params = params;
-    const bool readOnly = !Detail::ImplOf(conn).Tx && d.S().ReadsOnly();
+    const bool readOnly = !readWrite && !Detail::ImplOf(conn).Tx && d.S().ReadsOnly();
     try {
         d.Open(readOnly);
     } catch (const EFbError &e) {
-        if (!readOnly || !Detail::TStatementImpl::IsReadOnlyViolation(e)) throw;
+        if (!readOnly || !IsReadOnlyViolation(e)) throw;
         d.S().WritesAfterAll = true;
         d.Open(false);
     }
@@ -1534,7 +1528,7 @@ bool TFbCursor::Next(TFbRow &row)
         d.Finish(false);
         // A select that writes through a function fails in a read-only transaction: before any row
         // was given, it opens again read-write.
-        if (!d.ReadOnly || d.Delivered || !Detail::TStatementImpl::IsReadOnlyViolation(err)) throw err;
+        if (!d.ReadOnly || d.Delivered || !IsReadOnlyViolation(err)) throw err;
         s.WritesAfterAll = true;
         d.Open(false);
         return Next(row);

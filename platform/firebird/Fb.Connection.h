@@ -159,12 +159,14 @@ private:
 
 // A select read one row at a time, so that no more than one row of the result is held. It runs in
 // the connection's open transaction, or in one of its own that commits once the last row is read
-// (or when the cursor goes); that one is read-only for a select that runs no procedure, as above.
-// The connection must stay open while the cursor lives. A statement without a cursor (RETURNING)
-// gives its one row.
+// (or when the cursor goes); that one is read-only for a select that runs no procedure, as above,
+// unless `readWrite`. A select that writes after rows were given fails (IsReadOnlyViolation): the
+// caller may drop those rows and open it again with `readWrite`. The connection must stay open
+// while the cursor lives. A statement without a cursor (RETURNING) gives its one row.
 class TFbCursor {
 public:
-    TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params = {});  // EFbError on failure
+    // EFbError on failure
+    TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params = {}, bool readWrite = false);
     ~TFbCursor();
     TFbCursor(const TFbCursor &) = delete;
     TFbCursor &operator=(const TFbCursor &) = delete;

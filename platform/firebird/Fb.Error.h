@@ -55,4 +55,7 @@ private:
     QString FParamName;
 };
 
+// A write in a read-only transaction ("attempted update during read-only transaction").
+bool IsReadOnlyViolation(const EFbError &e);
+
 }  // namespace Fb

@@ -97,6 +97,34 @@ TEST_F(FbReadOnlyTest, AProcedureThatWritesAfterItsFirstRowGivesEveryRowOnce)
     EXPECT_EQ(row.at(0).AsInt64(), 1);
 }
 
+// A function that writes from the second row on: a cursor that gave the first row fails rather
+// than give it again; opened read-write it gives every row.
+TEST_F(FbReadOnlyTest, ACursorThatWroteAfterItsFirstRowFailsAndRunsReadWriteWhenAsked)
+{
+    Conn->ExecSQL(QStringLiteral("INSERT INTO T VALUES (2, 'dois')"));
+    Conn->ExecSQL(QStringLiteral("CREATE FUNCTION ANOTA2 (N INTEGER) RETURNS INTEGER AS BEGIN IF (N > 1) THEN "
+                                 "INSERT INTO LOG VALUES (:N); RETURN N; END"));
+    const QString sql = QStringLiteral("SELECT ANOTA2(ID) FROM T ORDER BY ID");
+    {
+        TFbCursor cursor(*Conn, sql);
+        TFbRow row;
+        ASSERT_TRUE(cursor.Next(row));
+        try {
+            cursor.Next(row);
+            FAIL();
+        } catch (const EFbError &e) {
+            EXPECT_TRUE(IsReadOnlyViolation(e)) << e.what();
+        }
+    }
+    std::vector<int64_t> got;
+    TFbCursor cursor(*Conn, sql, {}, true);
+    TFbRow row;
+    while (cursor.Next(row))
+        got.push_back(row.at(0).AsInt64());
+    EXPECT_EQ(got, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(Conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM LOG")).Rows.at(0).at(0).AsInt64(), 1);
+}
+
 TEST_F(FbReadOnlyTest, AProbeRunReadsInOneReadOnlyTransactionAndKeepsItsStatements)
 {
     const QString exists = QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NOME");

@@ -85,6 +85,17 @@ TEST_F(QueryEngineTest, OpenOnAProcedureThatWritesBetweenItsRowsLoadsEveryRowOnc
     EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
     q->Close();
     EXPECT_EQ(Column(QStringLiteral("SELECT V FROM LOG")), std::vector<QString>{QStringLiteral("2")});
+    // A function that writes from the second row on: the loaded row goes and the select runs again.
+    Exec({"CREATE TABLE T (ID INTEGER)", "INSERT INTO T VALUES (1)", "INSERT INTO T VALUES (2)", "INSERT INTO T VALUES (3)",
+          "CREATE FUNCTION ANOTA (N INTEGER) RETURNS INTEGER AS BEGIN IF (N > 1) THEN INSERT INTO LOG VALUES (:N); "
+          "RETURN N; END"});
+    q->Reset().Add(QStringLiteral("SELECT ANOTA(ID) FROM T ORDER BY ID")).Open();
+    got.clear();
+    for (q->DataSet().First(); !q->DataSet().Eof(); q->DataSet().Next())
+        got.push_back(q->DataSet().Fields(0).AsInteger());
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+    q->Close();
+    EXPECT_EQ(Column(QStringLiteral("SELECT LIST(V) FROM LOG")), std::vector<QString>{QStringLiteral("2,2,3")});
 }
 
 // Three parameter rows with and without the returned rows: every row runs either way.
