@@ -1271,19 +1271,29 @@ struct Detail::TStatementImpl {
         return select.match(Sql).hasMatch() && !locks.match(Sql).hasMatch();
     }
 
-    // Runs `body` read-only when the statement only reads, and once more read-write when it wrote
-    // after all (a selectable procedure that changes rows).
+    // Prepares the statement and runs `body` read-only when it only reads, read-write when its
+    // plan runs a procedure (known once prepared, before it ran), and once more read-write when it
+    // wrote after all (a function that changes rows).
     template <class F>
     int64_t InReadingTransaction(F &&body)
     {
+        struct TWritable {};
         const bool readOnly = ReadsOnly();
         try {
-            return InTransaction(body, nullptr, readOnly);
+            return InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+                Prepare(st, tx);
+                if (readOnly && !ReadsOnly()) throw TWritable();
+                return body(st, tx);
+            }, nullptr, readOnly);
+        } catch (const TWritable &) {
         } catch (const EFbError &e) {
             if (!readOnly || !IsReadOnlyViolation(e)) throw;
+            WritesAfterAll = true;
         }
-        WritesAfterAll = true;
-        return InTransaction(body, nullptr, false);
+        return InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+            Prepare(st, tx);
+            return body(st, tx);
+        }, nullptr, false);
     }
 
 
@@ -1370,7 +1380,6 @@ int64_t TFbStatement::Execute(const TFbParams &params, TFbResult *rows, int row)
 {
     auto &d = *FImpl;
     return d.InReadingTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
-        d.Prepare(st, tx);
         d.ResolveParams(params);
         return d.RunOnce(st, tx, row, rows);
     });

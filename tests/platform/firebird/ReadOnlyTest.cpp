@@ -23,6 +23,9 @@ protected:
             // One that writes after handing out its first row.
             QStringLiteral("CREATE PROCEDURE P2 RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; INSERT INTO LOG VALUES (2); "
                            "X = 2; SUSPEND; X = 3; SUSPEND; END"),
+            // One whose run before the write moves a sequence, which no rollback takes back.
+            QStringLiteral("CREATE PROCEDURE P3 RETURNS (X INTEGER) AS BEGIN X = GEN_ID(SEQ, 1); SUSPEND; "
+                           "INSERT INTO LOG VALUES (3); X = 0; SUSPEND; END"),
         };
     }
 };
@@ -90,6 +93,12 @@ TEST_F(FbReadOnlyTest, AProcedureThatWritesAfterItsFirstRowGivesEveryRowOnce)
         EXPECT_EQ(got, (std::vector<int64_t>{1, 2, 3})) << text.toStdString();
     }
     EXPECT_EQ(logRows(), 3);
+    // Run once, not tried read-only first: the sequence moves by one per select.
+    for (int64_t n = 1; n <= 2; ++n) {
+        const TFbResult r = Conn->OpenQuery(QStringLiteral("SELECT X FROM P3"));
+        ASSERT_EQ(r.Rows.size(), 2u);
+        EXPECT_EQ(r.Rows[0].at(0).AsInt64(), n);
+    }
     // Selects from tables still read in read-only transactions.
     TFbCursor cursor(*Conn, kReadOnly);
     TFbRow row;
