@@ -196,14 +196,14 @@ void TFPDFExt::AddPage(TOrientacao aOrientacao)
     Verificar();
 }
 
-void TFPDFExt::DesenharTexto(void *aPagina, double x, double yBase, const QByteArray &aBytes, const TFonte &aFonte,
+void TFPDFExt::DesenharTexto(void *aPagina, double x, double yPdf, const QByteArray &aBytes, const TFonte &aFonte,
                              double aTamanho, const TCor &aCor)
 {
     HPDF_Page p = P(aPagina);
     HPDF_Page_SetRGBFill(p, aCor.R / 255.f, aCor.G / 255.f, aCor.B / 255.f);
     HPDF_Page_BeginText(p);
     HPDF_Page_SetFontAndSize(p, aFonte.Fonte, static_cast<HPDF_REAL>(aTamanho));
-    HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(Pt(x)), static_cast<HPDF_REAL>(YPdf(yBase)), aBytes.constData());
+    HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(Pt(x)), static_cast<HPDF_REAL>(yPdf), aBytes.constData());
     HPDF_Page_EndText(p);
     Verificar();
 }
@@ -212,12 +212,12 @@ void TFPDFExt::EscreverTexto(double x, double yBase, const QString &txt)
 {
     if (!FFonteAtual) throw EPdfError(QStringLiteral("No font has been selected"));
     if (!FAliasNb.isEmpty() && txt.contains(FAliasNb)) {
-        FAdiados.push_back({PageNo() - 1, x, yBase, FFonteAtual, FTamanhoPt, FCorTexto, txt});
+        FAdiados.push_back({PageNo() - 1, x, YPdf(yBase), FFonteAtual, FTamanhoPt, FCorTexto, txt});
         return;
     }
     QByteArray bytes = Rtl::ToCp1252(txt);
     bytes.replace('\0', ' ');
-    DesenharTexto(FPagina, x, yBase, bytes, *FFonteAtual, FTamanhoPt, FCorTexto);
+    DesenharTexto(FPagina, x, YPdf(yBase), bytes, *FFonteAtual, FTamanhoPt, FCorTexto);
 }
 
 void TFPDFExt::Cell(double w, double h, const QString &txt, const QString &border, int ln, const QString &align,
@@ -412,7 +412,7 @@ QByteArray TFPDFExt::Output()
     for (const TTextoAdiado &t : FAdiados) {
         QString texto = t.Texto;
         texto.replace(FAliasNb, total);
-        DesenharTexto(FPaginas[t.Pagina], t.X, t.Y, Rtl::ToCp1252(texto), *t.Fonte, t.Tamanho, t.Cor);
+        DesenharTexto(FPaginas[t.Pagina], t.X, t.YPdf, Rtl::ToCp1252(texto), *t.Fonte, t.Tamanho, t.Cor);
     }
     FAdiados.clear();
     HPDF_SaveToStream(FDoc->Doc);

@@ -101,7 +101,7 @@ private:
     struct TFonte;
     struct TTextoAdiado {
         int Pagina;
-        double X, Y;
+        double X, YPdf;  // the page's own height is gone by output time
         const TFonte *Fonte;
         double Tamanho;
         TCor Cor;
@@ -114,7 +114,7 @@ private:
     void AplicarCorTraco();
     void AplicarCorPreenchimento(const TCor &aCor);
     void EscreverTexto(double x, double yBase, const QString &txt);
-    void DesenharTexto(void *aPagina, double x, double yBase, const QByteArray &aBytes, const TFonte &aFonte,
+    void DesenharTexto(void *aPagina, double x, double yPdf, const QByteArray &aBytes, const TFonte &aFonte,
                        double aTamanho, const TCor &aCor);
     void Barras(int aSimbologia, double x, double y, const QString &aCodigo, double aModulo, double aAltura);
     const TFonte &Fonte(const QString &aFamilia, const QString &aEstilo);

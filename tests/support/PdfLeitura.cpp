@@ -39,7 +39,7 @@ std::vector<TPdfPalavra> PdfPalavras(const QByteArray &aPdf)
     const QString html = QString::fromUtf8(Executar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arq.Caminho, QStringLiteral("-")}));
     static const QRegularExpression rePagina(QStringLiteral("<page "));
     static const QRegularExpression rePalavra(QStringLiteral(
-        R"(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)"));
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re"));
     constexpr double mm = 25.4 / 72.0;
     std::vector<TPdfPalavra> palavras;
     int pagina = 0;
