@@ -233,9 +233,10 @@ void TFPDFExt::Cell(double w, double h, const QString &txt, const QString &borde
     HPDF_Page p = P(FPagina);
     const bool moldura = border == QLatin1String("1");
     if (fill || moldura) {
+        // Colours may not change while a path is open.
+        if (fill) AplicarCorPreenchimento(FCorFundo);
         HPDF_Page_Rectangle(p, static_cast<HPDF_REAL>(Pt(FX)), static_cast<HPDF_REAL>(YPdf(FY + h)),
                             static_cast<HPDF_REAL>(Pt(w)), static_cast<HPDF_REAL>(Pt(h)));
-        if (fill) AplicarCorPreenchimento(FCorFundo);
         if (fill && moldura)
             HPDF_Page_FillStroke(p);
         else if (fill)
@@ -288,14 +289,14 @@ void TFPDFExt::Line(double x1, double y1, double x2, double y2)
 void TFPDFExt::Rect(double x, double y, double w, double h, const QString &style)
 {
     HPDF_Page p = P(FPagina);
+    const QString s = style.toUpper();
+    const bool preencher = s == QLatin1String("F") || s == QLatin1String("FD") || s == QLatin1String("DF");
+    if (preencher) AplicarCorPreenchimento(FCorFundo);
     HPDF_Page_Rectangle(p, static_cast<HPDF_REAL>(Pt(x)), static_cast<HPDF_REAL>(YPdf(y + h)),
                         static_cast<HPDF_REAL>(Pt(w)), static_cast<HPDF_REAL>(Pt(h)));
-    const QString s = style.toUpper();
     if (s == QLatin1String("F")) {
-        AplicarCorPreenchimento(FCorFundo);
         HPDF_Page_Fill(p);
-    } else if (s == QLatin1String("FD") || s == QLatin1String("DF")) {
-        AplicarCorPreenchimento(FCorFundo);
+    } else if (preencher) {
         HPDF_Page_FillStroke(p);
     } else {
         HPDF_Page_Stroke(p);
