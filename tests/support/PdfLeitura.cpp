@@ -64,7 +64,7 @@ std::vector<TPdfPalavra> PdfPalavras(const QByteArray &aPdf)
 QString PdfTexto(const QByteArray &aPdf)
 {
     TArquivoPdf arq(aPdf);
-    QString t = QString::fromUtf8(Executar(QStringLiteral("pdftotext"), {arq.Caminho, QStringLiteral("-")}));
+    QString t = QString::fromUtf8(Executar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arq.Caminho, QStringLiteral("-")}));
     return t.simplified();
 }
 

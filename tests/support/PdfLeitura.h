@@ -13,7 +13,7 @@ struct TPdfPalavra {
 };
 
 std::vector<TPdfPalavra> PdfPalavras(const QByteArray &aPdf);
-// The words of one page joined by blanks in reading order (pdftotext without layout).
+// The text line by line as laid out (pdftotext -layout), every run of blanks and line ends made one blank.
 QString PdfTexto(const QByteArray &aPdf);
 QString PdfInfo(const QByteArray &aPdf);
 QString PdfFontes(const QByteArray &aPdf);

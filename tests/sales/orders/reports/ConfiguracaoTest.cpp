@@ -10,6 +10,7 @@ const QString Chave = QStringLiteral("Tarvondo.Relatorio.ImpressaoPedidoDeVenda"
 
 TEST_F(RelatorioTest, FirstReadInsertsTheDefaultsAndTheSecondFindsThem)
 {
+    CriarBanco();
     auto dao = TConfigurcaoRelatorioDAOFirebird::New(Sessao());
     auto c = dao->ObterConfiguracao(Chave, TConfigPadrao{QStringLiteral("A4"), 7, TOrientacaoPapel::Paisagem});
     ASSERT_TRUE(c);
@@ -31,7 +32,7 @@ TEST_F(RelatorioTest, FirstReadInsertsTheDefaultsAndTheSecondFindsThem)
     EXPECT_EQ(c->Copias(), 0);
     EXPECT_EQ(c->NomeUsuario(), QStringLiteral("Ana"));
     EXPECT_EQ(c->Empresa().RazaoSocial(), QStringLiteral("AUTO PEÇAS VALE LTDA"));
-    EXPECT_EQ(c->Empresa().Cnpj(), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(c->Empresa().Cnpj(), QStringLiteral("99.888.777/0001-66"));
     EXPECT_EQ(c->Empresa().DDD1(), QStringLiteral("47"));
     EXPECT_EQ(c->Empresa().Logotipo(), Sessao().Empresa().LogotipoEmpresa());
     EXPECT_EQ(Valor(QStringLiteral("SELECT MARGEM || '|' || TAMANHOFONTE || '|' || ORIENTACAO || '|' || "
@@ -55,6 +56,7 @@ TEST_F(RelatorioTest, FirstReadInsertsTheDefaultsAndTheSecondFindsThem)
 
 TEST_F(RelatorioTest, TheCallersTransactionIsLeftToTheCaller)
 {
+    CriarBanco();
     TDbEngineAbstract *engine = Sessao().RepositorioLocal();
     engine->StartTx();
     auto c = TConfigurcaoRelatorioDAOFirebird::New(Sessao())->ObterConfiguracao(Chave, PadraoPedido);
@@ -67,6 +69,7 @@ TEST_F(RelatorioTest, TheCallersTransactionIsLeftToTheCaller)
 
 TEST_F(RelatorioTest, ANumberColumnThatIsNotANumberRaisesAndRollsBackItsOwnTransaction)
 {
+    CriarBanco();
     Exec({QStringLiteral("INSERT INTO CFGREL (DESCRICAO, MARGEM, TAMANHOFONTE) VALUES ('%1', 'x', '7')").arg(Chave)});
     EXPECT_THROW(TConfigurcaoRelatorioDAOFirebird::New(Sessao())->ObterConfiguracao(Chave, PadraoPedido), EConvertError);
     EXPECT_FALSE(Sessao().RepositorioLocal()->InTransaction());
@@ -74,6 +77,7 @@ TEST_F(RelatorioTest, ANumberColumnThatIsNotANumberRaisesAndRollsBackItsOwnTrans
 
 TEST_F(RelatorioTest, ViewerPermissionsComeFromTheRowInTheirOrder)
 {
+    CriarBanco();
     Exec({QStringLiteral("INSERT INTO CFGREL (DESCRICAO, MARGEM, TAMANHOFONTE, NAOIMPPREV, ENVIARWHATSAPPPREV) "
                          "VALUES ('%1', '1', '7', 'SIM', 'SIM')")
               .arg(Chave)});

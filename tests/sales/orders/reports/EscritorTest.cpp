@@ -103,10 +103,10 @@ TEST_F(RelatorioTest, GreyCellFillsThenLeavesBlackAndLevelZeroFillsNothing)
         yZero = w.Documento().GetY();
         w.CelulaComFundo(20, QString(), V, 1, 1, 0, 0, V);
     });
-    const QImage pg = PdfPagina(pdf, 1, 254);
-    EXPECT_EQ(qGray(PixelMm(pg, 15, yCinza + 1.5)), 240);
-    EXPECT_EQ(qGray(PixelMm(pg, 15, yPreto + 1.5)), 0);
-    EXPECT_EQ(qGray(PixelMm(pg, 15, yZero + 1.5)), 255);
+    const QImage pg = PdfPagina(pdf, 1, 127);
+    EXPECT_EQ(qGray(PixelMm(pg, 15, yCinza + 1.5, 5)), 240);
+    EXPECT_EQ(qGray(PixelMm(pg, 15, yPreto + 1.5, 5)), 0);
+    EXPECT_EQ(qGray(PixelMm(pg, 15, yZero + 1.5, 5)), 255);
 }
 
 TEST_F(RelatorioTest, LineBreaksCountNPlusOneAndNoneBelowZero)
@@ -223,9 +223,9 @@ TEST_F(RelatorioTest, ControlNumberBarCodeInTheHeaderThenReset)
     w.SetNumeroControleBarras(1234);
     const QByteArray pdf = Gerar(w, *cfg, [] {});
     EXPECT_EQ(w.NumeroControleBarras(), 0);
-    const QImage pg = PdfPagina(pdf, 1, 254);
+    const QImage pg = PdfPagina(pdf, 1, 127);
     // Start pattern of the code at the top-left: four narrow elements of 0.5 mm.
-    EXPECT_LT(qGray(PixelMm(pg, 10.25, 14)), 128);
-    EXPECT_GT(qGray(PixelMm(pg, 10.75, 14)), 128);
-    EXPECT_LT(qGray(PixelMm(pg, 11.25, 14)), 128);
+    EXPECT_LT(qGray(PixelMm(pg, 10.25, 14, 5)), 128);
+    EXPECT_GT(qGray(PixelMm(pg, 10.75, 14, 5)), 128);
+    EXPECT_LT(qGray(PixelMm(pg, 11.25, 14, 5)), 128);
 }

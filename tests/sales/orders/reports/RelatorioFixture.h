@@ -1,5 +1,5 @@
 #pragma once
-// A session on a fresh local file with a company and a seller, and the outputs of a print replaced:
+// A session with a company and a seller (its local file made by the tests that read settings), and the outputs of a print replaced:
 // a viewer that records what it is told, printers that write the PDF into the test folder, and an
 // opener that records the address.
 #include "../../session/SessaoFixture.h"
@@ -74,11 +74,9 @@ protected:
     void SetUp() override
     {
         SessaoTest::SetUp();
-        CriarBanco();
-        qputenv("TMPDIR", TempPath().toLocal8Bit());
         auto &e = Sessao().Empresa();
         e.SetRazaoSocial(QStringLiteral("AUTO PEÇAS VALE LTDA"));
-        e.SetEmpCNPJ(QStringLiteral("11.222.333/0001-81"));
+        e.SetEmpCNPJ(QStringLiteral("99.888.777/0001-66"));
         e.SetEmpIE(QStringLiteral("254.112.334"));
         e.SetEmpLogradouro(QStringLiteral("Rua das Flores "));
         e.SetEmpNumero(QStringLiteral(" 120"));
@@ -129,6 +127,9 @@ protected:
     QByteArray Gerar(TRelatorioFPDF &w, TConfiguracaoRelatorio &cfg, const std::function<void()> &desenho,
                      const QString &titulo = QStringLiteral("Teste"))
     {
+        // Temporary files land in the test's folder (set here: the shared model database is made
+        // under the real temporary folder the first time a test needs it).
+        qputenv("TMPDIR", TempPath().toLocal8Bit());
         TOrigemTeste origem;
         origem.Desenho = desenho;
         w.SetSaida(Saida());
@@ -141,8 +142,8 @@ protected:
     std::shared_ptr<TArquivosTemporarios> FTemporarios;
 };
 
-// Grey value of the pixel at a point given in millimetres, on a page rendered at 10 px/mm.
-inline QRgb PixelMm(const QImage &pagina, double xMm, double yMm)
+// The pixel at a point given in millimetres, on a page rendered at 10 px/mm (254 dpi) unless told.
+inline QRgb PixelMm(const QImage &pagina, double xMm, double yMm, double pxPorMm = 10)
 {
-    return pagina.pixel(static_cast<int>(xMm * 10), static_cast<int>(yMm * 10));
+    return pagina.pixel(static_cast<int>(xMm * pxPorMm), static_cast<int>(yMm * pxPorMm));
 }
