@@ -115,13 +115,20 @@ void TFPDFExt::SetFont(const QString &aFamily, const QString &aStyle, double aSi
 
 void TFPDFExt::SetFontSize(double aSize) { FTamanhoPt = aSize; }
 
-double TFPDFExt::GetStringWidth(const QString &aTexto) const
+double TFPDFExt::GetStringWidth(const QString &aTexto) const { return LarguraBytes(Rtl::ToCp1252(aTexto)); }
+
+double TFPDFExt::LarguraBytes(const QByteArray &aBytes) const
 {
     if (!FFonteAtual) throw EPdfError(QStringLiteral("No font has been selected"));
-    const QByteArray bytes = Rtl::ToCp1252(aTexto);
     double soma = 0;
-    for (char c : bytes) soma += FFonteAtual->Larguras[static_cast<unsigned char>(c)];
+    for (char c : aBytes) soma += FFonteAtual->Larguras[static_cast<unsigned char>(c)];
     return soma * FTamanhoPt / 1000.0 / K;
+}
+
+double TFPDFExt::GetCharWidth(char aCaractere) const
+{
+    if (!FFonteAtual) throw EPdfError(QStringLiteral("No font has been selected"));
+    return FFonteAtual->Larguras[static_cast<unsigned char>(aCaractere)] * FTamanhoPt / 1000.0 / K;
 }
 
 static TCor CorDe(int r, int g, int b)
@@ -154,7 +161,10 @@ void TFPDFExt::AplicarCorTraco()
 
 void TFPDFExt::AplicarCorPreenchimento(const TCor &aCor)
 {
+    if (FCorPdfValida && FCorPdf == aCor) return;
     HPDF_Page_SetRGBFill(P(FPagina), aCor.R / 255.f, aCor.G / 255.f, aCor.B / 255.f);
+    FCorPdf = aCor;
+    FCorPdfValida = true;
 }
 
 void TFPDFExt::IniciarPagina(TOrientacao aOrientacao)
@@ -170,6 +180,7 @@ void TFPDFExt::IniciarPagina(TOrientacao aOrientacao)
     Verificar();
     FPagina = pagina;
     FPaginas.push_back(pagina);
+    FCorPdfValida = false;
     FX = FMargemEsq;
     FY = FMargemTopo;
 }
@@ -200,7 +211,10 @@ void TFPDFExt::DesenharTexto(void *aPagina, double x, double yPdf, const QByteAr
                              double aTamanho, const TCor &aCor)
 {
     HPDF_Page p = P(aPagina);
-    HPDF_Page_SetRGBFill(p, aCor.R / 255.f, aCor.G / 255.f, aCor.B / 255.f);
+    if (aPagina == FPagina)
+        AplicarCorPreenchimento(aCor);
+    else
+        HPDF_Page_SetRGBFill(p, aCor.R / 255.f, aCor.G / 255.f, aCor.B / 255.f);
     HPDF_Page_BeginText(p);
     HPDF_Page_SetFontAndSize(p, aFonte.Fonte, static_cast<HPDF_REAL>(aTamanho));
     HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(Pt(x)), static_cast<HPDF_REAL>(yPdf), aBytes.constData());
@@ -208,16 +222,19 @@ void TFPDFExt::DesenharTexto(void *aPagina, double x, double yPdf, const QByteAr
     Verificar();
 }
 
-void TFPDFExt::EscreverTexto(double x, double yBase, const QString &txt)
+void TFPDFExt::EscreverTexto(double x, double yBase, const QString &txt, const QByteArray &aBytes)
 {
     if (!FFonteAtual) throw EPdfError(QStringLiteral("No font has been selected"));
     if (!FAliasNb.isEmpty() && txt.contains(FAliasNb)) {
         FAdiados.push_back({PageNo() - 1, x, YPdf(yBase), FFonteAtual, FTamanhoPt, FCorTexto, txt});
         return;
     }
-    QByteArray bytes = Rtl::ToCp1252(txt);
-    bytes.replace('\0', ' ');
-    DesenharTexto(FPagina, x, YPdf(yBase), bytes, *FFonteAtual, FTamanhoPt, FCorTexto);
+    if (aBytes.contains('\0')) {
+        QByteArray bytes = aBytes;
+        DesenharTexto(FPagina, x, YPdf(yBase), bytes.replace('\0', ' '), *FFonteAtual, FTamanhoPt, FCorTexto);
+    } else {
+        DesenharTexto(FPagina, x, YPdf(yBase), aBytes, *FFonteAtual, FTamanhoPt, FCorTexto);
+    }
 }
 
 void TFPDFExt::Cell(double w, double h, const QString &txt, const QString &border, int ln, const QString &align,
@@ -252,14 +269,15 @@ void TFPDFExt::Cell(double w, double h, const QString &txt, const QString &borde
         if (border.contains(QLatin1Char('B'))) Line(x, y + h, x + w, y + h);
     }
     if (!txt.isEmpty()) {
+        const QByteArray bytes = Rtl::ToCp1252(txt);
         double dx;
         if (align == QLatin1String("R"))
-            dx = w - FMargemCelula - GetStringWidth(txt);
+            dx = w - FMargemCelula - LarguraBytes(bytes);
         else if (align == QLatin1String("C"))
-            dx = (w - GetStringWidth(txt)) / 2;
+            dx = (w - LarguraBytes(bytes)) / 2;
         else
             dx = FMargemCelula;
-        EscreverTexto(FX + dx, FY + .5 * h + .3 * FTamanhoPt / K, txt);
+        EscreverTexto(FX + dx, FY + .5 * h + .3 * FTamanhoPt / K, txt, bytes);
     }
     Verificar();
     FUltimaAltura = h;
@@ -274,7 +292,7 @@ void TFPDFExt::Cell(double w, double h, const QString &txt, const QString &borde
 void TFPDFExt::Text(double x, double y, const QString &txt)
 {
     if (!FPagina) throw EPdfError(QStringLiteral("No page has been added yet"));
-    EscreverTexto(x, y, txt);
+    EscreverTexto(x, y, txt, Rtl::ToCp1252(txt));
 }
 
 void TFPDFExt::Line(double x1, double y1, double x2, double y2)

@@ -47,6 +47,8 @@ public:
     double FontSizePt() const { return FTamanhoPt; }
     // Width of a text in the current font, in millimetres.
     double GetStringWidth(const QString &aTexto) const;
+    // Width of one WinAnsi character in the current font, in millimetres.
+    double GetCharWidth(char aCaractere) const;
 
     // Grey when green is -1 (or all three are 0), as FPDF's colour setters.
     void SetDrawColor(int r, int g = -1, int b = -1);
@@ -113,7 +115,8 @@ private:
     void AplicarFonte();
     void AplicarCorTraco();
     void AplicarCorPreenchimento(const TCor &aCor);
-    void EscreverTexto(double x, double yBase, const QString &txt);
+    void EscreverTexto(double x, double yBase, const QString &txt, const QByteArray &aBytes);
+    double LarguraBytes(const QByteArray &aBytes) const;
     void DesenharTexto(void *aPagina, double x, double yPdf, const QByteArray &aBytes, const TFonte &aFonte,
                        double aTamanho, const TCor &aCor);
     void Barras(int aSimbologia, double x, double y, const QString &aCodigo, double aModulo, double aAltura);
@@ -138,6 +141,8 @@ private:
     double FMargemEsq = 10, FMargemTopo = 10, FMargemDir = 10, FMargemInferior = 20, FMargemCelula = 1;
     double FX = 0, FY = 0, FUltimaAltura = 0;
     bool FNoCabecalho = false;
+    bool FCorPdfValida = false;  // FCorPdf is the fill colour the current page has
+    TCor FCorPdf;
     std::function<void()> FHeader;
     QString FAliasNb;
     std::vector<TTextoAdiado> FAdiados;

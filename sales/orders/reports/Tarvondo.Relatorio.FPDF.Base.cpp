@@ -73,7 +73,7 @@ const TConfiguracaoRelatorio &TRelatorioFPDF::Configuracao() const
 
 double TRelatorioFPDF::LarguraCelula(int aCaracteres) const
 {
-    return aCaracteres < 0 ? 0 : FFPDF->GetStringWidth(QString(aCaracteres + 1, QLatin1Char('-')));
+    return aCaracteres < 0 ? 0 : (aCaracteres + 1) * FFPDF->GetCharWidth('-');
 }
 
 IRelatorio &TRelatorioFPDF::Celula(int aLargura, const QString &aTexto, double, int aQuebra, int aAlinhamento,

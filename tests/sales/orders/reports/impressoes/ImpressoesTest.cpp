@@ -1,5 +1,5 @@
 // The order and return prints, read back from the PDF the viewer received.
-#include "RelatorioFixture.h"
+#include "../RelatorioFixture.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Devolucao.Model.h"
