@@ -9,13 +9,8 @@
 const QString TImpressaoDevolucao::Descricao = QStringLiteral("Tarvondo.Relatorio.ImpressaoDevolucao");
 
 namespace {
-struct TColuna {
-    int Largura;
-    const char *Linha1;
-    const char *Linha2;
-};
 // The item table, 16 columns.
-constexpr TColuna Colunas[] = {{8, "Código", ""},       {20, "Código fábrica", ""}, {25, "Descrição", ""},
+constexpr TRelatorioBase::TColunaTabela Colunas[] = {{8, "Código", ""},       {20, "Código fábrica", ""}, {25, "Descrição", ""},
                                {5, "CST", "CSOSN"},     {4, "CFOP", ""},            {4, "Unid", ""},
                                {9, "Qtde", "envio"},    {10, "Valor", "unitário"},  {10, "Valor", "total"},
                                {10, "Base", "cálc.icms"}, {10, "Valor", "icms"},    {8, "Alíquota", "icms"},
@@ -120,20 +115,7 @@ void TImpressaoDevolucao::ImprimirDetalhes()
     R().PularLinhas(0);
 }
 
-void TImpressaoDevolucao::ImprimirCabecalhoProdutos()
-{
-    Titulo(QStringLiteral("PRODUTOS"));
-    R().FontePadrao();
-    R().SetTamanhoFonte(7).Negrito().SetCorFonte(3).SetCorFundoRGB(237, 44, 58);
-    for (int linha = 0; linha < 2; ++linha)
-        for (int i = 0; i < NumColunas; ++i)
-            R().Celula(Colunas[i].Largura, QString::fromUtf8(linha == 0 ? Colunas[i].Linha1 : Colunas[i].Linha2),
-                       IRelatorio::ValorNaoInformado, i == NumColunas - 1 ? NovaLinha : Direita, AlinhaEsquerda,
-                       linha == 0 ? 6 : 4, true, IRelatorio::ValorNaoInformado);
-    R().CorFonteConfigurada().Normal();
-    R().FontePadrao();
-    R().SetCorFundoRGB(0, -1, -1);
-}
+void TImpressaoDevolucao::ImprimirCabecalhoProdutos() { CabecalhoProdutos(Colunas, NumColunas, 7); }
 
 void TImpressaoDevolucao::ImprimirItens()
 {

@@ -187,26 +187,10 @@ void TImpressaoPedidoDeVenda::ImprimirDetalhes()
 
 void TImpressaoPedidoDeVenda::ImprimirCabecalhoProdutos()
 {
-    Titulo(QStringLiteral("PRODUTOS"));
-    R().FontePadrao();
-    R().SetTamanhoFonte(8).Negrito().SetCorFonte(3).SetCorFundoRGB(237, 44, 58);
-    struct TColuna {
-        int Largura;
-        const char *Linha1;
-        const char *Linha2;
-    };
-    static const TColuna colunas[] = {{9, "Código", ""},  {20, "Código fábrica", ""}, {30, "Descrição", ""},
-                                      {3, "Und", ""},     {9, "Qtde", "pedido"},       {12, "Valor", "unitário"},
-                                      {12, "Valor", "total"}};
-    constexpr int n = static_cast<int>(std::size(colunas));
-    for (int linha = 0; linha < 2; ++linha)
-        for (int i = 0; i < n; ++i)
-            R().Celula(colunas[i].Largura, QString::fromUtf8(linha == 0 ? colunas[i].Linha1 : colunas[i].Linha2),
-                       IRelatorio::ValorNaoInformado, i == n - 1 ? NovaLinha : Direita, AlinhaEsquerda,
-                       linha == 0 ? 6 : 4, true, IRelatorio::ValorNaoInformado);
-    R().CorFonteConfigurada().Normal();
-    R().FontePadrao();
-    R().SetCorFundoRGB(0, -1, -1);
+    static const TColunaTabela colunas[] = {{9, "Código", ""},  {20, "Código fábrica", ""}, {30, "Descrição", ""},
+                                            {3, "Und", ""},     {9, "Qtde", "pedido"},       {12, "Valor", "unitário"},
+                                            {12, "Valor", "total"}};
+    CabecalhoProdutos(colunas, static_cast<int>(std::size(colunas)), 8);
 }
 
 void TImpressaoPedidoDeVenda::ImprimirItens()

@@ -50,6 +50,22 @@ IRelatorio &TRelatorioBase::Titulo(const QString &aTexto)
     return R().TextoCentralizado(aTexto, false, {}).LinhaHorizontal().PularLinhas(0);
 }
 
+void TRelatorioBase::CabecalhoProdutos(const TColunaTabela *aColunas, int aQuantidade, double aTamanhoFonte)
+{
+    constexpr int branco = 3, bordaSuperior = 6, bordaInferior = 4;
+    Titulo(QStringLiteral("PRODUTOS"));
+    R().FontePadrao();
+    R().SetTamanhoFonte(aTamanhoFonte).Negrito().SetCorFonte(branco).SetCorFundoRGB(237, 44, 58);
+    for (int linha = 0; linha < 2; ++linha)
+        for (int i = 0; i < aQuantidade; ++i)
+            R().Celula(aColunas[i].Largura, QString::fromUtf8(linha == 0 ? aColunas[i].Linha1 : aColunas[i].Linha2),
+                       IRelatorio::ValorNaoInformado, i == aQuantidade - 1 ? NovaLinha : Direita, AlinhaEsquerda,
+                       linha == 0 ? bordaSuperior : bordaInferior, true, IRelatorio::ValorNaoInformado);
+    R().CorFonteConfigurada().Normal();
+    R().FontePadrao();
+    R().SetCorFundoRGB(0, -1, -1);
+}
+
 QString TRelatorioUtils::ACV(double aValor, int aCasasDecimais, bool aLimpo)
 {
     static const double potencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};

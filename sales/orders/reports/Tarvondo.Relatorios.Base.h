@@ -28,6 +28,13 @@ public:
                     TAlinhamento aAlinhamento = AlinhaEsquerda, int aBorda = 0);
     IRelatorio &Rotulo(int aLargura, const QString &aTexto, TQuebra aQuebra = Direita);
     IRelatorio &Titulo(const QString &aTexto);  // centred "ARIAL" 10 bold, a rule and a line break
+    // The "PRODUTOS" title and the two head rows of an item table, white on red, in Courier.
+    struct TColunaTabela {
+        int Largura;
+        const char *Linha1;
+        const char *Linha2;
+    };
+    void CabecalhoProdutos(const TColunaTabela *aColunas, int aQuantidade, double aTamanhoFonte);
     IRelatorio &R() { return *FRelatorio; }
 
 protected:

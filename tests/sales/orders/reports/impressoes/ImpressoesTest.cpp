@@ -92,26 +92,20 @@ protected:
         RelatorioTest::SetUp();
         CriarBanco();
     }
-    QByteArray ImprimirPedido(const TPedidoDeVenda &p)
+    // One print of the document through the session's viewer; the PDF it received.
+    template <typename TImpressao, typename TDocumento>
+    QByteArray Imprimir(const TDocumento &aDocumento)
     {
         FVisor = std::make_shared<TVisorGravador>();
         Sessao().SetPDFController(FVisor);
-        TImpressaoPedidoDeVenda impressao(Sessao());
+        TImpressao impressao(Sessao());
         Escritor(impressao);
-        impressao.Imprimir(p);
+        impressao.Imprimir(aDocumento);
         EXPECT_TRUE(FVisor->Chamadas.contains(QStringLiteral("Exibir")));
         return FVisor->PDF;
     }
-    QByteArray ImprimirDevolucao(const TDevolucao &d)
-    {
-        FVisor = std::make_shared<TVisorGravador>();
-        Sessao().SetPDFController(FVisor);
-        TImpressaoDevolucao impressao(Sessao());
-        Escritor(impressao);
-        impressao.Imprimir(d);
-        EXPECT_TRUE(FVisor->Chamadas.contains(QStringLiteral("Exibir")));
-        return FVisor->PDF;
-    }
+    QByteArray ImprimirPedido(const TPedidoDeVenda &p) { return Imprimir<TImpressaoPedidoDeVenda>(p); }
+    QByteArray ImprimirDevolucao(const TDevolucao &d) { return Imprimir<TImpressaoDevolucao>(d); }
     std::shared_ptr<TVisorGravador> FVisor;
 };
 
