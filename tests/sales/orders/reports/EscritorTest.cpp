@@ -229,3 +229,34 @@ TEST_F(RelatorioTest, ControlNumberBarCodeInTheHeaderThenReset)
     EXPECT_GT(qGray(PixelMm(pg, 10.75, 14, 5)), 128);
     EXPECT_LT(qGray(PixelMm(pg, 11.25, 14, 5)), 128);
 }
+
+TEST_F(RelatorioTest, LogoBesideTheCompanyNameAndAnUnreadableOneRaises)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    const QString arquivo = TempFile(QStringLiteral("LOGOEMP.BMP"));
+    ASSERT_TRUE(logo.save(arquivo, "BMP"));
+    TRelatorioFPDF w(nullptr);
+    auto cfg = ConfigPadrao();
+    cfg->SetExibirCabecalhoEmpresa(true);
+    cfg->SetExibirLogotipo(true);
+    cfg->Empresa().SetLogotipo(arquivo);
+    cfg->Empresa().SetRazaoSocial(QStringLiteral("EMPRESA"));
+    const QByteArray pdf = Gerar(w, *cfg, [] {});
+    const QImage pg = PdfPagina(pdf, 1, 127);
+    // 10 mm high from the top margin, 20 mm wide.
+    EXPECT_LT(qGray(PixelMm(pg, 15, 15, 5)), 64);
+    EXPECT_GT(qGray(PixelMm(pg, 32, 15, 5)), 192);
+    const auto palavras = PdfPalavras(pdf);
+    const TPdfPalavra *nome = AcharPalavra(palavras, QStringLiteral("EMPRESA"));
+    ASSERT_NE(nome, nullptr);
+    EXPECT_LT(nome->YMax, 20) << "the name is written beside the logo, not below it";
+
+    QFile ruim(TempFile(QStringLiteral("RUIM.BMP")));
+    ASSERT_TRUE(ruim.open(QIODevice::WriteOnly));
+    ruim.write("not a picture");
+    ruim.close();
+    cfg->Empresa().SetLogotipo(ruim.fileName());
+    TRelatorioFPDF w2(nullptr);
+    EXPECT_THROW(Gerar(w2, *cfg, [] {}), Exception);
+}

@@ -1,6 +1,7 @@
 // Where a finished print goes, and the number format of the prints.
 #include "RelatorioFixture.h"
 #include "Rtl.Exception.h"
+#include "U_FUNCOES.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -160,4 +161,14 @@ TEST(ACVTest, CutsOneDecimalBeyondThenFormatsBrazilian)
     };
     for (const Caso &c : casos)
         EXPECT_EQ(TRelatorioUtils::ACV(c.Valor, c.Casas, c.Limpo), QString::fromUtf8(c.Texto)) << c.Valor << " " << c.Casas;
+}
+
+TEST(MascaraCPFTest, OnlyAValidCpfShowsDigitsSevenToNine)
+{
+    EXPECT_EQ(MascaraCPF(QStringLiteral("529.982.247-25")), QStringLiteral("***.***.247-**"));
+    EXPECT_EQ(MascaraCPF(QStringLiteral("52998224725")), QStringLiteral("***.***.247-**"));
+    EXPECT_EQ(MascaraCPF(QStringLiteral("529.982.247-26")), QString());
+    EXPECT_EQ(MascaraCPF(QStringLiteral("111.111.111-11")), QString());
+    EXPECT_EQ(MascaraCPF(QString()), QString());
+    EXPECT_EQ(MascaraCPF(QStringLiteral("529982247250")), QString()) << "twelve digits";
 }
