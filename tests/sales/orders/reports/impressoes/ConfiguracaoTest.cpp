@@ -1,5 +1,5 @@
 // The settings rows of CFGREL on the local file.
-#include "RelatorioFixture.h"
+#include "../RelatorioFixture.h"
 #include "Rtl.Exception.h"
 #include "Tarvondo.Relatorio.Configuracao.DAOFirebird.h"
 
