@@ -202,9 +202,9 @@ void TFormTelaPadrao::FormShow()
 void TFormTelaPadrao::LigaChavesEstrangeiras()
 {
     for (TEditVyr *e : findChildren<TEditVyr *>()) {
-        if (!e->ChaveEstrangeira().Habilitado() || FLigados.count(e))
+        if (!e->ChaveEstrangeira().Habilitado() || e->property("tvChaveLigada").toBool())
             continue;
-        FLigados.insert(e);
+        e->setProperty("tvChaveLigada", true);
         QPointer<TEditVyr> edit(e);
         connect(e, &TEditVyr::DblClicked, this, [this, edit] {
             if (edit)
@@ -215,7 +215,6 @@ void TFormTelaPadrao::LigaChavesEstrangeiras()
                     }
                 });
         });
-        connect(e, &QObject::destroyed, this, [this, e] { FLigados.erase(e); });
     }
 }
 

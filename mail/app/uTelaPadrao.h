@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
-#include <set>
 #include <vector>
 
 class QPainter;
@@ -94,7 +93,6 @@ private:
     bool FormKeyPress(QWidget *controle, QKeyEvent *e);
     void LigaChavesEstrangeiras();
     Ui::TJanelasDesabilitadas FDesabilitadas;
-    std::set<const TEditVyr *> FLigados;
 };
 
 // --- The statements, as text ------------------------------------------------------------------
