@@ -356,11 +356,12 @@ void TFormLocalizaPadrao::PreparaEdit()
     default: break;
     }
     EditPesquisa->setMaxLength(45);
+    // Empty in the new field's own form: no mask left over from the last one.
+    EditPesquisa->SetText(QString());
 }
 
 void TFormLocalizaPadrao::cbbCamposChange()
 {
-    EditPesquisa->SetText(QString());
     EditPesquisa->EditLabel()->SetCaption(QStringLiteral("[F3]Pesquisar por:"));
     PreparaEdit();
 }
