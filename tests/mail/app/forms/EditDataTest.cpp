@@ -178,6 +178,7 @@ TEST_F(DataEdit, CalendarOnDoubleClick)
             EXPECT_EQ(f.Date(), QDate(2020, 3, 15));
             EXPECT_EQ(f.LabelMes->text(), QStringLiteral("Março / 2020"));
             EXPECT_EQ(F_CALENDARIO, &f);
+            f.Button2->click();  // browses to another month, then gives up
             QTest::keyClick(f.Calendario, Qt::Key_Escape);
             if (f.isVisible())
                 f.reject();

@@ -168,7 +168,7 @@ TEST_F(Localiza, FixedFilterHoldingOrStaysInsideTheCompany)
 {
     auto f = Abre();
     Campo(*f, QStringLiteral("Nome"));
-    f->FiltroFixo << QStringLiteral("NOME = 'X' OR 1 = 1");
+    f->FiltroFixo << QStringLiteral("1 = 1 OR NOME = 'X'");
     f->Pesquisa(false);
     EXPECT_EQ(Nomes(Consulta), (QStringList{QStringLiteral("ANA"), QStringLiteral("ANTONIO")}));
 }
