@@ -271,32 +271,15 @@ void TFormLocalizaPadrao::FormShow()
 
     if (ZQueryLoc->Active()) {
         const int linha = ZQueryLoc->RecNo();
-        TSQL &sql = *SQLDMZ();
-        sql.Clear();
-        for (const QString &l : ZQueryLoc->SQL())
-            sql.Add(l);
-        sql.Open(*ZQueryLoc);
+        AbreSQLDMZ(*ZQueryLoc, ZQueryLoc->SQL());
         if (linha > 0 && linha <= ZQueryLoc->RecordCount())
             ZQueryLoc->SetRecNo(linha);
         if (Ui::CanFocus(DBGrid1))
             DBGrid1->setFocus(Qt::OtherFocusReason);
     } else {
-        TConsultaLocaliza c;
-        c.CamposTabela = CamposTabela;
-        c.CamposJUncao = CamposJUncao;
-        c.NomeTabela = NomeTabela;
-        c.Juncao = Juncao;
-        c.Clausula = Clausula;
-        c.FiltroFixo = FiltroFixo;
-        c.MultiEmpresa = TabelaMultiEmp;
-        c.Empresa = TSQL::CV(Variaveis().CodigoEmpresa);
+        TConsultaLocaliza c = Consulta(sgbd);
         c.SoColunas = true;
-        c.Sgbd = sgbd;
-        TSQL &sql = *SQLDMZ();
-        sql.Clear();
-        for (const QString &l : SQLLocaliza(c))
-            sql.Add(l);
-        sql.Open(*ZQueryLoc);
+        AbreSQLDMZ(*ZQueryLoc, SQLLocaliza(c));
     }
     // The grid's saved layout once the columns are known.
     CarregaLayoutGrid(*DBGrid1, ArquivoLayout());
@@ -366,6 +349,21 @@ void TFormLocalizaPadrao::cbbCamposChange()
     PreparaEdit();
 }
 
+TConsultaLocaliza TFormLocalizaPadrao::Consulta(TTipoSGBD sgbd) const
+{
+    TConsultaLocaliza c;
+    c.CamposTabela = CamposTabela;
+    c.CamposJUncao = CamposJUncao;
+    c.NomeTabela = NomeTabela;
+    c.Juncao = Juncao;
+    c.Clausula = Clausula;
+    c.FiltroFixo = FiltroFixo;
+    c.MultiEmpresa = TabelaMultiEmp;
+    c.Empresa = TSQL::CV(Variaveis().CodigoEmpresa);
+    c.Sgbd = sgbd;
+    return c;
+}
+
 QStringList TFormLocalizaPadrao::FiltrosMarcados() const
 {
     QStringList r;
@@ -410,23 +408,11 @@ void TFormLocalizaPadrao::Pesquisa(bool bFocoGrid)
             DMZIniciaTransacao();
             propria = true;
         }
-        TConsultaLocaliza c;
-        c.CamposTabela = CamposTabela;
-        c.CamposJUncao = CamposJUncao = NormalizaCamposJuncao(CamposJUncao);
-        c.NomeTabela = NomeTabela;
-        c.Juncao = Juncao;
-        c.Clausula = Clausula;
-        c.FiltroFixo = FiltroFixo;
+        CamposJUncao = NormalizaCamposJuncao(CamposJUncao);
+        TConsultaLocaliza c = Consulta(F_DMZ()->ChecaSGBD());
         c.OcultaInativos = PermiteInativo && !checkMostrarInativos->isChecked();
-        c.MultiEmpresa = TabelaMultiEmp;
-        c.Empresa = TSQL::CV(Variaveis().CodigoEmpresa);
         c.Filtros = FiltrosMarcados();
-        c.Sgbd = F_DMZ()->ChecaSGBD();
-        TSQL &sql = *SQLDMZ();
-        sql.Clear();
-        for (const QString &l : SQLLocaliza(c))
-            sql.Add(l);
-        sql.Open(*ZQueryLoc);
+        AbreSQLDMZ(*ZQueryLoc, SQLLocaliza(c));
         if (propria) {
             propria = false;
             DMZCommitTransacao();

@@ -113,6 +113,8 @@ private:
     void FiltroClick(TCheckColumn *coluna);
     bool LocalizaCaption(const QString &caption);
     QStringList FiltrosMarcados() const;
+    // The statement's parts the caller and the form set.
+    TConsultaLocaliza Consulta(TTipoSGBD sgbd) const;
     QString FCampoPesquisa;
     TTipoCampo FTipoCampoPesquisa = tcTexto;
     bool FMostrado = false;

@@ -48,12 +48,8 @@ QString RotuloDe(const TEditVyr &e) { return e.EditLabel() ? e.EditLabel()->Capt
 // The form's key look-up: the statement opened on a query of its own.
 void AbreChave(TZQuery &q, const QStringList &linhas)
 {
-    TSQL &sql = *SQLDMZ();
-    sql.Clear();
-    for (const QString &l : linhas)
-        sql.Add(l);
     q.Connection = &Dmz().ZConnection;
-    sql.Open(q);
+    AbreSQLDMZ(q, linhas);
 }
 
 void PreencheReceptores(const TChaveEstrangeira &ch, const TZQuery &q, bool combos)
@@ -333,13 +329,20 @@ bool ColunaNaLista(const QStringList &colunas, const QString &nome)
     return false;
 }
 
+void AbreSQLDMZ(TZQuery &q, const QStringList &linhas)
+{
+    Dmz();
+    TSQL &sql = *SQLDMZ();
+    sql.Clear();
+    for (const QString &l : linhas)
+        sql.Add(l);
+    sql.Open(q);
+}
+
 QStringList ColunasDaTabela(const QString &tabela)
 {
     TF_DMZ &m = Dmz();
-    TSQL &sql = *SQLDMZ();
-    sql.Clear();
-    sql.Add(SQLColunasTabela(tabela, m.ChecaSGBD()));
-    sql.Open(m.TMP);
+    AbreSQLDMZ(m.TMP, {SQLColunasTabela(tabela, m.ChecaSGBD())});
     QStringList r;
     TField *f = m.TMP.FindField(QStringLiteral("FIELD"));
     if (!f)

@@ -101,6 +101,8 @@ private:
 QString SQLColunasTabela(const QString &tabela, TTipoSGBD sgbd);
 // Whether the FIELD column of the open probe holds the name (case ignored, blanks trimmed).
 bool ColunaNaLista(const QStringList &colunas, const QString &nome);
+// Opens the statement's lines on the query through the search connection's builder.
+void AbreSQLDMZ(TZQuery &q, const QStringList &linhas);
 // The names of the columns of a table through the search connection.
 QStringList ColunasDaTabela(const QString &tabela);
 
