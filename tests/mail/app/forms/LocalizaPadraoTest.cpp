@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QPushButton>
 
@@ -157,6 +158,17 @@ TEST_F(Localiza, KeysInactiveRowsInRedAndTheAnswer)
     f->DBGrid1->setFocus();
     QTest::keyClick(f->DBGrid1, Qt::Key_Escape);
     EXPECT_TRUE(f->EditPesquisa->hasFocus());
+    // F1 and F2 go to the lists, F3 back to the value; F4 and F5 only to panels on show.
+    QTest::keyClick(f->EditPesquisa, Qt::Key_F2);
+    EXPECT_TRUE(f->cbbTipoFiltro->view()->isVisible()) << "its list open";
+    f->cbbTipoFiltro->hidePopup();
+    EXPECT_TRUE(f->cbbTipoFiltro->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    EXPECT_TRUE(f->EditPesquisa->hasFocus());
+    QTest::keyClick(f->EditPesquisa, Qt::Key_F4);
+    EXPECT_TRUE(f->EditPesquisa->hasFocus());
+    QTest::keyClick(f->EditPesquisa, Qt::Key_F5);
+    EXPECT_EQ(QApplication::focusWidget(), b);
     f->DBGrid1->setFocus();
     QTest::keyClick(f->DBGrid1, Qt::Key_Return);
     EXPECT_FALSE(f->isVisible());
