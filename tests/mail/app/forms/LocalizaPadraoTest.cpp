@@ -221,6 +221,16 @@ TEST_F(Localiza, OptionalFilters)
     QTest::keyClick(f->dbGridFiltrosOpc, Qt::Key_Space);
     EXPECT_TRUE(Consulta.IsEmpty());
     EXPECT_TRUE(f->EditPesquisa->hasFocus());
+    // A click on the description moves to the OK column; a click on OK ticks it off and searches.
+    TDBGridVyr &g = *f->dbGridFiltrosOpc;
+    const int ok = g.SectionOf(g.ColumnByFieldName(QStringLiteral("OK")));
+    const int descricao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("DESCRICAO")));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(2, descricao)).center());
+    EXPECT_EQ(g.currentIndex().column(), ok);
+    EXPECT_TRUE(Consulta.IsEmpty()) << "no search";
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(2, ok)).center());
+    EXPECT_EQ(Nomes(Consulta), (QStringList{QStringLiteral("ANA"), QStringLiteral("ANTONIO")}));
+    EXPECT_TRUE(f->EditPesquisa->hasFocus());
 }
 
 // A failing search rolls back only its own transaction, says why and keeps the window.
