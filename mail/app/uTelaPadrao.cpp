@@ -264,8 +264,11 @@ bool TFormTelaPadrao::eventFilter(QObject *o, QEvent *e)
         tomada = FormKeyDown(controle, k);
         if (!tomada)
             tomada = FormKeyPress(controle, k);
+    } catch (const EAbortSilencioso &) {
+        tomada = true;  // told already: the key does nothing more
     } catch (...) {
-        // A failure of the form's key handling leaves the key taken and nothing else.
+        // A failing look-up is said (a key not found is not), and the key does nothing more.
+        Ui::ShowExceptionLater(Ui::ExceptionMessage(std::current_exception()));
         tomada = true;
     }
     return tomada || QDialog::eventFilter(o, e);
@@ -279,11 +282,7 @@ bool TFormTelaPadrao::FormKeyPress(QWidget *controle, QKeyEvent *e)
     const bool chave = fk && fk->ChaveEstrangeira().Habilitado();
     // Tab, with or without Shift, looks the key up first; a key not found keeps the focus.
     if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && chave) {
-        try {
-            EditChaveEstrangeiraExit(fk);
-        } catch (...) {
-            return true;
-        }
+        EditChaveEstrangeiraExit(fk);
         return false;
     }
     if (DesabilitaNavegacaoAuto)
@@ -292,21 +291,17 @@ bool TFormTelaPadrao::FormKeyPress(QWidget *controle, QKeyEvent *e)
     const bool esc = e->key() == Qt::Key_Escape;
     if (!enter && !esc)
         return false;
-    try {
-        if (enter && chave)
-            EditChaveEstrangeiraExit(fk);
-        const bool memo = EhMemo(controle);
-        const bool combo = qobject_cast<QComboBox *>(controle) != nullptr;
-        const bool campo = qobject_cast<QLineEdit *>(controle) || qobject_cast<QCheckBox *>(controle) ||
-                           qobject_cast<QRadioButton *>(controle);
-        if (enter && memo && !MemoSomenteLeitura(controle))
-            return false;  // an editable memo keeps Enter for a new line
-        if (memo || combo || campo) {
-            NavegaTeclado(*controle, enter ? Qt::Key_Return : Qt::Key_Escape, false, true);
-            return true;
-        }
-    } catch (...) {
-        return true;  // swallowed: the key does nothing more
+    if (enter && chave)
+        EditChaveEstrangeiraExit(fk);
+    const bool memo = EhMemo(controle);
+    const bool combo = qobject_cast<QComboBox *>(controle) != nullptr;
+    const bool campo = qobject_cast<QLineEdit *>(controle) || qobject_cast<QCheckBox *>(controle) ||
+                       qobject_cast<QRadioButton *>(controle);
+    if (enter && memo && !MemoSomenteLeitura(controle))
+        return false;  // an editable memo keeps Enter for a new line
+    if (memo || combo || campo) {
+        NavegaTeclado(*controle, enter ? Qt::Key_Return : Qt::Key_Escape, false, true);
+        return true;
     }
     return false;
 }

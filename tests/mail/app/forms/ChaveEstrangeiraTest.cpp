@@ -3,6 +3,7 @@
 #include "UiTest.h"
 #include "uLocalizaPadrao.h"
 #include "uTelaPadrao.h"
+#include "Ui.Messages.h"
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -209,4 +210,22 @@ TEST_F(ChaveEstrangeira, CarregaEditsFKGoesOnPastAMissingKey)
     f.CarregaEditsFK(nullptr);
     EXPECT_TRUE(f.EditDescricao->Text().isEmpty()) << "an empty key clears its descriptions";
     EXPECT_TRUE(Servicos->Mensagens().empty());
+}
+
+// A look-up the server refuses is said, and the key stays where it was.
+TEST_F(ChaveEstrangeira, AFailingLookUpIsShown)
+{
+    auto caixas = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService servico(caixas);
+    TestUi::TModalScript script;
+    TFormChaves f;
+    f.EditCliente->ChaveEstrangeira().SetCampoChave(QStringLiteral("NAOEXISTE"));
+    Mostra(f);
+    f.EditCliente->setFocus(Qt::TabFocusReason);
+    f.EditCliente->SetText(QStringLiteral("1"));
+    QTest::keyClick(f.EditCliente, Qt::Key_Return);
+    ASSERT_TRUE(TestUi::WaitFor([&] { return caixas->Count() > 0; }));
+    EXPECT_TRUE(caixas->LastText().startsWith(QStringLiteral("Constatado um problema"))) << caixas->LastText().toStdString();
+    EXPECT_TRUE(f.EditCliente->hasFocus());
+    EXPECT_TRUE(f.EditNome->Text().isEmpty());
 }
