@@ -448,7 +448,7 @@ void TFormTelaPadrao::LocalizaRegistroFK(TZQuery &AQueryFK, TEditVyr &AEditFK, T
     int padrao = -1;
     for (int i = 0; i < AChave.CamposRetorno().Count(); ++i) {
         const TCampoFK &c = AChave.CamposRetorno().Items(i);
-        campos.push_back({c.NomeCampo(), c.TituloCampo(), c.TipoCampo(), c.NomeCampo()});
+        campos.push_back({c.NomeCampo(), c.TituloCampo(), c.TipoCampo(), QString()});  // no column to order by
         if (c.PadraoPesquisa())
             padrao = i;
     }

@@ -7,6 +7,9 @@ void FormsDbTest::SetUp()
     if (HasFatalFailure())
         return;
     ConfiguraGlobais();
+    // Straight to the server: these tests never cut the connection, and the relay costs every round trip.
+    Variaveis().CaminhoBanco = QStringLiteral("127.0.0.1/%1:%2").arg(Servidor->Port).arg(CaminhoDados());
+    Variaveis().PortaBanco = Servidor->Port;
     Variaveis().CodigoEmpresa = QStringLiteral("1");
     DefinePastaConfiguracao(TempPath());
     // The databases live for the whole program: the tables are made once.

@@ -175,6 +175,27 @@ TEST_F(Localiza, KeysInactiveRowsInRedAndTheAnswer)
     EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
+// A double click on a row answers with it; with no rows it does nothing.
+TEST_F(Localiza, DoubleClickOnARowClosesWithOk)
+{
+    auto f = Abre();
+    Campo(*f, QStringLiteral("Nome"));
+    f->EditPesquisa->SetText(QStringLiteral("ZZZ"));
+    f->Pesquisa(true);
+    ASSERT_TRUE(Consulta.IsEmpty());
+    QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(f->isVisible());
+    f->EditPesquisa->SetText(QString());
+    f->Pesquisa(true);
+    ASSERT_EQ(Consulta.RecordCount(), 2);
+    const QRect r = f->DBGrid1->visualRect(f->DBGrid1->model()->index(1, 0));
+    QTest::mouseClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(Consulta.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("ANTONIO"));
+}
+
 // A fixed filter holding OR lets neither another company's nor inactive rows in.
 TEST_F(Localiza, FixedFilterHoldingOrStaysInsideTheCompany)
 {
