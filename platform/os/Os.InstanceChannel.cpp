@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -86,14 +87,13 @@ bool TInstanceChannel::Ouvir(THandler handler)
     if (!TemTrava()) return false;
     if (FServidor) return FServidor->isListening();
     FHandler = std::move(handler);
-    FServidor = new QLocalServer(this);
+    FServidor = std::make_unique<QLocalServer>();
     FServidor->setSocketOptions(QLocalServer::UserAccessOption);
     // Only the lock holder gets here, so a socket file present is a dead holder's.
     QLocalServer::removeServer(ArquivoSocket());
-    connect(FServidor, &QLocalServer::newConnection, this, &TInstanceChannel::NovaConexao);
+    QObject::connect(FServidor.get(), &QLocalServer::newConnection, FServidor.get(), [this] { NovaConexao(); });
     if (!FServidor->listen(ArquivoSocket())) {
-        delete FServidor;
-        FServidor = nullptr;
+        FServidor.reset();
         return false;
     }
     return true;
@@ -104,16 +104,18 @@ bool TInstanceChannel::Ouvindo() const { return FServidor && FServidor->isListen
 void TInstanceChannel::NovaConexao()
 {
     while (QLocalSocket *s = FServidor->nextPendingConnection()) {
-        connect(s, &QLocalSocket::readyRead, this, [this, s] { Ler(s); });
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { Ler(s); });
+        QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         Ler(s);
     }
 }
 
-void TInstanceChannel::Ler(QLocalSocket *s)
+void TInstanceChannel::Ler(QLocalSocket *socket)
 {
+    // A handler that runs the event loop may see the peer go and the socket deleted.
+    const QPointer<QLocalSocket> s(socket);
     // Partial requests stay in the socket's buffer until they are whole.
-    while (s->bytesAvailable() >= Cabecalho) {
+    while (s && s->bytesAvailable() >= Cabecalho) {
         const QByteArray cab = s->peek(Cabecalho);
         const quint32 tamanho = LerNumero(cab.constData() + 8);
         if (tamanho > MaxDados) {
@@ -124,6 +126,7 @@ void TInstanceChannel::Ler(QLocalSocket *s)
         s->read(Cabecalho);
         TInstanceRequest pedido{LerNumero(cab.constData()), LerNumero(cab.constData() + 4), s->read(tamanho)};
         const quint32 resposta = FHandler ? FHandler(pedido) : 0;
+        if (!s) return;
         s->write(Numero(resposta));
         s->flush();
     }
@@ -133,8 +136,7 @@ void TInstanceChannel::Liberar()
 {
     if (FServidor) {
         FServidor->close();  // removes the socket file
-        delete FServidor;
-        FServidor = nullptr;
+        FServidor.reset();
     }
     FCliente.reset();
     if (FTrava) FTrava->unlock();

@@ -7,7 +7,6 @@
 // by the payload; the answer is one 32-bit big-endian number.
 #include <QByteArray>
 #include <QLockFile>
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,15 +23,17 @@ struct TInstanceRequest {
     QByteArray Dados;
 };
 
-class TInstanceChannel : public QObject {
-    Q_OBJECT
+// Not a QObject: the claim may run on any thread, the listening belongs to the thread of Ouvir.
+class TInstanceChannel {
 public:
     // Payloads larger than this are refused (the connection is dropped unanswered).
     static constexpr quint32 MaxDados = 1u << 20;
 
     // nome: a file name (no "/"); pasta: empty for the user's runtime folder.
     explicit TInstanceChannel(const QString &nome, const QString &pasta = {});
-    ~TInstanceChannel() override;
+    ~TInstanceChannel();
+    TInstanceChannel(const TInstanceChannel &) = delete;
+    TInstanceChannel &operator=(const TInstanceChannel &) = delete;
 
     QString ArquivoTrava() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".lock"); }
     QString ArquivoSocket() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".sock"); }
@@ -53,7 +54,7 @@ public:
     // connection. Blocking; same thread as Reivindicar.
     std::optional<quint32> Enviar(const TInstanceRequest &pedido, int esperaMs);
 
-    // Holder side: listens; each complete request goes to the handler on this object's thread and
+    // Holder side: listens; each complete request goes to the handler on the calling thread and
     // its result is written back at once. Removes a socket file left by an earlier holder. False
     // without the lock or when listening fails.
     using THandler = std::function<quint32(const TInstanceRequest &)>;
@@ -71,7 +72,7 @@ private:
     QString FPasta;
     std::unique_ptr<QLockFile> FTrava;
     std::unique_ptr<QLocalSocket> FCliente;
-    QLocalServer *FServidor = nullptr;
+    std::unique_ptr<QLocalServer> FServidor;
     THandler FHandler;
 };
 
