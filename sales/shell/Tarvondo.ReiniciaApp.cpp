@@ -1,0 +1,57 @@
+#include "Tarvondo.ReiniciaApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <spdlog/spdlog.h>
+
+QString TReiniciaApp::AspasSh(const QString &texto)
+{
+    QString r = texto;
+    r.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+}
+
+QString TReiniciaApp::TextoScript(const QString &programa, const QString &pasta, int64_t pidAtual)
+{
+    return QStringLiteral(
+               "#!/bin/sh\n"
+               "# Starts the program again once process %1 has ended (waits at most 30 s).\n"
+               "n=0\n"
+               "while [ $n -lt 300 ] && [ -e /proc/%1 ] && ! grep -qs ') Z ' /proc/%1/stat; do\n"
+               "  sleep 0.1\n"
+               "  n=$((n + 1))\n"
+               "done\n"
+               "cd %2 || exit 1\n"
+               "exec %3\n")
+        .arg(pidAtual)
+        .arg(AspasSh(pasta), AspasSh(programa));
+}
+
+bool TReiniciaApp::Executar(const QString &programa, const QString &pasta, int64_t pidAtual,
+                            const std::function<void()> &encerrar)
+{
+    const QString script = QDir(pasta).filePath(QStringLiteral("restart.sh"));
+    QSaveFile f(script);
+    if (!f.open(QIODevice::WriteOnly) || f.write(TextoScript(programa, pasta, pidAtual).toUtf8()) < 0 || !f.commit()) {
+        spdlog::warn("Não foi possível gravar {}: {}", script.toStdString(), f.errorString().toStdString());
+        return false;
+    }
+    qint64 pid = 0;
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({script});
+    p.setWorkingDirectory(pasta);
+    // Holds none of this process's pipes open while it waits.
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    if (!p.startDetached(&pid)) {
+        spdlog::warn("Não foi possível iniciar {}", script.toStdString());
+        return false;
+    }
+    spdlog::info("Reinício do programa iniciado (pid {})", pid);
+    if (encerrar) encerrar();
+    return true;
+}
