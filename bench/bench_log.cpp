@@ -17,44 +17,46 @@ namespace {
 constexpr int Linhas = 1000000;
 std::map<std::string, double> GMelhor;  // best seconds per sink
 
-void Escrever(benchmark::State &state, const std::string &nome, const std::function<spdlog::sink_ptr(const QString &)> &fazer)
+double Escrever(const std::function<spdlog::sink_ptr(const QString &)> &fazer)
 {
+    QTemporaryDir dir;
+    auto logger = std::make_shared<spdlog::logger>("bench", fazer(dir.path()));
+    logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    const auto inicio = std::chrono::steady_clock::now();
+    for (int i = 0; i < Linhas; ++i) logger->info("Pedido {} enviado ao servidor com {} itens", i, i % 37);
+    logger->flush();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+spdlog::sink_ptr Basico(const QString &d)
+{
+    return std::make_shared<spdlog::sinks::basic_file_sink_mt>((d + QStringLiteral("/plain.log")).toStdString());
+}
+
+spdlog::sink_ptr Pasta(const QString &d)
+{
+    return std::make_shared<Os::TFolderRotatingSinkMt>(Os::TLogRotacao{(d + QStringLiteral("/LoggerAPP.TARVONDO.log")).toStdString(),
+                                                                        (d + QStringLiteral("/RotatedLogs")).toStdString(),
+                                                                        5ull * 1024 * 1024, 50});
+}
+
+// Both sinks in turns, the order swapped every round, so that a busy machine weighs on both alike.
+void BM_SinksInTurns(benchmark::State &state)
+{
+    int volta = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        auto logger = std::make_shared<spdlog::logger>("bench", fazer(dir.path()));
-        logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
-        state.ResumeTiming();
-        const auto inicio = std::chrono::steady_clock::now();
-        for (int i = 0; i < Linhas; ++i) logger->info("Pedido {} enviado ao servidor com {} itens", i, i % 37);
-        logger->flush();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-        auto &m = GMelhor[nome];
-        if (m == 0 || s < m) m = s;
-        state.PauseTiming();
-        logger.reset();
-        state.ResumeTiming();
+        for (int k = 0; k < 2; ++k) {
+            const bool basico = (volta + k) % 2 == 0;
+            const double s = Escrever(basico ? Basico : Pasta);
+            auto &m = GMelhor[basico ? "basic" : "pasta"];
+            if (m == 0 || s < m) m = s;
+        }
+        ++volta;
     }
-    state.SetItemsProcessed(state.iterations() * Linhas);
+    state.counters["basic_ms"] = GMelhor["basic"] * 1000;
+    state.counters["folder_ms"] = GMelhor["pasta"] * 1000;
 }
-
-void BM_SpdlogBasicFileSink(benchmark::State &state)
-{
-    Escrever(state, "basic", [](const QString &d) {
-        return std::make_shared<spdlog::sinks::basic_file_sink_mt>((d + QStringLiteral("/plain.log")).toStdString());
-    });
-}
-BENCHMARK(BM_SpdlogBasicFileSink)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void BM_FolderRotatingSink(benchmark::State &state)
-{
-    Escrever(state, "pasta", [](const QString &d) {
-        return std::make_shared<Os::TFolderRotatingSinkMt>(Os::TLogRotacao{(d + QStringLiteral("/LoggerAPP.TARVONDO.log")).toStdString(),
-                                                                            (d + QStringLiteral("/RotatedLogs")).toStdString(),
-                                                                            5ull * 1024 * 1024, 50});
-    });
-}
-BENCHMARK(BM_FolderRotatingSink)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SinksInTurns)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -64,7 +66,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (GMelhor["basic"] > 0 && GMelhor["pasta"] > 0)
-        std::printf("folder-rotating sink / spdlog basic file sink, 1,000,000 lines (best of 3): %.3f (target <= 1.2)\n",
+        std::printf("folder-rotating sink / spdlog basic file sink, 1,000,000 lines (best of 6 each): %.3f (target <= 1.2)\n",
                     GMelhor["pasta"] / GMelhor["basic"]);
     return 0;
 }
