@@ -260,6 +260,21 @@ TEST_F(AtualizacaoTest, NoRequestWithoutHostKeyOrHttps)
     EXPECT_TRUE(Peer.Requests().empty());
 }
 
+TEST_F(AtualizacaoTest, AProgramFolderThatCannotBeWrittenDownloadsNothingAndSaysSoOnce)
+{
+    Publicar(Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
+    TAtualizacaoConfig c = Config();
+    c.PastaPrograma = TempFile(QStringLiteral("nao-existe/"));
+    EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(c));
+    EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(c));
+    EXPECT_TRUE(Peer.Requests().empty());
+    const std::string log = FLog.str();
+    const auto primeira = log.find("não pode ser gravada; nada é baixado.");
+    ASSERT_NE(primeira, std::string::npos) << log;
+    EXPECT_EQ(log.find("não pode ser gravada", primeira + 1), std::string::npos);
+    EXPECT_NE(log.find("[info]"), std::string::npos);
+}
+
 TEST_F(AtualizacaoTest, ApplyingPutsTheNewProgramInPlaceAndRestarts)
 {
     Publicar(Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
