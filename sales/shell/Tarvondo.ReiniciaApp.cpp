@@ -1,8 +1,9 @@
 #include "Tarvondo.ReiniciaApp.h"
 
+#include "Os.Processo.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSaveFile>
 #include <spdlog/spdlog.h>
 
@@ -38,20 +39,11 @@ bool TReiniciaApp::Executar(const QString &programa, const QString &pasta, int64
         spdlog::warn("Não foi possível gravar {}: {}", script.toStdString(), f.errorString().toStdString());
         return false;
     }
-    qint64 pid = 0;
-    QProcess p;
-    p.setProgram(QStringLiteral("/bin/sh"));
-    p.setArguments({script});
-    p.setWorkingDirectory(pasta);
-    // Holds none of this process's pipes open while it waits.
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    if (!p.startDetached(&pid)) {
+    if (!Os::Processos().IniciarSeparado(QStringLiteral("/bin/sh"), {script}, pasta)) {
         spdlog::warn("Não foi possível iniciar {}", script.toStdString());
         return false;
     }
-    spdlog::info("Reinício do programa iniciado (pid {})", pid);
+    spdlog::info("Reinício do programa iniciado por {}", script.toStdString());
     if (encerrar) encerrar();
     return true;
 }

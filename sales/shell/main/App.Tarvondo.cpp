@@ -5,6 +5,10 @@
 #include "Rtl.Exception.h"
 #include "Tarvondo.Application.SingleInstance.h"
 #include "Tarvondo.Log.h"
+#include "UMSGSISTEMA.h"
+#include "UMSGSISTEMA1.h"
+#include "U_MSG.h"
+#include "U_MSGSN.h"
 #include "Utils.TrueTime.h"
 
 #include <QApplication>
@@ -13,6 +17,7 @@
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <spdlog/spdlog.h>
@@ -72,6 +77,12 @@ int main(int argc, char **argv)
     ActiveSingleInst().OnProcessParam = &MostrarParametro;
     ActiveSingleInst().CreateParams(&window);
     for (const QString &p : QCoreApplication::arguments().mid(1)) MostrarParametro(p);
+    // The forms that live for the whole run, each once, in this order after the main window; they
+    // stay hidden until something shows them.
+    auto F_MSG = std::make_unique<TF_MSG>();
+    auto F_MSGSN = std::make_unique<TF_MSGSN>();
+    auto FMSGSISTEMA = std::make_unique<TFMSGSISTEMA>();
+    auto FMSGSISTEMA1 = std::make_unique<TFMSGSISTEMA1>();
     window.show();
     const int resultado = app.exec();
 

@@ -1,4 +1,5 @@
 #include "HttpPeer.h"
+#include "Os.Processo.h"
 #include "TempDir.h"
 #include "Tarvondo.AtualizacaoAplicacao.h"
 #include "Tarvondo.ReiniciaApp.h"
@@ -332,6 +333,24 @@ TEST_F(AtualizacaoTest, ARestartThatDoesNotStartKeepsTheProgramRunningWithAMessa
     EXPECT_FALSE(TReiniciaApp::Executar(TempFile(QStringLiteral("prog/App.Tarvondo")), TempFile(QStringLiteral("nao-existe")), 1,
                                         [&] { encerrado = true; }));
     EXPECT_FALSE(encerrado);
+
+    // The script does not start: nothing ends either.
+    struct TRecusa : Os::IProcessRunner {
+        QStringList Pedido;
+        int Executar(const QString &, const QStringList &) override { return -1; }
+        bool IniciarSeparado(const QString &p, const QStringList &a, const QString &) override
+        {
+            Pedido = QStringList{p} + a;
+            return false;
+        }
+    };
+    auto recusa = std::make_shared<TRecusa>();
+    auto anterior = Os::SetProcessRunner(recusa);
+    EXPECT_FALSE(TReiniciaApp::Executar(TempFile(QStringLiteral("prog/App.Tarvondo")), TempFile(QStringLiteral("prog")), 1,
+                                        [&] { encerrado = true; }));
+    Os::SetProcessRunner(anterior);
+    EXPECT_FALSE(encerrado);
+    EXPECT_EQ(recusa->Pedido, (QStringList{QStringLiteral("/bin/sh"), TempFile(QStringLiteral("prog/restart.sh"))}));
 }
 
 TEST(ReiniciaApp, ScriptWaitsForTheOldProcessThenStartsTheProgram)
