@@ -143,10 +143,14 @@ TEST_F(SingleInstTest, ARunningInstanceThatNeverAnswersLetsTheLaterOneStart)
     Os::TInstanceChannel mudo(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath());
     ASSERT_EQ(mudo.Reivindicar(0), Os::TInstanceChannel::Dono);
     ASSERT_TRUE(mudo.Ouvir([](const Os::TInstanceRequest &) {
-        QTest::qWait(3000);  // longer than the later start waits
+        QTest::qWait(1500);  // longer than the later start waits
         return 1u;
     }));
-    auto f = std::async(std::launch::async, [&] { return TGuardaTeste(Nome, TempPath()).CanStartApp({QStringLiteral("a")}); });
+    auto f = std::async(std::launch::async, [&] {
+        TGuardaTeste g(Nome, TempPath());
+        g.AnswerWaitMs = 500;
+        return g.CanStartApp({QStringLiteral("a")});
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
     EXPECT_TRUE(f.get());
 }
