@@ -3,9 +3,13 @@
 #include "Rtl.Cp1252.h"
 
 #include <firebird/Interface.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <stdexcept>
+#include <mutex>
 #include <string>
 
 using namespace Firebird;
@@ -36,6 +40,8 @@ IXpbBuilder *Dpb(ThrowStatusWrapper *st, const QString &password, bool create)
     if (create) {
         dpb->insertInt(st, isc_dpb_sql_dialect, 3);
         dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
+        // Test files need no flush to disk on every commit; schema runs commit per statement.
+        dpb->insertInt(st, isc_dpb_force_write, 0);
     }
     return dpb;
 }
@@ -65,11 +71,7 @@ void WithAttachment(const QString &conn, const QString &password, F &&f)
     prov->release();
 }
 
-}  // namespace
-
-namespace TestFb {
-
-void CreateDatabase(const QString &conn, const QString &password)
+void Create(const QString &conn, const QString &password)
 {
     Status s;
     IProvider *prov = Master()->getDispatcher();
@@ -87,6 +89,38 @@ void CreateDatabase(const QString &conn, const QString &password)
     }
     dpb->dispose();
     prov->release();
+}
+
+}  // namespace
+
+namespace TestFb {
+
+void CreateDatabase(const QString &conn, const QString &password)
+{
+    if (conn.contains(QLatin1Char(':'))) {
+        Create(conn, password);
+        return;
+    }
+    // An embedded file is a copy of one empty database made once per process: a closed database
+    // is a plain file, and a copy costs far less than a creation.
+    static std::mutex lock;
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tv-fbempty-XXXXXX"));
+    static QString empty;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (empty.isEmpty()) {
+            if (!folder.isValid()) throw std::runtime_error("cannot make a folder for the empty database");
+            Create(folder.filePath(QStringLiteral("empty.fdb")), {});
+            empty = folder.filePath(QStringLiteral("empty.fdb"));
+        }
+    }
+    CopyDatabase(empty, conn);
+}
+
+void CopyDatabase(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to)) throw std::runtime_error("create " + to.toStdString() + ": the file exists");
+    if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy " + from.toStdString() + " to " + to.toStdString());
 }
 
 void Exec(const QString &conn, const std::vector<QString> &sql, const QString &password)
