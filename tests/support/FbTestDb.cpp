@@ -30,7 +30,7 @@ struct Status {
     ~Status() { st.dispose(); }
 };
 
-IXpbBuilder *Dpb(ThrowStatusWrapper *st, const QString &password, bool create)
+IXpbBuilder *Dpb(ThrowStatusWrapper *st, const QString &password, bool create, bool asyncWrites = false)
 {
     IXpbBuilder *dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(st, isc_dpb_user_name, "SYSDBA");
@@ -40,21 +40,22 @@ IXpbBuilder *Dpb(ThrowStatusWrapper *st, const QString &password, bool create)
     if (create) {
         dpb->insertInt(st, isc_dpb_sql_dialect, 3);
         dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
-        // Test files need no flush to disk on every commit; schema runs commit per statement.
-        dpb->insertInt(st, isc_dpb_force_write, 0);
     }
+    // Test files need no flush to disk on every commit; schema runs commit per statement.
+    if (create || asyncWrites)
+        dpb->insertInt(st, isc_dpb_force_write, 0);
     return dpb;
 }
 
 template <class F>
-void WithAttachment(const QString &conn, const QString &password, F &&f)
+void WithAttachment(const QString &conn, const QString &password, F &&f, bool asyncWrites = false)
 {
     Status s;
     IXpbBuilder *dpb = nullptr;
     IAttachment *att = nullptr;
     IProvider *prov = Master()->getDispatcher();
     try {
-        dpb = Dpb(&s.st, password, false);
+        dpb = Dpb(&s.st, password, false, asyncWrites);
         att = prov->attachDatabase(&s.st, conn.toUtf8().constData(), dpb->getBufferLength(&s.st),
                                    dpb->getBuffer(&s.st));
         f(&s.st, att);
@@ -121,6 +122,11 @@ void CopyDatabase(const QString &from, const QString &to)
 {
     if (QFileInfo::exists(to)) throw std::runtime_error("create " + to.toStdString() + ": the file exists");
     if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy " + from.toStdString() + " to " + to.toStdString());
+}
+
+void AsyncWrites(const QString &conn, const QString &password)
+{
+    WithAttachment(conn, password, [](ThrowStatusWrapper *, IAttachment *) {}, true);
 }
 
 void Exec(const QString &conn, const std::vector<QString> &sql, const QString &password)

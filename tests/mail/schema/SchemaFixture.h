@@ -11,6 +11,7 @@
 #include <ostream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 
 inline void PrintTo(const QStringList &l, std::ostream *os) {
@@ -84,6 +85,11 @@ protected:
     TF_ARQUIVOS &Novo();
     void Exec(ErpSchema::TBanco banco, const std::vector<QString> &sql);
     QString Conn(ErpSchema::TBanco banco) const;
+    // The distinct trimmed values of a select's first column.
+    std::set<QString> Nomes(ErpSchema::TBanco banco, const QString &sql);
+    // Every object the lists name is in the databases: indexes, a numbered key per table, foreign
+    // keys, sequences, exceptions, procedures and the stock view.
+    void ConfereObjetos();
 
     TBancosTeste FBancos;
     std::unique_ptr<ErpSchema::TErpBancoFb> FReal;
