@@ -297,7 +297,7 @@ TEST_F(ObjetosTest, DuplicatesUnderAUniqueIndexStopTheStepAfterTheEarlierIndexes
 }
 
 TEST_F(ObjetosTest, CadBlanksBecomeNullOnlyWhileItsUniqueIndexIsMissing) {
-    Novo().VERIFICA_TABELAS1();
+    Modelo(QStringLiteral("tabelas"), [this] { Novo().VERIFICA_TABELAS1(); });
     Exec(TBanco::Principal, {QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF, STATUS, IDFJ, IDCLIENTE, IDFORNECEDOR) VALUES (1, 1, '  ', '1', 'ATIVO', 'J', 'SIM', 'NAO')"),
                              QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF, STATUS, IDFJ, IDCLIENTE, IDFORNECEDOR) VALUES (2, 1, '2', '', 'ATIVO', 'F', 'SIM', 'NAO')")});
     Obj().VERIFICA_INDICES();

@@ -1,5 +1,8 @@
 #include "SchemaFixture.h"
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include "ErpObjetos.Data.h"
 #include <algorithm>
 
@@ -86,10 +89,38 @@ void SchemaTest::SetUp() {
     for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) TestFb::CreateDatabase(b, FBancos.Senha);
 }
 
-void SchemaTest::TearDown() {
+void SchemaTest::Fecha() {
     FArq.reset();
     FBanco.reset();
     FReal.reset();
+}
+
+void SchemaTest::Modelo(const QString &nome, const std::function<void()> &constroi) {
+    static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-erp-modelos-XXXXXX"));
+    static std::set<QString> feitos;
+    if (FServidor || !pasta.isValid()) {
+        constroi();
+        return;
+    }
+    const QString modelo = pasta.filePath(nome);
+    const bool feito = feitos.count(nome) > 0;
+    if (!feito) constroi();
+    Fecha();
+    for (const auto &b : {TBanco::Principal, TBanco::Imagens, TBanco::Log}) {
+        const QString copia = modelo + QLatin1Char('.') + QFileInfo(Conn(b)).fileName();
+        if (feito) {
+            QFile::remove(Conn(b));
+            TestFb::CopyDatabase(copia, Conn(b));
+        } else {
+            QDir().mkpath(pasta.path());
+            TestFb::CopyDatabase(Conn(b), copia);
+        }
+    }
+    feitos.insert(nome);
+}
+
+void SchemaTest::TearDown() {
+    Fecha();
     if (FServidor && !FBancos.Principal.isEmpty()) {
         for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) {
             try {
