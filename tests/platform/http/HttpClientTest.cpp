@@ -259,7 +259,11 @@ TEST_F(HttpClientTest, TimeOutIsItsOwnErrorWithTheUrlAndNoLimitWaits)
     });
     IRequestPtr semLimite = NovoPedido();
     semLimite->Resource(QStringLiteral("/lento")).Timeout(-1);
-    EXPECT_EQ(S(semLimite->Get()->Content()), "tarde");
+    try {
+        EXPECT_EQ(S(semLimite->Get()->Content()), "tarde");
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "the call without a limit failed: " << e.what();
+    }
     outra.join();
     EXPECT_EQ(FPeer.Requests().size(), 3u);
     EXPECT_EQ(TRequest::New()->Timeout(), 30000);
