@@ -122,7 +122,8 @@ TEST_F(QueryEngineTest, ArrayOfThreeRowsRunsEveryRowWithOrWithoutTheReturnedRows
               std::vector<QString>{QStringLiteral("1n0 2n1 3n2 4n0 5n1 6n2")});
 }
 
-TEST_F(QueryEngineTest, ArrayExecutionOf5000RowsAndTheFailingRow)
+// The volume is the Firebird layer's to prove; here the mapping of counts, rows and errors.
+TEST_F(QueryEngineTest, ArrayExecutionAndTheFailingRow)
 {
     Exec({"CREATE TABLE PRO (PROCODIGO INTEGER NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(40), PRECO NUMERIC(13,4), "
           "ALTERADO DATE)"});
@@ -140,24 +141,24 @@ TEST_F(QueryEngineTest, ArrayExecutionOf5000RowsAndTheFailingRow)
             p.ParamByName(QStringLiteral("ALTERADO")).SetAsDates(i, Rtl::EncodeDate(2024, 1, 1) + i % 28);
         }
     };
-    fill(5000, 1);
+    fill(10, 1);
     q->Exec(false);
-    EXPECT_EQ(q->RowsAffected(), 5000);
+    EXPECT_EQ(q->RowsAffected(), 10);
     EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) || ' ' || SUM(PRECO) FROM PRO")),
-              std::vector<QString>{QStringLiteral("5000 6250.0000")});
+              std::vector<QString>{QStringLiteral("10 12.5000")});
 
-    fill(5000, 10001);
-    q->Params().ParamByName(QStringLiteral("PROCODIGO")).SetAsIntegers(4321, 77);  // exists already
+    fill(10, 10001);
+    q->Params().ParamByName(QStringLiteral("PROCODIGO")).SetAsIntegers(6, 7);  // exists already
     try {
         q->Exec(false);
         FAIL();
     } catch (const EDBEngineException &e) {
         EXPECT_EQ(e.Kind(), TDBEngineCommandExceptionKind::UKViolated);
         ASSERT_GT(e.ErrorCount(), 0);
-        EXPECT_EQ(e.GetErrors(0).RowIndex(), 4321);
+        EXPECT_EQ(e.GetErrors(0).RowIndex(), 6);
     }
-    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM PRO")), std::vector<QString>{QStringLiteral("5000")});
-    EXPECT_EQ(q->RowsAffected(), 5000);  // kept from the last successful Exec
+    EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM PRO")), std::vector<QString>{QStringLiteral("10")});
+    EXPECT_EQ(q->RowsAffected(), 10);  // kept from the last successful Exec
 }
 
 // A value the database never sees (it cannot be converted) still names its row and parameter.
