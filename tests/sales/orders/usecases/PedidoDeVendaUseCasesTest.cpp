@@ -222,6 +222,8 @@ TEST_F(UseCasesTest, LoadingForSendingAndTheFrozenSentOrder)
     EXPECT_EQ(Mensagem([&] { UseCases()->ObterPedidoParaEnvio(aceito->IdPedido()); }), "Pedido nº 2 já transmitido.");
     EXPECT_EQ(Mensagem([&] { UseCases()->ObterPedido(TIdPedido{999, 77}); }), "Pedido de venda nº 77 não encontrado.");
 
+    Reserva(1, 345, 10, "EXTERNO");
+    Responder("POST", "/reservaProduto/baixar", 200, nlohmann::json::object());
     for (TPedidoDeVenda *p : {semResposta.get(), aceito.get()}) {
         EXPECT_EQ(Mensagem([&] { UseCases()->SalvarPedido(*p); }),
                   QStringLiteral("Pedido nº %1 já transmitido. Alterações neste pedido não são mais permitidas.")
@@ -230,6 +232,9 @@ TEST_F(UseCasesTest, LoadingForSendingAndTheFrozenSentOrder)
                   QStringLiteral("Não foi realizar a exclusão do pedido. Motivo: Pedido nº %1 já transmitido. Exclusão não permitida.")
                       .arg(p->IdPedido().NumeroPedido).toStdString());
     }
+    // A refused deletion releases nothing.
+    EXPECT_EQ(Chamadas("POST", "/reservaProduto/baixar"), 0);
+    EXPECT_EQ(StatusReserva(1), QStringLiteral("RESERVADO"));
     aberto->SetObservacao2(QStringLiteral("salvo"));
     EXPECT_TRUE(UseCases()->SalvarPedido(*aberto));
     EXPECT_EQ(Ped(*aberto, "PED_OBS2"), QStringLiteral("salvo"));
