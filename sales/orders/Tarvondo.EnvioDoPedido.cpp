@@ -132,6 +132,47 @@ bool TEnvioDoPedido::PrimeiroEnvio()
     return !q->DataSet().IsEmpty();
 }
 
+void TEnvioDoPedido::PreencherArquivo(IArquivoPedidoWeb &aArquivo, const TPedidoDeVenda &aPedido, const QString &aWorkspace,
+                                      int aCodigoVendedor, int aCodigoTipoPagamento)
+{
+    int acrescimo = 0;
+    if (aPedido.EhPedidoAcrescimo()) {
+        const TPedidoDeVenda *original = static_cast<const TPedidoDeVendaAcrescimo &>(aPedido).PedidoAcrescido();
+        if (original) acrescimo = original->MvsControle();
+    }
+
+    const QString numeroPedido = QString::number(aPedido.IdPedido().NumeroPedido);
+    aArquivo.Workspace(aWorkspace)
+        .IdPedido(numeroPedido)
+        .NumeroPedido(numeroPedido)
+        .PedidoAcrescimoControle(acrescimo)
+        .DataPedido(aPedido.DataPedido())
+        .TipoPedido(aPedido.TipoPedido())
+        .CodigoVendedor(CodigoVendedorArquivo(aCodigoVendedor))
+        .CodigoCliente(aPedido.Cliente() ? QString::number(aPedido.Cliente()->IdCliente().Codigo) : QString())
+        .NomeCliente(aPedido.Cliente() ? aPedido.Cliente()->NomeRazao() : QString())
+        .PercDesconto(aPedido.PercentualDesconto())
+        .Prioridade(Prioridade(aPedido.FormaDeEntrega()))
+        .CodigoTipoPagamento(QString::number(aCodigoTipoPagamento))
+        .CondicaoPagamento(aPedido.CondicaoPagamento())
+        .CodigoTransportadora(QString::number(aPedido.CodigoTransportadora()))
+        .ObsLinha1(aPedido.Observacao1())
+        .ObsLinha2(aPedido.Observacao2())
+        .ObsLinha3(aPedido.Observacao3());
+    for (const std::unique_ptr<TItemPedido> &item : aPedido.Itens()) {
+        aArquivo.AdicionarItem();
+        TItemPedidoWeb &web = *aArquivo.Itens().back();
+        web.ProCodigo = QString::number(item->IdProduto().Codigo);
+        web.ProCodigoFab = item->IdProduto().CodigoFabrica;
+        web.QuantidadeEstoque = item->Quantidade();
+        web.QuantidadeReserva = item->QuantidadeReservaTotal();
+        web.PrecoTabela = item->PrecoTabela();
+        web.PrecoUnitario = item->PrecoUnitario();
+        web.AceitaSimilar = item->AceitaSimilar() ? QStringLiteral("S") : QStringLiteral("N");
+        web.NumeroPedido = item->NumeroPedidoExterno();
+    }
+}
+
 bool TEnvioDoPedido::Enviar(TPedidoDeVenda &aPedido)
 {
     if (aPedido.Processado()) throw Exception(QStringLiteral("Pedido já enviado anteriormente."));
@@ -159,42 +200,8 @@ bool TEnvioDoPedido::Enviar(TPedidoDeVenda &aPedido)
 
     const QString nomeArquivo = NomeArquivoEnvio(vendedor, ProximoNumeroEnvio());
 
-    int acrescimo = 0;
-    if (aPedido.EhPedidoAcrescimo()) {
-        const TPedidoDeVenda *original = static_cast<const TPedidoDeVendaAcrescimo &>(aPedido).PedidoAcrescido();
-        if (original) acrescimo = original->MvsControle();
-    }
-
     TArquivoPedidoWeb arquivo(SystemInfo.fAppPath, nomeArquivo);
-    arquivo.Workspace(FSessao.Workspace())
-        .IdPedido(numeroPedido)
-        .NumeroPedido(numeroPedido)
-        .PedidoAcrescimoControle(acrescimo)
-        .DataPedido(aPedido.DataPedido())
-        .TipoPedido(aPedido.TipoPedido())
-        .CodigoVendedor(CodigoVendedorArquivo(vendedor))
-        .CodigoCliente(aPedido.Cliente() ? QString::number(aPedido.Cliente()->IdCliente().Codigo) : QString())
-        .NomeCliente(aPedido.Cliente() ? aPedido.Cliente()->NomeRazao() : QString())
-        .PercDesconto(aPedido.PercentualDesconto())
-        .Prioridade(Prioridade(aPedido.FormaDeEntrega()))
-        .CodigoTipoPagamento(QString::number(codigoTipoPagamento))
-        .CondicaoPagamento(aPedido.CondicaoPagamento())
-        .CodigoTransportadora(QString::number(aPedido.CodigoTransportadora()))
-        .ObsLinha1(aPedido.Observacao1())
-        .ObsLinha2(aPedido.Observacao2())
-        .ObsLinha3(aPedido.Observacao3());
-    for (const std::unique_ptr<TItemPedido> &item : aPedido.Itens()) {
-        arquivo.AdicionarItem();
-        TItemPedidoWeb &web = *arquivo.Itens().back();
-        web.ProCodigo = QString::number(item->IdProduto().Codigo);
-        web.ProCodigoFab = item->IdProduto().CodigoFabrica;
-        web.QuantidadeEstoque = item->Quantidade();
-        web.QuantidadeReserva = item->QuantidadeReservaTotal();
-        web.PrecoTabela = item->PrecoTabela();
-        web.PrecoUnitario = item->PrecoUnitario();
-        web.AceitaSimilar = item->AceitaSimilar() ? QStringLiteral("S") : QStringLiteral("N");
-        web.NumeroPedido = item->NumeroPedidoExterno();
-    }
+    PreencherArquivo(arquivo, aPedido, FSessao.Workspace(), vendedor, codigoTipoPagamento);
 
     return ComPrefixo(QStringLiteral("Não foi possível enviar o pedido. "), [&] {
         const TDateTime dataEnvio = FRelogio();

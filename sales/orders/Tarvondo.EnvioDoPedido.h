@@ -2,6 +2,7 @@
 // Sends a finished order to the backend as the order text file and writes the answer into the
 // order (ERP control number, status, processed totals, messages, quantities served). Keeps the
 // send counter and the first-send time of PAR. It does not store the order.
+#include "Ecommerce.ArquivoPedidoWeb.h"
 #include "Tarvondo.Pedido.Model.h"
 #include "Tarvondo.Relogio.h"
 
@@ -31,6 +32,10 @@ public:
     // "r" + the seller code padded to 3 (a longer one cut to its first 3) + the send number with at
     // least seven digits + ".PED".
     static QString NomeArquivoEnvio(int aCodigoVendedor, int aNumeroEnvio);
+
+    // Fills the order file with the order: header, then one item per line, as the backend reads them.
+    static void PreencherArquivo(IArquivoPedidoWeb &aArquivo, const TPedidoDeVenda &aPedido, const QString &aWorkspace,
+                                 int aCodigoVendedor, int aCodigoTipoPagamento);
 
 private:
     void VerificarPrecosAtualizados(const TPedidoDeVenda &aPedido);
