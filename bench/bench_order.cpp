@@ -1,15 +1,11 @@
 // An order of 500 lines on a local file: loading it through the repository alone (a product
 // look-up per line) against loading it, re-pricing every line from the catalogue (one read of the
 // products) and rendering the order file. Target: the second at most 1.5 times the first.
+#include "BenchArquivoLocal.h"
 #include "BenchSupport.h"
-#include "Infra.DBConfig.Memory.h"
-#include "Infra.DBEngine.h"
 #include "Tarvondo.AtualizacaoPrecoDescontoPedido.h"
-#include "Tarvondo.Database.h"
-#include "Tarvondo.Entidades.Database.h"
 #include "Tarvondo.EnvioDoPedido.h"
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -18,30 +14,10 @@ namespace {
 
 constexpr int Linhas = 500;
 
-struct TSessao : ISessaoForcarAtualizacao, ISessaoRepositorios {
-    std::shared_ptr<TDbEngineAbstract> Banco;
-    void SetForcarAtualizacaoGeralProdutos(bool) override {}
-    TDbEngineAbstract *RepositorioLocal() override { return Banco.get(); }
-    QString ChaveCriptografia() override { return QStringLiteral("chave"); }
-    QString Descriptografar(const QString &aTexto, const QString &) override { return aTexto; }
-};
-
-struct TArquivo {
-    QTemporaryDir Dir;
-    TSessao Sessao;
-    IDAOEntidadesPtr Daos;
-    TIdPedido Id;
-
+// Products 1 to 500 (every third with a promotion price in force), an order of a line per product.
+struct TArquivo : TBenchArquivoLocal {
     TArquivo()
     {
-        IDbEngineConfigPtr config = TDBConfigMemory::New();
-        config->Driver(TDBDriver::FirebirdEmbedded)
-            .Database(Dir.filePath(QStringLiteral("tarvondo.dat")))
-            .User(QStringLiteral("sysdba"));
-        config->CharSet(QStringLiteral("WIN1252")).BuildDatabase(true);
-        Sessao.Banco = TDBEngineFactory::Create(config);
-        TBancoDeDados(Sessao.Banco.get(), Sessao).VerficarBancoDeDados();
-        Sessao.Banco->ExecSQL(QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO) VALUES (1, 'CLIENTE')"));
         Sessao.Banco->StartTx();
         for (int i = 1; i <= Linhas; ++i)
             Sessao.Banco->ExecSQL(QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN, INICIOPROMOCAO, "
@@ -51,15 +27,6 @@ struct TArquivo {
                                       .arg(i)
                                       .arg(10 + i % 97)
                                       .arg(i % 3 == 0 ? 9 : 0));
-        Sessao.Banco->CommitTX();
-        Daos = TRepositorioFirebird::New(Sessao);
-        TNovoPedidoDTO dto;
-        dto.TipoPedido = TTipoPedido::Tarvondo;
-        dto.Cliente = std::make_unique<TCliente>();
-        dto.Cliente->SetIdCliente(TIdCliente{1});
-        std::unique_ptr<TPedidoDeVenda> pedido = Daos->PedidoDeVendaDAO()->Inserir(dto);
-        Id = pedido->IdPedido();
-        Sessao.Banco->StartTx();
         for (int i = 1; i <= Linhas; ++i) {
             TItemPedido item;
             item.SetIdProduto(TIdProduto{i, QStringLiteral("F-%1").arg(i)});

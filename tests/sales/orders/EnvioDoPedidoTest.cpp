@@ -13,16 +13,6 @@ std::string L(const std::string &chave, const std::string &numero, const std::st
     return k + numero + " : " + valor + "\r\n";
 }
 
-std::string Mensagem(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message().toStdString();
-    }
-    return "<nenhuma>";
-}
-
 }  // namespace
 
 class EnvioDoPedidoTest : public PedidoTest {
@@ -260,22 +250,15 @@ TEST(ParseRespostaProcessamentoTest, Table)
         {"resposta lista", [](nlohmann::json &j) { j = nlohmann::json::array(); }, "", 0, ""},
     };
     for (const Caso &c : casos) {
-        nlohmann::json j = {{"mvscontrole", 901},
-                            {"totalProdutos", 0.03125},
-                            {"totalICMSST", 0.09375},
-                            {"totalFrete", 10.5},
-                            {"totalOperacao", 0.00006},
-                            {"clienteComBloqueio", false},
-                            {"clienteComPendenciaFinanceira", false},
-                            {"clienteComLimiteDeCreditoExcedido", false},
-                            {"comErroNaImportacao", false},
-                            {"jaImportadoAnteriormente", false},
-                            {"importadoComSucesso", true},
-                            {"mensagemSucesso", "ok"},
-                            {"mensagensPendencias", "pend"},
-                            {"itensAtendidos", {{{"proCodigo", 10}, {"qtdeAtendida", 3}},
-                                                {{"proCodigo", 99}, {"qtdeAtendida", 1}},
-                                                {{"proCodigo", 20}, {"qtdeAtendida", 2.5}}}}};
+        nlohmann::json j = RespostaImportado();
+        j["totalProdutos"] = 0.03125;  // 312.5 ten-thousandths: to even
+        j["totalICMSST"] = 0.09375;    // 937.5: to even
+        j["totalFrete"] = 10.5;
+        j["totalOperacao"] = 0.00006;
+        j["mensagemSucesso"] = "ok";
+        j["mensagensPendencias"] = "pend";
+        j["itensAtendidos"] = {{{"proCodigo", 10}, {"qtdeAtendida", 3}}, {{"proCodigo", 99}, {"qtdeAtendida", 1}},
+                               {{"proCodigo", 20}, {"qtdeAtendida", 2.5}}};
         c.Mudar(j);
         std::unique_ptr<TPedidoDeVenda> p = TPedidoDeVendaFactory::Create();
         p->SetStatus(QStringLiteral("antes"));
@@ -320,11 +303,9 @@ TEST(ParseRespostaProcessamentoTest, AnEarlierSendDateIsKept)
 {
     std::unique_ptr<TPedidoDeVenda> p = TPedidoDeVendaFactory::Create();
     p->SetDataEnvio(Rtl::EncodeDate(2026, 12, 1));
-    nlohmann::json j = {{"mvscontrole", 5}, {"totalProdutos", 1}, {"totalICMSST", 0}, {"totalFrete", 0}, {"totalOperacao", 1},
-                        {"clienteComBloqueio", false}, {"clienteComPendenciaFinanceira", false},
-                        {"clienteComLimiteDeCreditoExcedido", false}, {"comErroNaImportacao", false},
-                        {"jaImportadoAnteriormente", true}, {"importadoComSucesso", false}, {"mensagemSucesso", ""},
-                        {"mensagensPendencias", ""}, {"itensAtendidos", nlohmann::json::array()}};
+    nlohmann::json j = RespostaImportado(5);
+    j["importadoComSucesso"] = false;
+    j["jaImportadoAnteriormente"] = true;
     TEnvioDoPedido::ParseRespostaProcessamento(j, *p, Rtl::EncodeDate(2026, 12, 12));
     EXPECT_EQ(p->DataEnvio(), Rtl::EncodeDate(2026, 12, 1));
     EXPECT_EQ(p->MvsControle(), 5);

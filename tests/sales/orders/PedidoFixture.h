@@ -6,7 +6,40 @@
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Relogio.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <string>
+
+
+// The message of the failure f raises, "<nenhuma>" when it raises none.
+inline std::string Mensagem(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message().toStdString();
+    }
+    return "<nenhuma>";
+}
+
+// The synchronous answer of an import, every key present.
+inline nlohmann::json RespostaImportado(int mvscontrole = 901)
+{
+    return {{"mvscontrole", mvscontrole},
+            {"totalProdutos", 123.45},
+            {"totalICMSST", 0.03125},
+            {"totalFrete", 0.09375},
+            {"totalOperacao", 131.2},
+            {"clienteComBloqueio", false},
+            {"clienteComPendenciaFinanceira", false},
+            {"clienteComLimiteDeCreditoExcedido", false},
+            {"comErroNaImportacao", false},
+            {"jaImportadoAnteriormente", false},
+            {"importadoComSucesso", true},
+            {"mensagemSucesso", "Pedido importado"},
+            {"mensagensPendencias", "Sem pendências"},
+            {"itensAtendidos", nlohmann::json::array({{{"proCodigo", 10}, {"qtdeAtendida", 1.5}}})}};
+}
 
 class PedidoTest : public SessaoTest {
 protected:
@@ -79,25 +112,6 @@ protected:
     void Responder(const std::string &method, const std::string &path, int status, const nlohmann::json &corpo)
     {
         FBackend.Peer().Script(method, "/tarvondo" + path, {HttpReply{status, corpo.dump(), "application/json"}});
-    }
-
-    // The synchronous answer of an import, every key present.
-    static nlohmann::json RespostaImportado(int mvscontrole = 901)
-    {
-        return {{"mvscontrole", mvscontrole},
-                {"totalProdutos", 123.45},
-                {"totalICMSST", 0.03125},
-                {"totalFrete", 0.09375},
-                {"totalOperacao", 131.2},
-                {"clienteComBloqueio", false},
-                {"clienteComPendenciaFinanceira", false},
-                {"clienteComLimiteDeCreditoExcedido", false},
-                {"comErroNaImportacao", false},
-                {"jaImportadoAnteriormente", false},
-                {"importadoComSucesso", true},
-                {"mensagemSucesso", "Pedido importado"},
-                {"mensagensPendencias", "Sem pendências"},
-                {"itensAtendidos", nlohmann::json::array({{{"proCodigo", 10}, {"qtdeAtendida", 1.5}}})}};
     }
 
     TDateTime FAgora = Dia(12, 10, 0);

@@ -7,16 +7,6 @@
 
 namespace {
 
-std::string Mensagem(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message().toStdString();
-    }
-    return "<nenhuma>";
-}
-
 // Answers the terms question from a script and counts the questions.
 class TTermoRoteiro : public ITermoEnvioPedido {
 public:
