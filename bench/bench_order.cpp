@@ -92,12 +92,12 @@ double Mediana(std::vector<double> v)
 
 }  // namespace
 
-BENCHMARK(BM_Carregar500Linhas)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CarregarRepreciarRenderizar500Linhas)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Carregar500Linhas)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CarregarRepreciarRenderizar500Linhas)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    Arquivo();
+    Carregar();  // the file's first reads, before any timing
     RunBenchmarks(argc, argv);
     const double carregar = Mediana(GCarregar), completo = Mediana(GCompleto);
     std::printf("\nmedians of %zu rounds, %d lines: loading alone %.1f ms; loading, re-pricing and rendering %.1f ms; "
