@@ -60,26 +60,26 @@ std::unique_ptr<TPedidoDeVenda> Carregar()
     return p;
 }
 
-void BM_Carregar500Linhas(benchmark::State &state)
+void CarregarRepreciarRenderizar()
 {
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Carregar());
-        GCarregar.push_back(Segundos(t0));
-    }
+    std::unique_ptr<TPedidoDeVenda> p = Carregar();
+    TAtualizacaoPrecoDesconto::New(Arquivo().Sessao)->AtualizarPreco(*p, true, 7.5);
+    TArquivoPedidoWeb arquivo(QString(), QStringLiteral("r0050000001"));
+    TEnvioDoPedido::PreencherArquivo(arquivo, *p, QStringLiteral("001"), 5, 3);
+    const QByteArray bytes = arquivo.Bytes();
+    if (bytes.size() < Linhas * 13 * 20) std::abort();
+    benchmark::DoNotOptimize(bytes);
 }
 
-void BM_CarregarRepreciarRenderizar500Linhas(benchmark::State &state)
+// Each round times both, one after the other, so that both meet the same load of the machine.
+void BM_Rodadas(benchmark::State &state)
 {
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::unique_ptr<TPedidoDeVenda> p = Carregar();
-        TAtualizacaoPrecoDesconto::New(Arquivo().Sessao)->AtualizarPreco(*p, true, 7.5);
-        TArquivoPedidoWeb arquivo(QString(), QStringLiteral("r0050000001"));
-        TEnvioDoPedido::PreencherArquivo(arquivo, *p, QStringLiteral("001"), 5, 3);
-        const QByteArray bytes = arquivo.Bytes();
-        if (bytes.size() < Linhas * 13 * 20) std::abort();
-        benchmark::DoNotOptimize(bytes);
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Carregar());
+        GCarregar.push_back(Segundos(t0));
+        t0 = std::chrono::steady_clock::now();
+        CarregarRepreciarRenderizar();
         GCompleto.push_back(Segundos(t0));
     }
 }
@@ -92,8 +92,7 @@ double Mediana(std::vector<double> v)
 
 }  // namespace
 
-BENCHMARK(BM_Carregar500Linhas)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CarregarRepreciarRenderizar500Linhas)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rodadas)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
