@@ -242,7 +242,7 @@ bool TEnvioDoPedido::Enviar(TPedidoDeVenda &aPedido)
 void TEnvioDoPedido::ParseRespostaProcessamento(const nlohmann::json &aResposta, TPedidoDeVenda &aPedido,
                                                 TDateTime aDataEnvio)
 {
-    const QString origem = QStringLiteral("resposta do pedido");
+    const QString origem = QStringLiteral("backend");
     const auto inteiro = [&](const char *nome) { return HttpJson::Integer(aResposta, nome, origem); };
     const auto numero = [&](const char *nome) { return HttpJson::Number(aResposta, nome, origem); };
     const auto logico = [&](const char *nome) { return HttpJson::Boolean(aResposta, nome, origem); };
