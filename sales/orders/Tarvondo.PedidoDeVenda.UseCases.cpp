@@ -210,8 +210,8 @@ bool TPedidoDeVendaUseCases::EnviarPedido(TPedidoDeVenda &aPedido)
 {
     TEnvioDoPedido envio(FSessao, FRelogio);
     if (aPedido.DataFinalizacao() == 0) aPedido.SetDataFinalizacao(FRelogio());
-    if (envio.PrimeiroEnvio() && TTipoUsuarioHelper::EhCliente(FSessao.Usuario().Tipo().Value())
-        && !FSessao.MensagemPrimeiroPedidoCliente().isEmpty() && !FTermo->Aceitar(FSessao))
+    if (TTipoUsuarioHelper::EhCliente(FSessao.Usuario().Tipo().Value()) && !FSessao.MensagemPrimeiroPedidoCliente().isEmpty()
+        && envio.PrimeiroEnvio() && !FTermo->Aceitar(FSessao))
         return false;
 
     IPedidoDeVendaDAOPtr dao = FSessao.DAOEntidades()->PedidoDeVendaDAO();
