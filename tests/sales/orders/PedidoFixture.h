@@ -47,6 +47,8 @@ protected:
     {
         SessaoTest::SetUp();
         CriarBanco();
+        // One transaction: one flush to disk instead of one per row.
+        Sessao().RepositorioLocal()->StartTx();
         Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO) VALUES (345, 'OFICINA SÃO JOÃO')"),
               QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO) VALUES (346, 'AUTO CENTER')"),
               QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN) VALUES (10, 'F-10', 'PASTILHA', 33.33)"),
@@ -55,6 +57,7 @@ protected:
               QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN) VALUES (40, 'F-40', 'FILTRO', 10)"),
               QStringLiteral("INSERT INTO TPP (CODIGO, DESCRICAO) VALUES (5, 'BOLETO')"),
               QStringLiteral("INSERT INTO TPP (CODIGO, DESCRICAO) VALUES (6, 'PIX')")});
+        Sessao().RepositorioLocal()->CommitTX();
         TUsuario &u = Sessao().Usuario();
         u.SetCodigoVendedor(5);
         u.SetTipo(TTipoUsuario::Vendedor);
