@@ -150,6 +150,13 @@ TEST_F(EnvioDoPedidoTest, RefusalsBeforeTheRequest)
          "Pedido sem forma de pagamento informada."},
         {"vendedor de 4 digitos", [this] { Sessao().Usuario().SetCodigoVendedor(1234); },
          "Código do vendedor 1234 excede 3 dígitos e não pode ser enviado no pedido. Contacte o suporte ao sistema."},
+        {"pedido de 7 digitos",
+         [this] {
+             Exec({QStringLiteral("INSERT INTO PED (PED_NUM, PED_CLI, PED_CLIN) VALUES (1234566, 345, 'X')")});
+             FPedido = NovoPedidoGravado();
+             FormaPagamento(*FPedido, 5);
+         },
+         "Número do pedido 1234567 excede 6 dígitos e não pode ser enviado. Contacte o suporte ao sistema."},
         {"sem download de produtos",
          [this] { FPedido->RecalcularTotais([] { return Dia(12, 0, 10); }); },
          "Pedido gerado a mais de 46368 dia(s) e 00:10:00 hora(s) após a última atualização de produtos." + atualize, true},
@@ -199,6 +206,27 @@ TEST_F(EnvioDoPedidoTest, RetailOrderWithoutPaymentFormSendsCodeZero)
     const std::string corpo = FBackend.Pedidos("POST", "/tarvondo/pedido")[0].Body;
     EXPECT_NE(corpo.find("PED_P01    000002 : 0\r\n"), std::string::npos);
     EXPECT_NE(corpo.find("PED_TIP    000002 : PedidoTarvondoVarejo\r\n"), std::string::npos);
+}
+
+TEST_F(EnvioDoPedidoTest, DispatchPriorityFromTheDeliveryText)
+{
+    Responder("POST", "/pedido", 200, RespostaImportado());
+    const std::vector<std::pair<QString, std::string>> casos = {
+        {QStringLiteral("RetirarNaLoja"), "3 - CLIENTE VEM RETIRAR NA EMPRESA"},
+        {QStringLiteral("Retirar no balcão (Urgente) - Grátis"), "1 - CLIENTE ESTA NO BALCAO (URGENTE)"},
+        {QStringLiteral("TRANSPORTADORA"), "4 - DESPACHAR MERCADORIA"},
+        {QStringLiteral("Correio"), "N\xE3o definido"},
+        {QString(), "N\xE3o definido"},
+    };
+    for (const auto &[texto, prioridade] : casos) {
+        FPedido = NovoPedidoGravado();
+        FormaPagamento(*FPedido, 5);
+        FPedido->SetFormaDeEntrega(texto);
+        ASSERT_TRUE(Enviar());
+        const std::string corpo = FBackend.Pedidos("POST", "/tarvondo/pedido").back().Body;
+        const std::string n = QStringLiteral("%1").arg(FPedido->IdPedido().NumeroPedido, 6, 10, QLatin1Char('0')).toStdString();
+        EXPECT_NE(corpo.find(L("PED_PER", n, prioridade)), std::string::npos) << S(texto);
+    }
 }
 
 TEST_F(EnvioDoPedidoTest, AcceptedOrderIsNotSentAgain)
