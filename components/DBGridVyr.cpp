@@ -9,9 +9,6 @@
 
 namespace {
 
-// VCL colours of the grid.
-constexpr TColor CorZebra = 0xF1EFF1;
-
 QColor Cor(TColor c, const QColor &padrao)
 {
     const QColor q = Rtl::ColorToQColor(c);
@@ -334,6 +331,12 @@ void TDBGridVyr::SetZebrar(bool v)
     viewport()->update();
 }
 
+void TDBGridVyr::SetCorZebra(TColor v)
+{
+    FCorZebra = v;
+    viewport()->update();
+}
+
 void TDBGridVyr::SetCorLinhaSelecionada(TColor v)
 {
     FCorLinhaSelecionada = v;
@@ -544,7 +547,7 @@ void TDBGridVyrDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     desenharTexto();
     if (col && !col->NaoPintarCorAuto()) {
         if (FGrid->Zebrar()) {
-            pincel = Cor((index.row() + 1) % 2 == 1 ? CorZebra : clWhite, Qt::white);
+            pincel = Cor((index.row() + 1) % 2 == 1 ? FGrid->CorZebra() : clWhite, Qt::white);
             corTexto = pal.color(QPalette::Text);
             desenharTexto();
         }

@@ -91,6 +91,9 @@ public:
     void SetAllowNewRecord(bool v) { FPermitirIncluir = v; }
     bool Zebrar() const { return FZebrar; }
     void SetZebrar(bool v);
+    // The odd rows' colour while zebra rows are on.
+    TColor CorZebra() const { return FCorZebra; }
+    void SetCorZebra(TColor v);
     TColor CorLinhaSelecionada() const { return FCorLinhaSelecionada; }
     void SetCorLinhaSelecionada(TColor v);
     TColor CorCelulaSelecionada() const { return FCorCelulaSelecionada; }
@@ -135,6 +138,7 @@ private:
     bool FPermitirIncluir = false;
     std::optional<QAbstractItemView::EditTriggers> OriginalOptions;
     bool FZebrar = false;
+    TColor FCorZebra = 0xF1EFF1;
     TColor FCorLinhaSelecionada = 0;
     TColor FCorCelulaSelecionada = 0;
     bool FLinhaNegrito = false;

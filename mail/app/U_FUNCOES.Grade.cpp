@@ -3,8 +3,8 @@
 #include "Ds.DataSetModel.h"
 #include "Rtl.IniFiles.h"
 #include "Rtl.SysUtils.h"
+#include "Ui.FormSettings.h"
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -13,10 +13,8 @@
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTime>
 #include <QWidget>
 #include <map>
-#include <optional>
 
 namespace {
 
@@ -32,21 +30,6 @@ QString Caminho(const QString &arquivo)
         return arquivo;
     return QDir(PastaConfiguracao()).filePath(arquivo);
 }
-
-QString ArquivoForm(const QWidget &form) { return Caminho(form.objectName() + QStringLiteral(".DEF")); }
-
-std::optional<TDateTime> LeHora(const QString &texto)
-{
-    const QString t = Rtl::Trim(texto);
-    for (const char *f : {"h:m:s", "h:m"}) {
-        const QTime h = QTime::fromString(t, QString::fromLatin1(f));
-        if (h.isValid())
-            return (h.msecsSinceStartOfDay()) / 86400000.0;
-    }
-    return std::nullopt;
-}
-
-QString HoraTexto(TDateTime t) { return Rtl::FormatDateTime(QStringLiteral("hh:nn:ss"), t); }
 
 TDataSetModel *Modelo(const QTableView &grid) { return qobject_cast<TDataSetModel *>(grid.model()); }
 
@@ -178,118 +161,20 @@ QString PastaConfiguracao()
 
 void DefinePastaConfiguracao(const QString &pasta) { PastaDefinida() = pasta; }
 
-QString ArquivoPosicaoForms()
-{
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QString base = exe.suffix().isEmpty() ? exe.fileName() : exe.completeBaseName();
-    return Caminho(QStringLiteral("FORMS") + base + QStringLiteral(".DEF"));
-}
+QString ArquivoPosicaoForms() { return Ui::ArquivoPosicaoForms(PastaConfiguracao()); }
 
-void SalvaPosicaoForm(QWidget &form, const QString &secao)
-{
-    TIniFile ini(ArquivoPosicaoForms());
-    const bool maximizado = form.isMaximized();
-    ini.WriteBool(secao, QStringLiteral("Maximized"), maximizado);
-    if (maximizado)
-        return;
-    ini.WriteInteger(secao, QStringLiteral("Left"), form.x());
-    ini.WriteInteger(secao, QStringLiteral("Top"), form.y());
-    ini.WriteInteger(secao, QStringLiteral("Width"), form.width());
-    ini.WriteInteger(secao, QStringLiteral("Height"), form.height());
-}
+void SalvaPosicaoForm(QWidget &form, const QString &secao) { Ui::SalvaPosicaoForm(ArquivoPosicaoForms(), form, secao); }
 
-void CarregaPosicaoForm(QWidget &form, const QString &secao)
-{
-    const TIniFile ini(ArquivoPosicaoForms());
-    const bool maximizado = ini.ReadBool(secao, QStringLiteral("Maximized"), false);
-    const int x = ini.ReadInteger(secao, QStringLiteral("Left"), form.x());
-    const int y = ini.ReadInteger(secao, QStringLiteral("Top"), form.y());
-    const int w = ini.ReadInteger(secao, QStringLiteral("Width"), form.width());
-    const int h = ini.ReadInteger(secao, QStringLiteral("Height"), form.height());
-    form.move(x, y);
-    form.resize(w, h);
-    if (maximizado)
-        form.setWindowState(form.windowState() | Qt::WindowMaximized);
-}
+void CarregaPosicaoForm(QWidget &form, const QString &secao) { Ui::CarregaPosicaoForm(ArquivoPosicaoForms(), form, secao); }
 
 bool GravaConfigForm(const QWidget &form, const QString &chave, const QString &valor, int tipo)
 {
-    try {
-        TIniFile ini(ArquivoForm(form));
-        const QString secao = form.objectName();
-        switch (tipo) {
-        case 0:
-            ini.WriteString(secao, chave, valor);
-            break;
-        case 1:
-            ini.WriteInteger(secao, chave, Rtl::StrToInt(Rtl::Trim(valor)));
-            break;
-        case 2:
-            ini.WriteFloat(secao, chave, Rtl::StrToFloat(Rtl::Trim(valor)));
-            break;
-        case 3:
-            ini.WriteString(secao, chave, Rtl::DateToStr(Rtl::StrToDate(Rtl::Trim(valor))));
-            break;
-        case 4: {
-            const auto h = LeHora(valor);
-            if (!h)
-                return false;
-            ini.WriteString(secao, chave, HoraTexto(*h));
-            break;
-        }
-        case 5:
-            ini.WriteString(secao, chave, Rtl::DateTimeToStr(Rtl::StrToDateTime(Rtl::Trim(valor))));
-            break;
-        case 6: {
-            const QString v = Rtl::Trim(valor);
-            bool b = false;
-            if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                b = true;
-            else if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                b = false;
-            else
-                b = Rtl::StrToInt(v) != 0;
-            ini.WriteBool(secao, chave, b);
-            break;
-        }
-        default:
-            return false;
-        }
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    return Ui::GravaConfigForm(PastaConfiguracao(), form, chave, valor, tipo);
 }
 
 QString LeConfigForm(const QWidget &form, const QString &chave, int tipo)
 {
-    const TIniFile ini(ArquivoForm(form));
-    const QString secao = form.objectName();
-    const QString texto = ini.ReadString(secao, chave, QString());
-    switch (tipo) {
-    case 0:
-        return texto;
-    case 1:
-        return QString::number(ini.ReadInteger(secao, chave, 0));
-    case 2:
-        return Rtl::FloatToStr(ini.ReadFloat(secao, chave, 0));
-    case 3: {
-        TDateTime d = 0;
-        return Rtl::DateToStr(Rtl::TryStrToDate(Rtl::Trim(texto), d) ? d : Rtl::Date());
-    }
-    case 4: {
-        const auto h = LeHora(texto);
-        return HoraTexto(h ? *h : Rtl::Now());
-    }
-    case 5: {
-        TDateTime d = 0;
-        return Rtl::DateTimeToStr(Rtl::TryStrToDateTime(Rtl::Trim(texto), d) ? d : Rtl::Now());
-    }
-    case 6:
-        return Rtl::BoolToStr(ini.ReadBool(secao, chave, false), true);
-    default:
-        return {};
-    }
+    return Ui::LeConfigForm(PastaConfiguracao(), form, chave, tipo);
 }
 
 void SalvaColunasGrid(const QTableView &grid, const QString &arquivo)

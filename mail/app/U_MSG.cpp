@@ -2,6 +2,7 @@
 
 #include "U_FUNCOES.Gerais.h"
 #include "Rtl.SysUtils.h"
+#include "Ui.Modal.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -326,15 +327,15 @@ bool MensagemDialogo(const QString &AMensagem, const QString &ATitulo, const TBo
 
     int resultado = 0;
     if (const TRoteiroMensagem roteiro = Roteiro()) {
-        form.show();
-        roteiro(form);
-        resultado = form.result();
-        if (form.isVisible()) {
-            form.done(0);
-            throw Exception(QStringLiteral("Mensagem sem resposta do roteiro: ") + AMensagem);
-        }
+        resultado = Ui::ShowModal(form, [&](QDialog &) {
+            roteiro(form);
+            if (form.isVisible()) {
+                form.done(0);
+                throw Exception(QStringLiteral("Mensagem sem resposta do roteiro: ") + AMensagem);
+            }
+        });
     } else {
-        resultado = form.exec();
+        resultado = Ui::ShowModal(form);
     }
     return resultado == mrOk || resultado == mrYes;
 }

@@ -67,13 +67,17 @@ public:
     {
         if (vDataSetType == TDataSetComandoSQL::dcsFDQuery)
             return *this;
+        // Taken before the attempt: a lost link ends the caller's transaction with it.
+        const QString bancoTransacao = TConexoes::GetInstance().BancoComTransacao(FConexao);
         try {
             Abre(AReturn);
         } catch (const std::exception &e) {
             if (!ConexaoPerdida(e, true))
-                throw EErroBanco(QStringLiteral("Erro ao pesquisar no banco de dados: \r\nExcessão: ") + MensagemErro(e) +
-                                     QStringLiteral("\r\n") + QStringLiteral("SQL: ") + SQLCommand(),
-                                 Tipo(e), Codigo(e));
+                throw ErroPesquisa(e);
+            // Inside the caller's transaction its earlier work is gone: opening again on a new
+            // link would let the caller go on and commit half of it.
+            if (!bancoTransacao.isEmpty())
+                PerdeTransacaoDoChamador(bancoTransacao, FConexao, MensagemErro(e));
             // One silent reconnection and one more try; a failing connect is what the caller gets.
             if (FConexao) {
                 FConexao->Close();
@@ -82,9 +86,7 @@ public:
             try {
                 Abre(AReturn);
             } catch (const std::exception &e2) {
-                throw EErroBanco(QStringLiteral("Erro ao pesquisar no banco de dados: \r\nExcessão: ") +
-                                     MensagemErro(e2) + QStringLiteral("\r\n") + QStringLiteral("SQL: ") + SQLCommand(),
-                                 Tipo(e2), Codigo(e2));
+                throw ErroPesquisa(e2);
             }
         }
         return *this;
@@ -233,6 +235,13 @@ public:
     }
 
 private:
+    EErroBanco ErroPesquisa(const std::exception &e)
+    {
+        return EErroBanco(QStringLiteral("Erro ao pesquisar no banco de dados: \r\nExcessão: ") + MensagemErro(e) +
+                              QStringLiteral("\r\n") + QStringLiteral("SQL: ") + SQLCommand(),
+                          Tipo(e), Codigo(e));
+    }
+
     void Abre(bool AReturn)
     {
         if (vDataSetType == TDataSetComandoSQL::dcsClientDataSet) {

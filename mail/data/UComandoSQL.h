@@ -20,7 +20,9 @@ public:
     virtual IComandoSQL &Clear() = 0;  // empties the text and the parameters
     virtual IComandoSQL &Add(const QString &Str) = 0;
     // AReturn true: the rows are read from the query itself and nothing is cached; false: they go
-    // into the client data set, which can be edited and applied.
+    // into the client data set, which can be edited and applied. A lost connection is connected
+    // again once, without asking, and the open repeated; while the caller holds a transaction on
+    // the connection it raises EConexaoPerdida instead and runs nothing again.
     virtual IComandoSQL &Open(bool AReturn) = 0;
     virtual IComandoSQL &Exec() = 0;
     virtual IComandoSQL &Close() = 0;

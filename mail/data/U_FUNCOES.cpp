@@ -295,6 +295,8 @@ QString NomeBancoDerivado(const QString &bancoDados, const QString &sufixo)
 
 bool LeConfiguracao(const QString &AreaTrabalho)
 {
+    // The administrator's password and the time-out serve the first connection below.
+    CarregaAjustesBanco();
     TVariaveis &v = Variaveis();
     const QStringList linhas = LeArquivoConfig();
 

@@ -50,10 +50,10 @@ bool Branco(const QString &s);
 // "DADOS.FDB" -> "DADOSIMG.FDB" with sufixo "IMG.FDB"; every ".FDB" goes, in any letter case.
 QString NomeBancoDerivado(const QString &bancoDados, const QString &sufixo);
 
-// Reads CONFIG.INI for the work area, connects the three databases and brings the schema up to
-// date when the program is newer than the version recorded in PAR. False when the user declines to
-// create a missing main database or the main database does not connect; configuration faults end
-// the process (EncerraAplicacao).
+// Loads the program's settings file (AjustesBanco), reads CONFIG.INI for the work area, connects
+// the three databases and brings the schema up to date when the program is newer than the version
+// recorded in PAR. False when the user declines to create a missing main database or the main
+// database does not connect; configuration faults end the process (EncerraAplicacao).
 bool LeConfiguracao(const QString &AreaTrabalho);
 
 // Whether a TCP connection to the server opens within the settings' time-out. On failure asks

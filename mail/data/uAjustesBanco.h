@@ -16,7 +16,13 @@ struct TAjustesBanco {
 
 TAjustesBanco &AjustesBanco();
 
-// Reads the settings file of the program (section [Banco], keys SenhaAdministrador, ChaveSenha and
+// Reads a settings file (section [Banco], keys SenhaAdministrador, ChaveSenha and
 // TempoLimiteServidor); a missing file or key keeps the value held. The session record takes the
-// scrambler key read.
+// scrambler key read. A file that others may read is made the user's alone (0600) first: it holds
+// secrets.
 void CarregaAjustesBanco(const QString &arquivo);
+// The program's settings file: <user configuration folder>/Ostravelkin/Ostravelkin.ini.
+QString ArquivoAjustesBanco();
+// Reads the program's settings file, its folder made the user's alone (0700) when the file is
+// there; the start-up does so before its first connection.
+void CarregaAjustesBanco();

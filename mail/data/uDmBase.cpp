@@ -137,6 +137,14 @@ QStringList TConexoes::Nomes() const
     return n;
 }
 
+QString TConexoes::BancoComTransacao(const TSQLConnection *c) const
+{
+    for (const auto &[nome, t] : FTransaction)
+        if (c && t && t->Ativa() && t->Conexao() == c)
+            return nome;
+    return {};
+}
+
 TReconexaoGuard::TReconexaoGuard() { ++TConexoes::GetInstance().FReconectando; }
 TReconexaoGuard::~TReconexaoGuard() { --TConexoes::GetInstance().FReconectando; }
 
@@ -511,11 +519,12 @@ void ReconectaComPergunta(const std::function<bool()> &tentativa)
     }
 }
 
-void AbandonaTransacaoPerdida(const QString &nomeBanco, TSQLConnection *c)
+void PerdeTransacaoDoChamador(const QString &nomeBanco, TSQLConnection *c, const QString &detalhe)
 {
     TConexoes::GetInstance().RemoveTransacao(nomeBanco);
     if (c)
         c->Close();
+    throw EConexaoPerdida(detalhe);
 }
 
 // --- query API --------------------------------------------------------------------------------
@@ -569,12 +578,10 @@ void ConcluiFalha(const std::exception &e, bool perdida, bool doChamador, const 
                   const QString &msg, const QString &texto, const std::function<TSQLConnection *()> &reabre)
 {
     if (perdida) {
-        if (doChamador) {
-            // What the caller's transaction did is gone: running this statement alone now
-            // would write half of the work.
-            AbandonaTransacaoPerdida(nome, c);
-            throw EConexaoPerdida(msg);
-        }
+        // What the caller's transaction did is gone: running this statement alone now would
+        // write half of the work.
+        if (doChamador)
+            PerdeTransacaoDoChamador(nome, c, msg);
         TReconexaoGuard guard;
         if (c)
             c->Close();

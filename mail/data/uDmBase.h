@@ -61,6 +61,9 @@ public:
     // Forgets a connection (its module is going away) and the transaction on it.
     void Esquece(TSQLConnection *c);
     QStringList Nomes() const;
+    // The database name under which an open transaction of the caller's runs on connection c;
+    // empty when none does.
+    QString BancoComTransacao(const TSQLConnection *c) const;
 
     // True while the program is handling a lost connection (the notice and the reconnect question).
     bool ReconexaoEmAndamento() const { return FReconectando > 0; }
@@ -89,9 +92,10 @@ void AvisaDesconexao();
 // Runs `tentativa` until it answers true; after each failed attempt (false or an error) asks whether
 // to try again, and ends the process on "Não".
 void ReconectaComPergunta(const std::function<bool()> &tentativa);
-// A caller's transaction lost with its connection: the registry forgets it and the connection is
-// closed, so that the next statement connects again.
-void AbandonaTransacaoPerdida(const QString &nomeBanco, TSQLConnection *c);
+// A caller's transaction lost with its connection: the registry forgets it, the connection is
+// closed (the next statement connects again) and EConexaoPerdida is raised with `detalhe`. Nothing
+// may run again: what the transaction did is gone.
+[[noreturn]] void PerdeTransacaoDoChamador(const QString &nomeBanco, TSQLConnection *c, const QString &detalhe);
 // The end of a failed statement's handling, shared by the query API and the table executors. A
 // lost connection (`perdida`, on connection c) inside the caller's transaction abandons it and
 // raises EConexaoPerdida; outside one it is reconnected through `reabre` after the user's answer,

@@ -7,11 +7,19 @@
 
 namespace {
 
+QString &VersaoDefinida()
+{
+    static QString versao;
+    return versao;
+}
+
+QString Versao() { return VersaoDefinida().isEmpty() ? DataArquivoPrograma() : VersaoDefinida(); }
+
 TVariaveis Inicial()
 {
     TVariaveis v;
     v.ChaveSenha = AjustesBanco().ChaveSenha;  // a setting, never written here
-    v.VersaoSistema = DataArquivoPrograma();
+    v.VersaoSistema = Versao();
     return v;
 }
 
@@ -28,6 +36,12 @@ QString DataArquivoPrograma()
 }
 
 void TVariaveis::Limpa() { *this = Inicial(); }
+
+void DefineVersaoSistema(const QString &versao)
+{
+    VersaoDefinida() = versao;
+    Variaveis().VersaoSistema = Versao();
+}
 
 TVariaveis &Variaveis()
 {

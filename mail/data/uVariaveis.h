@@ -1,7 +1,8 @@
 #pragma once
 // The state of the running mail program: one process-wide record, read and written on the main
 // thread only (nothing locks it). Texts start empty and numbers at zero, except ChaveSenha (from
-// the settings, AjustesBanco) and VersaoSistema, which are set when the record is first reached.
+// the settings, AjustesBanco) and VersaoSistema (the version date the main block gives), which are
+// set when the record is first reached and by Limpa().
 #include "Rtl.DateTime.h"
 #include <QString>
 #include <cstdint>
@@ -57,19 +58,26 @@ struct TVariaveis {
     QString GravaLog;
     int SleepCorreio = 0;
 
-    QString VersaoSistema;        // the program file's date, "DD/MM/YYYY"
+    QString VersaoSistema;        // the program's version date, "DD/MM/YYYY"
     int64_t LinhasAfetadas = 0;   // rows of the last executed statement; 0 while one runs
     QString ChaveSenha;           // key of the password scrambler (a setting; a secret: never logged)
     bool InicializacaoConcluida = false;
     TDadosEmpresa DadosEmpresa;
     TSolicitacaoAutorizacao Autorizacao;
 
-    // Back to the state at process start (ChaveSenha from the settings, VersaoSistema set again).
+    // Back to the state at process start: ChaveSenha from the settings, VersaoSistema the date given
+    // to DefineVersaoSistema.
     void Limpa();
 };
 
 // The one record of the process.
 TVariaveis &Variaveis();
+
+// The program's version date ("DD/MM/YYYY"), given by the main block from the build before anything
+// else: the record holds it from then on, and Limpa() keeps it. A file's time changes with every
+// copy, which would run the schema check again. Until it is given (or given empty), the date of the
+// program's file stands in.
+void DefineVersaoSistema(const QString &versao);
 
 // The last-write date of the running program's file in local time as "DD/MM/YYYY"; "30/12/1899"
 // when it cannot be read.

@@ -229,6 +229,17 @@ void TVerificaObjetos::Numera(const QString &banco, const QString &tabela, const
         Comando(banco, QueryTMP(), {QStringLiteral("ALTER TRIGGER ") + Identificador(g) + QStringLiteral(" ACTIVE")});
 }
 
+// A table that already holds keys (an upgraded database) would get its first generated key from
+// 1 and collide: the new generator starts at the highest key.
+void TVerificaObjetos::IniciaGerador(const QString &banco, const QString &tabela, const QString &coluna,
+                                     const QString &gerador) {
+    const auto maior = Abre(banco, {QStringLiteral("SELECT MAX(") + coluna + QStringLiteral(") FROM ") + tabela});
+    bool inteiro = false;
+    const qlonglong valor = maior.Rows.empty() ? 0 : Texto(maior.Rows[0], 0).toLongLong(&inteiro);
+    if (!inteiro || valor <= 0) return;
+    Comando(banco, QueryTMP(), {QStringLiteral("SET GENERATOR ") + gerador + QStringLiteral(" TO ") + QString::number(valor)});
+}
+
 // The old key is dropped only when the new one will hold: no duplicate values under the new
 // columns and no foreign key leaning on the old one. Otherwise the table keeps its old key and the
 // step stops as for a refused statement.
@@ -278,7 +289,10 @@ void TVerificaObjetos::VERIFICA_CHAVES_PRIMARIAS(const QString &wNomeBDados, con
             AlteraRestricaoNull(K, T, QStringLiteral("1"), D);
         }
         const QString gerador = QStringLiteral("SEQ_") + T + K;
-        if (!FArq.EXISTESEQUENCIA(gerador, T, D)) Comando(D, QueryTMP(), {QStringLiteral("CREATE SEQUENCE ") + gerador});
+        if (!FArq.EXISTESEQUENCIA(gerador, T, D)) {
+            Comando(D, QueryTMP(), {QStringLiteral("CREATE SEQUENCE ") + gerador});
+            if (!nova) IniciaGerador(D, T, K, gerador);
+        }
         const QString gatilho = T + QStringLiteral("_BI_AUTOINC_") + K;
         if (!FArq.EXISTETRIGGER(gatilho, T, D))
             Comando(D, QueryTMP(),

@@ -53,6 +53,7 @@ private:
     QString TabelaDoCatalogo(const QString &nome);
     QStringList GatilhosAtivos(const QString &banco, const QString &tabela, const QString &exceto);
     void Numera(const QString &banco, const QString &tabela, const QString &gatilho);
+    void IniciaGerador(const QString &banco, const QString &tabela, const QString &coluna, const QString &gerador);
     void TrocaChave(const QString &banco, const QString &tabela, const QString &colunas);
 
     TF_ARQUIVOS &FArq;

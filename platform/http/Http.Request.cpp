@@ -161,6 +161,8 @@ public:
     int Timeout() const override { return FTimeout; }
     IRequest &StallTimeout(int milliseconds) override { FStallTimeout = milliseconds; return *this; }
     int StallTimeout() const override { return FStallTimeout; }
+    IRequest &FollowRedirects(bool follow) override { FFollowRedirects = follow; return *this; }
+    bool FollowRedirects() const override { return FFollowRedirects; }
     IRequest &FallbackCharsetEncoding(const QString &charset) override { FFallbackCharset = charset; return *this; }
     IRequest &BodySink(std::function<void(const char *, size_t)> sink) override
     {
@@ -196,6 +198,7 @@ private:
     std::vector<TMultipartPart> FParts;
     int FTimeout = TRequest::DefaultTimeout;
     int FStallTimeout = 0;
+    bool FFollowRedirects = false;
     QString FFallbackCharset;
     std::function<void(const char *, size_t)> FSink;
 };
@@ -356,7 +359,11 @@ IResponsePtr TCurlRequest::Execute(const char *method)
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, FFollowRedirects ? 1L : 0L);
+    if (FFollowRedirects) {
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, FTimeout > 0 ? static_cast<long>(FTimeout) : 0L);
     if (FStallTimeout > 0) {
         t.StallMs = FStallTimeout;

@@ -62,6 +62,10 @@ public:
     // such limit, the default. Checked about once a second.
     virtual IRequest &StallTimeout(int milliseconds) = 0;
     virtual int StallTimeout() const = 0;
+    // Whether a redirect answer is followed (http and https only, at most 10 in a row); off by
+    // default, so a redirect is itself the answer.
+    virtual IRequest &FollowRedirects(bool follow) = 0;
+    virtual bool FollowRedirects() const = 0;
     // Charset for an answer whose Content-Type names none; "raw" keeps one character per byte.
     virtual IRequest &FallbackCharsetEncoding(const QString &charset) = 0;
     // Hands the body to the sink chunk by chunk instead of keeping it in the answer.

@@ -29,6 +29,11 @@ inline constexpr TConfiguracao HostAutenticacao{"Servicos", "Autenticacao", ""};
 inline constexpr TConfiguracao HostServicoIP{"Servicos", "ServicoIP", "ip-api.com"};
 inline constexpr TConfiguracao HostNTP1{"Servicos", "NTP1", "a.st1.ntp.br"};
 inline constexpr TConfiguracao HostNTP2{"Servicos", "NTP2", "b.st1.ntp.br"};
+// Host answering GET "/generate_204" with 204 when the internet is reachable (plain HTTP unless the
+// value names its scheme); empty: no probe, the program takes itself as online.
+inline constexpr TConfiguracao HostProvaConexao{"Servicos", "ProvaConexao", "connectivitycheck.gstatic.com"};
+// The distributor's own mail domain, refused where customers give their addresses; empty: none.
+inline constexpr TConfiguracao DominioEmailProprio{"Email", "DominioProprio", ""};
 // Seconds a table download may go without receiving a byte before its step fails; 0: no limit.
 inline constexpr TConfiguracao LimiteParadaDownload{"Servicos", "LimiteParadaDownload", "300"};
 

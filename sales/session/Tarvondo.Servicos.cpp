@@ -42,6 +42,14 @@ QString TServicos::UrlAuthentication() const
     return ComEsquema(Host(Configuracoes::HostAutenticacao), QStringLiteral("https")) + QStringLiteral("/auth");
 }
 
+QString TServicos::UrlProvaConexao() const
+{
+    const QString host = FConfiguracoes->Ler(Configuracoes::HostProvaConexao).trimmed();
+    return host.isEmpty() ? QString() : ComEsquema(host, QStringLiteral("http"));
+}
+
+QString TServicos::DominioEmailProprio() const { return FConfiguracoes->Ler(Configuracoes::DominioEmailProprio).trimmed(); }
+
 QString TServicos::UrlServicoIP() const
 {
     return ComEsquema(FConfiguracoes->Ler(Configuracoes::HostServicoIP), QStringLiteral("http"));

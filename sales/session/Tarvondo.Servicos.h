@@ -18,12 +18,16 @@ public:
     QString UrlAuthentication() const;
     // The IP-information service, plain HTTP unless the setting names its scheme.
     QString UrlServicoIP() const;
+    // The connectivity probe's base, plain HTTP unless the setting names its scheme; empty when the
+    // setting is empty (no probe).
+    QString UrlProvaConexao() const;
     // The two time servers, in the order they are tried (blank ones left out).
     QStringList ServidoresNTP() const;
 
     // Milliseconds a table download may go without a byte; 0: no limit. Unreadable: the default.
     int LimiteParadaDownload() const;
 
+    QString DominioEmailProprio() const;
     QString ChaveCriptografia() const;
     QString UsuarioAutenticacaoBasica() const;
     QString SenhaAutenticacaoBasica() const;

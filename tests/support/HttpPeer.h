@@ -59,3 +59,6 @@ private:
     std::unique_ptr<Impl> FImpl;
     int FPort = 0;
 };
+
+// A loopback port that nobody listens on.
+int PortaFechada();

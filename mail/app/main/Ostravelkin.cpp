@@ -8,7 +8,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Variaveis().VersaoSistema = VersaoCompilada();
+    DefineVersaoSistema(VersaoCompilada());
     // Before the data modules exist, so every ERP table's query set is made with them.
     ErpSchema::RegistraTabelasErp();
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());

@@ -192,6 +192,40 @@ TEST_F(ComandoSQL, OpenReconnectsOnceAfterALostConnection)
     EXPECT_THROW(cmd->Open(false), Fb::EFbError);
 }
 
+// Inside the caller's transaction the open is not repeated on a new link: the caller hears of the
+// loss, and neither its earlier work nor what it would do next reaches the database.
+TEST_F(ComandoSQL, OpenInsideTheCallersTransactionRaisesAndRunsNothingAgain)
+{
+    TDBXTransactionPtr t = dmBase()->IniciaTransacao(QString(), 0);
+    IComandoSQLPtr cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, Conexao);
+    cmd->Add(QStringLiteral("INSERT INTO CMDT (CONTROLE, NOME) VALUES (1, 'A')")).Exec();
+    // Every run of this select leaves its mark: a sequence does not roll back.
+    cmd->Reset().Add(QStringLiteral("SELECT GEN_ID(GEN_CMDT, 1) AS N FROM RDB$DATABASE"));
+    Proxy->CutOnNextClientData(false);
+    try {
+        cmd->Open(false);
+        cmd->Reset().Add(QStringLiteral("INSERT INTO CMDT (CONTROLE, NOME) VALUES (2, 'B')")).Exec();
+        dmBase()->CommitTransacao(t, QString());
+        FAIL() << "the lost transaction went unnoticed";
+    } catch (const EConexaoPerdida &e) {
+        EsperaTransacaoPerdida(e);
+    }
+    EXPECT_EQ(Coluna(QStringLiteral("DADOS.FDB"), QStringLiteral("SELECT GEN_ID(GEN_CMDT, 0) FROM RDB$DATABASE")).at(0),
+              QStringLiteral("0")) << "the select ran again";
+    EXPECT_FALSE(dmBase()->TransacaoAtiva(QString()));
+    dmBase()->RollbackTransacao(t, QString());
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+    EXPECT_TRUE(Nomes().empty());
+
+    // The caller starts over on a new link.
+    t = dmBase()->IniciaTransacao(QString(), 0);
+    cmd->Reset().Add(QStringLiteral("INSERT INTO CMDT (CONTROLE, NOME) VALUES (1, 'A')")).Exec();
+    EXPECT_EQ(cmd->Reset().Add(QStringLiteral("SELECT COUNT(*) AS N FROM CMDT")).Open(false).DataSet()
+                  ->FieldByName(QStringLiteral("N")).AsInteger(), 1);
+    dmBase()->CommitTransacao(t, QString());
+    EXPECT_EQ(Nomes(), std::vector<QString>{QStringLiteral("1=A")});
+}
+
 // An error text with one of the lost-connection texts in mixed case is recognised.
 TEST_F(ComandoSQL, LostConnectionTextsAreComparedUpperCased)
 {

@@ -41,6 +41,48 @@ TEST_F(Inicializacao, UpToDateDatabaseConnectsTheThreeAndSkipsTheUpdate)
     EXPECT_EQ(TextoComandoSQL(), QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR "));
 }
 
+// The start-up reads the program's settings file before it connects: a server whose administrator
+// password is not the built-in one is reached with the file's. The file holds secrets: it and its
+// folder become the user's alone.
+TEST_F(Inicializacao, TheStartUpConnectsWithTheSettingsOfTheUsersConfigurationFolder)
+{
+    const TAjustesBanco padrao;
+    ASSERT_NE(Servidor->Password, padrao.SenhaAdministrador);
+    AjustesBanco().SenhaAdministrador = padrao.SenhaAdministrador;  // as the program starts
+    Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-12-10')")});
+
+    const QString pasta = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Ostravelkin");
+    const QString arquivo = pasta + QStringLiteral("/Ostravelkin.ini");
+    ASSERT_EQ(ArquivoAjustesBanco(), arquivo);
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const struct TRemove {
+        QString Arquivo;
+        ~TRemove() { QFile::remove(Arquivo); }
+    } remove{arquivo};
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Banco]\r\nSenhaAdministrador=" + Servidor->Password.toUtf8() + "\r\nChaveSenha=Outra&Chave42\r\n");
+    f.close();
+    constexpr auto leitura = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | leitura);
+    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | leitura |
+                                     QFileDevice::ExeGroup | QFileDevice::ExeOther);
+
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    const TVariaveis &v = Variaveis();
+    for (const QString &banco : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(banco);
+        ASSERT_NE(c, nullptr) << banco.toStdString();
+        EXPECT_TRUE(c->Connected()) << banco.toStdString();
+    }
+    EXPECT_EQ(v.ChaveSenha, QStringLiteral("Outra&Chave42"));
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+    EXPECT_EQ(QFile::permissions(arquivo) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | leitura),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QFile::permissions(pasta) & (QFileDevice::ExeOwner | leitura | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+              QFileDevice::ExeOwner);
+}
+
 TEST_F(Inicializacao, NewerProgramRunsTheUpdaterAndRecordsTheVersion)
 {
     Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-11-30')")});

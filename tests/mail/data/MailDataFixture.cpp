@@ -292,6 +292,14 @@ void MailDbTest::ConfiguraGlobais()
     v.PastaTemp = TempPath() + QStringLiteral("/TMP/");
 }
 
+void EsperaTransacaoPerdida(const EConexaoPerdida &e)
+{
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("A conexão com o servidor foi perdida durante uma transação; "
+                                                       "a transação foi desfeita e nada dela foi gravado.\r\nMotivo: ")))
+        << e.what();
+    EXPECT_EQ(e.Kind(), Fb::TFbErrorKind::ServerGone);
+}
+
 void MailDbTest::Direto(const QString &banco, const std::vector<QString> &sql) const
 {
     TestFb::Exec(Servidor->Connection(CaminhoDados() + banco), sql, Servidor->Password);

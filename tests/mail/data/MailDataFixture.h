@@ -92,6 +92,10 @@ protected:
     std::shared_ptr<TServicosRoteiro> Servicos;
 };
 
+class EConexaoPerdida;
+// What the caller of a statement hears when its transaction went with the connection.
+void EsperaTransacaoPerdida(const EConexaoPerdida &e);
+
 // The databases on the loopback server behind a proxy, and the modules.
 class MailDbTest : public MailTest {
 protected:

@@ -115,10 +115,7 @@ TEST_F(PerdaConexao, InsideTheCallersTransactionNothingIsRunAgain)
         InsereLento(11);
         FAIL() << "a lost transaction went unnoticed";
     } catch (const EConexaoPerdida &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("A conexão com o servidor foi perdida durante uma transação; "
-                                                           "a transação foi desfeita e nada dela foi gravado.\r\nMotivo: ")))
-            << e.what();
-        EXPECT_EQ(e.Kind(), Fb::TFbErrorKind::ServerGone);
+        EsperaTransacaoPerdida(e);
     }
     EXPECT_TRUE(Servicos->Mensagens().empty()) << "no reconnect question: the caller decides";
     EXPECT_FALSE(dmBase()->TransacaoAtiva(QString()));

@@ -21,6 +21,22 @@ TEST(Variaveis, StartWithTheScramblerKeyAndTheProgramDate)
     EXPECT_EQ(&Variaveis(), &v);
 }
 
+// The version date the main block gives stays through Limpa(): a copied program file, with a new
+// time, must not bring back the schema check.
+TEST(Variaveis, ClearingKeepsTheVersionDateGiven)
+{
+    TVariaveis &v = Variaveis();
+    DefineVersaoSistema(QStringLiteral("17/03/2021"));
+    EXPECT_EQ(v.VersaoSistema, QStringLiteral("17/03/2021"));
+    v.VersaoSistema.clear();
+    v.NomeUsuario = QStringLiteral("JOANA");
+    v.Limpa();
+    EXPECT_EQ(v.VersaoSistema, QStringLiteral("17/03/2021"));
+    EXPECT_TRUE(v.NomeUsuario.isEmpty());
+    DefineVersaoSistema(QString());
+    EXPECT_NE(v.VersaoSistema, QStringLiteral("17/03/2021"));
+}
+
 TEST(Variaveis, TheEnumerationsKeepTheirOrder)
 {
     EXPECT_EQ(static_cast<int>(TEstiloFonte::teSubLinha), 2);

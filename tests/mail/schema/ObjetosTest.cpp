@@ -221,6 +221,35 @@ TEST_F(ObjetosTest, ATableWithRowsAndNoKeyGetsANumberedKey) {
     EXPECT_TRUE(FBanco->Comandos.isEmpty()) << FBanco->Comandos.join(QLatin1Char('\n')).toStdString();
 }
 
+// An upgraded database: key columns that already hold values. A generator made now starts at the
+// highest key, so the next generated key is free; one that exists is left as it stands.
+TEST_F(ObjetosTest, ANewGeneratorStartsAtTheHighestKeyAlreadyInItsTable) {
+    CriaSeq();
+    Exec(TBanco::Log, {QStringLiteral("CREATE TABLE CORREIO (CONTROLE INTEGER, EMPCODIGO INTEGER, TITULO VARCHAR(10))"),
+                       QStringLiteral("INSERT INTO CORREIO VALUES (1, 1, 'a')"), QStringLiteral("INSERT INTO CORREIO VALUES (2, 1, 'b')"),
+                       QStringLiteral("CREATE TABLE LOG (ID INTEGER)"), QStringLiteral("INSERT INTO LOG VALUES (5)"),
+                       QStringLiteral("CREATE SEQUENCE SEQ_LOGID")});
+    Obj().VERIFICA_CHAVES_PRIMARIAS(FBancos.Log, QString());
+    const auto ajuste = FBanco->Comandos.indexOf(QStringLiteral("SET GENERATOR SEQ_CORREIOCONTROLE TO 2"));
+    ASSERT_GE(ajuste, 1) << FBanco->Comandos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(FBanco->Comandos[ajuste - 1], QStringLiteral("CREATE SEQUENCE SEQ_CORREIOCONTROLE"));
+    EXPECT_EQ(FBanco->Executores[ajuste], QStringLiteral("Q:F_DM.TMP"));
+    EXPECT_EQ(FBanco->Comandos.filter(QStringLiteral("SET GENERATOR")).size(), 1);
+    EXPECT_EQ(Restricoes(TBanco::Log, QStringLiteral("CORREIO")), QStringList{"PK_CORREIO PRIMARY KEY CONTROLE,EMPCODIGO"});
+    EXPECT_EQ(Um(TBanco::Log, QStringLiteral("SELECT GEN_ID(SEQ_CORREIOCONTROLE, 0) FROM RDB$DATABASE")), QStringLiteral("2"));
+    EXPECT_EQ(Um(TBanco::Log, QStringLiteral("SELECT GEN_ID(SEQ_LOGID, 0) FROM RDB$DATABASE")), QStringLiteral("0"))
+        << "a generator that exists is left alone";
+
+    Exec(TBanco::Log, {QStringLiteral("INSERT INTO CORREIO (CONTROLE, EMPCODIGO, TITULO) VALUES (NULL, 1, 'c')")});
+    EXPECT_EQ(Col(TBanco::Log, QStringLiteral("SELECT CONTROLE || TITULO FROM CORREIO ORDER BY CONTROLE")),
+              (std::vector<QString>{"1a", "2b", "3c"}));
+
+    FBanco->Zera();
+    Obj().VERIFICA_CHAVES_PRIMARIAS(FBancos.Log, QString());
+    EXPECT_TRUE(FBanco->Comandos.isEmpty()) << FBanco->Comandos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Um(TBanco::Log, QStringLiteral("SELECT GEN_ID(SEQ_CORREIOCONTROLE, 0) FROM RDB$DATABASE")), QStringLiteral("3"));
+}
+
 TEST_F(ObjetosTest, NumberingLeavesATriggerSwitchedOffByHandSwitchedOff) {
     CriaSeq();
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (NOME VARCHAR(10), N INTEGER)"),

@@ -37,20 +37,6 @@ std::string Gzip(const std::string &text)
     return out;
 }
 
-// A loopback port that nobody listens on.
-int PortaFechada()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
 class HttpClientTest : public ::testing::Test {
 protected:
     IRequestPtr NovoPedido()
@@ -461,4 +447,26 @@ TEST(HttpWire, HeaderLinesGoExactlyAsGivenAndInOrder)
                                                 "X-IP-Address: Desconhecido", "x-lower:   a%41b ç  ",
                                                 "X-App-Secret: !#$%&'*+-.^_`|~9"}));
     EXPECT_EQ(reqs[0].Body, R"({"a":1})");
+}
+
+TEST_F(HttpClientTest, RedirectsAreTheAnswerUnlessFollowingIsSwitchedOn)
+{
+    FPeer.Script("GET", "/velho", {{302, "movido", "text/plain", {{"Location", "/novo"}}}});
+    FPeer.Script("GET", "/novo", {{204, "", "text/plain", {}}});
+    IRequestPtr r = NovoPedido();
+    r->Resource(QStringLiteral("/velho"));
+    EXPECT_FALSE(r->FollowRedirects());
+    EXPECT_EQ(r->Get()->StatusCode(), 302);
+    EXPECT_EQ(FPeer.Requests().size(), 1u);
+
+    FPeer.ClearRequests();
+    EXPECT_EQ(r->FollowRedirects(true).Get()->StatusCode(), 204);
+    const auto pedidos = FPeer.Requests();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[1].Path, "/novo");
+
+    // A redirect to anything but http or https is refused, not followed.
+    FPeer.Script("GET", "/arquivo", {{302, "", "text/plain", {{"Location", "file:///etc/passwd"}}}});
+    r->Resource(QStringLiteral("/arquivo"));
+    EXPECT_ANY_THROW(r->Get());
 }

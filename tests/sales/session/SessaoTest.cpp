@@ -93,7 +93,14 @@ struct TUsuarioVigiado : TUsuario {
     ~TUsuarioVigiado() override { FLiberado = true; }
     bool &FLiberado;
 };
-struct TVisor : IPDFController {};
+struct TVisor : IPDFController {
+    void CarregarPDF(const QByteArray &, const QString &) override {}
+    void SetAllowPrintFromPreview(bool) override {}
+    void SetAllowSaveFromPreview(bool) override {}
+    void SetAllowSendFromPreview(bool) override {}
+    void SetAllowShareFromPreview(bool) override {}
+    void Exibir() override {}
+};
 }  // namespace
 
 TEST_F(SessaoTest, UserAndViewerAreReplacedAndReleased)

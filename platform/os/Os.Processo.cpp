@@ -1,0 +1,45 @@
+#include "Os.Processo.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace Os {
+
+namespace {
+
+std::shared_ptr<IProcessRunner> &Atual()
+{
+    static std::shared_ptr<IProcessRunner> r = std::make_shared<TProcessRunner>();
+    return r;
+}
+
+}  // namespace
+
+int TProcessRunner::Executar(const QString &programa, const QStringList &argumentos)
+{
+    const QString caminho = programa.contains(QLatin1Char('/')) ? programa : QStandardPaths::findExecutable(programa);
+    if (caminho.isEmpty())
+        return -1;
+    QProcess p;
+    p.setProgram(caminho);
+    p.setArguments(argumentos);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(-1))
+        return -1;
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return p.exitCode();
+}
+
+IProcessRunner &Processos() { return *Atual(); }
+
+std::shared_ptr<IProcessRunner> SetProcessRunner(std::shared_ptr<IProcessRunner> runner)
+{
+    std::shared_ptr<IProcessRunner> anterior = Atual();
+    Atual() = runner ? std::move(runner) : std::make_shared<TProcessRunner>();
+    return anterior;
+}
+
+}  // namespace Os

@@ -1,0 +1,55 @@
+#include "Ui.Controls.h"
+
+#include <QPalette>
+
+namespace Ui {
+
+QColor Color(TColor color)
+{
+    return Rtl::ColorToQColor(color);
+}
+
+void FillBackground(QWidget *w, const QColor &color)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, color);
+    w->setPalette(p);
+}
+
+void SetTextColor(QWidget *w, const QColor &color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::Text, color);
+    w->setPalette(p);
+}
+
+QLabel *Caption(QWidget *parent, const QString &name, const QString &text, int left, int top, const QFont &font)
+{
+    auto *l = Make<QLabel>(parent, name, text);
+    if (font != QFont()) l->setFont(font);
+    l->adjustSize();
+    l->move(left, top);
+    return l;
+}
+
+QPushButton *FlatButton(QWidget *parent, const QString &name, const QString &text, const QFont &font,
+                        const QColor &textColor)
+{
+    auto *b = Make<QPushButton>(parent, name, text);
+    b->setFlat(true);
+    b->setFont(font);
+    SetTextColor(b, textColor);
+    return b;
+}
+
+QWidget *Panel(QWidget *parent, const QString &name, const QColor &color)
+{
+    auto *p = Make<QWidget>(parent, name);
+    FillBackground(p, color);
+    return p;
+}
+
+}  // namespace Ui

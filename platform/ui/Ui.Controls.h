@@ -1,0 +1,51 @@
+#pragma once
+// One-line helpers for windows built in code: each control of a form takes its object name, place,
+// caption, font and colour in one call that reads like the form's own description.
+#include "Rtl.Graphics.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+namespace Ui {
+
+// A child of `parent` with its object name.
+template <class W, class... A>
+W *Make(QWidget *parent, const QString &name, A &&...args)
+{
+    auto *w = new W(std::forward<A>(args)..., parent);
+    w->setObjectName(name);
+    return w;
+}
+
+// Left, top, width and height in pixels of the parent's client area.
+template <class W>
+W *Place(W *w, int left, int top, int width, int height)
+{
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+// The colour of a form's BGR colour value (system colours included).
+QColor Color(TColor color);
+
+// Paints the widget's background in one colour.
+void FillBackground(QWidget *w, const QColor &color);
+// The text colour of a label, button or edit.
+void SetTextColor(QWidget *w, const QColor &color);
+
+// A label sized to its text at (left, top), as an auto-sized caption is.
+QLabel *Caption(QWidget *parent, const QString &name, const QString &text, int left, int top,
+                const QFont &font = QFont());
+
+// A flat button (no frame), in the font and text colour given.
+QPushButton *FlatButton(QWidget *parent, const QString &name, const QString &text, const QFont &font,
+                        const QColor &textColor);
+
+// A plain panel filled with one colour.
+QWidget *Panel(QWidget *parent, const QString &name, const QColor &color);
+
+}  // namespace Ui

@@ -1,0 +1,54 @@
+#include "U_MSG.h"
+
+#include "Ui.Controls.h"
+#include "Ui.Fonts.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+TF_MSG::TF_MSG(QWidget *AOwner) : QDialog(AOwner, Qt::Tool)
+{
+    setObjectName(QStringLiteral("F_MSG"));
+    setWindowTitle(QStringLiteral("Mensagem do sistema!"));
+    resize(560, 120);
+    Ui::FillBackground(this, Ui::Color(0x9EF5EB));
+    const QFont fonte = Ui::WindowsFont(QStringLiteral("Courier New"), 15);
+    int topo = 8;
+    for (QLabel **l : {&Label1, &Label2, &Label3}) {
+        const int n = static_cast<int>(l - &Label1) + 1;
+        *l = Ui::Caption(this, QStringLiteral("Label%1").arg(n), QString(), 8, topo, fonte);
+        Ui::SetTextColor(*l, Qt::black);
+        (*l)->installEventFilter(this);
+        topo += 34;
+    }
+}
+
+void TF_MSG::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    QApplication::beep();
+}
+
+void TF_MSG::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TF_MSG::mousePressEvent(QMouseEvent *e)
+{
+    QDialog::mousePressEvent(e);
+    close();
+}
+
+bool TF_MSG::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonPress && (o == Label1 || o == Label2 || o == Label3)) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}

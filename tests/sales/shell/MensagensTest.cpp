@@ -1,0 +1,185 @@
+#include "TempDir.h"
+#include "Tarvondo.FormProcessamento.h"
+#include "Tarvondo.MensagemSistema.h"
+#include "U_MSG.h"
+#include "U_MSGSN.h"
+#include "UMSGSISTEMA.h"
+#include "UMSGSISTEMA1.h"
+#include "UiTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+
+namespace {
+
+// A looping GIF of two frames, 1 x 1 pixel.
+QByteArray GifAnimado()
+{
+    const QByteArray quadro("\x21\xf9\x04\x00\x0a\x00\x00\x00" "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                            "\x02\x02\x44\x01\x00", 23);
+    return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00" "\xff\xff\xff\x00\x00\x00", 19) +
+           QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19) + quadro + quadro + QByteArray(";");
+}
+
+// Runs the test inside a folder of its own, as the program runs in its working folder.
+class PastaAtual : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        FAnterior = QDir::currentPath();
+        QDir::setCurrent(TempPath());
+    }
+    void TearDown() override { QDir::setCurrent(FAnterior); }
+    QString FAnterior;
+};
+
+}  // namespace
+
+TEST(MensagemSistema, ShowsTheTextScrollsALongOneAndClosesWithEscape)
+{
+    QWidget principal;
+    principal.resize(1000, 700);
+    const QString longo = QStringList(60, QStringLiteral("Frete grátis para pedidos acima de R$ 500,00.")).join(QLatin1Char('\n'));
+    for (const QString &texto : {QString(), longo}) {
+        TMsg_Sistema m(&principal);
+        m.LMsg_Sistema = texto;
+        TestUi::TModalScript script;
+        script.On<TMsg_Sistema>([&](TMsg_Sistema &f) {
+            EXPECT_EQ(f.Mensagem->toPlainText(), texto);
+            EXPECT_EQ(f.size(), QSize(714, 440));
+            EXPECT_TRUE(f.Mensagem->isReadOnly());
+            EXPECT_EQ(f.Mensagem->geometry().left(), 10);
+            EXPECT_EQ(f.Mensagem->verticalScrollBar()->maximum() > 0, !texto.isEmpty()) << "a long text scrolls";
+            EXPECT_LE(f.LabelMensagem->sizeHint().width(), f.LabelMensagem->width());
+            QTest::keyClick(&f, Qt::Key_Escape);
+        });
+        EXPECT_EQ(Ui::ShowModal(m), QDialog::Rejected);
+        EXPECT_FALSE(m.isVisible());
+    }
+}
+
+TEST(MensagemSistema, RichTextIsShownFormatted)
+{
+    TMsg_Sistema m(nullptr);
+    m.LMsg_Sistema = QStringLiteral("{\\rtf1\\ansi {\\b Requisitos}\\par Mem\\'f3ria: 4 GB}");
+    TestUi::TModalScript script;
+    script.On<TMsg_Sistema>([](TMsg_Sistema &f) {
+        EXPECT_EQ(f.Mensagem->toPlainText(), QStringLiteral("Requisitos\nMemória: 4 GB"));
+        EXPECT_TRUE(f.Mensagem->document()->begin().begin().fragment().charFormat().font().bold());
+        f.reject();
+    });
+    Ui::ShowModal(m);
+}
+
+TEST_F(PastaAtual, ProcessingFormWithoutAPictureShowsOnlyTheLabel)
+{
+    TFormProcessamento f(nullptr);
+    EXPECT_EQ(f.Animacao, nullptr);
+    EXPECT_EQ(f.ACBrGIF1->movie(), nullptr);
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("Processando..."));
+}
+
+TEST_F(PastaAtual, ProcessingFormAnimatesLoadingGifWhileShownAndIgnoresABrokenOne)
+{
+    {
+        QFile gif(TempFile(QStringLiteral("loading.gif")));
+        ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+        gif.write("GIF89a nada disso");
+    }
+    EXPECT_EQ(TFormProcessamento(nullptr).Animacao, nullptr) << "a picture that does not load is ignored";
+
+    {
+        QFile gif(TempFile(QStringLiteral("loading.gif")));
+        ASSERT_TRUE(gif.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        gif.write(GifAnimado());
+    }
+    QWidget principal;
+    principal.setGeometry(50, 60, 800, 500);
+    principal.show();
+    auto *f = new TFormProcessamento(&principal);
+    ASSERT_NE(f->Animacao, nullptr);
+    EXPECT_EQ(f->ACBrGIF1->movie(), f->Animacao);
+    f->show();
+    EXPECT_EQ(f->Animacao->state(), QMovie::Running);
+    EXPECT_EQ(f->size(), principal.size()) << "it covers its parent";
+    f->close();
+    EXPECT_EQ(f->Animacao->state(), QMovie::NotRunning);
+}
+
+TEST(MensagemAntiga, EnterEscapeAndClicksCloseTheNotice)
+{
+    const std::vector<std::function<void(TF_MSG &)>> fechar = {
+        [](TF_MSG &f) { QTest::keyClick(&f, Qt::Key_Return); },
+        [](TF_MSG &f) { QTest::keyClick(&f, Qt::Key_Escape); },
+        [](TF_MSG &f) { QTest::mouseClick(&f, Qt::LeftButton, {}, QPoint(500, 110)); },
+        [](TF_MSG &f) { QTest::mouseClick(f.Label2, Qt::LeftButton); },
+    };
+    for (size_t i = 0; i < fechar.size(); ++i) {
+        SCOPED_TRACE(i);
+        TF_MSG f;
+        f.Label2->setText(QStringLiteral("Pedido enviado."));
+        f.show();
+        ASSERT_TRUE(f.isVisible());
+        fechar[i](f);
+        EXPECT_FALSE(f.isVisible());
+    }
+}
+
+TEST(MensagemAntiga, QuestionFocusesTheAnswerItHoldsAndWritesTheNewOne)
+{
+    const struct {
+        const char *Opcao;
+        const char *Foco;  // object name; empty: neither answer button
+    } casos[] = {{"", ""}, {"N", "BOTAONAO"}, {"S", "BOTAOSIM"}, {"X", ""}};
+    QString padrao;  // where the form puts the focus by itself
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Opcao);
+        TF_MSGSN f;
+        f.LABELOPCAO->setText(QString::fromLatin1(c.Opcao));
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(TestUi::WaitFor([&] { return f.isActiveWindow(); }));
+        QWidget *foco = f.focusWidget();
+        const QString nome = foco ? foco->objectName() : QString();
+        if (*c.Foco)
+            EXPECT_EQ(nome, QString::fromLatin1(c.Foco));
+        else if (padrao.isEmpty())
+            padrao = nome;
+        else
+            EXPECT_EQ(nome, padrao) << "an answer that is neither leaves the form's own focus";
+        f.close();
+    }
+    TF_MSGSN f;
+    f.LABELOPCAO->setText(QStringLiteral("S"));
+    f.show();
+    TestUi::Acionar(f, QStringLiteral("BOTAONAO"));
+    EXPECT_EQ(f.LABELOPCAO->text(), QStringLiteral("N"));
+    EXPECT_FALSE(f.isVisible());
+    f.show();
+    TestUi::Acionar(f, QStringLiteral("BOTAOSIM"));
+    EXPECT_EQ(f.LABELOPCAO->text(), QStringLiteral("S"));
+    f.show();
+    QTest::mouseClick(f.Label1, Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.LABELOPCAO->text(), QStringLiteral("S")) << "a click on the text closes without answering";
+}
+
+TEST(MensagemAntiga, NoticeFormsCloseWithEscape)
+{
+    TFMSGSISTEMA a;
+    TFMSGSISTEMA1 b;
+    EXPECT_EQ(a.windowTitle(), QStringLiteral("Aviso sistema tarvondo"));
+    EXPECT_EQ(b.windowTitle(), QStringLiteral("Comunicado importante"));
+    for (QDialog *f : {static_cast<QDialog *>(&a), static_cast<QDialog *>(&b)}) {
+        f->show();
+        QTest::keyClick(f, Qt::Key_Escape);
+        EXPECT_FALSE(f->isVisible());
+    }
+}
