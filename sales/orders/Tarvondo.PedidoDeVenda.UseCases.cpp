@@ -11,6 +11,7 @@
 #include "Tarvondo.EnvioDoPedido.h"
 #include "Tarvondo.Exceptions.h"
 #include "Tarvondo.Pedido.Falhas.h"
+#include "Tarvondo.Relatorio.ImpressaoPedidoDeVenda.h"
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.Sessao.h"
 
@@ -324,4 +325,11 @@ std::unique_ptr<TDataSet> TPedidoDeVendaUseCases::ConsultarReservasOnline()
     corpo.open(QIODevice::ReadOnly);
     CarregarMemTable(*tabela, corpo);
     return tabela;
+}
+
+void TPedidoDeVendaUseCases::ImprimirPedido(const TIdPedido &aId)
+{
+    std::unique_ptr<TPedidoDeVenda> pedido = Carregar(aId);
+    TImpressaoPedidoDeVenda impressao(FSessao);
+    impressao.Imprimir(*pedido);
 }

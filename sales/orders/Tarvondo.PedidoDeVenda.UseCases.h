@@ -1,7 +1,7 @@
 #pragma once
 // What may happen to a sales order, decided in one place for every order window and the orders tab:
 // new and add-on orders, loading for display or sending, saving, sending, deleting, items, discounts,
-// the seller's online reservations. No window of its own; main thread only.
+// the seller's online reservations, the print. No window of its own; main thread only.
 #include "Ds.DataSet.h"
 #include "Tarvondo.NovoPedido.DTO.h"
 #include "Tarvondo.Pedido.Model.h"
@@ -56,6 +56,8 @@ public:
     virtual double PercentualDescontoLimite(const TCliente &aCliente, int aTipoPedido, const QString &aCondicaoPagamento) = 0;
     // The seller's reservations at the backend as a table the caller owns; nullptr for any answer but 200.
     virtual std::unique_ptr<TDataSet> ConsultarReservasOnline() = 0;
+    // The order's print through the viewer registered in the session.
+    virtual void ImprimirPedido(const TIdPedido &aId) = 0;
 };
 using IPedidoDeVendaUseCasesPtr = std::shared_ptr<IPedidoDeVendaUseCases>;
 
@@ -79,6 +81,7 @@ public:
     double PercentualDescontoSugerido(const TCliente &aCliente, int aTipoPedido, const QString &aCondicaoPagamento) override;
     double PercentualDescontoLimite(const TCliente &aCliente, int aTipoPedido, const QString &aCondicaoPagamento) override;
     std::unique_ptr<TDataSet> ConsultarReservasOnline() override;
+    void ImprimirPedido(const TIdPedido &aId) override;
 
 private:
     TNovoPedidoDTO Copia(const TNovoPedidoDTO &aDTO) const;

@@ -280,9 +280,31 @@ TEST_F(HttpClientTest, ConnectionFailureIsItsOwnErrorWithTheUrl)
         ADD_FAILURE() << "connected";
     } catch (const EHttpConnection &e) {
         EXPECT_EQ(e.Url(), url + QStringLiteral("/login"));
-        EXPECT_TRUE(e.Message().contains(url + QStringLiteral("/login"))) << S(e.Message());
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Não foi possível conectar a %1/login: ").arg(url)))
+            << S(e.Message());
     }
     EXPECT_THROW(TRequest::New()->BaseURL(QStringLiteral("ftp://127.0.0.1/x")).Get(), EHttpInvalidRequest);
+}
+
+// A peer that answered and then closed in the middle of the body was reached: the text says the
+// reply broke off, not that no connection was made.
+TEST(HttpCutTest, AReplyCutMidBodySaysSo)
+{
+    StreamPeer peer;
+    StreamReply cortada;
+    cortada.Body = std::string(20000, 'x');
+    cortada.Piece = 1000;
+    cortada.CloseAfter = 2000;
+    peer.Script("/cortada", cortada);
+    const QString url = QString::fromStdString(peer.BaseUrl()) + QStringLiteral("/cortada");
+    try {
+        TRequest::New()->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/cortada")).Get();
+        ADD_FAILURE() << "the cut body arrived";
+    } catch (const EHttpConnection &e) {
+        EXPECT_EQ(e.Url(), url);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("A resposta de %1 foi interrompida: ").arg(url)))
+            << S(e.Message());
+    }
 }
 
 TEST_F(HttpClientTest, ReplyThatIsNotWhatTheCallerExpects)

@@ -217,7 +217,7 @@ TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
         StreamReply r = Resposta(bom);
         r.Piece = 8;
         r.CloseAfter = static_cast<size_t>(bom.size()) / 2;
-        casos.push_back({"connection closed mid-reply", r, "falhou: "});
+        casos.push_back({"connection closed mid-reply", r, "falhou: A resposta de "});
     }
     {
         StreamReply r = Resposta(bom);
