@@ -1,12 +1,8 @@
 // The order repository on a local file: loading an order of 50 lines (a product look-up per
 // line) and storing it back whole (a reload, then one update per line), each as its own
 // transaction, as the order screens do.
+#include "BenchArquivoLocal.h"
 #include "BenchSupport.h"
-#include "Infra.DBConfig.Memory.h"
-#include "Infra.DBEngine.h"
-#include "Tarvondo.Database.h"
-#include "Tarvondo.Entidades.Database.h"
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -14,41 +10,14 @@ namespace {
 
 constexpr int Linhas = 50;
 
-struct TSessao : ISessaoForcarAtualizacao, ISessaoRepositorios {
-    std::shared_ptr<TDbEngineAbstract> Banco;
-    void SetForcarAtualizacaoGeralProdutos(bool) override {}
-    TDbEngineAbstract *RepositorioLocal() override { return Banco.get(); }
-    QString ChaveCriptografia() override { return QStringLiteral("chave"); }
-    QString Descriptografar(const QString &aTexto, const QString &) override { return aTexto; }
-};
-
-struct TArquivo {
-    QTemporaryDir Dir;
-    TSessao Sessao;
-    IDAOEntidadesPtr Daos;
-    TIdPedido Id;
-
+// The file with 50 products (each with a stock row) and an order of a line per product.
+struct TArquivo : TBenchArquivoLocal {
     TArquivo()
     {
-        IDbEngineConfigPtr config = TDBConfigMemory::New();
-        config->Driver(TDBDriver::FirebirdEmbedded)
-            .Database(Dir.filePath(QStringLiteral("tarvondo.dat")))
-            .User(QStringLiteral("sysdba"));
-        config->CharSet(QStringLiteral("WIN1252")).BuildDatabase(true);
-        Sessao.Banco = TDBEngineFactory::Create(config);
-        TBancoDeDados(Sessao.Banco.get(), Sessao).VerficarBancoDeDados();
-        Sessao.Banco->ExecSQL(QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO) VALUES (1, 'CLIENTE')"));
         for (int i = 1; i <= Linhas; ++i) {
             Sessao.Banco->ExecSQL(QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES) VALUES (%1, 'F-%1', 'PRODUTO %1')").arg(i));
             Sessao.Banco->ExecSQL(QStringLiteral("INSERT INTO ESTOQUESALDO (PROCODIGO, ESTOQUE) VALUES (%1, '12,5')").arg(i));
         }
-        Daos = TRepositorioFirebird::New(Sessao);
-        TNovoPedidoDTO dto;
-        dto.TipoPedido = TTipoPedido::Tarvondo;
-        dto.Cliente = std::make_unique<TCliente>();
-        dto.Cliente->SetIdCliente(TIdCliente{1});
-        std::unique_ptr<TPedidoDeVenda> pedido = Daos->PedidoDeVendaDAO()->Inserir(dto);
-        Id = pedido->IdPedido();
         for (int i = 1; i <= Linhas; ++i) {
             TItemPedido item;
             item.SetIdProduto(TIdProduto{i, QStringLiteral("F-%1").arg(i)});

@@ -5,6 +5,7 @@
 #include "Infra.InfoIP.h"
 #include "Infra.SysInfo.h"
 #include "Rtl.SysUtils.h"
+#include "Tarvondo.Caminhos.h"
 #include "Tarvondo.Sessao.h"
 
 TRequisicaoBackend::TRequisicaoBackend(TDadosSessao &aSessao) : FSessao(aSessao), FRequest(TRequest::New())
@@ -62,7 +63,7 @@ bool TRequisicaoBackend::Autenticar(const QString &aEmail, const QString &aSenha
 
     IRequestPtr login = TRequest::New();
     ConfigurarCabecalhos(FSessao, *login);
-    login->BaseURL(FSessao.UrlAuthentication()).Resource(QStringLiteral("/login")).AddBody(corpo);
+    login->BaseURL(FSessao.UrlAuthentication()).Resource(Caminhos::AutenticacaoLogin).AddBody(corpo);
     IResponsePtr resposta = login->Post();
     if (resposta->StatusCode() != 200) return false;
 

@@ -7,6 +7,7 @@
 #include "Infra.QueryEngine.h"
 #include "Infra.SysInfo.h"
 #include "Rtl.SysUtils.h"
+#include "Tarvondo.Caminhos.h"
 #include "Tarvondo.DAO.Parametros.h"
 #include "Tarvondo.Entidades.Database.h"
 #include "Tarvondo.RequisicaoBackend.h"
@@ -235,7 +236,7 @@ void TDadosSessao::IdentificarUsuario()
 {
     const QString falha = QStringLiteral("Não foi possível identificar o tipo de usuário.");
     IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(*this);
-    requisicao->Request().Resource(QStringLiteral("/identificarUsuario"));
+    requisicao->Request().Resource(Caminhos::IdentificarUsuario);
     IResponsePtr resposta = requisicao->Get();
     if (resposta->StatusCode() != 200) throw Exception(falha);
 
@@ -319,7 +320,7 @@ void TDadosSessao::RegistrarAcesso()
 {
     try {
         IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(*this);
-        requisicao->Request().Resource(QStringLiteral("/registrarAcesso"));
+        requisicao->Request().Resource(Caminhos::RegistrarAcesso);
         requisicao->Get();
     } catch (const std::exception &) {
         // The access record never fails a login.
@@ -418,7 +419,7 @@ bool TDadosSessao::ResetarSenhaUsuario(const QString &aEmail, const QString &aSe
     std::string corpo = "{\"email\":" + nlohmann::json(aEmail.toStdString()).dump() +
                         ",\"senha\":" + nlohmann::json(aSenha.toStdString()).dump() +
                         ",\"otp\":" + aToken.toStdString() + "}";
-    return TrocarSenha(QStringLiteral("/reset-password"), QByteArray::fromStdString(corpo), aEmail, aSenha);
+    return TrocarSenha(Caminhos::AutenticacaoResetPassword, QByteArray::fromStdString(corpo), aEmail, aSenha);
 }
 
 bool TDadosSessao::AlterarSenhaUsuario(const QString &aEmail, const QString &aSenhaAtual, const QString &aNovaSenha)
@@ -427,6 +428,6 @@ bool TDadosSessao::AlterarSenhaUsuario(const QString &aEmail, const QString &aSe
     corpo["email"] = aEmail.toStdString();
     corpo["senhaAtual"] = aSenhaAtual.toStdString();
     corpo["novaSenha"] = aNovaSenha.toStdString();
-    return TrocarSenha(QStringLiteral("/change-password"), QByteArray::fromStdString(corpo.dump()), aEmail,
+    return TrocarSenha(Caminhos::AutenticacaoChangePassword, QByteArray::fromStdString(corpo.dump()), aEmail,
                        aNovaSenha);
 }

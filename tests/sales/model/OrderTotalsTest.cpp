@@ -36,6 +36,24 @@ TEST(ArredondamentoABNT, HalvesGoToTheEvenHundredthAndAnythingAboveGoesUp)
         EXPECT_DOUBLE_EQ(ArredondarABNT2(c.value), c.expected) << c.value;
 }
 
+TEST(ArredondamentoABNT, AnyNumberOfDecimals)
+{
+    struct Case {
+        double value;
+        int decimals;
+        double expected;
+    };
+    const Case cases[] = {
+        {2.49975, 3, 2.5},   {2.4995, 3, 2.5},  {2.4985, 3, 2.498}, {2.49851, 3, 2.499}, {-2.4995, 3, -2.5},
+        {33.3345, 3, 33.334}, {2.5, 0, 2},      {3.5, 0, 4},        {2.51, 0, 3},        {0.12345, 4, 0.1234},
+        {0.12355, 4, 0.1236}, {19.9995, 3, 20},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(ArredondarABNT(c.value, c.decimals), c.expected) << c.value << " " << c.decimals;
+    EXPECT_THROW(ArredondarABNT(1, 7), Exception);
+    EXPECT_THROW(ArredondarABNT(1, -1), Exception);
+}
+
 TEST(ArredondamentoABNT, DoubleAddedToAmountRoundsHalfToEvenTenThousandth)
 {
     EXPECT_EQ(SomarDouble(Currency::FromRaw(10000), 0.00005).Raw(), 10000);  // 0.5 count: to even
