@@ -6,6 +6,12 @@
 
 namespace {
 
+std::function<void(int)> &Espera()
+{
+    static std::function<void(int)> e;
+    return e;
+}
+
 class TServicosSemTela : public IServicosUsuario {
 public:
     bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar,
@@ -14,8 +20,13 @@ public:
         qWarning("%s: %s", qUtf8Printable(ATitulo), qUtf8Printable(AMensagem));
         // As long as a dialog keeps its buttons off: a retry question answered at once would
         // make a reconnect loop spin.
-        if (ATempo > 0)
-            QThread::sleep(static_cast<unsigned long>(ATempo));
+        if (ATempo > 0) {
+            const std::function<void(int)> espera = Espera();
+            if (espera)
+                espera(ATempo);
+            else
+                QThread::sleep(static_cast<unsigned long>(ATempo));
+        }
         bool sim = false, nao = false, ok = false, focoNao = false;
         for (TBotaoMensagem b : ABotoes) {
             sim = sim || b == TBotaoMensagem::bmSim;
@@ -51,6 +62,8 @@ void DefineServicosUsuario(std::shared_ptr<IServicosUsuario> servicos)
 }
 
 IServicosUsuario &ServicosUsuario() { return *Instalados(); }
+
+void DefineEsperaSemTela(std::function<void(int segundos)> espera) { Espera() = std::move(espera); }
 
 bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar ATipo,
               int ATempo, TColor ACor, bool AEsmaecer)

@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
 // exit status 1.
 void DefineServicosUsuario(std::shared_ptr<IServicosUsuario> servicos);
 IServicosUsuario &ServicosUsuario();
+// How the headless set waits out a dialog's seconds (empty: sleeps); tests hold it on their own latch.
+void DefineEsperaSemTela(std::function<void(int segundos)> espera);
 
 bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar ATipo,
               int ATempo = 0, TColor ACor = clBtnFace, bool AEsmaecer = true);

@@ -99,11 +99,11 @@ TEST(ComboBoxVyr, ConstructionDefaults)
     EXPECT_EQ(c.font(), Ui::WindowsFont(QStringLiteral("Courier New"), 10));
     EXPECT_EQ(c.EditLabel()->font(), Ui::WindowsFont(QStringLiteral("Tahoma"), 10));
     EXPECT_FALSE(c.EditLabel()->isVisible());
-    // Width of twenty "0" plus six border widths.
-    EXPECT_EQ(c.width(), QFontMetrics(c.font()).horizontalAdvance(QString(20, QLatin1Char('0'))) + 6);
+    // Twenty characters of 8 pixels plus six border widths.
+    EXPECT_EQ(c.width(), 166);
     c.SetMaxLength(2);
     c.SetRedimensionar(true);
-    EXPECT_EQ(c.width(), QFontMetrics(c.font()).horizontalAdvance(QString(5, QLatin1Char('0'))) + 6);
+    EXPECT_EQ(c.width(), 46);  // five characters
 }
 
 TEST(ComboBoxVyr, CreatedWhileLoadingIsListOnlyInCapitals)

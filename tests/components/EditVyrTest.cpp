@@ -17,10 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int LarguraDe(const TEditVyr &e, int n)
-{
-    return QFontMetrics(e.font()).horizontalAdvance(QString(n, u'0')) + 6 * Ui::BorderWidth();
-}
+// Widths worked out once: "Courier New" 10 draws 8 pixels a character, plus six border widths of 1.
 
 TEST(EditVyr, FreshEdit)
 {
@@ -69,7 +66,7 @@ TEST(EditVyr, MaskKindSetsMaskLabelAndWidth)
     e->SetTipoMascara(tmCPF);
     EXPECT_EQ(e->EditMask(), u"999\\.999\\.999\\-99;0; "_s);
     EXPECT_EQ(e->EditLabel()->Caption(), u"CPF"_s);
-    EXPECT_EQ(e->width(), LarguraDe(*e, 14));
+    EXPECT_EQ(e->width(), 118);  // 14 characters
     EXPECT_EQ(e->EditText(), u"   .   .   -  "_s);
 
     e->SetWidth(200);
@@ -78,32 +75,33 @@ TEST(EditVyr, MaskKindSetsMaskLabelAndWidth)
     EXPECT_EQ(e->EditLabel()->Caption(), u"Celular"_s);
     e->SetTipoMascara(tmData);     // caption stays
     EXPECT_EQ(e->EditLabel()->Caption(), u"Celular"_s);
-    EXPECT_EQ(e->width(), LarguraDe(*e, 11));
+    EXPECT_EQ(e->width(), 94);  // 11 characters
     e->SetTipoMascara(tmNenhuma);
     EXPECT_EQ(e->EditMask(), u""_s);
-    EXPECT_EQ(e->width(), LarguraDe(*e, 45));  // by type: text
+    EXPECT_EQ(e->width(), 366);  // by type: text, 45 characters
 }
 
 TEST(EditVyr, WidthFollowsMaxLengthAndType)
 {
     QWidget form;
     auto *e = new TEditVyr(&form);
-    for (int n : {1, 5, 10, 30, 80}) {
-        e->SetMaxLength(n);
+    const struct {
+        int N, Largura;
+    } comprimentos[] = {{1, 14}, {5, 46}, {10, 86}, {30, 246}, {80, 646}};
+    for (const auto &c : comprimentos) {
+        e->SetMaxLength(c.N);
         e->SetRedimensionar(true);
-        EXPECT_EQ(e->width(), LarguraDe(*e, n)) << n;
+        EXPECT_EQ(e->width(), c.Largura) << c.N;
     }
-    // Courier New 10 on Windows: 8 pixels a character, plus six border widths.
-    EXPECT_EQ(e->width(), 80 * 8 + 6);
     e->SetMaxLength(0);
     const struct {
         TTipoCampo Tipo;
-        int N;
-    } cases[] = {{tcTexto, 45}, {tcDecimal, 15}, {tcInteiro, 13}, {tcDate, 11}, {tcDateTime, 21},
-                 {tcTime, 10}, {tcBoolean, 2}, {tcLargeInt, 25}};
+        int Largura;  // characters: 45, 15, 13, 11, 21, 10, 2, 25
+    } cases[] = {{tcTexto, 366}, {tcDecimal, 126}, {tcInteiro, 110}, {tcDate, 94}, {tcDateTime, 174},
+                 {tcTime, 86},   {tcBoolean, 22},  {tcLargeInt, 206}};
     for (const auto &c : cases) {
         e->SetTipoCampo(c.Tipo);
-        EXPECT_EQ(e->width(), LarguraDe(*e, c.N)) << c.Tipo;
+        EXPECT_EQ(e->width(), c.Largura) << c.Tipo;
     }
     e->SetWidth(77);
     e->SetTipoCampo(tcPath);  // the width is left alone
@@ -651,7 +649,7 @@ TEST(EditVyr, RequiredMaskedCaption)
     e->SetRequerido(true);
     e->SetTipoMascara(tmCNPJ);
     EXPECT_EQ(e->EditLabel()->Caption(), u"*CNPJ"_s);
-    EXPECT_EQ(e->width(), LarguraDe(*e, 18));
+    EXPECT_EQ(e->width(), 150);  // 18 characters
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <chrono>
+#include <future>
 
 namespace {
 
@@ -285,9 +286,27 @@ TEST(ServicosSemTela, AnswerTheFocusedButton)
                          {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoSim}, QLatin1Char('Q')));
     EXPECT_FALSE(Mensagem(QStringLiteral("?"), QStringLiteral("t"),
                           {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q')));
-    const auto inicio = std::chrono::steady_clock::now();
-    Mensagem(QStringLiteral("?"), QStringLiteral("t"), {TBotaoMensagem::bmOK}, QLatin1Char('A'), 1);
-    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(900));
+
+    // The answer comes only after the wait: the wait is held until the test lets it go.
+    std::promise<void> solta;
+    std::shared_future<void> soltou = solta.get_future().share();
+    std::promise<int> pedida;
+    DefineEsperaSemTela([&pedida, soltou](int segundos) {
+        pedida.set_value(segundos);
+        ASSERT_EQ(soltou.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "never let go";
+    });
+    const struct Devolve {
+        ~Devolve() { DefineEsperaSemTela(nullptr); }
+    } devolve;
+    std::future<bool> resposta = std::async(std::launch::async, [] {
+        return Mensagem(QStringLiteral("?"), QStringLiteral("t"), {TBotaoMensagem::bmOK}, QLatin1Char('A'), 1);
+    });
+    std::future<int> segundos = pedida.get_future();
+    ASSERT_EQ(segundos.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "no wait asked";
+    EXPECT_EQ(segundos.get(), 1);
+    EXPECT_EQ(resposta.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered before the wait ended";
+    solta.set_value();
+    EXPECT_TRUE(resposta.get());
 }
 
 // Which selects may stay prepared for a whole run of probes: those that hold no user table.

@@ -1,10 +1,14 @@
 #include "Rtl.SysUtils.h"
 #include "uVariaveis.h"
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
-TEST(Variaveis, StartWithTheScramblerKeyAndTheProgramDate)
+TEST(Variaveis, StartWithTheScramblerKey)
 {
     TVariaveis &v = Variaveis();
     v.NomeUsuario = QStringLiteral("JOANA");
@@ -16,9 +20,36 @@ TEST(Variaveis, StartWithTheScramblerKeyAndTheProgramDate)
     EXPECT_TRUE(v.NomeUsuario.isEmpty());
     EXPECT_EQ(v.LinhasAfetadas, 0);
     EXPECT_FALSE(v.InicializacaoConcluida);
-    const QDateTime gravado = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
-    EXPECT_EQ(v.VersaoSistema, gravado.toLocalTime().toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(&Variaveis(), &v);
+}
+
+// The version date is the program file's own date: the test gives its program a known time and
+// puts the real one back.
+TEST(Variaveis, TheVersionDateIsTheProgramFilesDate)
+{
+    const QByteArray programa = QFile::encodeName(QCoreApplication::applicationFilePath());
+    struct stat antes {};
+    ASSERT_EQ(::stat(programa.constData(), &antes), 0);
+    const struct Devolve {
+        const QByteArray &Programa;
+        const struct stat &Antes;
+        ~Devolve()
+        {
+            const timespec tempos[2] = {Antes.st_atim, Antes.st_mtim};
+            (void)::utimensat(AT_FDCWD, Programa.constData(), tempos, 0);
+        }
+    } devolve{programa, antes};
+    const struct {
+        QDate Dia;
+        const char *Texto;
+    } cases[] = {{QDate(2021, 3, 17), "17/03/2021"}, {QDate(2009, 12, 1), "01/12/2009"}};
+    for (const auto &c : cases) {
+        const qint64 segundos = QDateTime(c.Dia, QTime(12, 0)).toSecsSinceEpoch();
+        const timespec tempos[2] = {antes.st_atim, {static_cast<time_t>(segundos), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, programa.constData(), tempos, 0), 0);
+        Variaveis().Limpa();
+        EXPECT_EQ(Variaveis().VersaoSistema, QString::fromLatin1(c.Texto));
+    }
 }
 
 // The version date the main block gives stays through Limpa(): a copied program file, with a new
