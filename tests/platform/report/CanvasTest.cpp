@@ -2,14 +2,15 @@
 #include "PdfLeitura.h"
 #include "QtPrinters.h"
 #include "Report.Canvas.h"
-#include "TempDir.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace Report;
 
@@ -237,5 +238,118 @@ TEST(ReportCanvas, NewPageWhenNoLineIsLeftWithEventsAndPageTotal)
         const TPdfPalavra *ultima = AcharPalavra(palavras, QStringLiteral("L%1").arg(total - 1));
         ASSERT_TRUE(ultima);
         EXPECT_EQ(ultima->Pagina, k.PaginaDaUltima);
+    }
+}
+
+TEST(ReportCanvas, JustifiedParagraphContinuesOnTheNextPage)
+{
+    QStringList palavras;
+    for (int i = 0; i < 160; ++i) palavras << QStringLiteral("palavra%1").arg(i);
+    TCanvas c(PapelA4(), TOrientacao::Retrato, TMargens{1, 1, 1, 1.5});
+    c.Inicia();
+    c.DefineFonte(QStringLiteral("ARIAL"));
+    c.DefineTamanho(10);
+    c.IrPara(1, 29.7 - 1.5 - 3 * c.AlturaLinhaCm());  // three lines left
+    c.ImprimeParagrafo(palavras.join(QStringLiteral(" \t ")), 3);
+    c.Termina();
+    const QByteArray pdf = Pdf(c);
+    EXPECT_EQ(Paginas(pdf), 2);
+    const auto lidas = PdfPalavras(pdf);
+    QStringList textos;
+    std::map<std::pair<int, int>, std::pair<double, double>> linhas;  // (page, top in 0.1 mm) -> extent
+    for (const TPdfPalavra &w : lidas) {
+        textos << w.Texto;
+        auto [it, novo] = linhas.try_emplace({w.Pagina, int(w.YMin * 10)}, w.XMin, w.XMax);
+        if (!novo) it->second = {std::min(it->second.first, w.XMin), std::max(it->second.second, w.XMax)};
+    }
+    EXPECT_EQ(textos, palavras);
+    int naPagina1 = 0;
+    for (const auto &[chave, extensao] : linhas) {
+        naPagina1 += chave.first == 1;
+        EXPECT_NEAR(extensao.first, 30, 0.3);
+        if (&chave != &std::prev(linhas.end())->first) {
+            EXPECT_NEAR(extensao.second, 200, 0.3);
+        } else {
+            EXPECT_LT(extensao.second, 199);
+        }
+    }
+    EXPECT_EQ(naPagina1, 3);
+    EXPECT_EQ(AcharPalavra(lidas, QStringLiteral("palavra159"))->Pagina, 2);
+}
+
+TEST(ReportCanvas, WindowsFontNamesBoldSmallSizesAndColour)
+{
+    TCanvas c(PapelA4(), TOrientacao::Retrato);
+    c.DefineFonte(QStringLiteral("ARIAL"));
+    c.DefineTamanho(10);
+    c.DefineNegrito(true);
+    c.DefineCor(Qt::red);
+    c.ImprimeEsquerda(QStringLiteral("NEGRITO"));
+    c.NovaLinha();
+    c.DefineNegrito(false);
+    c.DefineCor(Qt::black);
+    c.DefineFonte(QStringLiteral("Courier New"));
+    c.DefineTamanho(3);
+    c.ImprimeEsquerda(QStringLiteral("MINUSCULO"));
+    c.Regua(1, 20, 3.2);
+    c.Termina();
+    const QByteArray pdf = Pdf(c);
+    const QString fontes = PdfFontes(pdf);
+    EXPECT_TRUE(fontes.contains(QStringLiteral("LiberationSans-Bold"))) << fontes.toStdString();
+    EXPECT_TRUE(fontes.contains(QStringLiteral("LiberationMono"))) << fontes.toStdString();
+    const auto lidas = PdfPalavras(pdf);
+    const TPdfPalavra *m = AcharPalavra(lidas, QStringLiteral("MINUSCULO"));
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->XMax - m->XMin, Mono(9, 3), 0.2);
+    const QImage img = PdfPagina(pdf, 1, 100);
+    const TPdfPalavra *n = AcharPalavra(lidas, QStringLiteral("NEGRITO"));
+    ASSERT_TRUE(n);
+    bool vermelho = false;
+    for (double x = n->XMin; x < n->XMax; x += 0.2)
+        for (double y = n->YMin; y < n->YMax; y += 0.2) {
+            const QColor p = img.pixelColor(int(x / 25.4 * 100), int(y / 25.4 * 100));
+            vermelho = vermelho || (p.red() > 180 && p.green() < 80 && p.blue() < 80);
+        }
+    EXPECT_TRUE(vermelho);
+    // The rule: dark at 3.2 cm, light 1 mm above and below.
+    const auto cinza = [&](double yCm) { return qGray(img.pixel(int(10 / 2.54 * 100), int(yCm / 2.54 * 100))); };
+    EXPECT_LT(cinza(3.2), 128);
+    EXPECT_GT(cinza(3.0), 200);
+    EXPECT_GT(cinza(3.4), 200);
+}
+
+TEST(ReportCanvas, ReplayOntoAPrinterWritingAPdfFile)
+{
+    TCanvas c(PapelCarta(), TOrientacao::Paisagem);
+    c.DefineTab(4, 10, TAlinhamento::Esquerda, kTodasLinhas, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        c.ImprimeTab(QStringLiteral("linha%1").arg(i));
+        c.NovaPagina();
+    }
+    c.Termina();
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("impresso.pdf"));
+    {
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(arquivo);
+        c.Reproduz(impressora);
+    }
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_EQ(Paginas(pdf), 4);
+    EXPECT_EQ(TamanhoPagina(pdf), QStringLiteral("792 x 612 pts (letter)"));
+    const auto impressas = PdfPalavras(pdf);
+    const auto escritas = PdfPalavras(Pdf(c));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TPdfPalavra *a = AcharPalavra(impressas, QStringLiteral("linha%1").arg(i));
+        const TPdfPalavra *b = AcharPalavra(escritas, QStringLiteral("linha%1").arg(i));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->Pagina, i + 1);
+        EXPECT_NEAR(a->XMin, b->XMin, 0.3);
+        EXPECT_NEAR(a->YMin, b->YMin, 0.3);
+        EXPECT_NEAR(a->XMin, 40, 0.3);
     }
 }
