@@ -17,10 +17,8 @@ struct TItem {
     enum TTipo { Texto, Linha, Retangulo, Imagem } Tipo = Texto;
     QRectF Area;  // cm; a text's x and baseline in the top-left corner, a line's ends as corners
     QString Conteudo;
-    QString Familia;
-    double Pontos = 0;
-    bool Negrito = false;
-    QColor Cor;
+    int Estilo = -1;  // texts
+    QColor Cor;       // lines and fills
     double Espessura = 0;      // cm, lines
     std::shared_ptr<const QImage> Figura;
 };
@@ -74,20 +72,61 @@ TCanvas::~TCanvas() = default;
 double TCanvas::LarguraPaginaCm() const { return FPapel.LarguraCm; }
 double TCanvas::AlturaPaginaCm() const { return FPapel.AlturaCm; }
 
-void TCanvas::DefineFonte(const QString &aNome) { FFonte = aNome; }
-void TCanvas::DefineTamanho(double aPontos) { FTamanho = aPontos; }
-void TCanvas::DefineNegrito(bool aLigado) { FNegrito = aLigado; }
-void TCanvas::DefineCor(const QColor &aCor) { FCor = aCor; }
+void TCanvas::DefineFonte(const QString &aNome)
+{
+    if (aNome == FFonte) return;
+    FFonte = aNome;
+    FEstilo = -1;
+    FMetricas.reset();
+}
+
+void TCanvas::DefineTamanho(double aPontos)
+{
+    if (aPontos == FTamanho) return;
+    FTamanho = aPontos;
+    FEstilo = -1;
+    FMetricas.reset();
+}
+
+void TCanvas::DefineNegrito(bool aLigado)
+{
+    if (aLigado == FNegrito) return;
+    FNegrito = aLigado;
+    FEstilo = -1;
+    FMetricas.reset();
+}
+
+void TCanvas::DefineCor(const QColor &aCor)
+{
+    if (aCor == FCor) return;
+    FCor = aCor;
+    FEstilo = -1;
+}
+
+const QFontMetricsF &TCanvas::Metricas() const
+{
+    if (!FMetricas) FMetricas.emplace(FonteDe(FFonte, FTamanho, FNegrito), &Medida());
+    return *FMetricas;
+}
+
+int TCanvas::EstiloAtual()
+{
+    if (FEstilo >= 0) return FEstilo;
+    for (size_t i = 0; i < FEstilos.size(); ++i) {
+        const TEstilo &e = FEstilos[i];
+        if (e.Familia == FFonte && e.Pontos == FTamanho && e.Negrito == FNegrito && e.Cor == FCor)
+            return FEstilo = int(i);
+    }
+    FEstilos.push_back({FFonte, FTamanho, FNegrito, FCor});
+    return FEstilo = int(FEstilos.size() - 1);
+}
 
 double TCanvas::LarguraTextoCm(const QString &aTexto) const
 {
-    return QFontMetricsF(FonteDe(FFonte, FTamanho, FNegrito), &Medida()).horizontalAdvance(aTexto) * CmPorUnidade();
+    return Metricas().horizontalAdvance(aTexto) * CmPorUnidade();
 }
 
-double TCanvas::AlturaLinhaCm() const
-{
-    return QFontMetricsF(FonteDe(FFonte, FTamanho, FNegrito), &Medida()).lineSpacing() * CmPorUnidade();
-}
+double TCanvas::AlturaLinhaCm() const { return Metricas().lineSpacing() * CmPorUnidade(); }
 
 void TCanvas::Home()
 {
@@ -114,15 +153,11 @@ void TCanvas::Acrescenta(TItem aItem)
 
 void TCanvas::Texto(double aX, double aY, const QString &aTexto)
 {
-    const QFontMetricsF fm(FonteDe(FFonte, FTamanho, FNegrito), &Medida());
     TItem i;
     i.Tipo = TItem::Texto;
-    i.Area = QRectF(aX, aY + fm.ascent() * CmPorUnidade(), 0, 0);
+    i.Area = QRectF(aX, aY + Metricas().ascent() * CmPorUnidade(), 0, 0);
     i.Conteudo = aTexto;
-    i.Familia = FFonte;
-    i.Pontos = FTamanho;
-    i.Negrito = FNegrito;
-    i.Cor = FCor;
+    i.Estilo = EstiloAtual();
     Acrescenta(std::move(i));
 }
 
@@ -342,7 +377,7 @@ size_t TCanvas::MemoriaBytes() const
     for (const auto &p : FPaginas) {
         total += p.capacity() * sizeof(TItem);
         for (const TItem &i : p)
-            total += size_t(i.Conteudo.capacity() + i.Familia.capacity()) * sizeof(QChar) +
+            total += size_t(i.Conteudo.capacity()) * sizeof(QChar) +
                      (i.Figura ? size_t(i.Figura->sizeInBytes()) : 0);
     }
     return total;
@@ -369,21 +404,31 @@ void TCanvas::ReproduzPagina(QPainter &aPintor, int aPagina, double aPontosPorCm
 {
     const QString total = QString::number(TotalDePaginas());
     const auto pt = [aPontosPorCm](QPointF c) { return c * aPontosPorCm; };
+    int estilo = -1;
     for (const TItem &i : FPaginas.at(size_t(aPagina - 1))) {
         switch (i.Tipo) {
         case TItem::Texto: {
-            aPintor.setFont(FonteDe(i.Familia, i.Pontos, i.Negrito));
-            aPintor.setPen(i.Cor);
-            QString t = i.Conteudo;
-            t.replace(TotalPaginas(), total);
-            aPintor.drawText(pt(i.Area.topLeft()), t);
+            if (i.Estilo != estilo) {
+                const TEstilo &e = FEstilos[size_t(i.Estilo)];
+                aPintor.setFont(FonteDe(e.Familia, e.Pontos, e.Negrito));
+                aPintor.setPen(e.Cor);
+                estilo = i.Estilo;
+            }
+            if (i.Conteudo.contains(QLatin1Char('\x01'))) {
+                QString t = i.Conteudo;
+                aPintor.drawText(pt(i.Area.topLeft()), t.replace(TotalPaginas(), total));
+            } else {
+                aPintor.drawText(pt(i.Area.topLeft()), i.Conteudo);
+            }
             break;
         }
         case TItem::Linha:
+            estilo = -1;  // the pen changes
             aPintor.setPen(QPen(i.Cor, i.Espessura * aPontosPorCm, Qt::SolidLine, Qt::FlatCap));
             aPintor.drawLine(pt(i.Area.topLeft()), pt(i.Area.bottomRight()));
             break;
         case TItem::Retangulo:
+            estilo = -1;
             aPintor.fillRect(QRectF(pt(i.Area.topLeft()), pt(i.Area.bottomRight())), i.Cor);
             break;
         case TItem::Imagem:

@@ -6,7 +6,9 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <QFontMetricsF>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -112,7 +114,15 @@ private:
         int Linhas, Sombra;
         double Margem;
     };
+    struct TEstilo {
+        QString Familia;
+        double Pontos;
+        bool Negrito;
+        QColor Cor;
+    };
     void Texto(double aX, double aY, const QString &aTexto);
+    const QFontMetricsF &Metricas() const;
+    int EstiloAtual();
     void Acrescenta(TItem aItem);
     void ComecaPagina();
     void TerminaPagina();
@@ -128,6 +138,9 @@ private:
     size_t FProximoTab = 0;
     bool FEmEvento = false, FPaginaAberta = false;
     std::vector<std::vector<TItem>> FPaginas;
+    std::vector<TEstilo> FEstilos;  // texts point here: a report uses a handful
+    int FEstilo = -1;               // the current font's entry, once used
+    mutable std::optional<QFontMetricsF> FMetricas;
 };
 
 }  // namespace Report
