@@ -353,3 +353,54 @@ TEST(ReportCanvas, ReplayOntoAPrinterWritingAPdfFile)
         EXPECT_NEAR(a->XMin, 40, 0.3);
     }
 }
+
+TEST(ReportCanvas, BitmapFillsItsRectangle)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    TCanvas c(PapelA4(), TOrientacao::Retrato);
+    c.Imagem(QRectF(QPointF(1, 1), QPointF(3, 2)), logo);
+    c.Termina();
+    const QImage img = PdfPagina(Pdf(c), 1, 100);
+    const auto azul = [&](double xCm, double yCm) {
+        const QColor p = img.pixelColor(int(xCm / 2.54 * 100), int(yCm / 2.54 * 100));
+        return p.blue() > 200 && p.red() < 60;
+    };
+    const struct {
+        double X, Y;
+        bool Azul;
+    } casos[] = {{1.1, 1.1, true}, {2.9, 1.9, true}, {2.0, 1.5, true}, {0.9, 1.5, false},
+                 {3.1, 1.5, false}, {2.0, 0.9, false}, {2.0, 2.1, false}};
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.X * 100 + k.Y);
+        EXPECT_EQ(azul(k.X, k.Y), k.Azul);
+    }
+}
+
+TEST(ReportCanvas, HomeMarginsAndFooterArea)
+{
+    TCanvas c(PapelA4(), TOrientacao::Paisagem, TMargens{1.5, 1, 1, 1.5});
+    c.DefineTamanho(10);
+    c.Inicia();
+    const double linha = c.AlturaLinhaCm();
+    c.DefineMargemSuperior(2);
+    c.DefineMargemEsquerda(4);
+    c.Home();
+    c.ImprimeEsquerda(QStringLiteral("CASA"));
+    c.ImprimeDireita(QStringLiteral("DIREITA"));
+    c.DefineMargemInferior(0.5);
+    c.IrParaRodape();
+    c.ImprimeEsquerda(QStringLiteral("RODAPE"));
+    c.Termina();
+    EXPECT_NEAR(c.Y(), 21.0 - 0.5 - linha, 1e-9);
+    const auto palavras = PdfPalavras(Pdf(c));
+    const TPdfPalavra *casa = AcharPalavra(palavras, QStringLiteral("CASA"));
+    const TPdfPalavra *direita = AcharPalavra(palavras, QStringLiteral("DIREITA"));
+    const TPdfPalavra *rodape = AcharPalavra(palavras, QStringLiteral("RODAPE"));
+    ASSERT_TRUE(casa && direita && rodape);
+    EXPECT_NEAR(casa->XMin, 40, 0.3);
+    EXPECT_NEAR(casa->YMin, 20, 0.3);  // the line's top at the top margin
+    EXPECT_NEAR(direita->XMax, 297 - 10, 0.3);
+    EXPECT_NEAR(rodape->YMin, 210 - 5 - linha * 10, 0.3);  // the last line above the bottom margin
+    EXPECT_LT(rodape->YMax, 210 - 5 + 0.3);
+}
