@@ -1,0 +1,441 @@
+#include "Report.Canvas.h"
+
+#include "Ui.Fonts.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace Report {
+
+struct TItem {
+    enum TTipo { Texto, Linha, Retangulo, Imagem } Tipo = Texto;
+    QRectF Area;  // cm; a text's x and baseline in the top-left corner, a line's ends as corners
+    QString Conteudo;
+    int Estilo = -1;  // texts
+    QColor Cor;       // lines and fills
+    double Espessura = 0;      // cm, lines
+    std::shared_ptr<const QImage> Figura;
+};
+
+namespace {
+constexpr double kPolegada = 2.54;
+// Widths are measured where they are replayed: a PDF writer at its own resolution.
+QPaintDevice &Medida()
+{
+    static QBuffer buffer;
+    static QPdfWriter writer(&buffer);
+    return writer;
+}
+
+QFont FonteDe(const QString &aFamilia, double aPontos, bool aNegrito)
+{
+    QFont f(Ui::FontFamilyFor(aFamilia));
+    f.setPointSizeF(aPontos);
+    f.setBold(aNegrito);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+double CmPorUnidade() { return kPolegada / Medida().logicalDpiX(); }
+}  // namespace
+
+TAlinhamento AlinhamentoDoCodigo(int aCodigo)
+{
+    switch (aCodigo) {
+    case 0: return TAlinhamento::Direita;
+    case 2: return TAlinhamento::Centro;
+    case 3: return TAlinhamento::Bloco;
+    default: return TAlinhamento::Esquerda;
+    }
+}
+
+TPapel PapelA4() { return {21.0, 29.7}; }
+TPapel PapelCarta() { return {21.59, 27.94}; }
+TPapel PapelOficio() { return {21.59, 35.56}; }
+
+QString TotalPaginas() { return QStringLiteral("\x01TOTAL\x01"); }
+
+TCanvas::TCanvas(TPapel aPapel, TOrientacao aOrientacao, TMargens aMargens) : FPapel(aPapel), FMargens(aMargens)
+{
+    if (aOrientacao == TOrientacao::Paisagem) std::swap(FPapel.LarguraCm, FPapel.AlturaCm);
+}
+
+TCanvas::~TCanvas() = default;
+
+double TCanvas::LarguraPaginaCm() const { return FPapel.LarguraCm; }
+double TCanvas::AlturaPaginaCm() const { return FPapel.AlturaCm; }
+
+void TCanvas::DefineFonte(const QString &aNome)
+{
+    if (aNome == FFonte) return;
+    FFonte = aNome;
+    FEstilo = -1;
+    FMetricas.reset();
+}
+
+void TCanvas::DefineTamanho(double aPontos)
+{
+    if (aPontos == FTamanho) return;
+    FTamanho = aPontos;
+    FEstilo = -1;
+    FMetricas.reset();
+}
+
+void TCanvas::DefineNegrito(bool aLigado)
+{
+    if (aLigado == FNegrito) return;
+    FNegrito = aLigado;
+    FEstilo = -1;
+    FMetricas.reset();
+}
+
+void TCanvas::DefineCor(const QColor &aCor)
+{
+    if (aCor == FCor) return;
+    FCor = aCor;
+    FEstilo = -1;
+}
+
+const QFontMetricsF &TCanvas::Metricas() const
+{
+    if (!FMetricas) FMetricas.emplace(FonteDe(FFonte, FTamanho, FNegrito), &Medida());
+    return *FMetricas;
+}
+
+int TCanvas::EstiloAtual()
+{
+    if (FEstilo >= 0) return FEstilo;
+    for (size_t i = 0; i < FEstilos.size(); ++i) {
+        const TEstilo &e = FEstilos[i];
+        if (e.Familia == FFonte && e.Pontos == FTamanho && e.Negrito == FNegrito && e.Cor == FCor)
+            return FEstilo = int(i);
+    }
+    FEstilos.push_back({FFonte, FTamanho, FNegrito, FCor});
+    return FEstilo = int(FEstilos.size() - 1);
+}
+
+double TCanvas::LarguraTextoCm(const QString &aTexto) const
+{
+    return Metricas().horizontalAdvance(aTexto) * CmPorUnidade();
+}
+
+double TCanvas::AlturaLinhaCm() const { return Metricas().lineSpacing() * CmPorUnidade(); }
+
+void TCanvas::Home()
+{
+    FX = FMargens.Esquerda;
+    FY = FMargens.Topo;
+}
+
+int TCanvas::LinhasRestantes() const
+{
+    return static_cast<int>(std::floor((FPapel.AlturaCm - FMargens.Base - FY) / AlturaLinhaCm() + 1e-9));
+}
+
+void TCanvas::IrParaRodape()
+{
+    FX = FMargens.Esquerda;
+    FY = FPapel.AlturaCm - FMargens.Base - AlturaLinhaCm();
+}
+
+void TCanvas::Acrescenta(TItem aItem)
+{
+    if (!FPaginaAberta) Inicia();
+    FPaginas.back().push_back(std::move(aItem));
+}
+
+void TCanvas::Texto(double aX, double aY, const QString &aTexto)
+{
+    TItem i;
+    i.Tipo = TItem::Texto;
+    i.Area = QRectF(aX, aY + Metricas().ascent() * CmPorUnidade(), 0, 0);
+    i.Conteudo = aTexto;
+    i.Estilo = EstiloAtual();
+    Acrescenta(std::move(i));
+}
+
+void TCanvas::Inicia()
+{
+    if (FPaginaAberta) return;
+    ComecaPagina();
+}
+
+void TCanvas::Termina()
+{
+    if (FPaginaAberta) TerminaPagina();
+}
+
+// Events run with their own cursor, font and margins: what they change stays theirs.
+namespace {
+template <class F>
+void Isolado(TCanvas &c, TMargens &m, F f)
+{
+    const TMargens margens = m;
+    const double x = c.X(), y = c.Y();
+    const QString fonte = c.Fonte();
+    const double tamanho = c.Tamanho();
+    const bool negrito = c.Negrito();
+    f();
+    m = margens;
+    c.IrPara(x, y);
+    c.DefineFonte(fonte);
+    c.DefineTamanho(tamanho);
+    c.DefineNegrito(negrito);
+}
+}  // namespace
+
+void TCanvas::ComecaPagina()
+{
+    FPaginas.emplace_back();
+    FPaginaAberta = true;
+    FProximoTab = 0;
+    Home();
+    if (FEmEvento) return;
+    FEmEvento = true;
+    if (AoNovaPagina) Isolado(*this, FMargens, AoNovaPagina);
+    if (AoCabecalho) AoCabecalho();
+    FEmEvento = false;
+}
+
+void TCanvas::TerminaPagina()
+{
+    if (AoRodape && !FEmEvento) {
+        FEmEvento = true;
+        Isolado(*this, FMargens, AoRodape);
+        FEmEvento = false;
+    }
+    FPaginaAberta = false;
+}
+
+void TCanvas::NovaPagina()
+{
+    if (FPaginaAberta) TerminaPagina();
+    ComecaPagina();
+}
+
+double TCanvas::LarguraTabCm(int aLargura) const
+{
+    return LarguraTextoCm(QString(aLargura + 1, QLatin1Char('-')));
+}
+
+void TCanvas::DefineTab(double aPosicao, int aLargura, TAlinhamento aAlinhamento, int aLinhas, int aSombra,
+                        double aMargemCm)
+{
+    double x = aPosicao;
+    if (aPosicao == kAposAnterior)
+        x = FTabs.empty() ? FMargens.Esquerda : FTabs.back().X + FTabs.back().Largura;
+    FTabs.push_back({x, LarguraTabCm(aLargura), aAlinhamento, aLinhas, aSombra, aMargemCm});
+}
+
+void TCanvas::LimpaTabs()
+{
+    FTabs.clear();
+    FProximoTab = 0;
+}
+
+void TCanvas::ImprimeTab(const QString &aTexto)
+{
+    if (!FPaginaAberta) Inicia();
+    if (FProximoTab >= FTabs.size()) return;  // more texts than tabs: the extra ones have no place
+    const TTab &t = FTabs[FProximoTab++];
+    const double altura = AlturaLinhaCm();
+    const QRectF celula(t.X, FY, t.Largura, altura);
+    if (t.Sombra > 0) {
+        const double v = 1.0 - std::min(t.Sombra, 100) / 100.0;
+        TItem s;
+        s.Tipo = TItem::Retangulo;
+        s.Area = celula;
+        s.Cor = QColor::fromRgbF(v, v, v);
+        Acrescenta(std::move(s));
+    }
+    const double esquerda = t.X + t.Margem, util = t.Largura - 2 * t.Margem;
+    const double largura = LarguraTextoCm(aTexto);
+    switch (t.Alinhamento) {
+    case TAlinhamento::Direita: Texto(esquerda + util - largura, FY, aTexto); break;
+    case TAlinhamento::Centro: Texto(esquerda + (util - largura) / 2, FY, aTexto); break;
+    case TAlinhamento::Bloco: {
+        const QStringList palavras = aTexto.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (palavras.size() < 2) {
+            Texto(esquerda, FY, aTexto);
+            break;
+        }
+        double soma = 0;
+        for (const QString &p : palavras) soma += LarguraTextoCm(p);
+        const double folga = (util - soma) / (palavras.size() - 1);
+        double x = esquerda;
+        for (const QString &p : palavras) {
+            Texto(x, FY, p);
+            x += LarguraTextoCm(p) + folga;
+        }
+        break;
+    }
+    case TAlinhamento::Esquerda: Texto(esquerda, FY, aTexto); break;
+    }
+    const struct {
+        int Bit;
+        QLineF L;
+    } lados[] = {{kLinhaEsquerda, {celula.topLeft(), celula.bottomLeft()}},
+                 {kLinhaDireita, {celula.topRight(), celula.bottomRight()}},
+                 {kLinhaTopo, {celula.topLeft(), celula.topRight()}},
+                 {kLinhaBase, {celula.bottomLeft(), celula.bottomRight()}}};
+    for (const auto &l : lados) {
+        if (!(t.Linhas & l.Bit)) continue;
+        TItem i;
+        i.Tipo = TItem::Linha;
+        i.Area = QRectF(l.L.p1(), l.L.p2());
+        i.Cor = Qt::black;
+        i.Espessura = 0.02;
+        Acrescenta(std::move(i));
+    }
+}
+
+void TCanvas::NovaLinha()
+{
+    if (!FPaginaAberta) Inicia();
+    FY += AlturaLinhaCm();
+    FX = FMargens.Esquerda;
+    FProximoTab = 0;
+    if (LinhasRestantes() < 1) NovaPagina();
+}
+
+void TCanvas::ImprimeCentro(const QString &aTexto)
+{
+    const double esquerda = FMargens.Esquerda, direita = FPapel.LarguraCm - FMargens.Direita;
+    Texto(esquerda + (direita - esquerda - LarguraTextoCm(aTexto)) / 2, FY, aTexto);
+}
+
+void TCanvas::ImprimeEsquerda(const QString &aTexto) { Texto(FMargens.Esquerda, FY, aTexto); }
+
+void TCanvas::ImprimeDireita(const QString &aTexto)
+{
+    Texto(FPapel.LarguraCm - FMargens.Direita - LarguraTextoCm(aTexto), FY, aTexto);
+}
+
+void TCanvas::ImprimeEm(double aX, const QString &aTexto) { Texto(aX, FY, aTexto); }
+
+void TCanvas::Regua(double aX1, double aX2, double aY, const QColor &aCor)
+{
+    TItem i;
+    i.Tipo = TItem::Linha;
+    i.Area = QRectF(QPointF(aX1, aY), QPointF(aX2, aY));
+    i.Cor = aCor;
+    i.Espessura = 2 * kPolegada / 96;  // two screen pixels
+    Acrescenta(std::move(i));
+}
+
+void TCanvas::Imagem(const QRectF &aRetanguloCm, const QImage &aImagem)
+{
+    TItem i;
+    i.Tipo = TItem::Imagem;
+    i.Area = aRetanguloCm;
+    i.Figura = std::make_shared<const QImage>(aImagem);
+    Acrescenta(std::move(i));
+}
+
+void TCanvas::ImprimeParagrafo(const QString &aTexto, double aX)
+{
+    if (!FPaginaAberta) Inicia();
+    QString texto = aTexto;
+    texto.remove(QLatin1Char('\t'));
+    const QStringList palavras = texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const double largura = FPapel.LarguraCm - FMargens.Direita - aX;
+    const double espaco = LarguraTextoCm(QStringLiteral(" "));
+    qsizetype i = 0;
+    while (i < palavras.size()) {
+        // Greedy fill: at least one word per line.
+        qsizetype fim = i + 1;
+        double soma = LarguraTextoCm(palavras[i]);
+        while (fim < palavras.size() && soma + espaco + LarguraTextoCm(palavras[fim]) <= largura + 1e-9)
+            soma += espaco + LarguraTextoCm(palavras[fim++]);
+        if (LinhasRestantes() < 1) NovaPagina();
+        const bool ultima = fim == palavras.size();
+        double somaPalavras = 0;
+        for (qsizetype k = i; k < fim; ++k) somaPalavras += LarguraTextoCm(palavras[k]);
+        const double folga = (ultima || fim - i < 2) ? espaco : (largura - somaPalavras) / double(fim - i - 1);
+        double x = aX;
+        for (qsizetype k = i; k < fim; ++k) {
+            Texto(x, FY, palavras[k]);
+            x += LarguraTextoCm(palavras[k]) + folga;
+        }
+        FY += AlturaLinhaCm();
+        i = fim;
+    }
+    FX = FMargens.Esquerda;
+    if (LinhasRestantes() < 1) NovaPagina();
+}
+
+size_t TCanvas::MemoriaBytes() const
+{
+    size_t total = FPaginas.capacity() * sizeof(std::vector<TItem>);
+    for (const auto &p : FPaginas) {
+        total += p.capacity() * sizeof(TItem);
+        for (const TItem &i : p)
+            total += size_t(i.Conteudo.capacity()) * sizeof(QChar) +
+                     (i.Figura ? size_t(i.Figura->sizeInBytes()) : 0);
+    }
+    return total;
+}
+
+void TCanvas::Reproduz(QPagedPaintDevice &aDispositivo) const
+{
+    if (auto *impressora = dynamic_cast<QPrinter *>(&aDispositivo)) impressora->setFullPage(true);
+    const bool paisagem = FPapel.LarguraCm > FPapel.AlturaCm;
+    const QSizeF retrato = paisagem ? QSizeF(FPapel.AlturaCm, FPapel.LarguraCm) : QSizeF(FPapel.LarguraCm, FPapel.AlturaCm);
+    aDispositivo.setPageSize(QPageSize(retrato * 10, QPageSize::Millimeter));
+    aDispositivo.setPageOrientation(paisagem ? QPageLayout::Landscape : QPageLayout::Portrait);
+    aDispositivo.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&aDispositivo);
+    const double escala = aDispositivo.logicalDpiX() / kPolegada;
+    for (int i = 0; i < TotalDePaginas(); ++i) {
+        if (i > 0) aDispositivo.newPage();
+        ReproduzPagina(p, i + 1, escala);
+    }
+    p.end();
+}
+
+void TCanvas::ReproduzPagina(QPainter &aPintor, int aPagina, double aPontosPorCm) const
+{
+    const QString total = QString::number(TotalDePaginas());
+    const auto pt = [aPontosPorCm](QPointF c) { return c * aPontosPorCm; };
+    int estilo = -1;
+    for (const TItem &i : FPaginas.at(size_t(aPagina - 1))) {
+        switch (i.Tipo) {
+        case TItem::Texto: {
+            if (i.Estilo != estilo) {
+                const TEstilo &e = FEstilos[size_t(i.Estilo)];
+                aPintor.setFont(FonteDe(e.Familia, e.Pontos, e.Negrito));
+                aPintor.setPen(e.Cor);
+                estilo = i.Estilo;
+            }
+            if (i.Conteudo.contains(QLatin1Char('\x01'))) {
+                QString t = i.Conteudo;
+                aPintor.drawText(pt(i.Area.topLeft()), t.replace(TotalPaginas(), total));
+            } else {
+                aPintor.drawText(pt(i.Area.topLeft()), i.Conteudo);
+            }
+            break;
+        }
+        case TItem::Linha:
+            estilo = -1;  // the pen changes
+            aPintor.setPen(QPen(i.Cor, i.Espessura * aPontosPorCm, Qt::SolidLine, Qt::FlatCap));
+            aPintor.drawLine(pt(i.Area.topLeft()), pt(i.Area.bottomRight()));
+            break;
+        case TItem::Retangulo:
+            estilo = -1;
+            aPintor.fillRect(QRectF(pt(i.Area.topLeft()), pt(i.Area.bottomRight())), i.Cor);
+            break;
+        case TItem::Imagem:
+            aPintor.drawImage(QRectF(pt(i.Area.topLeft()), pt(i.Area.bottomRight())), *i.Figura);
+            break;
+        }
+    }
+}
+
+}  // namespace Report
