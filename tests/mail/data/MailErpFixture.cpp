@@ -1,7 +1,9 @@
 #include "MailErpFixture.h"
 
 #include "ErpSchema.Data.h"
+#include "UComandoSQL.h"
 #include "uModulosDados.h"
+#include "u_DmLog.h"
 
 using namespace ErpSchema;
 
@@ -69,7 +71,7 @@ void MailErpTest::SetUp()
             TestFb::CreateDatabase(Servidor->Connection(PastaErp() + b), Servidor->Password);
         std::vector<QString> principal;
         for (const QString &t : TabelasPrincipal) principal.push_back(CriaTabela(t));
-        Principal(principal);
+        TestFb::Exec(Servidor->Connection(PastaErp() + Erp), principal, Servidor->Password);
         std::vector<QString> log = {CriaTabela(QStringLiteral("LOG")), CriaTabela(QStringLiteral("CORREIO"))};
         for (const auto &s : Numeracao(QStringLiteral("LOG"), QStringLiteral("CONTROLE"))) log.push_back(s);
         for (const auto &s : Numeracao(QStringLiteral("CORREIO"), QStringLiteral("CONTROLE"))) log.push_back(s);
@@ -77,14 +79,9 @@ void MailErpTest::SetUp()
         log.push_back(QStringLiteral("CREATE TRIGGER CORREIO_FALHA FOR CORREIO ACTIVE BEFORE INSERT POSITION 1 AS BEGIN "
                                      "IF (NEW.PARAUSRNOME = '%1') THEN EXCEPTION E_CORREIO_FALHA; END")
                           .arg(UsuarioFalha()));
-        Log(log);
+        TestFb::Exec(Servidor->Connection(PastaErp() + ErpLog), log, Servidor->Password);
         c.Pronto = true;
     }
-    std::vector<QString> limpa;
-    for (const QString &t : TabelasPrincipal) limpa.push_back(QStringLiteral("DELETE FROM ") + t);
-    Principal(limpa);
-    Log({QStringLiteral("DELETE FROM LOG"), QStringLiteral("DELETE FROM CORREIO")});
-
     // The modules read the main database's name and place from CONFIG.INI when they are made.
     Modulos.reset();
     EscreveConfigServidor(Erp, Proxy->Port(), PastaErp(), QStringLiteral("T01"));
@@ -98,24 +95,34 @@ void MailErpTest::SetUp()
     v.CodigoEmpresa = QStringLiteral("1");
     v.NomeUsuario = QStringLiteral("ANA");
     v.GrupoUsuario = QStringLiteral("G1");
+    std::vector<QString> limpa;
+    for (const QString &t : TabelasPrincipal) limpa.push_back(QStringLiteral("DELETE FROM ") + t);
+    Principal(limpa);
+    Log({QStringLiteral("DELETE FROM LOG"), QStringLiteral("DELETE FROM CORREIO")});
 }
 
-void MailErpTest::Principal(const std::vector<QString> &sql) const
+// On the layer's attachment: much cheaper than a new attachment per statement.
+void MailErpTest::Principal(const std::vector<QString> &sql) const { Executa(Erp, sql); }
+
+void MailErpTest::Log(const std::vector<QString> &sql) const { Executa(ErpLog, sql); }
+
+std::vector<QString> MailErpTest::ColunaLog(const QString &sql) const { return Coluna1(ErpLog, sql); }
+
+std::vector<QString> MailErpTest::ColunaPrincipal(const QString &sql) const { return Coluna1(Erp, sql); }
+
+void MailErpTest::Executa(const QString &banco, const std::vector<QString> &sql) const
 {
-    TestFb::Exec(Servidor->Connection(PastaErp() + Erp), sql, Servidor->Password);
+    for (const QString &s : sql)
+        TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(banco))->Add(s).Exec();
 }
 
-void MailErpTest::Log(const std::vector<QString> &sql) const
+std::vector<QString> MailErpTest::Coluna1(const QString &banco, const QString &sql) const
 {
-    TestFb::Exec(Servidor->Connection(PastaErp() + ErpLog), sql, Servidor->Password);
-}
-
-std::vector<QString> MailErpTest::ColunaLog(const QString &sql) const
-{
-    return TestFb::QueryColumn(Servidor->Connection(PastaErp() + ErpLog), sql, Servidor->Password);
-}
-
-std::vector<QString> MailErpTest::ColunaPrincipal(const QString &sql) const
-{
-    return TestFb::QueryColumn(Servidor->Connection(PastaErp() + Erp), sql, Servidor->Password);
+    auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(banco));
+    cmd->Add(sql).Open(true);
+    std::vector<QString> r;
+    TDataSet &ds = *cmd->DataSet();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        r.push_back(ds.Fields(0).IsNull() ? QStringLiteral("<null>") : ds.Fields(0).AsString());
+    return r;
 }

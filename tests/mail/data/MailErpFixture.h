@@ -15,6 +15,8 @@ protected:
     std::vector<QString> ColunaLog(const QString &sql) const;
     std::vector<QString> ColunaPrincipal(const QString &sql) const;
     QString PastaErp() const;
+    void Executa(const QString &banco, const std::vector<QString> &sql) const;
+    std::vector<QString> Coluna1(const QString &banco, const QString &sql) const;
 
     // An insert into CORREIO of a row naming this user fails (trigger).
     static QString UsuarioFalha() { return QStringLiteral("FALHA"); }
