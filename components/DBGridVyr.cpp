@@ -1,5 +1,6 @@
 #include "DBGridVyr.h"
 #include "Rtl.Exception.h"
+#include "Ui.Controls.h"
 #include "Ui.Messages.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -14,15 +15,6 @@ QColor Cor(TColor c, const QColor &padrao)
     const QColor q = Rtl::ColorToQColor(c);
     return q.isValid() ? q : padrao;
 }
-
-// The hourglass for the length of a title click, restored also on failure.
-class TCursorEspera {
-public:
-    TCursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TCursorEspera() { QApplication::restoreOverrideCursor(); }
-    TCursorEspera(const TCursorEspera &) = delete;
-    TCursorEspera &operator=(const TCursorEspera &) = delete;
-};
 
 // The field's text on a row of the view; the record being edited shows its pending values.
 QString TextoNaLinha(TField &f, int row, bool display = false)
@@ -403,7 +395,7 @@ void TDBGridVyr::OnCellClicked(const QModelIndex &index)
 
 void TDBGridVyr::OnTitleClicked(int section)
 {
-    const TCursorEspera espera;
+    const Ui::TCursorEspera espera;  // for the length of a title click
     TCheckColumn *c = ColumnAtSection(section);
     emit TitleClick(c);
     TField *f = c ? c->Field() : nullptr;
@@ -544,25 +536,36 @@ void TDBGridVyrDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         pincel = pal.color(QPalette::Highlight);
         corTexto = pal.color(QPalette::HighlightedText);
     }
-    desenharTexto();
     if (col && !col->NaoPintarCorAuto()) {
         if (FGrid->Zebrar()) {
             pincel = Cor((index.row() + 1) % 2 == 1 ? FGrid->CorZebra() : clWhite, Qt::white);
             corTexto = pal.color(QPalette::Text);
-            desenharTexto();
         }
         if (linhaAtual) {
             pincel = Cor(FGrid->CorLinhaSelecionada(), pincel);
             if (FGrid->LinhaNegrito())
                 fonte.setBold(true);
-            desenharTexto();
         }
         if (focada) {
             pincel = Cor(FGrid->CorCelulaSelecionada(), pincel);
             corTexto = pal.color(QPalette::HighlightedText);
-            desenharTexto();
         }
     }
+    if (FGrid->OnDesenhaCelula && ds && ds->Active()) {
+        TCelulaGrid celula{index.row(), col, linhaAtual, focada, pincel, corTexto, fonte};
+        try {
+            std::optional<TDataSet::TRowScope> scope;
+            if (index.row() != ds->CurrentRow() || ds->State() != TDataSetState::dsEdit)
+                scope.emplace(*ds, index.row());
+            FGrid->OnDesenhaCelula(celula);
+        } catch (const std::exception &) {
+            // a failing form hook leaves the grid's own look
+        }
+        pincel = celula.Fundo;
+        corTexto = celula.Texto;
+        fonte = celula.Fonte;
+    }
+    desenharTexto();
     if (f && (f->DataType() == TFieldType::ftMemo || f->DataType() == TFieldType::ftBlob)) {
         if (!celulaSelecionada)
             painter->fillRect(r, pincel);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,17 @@ private:
     bool FNaoPintarCorAuto = false;
 };
 
+// One data cell about to be painted, with the look the grid chose for it.
+struct TCelulaGrid {
+    int Linha;             // the view's row, from 0
+    TCheckColumn *Coluna;  // none for a field without a column
+    bool LinhaAtual;
+    bool Focada;
+    QColor Fundo;
+    QColor Texto;
+    QFont Fonte;
+};
+
 class TDBGridVyr : public QTableView {
     Q_OBJECT
 public:
@@ -109,6 +121,10 @@ public:
     void AlternarMarcacao();
     void ColorirColunaOrdenada(const QString &fieldName);
     void ColumnChanged();  // a column's look changed
+
+    // The form's say in a cell's look: called before each data cell paints, with the data set's
+    // fields reading that cell's record; it may change the colours and the font.
+    std::function<void(TCelulaGrid &)> OnDesenhaCelula;
 
 signals:
     // The form's events: a data cell clicked, a title clicked (before the grid sorts).

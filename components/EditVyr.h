@@ -6,6 +6,7 @@
 #include "Rtl.DateTime.h"
 #include "Rtl.Exception.h"
 #include "Rtl.Graphics.h"
+#include "Rtl.Sgbd.h"
 #include "Rtl.SysUtils.h"
 #include "Ui.BoundLabel.h"
 #include "Ui.EditMask.h"
@@ -33,7 +34,6 @@ enum TTipoMascara {
     tmData, tmDataHora, tmHora, tmCEI, tmCEST, tmNCM, tmUF
 };
 enum TTipoCriptografia { tcrNenhuma, tcrMd5, tcrPropria };
-enum TTipoSGBD { tBDDesconhecido, tBDFirebird, tBDMySQL };
 enum TRestricaoLGPD { rlNaoSeAplica, rlDadoPessoal, rlDadoSensivel };
 enum TTipoOfuscamento { toNaoSeAplica, toParcial, toTotal };
 

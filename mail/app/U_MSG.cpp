@@ -56,7 +56,7 @@ QPushButton *Botao(QWidget *pai, const QString &texto, const char *nome)
 
 }  // namespace
 
-TF_MSG::TF_MSG(QWidget *parent) : QDialog(parent)
+TF_MSG::TF_MSG(QWidget *parent) : TFormTelaPadrao(parent)
 {
     setObjectName(QStringLiteral("F_MSG"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -82,6 +82,7 @@ TF_MSG::TF_MSG(QWidget *parent) : QDialog(parent)
     labelTitulo->setPalette(pt);
     labelTitulo->installEventFilter(this);
     raiz->addWidget(labelTitulo);
+    raiz->addWidget(statBarEmp);
 
     painelContainerMsg = new QWidget(this);
     painelContainerMsg->setObjectName(QStringLiteral("painelContainerMsg"));
@@ -132,7 +133,7 @@ TF_MSG::TF_MSG(QWidget *parent) : QDialog(parent)
     connect(TimerFade, &QTimer::timeout, this, [this] { TimerFadeTimer(); });
 }
 
-TF_MSG::~TF_MSG() { ReabilitaJanelas(); }
+TF_MSG::~TF_MSG() = default;
 
 void TF_MSG::SetCor(TColor cor)
 {
@@ -187,14 +188,7 @@ void TF_MSG::TimerFadeTimer()
 
 void TF_MSG::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
-    if (DesabilitaJanelas) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != this && w->isVisible() && w->isEnabled()) {
-                w->setEnabled(false);
-                FDesabilitadas.emplace_back(w);
-            }
-    }
+    TFormTelaPadrao::showEvent(e);
     TimerContagem->start();
     if (!isActiveWindow())
         QApplication::alert(this, 5000);  // ten flashes, half a second apart
@@ -203,17 +197,10 @@ void TF_MSG::showEvent(QShowEvent *e)
 
 void TF_MSG::changeEvent(QEvent *e)
 {
-    QDialog::changeEvent(e);
+    TFormTelaPadrao::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && ModoFade == TModoFade::mfIn &&
         !TimerFade->isActive())
         TimerFade->start();
-}
-
-void TF_MSG::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(e);
 }
 
 void TF_MSG::closeEvent(QCloseEvent *e)
@@ -245,15 +232,7 @@ bool TF_MSG::eventFilter(QObject *o, QEvent *e)
             FArrastando = false;
         }
     }
-    return QDialog::eventFilter(o, e);
-}
-
-void TF_MSG::ReabilitaJanelas()
-{
-    for (const QPointer<QWidget> &w : FDesabilitadas)
-        if (w)
-            w->setEnabled(true);
-    FDesabilitadas.clear();
+    return TFormTelaPadrao::eventFilter(o, e);
 }
 
 void TF_MSG::done(int r)
@@ -262,7 +241,7 @@ void TF_MSG::done(int r)
     TimerContagem->stop();
     TimerFade->stop();
     ReabilitaJanelas();
-    QDialog::done(r);
+    TFormTelaPadrao::done(r);
     FFechando = false;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 // The program's message form and the dialog routine behind Mensagem: a borderless, stay-on-top
-// form with a title strip, the picture of the kind, the text and the buttons Sim, Não and OK, which
+// form on the base form with a title strip, the picture of the kind, the text and the buttons Sim, Não and OK, which
 // stay disabled for a countdown and fade the form in. Main thread only.
 #include "Rtl.Graphics.h"
+#include "uTelaPadrao.h"
 #include "uServicosUsuario.h"
-#include <QDialog>
-#include <QPointer>
 #include <functional>
-#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -20,7 +18,8 @@ constexpr int mrOk = 1;
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;
 
-class TF_MSG : public QDialog {
+class TF_MSG : public TFormTelaPadrao {
+    Q_OBJECT
 public:
     explicit TF_MSG(QWidget *parent = nullptr);
     ~TF_MSG() override;
@@ -37,7 +36,6 @@ public:
     int WTime = 0;
     QString WFoco;
     TModoFade ModoFade = TModoFade::mfNone;
-    bool DesabilitaJanelas = false;
     int AlphaBlendValue = 255;
 
     void SetCor(TColor cor);
@@ -53,17 +51,14 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void ReabilitaJanelas();
     TColor FCor = clBtnFace;
     bool FFechando = false;
     QPoint FArrasto;
     bool FArrastando = false;
-    std::vector<QPointer<QWidget>> FDesabilitadas;
 };
 
 // Builds, fills and shows the form modally; true for Sim or OK, false for Não.

@@ -7,11 +7,11 @@
 #include "Fb.Connection.h"
 #include "Fb.Params.h"
 #include "Rtl.DateTime.h"
+#include "Rtl.Sgbd.h"
 #include <QString>
 #include <QStringList>
 #include <memory>
 
-enum class TTipoSGBD { tBDDesconhecido, tBDFirebird, tBDMySQL };
 
 class TZConnection {
 public:

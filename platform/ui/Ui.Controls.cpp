@@ -1,5 +1,6 @@
 #include "Ui.Controls.h"
 
+#include <QApplication>
 #include <QPalette>
 
 namespace Ui {
@@ -51,5 +52,28 @@ QWidget *Panel(QWidget *parent, const QString &name, const QColor &color)
     FillBackground(p, color);
     return p;
 }
+
+bool TJanelasDesabilitadas::Desabilita(const QWidget *exceto)
+{
+    if (!FJanelas.empty())
+        return false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != exceto && w->isVisible() && w->isEnabled()) {
+            w->setEnabled(false);
+            FJanelas.emplace_back(w);
+        }
+    return true;
+}
+
+void TJanelasDesabilitadas::Reabilita()
+{
+    for (const QPointer<QWidget> &w : FJanelas)
+        if (w)
+            w->setEnabled(true);
+    FJanelas.clear();
+}
+
+TCursorEspera::TCursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+TCursorEspera::~TCursorEspera() { QApplication::restoreOverrideCursor(); }
 
 }  // namespace Ui

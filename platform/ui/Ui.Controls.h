@@ -6,9 +6,11 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 namespace Ui {
 
@@ -47,5 +49,28 @@ QPushButton *FlatButton(QWidget *parent, const QString &name, const QString &tex
 
 // A plain panel filled with one colour.
 QWidget *Panel(QWidget *parent, const QString &name, const QColor &color);
+
+// The other windows of the program disabled while a window shows, and given back: only those it
+// disabled, and only once.
+class TJanelasDesabilitadas {
+public:
+    // Disables every other visible, enabled top-level window; false when a list is held already.
+    bool Desabilita(const QWidget *exceto);
+    void Reabilita();
+    int Quantidade() const { return static_cast<int>(FJanelas.size()); }
+    ~TJanelasDesabilitadas() { Reabilita(); }
+
+private:
+    std::vector<QPointer<QWidget>> FJanelas;
+};
+
+// The hourglass while it lives, restored also when a failure leaves the scope.
+class TCursorEspera {
+public:
+    TCursorEspera();
+    ~TCursorEspera();
+    TCursorEspera(const TCursorEspera &) = delete;
+    TCursorEspera &operator=(const TCursorEspera &) = delete;
+};
 
 }  // namespace Ui

@@ -416,3 +416,34 @@ TEST_F(DBGridVyrTest, CheckBoxesShowCheckedUncheckedAndGreyed)
     EXPECT_EQ(img.copy(Grid.visualRect(Index(1, "FLAG"))), desmarcado);
     EXPECT_EQ(img.copy(Grid.visualRect(Index(2, "FLAG"))), marcado);
 }
+
+// The form's hook sees each cell with its record's fields and may change its look; a failing
+// hook leaves the grid's own.
+TEST_F(DBGridVyrTest, FormHookColoursCellsByTheirRecord)
+{
+    Grid.SetZebrar(true);
+    Grid.setCurrentIndex(Index(0, "NOME"));
+    Grid.clearFocus();
+    std::vector<std::pair<int, QString>> vistos;
+    Grid.OnDesenhaCelula = [&](TCelulaGrid &c) {
+        if (!c.Coluna || c.Coluna->FieldName() != QLatin1String("NOME"))
+            return;
+        const QString nome = DS.FieldByName(QStringLiteral("NOME")).AsString();
+        vistos.emplace_back(c.Linha, nome);
+        if (nome == QLatin1String("Disco"))
+            c.Fundo = Qt::red;
+        if (nome == QLatin1String("Bucha"))
+            throw Exception(QStringLiteral("falha"));
+    };
+    const QImage img = Grid.viewport()->grab().toImage();
+    EXPECT_EQ(CellColour(img, 2, "NOME"), QColor(255, 0, 0));
+    EXPECT_EQ(CellColour(img, 2, "CODIGO"), QColor(241, 239, 241)) << "only the hooked column";
+    EXPECT_EQ(CellColour(img, 3, "NOME"), QColor(255, 255, 255));
+    EXPECT_EQ(CellColour(img, 0, "NOME"), QColor(166, 202, 240)) << "the current row as the grid draws it";
+    EXPECT_EQ(DS.RecNo(), 1) << "the cursor stays";
+    ASSERT_FALSE(vistos.empty());
+    for (const auto &[linha, nome] : vistos) {
+        TDataSet::TRowScope scope(DS, linha);
+        EXPECT_EQ(DS.FieldByName(QStringLiteral("NOME")).AsString(), nome);
+    }
+}
