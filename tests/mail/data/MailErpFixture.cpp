@@ -67,7 +67,8 @@ void MailErpTest::SetUp()
     if (!c.Pronto) {
         c.Pasta = PastaNoServidor(QStringLiteral("erp-XXXXXX"));
         ASSERT_TRUE(c.Pasta->isValid());
-        for (const QString &b : {Erp, ErpImg, ErpLog})
+        // The pictures database is never reached by these tests.
+        for (const QString &b : {Erp, ErpLog})
             TestFb::CreateDatabase(Servidor->Connection(PastaErp() + b), Servidor->Password);
         std::vector<QString> principal;
         for (const QString &t : TabelasPrincipal) principal.push_back(CriaTabela(t));
