@@ -8,6 +8,7 @@
 #include "Rtl.DateTime.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -30,8 +31,12 @@ struct TOpTimer {
     ~TOpTimer()
     {
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - Start).count();
-        if (State.iterations() > 0)
-            GPerOpNs[Name] = ns / double(State.iterations());
+        // The quickest of repeated runs: the machine's other work only ever adds time.
+        if (State.iterations() > 0) {
+            const double perOp = ns / double(State.iterations());
+            const auto it = GPerOpNs.find(Name);
+            GPerOpNs[Name] = it == GPerOpNs.end() ? perOp : std::min(it->second, perOp);
+        }
     }
 };
 
@@ -334,6 +339,46 @@ void BM_PostWithoutClone20k(benchmark::State &state) { PostAt20k(state, false, "
 BENCHMARK(BM_PostWithSortedClone20k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PostWithoutClone20k)->Unit(benchmark::kMicrosecond);
 
+// 2,000 posts on 100,000 rows, with the rows ordered by I0 or in load order: an edit of a field
+// outside the order, an append whose key sorts last, and an edit that moves the row.
+enum class TPost { Edit, Append, EditKey };
+void PostAt100k(benchmark::State &state, TPost kind, bool indexed, const char *name)
+{
+    TDataSet ds;
+    Fill(ds);
+    if (indexed)
+        ds.SetIndexFieldNames(QStringLiteral("I0"));
+    int k = 0;
+    TOpTimer timer{state, name};
+    for (auto _ : state) {
+        if (kind == TPost::Append) {
+            ds.Append();
+            ds.Fields(0).SetAsInteger(Rows * 7 + k);
+        } else {
+            ds.SetRecNo(k * 7919 % Rows + 1);
+            ds.Edit();
+            if (kind == TPost::Edit)
+                ds.Fields(15).SetAsString(QStringLiteral("Descrição %1").arg(k));
+            else
+                ds.Fields(0).SetAsInteger((k * 104729 % Rows) * 7 + 3);
+        }
+        ds.Post();
+        ++k;
+    }
+}
+void BM_EditPostIndexed100k(benchmark::State &state) { PostAt100k(state, TPost::Edit, true, "EditPostIndexed"); }
+void BM_EditPostPlain100k(benchmark::State &state) { PostAt100k(state, TPost::Edit, false, "EditPostPlain"); }
+void BM_AppendPostIndexed100k(benchmark::State &state) { PostAt100k(state, TPost::Append, true, "AppendPostIndexed"); }
+void BM_AppendPostPlain100k(benchmark::State &state) { PostAt100k(state, TPost::Append, false, "AppendPostPlain"); }
+void BM_MovePostIndexed100k(benchmark::State &state) { PostAt100k(state, TPost::EditKey, true, "MovePostIndexed"); }
+void BM_MovePostPlain100k(benchmark::State &state) { PostAt100k(state, TPost::EditKey, false, "MovePostPlain"); }
+BENCHMARK(BM_EditPostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
+BENCHMARK(BM_EditPostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
+BENCHMARK(BM_AppendPostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
+BENCHMARK(BM_AppendPostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
+BENCHMARK(BM_MovePostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
+BENCHMARK(BM_MovePostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
+
 // Deleting every row with the change log off: what the emptied data set still holds.
 void BM_DeleteAllLogOff100k(benchmark::State &state)
 {
@@ -359,7 +404,10 @@ void PrintRatios()
     const Pair pairs[] = {{"LocateOnIndex", "FindKey", "at most 3"},
                           {"LocateTextOnIndex", "FindKey", "(text, case ignored)"},
                           {"FilterPerKeystroke", "FilterPlainPass", "at most 2"},
-                          {"PostWithSortedClone", "PostWithoutClone", "(incremental placing)"}};
+                          {"PostWithSortedClone", "PostWithoutClone", "(incremental placing)"},
+                          {"EditPostIndexed", "EditPostPlain", "at most 1.5"},
+                          {"AppendPostIndexed", "AppendPostPlain", "at most 1.5"},
+                          {"MovePostIndexed", "MovePostPlain", "(shifts the rows it passes)"}};
     std::printf("\n%-22s %12s   %-18s %12s   %s\n", "figure", "time", "baseline", "time", "ratio");
     for (const auto &p : pairs) {
         const auto f = GPerOpNs.find(p.Figure), b = GPerOpNs.find(p.Baseline);

@@ -1,6 +1,7 @@
 #include "ComboBoxVyr.h"
 
 #include "Ui.BoundLabel.h"
+#include "Ui.Fonts.h"
 #include "Rtl.SysUtils.h"
 #include <QAbstractItemModel>
 #include <QLineEdit>
@@ -30,8 +31,8 @@ TComboBoxVyr::TComboBoxVyr(QWidget *parent, bool loading) : QComboBox(parent), F
     SetupInternalLabel();
     FLabelPosition = lpLeft;
     SetLabelSpacing(6);
-    FEditLabel->setFont(QFont(QStringLiteral("Tahoma"), 10));
-    setFont(QFont(QStringLiteral("Courier New"), 10));
+    FEditLabel->setFont(Ui::WindowsFont(QStringLiteral("Tahoma"), 10));
+    setFont(Ui::WindowsFont(QStringLiteral("Courier New"), 10));
     FExibirNoGrid = false;
     SetStyle(csDropDown);
     if (FLoading) {
@@ -174,14 +175,17 @@ void TComboBoxVyr::AtualizarMarcaRequerido()
         return;
     QLabel *l = FLabelTitulo;
     const QString caption = l->text();
+    // The label keeps its right edge: it grows by what it moves, or the caption's end is cut off.
     if (FRequerido) {
         if (!caption.startsWith(QLatin1Char('*'))) {
-            l->setText(QLatin1Char('*') + caption);
-            l->move(l->x() - 8, l->y());
+            const QString marcado = QLatin1Char('*') + caption;
+            l->setText(marcado);
+            const int largura = std::max(l->width() + 8, l->fontMetrics().horizontalAdvance(marcado));
+            l->setGeometry(l->x() - 8, l->y(), largura, l->height());
         }
     } else if (caption.startsWith(QLatin1Char('*'))) {
         l->setText(QString(caption).remove(QLatin1Char('*')));
-        l->move(l->x() + 8, l->y());
+        l->setGeometry(l->x() + 8, l->y(), std::max(0, l->width() - 8), l->height());
     }
     l->update();
 }

@@ -1,6 +1,7 @@
 #include "DBGridVyr.h"
 #include "Rtl.Exception.h"
 #include "Ui.Controls.h"
+#include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -169,7 +170,7 @@ void TCheckColumn::SetValueUnChecked(const QString &v)
 
 TDBGridVyr::TDBGridVyr(QWidget *parent) : QTableView(parent), FModel(new TGridModel(this))
 {
-    setFont(QFont(QStringLiteral("Courier New"), 10));
+    setFont(Ui::WindowsFont(QStringLiteral("Courier New"), 10));
     FCorLinhaSelecionada = 0xF0CAA6;
     FCorCelulaSelecionada = clTeal;
     FCorColunaOrdenada = 0xBBFFFF;

@@ -592,8 +592,9 @@ void TEditVyr::SetText(const QString &text)
     const QString e = FMask.IsMasked() ? FMask.EditTextOf(t) : t;
     FLastEditText = e;
     QLineEdit::setText(e);
-    // A masked field written by the program waits for typing at its start, as the platform edit does.
-    if (FMask.IsMasked()) setCursorPosition(0);
+    // A text written by the program shows from its start (a long one would otherwise show only its
+    // end), and a masked field waits for typing there, as the platform edit does.
+    setCursorPosition(0);
 }
 
 void TEditVyr::SetEditText(const QString &text)
@@ -861,13 +862,16 @@ void TEditVyr::DblClick()
     QPointer<TEditVyr> self(this);
     QPointer<TFormCalendario> dlg = new TFormCalendario(this);
     FormCalendario = dlg;
-    dlg->exec();
+    const int escolha = dlg->exec();
     FormCalendario = nullptr;
     if (!self || !dlg) return;
     const TDateTime d = Rtl::FromQDate(dlg->Date());
     delete dlg;
-    if (FTipoMascara == tmData) SetText(Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), d));
-    else if (FTipoMascara == tmDataHora) SetText(Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), d));
+    // Backing out of the dialog leaves the field as it was; only a chosen day is written.
+    if (escolha == QDialog::Accepted) {
+        if (FTipoMascara == tmData) SetText(Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), d));
+        else if (FTipoMascara == tmDataHora) SetText(Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), d));
+    }
     // The form comes back to the front with the field, also where no window manager does it.
     window()->activateWindow();
     setFocus(Qt::OtherFocusReason);
@@ -1076,6 +1080,10 @@ void TEditVyr::NormalizarDataHora()
         if (!FChecarAoSair) return;
         const QString mantido = texto;
         SetText(QString());
+        // The cleared field holds nothing of the user's: leaving it again must not find an
+        // unfinished mask to refuse.
+        FMaskModified = false;
+        setModified(false);
         FocarCampo();
         throw Exception(QStringLiteral("Atenção! \r\n") + mantido
                         + (FTipoCampo == tcTime ? QStringLiteral(" não é uma hora válida.")

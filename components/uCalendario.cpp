@@ -4,9 +4,11 @@
 #include "Rtl.Graphics.h"
 #include "Ui.Fonts.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -70,8 +72,10 @@ TFormCalendario::TFormCalendario(QWidget *owner) : QDialog(owner)
 
     connect(Button2, &QPushButton::clicked, this, &TFormCalendario::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TFormCalendario::Button1Click);
-    // A double click on a day and Enter both close the dialog.
+    // A double click on a day and Enter both choose it; Escape and the close button back out.
     connect(Calendario, &QCalendarWidget::activated, this, &TFormCalendario::CalendarioDblClick);
+    // The day grid's keys: the calendar widget takes Escape for itself, so the dialog would never see it.
+    if (auto *grade = Calendario->findChild<QAbstractItemView *>()) grade->installEventFilter(this);
     // The caption follows the calendar also when the keys move it into another month.
     connect(Calendario, &QCalendarWidget::selectionChanged, this, &TFormCalendario::AtualizarMes);
 }
@@ -91,7 +95,12 @@ void TFormCalendario::showEvent(QShowEvent *e)
     FormShow();
 }
 
-void TFormCalendario::FormShow() { AtualizarMes(); }
+// The day grid takes the keys from the start: arrows move the day, Enter chooses it.
+void TFormCalendario::FormShow()
+{
+    AtualizarMes();
+    Calendario->setFocus(Qt::OtherFocusReason);
+}
 
 void TFormCalendario::AtualizarMes()
 {
@@ -112,3 +121,22 @@ void TFormCalendario::Button1Click()
 }
 
 void TFormCalendario::CalendarioDblClick() { accept(); }
+
+bool TFormCalendario::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        if (CalendarioKeyDown(static_cast<QKeyEvent *>(event)->key(), event->type() == QEvent::KeyPress)) {
+            event->accept();
+            return event->type() == QEvent::KeyPress;
+        }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Escape backs out of the dialog; Enter (the calendar's own activation) and every other key keep
+// the calendar's handling. True when the key is the dialog's.
+bool TFormCalendario::CalendarioKeyDown(int key, bool pressed)
+{
+    if (key != Qt::Key_Escape) return false;
+    if (pressed) reject();
+    return true;
+}

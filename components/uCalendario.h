@@ -1,6 +1,6 @@
 #pragma once
-// TFormCalendario: the small dialog in which a date field's user picks a day. Whatever way it
-// closes, the chosen date is the calendar's date; there is no cancel.
+// TFormCalendario: the small dialog in which a date field's user picks a day. A day is chosen by a
+// double click or Enter (the dialog is accepted); Escape or closing it backs out (rejected).
 #include <QDate>
 #include <QDialog>
 
@@ -27,12 +27,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormShow();
     void Button2Click();
     void Button1Click();
     void CalendarioDblClick();
+    bool CalendarioKeyDown(int key, bool pressed);
     void AtualizarMes();
 };
 

@@ -2,6 +2,7 @@
 
 #include "U_FUNCOES.Gerais.h"
 #include "Rtl.SysUtils.h"
+#include "Ui.Fonts.h"
 #include "Ui.Modal.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,8 +47,7 @@ QPushButton *Botao(QWidget *pai, const QString &texto, const char *nome)
     auto *b = new QPushButton(texto, pai);
     b->setObjectName(QString::fromLatin1(nome));
     b->setFixedSize(75, 34);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(13);
+    QFont f = Ui::WindowsFontPx(QStringLiteral("Tahoma"), 13);
     f.setBold(true);
     b->setFont(f);
     b->hide();
@@ -72,8 +72,7 @@ TF_MSG::TF_MSG(QWidget *parent) : TFormTelaPadrao(parent)
     labelTitulo->setAlignment(Qt::AlignCenter);
     labelTitulo->setMinimumHeight(32);
     labelTitulo->setAutoFillBackground(true);
-    QFont ft(QStringLiteral("Tahoma"));
-    ft.setPointSize(19);
+    QFont ft = Ui::WindowsFontPx(QStringLiteral("Tahoma"), 19);
     ft.setBold(true);
     labelTitulo->setFont(ft);
     QPalette pt = labelTitulo->palette();
@@ -103,8 +102,7 @@ TF_MSG::TF_MSG(QWidget *parent) : TFormTelaPadrao(parent)
     LabelMsg->setWordWrap(true);
     LabelMsg->setMinimumSize(489, 180);
     LabelMsg->setTextFormat(Qt::PlainText);
-    QFont fm(QStringLiteral("Segoe UI"));
-    fm.setPointSize(19);
+    QFont fm = Ui::WindowsFontPx(QStringLiteral("Segoe UI"), 19);
     fm.setBold(true);
     LabelMsg->setFont(fm);
     meio->addWidget(LabelMsg, 1);

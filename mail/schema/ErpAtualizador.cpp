@@ -37,6 +37,17 @@ QString SenhaAleatoria() {
     return s;
 }
 
+namespace {
+std::function<void(const QString &, const QString &)> &AposCriarBanco() {
+    static std::function<void(const QString &, const QString &)> f;
+    return f;
+}
+}  // namespace
+
+void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f) {
+    AposCriarBanco() = std::move(f);
+}
+
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
     using namespace Firebird;
     IMaster *master = fb_get_master_interface();
@@ -58,6 +69,7 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
         st->dispose();
         throw Exception(QString::fromUtf8(buf));
     }
+    if (AposCriarBanco()) AposCriarBanco()(arquivo, senha);
 }
 
 TAtualizadorErp::TAtualizadorErp(IErpBanco &banco, TF_ARQUIVOS &arquivos) : FBanco(banco), FArq(arquivos) {}

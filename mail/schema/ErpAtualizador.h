@@ -95,5 +95,8 @@ QString SenhaAleatoria();
 // Creates a database file through the server: dialect 3, pages of 4096 bytes, WIN1252.
 // Exception with the server's message on failure.
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
+// Called with each database right after CriaBancoFirebird made it (tests switch off its forced
+// writes there); an empty function, the default, does nothing.
+void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);
 
 }  // namespace ErpSchema

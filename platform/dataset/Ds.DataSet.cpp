@@ -512,7 +512,13 @@ void TDataSet::Post()
     TDataStore &s = *FStore;
     TDataRow *row;
     bool changed = true;
+    // Where each cursor holds the row before the post (-1: nowhere), found while its values still
+    // match the order it was placed by.
+    std::vector<std::pair<TDataSet *, int>> places;
+    places.reserve(s.Cursors.size());
     if (FState == TDataSetState::dsInsert) {
+        for (TDataSet *c : s.Cursors)
+            places.emplace_back(c, -1);
         auto fresh = std::make_unique<TDataRow>();
         row = fresh.get();
         row->Data = *FEditBuffer;
@@ -537,6 +543,8 @@ void TDataSet::Post()
             modified = modified || m;
         changed = modified && !(row->Data == *FEditBuffer);
         if (changed) {
+            for (TDataSet *c : s.Cursors)
+                places.emplace_back(c, c == this && FCur >= 0 && FView[FCur] == row ? FCur : c->PlaceInView(row));
             if (s.LogChanges && row->Status == TUpdateStatus::usUnmodified) {
                 row->Old = row->Data;
                 row->Status = TUpdateStatus::usModified;
@@ -550,13 +558,17 @@ void TDataSet::Post()
     FInsertBeforeId = 0;
     FState = TDataSetState::dsBrowse;
     // Every cursor places the row where its order and filter want it, and tells its grids so.
+    int at = -1;
     if (changed) {
-        PlaceRow(row);
-        for (TDataSet *c : std::vector<TDataSet *>(s.Cursors))
+        for (const auto &[c, old] : places)
+            if (c == this)
+                at = PlaceRow(row, old);
+        for (const auto &[c, old] : places)
             if (c != this)
-                c->PlaceRow(row);
+                c->PlaceRow(row, old);
+    } else {
+        at = FCur >= 0 && FCur < static_cast<int>(FView.size()) && FView[FCur] == row ? FCur : PositionOf(row);
     }
-    const int at = PositionOf(row);
     if (at >= 0)
         FCur = at;
     FBof = FEof = false;

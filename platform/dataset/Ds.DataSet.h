@@ -2,7 +2,8 @@
 // The in-memory data set of both programs: typed fields, a cursor over cached rows, edit states,
 // a change log that is applied as generated SQL, client-side indexes, Locate/FindKey and filters.
 // Rows live in a store that clone cursors share; every cursor keeps its own position, index and
-// filter. Values are converted between kinds the way the original data-access layer did.
+// filter. Values convert between kinds (a number read as text, a text as a date) with the fixed
+// Brazilian format settings.
 #include "Ds.Types.h"
 #include "Rtl.Currency.h"
 #include "Rtl.DateTime.h"
@@ -336,7 +337,11 @@ private:
         bool Desc;
         bool CaseIns;
     };
-    TRecordData BuildKey(const std::vector<TSortField> &fields, const QVariantList &values) const;
+    struct TInexactKey {
+        int At = -1;  // the first key value its field's scale cannot hold, -1 when none
+        int Dir = 0;  // 1: stored above the value, -1: below
+    };
+    TRecordData BuildKey(const std::vector<TSortField> &fields, const QVariantList &values, TInexactKey *inexact = nullptr) const;
     int CompareSorted(const TRecordData &row, const TRecordData &key, int n) const;
     void PrepareKeySearch(const QVariantList &keyValues);  // FindKey and FindNearest: index, key count, view
     std::vector<TSortField> ResolveIndex() const;
@@ -345,7 +350,10 @@ private:
     TRecordData &WriteData();
     void SetFieldChanged(int field);
     void Notify(TDataEvent e, int arg, int arg2 = -1);
-    void PlaceRow(TDataRow *row);
+    // Puts the row where this cursor's order and filter want it; `old` is where the view held it
+    // (-1: not in it). Returns its place, -1 when it is not in the view.
+    int PlaceRow(TDataRow *row, int old);
+    int PlaceInView(const TDataRow *row) const;  // the row's place in a view in order, -1 when none
     void DropRow(const TDataRow *row);
     void DropAt(int pos);
     void DoAfterScroll();

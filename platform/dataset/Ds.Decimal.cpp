@@ -2,6 +2,7 @@
 #include "Ds.Convert.h"
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
+#include <QLocale>
 #include <QMetaType>
 #include <cmath>
 #include <limits>
@@ -42,8 +43,10 @@ QString Ds::ScaledToStr(int64_t v, int scale, QChar separator)
     return v < 0 ? QLatin1Char('-') + s : s;
 }
 
-bool Ds::Rescale(__int128 v, int from, int to, int64_t &out)
+bool Ds::Rescale(__int128 v, int from, int to, int64_t &out, int *rounded)
 {
+    if (rounded)
+        *rounded = 0;
     if (to >= from) {
         const __int128 p = Pow10(to - from);
         const __int128 lim = std::numeric_limits<int64_t>::max();
@@ -56,6 +59,8 @@ bool Ds::Rescale(__int128 v, int from, int to, int64_t &out)
         const __int128 twice = (r < 0 ? -r : r) * 2;
         if (twice > p || (twice == p && (q % 2 != 0)))
             q += v < 0 ? -1 : 1;
+        if (rounded)
+            *rounded = q * p > v ? 1 : (q * p < v ? -1 : 0);
         v = q;
     }
     if (v > std::numeric_limits<int64_t>::max() || v < std::numeric_limits<int64_t>::min())
@@ -99,40 +104,45 @@ bool Ds::ParseDecimal(QStringView s, QChar separator, bool dotToo, __int128 &dig
     return true;
 }
 
-int64_t Ds::StrToScaled(const QString &s, int scale, const QString &what)
+int64_t Ds::StrToScaled(const QString &s, int scale, const QString &what, int *rounded)
 {
     __int128 digits;
     int decimals;
     if (!ParseDecimal(s, Rtl::BrazilianFormat().DecimalSeparator, false, digits, decimals))
         throw EConvertError(QStringLiteral("'%1' is not a valid BCD value").arg(s));
     int64_t out;
-    if (!Rescale(digits, decimals, scale, out))
+    if (!Rescale(digits, decimals, scale, out, rounded))
         throw ERangeError(QStringLiteral("%1 is not a valid value for field '%2'").arg(Rtl::Trim(s), what));
     return out;
 }
 
-int64_t Ds::VariantToScaled(const QVariant &v, int scale, const QString &what)
+int64_t Ds::VariantToScaled(const QVariant &v, int scale, const QString &what, int *rounded)
 {
     int64_t out = 0;
     bool ok = true;
+    if (rounded)
+        *rounded = 0;
     if (v.metaType() == QMetaType::fromType<TBcd>()) {
         const TBcd b = v.value<TBcd>();
-        ok = Rescale(b.Value, b.Scale, scale, out);
+        ok = Rescale(b.Value, b.Scale, scale, out, rounded);
     } else if (v.metaType() == QMetaType::fromType<Currency>()) {
-        ok = Rescale(v.value<Currency>().Raw(), 4, scale, out);
+        ok = Rescale(v.value<Currency>().Raw(), 4, scale, out, rounded);
     } else {
         switch (v.typeId()) {
-        case QMetaType::QString: return StrToScaled(v.toString(), scale, what);
+        case QMetaType::QString: return StrToScaled(v.toString(), scale, what, rounded);
         case QMetaType::Double:
         case QMetaType::Float: {
             const double d = v.toDouble();
-            // Through its shortest text, so 0.1 is 0.1 and not the double's binary neighbour.
+            // Through its shortest text, so 0.1 is 0.1 and not the double's binary neighbour (all
+            // of it when asked whether the scale holds it).
             __int128 digits;
             int decimals;
-            if (!std::isfinite(d) || !ParseDecimal(QString::number(d, 'f', std::min(18, std::max(scale, 0) + 3)), QLatin1Char('.'), false, digits, decimals))
+            const QString text = rounded ? QString::number(d, 'f', QLocale::FloatingPointShortest)
+                                         : QString::number(d, 'f', std::min(18, std::max(scale, 0) + 3));
+            if (!std::isfinite(d) || !ParseDecimal(text, QLatin1Char('.'), false, digits, decimals))
                 ok = false;
             else
-                ok = Rescale(digits, decimals, scale, out);
+                ok = Rescale(digits, decimals, scale, out, rounded);
             break;
         }
         case QMetaType::ULongLong:

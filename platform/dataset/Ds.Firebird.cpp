@@ -1,5 +1,6 @@
 #include "Ds.Firebird.h"
 #include "Ds.Convert.h"
+#include "Fb.Error.h"
 #include <QRegularExpression>
 
 namespace {
@@ -181,8 +182,20 @@ void TDataSetFb::Load(TDataSet &ds, Fb::TFbResult &&result)
 
 void TDataSetFb::Open(TDataSet &ds, Fb::TFbConnection &conn, const QString &sql, const Fb::TFbParams &params)
 {
+    try {
+        Fetch(ds, conn, sql, params, false);
+    } catch (const Fb::EFbError &e) {
+        // It wrote after its first rows (a function that writes) in its read-only transaction:
+        // what was loaded goes, and it runs again read-write.
+        if (conn.InTransaction() || !Fb::IsReadOnlyViolation(e)) throw;
+        Fetch(ds, conn, sql, params, true);
+    }
+}
+
+void TDataSetFb::Fetch(TDataSet &ds, Fb::TFbConnection &conn, const QString &sql, const Fb::TFbParams &params, bool readWrite)
+{
     // Row by row from the cursor: the whole result never sits in memory beside the data set.
-    Fb::TFbCursor cursor(conn, sql, params);
+    Fb::TFbCursor cursor(conn, sql, params, readWrite);
     ds.Close();
     const std::vector<TFieldDef> defs = FieldDefsOf(cursor.Columns(), &conn);
     ds.FieldDefs() = defs;

@@ -19,6 +19,9 @@ public:
     // decimals becomes an FMTBcd).
     static TFieldType FieldTypeOf(const Fb::TFbColumn &column, int precision = 0);
     static bool FitsCurrency(const Fb::TFbColumn &column, int precision);
+
+private:
+    static void Fetch(TDataSet &ds, Fb::TFbConnection &conn, const QString &sql, const Fb::TFbParams &params, bool readWrite);
 };
 
 // Runs the generated statements of ApplyUpdates on a connection.

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <limits>
 
 using Ds::ParseTime;
 using Ds::RoundEven;
@@ -89,9 +90,11 @@ TDateTime KeyDate(const QVariant &v, TFieldType t)
     }
 }
 
-// Stores a search value in field i of a key record, in the field's own kind.
-void StoreKey(TRecordData &r, int i, const TFieldDef &d, const QVariant &v, const TRecordLayout &l)
+// Stores a search value in field i of a key record, in the field's own kind. An exact decimal
+// that the field's scale cannot hold is stored rounded, and `rounded` says which way (as Rescale).
+void StoreKey(TRecordData &r, int i, const TFieldDef &d, const QVariant &v, const TRecordLayout &l, int &rounded)
 {
+    rounded = 0;
     const TFieldType t = d.DataType;
     if (!v.isValid() || v.isNull())
         return r.SetNull(i, l);
@@ -114,7 +117,7 @@ void StoreKey(TRecordData &r, int i, const TFieldDef &d, const QVariant &v, cons
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
             return r.SetInt(i, Currency::FromDouble(v.toDouble()).Raw(), l);
         return r.SetInt(i, Currency::FromScaled(KeyInt(v), 0).Raw(), l);
-    case TFieldType::ftFMTBcd: return r.SetInt(i, Ds::VariantToScaled(v, d.Size, d.Name), l);
+    case TFieldType::ftFMTBcd: return r.SetInt(i, Ds::VariantToScaled(v, d.Size, d.Name, &rounded), l);
     case TFieldType::ftFloat: return r.SetDouble(i, KeyDouble(v), l);
     case TFieldType::ftDate: return r.SetDouble(i, Rtl::DateOf(KeyDate(v, t)), l);
     case TFieldType::ftTime: return r.SetDouble(i, Rtl::TimeOf(KeyDate(v, t)), l);
@@ -130,12 +133,16 @@ void StoreKey(TRecordData &r, int i, const TFieldDef &d, const QVariant &v, cons
 }
 }  // namespace
 
-TRecordData TDataSet::BuildKey(const std::vector<TSortField> &fields, const QVariantList &values) const
+TRecordData TDataSet::BuildKey(const std::vector<TSortField> &fields, const QVariantList &values, TInexactKey *inexact) const
 {
     TRecordData key = FStore->Empty;
     const auto &l = FStore->Layout;
-    for (qsizetype k = 0; k < values.size() && k < static_cast<qsizetype>(fields.size()); ++k)
-        StoreKey(key, fields[k].Field, FStore->Defs[fields[k].Field], values[k], l);
+    for (qsizetype k = 0; k < values.size() && k < static_cast<qsizetype>(fields.size()); ++k) {
+        int rounded;
+        StoreKey(key, fields[k].Field, FStore->Defs[fields[k].Field], values[k], l, rounded);
+        if (rounded && inexact && inexact->At < 0)
+            *inexact = {static_cast<int>(k), rounded};
+    }
     return key;
 }
 
@@ -164,7 +171,10 @@ void TDataSet::PrepareKeySearch(const QVariantList &keyValues)
 bool TDataSet::FindKey(const QVariantList &keyValues)
 {
     PrepareKeySearch(keyValues);
-    TRecordData key = BuildKey(FSort, keyValues);
+    TInexactKey inexact;
+    TRecordData key = BuildKey(FSort, keyValues, &inexact);
+    if (inexact.At >= 0)
+        return false;  // a value the field cannot hold is in no row
     const int n = static_cast<int>(keyValues.size());
     auto cmp = [&](const TDataRow *r) { return CompareSorted(r->Data, key, n); };
     const auto it = std::partition_point(FView.begin(), FView.end(), [&](const TDataRow *r) { return cmp(r) < 0; });
@@ -181,8 +191,20 @@ void TDataSet::FindNearest(const QVariantList &keyValues)
     PrepareKeySearch(keyValues);
     if (FView.empty())
         return;
-    TRecordData key = BuildKey(FSort, keyValues);
-    const int n = static_cast<int>(keyValues.size());
+    TInexactKey inexact;
+    TRecordData key = BuildKey(FSort, keyValues, &inexact);
+    int n = static_cast<int>(keyValues.size());
+    if (inexact.At >= 0) {
+        // Between the field's neighbouring values: the rows before it are those before the one
+        // above it (below it for a descending field), whatever the fields after it.
+        n = inexact.At + 1;
+        const int fi = FSort[inexact.At].Field;
+        const int64_t v = key.GetInt(fi, FStore->Layout);
+        if (!FSort[inexact.At].Desc && inexact.Dir < 0 && v < std::numeric_limits<int64_t>::max())
+            key.SetInt(fi, v + 1, FStore->Layout);
+        else if (FSort[inexact.At].Desc && inexact.Dir > 0 && v > std::numeric_limits<int64_t>::min())
+            key.SetInt(fi, v - 1, FStore->Layout);
+    }
     const auto it = std::partition_point(FView.begin(), FView.end(), [&](const TDataRow *r) { return CompareSorted(r->Data, key, n) < 0; });
     FCur = it == FView.end() ? static_cast<int>(FView.size()) - 1 : static_cast<int>(it - FView.begin());
     FBof = FEof = false;
@@ -200,9 +222,12 @@ bool TDataSet::Locate(const QString &keyFields, const QVariantList &keyValues, T
     EnsureView();
     TRecordData key;
     try {
-        key = BuildKey(fields, keyValues);
+        TInexactKey inexact;
+        key = BuildKey(fields, keyValues, &inexact);
+        if (inexact.At >= 0)
+            return false;  // a key that cannot be a value of the field matches no row
     } catch (const EConvertError &) {
-        return false;  // a key that cannot be a value of the field matches no row
+        return false;
     } catch (const ERangeError &) {
         return false;
     }

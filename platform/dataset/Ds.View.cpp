@@ -197,11 +197,24 @@ int TDataSet::PositionOfId(uint64_t id) const
 }
 
 
-void TDataSet::PlaceRow(TDataRow *row)
+int TDataSet::PlaceInView(const TDataRow *row) const
 {
     if (!FActive || FViewDirty)
-        return;  // rebuilt on its next read
-    const int old = PositionOf(row);
+        return -1;  // rebuilt on its next read
+    if (!FSort.empty()) {
+        // Among the rows of equal keys: the view is in order by the values the row still holds.
+        auto less = [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); };
+        for (auto it = std::lower_bound(FView.begin(), FView.end(), row, less); it != FView.end() && !RowLess(row, *it); ++it)
+            if (*it == row)
+                return static_cast<int>(it - FView.begin());
+    }
+    return PositionOf(row);
+}
+
+int TDataSet::PlaceRow(TDataRow *row, int old)
+{
+    if (!FActive || FViewDirty)
+        return -1;  // rebuilt on its next read
     bool accept;
     try {
         accept = Accepts(row);
@@ -209,37 +222,46 @@ void TDataSet::PlaceRow(TDataRow *row)
         // A filter that fails here fails again on the next read, where it is reported.
         MarkViewDirty();
         Notify(TDataEvent::deRowsChanged, -1);
-        return;
+        return -1;
     }
     if (!accept) {
         if (old >= 0)
             DropAt(old);
-        return;
+        return -1;
     }
     const int n = static_cast<int>(FView.size());
     auto less = [this](const TDataRow *a, const TDataRow *b) { return RowLess(a, b); };
+    const auto begin = FView.begin();
     if (old >= 0) {
-        const bool inOrder = FSort.empty() || ((old == 0 || !RowLess(row, FView[old - 1])) && (old == n - 1 || !RowLess(FView[old + 1], row)));
-        if (!inOrder) {
-            FView.erase(FView.begin() + old);
-            const int pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, less) - FView.begin());
-            FView.insert(FView.begin() + pos, row);
-            if (FCur == old)
-                FCur = pos;
-            else if (old < FCur && pos >= FCur)
-                --FCur;
-            else if (old > FCur && pos <= FCur)
-                ++FCur;
-            Notify(TDataEvent::deRowMoved, old, pos);
-            Notify(TDataEvent::deRecordChange, pos);
-        } else {
-            Notify(TDataEvent::deRecordChange, old);
+        // Only the rows between the old and the new place shift.
+        int pos = old;
+        if (!FSort.empty() && old > 0 && RowLess(row, FView[old - 1])) {
+            pos = static_cast<int>(std::upper_bound(begin, begin + old, row, less) - begin);
+            std::rotate(begin + pos, begin + old, begin + old + 1);
+        } else if (!FSort.empty() && old < n - 1 && RowLess(FView[old + 1], row)) {
+            pos = static_cast<int>(std::upper_bound(begin + old + 1, FView.end(), row, less) - begin) - 1;
+            std::rotate(begin + old, begin + old + 1, begin + pos + 1);
         }
-        return;
+        if (pos == old) {
+            Notify(TDataEvent::deRecordChange, old);
+            return old;
+        }
+        if (FCur == old)
+            FCur = pos;
+        else if (old < FCur && pos >= FCur)
+            --FCur;
+        else if (old > FCur && pos <= FCur)
+            ++FCur;
+        Notify(TDataEvent::deRowMoved, old, pos);
+        Notify(TDataEvent::deRecordChange, pos);
+        return pos;
     }
     int pos;
     if (!FSort.empty()) {
-        pos = static_cast<int>(std::upper_bound(FView.begin(), FView.end(), row, less) - FView.begin());
+        // New keys mostly sort last (growing numbers): no search for those.
+        pos = n == 0 || !RowLess(row, FView.back()) ? n : static_cast<int>(std::upper_bound(begin, FView.end(), row, less) - begin);
+    } else if (FStore->Rows.back().get() == row) {
+        pos = n;  // appended: after every row
     } else {
         // Unsorted views keep the store's order: count the view's rows that come before it there.
         pos = 0;
@@ -258,6 +280,7 @@ void TDataSet::PlaceRow(TDataRow *row)
     FEof = FEof && FCur == n;
     FBof = FBof && FCur == 0;
     Notify(TDataEvent::deRowInserted, pos);
+    return pos;
 }
 
 void TDataSet::DropAt(int pos)

@@ -473,10 +473,10 @@ TFbResult TFbConnection::OpenQuery(const QString &sql, const TFbParams &params)
     return r;
 }
 
-int64_t TFbConnection::ExecuteArray(const QString &sql, const TFbParams &params)
+int64_t TFbConnection::ExecuteArray(const QString &sql, const TFbParams &params, TFbResult *rows)
 {
     TFbStatement st(*this, sql, true);
-    return st.ExecuteArray(params);
+    return st.ExecuteArray(params, rows);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,7 +504,8 @@ std::vector<TMsgField> MessageFields(ThrowStatusWrapper &st, IMessageMetadata *m
     return r;
 }
 
-// Cuts a text to the parameter's room, as the original data-access layer did, and encodes it.
+// Cuts a text to the parameter's room (callers write longer texts and expect them cut, not
+// refused) and encodes it.
 QByteArray FitText(const QString &text, unsigned room, unsigned charset, const Detail::TConnectionImpl &d)
 {
     if ((charset & 0xFF) == kOctets) {
@@ -640,6 +641,8 @@ struct Detail::TStatementImpl {
     bool UpdatesOrDeletes = false;  // UPDATE (not UPDATE OR INSERT) or DELETE
     bool BlockUnusable = false;     // its EXECUTE BLOCK text failed to prepare
     bool WritesAfterAll = false;    // a select that failed in a read-only transaction
+    bool ReadsProcedure = false;    // a select whose plan runs a selectable procedure
+    int Binding = -1;               // the marker whose value is being bound, -1 once all are
     unsigned StmtType = 0;
 
     // EXECUTE BLOCK packing of array rows.
@@ -728,9 +731,17 @@ struct Detail::TStatementImpl {
         // Everything is read into holders first; the statement counts as prepared only at the end,
         // so a failure on the way leaves nothing half-prepared and nothing leaked.
         TRef<IStatement> stmt(C().Att->prepare(&st, tx, unsigned(Sent.size()), Sent.constData(), 3,
-                                               IStatement::PREPARE_PREFETCH_METADATA));
+                                               IStatement::PREPARE_PREFETCH_METADATA |
+                                                   IStatement::PREPARE_PREFETCH_DETAILED_PLAN));
         HasCursor = (stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
         StmtType = stmt->getType(&st);
+        // A selectable procedure may write between the rows it hands out: once the caller has some
+        // rows, a read-only transaction could neither finish it nor start it again unseen.
+        ReadsProcedure = false;
+        if (StmtType == isc_info_sql_stmt_select) {
+            const char *plan = stmt->getPlan(&st, true);
+            ReadsProcedure = plan && std::strstr(plan, "-> Procedure \"");
+        }
         static const QRegularExpression updatesOrDeletes(
             QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:DELETE\b|UPDATE\b(?!\s+OR\b)))"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -874,6 +885,7 @@ struct Detail::TStatementImpl {
                   const std::vector<TMsgField> &fields, size_t base)
     {
         for (size_t i = 0; i < Bound.size(); ++i) {
+            Binding = int(i);
             const TMsgField &f = fields[base + i];
             const TFbValue &v = Bound[i]->Value(Bound[i]->ArraySize() == 1 ? 0 : row);
             auto *nullFlag = reinterpret_cast<short *>(buf + f.NullOffset);
@@ -934,6 +946,7 @@ struct Detail::TStatementImpl {
                 throw Exception(QStringLiteral("Parameter [%1]: unsupported type %2").arg(Names[qsizetype(i)]).arg(f.Type));
             }
         }
+        Binding = -1;
     }
 
     // ---- EXECUTE BLOCK packing -------------------------------------------------------------
@@ -1050,29 +1063,37 @@ struct Detail::TStatementImpl {
         return affected;
     }
 
-    int64_t RunArray(ThrowStatusWrapper &st, ITransaction *tx, int n, int &current)
+    // `rows`, when given, gets the rows every parameter row returns, in order (row by row then).
+    int64_t RunArray(ThrowStatusWrapper &st, ITransaction *tx, int n, int &current, TFbResult *rows = nullptr)
     {
         int64_t total = 0;
         const TFbArrayMode mode = Conn->ArrayModeInUse();
-        const int per = mode == TFbArrayMode::Block ? BlockRows(n) : 0;
+        const int per = mode == TFbArrayMode::Block && !rows ? BlockRows(n) : 0;
+        TFbResult one;
+        if (rows) {
+            rows->Columns = Columns;
+            rows->Rows.clear();
+        }
         // Row by row through a server: the attachment's change counters before and after, rather
         // than a round trip per row for its count.
         const bool counters = per == 0 && n > 1 && C().Remote && !HasCursor && Out.empty();
         const int64_t before = counters ? C().ChangesSoFar(st) : -1;
         current = 0;
         while (current < n) {
-            const int rows = BlockUnusable ? 0 : std::min(per, n - current);
-            if (rows < 2) {
-                total += RunOnce(st, tx, current, nullptr, before < 0);
+            const int packed = BlockUnusable ? 0 : std::min(per, n - current);
+            if (packed < 2) {
+                total += RunOnce(st, tx, current, rows ? &one : nullptr, before < 0);
+                if (rows)
+                    for (TFbRow &r : one.Rows) rows->Rows.push_back(std::move(r));
                 ++current;
                 continue;
             }
-            TBlock &b = rows == per ? Blocks[0] : Blocks[1];
+            TBlock &b = packed == per ? Blocks[0] : Blocks[1];
             const int first = current;
             try {
-                if (!b.Stmt || b.Rows != rows) {
+                if (!b.Stmt || b.Rows != packed) {
                     try {
-                        PrepareBlock(st, tx, rows, b);
+                        PrepareBlock(st, tx, packed, b);
                     } catch (...) {
                         FreeBlock(b, true);
                         BlockUnusable = true;  // the text does not go as a block: the rest per row
@@ -1080,13 +1101,13 @@ struct Detail::TStatementImpl {
                     }
                 }
                 total += RunBlock(st, tx, b, first);
-                current += rows;
+                current += packed;
             } catch (const FbException &) {
                 // The block's changes are undone with it: run its rows one by one, which names the
                 // failing row (and applies the rows before it, as row-by-row execution would).
-                for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
+                for (current = first; current < first + packed; ++current) total += RunOnce(st, tx, current, nullptr);
             } catch (const Exception &) {
-                for (current = first; current < first + rows; ++current) total += RunOnce(st, tx, current, nullptr);
+                for (current = first; current < first + packed; ++current) total += RunOnce(st, tx, current, nullptr);
             }
         }
         if (before >= 0) {
@@ -1192,6 +1213,7 @@ struct Detail::TStatementImpl {
         Conn->Open();
         TStatus s(c.Master());
         ITransaction *own = nullptr;
+        Binding = -1;
         try {
             ITransaction *tx = c.Tx;
             if (!tx) tx = own = c.StartTx(s.W, readOnly);
@@ -1212,10 +1234,12 @@ struct Detail::TStatementImpl {
         } catch (const Exception &e) {
             RollbackOwn(own);
             if (!failedRow || *failedRow < 0) throw;
-            // A value of one row that cannot be converted: a database error naming that row.
+            // A value of one row that cannot be converted: a database error naming that row and,
+            // when binding failed, the parameter.
             EFbError err(e.Message(), {});
             err.SetSQL(Sql);
             err.SetRowIndex(*failedRow);
+            if (Binding >= 0 && Binding < Names.size()) err.SetParamName(Names[Binding]);
             throw err;
         } catch (...) {
             RollbackOwn(own);
@@ -1239,7 +1263,7 @@ struct Detail::TStatementImpl {
     bool ReadsOnly() const
     {
         if (WritesAfterAll) return false;
-        if (Stmt && Conn && Generation == C().Generation) return StmtType == isc_info_sql_stmt_select;
+        if (Stmt && Conn && Generation == C().Generation) return StmtType == isc_info_sql_stmt_select && !ReadsProcedure;
         static const QRegularExpression select(
             QStringLiteral(R"(^\s*(?:(?:--[^\n]*\n|/\*.*?\*/)\s*)*(?:SELECT|WITH)\b)"),
             QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
@@ -1248,27 +1272,31 @@ struct Detail::TStatementImpl {
         return select.match(Sql).hasMatch() && !locks.match(Sql).hasMatch();
     }
 
-    // Runs `body` read-only when the statement only reads, and once more read-write when it wrote
-    // after all (a selectable procedure that changes rows).
+    // Prepares the statement and runs `body` read-only when it only reads, read-write when its
+    // plan runs a procedure (known once prepared, before it ran), and once more read-write when it
+    // wrote after all (a function that changes rows).
     template <class F>
     int64_t InReadingTransaction(F &&body)
     {
+        struct TWritable {};
         const bool readOnly = ReadsOnly();
         try {
-            return InTransaction(body, nullptr, readOnly);
+            return InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+                Prepare(st, tx);
+                if (readOnly && !ReadsOnly()) throw TWritable();
+                return body(st, tx);
+            }, nullptr, readOnly);
+        } catch (const TWritable &) {
         } catch (const EFbError &e) {
             if (!readOnly || !IsReadOnlyViolation(e)) throw;
+            WritesAfterAll = true;
         }
-        WritesAfterAll = true;
-        return InTransaction(body, nullptr, false);
+        return InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
+            Prepare(st, tx);
+            return body(st, tx);
+        }, nullptr, false);
     }
 
-    static bool IsReadOnlyViolation(const EFbError &e)
-    {
-        for (const TFbErrorItem &item : e.Items())
-            if (item.Code == isc_read_only_trans) return true;
-        return false;
-    }
 
     // `count` false skips asking the rows affected (a round trip of its own on a server).
     int64_t RunOnce(ThrowStatusWrapper &st, ITransaction *tx, int row, TFbResult *rows, bool count = true)
@@ -1353,13 +1381,12 @@ int64_t TFbStatement::Execute(const TFbParams &params, TFbResult *rows, int row)
 {
     auto &d = *FImpl;
     return d.InReadingTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
-        d.Prepare(st, tx);
         d.ResolveParams(params);
         return d.RunOnce(st, tx, row, rows);
     });
 }
 
-int64_t TFbStatement::ExecuteArray(const TFbParams &params)
+int64_t TFbStatement::ExecuteArray(const TFbParams &params, TFbResult *rows)
 {
     auto &d = *FImpl;
     const int n = std::max(1, params.ArraySize());
@@ -1367,7 +1394,7 @@ int64_t TFbStatement::ExecuteArray(const TFbParams &params)
     return d.InTransaction([&](ThrowStatusWrapper &st, ITransaction *tx) {
         d.Prepare(st, tx);
         d.ResolveParams(params);
-        const int64_t total = d.RunArray(st, tx, n, current);
+        const int64_t total = d.RunArray(st, tx, n, current, rows);
         current = -1;  // every row ran: what fails now (the commit) belongs to no row
         return total;
     }, &current);
@@ -1397,6 +1424,12 @@ struct Detail::TCursorImpl {
             ITransaction *tx = c.Tx;
             if (!tx) tx = Own = c.StartTx(Status.W, ReadOnly);
             s.Prepare(Status.W, tx);
+            if (ReadOnly && !s.ReadsOnly()) {
+                // Prepared, it turned out to run a procedure: read-write before any row.
+                s.RollbackOwn(std::exchange(Own, nullptr));
+                ReadOnly = false;
+                tx = Own = c.StartTx(Status.W, false);
+            }
             s.ResolveParams(Params);
             if (s.HasCursor) {
                 s.Bind(Status.W, tx, 0);
@@ -1462,16 +1495,16 @@ TFbConnection &Opened(TFbConnection &conn)
 }
 }  // namespace
 
-TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params)
+TFbCursor::TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params, bool readWrite)
     : FImpl(std::make_unique<Detail::TCursorImpl>(Opened(conn), sql))
 {
     auto &d = *FImpl;
     d.Params = params;
-    const bool readOnly = !Detail::ImplOf(conn).Tx && d.S().ReadsOnly();
+    const bool readOnly = !readWrite && !Detail::ImplOf(conn).Tx && d.S().ReadsOnly();
     try {
         d.Open(readOnly);
     } catch (const EFbError &e) {
-        if (!readOnly || !Detail::TStatementImpl::IsReadOnlyViolation(e)) throw;
+        if (!readOnly || !IsReadOnlyViolation(e)) throw;
         d.S().WritesAfterAll = true;
         d.Open(false);
     }
@@ -1503,9 +1536,9 @@ bool TFbCursor::Next(TFbRow &row)
     } catch (const FbException &e) {
         EFbError err = s.C().MakeError(e.getStatus(), s.Sql);
         d.Finish(false);
-        // A selectable procedure that writes fails at its first fetch in a read-only transaction:
-        // before any row was given, it opens again read-write.
-        if (!d.ReadOnly || d.Delivered || !Detail::TStatementImpl::IsReadOnlyViolation(err)) throw err;
+        // A select that writes through a function fails in a read-only transaction: before any row
+        // was given, it opens again read-write.
+        if (!d.ReadOnly || d.Delivered || !IsReadOnlyViolation(err)) throw err;
         s.WritesAfterAll = true;
         d.Open(false);
         return Next(row);

@@ -2,7 +2,9 @@
 // One Firebird attachment over the OO API: embedded for a plain path, a server for "host[/port]:path".
 // At most one explicit transaction at a time; outside it every statement runs in a transaction of
 // its own that commits when the statement is done (a select once all rows are fetched). A select's
-// own transaction is read-only (a selectable procedure that writes runs again read-write).
+// own transaction is read-only, unless its plan runs a selectable procedure, which may write
+// between the rows it hands out: that one is read-write from the start. A select that writes all
+// the same (through a function) runs again read-write when it fails before giving a row.
 // Transactions are read committed with record versions and wait on locks up to LockTimeout seconds.
 // Not for use by two threads at once; two connections to one file in one process are fine.
 #include "Fb.Params.h"
@@ -87,8 +89,9 @@ public:
     // One execution per parameter row (params.ArraySize() rows, at least one) in one transaction:
     // the open one, or one of its own that commits at the end and rolls back on failure. A failing
     // row (a database error, or a value that cannot be converted) raises EFbError with RowIndex()
-    // set; a failing commit has RowIndex() -1. Returns the total rows affected.
-    int64_t ExecuteArray(const QString &sql, const TFbParams &params);
+    // set; a failing commit has RowIndex() -1. Returns the total rows affected. `rows`, when given,
+    // gets what every parameter row returns (RETURNING, or a select's rows), in row order.
+    int64_t ExecuteArray(const QString &sql, const TFbParams &params, TFbResult *rows = nullptr);
 
     TFbArrayMode ArrayMode() const;  // as set (Auto unless set)
     void SetArrayMode(TFbArrayMode mode);
@@ -117,7 +120,7 @@ public:
 
     // Binds row `row` of the parameters and runs once; see TFbConnection::Execute.
     int64_t Execute(const TFbParams &params, TFbResult *rows = nullptr, int row = 0);
-    int64_t ExecuteArray(const TFbParams &params);
+    int64_t ExecuteArray(const TFbParams &params, TFbResult *rows = nullptr);
 
 private:
     friend Detail::TStatementImpl &Detail::ImplOf(const TFbStatement &);
@@ -156,12 +159,14 @@ private:
 
 // A select read one row at a time, so that no more than one row of the result is held. It runs in
 // the connection's open transaction, or in one of its own that commits once the last row is read
-// (or when the cursor goes); that one is read-only for a select, and a selectable procedure that
-// turns out to write before its first row is opened again read-write. The connection must stay
-// open while the cursor lives. A statement without a cursor (RETURNING) gives its one row.
+// (or when the cursor goes); that one is read-only for a select that runs no procedure, as above,
+// unless `readWrite`. A select that writes after rows were given fails (IsReadOnlyViolation): the
+// caller may drop those rows and open it again with `readWrite`. The connection must stay open
+// while the cursor lives. A statement without a cursor (RETURNING) gives its one row.
 class TFbCursor {
 public:
-    TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params = {});  // EFbError on failure
+    // EFbError on failure
+    TFbCursor(TFbConnection &conn, const QString &sql, const TFbParams &params = {}, bool readWrite = false);
     ~TFbCursor();
     TFbCursor(const TFbCursor &) = delete;
     TFbCursor &operator=(const TFbCursor &) = delete;

@@ -2,6 +2,13 @@
 
 namespace Fb {
 
+bool IsReadOnlyViolation(const EFbError &e)
+{
+    for (const TFbErrorItem &item : e.Items())
+        if (item.Code == 335544361) return true;  // isc_read_only_trans
+    return false;
+}
+
 TFbErrorKind KindOfCode(int64_t code)
 {
     switch (code) {

@@ -42,6 +42,9 @@ public:
     void SetSQL(const QString &sql) { FSQL = sql; }
     int RowIndex() const { return FRowIndex; }  // the failing parameter row of an array execution, -1
     void SetRowIndex(int row) { FRowIndex = row; }
+    // The parameter whose value could not be converted (no database item then), empty otherwise.
+    const QString &ParamName() const { return FParamName; }
+    void SetParamName(const QString &name) { FParamName = name; }
 
 private:
     std::vector<TFbErrorItem> FItems;
@@ -49,6 +52,10 @@ private:
     int FSqlCode = 0;
     QString FSQL;
     int FRowIndex = -1;
+    QString FParamName;
 };
+
+// A write in a read-only transaction ("attempted update during read-only transaction").
+bool IsReadOnlyViolation(const EFbError &e);
 
 }  // namespace Fb

@@ -421,6 +421,9 @@ IResponsePtr TCurlRequest::Execute(const char *method)
             throw invalid(detail);
         if (t.SinkFailed)
             throw EHttpConnection(QStringLiteral("A resposta de %1 não pôde ser gravada").arg(url), url);
+        // A status line came: the peer was reached and the reply broke off on the way.
+        if (t.Status > 0)
+            throw EHttpConnection(QStringLiteral("A resposta de %1 foi interrompida: %2").arg(url, detail), url);
         throw EHttpConnection(QStringLiteral("Não foi possível conectar a %1: %2").arg(url, detail), url);
     }
     return std::make_shared<TResponse>(url, t.Status, t.StatusText, std::move(t.Headers), std::move(t.Body),

@@ -13,11 +13,17 @@ std::shared_ptr<IProcessRunner> &Atual()
     return r;
 }
 
+// The program as given when it names a path, else looked up in PATH; empty when not found.
+QString Caminho(const QString &programa)
+{
+    return programa.contains(QLatin1Char('/')) ? programa : QStandardPaths::findExecutable(programa);
+}
+
 }  // namespace
 
 int TProcessRunner::Executar(const QString &programa, const QStringList &argumentos)
 {
-    const QString caminho = programa.contains(QLatin1Char('/')) ? programa : QStandardPaths::findExecutable(programa);
+    const QString caminho = Caminho(programa);
     if (caminho.isEmpty())
         return -1;
     QProcess p;
@@ -31,6 +37,23 @@ int TProcessRunner::Executar(const QString &programa, const QStringList &argumen
     if (p.exitStatus() != QProcess::NormalExit)
         return -1;
     return p.exitCode();
+}
+
+bool IProcessRunner::IniciarSeparado(const QString &, const QStringList &, const QString &) { return false; }
+
+bool TProcessRunner::IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &pasta)
+{
+    const QString caminho = Caminho(programa);
+    if (caminho.isEmpty())
+        return false;
+    QProcess p;
+    p.setProgram(caminho);
+    p.setArguments(argumentos);
+    p.setWorkingDirectory(pasta);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    return p.startDetached();
 }
 
 IProcessRunner &Processos() { return *Atual(); }

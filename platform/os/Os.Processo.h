@@ -14,11 +14,15 @@ public:
     // Runs the program (looked up in PATH unless it names a path) and waits for it to end.
     // -1 when it cannot be found or started or does not end normally; else its exit status.
     virtual int Executar(const QString &programa, const QStringList &argumentos) = 0;
+    // Starts the program in the folder and returns at once; it outlives this process and holds none
+    // of its standard streams. False when it could not be started (a runner that cannot: always).
+    virtual bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &pasta);
 };
 
 class TProcessRunner : public IProcessRunner {
 public:
     int Executar(const QString &programa, const QStringList &argumentos) override;
+    bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &pasta) override;
 };
 
 // The runner in use (TProcessRunner unless replaced).

@@ -1,5 +1,5 @@
 #pragma once
-// Delphi Currency: a 64-bit count of ten-thousandths.
+// Money: a 64-bit count of ten-thousandths, exact in sums.
 #include <QString>
 #include <compare>
 #include <cstdint>
@@ -8,7 +8,7 @@ class Currency {
 public:
     constexpr Currency() = default;
     static constexpr Currency FromRaw(int64_t raw) { Currency c; c.FRaw = raw; return c; }
-    // Rounds half to even at the fourth decimal, as Delphi's Double -> Currency does.
+    // Rounds half to even at the fourth decimal.
     // NaN, infinities and values out of range raise ERangeError.
     static Currency FromDouble(double v);
     static constexpr Currency FromInt(int64_t v) { return FromRaw(v * 10000); }

@@ -12,7 +12,7 @@ constexpr int64_t kDayZeroJulian = 2415019;  // QDate(1899, 12, 30).toJulianDay(
 constexpr int32_t kIscDateOfDayZero = 15018;  // 1899-12-30 counted from 1858-11-17
 constexpr uint32_t kIscTicksPerDay = 864000000;
 
-// A TDateTime split the way Delphi does it: milliseconds rounded first, the day truncated
+// A TDateTime split into day and time of day: milliseconds rounded first, the day truncated
 // towards zero, and the time of day taken from the absolute value, so -1.25 is day -1 at 06:00.
 struct TStamp {
     int64_t Day = 0;   // days since 1899-12-30

@@ -13,7 +13,7 @@ TDateTime EncodeDate(int year, int month, int day);          // EConvertError on
 TDateTime EncodeTime(int hour, int min, int sec, int msec);  // EConvertError on an invalid time
 void DecodeDate(TDateTime dt, int &year, int &month, int &day);
 void DecodeTime(TDateTime dt, int &hour, int &min, int &sec, int &msec);
-TDateTime DateOf(TDateTime dt);  // Trunc towards the day (Delphi semantics for negative values)
+TDateTime DateOf(TDateTime dt);  // the day, truncated towards zero (-1.25 gives -1)
 TDateTime TimeOf(TDateTime dt);
 TDateTime Now();
 TDateTime Date();

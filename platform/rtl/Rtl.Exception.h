@@ -16,9 +16,9 @@ private:
     QByteArray FUtf8;
 };
 
-// Raised where Delphi's runtime raises EConvertError (bad number or date text).
+// A text that does not read as the number, date or time asked for.
 class EConvertError : public Exception { using Exception::Exception; };
-// Raised where Delphi's runtime raises ERangeError.
+// A value outside the range its target can hold (an index, an integer, a date).
 class ERangeError : public Exception { using Exception::Exception; };
-// Raised where Delphi's runtime raises EArgumentException.
+// An argument that the called routine cannot take.
 class EArgumentException : public Exception { using Exception::Exception; };

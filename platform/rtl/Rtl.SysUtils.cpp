@@ -95,7 +95,7 @@ void RoundAt(TDecimal &d, int decimals)
     Normalize(d);
 }
 
-// Delphi's number text: blanks around, a sign, digits with one decimal separator, an exponent.
+// A number text: blanks around, a sign, digits with one decimal separator, an exponent.
 bool ParseDecimal(const QString &s, QChar decSep, TDecimal &out)
 {
     const qsizetype n = s.size();

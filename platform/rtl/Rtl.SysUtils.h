@@ -1,5 +1,5 @@
 #pragma once
-// Delphi SysUtils behaviours with the fixed Brazilian format settings; the machine's locale is never read.
+// Text, number and date routines with the fixed Brazilian format settings; the machine's locale is never read.
 #include "Rtl.Currency.h"
 #include "Rtl.DateTime.h"
 #include <QChar>
@@ -37,13 +37,13 @@ double StrToFloatDef(const QString &s, double def, const TFormatSettings &fs = B
 QString CurrToStr(Currency v, const TFormatSettings &fs = BrazilianFormat());
 Currency StrToCurr(const QString &s, const TFormatSettings &fs = BrazilianFormat());
 
-// Delphi FormatFloat masks: '0', '#', '.', ',', literals in quotes, 'E+' and up to three ';' sections.
+// Number masks: '0', '#', '.', ',', literals in quotes, 'E+' and up to three ';' sections.
 QString FormatFloat(const QString &mask, double v, const TFormatSettings &fs = BrazilianFormat());
 QString FormatCurr(const QString &mask, Currency v, const TFormatSettings &fs = BrazilianFormat());
 // The same masks for a 64-bit integer, every digit exact (a double keeps only 15 of them).
 QString FormatLargeInt(const QString &mask, int64_t v, const TFormatSettings &fs = BrazilianFormat());
 
-// Delphi FormatDateTime patterns (dd, mm, yyyy, hh, nn, ss, zzz, ...).
+// Date and time patterns (dd, mm, yyyy, hh, nn, ss, zzz, ...).
 QString FormatDateTime(const QString &pattern, TDateTime dt, const TFormatSettings &fs = BrazilianFormat());
 QString DateToStr(TDateTime dt, const TFormatSettings &fs = BrazilianFormat());
 QString DateTimeToStr(TDateTime dt, const TFormatSettings &fs = BrazilianFormat());

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own settings: one ini file in the user's configuration folder, readable and
 // writable by that user only (0600). It holds the addresses of every service the program talks to
-// and the built-in keys and passwords, each with its original value as the default. Nothing here
+// and the built-in keys and passwords, each with its built-in value as the default. Nothing here
 // writes a value to any log.
 #include "Rtl.IniFiles.h"
 

@@ -86,6 +86,14 @@ EDBEngineException EDBEngineException::FromFbError(const Fb::EFbError &AError)
     const TDBEngineCommandExceptionKind kind = KindOf(AError.Kind());
     for (const Fb::TFbErrorItem &item : AError.Items())
         e.AppendError(0, static_cast<int>(item.Code), item.Message, item.ObjName, kind, -1, AError.RowIndex());
+    // A failure the database never saw (a value that cannot be converted) has no items of its own:
+    // one item keeps its row and parameter.
+    if (AError.Items().empty()) {
+        const bool param = !AError.ParamName().isEmpty();
+        if (param && e.ObjName().isEmpty()) e.SetObjName(AError.ParamName());
+        e.AppendError(0, 0, AError.Message(), AError.ParamName(), param ? TDBEngineCommandExceptionKind::InvalidParams : kind,
+                      -1, AError.RowIndex());
+    }
     return e;
 }
 

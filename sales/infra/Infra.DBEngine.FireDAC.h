@@ -1,6 +1,6 @@
 #pragma once
-// The engine over the Firebird layer. It keeps the connection parameter lines the original data
-// layer was given, in their order, and attaches from them on first use.
+// The engine over the Firebird layer. It keeps the connection parameter lines it is given, in
+// their order, and attaches from them on first use.
 #include "Infra.DBEngine.Abstract.h"
 #include <optional>
 

@@ -115,9 +115,11 @@ IQueryEngine &TQueryEngineFireDAC::Exec(bool AReturn)
         sql = FQuerySQL;
         int affected = 0;
         if (AReturn) {
+            // Every parameter row runs, and the data set gets what each returns, in row order.
             Fb::TFbConnection &conn = ConnectionOf(FDbEngine);
             Fb::TFbResult rows;
-            affected = static_cast<int>(conn.Execute(FQuerySQL, FQueryParams, &rows));
+            affected = static_cast<int>(FQueryParams.ArraySize() > 1 ? conn.ExecuteArray(FQuerySQL, FQueryParams, &rows)
+                                                                     : conn.Execute(FQuerySQL, FQueryParams, &rows));
             TDataSetFb::Load(*FQuery, std::move(rows));
         } else {
             // Prepared for this call only: a statement kept prepared would hold its tables against

@@ -8,7 +8,7 @@ namespace {
 using T = TTabelaSincronismo;
 using K = TTipoCampoPasso;
 
-// "COLUNA:k" or "COLUNA=CAMPO:k", k one of i t f d dt m; blank-separated.
+// "COLUNA:k" or "COLUNA=CAMPO:k", k one of i t f d dt m n; blank-separated.
 std::vector<TColunaPasso> Colunas(const char *aLista)
 {
     std::vector<TColunaPasso> r;
@@ -26,6 +26,7 @@ std::vector<TColunaPasso> Colunas(const char *aLista)
                     : tipo == QLatin1String("d")  ? K::Data
                     : tipo == QLatin1String("dt") ? K::DataHora
                     : tipo == QLatin1String("m")  ? K::Memo
+                    : tipo == QLatin1String("n")  ? K::Numero
                                                   : K::Texto;
         r.push_back({nome, campo, k});
     }
@@ -153,7 +154,7 @@ std::map<T, TPassoDownload> Montar()
                     ") VALUES (",
                     ":CODIGO, :DESCRICAO, :PERCDESCTARVONDOAVISTA, :PERCDESCTARVONDOPRAZO, :IDDESCONTOAVISTA, :QTDEPARCELAS, :STATUS",
                     ")"}),
-            Colunas("CODIGO:i DESCRICAO:t PERCDESCTARVONDOAVISTA:t PERCDESCTARVONDOPRAZO:t IDDESCONTOAVISTA:t "
+            Colunas("CODIGO:i DESCRICAO:t PERCDESCTARVONDOAVISTA:n PERCDESCTARVONDOPRAZO:n IDDESCONTOAVISTA:t "
                     "QTDEPARCELAS:i STATUS:t"),
             "DESCRICAO", false,
             Textos({"Verificando última sincronização de formas de pagamento...",

@@ -3,6 +3,8 @@
 #include "Tarvondo.Database.Update.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Sessao.h"
+#include "Ui.Controls.h"
+#include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 
 #include <QCheckBox>
@@ -50,25 +52,12 @@ const TFrameInfo Frames[] = {
     {T::Rep, "Atualização reserva dos produtos"},
 };
 
-QPushButton *BotaoPlano(const QString &texto, QWidget *pai)
+// The white bold Tahoma 9 pt of the window's flat buttons.
+QPushButton *BotaoPlano(QWidget *pai, const QString &nome, const QString &texto)
 {
-    auto *b = new QPushButton(texto, pai);
-    b->setFlat(true);
-    QFont f(QStringLiteral("Tahoma"), 9);
+    QFont f = Ui::WindowsFont(QStringLiteral("Tahoma"), 9);
     f.setBold(true);
-    b->setFont(f);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, Qt::white);
-    b->setPalette(p);
-    return b;
-}
-
-void Fundo(QWidget *w, const QColor &cor)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, cor);
-    w->setPalette(p);
+    return Ui::FlatButton(pai, nome, texto, f, Qt::white);
 }
 
 }  // namespace
@@ -81,19 +70,23 @@ TFormDatabaseUpdate::TFormDatabaseUpdate(QWidget *AOwner, TDadosSessao &aSessao,
     setWindowTitle(QStringLiteral("Andamento da atualização"));
     resize(794, 651);
     setMinimumSize(800, 600);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(Ui::WindowsFont(QStringLiteral("Tahoma"), 8));
     auto *raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
 
     painelIniciarAtualizacao = new QWidget(this);
+    painelIniciarAtualizacao->setObjectName(QStringLiteral("painelIniciarAtualizacao"));
     painelIniciarAtualizacao->setFixedHeight(41);
     auto *li = new QHBoxLayout(painelIniciarAtualizacao);
     li->setContentsMargins(0, 0, 0, 0);
     auto *flow = new QWidget(painelIniciarAtualizacao);
+    flow->setObjectName(QStringLiteral("FlowPanelChecks"));
     auto *lf = new QHBoxLayout(flow);
     CheckBoxForcarAtualizacaoGeralProdutos = new QCheckBox(QStringLiteral("Atualização Geral Produtos"), flow);
     CheckBoxForcarAtualizacaoGeralClientes = new QCheckBox(QStringLiteral("Atualização Geral Clientes"), flow);
+    CheckBoxForcarAtualizacaoGeralProdutos->setObjectName(QStringLiteral("CheckBoxForcarAtualizacaoGeralProdutos"));
+    CheckBoxForcarAtualizacaoGeralClientes->setObjectName(QStringLiteral("CheckBoxForcarAtualizacaoGeralClientes"));
     for (QCheckBox *c : {CheckBoxForcarAtualizacaoGeralProdutos, CheckBoxForcarAtualizacaoGeralClientes}) {
         QFont f = c->font();
         f.setBold(true);
@@ -101,40 +94,43 @@ TFormDatabaseUpdate::TFormDatabaseUpdate(QWidget *AOwner, TDadosSessao &aSessao,
         lf->addWidget(c);
     }
     li->addWidget(flow, 1);
-    auto *painelBotaoIniciar = new QWidget(painelIniciarAtualizacao);
+    auto *painelBotaoIniciar = Ui::Panel(painelIniciarAtualizacao, QStringLiteral("painelBotaoIniciar"), QColor(0, 0, 128));
     painelBotaoIniciar->setFixedWidth(306);
-    Fundo(painelBotaoIniciar, QColor(0, 0, 128));
     auto *lbi = new QHBoxLayout(painelBotaoIniciar);
-    botaoIniciar = BotaoPlano(QStringLiteral("&Iniciar atualização"), painelBotaoIniciar);
+    botaoIniciar = BotaoPlano(painelBotaoIniciar, QStringLiteral("botaoIniciar"), QStringLiteral("&Iniciar atualização"));
     lbi->addWidget(botaoIniciar);
     li->addWidget(painelBotaoIniciar);
     raiz->addWidget(painelIniciarAtualizacao);
 
     auto *panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
     panel1->setFixedHeight(41);
     auto *l1 = new QHBoxLayout(panel1);
     l1->setContentsMargins(0, 0, 0, 0);
     labelDataUltimaAtualizacao = new QLabel(panel1);
-    QFont fd = labelDataUltimaAtualizacao->font();
+    labelDataUltimaAtualizacao->setObjectName(QStringLiteral("labelDataUltimaAtualizacao"));
+    QFont fd = Ui::WindowsFont(QStringLiteral("Tahoma"), 10);
     fd.setBold(true);
-    fd.setPointSize(10);
     labelDataUltimaAtualizacao->setFont(fd);
     labelDataUltimaAtualizacao->setForegroundRole(QPalette::Highlight);
     labelDataUltimaAtualizacao->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     l1->addWidget(labelDataUltimaAtualizacao, 1);
     painelBotaoFechar = new QWidget(panel1);
+    painelBotaoFechar->setObjectName(QStringLiteral("painelBotaoFechar"));
     painelBotaoFechar->setFixedWidth(306);
     auto *lbf = new QHBoxLayout(painelBotaoFechar);
-    botaoFecharTela = BotaoPlano(QStringLiteral("Continuar atualização em segundo plano"), painelBotaoFechar);
+    botaoFecharTela = BotaoPlano(painelBotaoFechar, QStringLiteral("botaoFecharTela"),
+                                 QStringLiteral("Continuar atualização em segundo plano"));
     lbf->addWidget(botaoFecharTela);
     l1->addWidget(painelBotaoFechar);
     raiz->addWidget(panel1);
 
     ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setWidgetResizable(true);
     FConteudo = new QWidget;
-    Fundo(FConteudo, QColor(192, 192, 192));
+    Ui::FillBackground(FConteudo, QColor(192, 192, 192));
     FLayoutFrames = new QVBoxLayout(FConteudo);
     FLayoutFrames->setContentsMargins(10, 0, 10, 0);
     FLayoutFrames->setSpacing(10);
@@ -179,7 +175,7 @@ TFrameDatabaseUpdateProgresso *TFormDatabaseUpdate::Frame(TTabelaSincronismo aTa
 void TFormDatabaseUpdate::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    Ui::Guarded([this] { FormShow(); });
 }
 
 void TFormDatabaseUpdate::FormShow()
@@ -263,10 +259,10 @@ void TFormDatabaseUpdate::AtualizarBotaoFechar()
 {
     if (FAtualizacaoBancoLocal.ThreadTerminou()) {
         botaoFecharTela->setText(QStringLiteral("Fechar"));
-        Fundo(painelBotaoFechar, QColor(0, 128, 0));
+        Ui::FillBackground(painelBotaoFechar, QColor(0, 128, 0));
     } else {
         botaoFecharTela->setText(QStringLiteral("Continuar atualização em segundo plano"));
-        Fundo(painelBotaoFechar, QColor(128, 128, 128));
+        Ui::FillBackground(painelBotaoFechar, QColor(128, 128, 128));
     }
 }
 

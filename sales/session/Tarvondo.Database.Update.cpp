@@ -3,6 +3,7 @@
 #include "Ds.Stream.h"
 #include "Http.Errors.h"
 #include "Http.Json.h"
+#include "Infra.DBEngine.Error.h"
 #include "Infra.DBEngine.h"
 #include "Infra.QueryEngine.h"
 #include "Rtl.Exception.h"
@@ -610,6 +611,22 @@ private:
     std::thread FFio;  // last: starts once everything above exists
 };
 
+// A number field as its number, exact where the field is exact; any other field as its text.
+Fb::TFbValue ValorNumerico(const TField &f)
+{
+    switch (f.DataType()) {
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint: return Fb::TFbValue::FromInt(f.AsLargeInt());
+    case TFieldType::ftFloat: return Fb::TFbValue::FromDouble(f.AsFloat());
+    case TFieldType::ftCurrency: return Fb::TFbValue::FromCurrency(f.AsCurrency());
+    case TFieldType::ftFMTBcd: {
+        const TBcd b = f.AsBcd();
+        return Fb::TFbValue::FromInt(b.Value, b.Scale);
+    }
+    default: return Fb::TFbValue::FromString(f.AsString());
+    }
+}
+
 }  // namespace
 
 qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataSetDecoder &aDados)
@@ -663,9 +680,22 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
         q2->Params().SetArraySize(TamanhoLote);
         for (TVinculo &v : vinculos) v.Param = &q2->Params().ParamByName(v.Coluna);
     };
-    auto executar = [&](int n) {
+    // `primeira`: the number of the batch's first row in the reply, for a refusal that names its row.
+    auto executar = [&](int n, qint64 primeira) {
         q2->Params().SetArraySize(n);
-        q2->Exec(false);
+        try {
+            q2->Exec(false);
+        } catch (const EDBEngineException &e) {
+            const int indice = e.ErrorCount() > 0 ? e.GetErrors(0).RowIndex() : -1;
+            if (indice < 0) throw;
+            QString onde = QStringLiteral("Tabela %1, linha %2").arg(Rotulo(aPasso.Tabela)).arg(primeira + indice);
+            for (const TVinculo &v : vinculos)
+                if (v.Coluna.compare(e.ObjName(), Qt::CaseInsensitive) == 0) {
+                    onde += QStringLiteral(", campo %1").arg(v.Coluna);
+                    break;
+                }
+            throw Exception(onde + QStringLiteral(": ") + e.Message());
+        }
     };
     NotificarProgresso();
 
@@ -699,6 +729,7 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
                     saida.Valores.push_back(Fb::TFbValue::FromDate(Rtl::DateOf(f.AsDateTime())));
                     break;
                 case TTipoCampoPasso::DataHora: saida.Valores.push_back(Fb::TFbValue::FromTimestamp(f.AsDateTime())); break;
+                case TTipoCampoPasso::Numero: saida.Valores.push_back(ValorNumerico(f)); break;
                 }
             } catch (const Exception &e) {
                 throw Exception(QStringLiteral("Tabela %1, linha %2, campo %3: %4")
@@ -725,14 +756,14 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
         if (n >= TamanhoLote) {
             FStatus = aPasso.Textos.Lote;
             NotificarProgresso();
-            executar(n);
+            executar(n, total - n + 1);
             n = 0;
         }
     }
     if (n > 0) {
         FStatus = aPasso.Textos.UltimoLote;
         NotificarProgresso();
-        executar(n);
+        executar(n, total - n + 1);
     }
     return total;
 }

@@ -32,8 +32,10 @@ class TField;
 using TProgressoAtualizacao =
     std::function<void(TTabelaSincronismo, const QString &, int, bool, TEstagioSincronismo)>;
 
-// How a step reads a data-set field before binding it.
-enum class TTipoCampoPasso { Inteiro, Texto, Flutuante, Data, DataHora, Memo };
+// How a step reads a data-set field before binding it. Numero is for a number column that the
+// backend may send as a number or as a text: a number field goes as its number (its text would
+// carry the decimal comma, which the database does not read), a text field as its text.
+enum class TTipoCampoPasso { Inteiro, Texto, Flutuante, Data, DataHora, Memo, Numero };
 
 struct TColunaPasso {
     QString Coluna;  // the column and its named parameter

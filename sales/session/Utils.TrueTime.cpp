@@ -12,6 +12,16 @@ namespace {
 
 std::mutex GLock;
 TTrueTimeConfig GConfig{{}, 30000, &TTrueTime::RecusarAjuste};
+bool GAvisouSemAjuste = false;  // the "not used" line went to the log for this configuration
+
+// A setter other than the refusing default: only then is the network time worth asking for.
+bool AjusteConfigurado(const TTrueTimeConfig &config)
+{
+    if (!config.AjustarRelogio) return false;
+    using TSetter = bool (*)(int64_t);
+    const TSetter *f = config.AjustarRelogio.target<TSetter>();
+    return !(f && *f == &TTrueTime::RecusarAjuste);
+}
 
 std::string U(const QString &s) { return s.toStdString(); }
 
@@ -48,6 +58,7 @@ void TTrueTime::Configurar(TTrueTimeConfig aConfig)
     if (!aConfig.AjustarRelogio) aConfig.AjustarRelogio = &TTrueTime::RecusarAjuste;
     std::lock_guard guard(GLock);
     GConfig = std::move(aConfig);
+    GAvisouSemAjuste = false;
 }
 
 TTrueTimeConfig TTrueTime::Configuracao()
@@ -71,6 +82,14 @@ TDateTime TTrueTime::GetDateTime()
 bool TTrueTime::UpdateTime()
 {
     const TTrueTimeConfig config = Configuracao();
+    if (!AjusteConfigurado(config)) {
+        // Nothing would take the answer: asking would only make the start and every login wait.
+        std::lock_guard guard(GLock);
+        if (!GAvisouSemAjuste)
+            spdlog::info("Hora da rede não consultada: o relógio do dispositivo não é ajustado por este programa.");
+        GAvisouSemAjuste = true;
+        return false;
+    }
     Os::TSntpClient client(config.TimeoutMs);
     spdlog::info("Executando função TTrueTime.UpdateTime");
     Conectar(client, Servidores(config));

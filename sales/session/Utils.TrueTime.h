@@ -2,9 +2,10 @@
 // Network time by SNTP from the two time servers of the settings, tried in order.
 //
 // The device clock is never set from it on this system: an unauthenticated UDP answer must not move
-// the clock of the machine. UpdateTime reads the network time and hands it to the clock setter,
-// which by default refuses, so UpdateTime takes its failure path ("Hora do dispositivo não
-// sincronizada.") and answers false.
+// the clock of the machine. UpdateTime reads the network time and hands it to the clock setter.
+// The default setter refuses; with it UpdateTime asks no server (the start and every login would
+// wait up to the time-out for an answer thrown away), logs once that network time is not used and
+// answers false.
 #include "Rtl.DateTime.h"
 
 #include <QStringList>

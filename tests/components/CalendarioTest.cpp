@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -54,6 +55,7 @@ TEST(Calendario, LayoutAndMonthCaption)
 
 struct TCalendarioAberto {
     bool Visto = false;
+    bool FechadoPelasTeclas = false;  // closed by the keys, not by the deadline
 };
 
 // Once the dialog is open: picks the day and closes it the given way. A dialog left open is
@@ -120,6 +122,58 @@ TEST(Calendario, EnterClosesAndADateTimeFieldGetsMidnight)
     QTest::mouseDClick(f.E, Qt::LeftButton);
     EXPECT_TRUE(aberto.Visto);
     EXPECT_EQ(f.E->Text(), u"31/12/2023 00:00:00"_s);
+}
+
+// Once the dialog is open and active: the keys go to whatever has the focus, as a user's would.
+void TeclarAoAbrir(TCalendarioAberto &estado, QDate dia, std::vector<Qt::Key> teclas)
+{
+    QTimer::singleShot(0, qApp, [&estado, dia, teclas] {
+        if (!QTest::qWaitFor([] { return FormCalendario && QApplication::activeWindow() == FormCalendario; }, 3000))
+            return;
+        TFormCalendario *dlg = FormCalendario;
+        estado.Visto = true;
+        dlg->Calendario->setSelectedDate(dia);
+        QPointer<TFormCalendario> aberto(dlg);
+        for (Qt::Key k : teclas) {
+            QWidget *foco = QApplication::focusWidget();
+            if (!foco || !aberto) return;
+            QTest::keyClick(foco, k);
+        }
+        estado.FechadoPelasTeclas = aberto && !aberto->isVisible();
+    });
+    QTimer::singleShot(5000, qApp, [] {
+        if (FormCalendario) FormCalendario->close();
+    });
+}
+
+TEST(Calendario, TheDayGridHasTheKeysArrowsMoveAndEnterChooses)
+{
+    TDateForm f(tcDate, tmData);
+    TCalendarioAberto aberto;
+    TeclarAoAbrir(aberto, QDate(2024, 3, 5), {Qt::Key_Right, Qt::Key_Down, Qt::Key_Return});
+    QTest::mouseDClick(f.E, Qt::LeftButton);
+    EXPECT_TRUE(aberto.Visto);
+    EXPECT_TRUE(aberto.FechadoPelasTeclas);
+    EXPECT_EQ(FormCalendario, nullptr);
+    EXPECT_EQ(f.E->Text(), u"13/03/2024"_s);
+}
+
+TEST(Calendario, EscapeLeavesTheFieldAsItWas)
+{
+    for (const QString &antes : {u"01/02/2020"_s, QString()}) {
+        TDateForm f(tcDate, tmData);
+        f.E->SetText(antes);
+        const QString editado = f.E->EditText();
+        TCalendarioAberto aberto;
+        TeclarAoAbrir(aberto, QDate(2024, 3, 5), {Qt::Key_Right, Qt::Key_Escape});
+        QTest::mouseDClick(f.E, Qt::LeftButton);
+        EXPECT_TRUE(aberto.Visto);
+        EXPECT_TRUE(aberto.FechadoPelasTeclas);
+        EXPECT_EQ(FormCalendario, nullptr);
+        EXPECT_EQ(f.E->EditText(), editado);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f.W));
+        EXPECT_TRUE(f.E->hasFocus());
+    }
 }
 
 TEST(Calendario, OtherMasksKeepTheTextAndReadOnlyFieldsOpenNothing)

@@ -1,5 +1,7 @@
 #include "ComboBoxVyr.h"
+#include "Ui.Fonts.h"
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -93,9 +95,9 @@ TEST(ComboBoxVyr, ConstructionDefaults)
     EXPECT_TRUE(c.FieldName().isEmpty());
     EXPECT_EQ(c.LabelTitulo(), nullptr);
     EXPECT_TRUE(c.isEditable());
-    EXPECT_EQ(c.font().family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(c.font().pointSize(), 10);
-    EXPECT_EQ(c.EditLabel()->font().family(), QStringLiteral("Tahoma"));
+    // Through the font mapping, sized in pixels like the edits.
+    EXPECT_EQ(c.font(), Ui::WindowsFont(QStringLiteral("Courier New"), 10));
+    EXPECT_EQ(c.EditLabel()->font(), Ui::WindowsFont(QStringLiteral("Tahoma"), 10));
     EXPECT_FALSE(c.EditLabel()->isVisible());
     // Width of twenty "0" plus six border widths.
     EXPECT_EQ(c.width(), QFontMetrics(c.font()).horizontalAdvance(QString(20, QLatin1Char('0'))) + 6);
@@ -134,6 +136,43 @@ TEST(ComboBoxVyr, RequiredMarksTheCaptionLabelOnce)
     EXPECT_EQ(titulo.x(), 100);
     c.SetRequerido(false);
     EXPECT_EQ(titulo.x(), 100);
+}
+
+namespace {
+// The rightmost column of a picture holding a dark pixel (-1: none): where the drawn text ends.
+int UltimaColunaEscrita(const QImage &img)
+{
+    for (int x = img.width() - 1; x >= 0; --x)
+        for (int y = 0; y < img.height(); ++y)
+            if (qGray(img.pixel(x, y)) < 128) return x;
+    return -1;
+}
+}  // namespace
+
+// A caption sized to its text keeps its whole text once the asterisk is in front of it.
+TEST(ComboBoxVyr, RequiredCaptionGrowsByItsAsterisk)
+{
+    QWidget form;
+    form.resize(400, 100);
+    const QString texto = QStringLiteral("Regime tributário");
+    QLabel titulo(texto, &form);
+    titulo.setGeometry(100, 20, titulo.fontMetrics().horizontalAdvance(texto), titulo.sizeHint().height());
+    TComboBoxVyr c(&form);
+    c.SetLabelTitulo(&titulo);
+    // The same text drawn where nothing cuts it.
+    QLabel livre(QLatin1Char('*') + texto, &form);
+    livre.setGeometry(0, 60, 300, titulo.height());
+    form.show();
+    const int fimLivre = UltimaColunaEscrita(livre.grab().toImage());
+    ASSERT_GT(fimLivre, 0);
+
+    for (bool requerido : {true, false, true}) {
+        SCOPED_TRACE(requerido);
+        c.SetRequerido(requerido);
+        EXPECT_GE(titulo.width(), titulo.fontMetrics().horizontalAdvance(titulo.text()));
+        EXPECT_EQ(titulo.x() + titulo.width(), 100 + titulo.fontMetrics().horizontalAdvance(texto));
+    }
+    EXPECT_EQ(UltimaColunaEscrita(titulo.grab().toImage()), fimLivre);
 }
 
 TEST(ComboBoxVyr, RequiredWithoutCaptionLabelOrAfterItIsGone)

@@ -101,8 +101,8 @@ TEST(CriptografiaPropria, BadScrambledTextsFailWithConversionError)
     EXPECT_THROW(CriptografiaPropria(1, QStringLiteral("10ZZ")), EConvertError);
     EXPECT_THROW(CriptografiaPropria(1, QStringLiteral("G072")), EConvertError);
     EXPECT_THROW(CriptografiaPropria(1, QStringLiteral("10-1")), EConvertError);
-    // A single character left at position 3 is read alone.
-    EXPECT_NO_THROW(CriptografiaPropria(1, QStringLiteral("107")));
+    // A single character left at position 3 is read alone: 7 xor '#' (35) = 36, less the first byte 16.
+    EXPECT_EQ(CriptografiaPropria(1, QStringLiteral("107")), QString(QChar(20)));
 }
 
 TEST(CriptografiaPropria, CharactersAbove255DoNotSurvive)
@@ -110,8 +110,9 @@ TEST(CriptografiaPropria, CharactersAbove255DoNotSurvive)
     const FonteFixa fonte(3);
     const QString t = QStringLiteral("€");
     const QString s = CriptografiaPropria(0, t);
-    EXPECT_EQ(s.size(), 4);
-    EXPECT_NE(CriptografiaPropria(1, s), t);
+    // 3 + 8364 = 8367 mod 255 = 207, xor '#' (35) = 236; read back 236 xor 35 - 3 = 204.
+    EXPECT_EQ(s, QStringLiteral("03EC"));
+    EXPECT_EQ(CriptografiaPropria(1, s), QString(QChar(204)));
 }
 
 TEST(CriptografiaPropria, KeyIsASettingWithTheBuiltInDefault)
@@ -121,7 +122,8 @@ TEST(CriptografiaPropria, KeyIsASettingWithTheBuiltInDefault)
     const QString comPadrao = CriptografiaPropria(0, QStringLiteral("senha"));
     DefinirChaveCriptografiaPropria(QStringLiteral("outra chave"));
     const QString comOutra = CriptografiaPropria(0, QStringLiteral("senha"));
-    EXPECT_NE(comOutra, comPadrao);
+    EXPECT_EQ(comPadrao, QStringLiteral("10A04695DB63"));
+    EXPECT_EQ(comOutra, QStringLiteral("10EC27E138F8"));
     EXPECT_EQ(CriptografiaPropria(1, comOutra), QStringLiteral("senha"));
     EXPECT_THROW(DefinirChaveCriptografiaPropria(QStringLiteral("€uro")), Exception);
     EXPECT_EQ(ChaveCriptografiaPropria(), QStringLiteral("outra chave"));

@@ -1,5 +1,6 @@
 // The data grid on a real data set, in real widgets on the offscreen platform.
 #include "DBGridVyr.h"
+#include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -88,8 +89,7 @@ TEST_F(DBGridVyrTest, Defaults)
     EXPECT_EQ(Rtl::ColorToQColor(Grid.CorLinhaSelecionada()), QColor(166, 202, 240));
     EXPECT_EQ(Rtl::ColorToQColor(Grid.CorCelulaSelecionada()), QColor(0, 128, 128));
     EXPECT_EQ(Rtl::ColorToQColor(Grid.CorColunaOrdenada()), QColor(255, 255, 187));
-    EXPECT_EQ(Grid.font().family(), QStringLiteral("Courier New"));
-    EXPECT_EQ(Grid.font().pointSize(), 10);
+    EXPECT_EQ(Grid.font(), Ui::WindowsFont(QStringLiteral("Courier New"), 10));
     ASSERT_EQ(Grid.ColumnCount(), 5);
     const TCheckColumn *c = Grid.Columns(0);
     EXPECT_FALSE(c->Check());

@@ -470,6 +470,40 @@ TEST(EditVyrFocus, DatesOnExit)
     }
 }
 
+// A time refused on exit is cleared; leaving the cleared field again is no unfinished entry.
+TEST(EditVyrFocus, ARefusedTimeLetsTheUserOutOnTheNextTab)
+{
+    TForm f;
+    f.A->SetTipoCampo(tcTime);
+    f.A->SetTipoMascara(tmHora);
+    f.A->SetChecarAoSair(true);
+    QTest::keyClick(f.A, Qt::Key_Home);
+    QTest::keyClicks(f.A, u"2599"_s);
+    // Each Tab: where the focus is, the messages shown so far, the last one.
+    const QString recusa = u"Atenção! \r\n25:99:   não é uma hora válida."_s;
+    for (const auto &[campo, mensagens] : {std::pair{f.A, 1}, std::pair{f.B, 1}}) {
+        f.Tab();
+        EXPECT_TRUE(campo->hasFocus());
+        EXPECT_EQ(f.Msgs->Count(), mensagens);
+        EXPECT_EQ(f.Msgs->LastText(), recusa);
+        EXPECT_EQ(f.A->EditText(), u"  :  :  "_s);
+    }
+}
+
+// A text the program rewrites on exit shows from its start.
+TEST(EditVyrFocus, ARewrittenTextShowsItsStart)
+{
+    TForm f;
+    f.A->SetBounds(150, 20, 80, 21);
+    f.A->SetUpperLetterText(true);
+    QTest::keyClicks(f.A, u"MARIA DA CONCEICAO DOS SANTOS"_s);
+    f.Tab();
+    EXPECT_EQ(f.A->Text(), u"Maria da Conceicao dos Santos"_s);
+    EXPECT_EQ(f.A->cursorPosition(), 0);
+    f.A->SetText(u"Rua das Acacias Amarelas, 1234"_s);
+    EXPECT_EQ(f.A->cursorPosition(), 0);
+}
+
 TEST(EditVyrFocus, BoundsOnExit)
 {
     {

@@ -3,9 +3,13 @@
 #include "Rtl.Cp1252.h"
 
 #include <firebird/Interface.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <stdexcept>
+#include <mutex>
 #include <string>
 
 using namespace Firebird;
@@ -26,7 +30,7 @@ struct Status {
     ~Status() { st.dispose(); }
 };
 
-IXpbBuilder *Dpb(ThrowStatusWrapper *st, const QString &password, bool create)
+IXpbBuilder *Dpb(ThrowStatusWrapper *st, const QString &password, bool create, bool asyncWrites = false)
 {
     IXpbBuilder *dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(st, isc_dpb_user_name, "SYSDBA");
@@ -37,18 +41,21 @@ IXpbBuilder *Dpb(ThrowStatusWrapper *st, const QString &password, bool create)
         dpb->insertInt(st, isc_dpb_sql_dialect, 3);
         dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
     }
+    // Test files need no flush to disk on every commit; schema runs commit per statement.
+    if (create || asyncWrites)
+        dpb->insertInt(st, isc_dpb_force_write, 0);
     return dpb;
 }
 
 template <class F>
-void WithAttachment(const QString &conn, const QString &password, F &&f)
+void WithAttachment(const QString &conn, const QString &password, F &&f, bool asyncWrites = false)
 {
     Status s;
     IXpbBuilder *dpb = nullptr;
     IAttachment *att = nullptr;
     IProvider *prov = Master()->getDispatcher();
     try {
-        dpb = Dpb(&s.st, password, false);
+        dpb = Dpb(&s.st, password, false, asyncWrites);
         att = prov->attachDatabase(&s.st, conn.toUtf8().constData(), dpb->getBufferLength(&s.st),
                                    dpb->getBuffer(&s.st));
         f(&s.st, att);
@@ -65,11 +72,7 @@ void WithAttachment(const QString &conn, const QString &password, F &&f)
     prov->release();
 }
 
-}  // namespace
-
-namespace TestFb {
-
-void CreateDatabase(const QString &conn, const QString &password)
+void Create(const QString &conn, const QString &password)
 {
     Status s;
     IProvider *prov = Master()->getDispatcher();
@@ -87,6 +90,43 @@ void CreateDatabase(const QString &conn, const QString &password)
     }
     dpb->dispose();
     prov->release();
+}
+
+}  // namespace
+
+namespace TestFb {
+
+void CreateDatabase(const QString &conn, const QString &password)
+{
+    if (conn.contains(QLatin1Char(':'))) {
+        Create(conn, password);
+        return;
+    }
+    // An embedded file is a copy of one empty database made once per process: a closed database
+    // is a plain file, and a copy costs far less than a creation.
+    static std::mutex lock;
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tv-fbempty-XXXXXX"));
+    static QString empty;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (empty.isEmpty()) {
+            if (!folder.isValid()) throw std::runtime_error("cannot make a folder for the empty database");
+            Create(folder.filePath(QStringLiteral("empty.fdb")), {});
+            empty = folder.filePath(QStringLiteral("empty.fdb"));
+        }
+    }
+    CopyDatabase(empty, conn);
+}
+
+void CopyDatabase(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to)) throw std::runtime_error("create " + to.toStdString() + ": the file exists");
+    if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy " + from.toStdString() + " to " + to.toStdString());
+}
+
+void AsyncWrites(const QString &conn, const QString &password)
+{
+    WithAttachment(conn, password, [](ThrowStatusWrapper *, IAttachment *) {}, true);
 }
 
 void Exec(const QString &conn, const std::vector<QString> &sql, const QString &password)

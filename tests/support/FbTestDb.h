@@ -11,6 +11,10 @@ namespace TestFb {
 // Creates a database (dialect 3, default character set WIN1252) as SYSDBA. A plain path goes
 // through the embedded engine, "host/port:path" through a server (then a password is needed).
 void CreateDatabase(const QString &connString, const QString &password = {});
+// Switches off forced writes of a database the tests did not create themselves.
+void AsyncWrites(const QString &connString, const QString &password = {});
+// Copies a closed embedded database file to a new path (which must not exist yet).
+void CopyDatabase(const QString &from, const QString &to);
 
 // Runs statements, each committed on its own, through a short-lived attachment.
 void Exec(const QString &connString, const std::vector<QString> &sql, const QString &password = {});

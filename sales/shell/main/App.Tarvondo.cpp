@@ -1,12 +1,43 @@
 // Main block of the sales-order program.
+#include "App.SingleInstance.h"
 #include "Enum.h"
 #include "Infra.SysInfo.h"
 #include "Rtl.Exception.h"
+#include "Tarvondo.Application.SingleInstance.h"
+#include "Tarvondo.Log.h"
+#include "UMSGSISTEMA.h"
+#include "UMSGSISTEMA1.h"
+#include "U_MSG.h"
+#include "U_MSGSN.h"
+#include "Utils.TrueTime.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
-#include <QMessageBox>
+#include <QStandardPaths>
+#include <atomic>
+#include <memory>
 #include <cstdio>
+#include <cstdlib>
+#include <spdlog/spdlog.h>
+#include <thread>
+
+namespace {
+
+// The embedded engine keeps its lock files in a folder of the user (the system's belongs to the
+// engine's own account); a folder given by the environment stays.
+void PastaTravasFirebird()
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) return;
+    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                          QStringLiteral("/App.Tarvondo/firebird");
+    QDir().mkpath(pasta);
+    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(pasta));
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -15,18 +46,54 @@ int main(int argc, char **argv)
         // Unit start-up order: system facts first, then the label arrays, before any window.
         InitSystemInfo();
         RegistrarRotulosEnumeracoes();
+        RegistrarSingleInstTarvondo();
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "%s %s on %s (%s), user %s, %d cores, pid %u\n",
-                 SystemInfo.fAppName.toUtf8().constData(), SystemInfo.fAppVersion.toUtf8().constData(),
-                 SystemInfo.fHostName.toUtf8().constData(), SystemInfo.fOSVersion.toUtf8().constData(),
-                 SystemInfo.fUserName.toUtf8().constData(), SystemInfo.fCPUCores, SystemInfo.fProcessId);
     QApplication::setApplicationName(SystemInfo.fAppName);
+    ConfigurarLogPrograma(SystemInfo.fAppName);
+    spdlog::info("{} {} em {} ({}), usuário {}, {} núcleos, pid {}", SystemInfo.fAppName.toStdString(),
+                 SystemInfo.fAppVersion.toStdString(), SystemInfo.fHostName.toStdString(),
+                 SystemInfo.fOSVersion.toStdString(), SystemInfo.fUserName.toStdString(), SystemInfo.fCPUCores,
+                 SystemInfo.fProcessId);
+    PastaTravasFirebird();
+
+    // A second start hands its parameters to the first and ends here, before any window.
+    if (!ActiveSingleInst().CanStartApp()) return 0;
+
+    // Network time may wait for its servers: on a thread of its own, never holding the window.
+    auto horaPronta = std::make_shared<std::atomic<bool>>(false);
+    std::thread hora([horaPronta] {
+        TTrueTime::UpdateTime();
+        *horaPronta = true;
+    });
+
+    QApplication::setApplicationDisplayName(QStringLiteral("App.Tarvondo"));
     QMainWindow window;
+    window.setObjectName(QStringLiteral("F_MENU"));
     window.setWindowTitle(QStringLiteral("App.Tarvondo"));
     window.resize(1024, 700);
+    ActiveSingleInst().OnProcessParam = &MostrarParametro;
+    ActiveSingleInst().CreateParams(&window);
+    for (const QString &p : QCoreApplication::arguments().mid(1)) MostrarParametro(p);
+    // The forms that live for the whole run, each once, in this order after the main window; they
+    // stay hidden until something shows them.
+    auto F_MSG = std::make_unique<TF_MSG>();
+    auto F_MSGSN = std::make_unique<TF_MSGSN>();
+    auto FMSGSISTEMA = std::make_unique<TFMSGSISTEMA>();
+    auto FMSGSISTEMA1 = std::make_unique<TFMSGSISTEMA1>();
     window.show();
-    return app.exec();
+    const int resultado = app.exec();
+
+    ActiveSingleInst().Release();
+    if (*horaPronta) {
+        hora.join();
+        return resultado;
+    }
+    // Still waiting for a time server: end without waiting for it (nothing it holds needs saving).
+    hora.detach();
+    spdlog::default_logger()->flush();
+    std::fflush(nullptr);
+    std::quick_exit(resultado);
 }

@@ -1,4 +1,5 @@
 #include "MailDataFixture.h"
+#include "ErpAtualizador.h"
 #include "USplash.h"
 #include "uAtualizadorErp.h"
 #include <QDate>
@@ -17,12 +18,15 @@ protected:
         MailDbTest::SetUp();
         Variaveis().VersaoSistema = VersaoCompilada();
         DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
+        // The new files need no flush to disk on every commit of the schema run.
+        ErpSchema::DefineAposCriarBanco([](const QString &arquivo, const QString &senha) { TestFb::AsyncWrites(arquivo, senha); });
         PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
     }
     void TearDown() override
     {
         Modulos.reset();
         DefineAtualizadorEsquema(nullptr);
+        ErpSchema::DefineAposCriarBanco({});
         MailDbTest::TearDown();
     }
     std::vector<QString> Sql(const QString &sql) const
@@ -46,7 +50,11 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
         EXPECT_TRUE(QFileInfo::exists(PastaNova + QString::fromLatin1(n))) << n;
     QStringList textos;
     for (const auto &m : Servicos->Mensagens()) textos << m.Texto;
-    ASSERT_GE(textos.size(), 7) << textos.join(QStringLiteral("\n")).toStdString();
+    // the question, three creations, the new version, the passwords, the end of the check
+    ASSERT_EQ(textos.size(), 7) << textos.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(textos[0].startsWith(PastaNova + QStringLiteral("ERP.FDB")));
+    EXPECT_TRUE(textos[0].endsWith(QStringLiteral("Banco de dados não encontrado, deseja criá-lo agora?")));
+    EXPECT_TRUE(textos[2].endsWith(QStringLiteral("ERPIMG.FDB")));
     EXPECT_TRUE(textos[1].startsWith(QStringLiteral("Banco de dados criado com sucesso: ")));
     EXPECT_TRUE(textos[1].endsWith(QStringLiteral("ERP.FDB")));
     EXPECT_TRUE(textos[3].endsWith(QStringLiteral("ERPLOG.FDB")));
@@ -54,7 +62,7 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
     // the built-in users' passwords are told once
     EXPECT_TRUE(textos[5].contains(QStringLiteral("SUPERVISOR: ")));
     EXPECT_EQ(textos.last(), QStringLiteral("Verificação do banco de dados executada com sucesso!"));
-    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0).toInt() > 290, true);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0), QStringLiteral("302"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'CAD_ATUCADCON'")).at(0), QStringLiteral("1"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR WHERE SENHA IS NOT NULL")).at(0), QStringLiteral("2"));
     const QDate versao = QDate::fromString(VersaoCompilada(), QStringLiteral("dd/MM/yyyy"));

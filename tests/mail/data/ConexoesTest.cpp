@@ -1,5 +1,11 @@
 #include "MailDataFixture.h"
 #include "uDmBase.h"
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 QString Msg(const Exception &e) { return e.Message(); }
@@ -157,16 +163,65 @@ TEST_F(Conexoes, UnreachableServerAsksAgainAndNoEndsTheProgram)
     EXPECT_TRUE(Servicos->Encerrou());
 }
 
+namespace {
+
+// A listening socket on 127.0.0.1 of a given port, when that port is free.
+class TOuvinte {
+public:
+    explicit TOuvinte(int porta)
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int um = 1;
+        ::setsockopt(FSocket, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(porta));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(FSocket, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FSocket, 4) != 0) {
+            FOcupada = errno == EADDRINUSE;
+            Fecha();
+        }
+    }
+    ~TOuvinte() { Fecha(); }
+    bool Ouvindo() const { return FSocket >= 0; }
+    bool Ocupada() const { return FOcupada; }
+    // True once a connection waits to be accepted.
+    bool RecebeuConexao()
+    {
+        pollfd p{FSocket, POLLIN, 0};
+        return ::poll(&p, 1, 10000) == 1;
+    }
+    void Fecha()
+    {
+        if (FSocket >= 0) ::close(FSocket);
+        FSocket = -1;
+    }
+
+private:
+    int FSocket = -1;
+    bool FOcupada = false;
+};
+
+}  // namespace
+
 TEST_F(Conexoes, ServerTestWithPortZeroUsesTheFirebirdPort)
 {
-    // Nothing listens on 3050 here, except when a system server does: either way no exception.
-    Servicos->Responde(false);
-    try {
-        const bool ok = TestaConexaoServidor(QStringLiteral("127.0.0.1"), 0);
-        EXPECT_TRUE(ok);
-    } catch (const EAplicacaoEncerrada &) {
+    TOuvinte porta3050(3050);
+    if (porta3050.Ouvindo()) {
+        // The probe's connection reaches the listener on 3050.
+        EXPECT_TRUE(TestaConexaoServidor(QStringLiteral("127.0.0.1"), 0));
+        EXPECT_TRUE(porta3050.RecebeuConexao());
+        EXPECT_TRUE(Servicos->Mensagens().empty());
+        // Closed again: the probe fails there and says so.
+        porta3050.Fecha();
+        Servicos->Responde(false);
+        EXPECT_THROW(TestaConexaoServidor(QStringLiteral("127.0.0.1"), 0), EAplicacaoEncerrada);
         ASSERT_EQ(Servicos->Mensagens().size(), 1u);
-        EXPECT_FALSE(Servicos->Mensagens()[0].Texto.isEmpty());
+        EXPECT_TRUE(Servicos->Mensagens()[0].Texto.startsWith(QStringLiteral("Sem conexão com o servidor.\r\nMotivo: ")));
+    } else {
+        // A server of the system holds 3050: the probe finds it there.
+        ASSERT_TRUE(porta3050.Ocupada());
+        EXPECT_TRUE(TestaConexaoServidor(QStringLiteral("127.0.0.1"), 0));
     }
     EXPECT_TRUE(TestaConexaoServidor(QStringLiteral("127.0.0.1"), Servidor->Port));
 }

@@ -21,22 +21,31 @@ protected:
         ConfiguraGlobais();
         ASSERT_TRUE(dmBase()->GetConnection(QString())->Connected());
     }
-    // A statement that inserts its row at once and then keeps the server busy for a while: the
-    // link is cut while the server runs it (the traffic is encrypted, so the proxy cannot pick
-    // the request out; time does).
+    // A statement that inserts its row at once and then keeps the server busy for a moment: the
+    // link is cut while the server runs it.
     static QString BlocoLento(int codigo)
     {
         return QStringLiteral("EXECUTE BLOCK AS DECLARE T0 TIMESTAMP; BEGIN "
                               "INSERT INTO PRO (CODIGO) VALUES (%1); T0 = CAST('NOW' AS TIMESTAMP); "
-                              "WHILE (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) < 2500) DO T0 = T0; END")
+                              "WHILE (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) < 1000) DO T0 = T0; END")
             .arg(codigo);
     }
-    // Cuts every link 300 ms from now.
-    void CortaEmBreve()
+    // Cuts every link once the server runs the slow statement of `codigo` (the traffic is
+    // encrypted, so the proxy cannot pick the request out: the server's monitoring tables can).
+    void CortaAoExecutar(int codigo)
     {
-        FCorte = std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            Proxy->Cut();
+        FCorte = std::thread([this, codigo] {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                               "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                               "AND MON$SQL_TEXT CONTAINING 'INSERT INTO PRO (CODIGO) VALUES (%1);'")
+                                    .arg(codigo);
+            for (int i = 0; i < 3000; ++i) {
+                if (Coluna(QStringLiteral("DADOS.FDB"), sql).at(0) != QLatin1String("0")) {
+                    Proxy->Cut();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         });
     }
     void TearDown() override
@@ -69,7 +78,7 @@ protected:
 // connection comes back, and the statement runs again: its row is there once.
 TEST_F(PerdaConexao, OutsideATransactionReconnectsAndRunsTheStatementOnce)
 {
-    CortaEmBreve();
+    CortaAoExecutar(1);
     InsereLento(1);
     EXPECT_EQ(ContaPro(QStringLiteral("CODIGO = 1")), 1);
     const auto msgs = Servicos->Mensagens();
@@ -110,7 +119,7 @@ TEST_F(PerdaConexao, InsideTheCallersTransactionNothingIsRunAgain)
 {
     TDBXTransactionPtr t = dmBase()->IniciaTransacao(QString(), 0);
     ExecutaTexto(QStringLiteral("INSERT INTO PRO (CODIGO) VALUES (10)"));
-    CortaEmBreve();
+    CortaAoExecutar(11);
     try {
         InsereLento(11);
         FAIL() << "a lost transaction went unnoticed";
@@ -266,7 +275,7 @@ TEST_F(PerdaConexao, TableExecutorReconnectsThroughTheServerTestAndRunsOnce)
 {
     LimpaComandoSQL();
     AdicionaComandoSQL(BlocoLento(70));
-    CortaEmBreve();
+    CortaAoExecutar(70);
     ExecutaSQLTabela(QStringLiteral("PRO"), QString());
     EXPECT_EQ(ContaPro(QStringLiteral("CODIGO = 70")), 1);
     ASSERT_EQ(Servicos->Mensagens().size(), 1u);
@@ -284,7 +293,7 @@ TEST_F(PerdaConexao, TableExecutorInsideTheCallersTransactionRaises)
     ExecutaSQLTabela(QStringLiteral("PRO"), QString());
     LimpaComandoSQL();
     AdicionaComandoSQL(BlocoLento(81));
-    CortaEmBreve();
+    CortaAoExecutar(81);
     EXPECT_THROW(ExecutaSQLTabela(QStringLiteral("PRO"), QString()), EConexaoPerdida);
     EXPECT_EQ(ContaPro(QStringLiteral("1 = 1")), 0);
     EXPECT_THROW(F_DM()->CommitTransacao(t, QString()), ETransacaoNaoConcluida);

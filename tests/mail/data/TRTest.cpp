@@ -211,8 +211,12 @@ TEST_F(TravaRegistro, ConcurrentStampLosesToTheOtherTerminal)
     EXPECT_EQ(outro.ExecSQL(QStringLiteral("UPDATE TRT SET TR = '") + dono +
                             QStringLiteral("' WHERE ((TR IS NULL) OR (TR = '')) AND CONTROLE = 1")),
               1);
-    std::thread confirma([&outro] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The other terminal commits once this one's update waits on its lock.
+    std::thread confirma([this, &outro] {
+        const QString esperando = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                                 "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'UPDATE TRT'");
+        for (int i = 0; i < 3000 && Coluna(QStringLiteral("DADOS.FDB"), esperando).at(0) == QLatin1String("0"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         outro.Commit();
     });
     Servicos->Responde(false);

@@ -1,6 +1,6 @@
 #pragma once
-// The chain driver over the test databases, with stand-ins for the steps another part of the
-// updater provides (the exceptions the triggers raise, the key numbering their inserts rely on).
+// The chain driver over the test databases, with the objects its triggers and inserts rely on (the
+// exceptions, the key numbering) made by the updater's own steps.
 #include "ErpAtualizador.h"
 #include "SchemaFixture.h"
 #include <memory>
@@ -11,12 +11,11 @@ protected:
     ErpSchema::TAtualizadorErp &Driver();
     // Creates the listed tables as the table steps would (their last visit).
     void CriaTabelas(const QStringList &nomes);
-    // The exceptions the triggers raise, as the exceptions step defines them.
+    // The exceptions the triggers raise, by the exceptions step.
     void CriaExcecoes();
-    // A generator and a numbering trigger for a key column, as the key step makes them.
-    void Numera(const QString &tabela, const QString &coluna);
-    // Stand-ins for the exceptions step and the key numbering of the main database's tables named.
-    void Substitutos(ErpSchema::TAtualizadorErp &d, std::vector<std::pair<QString, QString>> numeradas);
+    // The generator, numbering trigger and primary key of main-database tables, by the key step.
+    void Numera(const QStringList &tabelas);
+    void Fecha() override;
     QString Valor(const QString &sql);  // first column of the first row ("<null>" for NULL)
     int Conta(const QString &sql) { return Valor(sql).toInt(); }
 

@@ -8,19 +8,9 @@ using namespace ErpSchema;
 
 namespace {
 
-class ChainServerTest : public ChainTest {
+// The whole chain, with every step.
+class ChainRunTest : public ChainTest {
 protected:
-    ChainServerTest() { FServidor = true; }
-    // The location prefix of the test's databases on the server, as the configuration gives it.
-    QString Caminho() const { return FBancos.Principal.left(FBancos.Principal.size() - int(qstrlen("ERP.FDB"))); }
-    // The test's databases move to names that no file has yet.
-    void NovosNomes() {
-        const QString p = Caminho() + QStringLiteral("N");
-        FBancos.Principal = p + QStringLiteral("ERP.FDB");
-        FBancos.Imagens = p + QStringLiteral("ERPIMG.FDB");
-        FBancos.Log = p + QStringLiteral("ERPLOG.FDB");
-    }
-    // The whole chain, with every step.
     TAtualizadorErp &Cadeia() {
         auto &d = Driver();
         FObjetos = std::make_unique<TVerificaObjetos>(*FArq, *FBanco);
@@ -37,6 +27,20 @@ protected:
     std::unique_ptr<TVerificaObjetos> FObjetos;
 };
 
+class ChainServerTest : public ChainRunTest {
+protected:
+    ChainServerTest() { FServidor = true; }
+    // The location prefix of the test's databases on the server, as the configuration gives it.
+    QString Caminho() const { return FBancos.Principal.left(FBancos.Principal.size() - int(qstrlen("ERP.FDB"))); }
+    // The test's databases move to names that no file has yet.
+    void NovosNomes() {
+        const QString p = Caminho() + QStringLiteral("N");
+        FBancos.Principal = p + QStringLiteral("ERP.FDB");
+        FBancos.Imagens = p + QStringLiteral("ERPIMG.FDB");
+        FBancos.Log = p + QStringLiteral("ERPLOG.FDB");
+    }
+};
+
 // The three databases are made on the server, the chain and the default rows fill them, and a
 // start after that finds nothing to do.
 TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndTheSchemaThenFindsNothingToDo) {
@@ -44,6 +48,7 @@ TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndTheSchemaThenFindsNothingToDo
     auto &d = Driver();
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         EXPECT_TRUE(d.CriaBanco(Caminho(), QString::fromLatin1(n), QStringLiteral("SYSDBA"), FBancos.Senha));
+    for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) TestFb::AsyncWrites(b, FBancos.Senha);
     EXPECT_EQ(FMensagens.size(), 3);
     EXPECT_EQ(FMensagens.value(0), QStringLiteral("Banco de dados criado com sucesso: ") + Caminho() + QStringLiteral("ERP.FDB"));
     for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) {
@@ -54,6 +59,8 @@ TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndTheSchemaThenFindsNothingToDo
     }
 
     Cadeia().VERIFICA_TABELAS1();  // right after creating
+    EXPECT_TRUE(FMensagens.size() == 3) << FMensagens.join(QLatin1Char('\n')).toStdString();
+    ConfereObjetos();
     const QStringList ordem = FDriver->Executados();
     EXPECT_EQ(ordem, (QStringList{QStringLiteral("VERIFICA_SEQUENCIAS"), QStringLiteral("VERIFICA_TABELAS"),
                                   QStringLiteral("VERIFICA_EXCECOES"), QStringLiteral("VERIFICA_VIEWS"),
@@ -64,6 +71,13 @@ TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndTheSchemaThenFindsNothingToDo
                                   QStringLiteral("VERIFICA_TRIGGERS"), QStringLiteral("VERIFICA_PROCEDURES")}));
     auto &v = Cadeia();  // the version check of the first start
     v.VERIFICA_TABELAS1();
+    // the columns that only come to tables that exist, and the exceptions, always written again
+    QStringList alteracoes;
+    for (const auto &c : FBanco->Comandos)
+        if (!c.startsWith(QLatin1String("CREATE OR ALTER EXCEPTION "))) alteracoes << c.section(QStringLiteral("\r\n"), 0, 0);
+    EXPECT_EQ(alteracoes, (QStringList{"ALTER TABLE PAR", "ALTER TABLE PAR", "ALTER TABLE GRC", "ALTER TABLE ANOMOD",
+                                       "ALTER TABLE PROAPL", "ALTER TABLE PROAPLANOMOD", "ALTER TABLE DENFI"}));
+    EXPECT_EQ(FBanco->Comandos.size(), 7 + 9);
     v.CRIA_REGISTROS_PADROES();
     EXPECT_EQ(FAvisos.size(), 1u);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$TRIGGER_NAME NOT LIKE '%AUTOINC%'")),
@@ -100,18 +114,20 @@ TEST_F(ChainServerTest, AFailedCreationIsReportedAndTheStartGoesOn) {
 }
 
 // The chain stops at the first failing step: nothing after it runs and the cursor stays busy.
-TEST_F(ChainServerTest, TheFirstErrorEndsTheChain) {
+TEST_F(ChainRunTest, TheFirstErrorEndsTheChain) {
     auto &d = Cadeia();
     QStringList cursor;
     d.DefineCursor([&](bool ocupado) { cursor << (ocupado ? QStringLiteral("ocupado") : QStringLiteral("normal")); });
-    d.DefinePasso(TEtapa::Views, [](TF_ARQUIVOS &, const QString &) { throw Exception(QStringLiteral("falha da view")); });
+    d.DefinePasso(TEtapa::Sequencias, [](TF_ARQUIVOS &, const QString &) { throw Exception(QStringLiteral("falha da sequência")); });
     bool procedimentos = false;
     d.DefinePasso(TEtapa::Procedures, [&](TF_ARQUIVOS &, const QString &) { procedimentos = true; });
     EXPECT_THROW(d.VERIFICA_TABELAS1(), Exception);
-    EXPECT_EQ(d.Executados().last(), QStringLiteral("VERIFICA_VIEWS"));
+    EXPECT_EQ(d.Executados(), QStringList{QStringLiteral("VERIFICA_SEQUENCIAS")});
     EXPECT_FALSE(procedimentos);
     EXPECT_EQ(cursor, QStringList{QStringLiteral("ocupado")});
-    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$TRIGGER_NAME NOT LIKE '%AUTOINC%'")), 0);
+    EXPECT_EQ(FBanco->Comandos, QStringList());
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0")), 0);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")), 0);
 }
 
 }  // namespace

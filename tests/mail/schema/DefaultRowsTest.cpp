@@ -11,9 +11,10 @@ protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (IsSkipped()) return;
-        CriaTabelas({"PAR", "SEQ", "GRU", "USR"});
-        Numera(QStringLiteral("GRU"), QStringLiteral("ID"));
-        Numera(QStringLiteral("USR"), QStringLiteral("ID"));
+        Modelo(QStringLiteral("registros"), [this] {
+            CriaTabelas({"PAR", "SEQ", "GRU", "USR"});
+            Numera({"GRU", "USR"});
+        });
     }
 };
 

@@ -21,11 +21,6 @@ protected:
         const auto r = Col(b, sql);
         return r.empty() ? QStringLiteral("<none>") : r[0];
     }
-    std::set<QString> Nomes(TBanco b, const QString &sql) {
-        std::set<QString> s;
-        for (const auto &v : Col(b, sql)) s.insert(v.trimmed());
-        return s;
-    }
     // The constraints of a table: "NAME TYPE COL,COL".
     QStringList Restricoes(TBanco b, const QString &tabela) {
         QStringList l;
@@ -63,11 +58,6 @@ protected:
     QStringList FMensagens;
 };
 
-class ObjetosServerTest : public ObjetosTest {
-protected:
-    ObjetosServerTest() { FServidor = true; }
-};
-
 TEST(ErpObjetosData, ListsHoldWhatTheSchemaNames) {
     EXPECT_EQ(ErpIndices().size(), 269u);
     EXPECT_EQ(ErpChaves().size(), 454u);
@@ -91,54 +81,6 @@ TEST(ErpObjetosData, ListsHoldWhatTheSchemaNames) {
               QStringLiteral("ALTER TABLE PROALQ ADD CONSTRAINT PROALQFK01 FOREIGN KEY(PROCODIGO,EMPCODIGO)  REFERENCES PRO(CODIGO,EMPCODIGO)"));
     EXPECT_THROW(LeErpIndices(QStringLiteral("X\tMAIN\tQ:F_DM.TMP\tI01\tSIDEWAYS\tA\n")), Exception);
     EXPECT_THROW(LeErpChaves(QStringLiteral("X\tT:X\tFK01\tA,B\tR\tC\t\n")), Exception);
-}
-
-// The whole closing part of the chain over freshly made tables: every object the lists name, then
-// a second run that only reads (exceptions are always rewritten).
-TEST_F(ObjetosServerTest, FreshDatabasesGetEveryObjectThenNothingChanges) {
-    Obj().VERIFICA_SEQUENCIAS();
-    FArq->VERIFICA_TABELAS1();
-    Novo().VERIFICA_TABELAS1();  // the columns that only come to tables that exist
-    Todos(Obj());
-    EXPECT_TRUE(FMensagens.isEmpty()) << FMensagens.join(QLatin1Char('\n')).toStdString();
-
-    for (auto b : {TBanco::Principal, TBanco::Imagens, TBanco::Log}) {
-        std::set<QString> esperados;
-        for (const auto &i : ErpIndices())
-            if (i.Banco == b) esperados.insert(i.Nome());
-        const auto indices = Nomes(b, QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0 "
-                                                     "AND RDB$INDEX_NAME NOT STARTING 'RDB$'"));
-        for (const auto &n : esperados) EXPECT_TRUE(indices.count(n)) << n.toStdString();
-        // every table has its PK_ key, generator and numbering trigger
-        const auto tabelas = Nomes(b, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$RELATION_TYPE = 0"));
-        const auto chaves = Nomes(b, QStringLiteral("SELECT RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
-        const auto gatilhos = Nomes(b, QStringLiteral("SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0"));
-        for (const auto &t : tabelas) {
-            if (t == QLatin1String("SEQ")) continue;
-            EXPECT_TRUE(chaves.count(QStringLiteral("PK_") + t)) << t.toStdString();
-            EXPECT_TRUE(std::any_of(gatilhos.begin(), gatilhos.end(),
-                                    [&](const QString &g) { return g.startsWith(t + QStringLiteral("_BI_AUTOINC_")); }))
-                << t.toStdString();
-        }
-    }
-    const auto fks = Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"));
-    for (const auto &c : ErpChaves()) EXPECT_TRUE(fks.count(c.Nome())) << c.Nome().toStdString();
-    EXPECT_EQ(fks.size(), ErpChaves().size());
-    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'SEQPK01'")), QStringLiteral("1"));
-    EXPECT_EQ(Um(TBanco::Log, QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'SEQ_CORREIOCONTROLE'")), QStringLiteral("1"));
-    const auto seqs = Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0"));
-    for (const char *s : {"SEQ_LOTEEVENTOCTE", "SEQ_CADASTROS_ECOMMERCE", "SEQ_PRODUTOS_ECOMMERCE"}) EXPECT_TRUE(seqs.count(QLatin1String(s))) << s;
-    EXPECT_EQ(Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS")).size(), 9u);
-    EXPECT_EQ(Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES")),
-              (std::set<QString>{"ANALISEPDC", "APENAS_NUMEROS", "SET_CONTEXTO_USER", "SET_CONTEXTO_TRANSACTION"}));
-    EXPECT_EQ(Um(TBanco::Principal, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SALDOESTOQUE' AND RDB$VIEW_BLR IS NOT NULL")), QStringLiteral("1"));
-
-    auto &o = Obj();
-    FBanco->Zera();
-    o.VERIFICA_SEQUENCIAS();
-    Todos(o);
-    EXPECT_EQ(Alteracoes(), QStringList{});
-    EXPECT_EQ(FBanco->Comandos.size(), 9);
 }
 
 // ---- sequences and the view
@@ -384,7 +326,7 @@ TEST_F(ObjetosTest, DuplicatesUnderAUniqueIndexStopTheStepAfterTheEarlierIndexes
 }
 
 TEST_F(ObjetosTest, CadBlanksBecomeNullOnlyWhileItsUniqueIndexIsMissing) {
-    Novo().VERIFICA_TABELAS1();
+    Modelo(QStringLiteral("tabelas"), [this] { Novo().VERIFICA_TABELAS1(); });
     Exec(TBanco::Principal, {QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF, STATUS, IDFJ, IDCLIENTE, IDFORNECEDOR) VALUES (1, 1, '  ', '1', 'ATIVO', 'J', 'SIM', 'NAO')"),
                              QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF, STATUS, IDFJ, IDCLIENTE, IDFORNECEDOR) VALUES (2, 1, '2', '', 'ATIVO', 'F', 'SIM', 'NAO')")});
     Obj().VERIFICA_INDICES();

@@ -1,5 +1,10 @@
 #include "SchemaFixture.h"
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include "ErpObjetos.Data.h"
+#include <algorithm>
 
 using namespace ErpSchema;
 
@@ -84,10 +89,38 @@ void SchemaTest::SetUp() {
     for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) TestFb::CreateDatabase(b, FBancos.Senha);
 }
 
-void SchemaTest::TearDown() {
+void SchemaTest::Fecha() {
     FArq.reset();
     FBanco.reset();
     FReal.reset();
+}
+
+void SchemaTest::Modelo(const QString &nome, const std::function<void()> &constroi) {
+    static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-erp-modelos-XXXXXX"));
+    static std::set<QString> feitos;
+    if (FServidor || !pasta.isValid()) {
+        constroi();
+        return;
+    }
+    const QString modelo = pasta.filePath(nome);
+    const bool feito = feitos.count(nome) > 0;
+    if (!feito) constroi();
+    Fecha();
+    for (const auto &b : {TBanco::Principal, TBanco::Imagens, TBanco::Log}) {
+        const QString copia = modelo + QLatin1Char('.') + QFileInfo(Conn(b)).fileName();
+        if (feito) {
+            QFile::remove(Conn(b));
+            TestFb::CopyDatabase(copia, Conn(b));
+        } else {
+            QDir().mkpath(pasta.path());
+            TestFb::CopyDatabase(Conn(b), copia);
+        }
+    }
+    feitos.insert(nome);
+}
+
+void SchemaTest::TearDown() {
+    Fecha();
     if (FServidor && !FBancos.Principal.isEmpty()) {
         for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) {
             try {
@@ -121,4 +154,44 @@ TF_ARQUIVOS &SchemaTest::Novo() {
 
 void SchemaTest::Exec(TBanco banco, const std::vector<QString> &sql) {
     TestFb::Exec(Conn(banco), sql, FBancos.Senha);
+}
+
+std::set<QString> SchemaTest::Nomes(TBanco b, const QString &sql) {
+    std::set<QString> s;
+    for (const auto &v : TestFb::QueryColumn(Conn(b), sql, FBancos.Senha)) s.insert(v.trimmed());
+    return s;
+}
+
+void SchemaTest::ConfereObjetos() {
+    for (auto b : {TBanco::Principal, TBanco::Imagens, TBanco::Log}) {
+        std::set<QString> esperados;
+        for (const auto &i : ErpIndices())
+            if (i.Banco == b) esperados.insert(i.Nome());
+        const auto indices = Nomes(b, QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0 "
+                                                     "AND RDB$INDEX_NAME NOT STARTING 'RDB$'"));
+        for (const auto &n : esperados) EXPECT_TRUE(indices.count(n)) << n.toStdString();
+        // every table has its PK_ key, generator and numbering trigger
+        const auto tabelas = Nomes(b, QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$RELATION_TYPE = 0"));
+        const auto chaves = Nomes(b, QStringLiteral("SELECT RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'"));
+        const auto gatilhos = Nomes(b, QStringLiteral("SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0"));
+        for (const auto &t : tabelas) {
+            if (t == QLatin1String("SEQ")) continue;
+            EXPECT_TRUE(chaves.count(QStringLiteral("PK_") + t)) << t.toStdString();
+            EXPECT_TRUE(std::any_of(gatilhos.begin(), gatilhos.end(),
+                                    [&](const QString &g) { return g.startsWith(t + QStringLiteral("_BI_AUTOINC_")); }))
+                << t.toStdString();
+        }
+    }
+    auto um = [this](TBanco b, const QString &sql) { return *Nomes(b, sql).begin(); };
+    const auto fks = Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"));
+    for (const auto &c : ErpChaves()) EXPECT_TRUE(fks.count(c.Nome())) << c.Nome().toStdString();
+    EXPECT_EQ(fks.size(), ErpChaves().size());
+    EXPECT_EQ(um(TBanco::Principal, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'SEQPK01'")), QStringLiteral("1"));
+    EXPECT_EQ(um(TBanco::Log, QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'SEQ_CORREIOCONTROLE'")), QStringLiteral("1"));
+    const auto seqs = Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0"));
+    for (const char *s : {"SEQ_LOTEEVENTOCTE", "SEQ_CADASTROS_ECOMMERCE", "SEQ_PRODUTOS_ECOMMERCE"}) EXPECT_TRUE(seqs.count(QLatin1String(s))) << s;
+    EXPECT_EQ(Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS")).size(), 9u);
+    EXPECT_EQ(Nomes(TBanco::Principal, QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES")),
+              (std::set<QString>{"ANALISEPDC", "APENAS_NUMEROS", "SET_CONTEXTO_USER", "SET_CONTEXTO_TRANSACTION"}));
+    EXPECT_EQ(um(TBanco::Principal, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SALDOESTOQUE' AND RDB$VIEW_BLR IS NOT NULL")), QStringLiteral("1"));
 }

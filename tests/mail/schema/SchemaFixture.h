@@ -11,6 +11,7 @@
 #include <ostream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 
 inline void PrintTo(const QStringList &l, std::ostream *os) {
@@ -83,7 +84,17 @@ protected:
     // A new updater over the three databases (a fresh layer each time, as a new start would).
     TF_ARQUIVOS &Novo();
     void Exec(ErpSchema::TBanco banco, const std::vector<QString> &sql);
+    // Builds the databases once per process with `constroi` and gives every later test a copy of
+    // what it built (server databases are built every time).
+    void Modelo(const QString &nome, const std::function<void()> &constroi);
+    // Lets go of every attachment to the databases.
+    virtual void Fecha();
     QString Conn(ErpSchema::TBanco banco) const;
+    // The distinct trimmed values of a select's first column.
+    std::set<QString> Nomes(ErpSchema::TBanco banco, const QString &sql);
+    // Every object the lists name is in the databases: indexes, a numbered key per table, foreign
+    // keys, sequences, exceptions, procedures and the stock view.
+    void ConfereObjetos();
 
     TBancosTeste FBancos;
     std::unique_ptr<ErpSchema::TErpBancoFb> FReal;

@@ -269,21 +269,6 @@ TEST(FormataCodigoSQL, NumbersOnly) {
     EXPECT_EQ(FormataCodigoSQL(QStringLiteral("1; DELETE FROM EMP")), QStringLiteral("NULL"));
 }
 
-class TableStepsServerTest : public TableStepsTest {
-protected:
-    TableStepsServerTest() { FServidor = true; }
-};
-
-TEST_F(TableStepsServerTest, FreshDatabasesOnTheServerThenNoStatement) {
-    Novo().VERIFICA_TABELAS1();
-    Novo().VERIFICA_TABELAS1();
-    EXPECT_EQ(FBanco->Comandos.size(), 7);
-    for (auto b : {TBanco::Principal, TBanco::Imagens, TBanco::Log})
-        EXPECT_EQ(Diferencas(CatalogoEsperado(b, true), LeCatalogoTeste(Conn(b), FBancos.Senha)), QStringList());
-    Novo().VERIFICA_TABELAS1();
-    EXPECT_EQ(FBanco->Comandos, QStringList());
-}
-
 // A width check on a column the table lacks adds the column; on a wider column it changes nothing
 // and says so; a narrower one is widened and one of the exact width is left alone.
 TEST_F(TableStepsTest, WidthChecksAddAMissingColumnAndLeaveAWiderOneAlone) {

@@ -1,5 +1,6 @@
 #include "ChainFixture.h"
 #include "ErpTriggers.h"
+#include "Rtl.Cp1252.h"
 #include <gtest/gtest.h>
 
 using namespace ErpSchema;
@@ -10,19 +11,18 @@ const QStringList TabelasGatilhos{
     "VDP", "PROANAPDC", "CSG", "MVS", "MVSI", "OPE", "MVE", "MVEI", "REP", "PROE", "CRB", "CR", "CPB", "CP", "NFE",
     "MVEV", "MVSV", "TPP", "NFEV", "CFEV", "CFE", "STO", "PROECLI", "NFEI", "PRO", "GRP", "GRPS", "FAB", "CAD",
     "CADCON", "PREI", "PRE", "IBPT", "PROALT", "MVP", "CONV", "VENMETA", "VENMETADIARIA", "VENMETAPRE", "CADMETA",
-    "PRGFID", "MVSTOTVENDA", "TEC", "TECREG"};
+    "PRGFID", "MVSTOTVENDA", "TEC", "TECREG", "SEQ"};
 
 class TriggersTest : public ChainTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (IsSkipped()) return;
-        CriaTabelas(TabelasGatilhos);
-        CriaExcecoes();
-        for (const auto &[t, c] : std::vector<std::pair<QString, QString>>{
-                 {"PROANAPDC", "CONTROLE"}, {"CADCON", "CODIGO"}, {"VENMETA", "CONTROLE"}, {"VENMETADIARIA", "ID"},
-                 {"CADMETA", "CONTROLE"}, {"MVSTOTVENDA", "ID"}, {"PROALT", "CONTROLE"}})
-            Numera(t, c);
+        Modelo(QStringLiteral("gatilhos"), [this] {
+            CriaTabelas(TabelasGatilhos);
+            CriaExcecoes();
+            Numera({"PROANAPDC", "CADCON", "VENMETA", "VENMETADIARIA", "CADMETA", "MVSTOTVENDA", "PROALT"});
+        });
     }
     void Sql(const std::vector<QString> &s) { Exec(TBanco::Principal, s); }
     int Gatilhos() { return Conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0")); }
@@ -124,8 +124,9 @@ TEST_F(TriggersTest, ClosedPeriodsRefuseChangesUnlessReleased) {
             Sql({muda.arg(i)});
             ADD_FAILURE() << "row of closing " << i << " changed";
         } catch (const std::exception &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("ERRO_MSG_ENCERRAMENTO"))
-                        || QString::fromUtf8(e.what()).contains(QStringLiteral("encerramento cont")))
+            // the attachment speaks WIN1252, and so does the text of the exception it raised
+            EXPECT_TRUE(Rtl::FromCp1252(QByteArray(e.what()))
+                            .contains(QStringLiteral("Registro com encerramento contábil. Alterações não permitidas.")))
                 << e.what();
         }
     }

@@ -122,6 +122,55 @@ TEST(DataSetBcdTest, OrderSearchesAndFiltersCompareExactly)
     }
 }
 
+// A key the field's scale cannot hold is in no row; FindNearest puts it between its neighbours.
+TEST(DataSetBcdTest, AKeyBeyondTheFieldsScaleMatchesNoRow)
+{
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("ID"), TFieldType::ftInteger).AddFieldDef(QStringLiteral("V"), TFieldType::ftFMTBcd, 2);
+    ds.CreateDataSet();
+    for (int i = 0; i < 3; ++i) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ID")).SetAsInteger(i);
+        ds.FieldByName(QStringLiteral("V")).SetAsString(QStringLiteral("1,0%1").arg(i));
+        ds.Post();
+    }
+    auto at = [&] { return ds.FieldByName(QStringLiteral("V")).AsString(); };
+    const QVariant inexact[] = {1.005, 1.015, 1.0000001, QStringLiteral("1,005"), QVariant::fromValue(TBcd{1015, 3})};
+    for (const QString &index : {QString(), QStringLiteral("V")}) {
+        SCOPED_TRACE(index.toStdString());
+        ds.SetIndexFieldNames(index);
+        ds.First();
+        for (const QVariant &key : inexact) {
+            EXPECT_FALSE(ds.Locate(QStringLiteral("V"), key)) << key.toString().toStdString();
+            if (!index.isEmpty()) {
+                EXPECT_FALSE(ds.FindKey({key})) << key.toString().toStdString();
+            }
+            EXPECT_EQ(ds.RecNo(), 1);
+        }
+        ASSERT_TRUE(ds.Locate(QStringLiteral("V"), 1.01));
+        EXPECT_EQ(at(), "1,01");
+        ASSERT_TRUE(ds.Locate(QStringLiteral("V"), QStringLiteral("1,020")));
+        EXPECT_EQ(at(), "1,02");
+    }
+    ASSERT_TRUE(ds.FindKey({QVariant::fromValue(TBcd{1010, 3})}));
+    EXPECT_EQ(at(), "1,01");
+    // Between the neighbours, in either direction, and whatever follows in the key.
+    const struct {
+        const char *Index;
+        QVariantList Key;
+        const char *Lands;
+    } nearest[] = {
+        {"V", {1.005}, "1,01"},         {"V", {1.015}, "1,02"},       {"V", {0.995}, "1"},
+        {"V:D", {1.005}, "1"},          {"V:D", {1.015}, "1,01"},     {"V;ID", {1.005, 99}, "1,01"},
+        {"V;ID", {1.015, -1}, "1,02"},  {"V:D;ID", {1.015, 99}, "1,01"},
+    };
+    for (const auto &c : nearest) {
+        ds.SetIndexFieldNames(QString::fromLatin1(c.Index));
+        ds.FindNearest(c.Key);
+        EXPECT_EQ(at(), c.Lands) << c.Index << " " << c.Key.at(0).toString().toStdString();
+    }
+}
+
 TEST(DataSetBcdTest, GridModelShowsEveryDigit)
 {
     TDataSet ds;

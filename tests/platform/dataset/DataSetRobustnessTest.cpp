@@ -13,8 +13,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <set>
 #include <utility>
 
 namespace {
@@ -550,6 +552,63 @@ TEST(DataSetSearch, LocateOnAnIndexFindsWhatAScanFinds)
                 ASSERT_EQ(ds.RecNo(), expected) << index << " " << name.toStdString() << " ci " << ci << " partial " << partial;
             }
         }
+    }
+}
+
+// Posts that move rows among many equal keys, with a clone sorted by another field: after each
+// one both cursors are in order and hold every row once, the poster sits on the posted row and the
+// clone on the row it was on.
+TEST(DataSetClones, PostsAmongEqualKeysKeepEveryCursorInOrder)
+{
+    std::mt19937 rnd(5);
+    QList<QPair<int, QString>> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({static_cast<int>(rnd() % 60), QStringLiteral("n%1").arg(rnd() % 8)});
+    TDataSet ds;
+    MakeRows(ds, rows);
+    ds.SetIndexFieldNames(QStringLiteral("CODIGO"));
+    TDataSet clone;
+    clone.CloneCursor(ds);
+    clone.SetIndexFieldNames(QStringLiteral("NOME:D"));
+    // In order by `key` (a > b when `desc`) and every row once; the cursor is left where it was.
+    auto sound = [](TDataSet &d, const std::function<bool(TDataSet &, TDataSet::TBookmark)> &before) {
+        const TDataSet::TBookmark at = d.GetBookmark();
+        std::set<TDataSet::TBookmark> seen;
+        bool ordered = true;
+        TDataSet::TBookmark prev = 0;
+        for (d.First(); !d.Eof(); d.Next()) {
+            seen.insert(d.GetBookmark());
+            ordered = ordered && (prev == 0 || !before(d, prev));
+            prev = d.GetBookmark();
+        }
+        d.GotoBookmark(at);
+        return ordered && seen.size() == 200 && d.RecordCount() == 200;
+    };
+    // Whether the current row must come before the row `b` (read through a second cursor).
+    TDataSet probe;
+    probe.CloneCursor(ds);
+    auto codeBefore = [&](TDataSet &d, TDataSet::TBookmark b) {
+        probe.GotoBookmark(b);
+        return d.FieldByName(QStringLiteral("CODIGO")).AsInteger() < probe.FieldByName(QStringLiteral("CODIGO")).AsInteger();
+    };
+    auto nameBefore = [&](TDataSet &d, TDataSet::TBookmark b) {
+        probe.GotoBookmark(b);
+        return d.FieldByName(QStringLiteral("NOME")).AsString() > probe.FieldByName(QStringLiteral("NOME")).AsString();
+    };
+    for (int round = 0; round < 300; ++round) {
+        clone.SetRecNo(static_cast<int>(rnd() % 200) + 1);
+        const TDataSet::TBookmark cloneAt = clone.GetBookmark();
+        ds.SetRecNo(static_cast<int>(rnd() % 200) + 1);
+        const TDataSet::TBookmark posted = ds.GetBookmark();
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(static_cast<int>(rnd() % 60));
+        if (rnd() % 2)
+            ds.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("n%1").arg(rnd() % 8));
+        ds.Post();
+        ASSERT_EQ(ds.GetBookmark(), posted) << round;
+        ASSERT_EQ(clone.GetBookmark(), cloneAt) << round;
+        ASSERT_TRUE(sound(ds, codeBefore)) << round;
+        ASSERT_TRUE(sound(clone, nameBefore)) << round;
     }
 }
 

@@ -297,7 +297,7 @@ TEST_F(DataSetTest, EditPostCancelAndInsertPositions)
     EXPECT_EQ(DS.RecNo(), 7);
     EXPECT_EQ(Codes(DS), (QList<int>{3, 10, 1, 4, 2, 5, 11}));
 
-    // Moving away from an edited row posts it, as the original did.
+    // Moving away from an edited row posts it: the edit is kept, not lost.
     DS.First();
     DS.Edit();
     F("GRUPO").SetAsString(QStringLiteral("X"));

@@ -20,6 +20,12 @@ protected:
             // A selectable procedure that writes: it cannot run read-only.
             QStringLiteral("CREATE PROCEDURE ANOTA RETURNS (N INTEGER) AS BEGIN INSERT INTO LOG VALUES (1); "
                            "N = 1; SUSPEND; END"),
+            // One that writes after handing out its first row.
+            QStringLiteral("CREATE PROCEDURE P2 RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; INSERT INTO LOG VALUES (2); "
+                           "X = 2; SUSPEND; X = 3; SUSPEND; END"),
+            // One whose run before the write moves a sequence, which no rollback takes back.
+            QStringLiteral("CREATE PROCEDURE P3 RETURNS (X INTEGER) AS BEGIN X = GEN_ID(SEQ, 1); SUSPEND; "
+                           "INSERT INTO LOG VALUES (3); X = 0; SUSPEND; END"),
         };
     }
 };
@@ -63,6 +69,69 @@ TEST_F(FbReadOnlyTest, ASelectThatWritesRunsAgainReadWrite)
         EXPECT_FALSE(cursor.Next(row));
     }
     EXPECT_EQ(Conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM LOG")).Rows.at(0).at(0).AsInt64(), 3);
+}
+
+// Rows once each and the write kept, whether the rows are held at once or read one by one, also
+// from a procedure joined to a table.
+TEST_F(FbReadOnlyTest, AProcedureThatWritesAfterItsFirstRowGivesEveryRowOnce)
+{
+    auto logRows = [&] { return Conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM LOG")).Rows.at(0).at(0).AsInt64(); };
+    const QString sql = QStringLiteral("SELECT X FROM P2");
+    std::vector<int64_t> got;
+    for (const TFbRow &row : Conn->OpenQuery(sql).Rows)
+        got.push_back(row.at(0).AsInt64());
+    EXPECT_EQ(got, (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(logRows(), 1);
+    for (const QString &text : {sql, QStringLiteral("SELECT P2.X FROM T JOIN P2 ON P2.X >= T.ID")}) {
+        got.clear();
+        {
+            TFbCursor cursor(*Conn, text);
+            TFbRow row;
+            while (cursor.Next(row))
+                got.push_back(row.at(0).AsInt64());
+        }
+        EXPECT_EQ(got, (std::vector<int64_t>{1, 2, 3})) << text.toStdString();
+    }
+    EXPECT_EQ(logRows(), 3);
+    // Run once, not tried read-only first: the sequence moves by one per select.
+    for (int64_t n = 1; n <= 2; ++n) {
+        const TFbResult r = Conn->OpenQuery(QStringLiteral("SELECT X FROM P3"));
+        ASSERT_EQ(r.Rows.size(), 2u);
+        EXPECT_EQ(r.Rows[0].at(0).AsInt64(), n);
+    }
+    // Selects from tables still read in read-only transactions.
+    TFbCursor cursor(*Conn, kReadOnly);
+    TFbRow row;
+    ASSERT_TRUE(cursor.Next(row));
+    EXPECT_EQ(row.at(0).AsInt64(), 1);
+}
+
+// A function that writes from the second row on: a cursor that gave the first row fails rather
+// than give it again; opened read-write it gives every row.
+TEST_F(FbReadOnlyTest, ACursorThatWroteAfterItsFirstRowFailsAndRunsReadWriteWhenAsked)
+{
+    Conn->ExecSQL(QStringLiteral("INSERT INTO T VALUES (2, 'dois')"));
+    Conn->ExecSQL(QStringLiteral("CREATE FUNCTION ANOTA2 (N INTEGER) RETURNS INTEGER AS BEGIN IF (N > 1) THEN "
+                                 "INSERT INTO LOG VALUES (:N); RETURN N; END"));
+    const QString sql = QStringLiteral("SELECT ANOTA2(ID) FROM T ORDER BY ID");
+    {
+        TFbCursor cursor(*Conn, sql);
+        TFbRow row;
+        ASSERT_TRUE(cursor.Next(row));
+        try {
+            cursor.Next(row);
+            FAIL();
+        } catch (const EFbError &e) {
+            EXPECT_TRUE(IsReadOnlyViolation(e)) << e.what();
+        }
+    }
+    std::vector<int64_t> got;
+    TFbCursor cursor(*Conn, sql, {}, true);
+    TFbRow row;
+    while (cursor.Next(row))
+        got.push_back(row.at(0).AsInt64());
+    EXPECT_EQ(got, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(Conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM LOG")).Rows.at(0).at(0).AsInt64(), 1);
 }
 
 TEST_F(FbReadOnlyTest, AProbeRunReadsInOneReadOnlyTransactionAndKeepsItsStatements)

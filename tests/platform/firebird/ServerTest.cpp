@@ -64,8 +64,16 @@ TEST(FbServer, LostConnectionInTheMiddleOfABatch)
             failure.emplace(e);
         }
     });
-    while (!started) QThread::msleep(5);
-    QThread::msleep(300);
+    // The kill lands once the server holds rows of the batch in flight (the 300 committed ones
+    // before it count in the same attachment's totals).
+    const QString emCurso = QStringLiteral(
+        "SELECT COUNT(*) FROM MON$ATTACHMENTS A JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
+        "WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND A.MON$SYSTEM_FLAG = 0 AND R.MON$RECORD_INSERTS > 300");
+    for (int i = 0; i < 3000 && !finished; ++i) {
+        if (started && TestFb::QueryColumn(server.Info().Connection(path), emCurso, server.Info().Password).at(0) != QLatin1String("0"))
+            break;
+        QThread::msleep(10);
+    }
     server.Kill();
     worker.join();
     ASSERT_FALSE(finished) << "the batch ended before the server was killed";

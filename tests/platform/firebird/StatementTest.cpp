@@ -149,6 +149,7 @@ TEST_F(FbStatementTest, ArrayExecutionNamesTheFailingRow)
                 ADD_FAILURE() << row;
             } catch (const EFbError &e) {
                 EXPECT_EQ(e.RowIndex(), row) << e.what();
+                EXPECT_EQ(e.ParamName(), param == 1 ? "V" : "D");
                 EXPECT_EQ(e.SQL(), insert);
             }
             EXPECT_EQ(Column(QStringLiteral("SELECT COUNT(*) FROM T")), std::vector<QString>{QStringLiteral("0")});

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -209,13 +210,15 @@ TEST_F(HttpClientTest, JsonTextBytesAndMultipartBodies)
 
 TEST_F(HttpClientTest, TimeOutIsItsOwnErrorWithTheUrlAndNoLimitWaits)
 {
-    FPeer.Handle("GET", "/lento", [](const HttpRecordedRequest &) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // The reply waits for the test; the gate's own long limit lets it go when no time-out came.
+    std::promise<void> solta;
+    std::shared_future<void> portao = solta.get_future().share();
+    FPeer.Handle("GET", "/lento", [portao](const HttpRecordedRequest &) {
+        portao.wait_for(std::chrono::seconds(30));
         return HttpReply{200, "tarde", "text/plain", {}};
     });
     IRequestPtr r = NovoPedido();
     r->Resource(QStringLiteral("/lento")).Timeout(200);
-    const auto t0 = std::chrono::steady_clock::now();
     try {
         r->Get();
         ADD_FAILURE() << "no time-out";
@@ -223,12 +226,32 @@ TEST_F(HttpClientTest, TimeOutIsItsOwnErrorWithTheUrlAndNoLimitWaits)
         EXPECT_EQ(S(e.Url()), FPeer.BaseUrl() + "/lento");
         EXPECT_TRUE(e.Message().contains(e.Url())) << S(e.Message());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1100));
+    EXPECT_EQ(FPeer.Requests().size(), 1u);  // it had reached the peer, whose reply still waits
     EXPECT_EQ(r->Timeout(), 200);  // the request is unchanged and can go again
 
+    // Without a limit the call waits for a reply held until a call with a limit, sent meanwhile,
+    // has timed out.
+    std::promise<void> soltaSemLimite;
+    std::shared_future<void> portaoSemLimite = soltaSemLimite.get_future().share();
+    FPeer.Handle("GET", "/lento", [portaoSemLimite](const HttpRecordedRequest &) {
+        portaoSemLimite.wait_for(std::chrono::seconds(30));
+        return HttpReply{200, "tarde", "text/plain", {}};
+    });
+    solta.set_value();
+    std::thread outra([&] {
+        for (int i = 0; i < 3000 && FPeer.Requests().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_THROW(r->Get(), EHttpTimeout);
+        soltaSemLimite.set_value();
+    });
     IRequestPtr semLimite = NovoPedido();
     semLimite->Resource(QStringLiteral("/lento")).Timeout(-1);
-    EXPECT_EQ(S(semLimite->Get()->Content()), "tarde");
+    try {
+        EXPECT_EQ(S(semLimite->Get()->Content()), "tarde");
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "the call without a limit failed: " << e.what();
+    }
+    outra.join();
+    EXPECT_EQ(FPeer.Requests().size(), 3u);
     EXPECT_EQ(TRequest::New()->Timeout(), 30000);
 }
 
@@ -280,9 +303,31 @@ TEST_F(HttpClientTest, ConnectionFailureIsItsOwnErrorWithTheUrl)
         ADD_FAILURE() << "connected";
     } catch (const EHttpConnection &e) {
         EXPECT_EQ(e.Url(), url + QStringLiteral("/login"));
-        EXPECT_TRUE(e.Message().contains(url + QStringLiteral("/login"))) << S(e.Message());
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Não foi possível conectar a %1/login: ").arg(url)))
+            << S(e.Message());
     }
     EXPECT_THROW(TRequest::New()->BaseURL(QStringLiteral("ftp://127.0.0.1/x")).Get(), EHttpInvalidRequest);
+}
+
+// A peer that answered and then closed in the middle of the body was reached: the text says the
+// reply broke off, not that no connection was made.
+TEST(HttpCutTest, AReplyCutMidBodySaysSo)
+{
+    StreamPeer peer;
+    StreamReply cortada;
+    cortada.Body = std::string(20000, 'x');
+    cortada.Piece = 1000;
+    cortada.CloseAfter = 2000;
+    peer.Script("/cortada", cortada);
+    const QString url = QString::fromStdString(peer.BaseUrl()) + QStringLiteral("/cortada");
+    try {
+        TRequest::New()->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/cortada")).Get();
+        ADD_FAILURE() << "the cut body arrived";
+    } catch (const EHttpConnection &e) {
+        EXPECT_EQ(e.Url(), url);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("A resposta de %1 foi interrompida: ").arg(url)))
+            << S(e.Message());
+    }
 }
 
 TEST_F(HttpClientTest, ReplyThatIsNotWhatTheCallerExpects)

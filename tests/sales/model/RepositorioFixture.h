@@ -10,6 +10,9 @@
 #include "Tarvondo.Database.h"
 #include "Tarvondo.Entidades.Sessao.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Stock values are scrambled with the session's real scrambler.
@@ -39,16 +42,30 @@ protected:
     void SetUp() override
     {
         FbDatabaseTest::SetUp();
+        // The builder runs once per process; each test gets a copy of the file it made.
+        static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-local-modelo-XXXXXX"));
+        static const QString modelo = [] {
+            const QString arquivo = pasta.filePath(QStringLiteral("modelo.fdb"));
+            TestFb::CreateDatabase(arquivo);
+            auto engine = NovoEngine(arquivo);
+            TForcarAtualizacao forcar;
+            TBancoDeDados(engine.get(), forcar).VerficarBancoDeDados();
+            return arquivo;
+        }();
+        QFile::remove(DbPath());
+        TestFb::CopyDatabase(modelo, DbPath());
+        FEngine = NovoEngine(DbPath());
+        FSessao = std::make_unique<TSessaoRepositoriosTeste>(FEngine);
+        ASSERT_FALSE(FEngine->InTransaction());
+    }
+    static std::shared_ptr<TDbEngineAbstract> NovoEngine(const QString &arquivo)
+    {
         IDbEngineConfigPtr cfg = TDBConfigMemory::New();
         cfg->Driver(TDBDriver::FirebirdEmbedded)
             .User(QStringLiteral("SYSDBA"))
-            .Database(DbPath())
+            .Database(arquivo)
             .CharSet(QStringLiteral("WIN1252"));
-        FEngine = TDBEngineFactory::Create(cfg);
-        FSessao = std::make_unique<TSessaoRepositoriosTeste>(FEngine);
-        TForcarAtualizacao forcar;
-        TBancoDeDados(FEngine.get(), forcar).VerficarBancoDeDados();
-        ASSERT_FALSE(FEngine->InTransaction());
+        return TDBEngineFactory::Create(cfg);
     }
     void TearDown() override
     {

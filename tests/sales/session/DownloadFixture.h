@@ -39,6 +39,7 @@ inline QByteArray Fluxo(const std::vector<std::pair<QString, TFieldType>> &aColu
                     case TFieldType::ftFloat:
                     case TFieldType::ftDate:
                     case TFieldType::ftDateTime: w.SetDouble(c, v.toDouble()); break;
+                    case TFieldType::ftCurrency: w.SetCurrency(c, Currency::FromDouble(v.toDouble())); break;
                     default: w.SetString(c, v.toString()); break;
                     }
             }

@@ -467,3 +467,95 @@ TEST_F(DownloadTest, TheWholeChainFillsAFreshFile)
     }
     EXPECT_EQ(relatos.back().Estagio, TEstagioSincronismo::ConcluidoComSucesso);
 }
+
+namespace {
+
+// TPP rows whose two discount percentages come as the kinds given.
+QByteArray FormasPagamento(TFieldType aAvista, TFieldType aPrazo, const std::vector<std::pair<QVariant, QVariant>> &aPercentuais)
+{
+    std::vector<std::vector<QVariant>> linhas;
+    int codigo = 0;
+    for (const auto &[avista, prazo] : aPercentuais) {
+        ++codigo;
+        linhas.push_back({codigo, QStringLiteral("Forma %1").arg(codigo), avista, prazo, QStringLiteral("N"), 3,
+                          QStringLiteral("ATIVO")});
+    }
+    return Fluxo({{QStringLiteral("CODIGO"), TFieldType::ftInteger},
+                  {QStringLiteral("DESCRICAO"), TFieldType::ftString},
+                  {QStringLiteral("PERCDESCTARVONDOAVISTA"), aAvista},
+                  {QStringLiteral("PERCDESCTARVONDOPRAZO"), aPrazo},
+                  {QStringLiteral("IDDESCONTOAVISTA"), TFieldType::ftString},
+                  {QStringLiteral("QTDEPARCELAS"), TFieldType::ftInteger},
+                  {QStringLiteral("STATUS"), TFieldType::ftString}},
+                 linhas);
+}
+
+}  // namespace
+
+// The percentages of a payment form are stored as the numbers they are, whether the backend sends
+// them as numbers or as texts; with TPP filled, the next run asks only for what changed.
+TEST_F(DownloadTest, PaymentFormsKeepTheirPercentagesAsNumbersOrTexts)
+{
+    struct TCaso {
+        const char *Nome;
+        TFieldType Avista, Prazo;
+        std::vector<std::pair<QVariant, QVariant>> Valores;
+    };
+    const std::vector<TCaso> casos = {
+        {"float and currency", TFieldType::ftFloat, TFieldType::ftCurrency, {{1.5, 1.25}, {12.75, 0.05}}},
+        {"texts", TFieldType::ftString, TFieldType::ftString,
+         {{QStringLiteral("1.5"), QStringLiteral("1.25")}, {QStringLiteral("12.75"), QStringLiteral("0.05")}}},
+    };
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Exec({QStringLiteral("DELETE FROM TPP"), QStringLiteral("DELETE FROM SINCRONISMOS")});
+        FStream.Script("/tarvondo/tiposDePagamento", Resposta(FormasPagamento(c.Avista, c.Prazo, c.Valores)));
+        const size_t antes = CabecalhosEnviados("/tiposDePagamento").size();
+        EXPECT_EQ(Rodar({QStringLiteral("/tiposDePagamento")}), TAtualizacaoBancoLocal::TextoSucesso);
+        EXPECT_EQ(Coluna(QStringLiteral("SELECT CODIGO || '|' || PERCDESCTARVONDOAVISTA || '|' || PERCDESCTARVONDOPRAZO "
+                                        "FROM TPP ORDER BY CODIGO")),
+                  (std::vector<QString>{QStringLiteral("1|1.50|1.25"), QStringLiteral("2|12.75|0.05")}));
+        EXPECT_EQ(Rodar({QStringLiteral("/tiposDePagamento")}), TAtualizacaoBancoLocal::TextoSucesso);
+        const auto enviados = CabecalhosEnviados("/tiposDePagamento");
+        EXPECT_EQ(std::vector<std::string>(enviados.begin() + static_cast<std::ptrdiff_t>(antes), enviados.end()),
+                  (std::vector<std::string>{"30/12/1899 00:00:00", "12/12/2026 10:00:00"}));
+    }
+}
+
+// A value the database refuses fails the step with the table, the row in the reply and the column.
+TEST_F(DownloadTest, ARefusedValueNamesItsTableRowAndColumn)
+{
+    FStream.Script("/tarvondo/tiposDePagamento",
+                   Resposta(FormasPagamento(TFieldType::ftString, TFieldType::ftString,
+                                            {{QStringLiteral("1.5"), QStringLiteral("1")},
+                                             {QStringLiteral("2"), QStringLiteral("1,5")}})));
+    EXPECT_EQ(Rodar({QStringLiteral("/tiposDePagamento")}), TAtualizacaoBancoLocal::TextoErros);
+    const auto log = Sincronismos(QStringLiteral("FormaPagamento"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("|Atualização de formas de pagamento falhou: Tabela FormaPagamento, "
+                                               "linha 2, campo PERCDESCTARVONDOPRAZO: Could not convert value '1,5'")))
+        << S(log[0]);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TPP")), QStringLiteral("0"));
+}
+
+// A column bound as a field's text goes into a text column, one bound as a number into a number
+// column: a number's text carries the decimal comma, which the database does not read.
+TEST_F(DownloadTest, EveryStepBindsTextOnlyToTextColumns)
+{
+    static const QRegularExpression alvo(QStringLiteral(R"(INTO\s+(\w+))"));
+    for (const auto &[tabela, passo] : PassosDownload()) {
+        const QString nome = alvo.match(passo.Sql.join(QLatin1Char(' '))).captured(1);
+        for (const TColunaPasso &c : passo.Colunas) {
+            SCOPED_TRACE(S(nome + QLatin1Char('.') + c.Coluna));
+            // 14 CHAR, 37 VARCHAR, 261 BLOB
+            const QString tipo = Valor(QStringLiteral("SELECT f.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS r "
+                                                      "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+                                                      "WHERE r.RDB$RELATION_NAME = '%1' AND r.RDB$FIELD_NAME = '%2'")
+                                           .arg(nome, c.Coluna));
+            ASSERT_FALSE(tipo.isEmpty());
+            const bool texto = tipo == QLatin1String("14") || tipo == QLatin1String("37") || tipo == QLatin1String("261");
+            const bool comoTexto = c.Tipo == TTipoCampoPasso::Texto || c.Tipo == TTipoCampoPasso::Memo;
+            EXPECT_EQ(comoTexto, texto) << S(tipo);
+        }
+    }
+}

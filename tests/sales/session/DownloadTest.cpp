@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
         StreamReply r = Resposta(bom);
         r.Piece = 8;
         r.CloseAfter = static_cast<size_t>(bom.size()) / 2;
-        casos.push_back({"connection closed mid-reply", r, "falhou: "});
+        casos.push_back({"connection closed mid-reply", r, "falhou: A resposta de "});
     }
     {
         StreamReply r = Resposta(bom);
@@ -288,7 +289,7 @@ TEST_F(DownloadTest, RowsGoInBatchesOfAtMost5000)
 }
 
 // The child of the kill test: a download of the original codes that tells its parent on standard
-// output once a batch is committed, and goes on until it is killed.
+// output once a batch is committed, and then holds still until it is killed.
 TEST(DownloadFilho, RunsWhenAskedTo)
 {
     const QByteArray pasta = qgetenv("TV_DOWNLOAD_FILHO");
@@ -303,6 +304,9 @@ TEST(DownloadFilho, RunsWhenAskedTo)
         if (m.startsWith(QStringLiteral("Salvando código original [")) && ++linhas == TAtualizacaoBancoLocal::TamanhoLote + 1) {
             std::fputs("LOTE GRAVADO\n", stdout);
             std::fflush(stdout);
+            // Reports are delivered here and the download waits for them before its next batch:
+            // it stays mid-table until the parent kills it.
+            for (;;) ::pause();
         }
     });
     t.Atualizar();

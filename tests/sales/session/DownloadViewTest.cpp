@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -66,6 +67,18 @@ TEST_F(DownloadViewTest, AutomaticModeRunsAtFirstShowAndShowsEachTablesOutcome)
     EXPECT_TRUE(form.painelBotaoFechar->isVisibleTo(&form));
     EXPECT_EQ(form.botaoFecharTela->text(), QStringLiteral("Continuar atualização em segundo plano"));
     EXPECT_EQ(form.labelDataUltimaAtualizacao->text(), QString());
+    // A test of the main window finds the controls by their names.
+    const std::pair<const char *, QWidget *> nomes[] = {
+        {"painelIniciarAtualizacao", form.painelIniciarAtualizacao},
+        {"botaoIniciar", form.botaoIniciar},
+        {"CheckBoxForcarAtualizacaoGeralProdutos", form.CheckBoxForcarAtualizacaoGeralProdutos},
+        {"CheckBoxForcarAtualizacaoGeralClientes", form.CheckBoxForcarAtualizacaoGeralClientes},
+        {"labelDataUltimaAtualizacao", form.labelDataUltimaAtualizacao},
+        {"painelBotaoFechar", form.painelBotaoFechar},
+        {"botaoFecharTela", form.botaoFecharTela},
+        {"ScrollBox1", form.ScrollBox1},
+    };
+    for (const auto &[nome, controle] : nomes) EXPECT_EQ(form.findChild<QWidget *>(QLatin1String(nome)), controle) << nome;
 
     form.show();
     EXPECT_EQ(form.labelDataUltimaAtualizacao->text(), QStringLiteral("Última atualização de dados em: Nenhuma atualização"));

@@ -78,6 +78,17 @@ TEST_F(LoginTest, FirstLoginIdentifiesStoresAndRecordsTheAccess)
     EXPECT_NE(Valor(QStringLiteral("SELECT ULT_ACESSO FROM PAR")), QStringLiteral("<null>"));
 }
 
+// With the program's own clock setter, which refuses, a login does not wait on a time server that
+// never answers: the server is not asked at all.
+TEST_F(LoginTest, ALoginAsksNoTimeServerWhenTheClockIsNotSet)
+{
+    FSntp.SetModo(SntpPeer::Modo::Silencio);
+    TTrueTime::Configurar({{Q(FSntp.Host())}, 30000, nullptr});
+    EXPECT_TRUE(Sessao().AcessarApp(Email, Senha, true, nullptr));
+    EXPECT_EQ(FSntp.Pedidos(), 0);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT ULT_ACESSO FROM PAR")), QStringLiteral("<null>"));
+}
+
 TEST_F(LoginTest, ASavedUserIsReadBackWithItsPassword)
 {
     ASSERT_TRUE(Sessao().AcessarApp(Email, Senha, true, nullptr));

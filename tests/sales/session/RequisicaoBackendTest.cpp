@@ -7,6 +7,8 @@
 #include "RawHttpPeer.h"
 #include "Tarvondo.RequisicaoBackend.h"
 
+#include <future>
+
 class RequisicaoBackendTest : public SessaoTest {
 protected:
     void SetUp() override
@@ -192,13 +194,17 @@ TEST_F(RequisicaoBackendTest, OtherStatusesAndTransportFailuresGoToTheCaller)
     EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 0);
     EXPECT_EQ(FBackend.Pedidos("POST", "/tarvondo/pedido").at(0).Body, "L1\r\n*");
 
-    FBackend.Peer().Handle("GET", "/tarvondo/lento", [](const HttpRecordedRequest &) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The reply waits until the caller has given up; the gate's own long limit lets it go otherwise.
+    std::promise<void> solta;
+    std::shared_future<void> portao = solta.get_future().share();
+    FBackend.Peer().Handle("GET", "/tarvondo/lento", [portao](const HttpRecordedRequest &) {
+        portao.wait_for(std::chrono::seconds(30));
         return HttpReply{200, "", "text/plain", {}};
     });
     IRequisicaoBackendPtr lento = TRequisicaoBackend::New(Sessao());
     lento->Request().Resource(QStringLiteral("/lento")).Timeout(100);
     EXPECT_THROW(lento->Get(), EHttpTimeout);
+    solta.set_value();
 }
 
 TEST_F(RequisicaoBackendTest, WrappersWorkFromAWorkerThread)

@@ -234,9 +234,9 @@ TEST(Scrambler, EachUnitXoredWithTheRepeatingKeyUnlessEqual)
     const QString r = Erp::Criptografar(QStringLiteral("aXcd"), chave);
     ASSERT_EQ(r.size(), 4);
     EXPECT_EQ(r[0], QLatin1Char('a'));
-    EXPECT_EQ(r[1].unicode(), u'X' ^ u'b');
+    EXPECT_EQ(r[1], QLatin1Char(':'));  // 'X' 0x58 xor 'b' 0x62 = 0x3A
     EXPECT_EQ(r[2], QLatin1Char('c'));
-    EXPECT_EQ(r[3].unicode(), u'd' ^ u'a');  // one past the key: the key starts again
+    EXPECT_EQ(r[3].unicode(), 0x05);  // one past the key, which starts again: 'd' 0x64 xor 'a' 0x61
     EXPECT_LT(r[3].unicode(), 32);           // control characters may come out
 
     const QStringList textos = {QStringLiteral("s3nha!"), QStringLiteral("12,5"), QStringLiteral("Ação €"),

@@ -69,18 +69,22 @@ TEST_F(SessaoTest, UpdateTimeHandsTheNetworkTimeToTheSetter)
     EXPECT_EQ(LinhasLog(warn, "Hora do dispositivo não sincronizada."), 1);
 }
 
-// The clock used to be set from an unauthenticated UDP answer; by default it is now left alone and
-// the refusal takes the failure path.
-TEST_F(SessaoTest, ByDefaultTheClockIsNeverSet)
+// The clock used to be set from an unauthenticated UDP answer; by default it is now left alone, and
+// since nothing would take the answer no server is asked: one log line says so.
+TEST_F(SessaoTest, ByDefaultTheClockIsNeverSetAndNoServerIsAsked)
 {
     TTrueTimeConfig c = TTrueTime::Configuracao();
     c.AjustarRelogio = nullptr;  // the program's own setter
     TTrueTime::Configurar(c);
     EXPECT_FALSE(TTrueTime::UpdateTime());
-    EXPECT_EQ(FSntp.Pedidos(), 1);  // the time was read
-    EXPECT_EQ(LinhasLog(warn, "Hora do dispositivo não sincronizada."), 1);
-    EXPECT_EQ(LinhasLog(info, "Hora do dispositivo sincronizada com sucesso."), 0);
+    EXPECT_FALSE(TTrueTime::UpdateTime());
+    EXPECT_EQ(FSntp.Pedidos(), 0);
+    EXPECT_EQ(LinhasLog(info, "Hora da rede não consultada: o relógio do dispositivo não é ajustado por este programa."), 1);
+    EXPECT_EQ(LinhasLog(info, "Executando função TTrueTime.UpdateTime"), 0);
+    EXPECT_EQ(LinhasLog(warn, "Hora do dispositivo não sincronizada."), 0);
     EXPECT_FALSE(TTrueTime::RecusarAjuste(1797076800000LL));
+    EXPECT_NE(TTrueTime::GetDateTime(), 0);  // reading the network time still asks
+    EXPECT_EQ(FSntp.Pedidos(), 1);
 }
 
 TEST_F(SessaoTest, SilentForgedOrBrokenAnswersGiveNoTime)

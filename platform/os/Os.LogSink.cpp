@@ -1,0 +1,147 @@
+#include "Os.LogSink.h"
+
+#include <spdlog/details/os.h>
+#include <spdlog/pattern_formatter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace Os {
+
+std::string NomeRotacionado(const std::string &arquivo, uint64_t n)
+{
+    const fs::path p(arquivo);
+    return p.stem().string() + "." + std::to_string(n) + p.extension().string();
+}
+
+namespace {
+
+// Rotated files of that log in the folder, by number.
+std::map<uint64_t, fs::path> Rotacionados(const fs::path &pasta, const std::string &arquivo)
+{
+    std::map<uint64_t, fs::path> r;
+    const fs::path base(arquivo);
+    const std::string prefixo = base.stem().string() + ".";
+    const std::string sufixo = base.extension().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string nome = it->path().filename().string();
+        if (nome.size() <= prefixo.size() + sufixo.size() || nome.compare(0, prefixo.size(), prefixo) != 0 ||
+            nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) != 0)
+            continue;
+        const std::string meio = nome.substr(prefixo.size(), nome.size() - prefixo.size() - sufixo.size());
+        if (meio.empty() || !std::all_of(meio.begin(), meio.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        r.emplace(std::stoull(meio), it->path());
+    }
+    return r;
+}
+
+}  // namespace
+
+template <class Mutex>
+TFolderRotatingSink<Mutex>::TFolderRotatingSink(TLogRotacao config) : FConfig(std::move(config))
+{
+    this->set_formatter(std::make_unique<spdlog::pattern_formatter>("%Y-%m-%d %H:%M:%S.%e [%l] %v"));
+    Abrir();
+}
+
+template <class Mutex>
+bool TFolderRotatingSink<Mutex>::Abrir()
+{
+    try {
+        FArquivo.open(FConfig.Arquivo, false);
+        FTamanho = FArquivo.size();
+        FLimite = FConfig.TamanhoMaximo;
+        FAberto = true;
+    } catch (const spdlog::spdlog_ex &) {
+        FAberto = false;
+        FProximaTentativa = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
+    return FAberto;
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::Gravar(const spdlog::memory_buf_t &linha)
+{
+    if (!FAberto && (std::chrono::steady_clock::now() < FProximaTentativa || !Abrir())) return;
+    try {
+        FArquivo.write(linha);
+        FTamanho += linha.size();
+    } catch (const spdlog::spdlog_ex &) {
+        FArquivo.close();
+        FAberto = false;
+        FProximaTentativa = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::sink_it_(const spdlog::details::log_msg &msg)
+{
+    spdlog::memory_buf_t linha;
+    this->formatter_->format(msg, linha);
+    if (FAberto && FTamanho > 0 && FTamanho + linha.size() > FLimite) Rodar();
+    Gravar(linha);
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::flush_()
+{
+    if (FAberto) FArquivo.flush();
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::Rodar()
+{
+    const fs::path pasta(FConfig.PastaRotacao);
+    const std::string nome = fs::path(FConfig.Arquivo).filename().string();
+    std::error_code ec;
+    FArquivo.close();
+    FAberto = false;
+    fs::create_directories(pasta, ec);
+    auto antigos = Rotacionados(pasta, nome);
+    const uint64_t n = antigos.empty() ? 1 : antigos.rbegin()->first + 1;
+    const fs::path destino = pasta / NomeRotacionado(nome, n);
+    if (!ec) fs::rename(FConfig.Arquivo, destino, ec);
+    if (ec) {
+        // The lines stay in the file, which grows on; the next attempt after another full size.
+        Abrir();
+        FLimite = FTamanho + FConfig.TamanhoMaximo;
+        EscreverErro("Falha ao mover o log para " + destino.string() + ": " + ec.message());
+        return;
+    }
+    antigos.emplace(n, destino);
+    while (static_cast<int>(antigos.size()) > std::max(0, FConfig.ArquivosMantidos)) {
+        fs::remove(antigos.begin()->second, ec);
+        antigos.erase(antigos.begin());
+    }
+    Abrir();
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::EscreverErro(const std::string &mensagem)
+{
+    spdlog::details::log_msg msg("logger", spdlog::level::err, mensagem);
+    spdlog::memory_buf_t linha;
+    this->formatter_->format(msg, linha);
+    Gravar(linha);
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::ErroProprio(const std::string &mensagem)
+{
+    std::lock_guard<Mutex> guard(this->mutex_);
+    EscreverErro(mensagem);
+}
+
+template class TFolderRotatingSink<std::mutex>;
+template class TFolderRotatingSink<spdlog::details::null_mutex>;
+
+}  // namespace Os

@@ -1,0 +1,56 @@
+#pragma once
+// A spdlog file sink that moves a full file into a folder of its own and keeps the newest ones there
+// (spdlog's rotating sink renames beside the file). Lines are never lost to a rotation that fails: the
+// file grows on and the failure is written into it. A file that cannot be opened drops lines and is
+// tried again a second later; nothing here throws to the logger.
+#include <spdlog/details/file_helper.h>
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace Os {
+
+struct TLogRotacao {
+    std::string Arquivo;       // "LoggerAPP.TARVONDO.log"
+    std::string PastaRotacao;  // "RotatedLogs": rotated files go there
+    uint64_t TamanhoMaximo = 5ull * 1024 * 1024;
+    int ArquivosMantidos = 50;
+};
+
+template <class Mutex>
+class TFolderRotatingSink : public spdlog::sinks::base_sink<Mutex> {
+public:
+    explicit TFolderRotatingSink(TLogRotacao config);
+    // Writes a line of the logger's own (an error of the logger) into the same file.
+    void ErroProprio(const std::string &mensagem);
+
+protected:
+    void sink_it_(const spdlog::details::log_msg &msg) override;
+    void flush_() override;
+
+private:
+    bool Abrir();
+    void Gravar(const spdlog::memory_buf_t &linha);
+    void Rodar();
+    void EscreverErro(const std::string &mensagem);
+
+    TLogRotacao FConfig;
+    spdlog::details::file_helper FArquivo;
+    uint64_t FTamanho = 0;
+    uint64_t FLimite = 0;  // rotate when a line would pass it
+    bool FAberto = false;
+    std::chrono::steady_clock::time_point FProximaTentativa{};
+};
+
+using TFolderRotatingSinkMt = TFolderRotatingSink<std::mutex>;
+using TFolderRotatingSinkSt = TFolderRotatingSink<spdlog::details::null_mutex>;
+
+// Name of the n-th rotated file of a log file: "LoggerX.log" -> "LoggerX.<n>.log".
+std::string NomeRotacionado(const std::string &arquivo, uint64_t n);
+
+}  // namespace Os

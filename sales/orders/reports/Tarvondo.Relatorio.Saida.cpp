@@ -1,0 +1,111 @@
+#include "Tarvondo.Relatorio.Saida.h"
+
+#include "Rtl.DateTime.h"
+#include "Rtl.Exception.h"
+#include "Rtl.SysUtils.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace {
+std::mutex GLockImpressora;
+QString GImpressoraSelecionada;
+}  // namespace
+
+QStringList TImpressoraQt::Instaladas() const { return QPrinterInfo::availablePrinterNames(); }
+QString TImpressoraQt::Padrao() const { return QPrinterInfo::defaultPrinterName(); }
+
+void TImpressoraQt::Selecionar(const QString &aNome)
+{
+    std::lock_guard guard(GLockImpressora);
+    GImpressoraSelecionada = aNome;
+}
+
+QString TImpressoraQt::Selecionada() const
+{
+    std::lock_guard guard(GLockImpressora);
+    return GImpressoraSelecionada;
+}
+
+void TImpressoraQt::Imprimir(const QByteArray &aPdf, const QString &aTitulo)
+{
+    // QtPdf loads a file synchronously; a device would load in the background.
+    QTemporaryFile arquivo(QDir::tempPath() + QStringLiteral("/ImpressaoXXXXXX.pdf"));
+    if (!arquivo.open() || arquivo.write(aPdf) != aPdf.size() || !arquivo.flush())
+        throw Exception(QStringLiteral("Não foi possível preparar a impressão: ") + arquivo.errorString());
+    QPdfDocument documento;
+    if (documento.load(arquivo.fileName()) != QPdfDocument::Error::None)
+        throw Exception(QStringLiteral("Não foi possível carregar o PDF para impressão."));
+    QPrinter impressora(QPrinter::HighResolution);
+    const QString nome = Selecionada();
+    if (!nome.isEmpty()) impressora.setPrinterName(nome);
+    impressora.setDocName(aTitulo);
+    impressora.setFullPage(true);
+    QPainter pintor;
+    for (int i = 0; i < documento.pageCount(); ++i) {
+        const QSizeF pt = documento.pagePointSize(i);
+        impressora.setPageOrientation(pt.width() > pt.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        if (i == 0) {
+            if (!pintor.begin(&impressora))
+                throw Exception(QStringLiteral("Não foi possível iniciar a impressão em ") + nome);
+        } else {
+            impressora.newPage();
+        }
+        const QRect area = pintor.viewport();
+        const QImage pagina = documento.render(i, area.size());
+        pintor.drawImage(area, pagina);
+    }
+    if (pintor.isActive()) pintor.end();
+}
+
+void TAbridorDesktop::Abrir(const QUrl &aEndereco) { QDesktopServices::openUrl(aEndereco); }
+
+TArquivosTemporarios::~TArquivosTemporarios()
+{
+    for (const QString &a : FArquivos) QFile::remove(a);
+}
+
+QString TArquivosTemporarios::Gravar(const QByteArray &aConteudo)
+{
+    const QString pasta = QDir(QDir::tempPath()).absolutePath() + QLatin1Char('/');
+    TDateTime momento = Rtl::Now();
+    // A name already taken (two prints in one millisecond) moves on by a millisecond.
+    for (int tentativa = 0; tentativa < 1000; ++tentativa, momento += 1.0 / 86400000.0) {
+        const QString caminho =
+            pasta + QStringLiteral("Report") + Rtl::FormatDateTime(QStringLiteral("yyyymmddhhnnsszzz"), momento) +
+            QStringLiteral(".pdf");
+        QFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (QFile::exists(caminho)) continue;
+            throw Exception(QStringLiteral("Não foi possível criar o arquivo ") + caminho + QStringLiteral(": ") +
+                            f.errorString());
+        }
+        {
+            std::lock_guard guard(FLock);
+            FArquivos.push_back(caminho);
+        }
+        if (f.write(aConteudo) != aConteudo.size() || !f.flush())
+            throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + caminho + QStringLiteral(": ") +
+                            f.errorString());
+        return caminho;
+    }
+    throw Exception(QStringLiteral("Não foi possível criar um arquivo temporário em ") + pasta);
+}
+
+std::shared_ptr<TArquivosTemporarios> TArquivosTemporarios::DoPrograma()
+{
+    static const std::shared_ptr<TArquivosTemporarios> arquivos = std::make_shared<TArquivosTemporarios>();
+    return arquivos;
+}
+
+TSaidaRelatorio TSaidaRelatorio::Padrao()
+{
+    return {std::make_shared<TImpressoraQt>(), std::make_shared<TAbridorDesktop>(), TArquivosTemporarios::DoPrograma()};
+}

@@ -1,0 +1,79 @@
+#include "Tarvondo.Relatorios.Base.h"
+
+#include "Rtl.SysUtils.h"
+#include "Tarvondo.Relatorio.Configuracao.DAOFirebird.h"
+#include "Tarvondo.Relatorio.FPDF.Base.h"
+#include "Tarvondo.Sessao.h"
+
+#include <algorithm>
+#include <cmath>
+
+TRelatorioBase::TRelatorioBase(TDadosSessao &aSessao) : FSessao(aSessao)
+{
+    FRelatorio = TRelatorioFPDF::New(nullptr);
+    FRelatorio->SetPDFController(FSessao.GetPDFController());
+    FConfiguracaoRelatorioDAO = TConfigurcaoRelatorioDAOFirebird::New(FSessao);
+}
+
+TRelatorioBase::~TRelatorioBase() = default;
+
+void TRelatorioBase::SetPDFController(const IPDFControllerPtr &aPDFController)
+{
+    FPDFController = aPDFController;
+    FRelatorio->SetPDFController(aPDFController);
+}
+
+TConfiguracaoRelatorio *TRelatorioBase::CarregarConfiguracaoRelatorio(const QString &aDescricao,
+                                                                      const TConfigPadrao &aPadrao)
+{
+    FConfiguracao.reset();
+    FConfiguracao = FConfiguracaoRelatorioDAO->ObterConfiguracao(aDescricao, aPadrao);
+    return FConfiguracao.get();
+}
+
+IRelatorio &TRelatorioBase::Cel(int aLargura, const QString &aTexto, TQuebra aQuebra, TAlinhamento aAlinhamento,
+                                int aBorda)
+{
+    return FRelatorio->Celula(aLargura, aTexto, IRelatorio::ValorNaoInformado, aQuebra, aAlinhamento, aBorda, false,
+                              IRelatorio::ValorNaoInformado);
+}
+
+IRelatorio &TRelatorioBase::Rotulo(int aLargura, const QString &aTexto, TQuebra aQuebra)
+{
+    return FRelatorio->CelulaComFundo(aLargura, aTexto, IRelatorio::ValorNaoInformado, aQuebra, AlinhaEsquerda, 0, 240,
+                                      IRelatorio::ValorNaoInformado);
+}
+
+IRelatorio &TRelatorioBase::Titulo(const QString &aTexto)
+{
+    R().SetFonte(QStringLiteral("ARIAL")).SetTamanhoFonte(10).Negrito();
+    return R().TextoCentralizado(aTexto, false, {}).LinhaHorizontal().PularLinhas(0);
+}
+
+void TRelatorioBase::CabecalhoProdutos(const TColunaTabela *aColunas, int aQuantidade, double aTamanhoFonte)
+{
+    constexpr int branco = 3, bordaSuperior = 6, bordaInferior = 4;
+    Titulo(QStringLiteral("PRODUTOS"));
+    R().FontePadrao();
+    R().SetTamanhoFonte(aTamanhoFonte).Negrito().SetCorFonte(branco).SetCorFundoRGB(237, 44, 58);
+    for (int linha = 0; linha < 2; ++linha)
+        for (int i = 0; i < aQuantidade; ++i)
+            R().Celula(aColunas[i].Largura, QString::fromUtf8(linha == 0 ? aColunas[i].Linha1 : aColunas[i].Linha2),
+                       IRelatorio::ValorNaoInformado, i == aQuantidade - 1 ? NovaLinha : Direita, AlinhaEsquerda,
+                       linha == 0 ? bordaSuperior : bordaInferior, true, IRelatorio::ValorNaoInformado);
+    R().CorFonteConfigurada().Normal();
+    R().FontePadrao();
+    R().SetCorFundoRGB(0, -1, -1);
+}
+
+QString TRelatorioUtils::ACV(double aValor, int aCasasDecimais, bool aLimpo)
+{
+    static const double potencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+    const int casas = std::clamp(aCasasDecimais, 0, 10);
+    const double s = potencias[casas + 1];
+    const double v = std::trunc(aValor * s) / s;
+    if (aLimpo && v == 0) return {};
+    const QString formato =
+        casas > 0 ? QStringLiteral("#,##0.") + QString(casas, QLatin1Char('0')) : QStringLiteral("#,##0");
+    return Rtl::FormatFloat(formato, v);
+}

@@ -1,0 +1,135 @@
+#include "App.SingleInstance.h"
+
+#include "Os.SystemInfo.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <spdlog/spdlog.h>
+
+TSingleInst::TSingleInst() = default;
+TSingleInst::~TSingleInst() = default;
+
+Os::TInstanceChannel &TSingleInst::Channel()
+{
+    if (!FChannel) {
+        // One instance per user, whoever else shares the runtime folder.
+        QString nome = MainWindowClassName() + QLatin1Char('.') + Os::LoginUserName();
+        nome.replace(QLatin1Char('/'), QLatin1Char('_'));
+        FChannel = std::make_unique<Os::TInstanceChannel>(nome, Folder);
+    }
+    return *FChannel;
+}
+
+QByteArray TSingleInst::BuildBuffer(const QStringList &params)
+{
+    QByteArray b;
+    for (const QString &p : params) b += p.toUtf8() + '\0';
+    return b + '\0';
+}
+
+bool TSingleInst::CanStartApp()
+{
+    return CanStartApp(QCoreApplication::arguments().mid(1));
+}
+
+bool TSingleInst::CanStartApp(const QStringList &params)
+{
+    switch (Channel().Reivindicar(ListenerWaitMs)) {
+    case Os::TInstanceChannel::Dono:
+        return true;
+    case Os::TInstanceChannel::Isolado:
+        spdlog::warn("Instância em execução não respondeu; o programa inicia assim mesmo.");
+        return true;
+    case Os::TInstanceChannel::Conectado:
+        break;
+    }
+    const bool entregue = ActivateRunningInstance(params);
+    Channel().Desconectar();
+    return !entregue;
+}
+
+bool TSingleInst::ActivateRunningInstance(const QStringList &params)
+{
+    const bool ok = params.isEmpty() || HandOverParams(params);
+    if (!ok) return false;
+    // Lets the running one take the focus on Wayland, where only the started process may give it.
+    const auto r = Channel().Enviar({KindRestore, CopyDataIdentifier(), qgetenv("XDG_ACTIVATION_TOKEN")}, AnswerWaitMs);
+    return !params.isEmpty() || r == 1u;
+}
+
+bool TSingleInst::HandOverParams(const QStringList &params)
+{
+    return Channel().Enviar({KindCopyData, CopyDataIdentifier(), BuildBuffer(params)}, AnswerWaitMs) == 1u;
+}
+
+void TSingleInst::CreateParams(QWidget *mainWindow)
+{
+    FMainWindow = mainWindow;
+    if (!Channel().TemTrava()) return;  // a further instance: the first one stays the one found
+    if (!Channel().Ouvir([this](const Os::TInstanceRequest &r) { return Receive(r); }))
+        spdlog::warn("Não foi possível aguardar outras instâncias do programa em {}.",
+                     Channel().ArquivoSocket().toStdString());
+}
+
+void TSingleInst::Release()
+{
+    if (FChannel) FChannel->Liberar();
+}
+
+quint32 TSingleInst::Receive(const Os::TInstanceRequest &request)
+{
+    if (request.Tipo == KindCopyData) return ReceiveParams(request);
+    if (request.Tipo == KindRestore && request.Identificador == CopyDataIdentifier()) {
+        QMetaObject::invokeMethod(this, [this, token = request.Dados] { RestoreMainWindow(token); }, Qt::QueuedConnection);
+        return 1;
+    }
+    return 0;
+}
+
+quint32 TSingleInst::ReceiveParams(const Os::TInstanceRequest &request)
+{
+    if (request.Identificador != CopyDataIdentifier()) return 0;
+    QStringList params;
+    for (const QByteArray &p : request.Dados.split('\0')) {
+        if (p.isEmpty()) break;
+        params << QString::fromUtf8(p);
+    }
+    spdlog::info("Parâmetros recebidos de outra instância do programa: {}", params.size());
+    // Answered before anything is shown: the other process must not wait on a message box.
+    QMetaObject::invokeMethod(this, [this, params] {
+        for (const QString &p : params)
+            if (OnProcessParam) OnProcessParam(p);
+    }, Qt::QueuedConnection);
+    return 1;
+}
+
+void TSingleInst::RestoreMainWindow(const QByteArray &activationToken)
+{
+    QWidget *w = FMainWindow;
+    if (!w) return;
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    if (!w->isVisible()) w->show();
+    if (!activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    w->raise();
+    w->activateWindow();
+}
+
+namespace {
+
+TSingleInstClass &Classe()
+{
+    static TSingleInstClass c;
+    return c;
+}
+
+}  // namespace
+
+TSingleInst &ActiveSingleInst()
+{
+    static std::unique_ptr<TSingleInst> inst = Classe() ? Classe()() : std::make_unique<TSingleInst>();
+    return *inst;
+}
+
+void SetSingleInstClass(TSingleInstClass aClass) { Classe() = std::move(aClass); }

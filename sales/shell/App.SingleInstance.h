@@ -1,0 +1,70 @@
+#pragma once
+// One running instance of the program per user: the first start takes the lock and, once its main
+// window exists, listens; a later start hands its command-line parameters to it, asks it to come to
+// the front and ends. The first answers as soon as it holds the parameters and shows them afterwards,
+// so a later start never waits on a message box.
+#include "Os.InstanceChannel.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+using TSingleInstParamHandler = std::function<void(const QString &Param)>;
+
+class TSingleInst : public QObject {
+    Q_OBJECT
+public:
+    // Request kinds on the channel.
+    static constexpr quint32 KindCopyData = 1;
+    static constexpr quint32 KindRestore = 2;
+
+    TSingleInst();
+    ~TSingleInst() override;
+
+    virtual QString MainWindowClassName() const { return QStringLiteral("SingleInst.MainWdw"); }
+    virtual quint32 CopyDataIdentifier() const { return 0; }
+
+    // True when this process may start: it holds the lock, or the running one did not take the
+    // request. Parameters 1 to n of the command line, or the ones given.
+    bool CanStartApp();
+    bool CanStartApp(const QStringList &params);
+    // The main window takes part when it is created: from then on this instance is found.
+    void CreateParams(QWidget *mainWindow);
+    // Stops listening and releases the lock (the process is ending).
+    void Release();
+    // This process is the one found by later starts (once its main window exists).
+    bool HoldsLock() const { return FChannel && FChannel->TemTrava(); }
+
+    TSingleInstParamHandler OnProcessParam;
+
+    // The lock's folder (empty: the user's runtime folder) and the waits of a later start.
+    QString Folder;
+    int ListenerWaitMs = 3000;
+    int AnswerWaitMs = 5000;
+
+    // "param1" 0 "param2" 0 ... 0, in UTF-8.
+    static QByteArray BuildBuffer(const QStringList &params);
+
+protected:
+    bool ActivateRunningInstance(const QStringList &params);
+    bool HandOverParams(const QStringList &params);
+    quint32 ReceiveParams(const Os::TInstanceRequest &request);
+    virtual void RestoreMainWindow(const QByteArray &activationToken);
+
+private:
+    quint32 Receive(const Os::TInstanceRequest &request);
+    Os::TInstanceChannel &Channel();
+
+    std::unique_ptr<Os::TInstanceChannel> FChannel;
+    QPointer<QWidget> FMainWindow;
+};
+
+using TSingleInstClass = std::function<std::unique_ptr<TSingleInst>()>;
+
+// The process-wide object, made on first use from the registered class (TSingleInst when none).
+TSingleInst &ActiveSingleInst();
+void SetSingleInstClass(TSingleInstClass aClass);

@@ -1,0 +1,10 @@
+#include "Tarvondo.Application.SingleInstance.h"
+
+#include "Ui.Messages.h"
+
+void RegistrarSingleInstTarvondo()
+{
+    SetSingleInstClass([] { return std::make_unique<TTarvondoSingleInst>(); });
+}
+
+void MostrarParametro(const QString &Param) { Ui::ShowMessage(Param); }

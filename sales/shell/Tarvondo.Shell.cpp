@@ -1,1 +1,0 @@
-int tv_shell_anchor = 0;

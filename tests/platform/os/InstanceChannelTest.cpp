@@ -1,0 +1,152 @@
+#include "Os.InstanceChannel.h"
+#include "TempDir.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTest>
+#include <QUuid>
+#include <future>
+#include <thread>
+
+using Os::TInstanceChannel;
+using Os::TInstanceRequest;
+
+namespace {
+
+class InstanceChannelTest : public TempDirTest {
+protected:
+    QString Nome = QStringLiteral("canal-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+};
+
+// Runs f on another thread while this one keeps serving events, as a second process would.
+template <class F>
+auto AoLado(F f)
+{
+    auto futuro = std::async(std::launch::async, std::move(f));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return futuro.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+    return futuro.get();
+}
+
+}  // namespace
+
+TEST_F(InstanceChannelTest, TheHolderAnswersEachRequestInOrder)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    std::vector<TInstanceRequest> recebidos;
+    ASSERT_TRUE(dono.Ouvir([&](const TInstanceRequest &p) { recebidos.push_back(p); return p.Tipo * 10; }));
+
+    const auto respostas = AoLado([&] {
+        TInstanceChannel outro(Nome, TempPath());
+        std::vector<std::optional<quint32>> r;
+        if (outro.Reivindicar(1000) != TInstanceChannel::Conectado) return r;
+        r.push_back(outro.Enviar({1, 7, QByteArray("abc")}, 3000));
+        r.push_back(outro.Enviar({2, 8, QByteArray(100000, 'x')}, 3000));
+        outro.Desconectar();
+        return r;
+    });
+    ASSERT_EQ(respostas.size(), 2u);
+    EXPECT_EQ(respostas[0], 10u);
+    EXPECT_EQ(respostas[1], 20u);
+    ASSERT_EQ(recebidos.size(), 2u);
+    EXPECT_EQ(recebidos[0].Identificador, 7u);
+    EXPECT_EQ(recebidos[0].Dados, QByteArray("abc"));
+    EXPECT_EQ(recebidos[1].Dados.size(), 100000);
+}
+
+TEST_F(InstanceChannelTest, TwoClaimsAtTheSameMomentMakeOneHolder)
+{
+    for (int volta = 0; volta < 20; ++volta) {
+        const QString nome = Nome + QString::number(volta);
+        TInstanceChannel a(nome, TempPath()), b(nome, TempPath());
+        std::promise<void> largada;
+        std::shared_future<void> sinal = largada.get_future().share();
+        auto fa = std::async(std::launch::async, [&] { sinal.wait(); return a.Reivindicar(0); });
+        auto fb = std::async(std::launch::async, [&] { sinal.wait(); return b.Reivindicar(0); });
+        largada.set_value();
+        const auto ra = fa.get(), rb = fb.get();
+        EXPECT_EQ((ra == TInstanceChannel::Dono) + (rb == TInstanceChannel::Dono), 1) << volta;
+        EXPECT_NE(a.TemTrava(), b.TemTrava());
+    }
+}
+
+TEST_F(InstanceChannelTest, AHolderNotListeningIsWaitedForThenLeftAlone)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    EXPECT_EQ(AoLado([&] { return TInstanceChannel(Nome, TempPath()).Reivindicar(300); }), TInstanceChannel::Isolado);
+
+    // It starts listening while the other one is still looking: the other one connects.
+    TInstanceChannel outro(Nome, TempPath());
+    auto futuro = std::async(std::launch::async, [&] {
+        auto r = outro.Reivindicar(10000);
+        outro.Desconectar();
+        return r;
+    });
+    ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &) { return 1u; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return futuro.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 15000));
+    EXPECT_EQ(futuro.get(), TInstanceChannel::Conectado);
+}
+
+TEST_F(InstanceChannelTest, ADeadHoldersLockAndSocketAreTakenOver)
+{
+    // The lock file of a process that has ended, as it left it, and its socket file.
+    QByteArray conteudo;
+    {
+        QLockFile modelo(TempFile(Nome + QStringLiteral(".lock")));
+        ASSERT_TRUE(modelo.tryLock(0));
+        QFile f(modelo.fileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        conteudo = f.readAll();
+        modelo.unlock();
+    }
+    QProcess morto;
+    morto.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
+    ASSERT_TRUE(morto.waitForStarted());
+    const qint64 pid = morto.processId();
+    ASSERT_TRUE(morto.waitForFinished());
+    conteudo = QByteArray::number(pid) + conteudo.mid(conteudo.indexOf('\n'));
+    WriteFile(Nome + QStringLiteral(".lock"), conteudo);
+    WriteFile(Nome + QStringLiteral(".sock"), "left behind");
+
+    TInstanceChannel novo(Nome, TempPath());
+    ASSERT_EQ(novo.Reivindicar(0), TInstanceChannel::Dono);
+    ASSERT_TRUE(novo.Ouvir([](const TInstanceRequest &) { return 5u; }));
+    const auto r = AoLado([&] {
+        TInstanceChannel outro(Nome, TempPath());
+        std::optional<quint32> a;
+        if (outro.Reivindicar(1000) == TInstanceChannel::Conectado) a = outro.Enviar({1, 1, {}}, 3000);
+        outro.Desconectar();
+        return a;
+    });
+    EXPECT_EQ(r, 5u);
+}
+
+TEST_F(InstanceChannelTest, OnlyTheHolderListensAndAnOversizedRequestIsDropped)
+{
+    TInstanceChannel dono(Nome, TempPath()), outro(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    EXPECT_FALSE(outro.Ouvir([](const TInstanceRequest &) { return 1u; }));
+    int chamadas = 0;
+    ASSERT_TRUE(dono.Ouvir([&](const TInstanceRequest &) { ++chamadas; return 1u; }));
+    EXPECT_TRUE(QFile::exists(dono.ArquivoSocket()));
+
+    const auto r = AoLado([&] {
+        QLocalSocket s;
+        s.connectToServer(dono.ArquivoSocket());
+        if (!s.waitForConnected(3000)) return QByteArray("no connection");
+        QByteArray cab(12, 0);
+        cab[8] = 0x7f;  // a payload of about 2 GB announced
+        s.write(cab);
+        s.waitForBytesWritten(3000);
+        s.waitForReadyRead(3000);
+        if (s.state() != QLocalSocket::UnconnectedState) s.waitForDisconnected(3000);
+        return s.readAll();
+    });
+    EXPECT_TRUE(r.isEmpty());
+    EXPECT_EQ(chamadas, 0);
+    dono.Liberar();
+    EXPECT_FALSE(QFile::exists(dono.ArquivoSocket()));
+    EXPECT_EQ(outro.Reivindicar(0), TInstanceChannel::Dono);
+}

@@ -1,0 +1,120 @@
+#include "Os.LogSink.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <spdlog/logger.h>
+
+namespace {
+
+class LogSinkTest : public TempDirTest {
+protected:
+    Os::TLogRotacao Config(uint64_t tamanho = 1000, int mantidos = 50) const
+    {
+        return {TempFile(QStringLiteral("LoggerX.log")).toStdString(), TempFile(QStringLiteral("RotatedLogs")).toStdString(),
+                tamanho, mantidos};
+    }
+    QStringList Rodados() const
+    {
+        return QDir(TempFile(QStringLiteral("RotatedLogs"))).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+std::shared_ptr<spdlog::logger> Logger(std::shared_ptr<Os::TFolderRotatingSinkMt> sink)
+{
+    auto l = std::make_shared<spdlog::logger>("t", sink);
+    l->set_level(spdlog::level::trace);
+    l->flush_on(spdlog::level::trace);
+    return l;
+}
+
+}  // namespace
+
+TEST_F(LogSinkTest, LinesCarryMillisecondsAndTheirLevel)
+{
+    auto log = Logger(std::make_shared<Os::TFolderRotatingSinkMt>(Config()));
+    log->info("primeira");
+    log->warn("segunda");
+    log->error("terceira");
+    const QStringList linhas = QString::fromUtf8(ReadFile(QStringLiteral("LoggerX.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 3);
+    const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\w+)\] (\w+)$)"));
+    const QStringList esperado[] = {{QStringLiteral("info"), QStringLiteral("primeira")},
+                                    {QStringLiteral("warning"), QStringLiteral("segunda")},
+                                    {QStringLiteral("error"), QStringLiteral("terceira")}};
+    for (int i = 0; i < 3; ++i) {
+        const auto m = stamp.match(linhas[i]);
+        ASSERT_TRUE(m.hasMatch()) << linhas[i].toStdString();
+        EXPECT_EQ(m.captured(1), esperado[i][0]);
+        EXPECT_EQ(m.captured(2), esperado[i][1]);
+    }
+}
+
+TEST_F(LogSinkTest, AFullFileMovesIntoTheFolderAndTheNewestFiftyStay)
+{
+    auto log = Logger(std::make_shared<Os::TFolderRotatingSinkMt>(Config(200)));
+    // Each line is about 60 bytes: a rotation every third line or so.
+    for (int i = 0; i < 400; ++i) log->info("linha {:04d} xxxxxxxxxxxxxxxxxxxxxx", i);
+    const QStringList rodados = Rodados();
+    ASSERT_EQ(rodados.size(), 50);
+    EXPECT_LE(QFileInfo(TempFile(QStringLiteral("LoggerX.log"))).size(), 200);
+    qint64 total = QFileInfo(TempFile(QStringLiteral("LoggerX.log"))).size();
+    int maior = 0, menor = 1 << 30;
+    for (const QString &n : rodados) {
+        const auto m = QRegularExpression(QStringLiteral(R"(^LoggerX\.(\d+)\.log$)")).match(n);
+        ASSERT_TRUE(m.hasMatch()) << n.toStdString();
+        maior = std::max(maior, m.captured(1).toInt());
+        menor = std::min(menor, m.captured(1).toInt());
+        const qint64 t = QFileInfo(TempFile(QStringLiteral("RotatedLogs/") + n)).size();
+        EXPECT_LE(t, 200);
+        total += t;
+    }
+    EXPECT_EQ(maior - menor, 49);  // the oldest went
+    EXPECT_TRUE(ReadFile(QStringLiteral("LoggerX.log")).contains("linha 0399"));
+    EXPECT_TRUE(ReadFile(QStringLiteral("RotatedLogs/") + rodados.last()).size() > 0);
+}
+
+TEST_F(LogSinkTest, AnExistingFileGrowsUntilTheLimit)
+{
+    WriteFile(QStringLiteral("LoggerX.log"), QByteArray(150, 'a') + '\n');
+    auto log = Logger(std::make_shared<Os::TFolderRotatingSinkMt>(Config(200)));
+    log->info("cabe");
+    EXPECT_TRUE(Rodados().isEmpty());
+    log->info("esta linha ja nao cabe no arquivo de duzentos bytes");
+    ASSERT_EQ(Rodados(), QStringList{QStringLiteral("LoggerX.1.log")});
+    EXPECT_TRUE(ReadFile(QStringLiteral("RotatedLogs/LoggerX.1.log")).startsWith(QByteArray(150, 'a')));
+    EXPECT_TRUE(ReadFile(QStringLiteral("LoggerX.log")).contains("ja nao cabe"));
+}
+
+TEST_F(LogSinkTest, AnUnwritableFolderLosesLinesButNeverFails)
+{
+    Os::TLogRotacao c = Config();
+    WriteFile(QStringLiteral("arquivo"), "a file where a folder is needed");
+    c.Arquivo = TempFile(QStringLiteral("arquivo/LoggerX.log")).toStdString();
+    auto sink = std::make_shared<Os::TFolderRotatingSinkMt>(c);
+    auto log = Logger(sink);
+    EXPECT_NO_THROW(log->info("perdida"));
+    EXPECT_NO_THROW(sink->ErroProprio("tambem perdida"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(c.Arquivo)));
+}
+
+TEST_F(LogSinkTest, ARotationFolderThatCannotBeMadeKeepsEveryLineInTheFile)
+{
+    WriteFile(QStringLiteral("RotatedLogs"), "a file where the folder should be");
+    auto log = Logger(std::make_shared<Os::TFolderRotatingSinkMt>(Config(100)));
+    for (int i = 0; i < 10; ++i) log->info("linha {} xxxxxxxxxxxxxxxxxxxxxxxxxxxxx", i);
+    const QByteArray tudo = ReadFile(QStringLiteral("LoggerX.log"));
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(tudo.contains(QByteArray("linha ") + QByteArray::number(i) + ' ')) << i;
+    EXPECT_TRUE(tudo.contains("[error] Falha ao mover o log para "));
+}
+
+TEST_F(LogSinkTest, TheLoggersOwnErrorsGoToTheSameFile)
+{
+    auto sink = std::make_shared<Os::TFolderRotatingSinkMt>(Config());
+    auto log = Logger(sink);
+    log->set_error_handler([sink](const std::string &m) { sink->ErroProprio(m); });
+    log->info(fmt::runtime("{} {}"), 1);  // too few arguments: the logger's own error
+    sink->flush();
+    EXPECT_TRUE(ReadFile(QStringLiteral("LoggerX.log")).contains("[error] "));
+}

@@ -1,0 +1,395 @@
+#include "HttpPeer.h"
+#include "Os.Processo.h"
+#include "TempDir.h"
+#include "Tarvondo.AtualizacaoAplicacao.h"
+#include "Tarvondo.ReiniciaApp.h"
+#include "Ui.Messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <openssl/evp.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sstream>
+#include <zip.h>
+
+namespace {
+
+struct TChaves {
+    QByteArray Publica, Privada;
+};
+
+TChaves NovasChaves()
+{
+    EVP_PKEY *pk = nullptr;
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_keygen(ctx, &pk);
+    EVP_PKEY_CTX_free(ctx);
+    TChaves k;
+    size_t n = 32;
+    k.Publica.resize(32);
+    k.Privada.resize(32);
+    EVP_PKEY_get_raw_public_key(pk, reinterpret_cast<unsigned char *>(k.Publica.data()), &n);
+    n = 32;
+    EVP_PKEY_get_raw_private_key(pk, reinterpret_cast<unsigned char *>(k.Privada.data()), &n);
+    EVP_PKEY_free(pk);
+    return k;
+}
+
+QByteArray Assinar(const QByteArray &privada, const QByteArray &mensagem)
+{
+    EVP_PKEY *pk = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                                reinterpret_cast<const unsigned char *>(privada.constData()), 32);
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, pk);
+    QByteArray sig(64, 0);
+    size_t n = 64;
+    EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(sig.data()), &n,
+                   reinterpret_cast<const unsigned char *>(mensagem.constData()), static_cast<size_t>(mensagem.size()));
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(pk);
+    return sig;
+}
+
+// A zip made by libzip in a temporary file.
+QByteArray Zip(const std::vector<std::pair<std::string, QByteArray>> &entradas)
+{
+    QTemporaryDir d;
+    const QByteArray caminho = QFile::encodeName(d.filePath(QStringLiteral("p.zip")));
+    int erro = 0;
+    zip_t *z = zip_open(caminho.constData(), ZIP_CREATE | ZIP_TRUNCATE, &erro);
+    for (const auto &[nome, dados] : entradas) {
+        zip_source_t *s = zip_source_buffer(z, dados.constData(), static_cast<zip_uint64_t>(dados.size()), 0);
+        zip_file_add(z, nome.c_str(), s, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(z);
+    QFile f(d.filePath(QStringLiteral("p.zip")));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+std::string Lista(const std::string &updates) { return R"({"other":1,"updates":)" + updates + "}"; }
+std::string Entrada(const std::string &app, const std::string &stamp)
+{
+    return R"({"application":")" + app + R"(","timeStamp":)" + stamp + "}";
+}
+
+const QByteArray Programa = "#!/bin/sh\necho velho\n";
+const QByteArray ProgramaNovo = "#!/bin/sh\necho novo\n";
+constexpr int64_t Versao = 1700000000;
+
+class AtualizacaoTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        QDir().mkpath(TempFile(QStringLiteral("prog")));
+        WriteFile(QStringLiteral("prog/App.Tarvondo"), Programa);
+        QFile::setPermissions(TempFile(QStringLiteral("prog/App.Tarvondo")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        FLogAnterior = spdlog::default_logger();
+        auto log = std::make_shared<spdlog::logger>("t", std::make_shared<spdlog::sinks::ostream_sink_mt>(FLog));
+        spdlog::set_default_logger(log);
+    }
+    void TearDown() override { spdlog::set_default_logger(FLogAnterior); }
+
+    TAtualizacaoConfig Config()
+    {
+        TAtualizacaoConfig c;
+        c.Host = QString::fromStdString(Peer.BaseUrl());
+        c.Usuario = QStringLiteral("Tarvondo");
+        c.Senha = QStringLiteral("Senha#Secreta9");
+        c.Aplicacao = QStringLiteral("App.Tarvondo");
+        c.Pacote = QStringLiteral("App.Tarvondo.zip");
+        c.ChavePublica = Chaves.Publica.toBase64();
+        c.Versao = Versao;
+        c.PastaPrograma = TempFile(QStringLiteral("prog/"));
+        c.ArquivoPrograma = TempFile(QStringLiteral("prog/App.Tarvondo"));
+        c.Reiniciar = [this](const QString &) { ++Reinicios; return ReiniciarOk; };
+        return c;
+    }
+    // Publishes a list with one entry, a package and its signature over the stamp given.
+    void Publicar(int64_t stamp, const QByteArray &pacote, std::optional<int64_t> stampAssinado = {})
+    {
+        Peer.Script("GET", "/downloads/appsUpdate.json", {{200, Lista("[" + Entrada("App.Tarvondo", std::to_string(stamp)) + "]"), "application/json"}});
+        Peer.Script("GET", "/downloads/App.Tarvondo.zip", {{200, pacote.toStdString(), "application/zip"}});
+        const QByteArray sig = Assinar(Chaves.Privada, TAtualizacaoSistema::MensagemAssinada(
+                                                           QStringLiteral("App.Tarvondo"), stampAssinado.value_or(stamp), pacote));
+        Peer.Script("GET", "/downloads/App.Tarvondo.zip.sig", {{200, sig.toStdString(), "application/octet-stream"}});
+    }
+    // Files an earlier update left.
+    void Anteriores()
+    {
+        QDir().mkpath(TempFile(QStringLiteral("prog/Updates")));
+        WriteFile(QStringLiteral("prog/Updates/App.Tarvondo"), "anterior");
+        WriteFile(QStringLiteral("prog/App.Tarvondo.zip"), "pacote anterior");
+    }
+    void AnterioresIntactos()
+    {
+        EXPECT_EQ(ReadFile(QStringLiteral("prog/Updates/App.Tarvondo")), QByteArray("anterior"));
+        EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo.zip")), QByteArray("pacote anterior"));
+        EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), Programa);
+    }
+    int Pedidos(const std::string &path)
+    {
+        int n = 0;
+        for (const auto &r : Peer.Requests()) n += r.Path == path;
+        return n;
+    }
+
+    HttpPeer Peer;
+    TChaves Chaves = NovasChaves();
+    std::ostringstream FLog;
+    std::shared_ptr<spdlog::logger> FLogAnterior;
+    int Reinicios = 0;
+    bool ReiniciarOk = true;
+};
+
+}  // namespace
+
+TEST_F(AtualizacaoTest, OnlyTheFirstEntryOfTheApplicationWithALaterStampCounts)
+{
+    const QByteArray pacote = Zip({{"App.Tarvondo", ProgramaNovo}});
+    const std::string v = std::to_string(Versao);
+    struct Caso {
+        const char *Nome;
+        std::string Lista;
+        bool Baixa;
+    };
+    const Caso casos[] = {
+        {"equal stamp", Lista("[" + Entrada("App.Tarvondo", v) + "]"), false},
+        {"later stamp", Lista("[" + Entrada("App.Tarvondo", std::to_string(Versao + 1)) + "]"), true},
+        {"earlier stamp", Lista("[" + Entrada("App.Tarvondo", std::to_string(Versao - 1)) + "]"), false},
+        {"two entries: the first counts",
+         Lista("[" + Entrada("App.Tarvondo", std::to_string(Versao - 1)) + "," + Entrada("App.Tarvondo", std::to_string(Versao + 9)) + "]"), false},
+        {"another name first", Lista("[" + Entrada("Outro", "1") + "," + Entrada("App.Tarvondo", std::to_string(Versao + 1)) + "]"), true},
+        {"another case", Lista("[" + Entrada("app.tarvondo", std::to_string(Versao + 1)) + "]"), false},
+        {"windows name", Lista("[" + Entrada("App.Tarvondo.exe", std::to_string(Versao + 1)) + "]"), false},
+        {"empty array", "[]", false},
+        {"no updates", R"({"x":[]})", false},
+        {"timeStamp text", Lista(R"([{"application":"App.Tarvondo","timeStamp":"x"}])"), false},
+        {"timeStamp fraction", Lista(R"([{"application":"App.Tarvondo","timeStamp":1.5}])"), false},
+        {"application number", Lista(R"([{"application":3,"timeStamp":1800000000}])"), false},
+        {"not JSON", "<html>", false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        QDir(TempFile(QStringLiteral("prog/Updates"))).removeRecursively();
+        Peer.ClearRequests();
+        const int64_t publicado = Versao + 1;
+        Publicar(publicado, pacote);
+        Peer.Script("GET", "/downloads/appsUpdate.json", {{200, c.Lista, "application/json"}});
+        EXPECT_EQ(TAtualizacaoSistema::DownloadAtualizacao(Config()), c.Baixa);
+        EXPECT_EQ(QFile::exists(TempFile(QStringLiteral("prog/Updates/App.Tarvondo"))), c.Baixa);
+        EXPECT_EQ(Pedidos("/downloads/App.Tarvondo.zip"), c.Baixa ? 1 : 0);
+    }
+}
+
+TEST_F(AtualizacaoTest, AVerifiedPackageIsExtractedExecutableWithBasicAuthentication)
+{
+    Anteriores();
+    Publicar(Versao + 60, Zip({{"LEIAME.txt", "x"}, {"App.Tarvondo", ProgramaNovo}}));
+    ASSERT_TRUE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/Updates/App.Tarvondo")), ProgramaNovo);
+    EXPECT_TRUE(QFileInfo(TempFile(QStringLiteral("prog/Updates/App.Tarvondo"))).isExecutable());
+    EXPECT_FALSE(QFile::exists(TempFile(QStringLiteral("prog/Updates/LEIAME.txt"))));
+    EXPECT_TRUE(ReadFile(QStringLiteral("prog/App.Tarvondo.zip")).startsWith("PK"));
+    const auto pedidos = Peer.Requests();
+    ASSERT_EQ(pedidos.size(), 3u);
+    const std::string auth = "Basic " + QByteArray("Tarvondo:Senha#Secreta9").toBase64().toStdString();
+    for (const auto &r : pedidos) EXPECT_EQ(r.Header("Authorization"), auth) << r.Path;
+    EXPECT_EQ(FLog.str().find("Senha#Secreta9"), std::string::npos) << FLog.str();
+}
+
+TEST_F(AtualizacaoTest, ARefusedPackageLeavesEarlierFilesAlone)
+{
+    const QByteArray bom = Zip({{"App.Tarvondo", ProgramaNovo}});
+    struct Caso {
+        const char *Nome;
+        std::function<void()> Prepara;
+    };
+    const Caso casos[] = {
+        {"bad signature", [&] {
+             Publicar(Versao + 1, bom);
+             QByteArray sig = Assinar(Chaves.Privada, TAtualizacaoSistema::MensagemAssinada(QStringLiteral("App.Tarvondo"), Versao + 1, bom));
+             sig[5] = static_cast<char>(sig[5] ^ 1);
+             Peer.Script("GET", "/downloads/App.Tarvondo.zip.sig", {{200, sig.toStdString()}});
+         }},
+        {"signed by another key", [&] {
+             Publicar(Versao + 1, bom);
+             const QByteArray sig = Assinar(NovasChaves().Privada, TAtualizacaoSistema::MensagemAssinada(QStringLiteral("App.Tarvondo"), Versao + 1, bom));
+             Peer.Script("GET", "/downloads/App.Tarvondo.zip.sig", {{200, sig.toStdString()}});
+         }},
+        {"older package replayed under a later stamp", [&] { Publicar(Versao + 1, bom, Versao - 100); }},
+        {"no signature", [&] { Publicar(Versao + 1, bom); Peer.Script("GET", "/downloads/App.Tarvondo.zip.sig", {{404, ""}}); }},
+        {"missing entry", [&] { Publicar(Versao + 1, Zip({{"Outro", ProgramaNovo}})); }},
+        {"entry in a folder", [&] { Publicar(Versao + 1, Zip({{"bin/App.Tarvondo", ProgramaNovo}})); }},
+        {"entry ../x", [&] { Publicar(Versao + 1, Zip({{"../x", ProgramaNovo}})); }},
+        {"not a zip", [&] { Publicar(Versao + 1, "isto nao e zip"); }},
+        {"404 on the package", [&] { Publicar(Versao + 1, bom); Peer.Script("GET", "/downloads/App.Tarvondo.zip", {{404, "nao"}}); }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Anteriores();
+        c.Prepara();
+        EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
+        AnterioresIntactos();
+        EXPECT_FALSE(QFile::exists(TempFile(QStringLiteral("x"))));
+        EXPECT_FALSE(QFile::exists(TempFile(QStringLiteral("prog/x"))));
+    }
+    EXPECT_NE(FLog.str().find("assinatura do pacote App.Tarvondo.zip"), std::string::npos);
+    EXPECT_EQ(FLog.str().find("Senha#Secreta9"), std::string::npos);
+}
+
+TEST_F(AtualizacaoTest, NoRequestWithoutHostKeyOrHttps)
+{
+    Publicar(Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
+    TAtualizacaoConfig c = Config();
+    c.Host.clear();
+    EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(c));
+    c = Config();
+    c.Host = QStringLiteral("http://example.org");
+    EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(c));
+    EXPECT_NE(FLog.str().find("servidor http://example.org recusado"), std::string::npos) << FLog.str();
+    c = Config();
+    c.ChavePublica.clear();
+    EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(c));
+    EXPECT_NE(FLog.str().find("nenhuma chave pública"), std::string::npos);
+    EXPECT_TRUE(Peer.Requests().empty());
+}
+
+TEST_F(AtualizacaoTest, AProgramFolderThatCannotBeWrittenDownloadsNothingAndSaysSoOnce)
+{
+    Publicar(Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
+    TAtualizacaoConfig c = Config();
+    c.PastaPrograma = TempFile(QStringLiteral("nao-existe/"));
+    EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(c));
+    EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(c));
+    EXPECT_TRUE(Peer.Requests().empty());
+    const std::string log = FLog.str();
+    const auto primeira = log.find("não pode ser gravada; nada é baixado.");
+    ASSERT_NE(primeira, std::string::npos) << log;
+    EXPECT_EQ(log.find("não pode ser gravada", primeira + 1), std::string::npos);
+    EXPECT_NE(log.find("[info]"), std::string::npos);
+}
+
+TEST_F(AtualizacaoTest, ApplyingPutsTheNewProgramInPlaceAndRestarts)
+{
+    Publicar(Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
+    ASSERT_TRUE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    ASSERT_TRUE(TAtualizacaoSistema::AplicarAtualizacao(Config()));
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), ProgramaNovo);
+    EXPECT_TRUE(QFileInfo(TempFile(QStringLiteral("prog/App.Tarvondo"))).isExecutable());
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo.old")), Programa);
+    EXPECT_EQ(Reinicios, 1);
+    EXPECT_EQ(mensagens->Count(), 0);
+}
+
+TEST_F(AtualizacaoTest, AFailureAtAnyStepLeavesARunnableProgram)
+{
+    Publicar(Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
+    ASSERT_TRUE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
+    for (const char *falho : {"copiar", "renomear antigo", "renomear novo"}) {
+        SCOPED_TRACE(falho);
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        TAtualizacaoConfig c = Config();
+        c.AntesDe = [falho](const char *passo) { return std::string(passo) != falho; };
+        EXPECT_FALSE(TAtualizacaoSistema::AplicarAtualizacao(c));
+        EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), Programa);
+        EXPECT_TRUE(QFileInfo(TempFile(QStringLiteral("prog/App.Tarvondo"))).isExecutable());
+        EXPECT_FALSE(QFile::exists(TempFile(QStringLiteral("prog/App.Tarvondo.novo"))));
+        ASSERT_EQ(mensagens->Count(), 1);
+        EXPECT_TRUE(mensagens->LastText().startsWith(QStringLiteral("Não foi possível aplicar a atualização: ")));
+        EXPECT_EQ(Reinicios, 0);
+    }
+    // A changed file in "Updates" is not the verified one.
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    WriteFile(QStringLiteral("prog/Updates/App.Tarvondo"), "#!/bin/sh\necho trocado\n");
+    EXPECT_FALSE(TAtualizacaoSistema::AplicarAtualizacao(Config()));
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), Programa);
+    EXPECT_EQ(mensagens->LastText(), QStringLiteral("Não foi possível aplicar a atualização: o programa baixado não confere com o pacote verificado."));
+}
+
+TEST_F(AtualizacaoTest, ARestartThatDoesNotStartKeepsTheProgramRunningWithAMessage)
+{
+    Publicar(Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
+    ASSERT_TRUE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    ReiniciarOk = false;
+    EXPECT_FALSE(TAtualizacaoSistema::AplicarAtualizacao(Config()));
+    EXPECT_EQ(mensagens->LastText(), QStringLiteral("Não foi possível aplicar a atualização: o programa não pôde ser reiniciado; feche-o e abra-o de novo."));
+    EXPECT_TRUE(QFileInfo(TempFile(QStringLiteral("prog/App.Tarvondo"))).isExecutable());
+
+    // The script itself cannot be written: nothing ends.
+    bool encerrado = false;
+    EXPECT_FALSE(TReiniciaApp::Executar(TempFile(QStringLiteral("prog/App.Tarvondo")), TempFile(QStringLiteral("nao-existe")), 1,
+                                        [&] { encerrado = true; }));
+    EXPECT_FALSE(encerrado);
+
+    // The script does not start: nothing ends either.
+    struct TRecusa : Os::IProcessRunner {
+        QStringList Pedido;
+        int Executar(const QString &, const QStringList &) override { return -1; }
+        bool IniciarSeparado(const QString &p, const QStringList &a, const QString &) override
+        {
+            Pedido = QStringList{p} + a;
+            return false;
+        }
+    };
+    auto recusa = std::make_shared<TRecusa>();
+    auto anterior = Os::SetProcessRunner(recusa);
+    EXPECT_FALSE(TReiniciaApp::Executar(TempFile(QStringLiteral("prog/App.Tarvondo")), TempFile(QStringLiteral("prog")), 1,
+                                        [&] { encerrado = true; }));
+    Os::SetProcessRunner(anterior);
+    EXPECT_FALSE(encerrado);
+    EXPECT_EQ(recusa->Pedido, (QStringList{QStringLiteral("/bin/sh"), TempFile(QStringLiteral("prog/restart.sh"))}));
+}
+
+TEST(ReiniciaApp, ScriptWaitsForTheOldProcessThenStartsTheProgram)
+{
+    EXPECT_EQ(TReiniciaApp::TextoScript(QStringLiteral("/opt/a b/$x/it's"), QStringLiteral("/opt/a b/$x"), 4321),
+              QStringLiteral("#!/bin/sh\n"
+                             "# Starts the program again once process 4321 has ended (waits at most 30 s).\n"
+                             "n=0\n"
+                             "while [ $n -lt 300 ] && [ -e /proc/4321 ] && ! grep -qs ') Z ' /proc/4321/stat; do\n"
+                             "  sleep 0.1\n"
+                             "  n=$((n + 1))\n"
+                             "done\n"
+                             "cd '/opt/a b/$x' || exit 1\n"
+                             "exec '/opt/a b/$x/it'\\''s'\n"));
+}
+
+TEST_F(AtualizacaoTest, TheProgramComesBackAfterALingeringOldProcessInAFolderWithABlankAndDollar)
+{
+    const QString pasta = TempFile(QStringLiteral("a b/$x"));
+    QDir().mkpath(pasta);
+    QProcess velho;  // the old process, still ending for five seconds
+    velho.start(QStringLiteral("sleep"), {QStringLiteral("5")});
+    ASSERT_TRUE(velho.waitForStarted());
+    const QString marca = pasta + QStringLiteral("/voltou");
+    const QString programa = pasta + QStringLiteral("/App.Tarvondo");
+    {
+        QFile f(programa);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nif [ -e /proc/%1 ] && ! grep -qs ') Z ' /proc/%1/stat; then echo vivo > voltou; else echo fim > voltou; fi\n")
+                    .arg(velho.processId()).toUtf8());
+    }
+    QFile::setPermissions(programa, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    bool encerrado = false;
+    ASSERT_TRUE(TReiniciaApp::Executar(programa, pasta, velho.processId(), [&] { encerrado = true; }));
+    EXPECT_TRUE(encerrado);
+    EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("/restart.sh")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(marca).size() > 0; }, 20000));
+    QFile f(marca);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("fim\n"));
+    velho.waitForFinished();
+}

@@ -1,0 +1,78 @@
+#include "Tarvondo.Log.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <spdlog/spdlog.h>
+
+namespace {
+
+class MainBlockTest : public TempDirTest {
+protected:
+    // The real program, started in the temporary folder with a runtime folder and settings of its own.
+    std::unique_ptr<QProcess> Iniciar(const QStringList &params)
+    {
+        QDir().mkpath(TempFile(QStringLiteral("run")));
+        QFile::setPermissions(TempFile(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir().mkpath(TempFile(QStringLiteral("config/App.Tarvondo")));
+        // Time servers that are not there: nothing leaves this machine.
+        WriteFile(QStringLiteral("config/App.Tarvondo/App.Tarvondo.ini"),
+                  "[Servicos]\nNTP1=127.0.0.1:9\nNTP2=127.0.0.1:9\n");
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempFile(QStringLiteral("run")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), TempFile(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(TempPath());
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"), params);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    QByteArray Log() const { return ReadFile(QStringLiteral("LoggerAPP.TARVONDO.log")); }
+};
+
+}  // namespace
+
+TEST(ProgramLog, NameIsLoggerWithTheUpperCasedApplicationName)
+{
+    EXPECT_EQ(NomeArquivoLog(QStringLiteral("App.Tarvondo")), QStringLiteral("LoggerAPP.TARVONDO.log"));
+}
+
+TEST_F(MainBlockTest, TheLogIsTheDefaultLoggerAndRotatesIntoRotatedLogs)
+{
+    auto anterior = spdlog::default_logger();
+    ConfigurarLogPrograma(QStringLiteral("App.Tarvondo"), TempPath(), 300);
+    for (int i = 0; i < 20; ++i) spdlog::info("linha {} do programa xxxxxxxxxxxxxxxx", i);
+    spdlog::set_default_logger(anterior);
+    EXPECT_TRUE(Log().contains("linha 19 do programa"));
+    const QStringList rodados = QDir(TempFile(QStringLiteral("RotatedLogs"))).entryList(QDir::Files);
+    EXPECT_FALSE(rodados.isEmpty());
+    EXPECT_TRUE(rodados.contains(QStringLiteral("LoggerAPP.TARVONDO.1.log")));
+}
+
+TEST_F(MainBlockTest, ASecondStartHandsItsParametersToTheFirstAndEndsWithoutAWindow)
+{
+    auto primeira = Iniciar({});
+    // Found only once its main window exists: wait until it listens.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !QDir(TempFile(QStringLiteral("run"))).entryList({QStringLiteral("App.Tarvondo.1.*.sock")}, QDir::System).isEmpty() ||
+               primeira->state() == QProcess::NotRunning;
+    }, 20000));
+    ASSERT_EQ(primeira->state(), QProcess::Running);
+
+    auto segunda = Iniciar({QStringLiteral("a"), QStringLiteral("b c")});
+    ASSERT_TRUE(segunda->waitForFinished(20000));
+    EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda->exitCode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains("recebidos de outra instância do programa: 2"); }, 10000))
+        << Log().toStdString();
+    EXPECT_EQ(primeira->state(), QProcess::Running);
+    primeira->terminate();
+    EXPECT_TRUE(primeira->waitForFinished(10000));
+}

@@ -1,0 +1,185 @@
+#include "Tarvondo.Application.SingleInstance.h"
+#include "Os.SystemInfo.h"
+#include "TempDir.h"
+#include "Ui.Messages.h"
+
+#include <QLocalSocket>
+#include <QMainWindow>
+#include <QTest>
+#include <QUuid>
+#include <future>
+
+namespace {
+
+// A guard of its own name in a folder of the test.
+class TGuardaTeste : public TTarvondoSingleInst {
+public:
+    TGuardaTeste(QString nome, QString pasta, quint32 id = 0x54564E31u) : FNome(std::move(nome)), FId(id)
+    {
+        Folder = std::move(pasta);
+        ListenerWaitMs = 300;
+        AnswerWaitMs = 2000;
+    }
+    QString MainWindowClassName() const override { return FNome; }
+    quint32 CopyDataIdentifier() const override { return FId; }
+    int Restauracoes = 0;
+
+protected:
+    void RestoreMainWindow(const QByteArray &token) override
+    {
+        ++Restauracoes;
+        TTarvondoSingleInst::RestoreMainWindow(token);
+    }
+
+private:
+    QString FNome;
+    quint32 FId;
+};
+
+// A message service that keeps each box open until told, as a person who has not read it yet.
+class TCaixaAberta : public Ui::IMessageService {
+public:
+    std::function<bool()> Soltar;
+    std::vector<QString> Textos;
+    std::vector<bool> SoltoComCaixaAberta;
+    Ui::TModalResult Show(const Ui::TMessage &m) override
+    {
+        Textos.push_back(m.Text);
+        SoltoComCaixaAberta.push_back(QTest::qWaitFor(Soltar, 10000));
+        return Ui::mrOk;
+    }
+};
+
+template <class F>
+bool Pronto(const std::future<F> &f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+class SingleInstTest : public TempDirTest {
+protected:
+    QString Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+    // The first instance with its window, listening.
+    std::unique_ptr<TGuardaTeste> Primeira(quint32 id = 0x54564E31u)
+    {
+        auto g = std::make_unique<TGuardaTeste>(Nome, TempPath(), id);
+        EXPECT_TRUE(g->CanStartApp(QStringList{}));
+        g->OnProcessParam = &MostrarParametro;
+        g->CreateParams(&FJanela);
+        return g;
+    }
+    // A later start on another thread, as another process; this thread serves the first meanwhile.
+    bool SegundaPodeIniciar(const QStringList &params, quint32 id = 0x54564E31u)
+    {
+        auto f = std::async(std::launch::async, [&] { return TGuardaTeste(Nome, TempPath(), id).CanStartApp(params); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
+        return f.get();
+    }
+    QMainWindow FJanela;
+};
+
+}  // namespace
+
+TEST_F(SingleInstTest, TheBufferHoldsEachParameterEndedByZeroAndOneMoreZero)
+{
+    EXPECT_EQ(TSingleInst::BuildBuffer({QStringLiteral("a"), QStringLiteral("b c")}), QByteArray("a\0b c\0\0", 7));
+    EXPECT_EQ(TSingleInst::BuildBuffer({QStringLiteral("ação")}), QByteArray("a\xc3\xa7\xc3\xa3o\0\0", 8));
+    EXPECT_EQ(TSingleInst::BuildBuffer({}), QByteArray("\0", 1));
+}
+
+TEST_F(SingleInstTest, ALaterStartHandsOverOrStartsByTable)
+{
+    struct Caso {
+        const char *Nome;
+        QStringList Params;
+        quint32 IdSegunda;
+        bool Inicia;
+        std::vector<QString> Mostrados;
+        int Restauracoes;
+    };
+    const Caso casos[] = {
+        {"no parameters: restore only", {}, 0x54564E31u, false, {}, 1},
+        {"two parameters in order", {QStringLiteral("a"), QStringLiteral("b c")}, 0x54564E31u, false,
+         {QStringLiteral("a"), QStringLiteral("b c")}, 1},
+        {"foreign identifier: refused, nothing shown", {QStringLiteral("a")}, 7u, true, {}, 0},
+        {"foreign identifier without parameters", {}, 7u, true, {}, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        auto primeira = Primeira();
+        FJanela.showMinimized();
+        EXPECT_EQ(SegundaPodeIniciar(c.Params, c.IdSegunda), c.Inicia);
+        (void)QTest::qWaitFor([&] { return primeira->Restauracoes >= c.Restauracoes &&
+                                     mensagens->Count() >= static_cast<int>(c.Mostrados.size()); }, 3000);
+        std::vector<QString> mostrados;
+        for (const auto &m : mensagens->Shown()) mostrados.push_back(m.Text);
+        EXPECT_EQ(mostrados, c.Mostrados);
+        EXPECT_EQ(primeira->Restauracoes, c.Restauracoes);
+        if (c.Restauracoes) {
+            EXPECT_FALSE(FJanela.isMinimized());
+        }
+    }
+}
+
+TEST_F(SingleInstTest, TheAnswerArrivesWhileTheFirstBoxIsStillOpen)
+{
+    auto caixa = std::make_shared<TCaixaAberta>();
+    Ui::TScopedMessageService escopo(caixa);
+    auto primeira = Primeira();
+    auto f = std::async(std::launch::async, [&] {
+        return TGuardaTeste(Nome, TempPath()).CanStartApp({QStringLiteral("a"), QStringLiteral("b c")});
+    });
+    caixa->Soltar = [&] { return Pronto(f); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f) && caixa->Textos.size() == 2; }, 15000));
+    EXPECT_FALSE(f.get());
+    ASSERT_EQ(caixa->SoltoComCaixaAberta.size(), 2u);
+    EXPECT_TRUE(caixa->SoltoComCaixaAberta[0]);
+}
+
+TEST_F(SingleInstTest, ARunningInstanceThatNeverAnswersLetsTheLaterOneStart)
+{
+    // Holds the lock and listens, but takes no request off the socket.
+    Os::TInstanceChannel mudo(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath());
+    ASSERT_EQ(mudo.Reivindicar(0), Os::TInstanceChannel::Dono);
+    ASSERT_TRUE(mudo.Ouvir([](const Os::TInstanceRequest &) {
+        QTest::qWait(1500);  // longer than the later start waits
+        return 1u;
+    }));
+    auto f = std::async(std::launch::async, [&] {
+        TGuardaTeste g(Nome, TempPath());
+        g.AnswerWaitMs = 500;
+        return g.CanStartApp({QStringLiteral("a")});
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
+    EXPECT_TRUE(f.get());
+}
+
+TEST_F(SingleInstTest, NobodyListeningMeansStartingAfterAShortWait)
+{
+    TGuardaTeste primeira(Nome, TempPath());
+    ASSERT_TRUE(primeira.CanStartApp(QStringList{}));  // holds the lock, no window yet
+    EXPECT_TRUE(SegundaPodeIniciar({QStringLiteral("a")}));
+}
+
+TEST_F(SingleInstTest, TwoGuardsRacingMakeOneWinner)
+{
+    for (int volta = 0; volta < 10; ++volta) {
+        Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        TGuardaTeste a(Nome, TempPath()), b(Nome, TempPath());
+        a.ListenerWaitMs = b.ListenerWaitMs = 0;
+        std::promise<void> largada;
+        std::shared_future<void> sinal = largada.get_future().share();
+        auto fa = std::async(std::launch::async, [&] { sinal.wait(); return a.CanStartApp(QStringList{}); });
+        auto fb = std::async(std::launch::async, [&] { sinal.wait(); return b.CanStartApp(QStringList{}); });
+        largada.set_value();
+        fa.get();
+        fb.get();
+        EXPECT_NE(a.HoldsLock(), b.HoldsLock()) << volta;
+        // Only the holder listens once its window exists; a third start finds it.
+        QWidget wa, wb;
+        a.CreateParams(&wa);
+        b.CreateParams(&wb);
+        EXPECT_FALSE(SegundaPodeIniciar({}));
+    }
+}
