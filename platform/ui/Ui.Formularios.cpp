@@ -23,7 +23,7 @@ int NavegaTeclado(QWidget &controle, int tecla, bool fechaNoEsc, bool semSetas)
         // The next control that takes the focus from the keyboard.
         while (proximo && proximo != atual &&
                (!(proximo->focusPolicy() & Qt::TabFocus) || !proximo->isVisible() || !proximo->isEnabled() ||
-                proximo->window() != janela))
+                proximo->window() != janela || atual->isAncestorOf(proximo)))  // an editable combo's own edit
             proximo = frente ? proximo->nextInFocusChain() : proximo->previousInFocusChain();
     }
     if (proximo && proximo != atual)

@@ -1,0 +1,173 @@
+#include "uAutorizacao.h"
+
+#include "Rtl.SysUtils.h"
+#include "UAutSenha.h"
+#include "U_DM.h"
+#include "U_FUNCOES.Gerais.h"
+#include "U_FUNCOES.h"
+#include "u_DmLog.h"
+#include "uServicosUsuario.h"
+#include "uVariaveis.h"
+
+QString TextoTipoAutorizacao(TTipoAutorizacao t)
+{
+    switch (t) {
+    case TTipoAutorizacao::taExlusao:
+        return QStringLiteral("Exclusão");
+    case TTipoAutorizacao::taInclusao:
+        return QStringLiteral("Inclusão");
+    case TTipoAutorizacao::taAlteracao:
+        return QStringLiteral("Alteração");
+    case TTipoAutorizacao::taAtualizacao:
+        return QStringLiteral("Atualização");
+    case TTipoAutorizacao::taBaixa:
+        return QStringLiteral("Baixa");
+    case TTipoAutorizacao::taBloqueio:
+        return QStringLiteral("Bloqueio");
+    case TTipoAutorizacao::taCancelamento:
+        return QStringLiteral("Cancelamento");
+    case TTipoAutorizacao::taLiberacao:
+        return QStringLiteral("Liberação");
+    }
+    return {};
+}
+
+TLogAutorizacao::TLogAutorizacao(QWidget *aOwner) : FCorreio(std::make_shared<TCorreio>(aOwner))
+{
+    FCorreio->PrioridadeEx(TPrioridadeCorreio::tpNormal);
+}
+
+ILogAutorizacaoPtr TLogAutorizacao::New(QWidget *aOwner) { return std::make_shared<TLogAutorizacao>(aOwner); }
+
+ILogAutorizacao &TLogAutorizacao::Operacao(int AValue)
+{
+    FOperacao = AValue;
+    return *this;
+}
+
+void TLogAutorizacao::SetCorreio(std::shared_ptr<TCorreio> AValue)
+{
+    if (AValue)
+        FCorreio = std::move(AValue);
+}
+
+bool TLogAutorizacao::Solicitar(bool ExibirMsg, bool bEsmaecer, bool PedirAutorizacao)
+{
+    if (FGravarLOG && AutorizacaoJaConcedida(*this))
+        return true;
+    if (!PedirAutorizacao)
+        return false;
+    if (UsuarioIsentoAutorizacao(FForm, FOperacao))
+        return true;
+    if (MostraAutSenha(*this, bEsmaecer))
+        return true;
+    if (ExibirMsg)
+        AvisaAutorizacaoNegada();
+    return false;
+}
+
+void AvisaAutorizacaoNegada()
+{
+    Mensagem(QStringLiteral("Autorização não concedida para esta operação"), QStringLiteral("Alerta"),
+             {TBotaoMensagem::bmOK}, QLatin1Char('A'), 0, clBtnFace, true);
+}
+
+bool AutorizacaoJaConcedida(const ILogAutorizacao &a)
+{
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELECT * FROM LOG"));
+    AdicionaComandoSQL(QStringLiteral("WHERE TABELA  = ") + Rtl::QuotedStr(a.GetForm()));
+    AdicionaComandoSQL(QStringLiteral("AND ANTES = ") + Rtl::QuotedStr(a.GetTextoOcorrencia()));
+    if (!TextoEmBranco(a.GetControleOrigem()) && a.GetDataOrigem() == 0) {
+        AdicionaComandoSQL(QStringLiteral("AND CONTROLEORIGEM = ") + FormataNumeroSQL(a.GetControleOrigem()));
+    } else {
+        AdicionaComandoSQL(QStringLiteral("AND DATAOCORRENCIA = ") + FormataDataSQL(Rtl::DateToStr(a.GetDataOrigem())));
+        AdicionaComandoSQL(QStringLiteral("AND HORAOCORRENCIA = ") + Rtl::QuotedStr(a.GetHoraOrigem()));
+    }
+    TdmLog &m = *dmLog();
+    TSQLQuery &log = m.Query(QStringLiteral("LOG"));
+    m.OpenQuery(&log, &m.ClientDataSet(QStringLiteral("LOGCDS")), true, Variaveis().BancoLog, true, -1);
+    return log.Active() && !log.IsEmpty();
+}
+
+bool UsuarioIsentoAutorizacao(const QString &form, int operacao)
+{
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELECT * FROM AUTE"));
+    AdicionaComandoSQL(QStringLiteral("WHERE FORMULARIO  = ") + Rtl::QuotedStr(form));
+    AdicionaComandoSQL(QStringLiteral("AND USRNOME       = ") + Rtl::QuotedStr(Variaveis().NomeUsuario));
+    if (operacao > 0)
+        AdicionaComandoSQL(QStringLiteral("AND OPECODIGO     = ") + FormataNumeroSQL(QString::number(operacao)));
+    TF_DM &dm = *F_DM();
+    dm.OpenQuery(&dm.TMP(), &dm.TMPCDS(), true, QString(), true, -1);
+    return dm.TMP().Active() && !dm.TMP().IsEmpty();
+}
+
+void GravaLogAutorizacao(ILogAutorizacao &a, const QString &autorizador, const QString &justificativa)
+{
+    const TVariaveis &v = Variaveis();
+    LimpaComandoSQL();
+    for (const char *l : {"INSERT INTO LOG(", "EMPCODIGO,", "TABELA,", "USRNOME,", "USRNOMEAUT,", "TERMINAL,",
+                          "DATAOCORRENCIA,", "HORAOCORRENCIA,", "TIPOOCORRENCIA,", "TEXTOLOG,", "OBSERVACAO,",
+                          "CONTROLEORIGEM"})
+        AdicionaComandoSQL(QString::fromLatin1(l));
+    if (a.GetGravarLOG()) {
+        AdicionaComandoSQL(QStringLiteral(",ANTES"));
+        AdicionaComandoSQL(QStringLiteral(",DEPOIS"));
+    }
+    AdicionaComandoSQL(QStringLiteral(")"));
+    AdicionaComandoSQL(QStringLiteral("VALUES("));
+    AdicionaComandoSQL(FormataNumeroSQL(v.CodigoEmpresa) + QStringLiteral(","));
+    AdicionaComandoSQL(Rtl::QuotedStr(a.GetForm()) + QStringLiteral(", "));
+    AdicionaComandoSQL(Rtl::QuotedStr(v.NomeUsuario) + QStringLiteral(", "));
+    AdicionaComandoSQL(Rtl::QuotedStr(autorizador) + QStringLiteral(", "));
+    AdicionaComandoSQL(Rtl::QuotedStr(v.Terminal) + QStringLiteral(", "));
+    const TDateTime data = a.GetDataOrigem() > 0 ? a.GetDataOrigem() : Rtl::Date();
+    AdicionaComandoSQL(FormataDataSQL(Rtl::DateToStr(data)) + QStringLiteral(", "));
+    const QString hora = !TextoEmBranco(a.GetHoraOrigem())
+                             ? a.GetHoraOrigem()
+                             : Rtl::FormatDateTime(Rtl::BrazilianFormat().LongTimeFormat, Rtl::Now());
+    AdicionaComandoSQL(Rtl::QuotedStr(hora) + QStringLiteral(", "));
+    AdicionaComandoSQL(Rtl::QuotedStr(a.GetTipoAutorizacaoStr()) + QStringLiteral(", "));
+    AdicionaComandoSQL(Rtl::QuotedStr(a.GetTextoAutorizacao()) + QStringLiteral(", "));
+    AdicionaComandoSQL(Rtl::QuotedStr(justificativa) + QStringLiteral(","));
+    AdicionaComandoSQL(FormataNumeroSQL(a.GetControleOrigem()));
+    if (a.GetGravarLOG()) {
+        AdicionaComandoSQL(QStringLiteral(",") + Rtl::QuotedStr(a.GetTextoOcorrencia()));
+        AdicionaComandoSQL(QStringLiteral(",") + Rtl::QuotedStr(QStringLiteral(" ")));
+    }
+    AdicionaComandoSQL(QStringLiteral(")"));
+
+    // The grant and its alert stand or fall together: a logged grant whose alert failed would be
+    // honoured by later requests while the user is told it was refused.
+    TdmLog &m = *dmLog();
+    const QString banco = v.BancoLog;
+    TDBXTransactionPtr transacao;
+    TCorreio &correio = a.GetCorreio();
+    const QString titulo = correio.TituloEx();
+    if (!m.TransacaoAtiva(banco))
+        transacao = m.IniciaTransacao(banco, 0);
+    try {
+        m.ExecQuery(m.Query(QStringLiteral("LOG")), banco, true);
+
+        if (!Rtl::Trim(correio.ParaUsrNomeEx() + correio.ParaUsrGrupoEx()).isEmpty()) {
+            const QString inicio = correio.Observacao2Ex() && correio.CountLinhasObs2() > 0 ? QString()
+                                                                                          : a.GetTextoOcorrencia();
+            const QString crlf = QStringLiteral("\r\n");
+            const QString corpo = inicio + crlf + crlf + QStringLiteral("Solicitado por: ") + v.NomeUsuario + crlf + crlf +
+                                  QStringLiteral("Autorizado por: ") +
+                                  (autorizador.isEmpty() ? v.NomeUsuario : autorizador) + crlf + crlf +
+                                  QStringLiteral("Justificativa : ") + justificativa;
+            correio.TituloEx(QStringLiteral("Alerta de autorização: ") + a.GetTipoAutorizacaoStr() + QStringLiteral(" ") +
+                             titulo);
+            correio.AddLinha(corpo).Enviar(true, false);
+        }
+        if (transacao)
+            m.CommitTransacao(transacao, banco);
+    } catch (...) {
+        if (transacao)
+            m.RollbackTransacao(transacao, banco);
+        correio.TituloEx(titulo);  // a second try gets the same title
+        throw;
+    }
+}
