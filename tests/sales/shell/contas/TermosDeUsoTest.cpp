@@ -3,9 +3,15 @@
 #include "../../session/SessaoFixture.h"
 
 #include "Tarvondo.ValidacaoTermoDeUso.h"
+#include "UTermoUso.h"
+#include "Ui.Messages.h"
+#include "UiTest.h"
 
 #include <QCryptographicHash>
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QStandardPaths>
 #include <optional>
 
@@ -169,4 +175,94 @@ TEST_F(TermosDeUsoTest, ALowerCasePublishedDigestAsksOnlyOnce)
     EXPECT_EQ(Copia(), Documento);
     EXPECT_EQ(Aceitou(), QStringLiteral("SIM"));
     EXPECT_EQ(FBackend.Contar("GET", "/tarvondo/termosDeUso"), 1);
+}
+
+class TermoUsoViewTest : public TermosDeUsoTest {
+protected:
+    void SetUp() override
+    {
+        TermosDeUsoTest::SetUp();
+        FMensagens = std::make_shared<Ui::TScriptedMessageService>();
+        FServico = std::make_unique<Ui::TScopedMessageService>(FMensagens);
+    }
+    void TearDown() override
+    {
+        FServico.reset();
+        TermosDeUsoTest::TearDown();
+    }
+    template <class W>
+    static W *Filho(QWidget &f, const char *nome)
+    {
+        return f.findChild<W *>(QString::fromLatin1(nome));
+    }
+    std::shared_ptr<Ui::TScriptedMessageService> FMensagens;
+    std::unique_ptr<Ui::TScopedMessageService> FServico;
+};
+
+TEST_F(TermoUsoViewTest, AMissingCopyIsDownloadedAndOnlyARecordedAcceptanceCloses)
+{
+    FBackend.Peer().Script("GET", "/tarvondo/termosDeUso", {{200, Documento, "application/rtf"}});
+    FBackend.Peer().Script("POST", "/tarvondo/aceitarTermoDeUso/" + Md5(Documento),
+                           {{409, "Termo expirado", "text/plain"}, {200, "", "text/plain"}});
+    SetAceitou("NAO");
+    TFormTermoUso form(nullptr, true, Sessao());
+    TestUi::TModalScript script;
+    script.On<TFormTermoUso>([&](TFormTermoUso &f) {
+        EXPECT_TRUE(Filho<QWidget>(f, "painelAceitarTermo")->isVisible());
+        EXPECT_TRUE(Filho<QTextEdit>(f, "TermoUso")->toPlainText().startsWith(QStringLiteral("Termo de Uso")));
+        auto *caixa = Filho<QCheckBox>(f, "CheckBoxTermoUso");
+        auto *aceitar = Filho<QPushButton>(f, "BotaoAceitar");
+        EXPECT_FALSE(aceitar->isEnabled());
+        caixa->click();
+        EXPECT_TRUE(aceitar->isEnabled());
+        caixa->click();
+        EXPECT_FALSE(aceitar->isEnabled());
+        caixa->click();
+        aceitar->click();
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_EQ(FMensagens->Count(), 1);
+        EXPECT_EQ(FMensagens->LastText(), QStringLiteral("O aceite do termo de uso não foi registrado: Termo expirado"));
+        EXPECT_EQ(Aceitou(), QStringLiteral("NAO"));
+        aceitar->click();
+    });
+    EXPECT_EQ(Ui::ShowModal(form), Ui::mrOk);
+    EXPECT_EQ(Aceitou(), QStringLiteral("SIM"));
+    EXPECT_EQ(Copia(), Documento);
+}
+
+TEST_F(TermoUsoViewTest, TermsNeverShownCannotBeAccepted)
+{
+    FBackend.Peer().Script("GET", "/tarvondo/termosDeUso", {{503, "fora do ar", "text/plain"}});
+    TFormTermoUso form(nullptr, true, Sessao());
+    TestUi::TModalScript script;
+    script.On<TFormTermoUso>([&](TFormTermoUso &f) {
+        EXPECT_TRUE(Filho<QTextEdit>(f, "TermoUso")->toPlainText().isEmpty());
+        Filho<QCheckBox>(f, "CheckBoxTermoUso")->click();
+        EXPECT_FALSE(Filho<QPushButton>(f, "BotaoAceitar")->isEnabled());
+        Filho<QPushButton>(f, "BotaoCancelar")->click();
+    });
+    EXPECT_EQ(Ui::ShowModal(form), Ui::mrCancel);
+    // The missing file is reported once control is back in the event loop.
+    EXPECT_TRUE(TestUi::WaitFor([&] { return FMensagens->Count() == 1; }));
+    EXPECT_TRUE(FMensagens->LastText().contains(QStringLiteral("TERMOS DE USO TARVONDO.rtf")));
+    for (const HttpRecordedRequest &r : FBackend.Peer().Requests())
+        EXPECT_EQ(r.Path.find("/tarvondo/aceitarTermoDeUso"), std::string::npos);
+}
+
+TEST_F(TermoUsoViewTest, TheSettingsViewShowsTheTermsAndChangesNothing)
+{
+    Gravar(TValidacaoTermosDeUso::ArquivoTermo(), Documento);
+    SetAceitou("NAO");
+    TFormTermoUso form(nullptr, false, Sessao());
+    TestUi::TModalScript script;
+    script.On<TFormTermoUso>([&](TFormTermoUso &f) {
+        EXPECT_FALSE(Filho<QWidget>(f, "painelAceitarTermo")->isVisible());
+        EXPECT_TRUE(Filho<QTextEdit>(f, "TermoUso")->toPlainText().startsWith(QStringLiteral("Termo de Uso")));
+        f.close();
+    });
+    EXPECT_NE(Ui::ShowModal(form), Ui::mrOk);
+    EXPECT_EQ(Aceitou(), QStringLiteral("NAO"));
+    EXPECT_EQ(Copia(), Documento);
+    EXPECT_EQ(FBackend.Contar("GET", "/tarvondo/termosDeUso"), 0);
+    EXPECT_EQ(FMensagens->Count(), 0);
 }
