@@ -2,6 +2,7 @@
 // A session on a fresh local file with one customer, a seller logged in (code 5) known to the loopback
 // backend, and returns made through the repository.
 #include "../session/SessaoFixture.h"
+#include "ApoioPedidos.h"
 #include "Tarvondo.Devolucao.DAO.h"
 #include "Tarvondo.Entidates.DAOs.h"
 
@@ -9,16 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-// The message of the failure f raises, "<nenhuma>" when it raises none.
-inline std::string MensagemDe(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message().toStdString();
-    }
-    return "<nenhuma>";
-}
 
 class DevolucaoTest : public SessaoTest {
 protected:

@@ -70,7 +70,7 @@ TEST_F(EnvioDaDevolucaoTest, ASentReturnNeverReachesTheNetwork)
     std::unique_ptr<TDevolucao> d = NovaGravada();
     Linha(*d, 10, 2);
     d->SetDataEnvio(Rtl::EncodeDate(2026, 12, 1));
-    EXPECT_EQ(MensagemDe([&] { TEnvioDaDevolucao(Sessao()).Enviar(*d); }), "Devolução já enviada anteriormente.");
+    EXPECT_EQ(Mensagem([&] { TEnvioDaDevolucao(Sessao()).Enviar(*d); }), "Devolução já enviada anteriormente.");
     EXPECT_EQ(Envios(), 0);
 }
 
@@ -230,7 +230,7 @@ TEST_F(EnvioDaDevolucaoTest, RepliesAreReadStrictly)
         Linha(*d, 20, 1);
         Responder({Json(c.Corpo)});
         bool aceita = false;
-        EXPECT_EQ(MensagemDe([&] { aceita = TEnvioDaDevolucao(Sessao()).Enviar(*d); }), c.Erro.empty() ? "<nenhuma>" : c.Erro)
+        EXPECT_EQ(Mensagem([&] { aceita = TEnvioDaDevolucao(Sessao()).Enviar(*d); }), c.Erro.empty() ? "<nenhuma>" : c.Erro)
             << c.Nome;
         EXPECT_EQ(Envios(), 1) << c.Nome;
         if (c.Erro.empty()) {

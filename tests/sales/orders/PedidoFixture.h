@@ -2,6 +2,7 @@
 // A session on a fresh local file with two customers, four products and two payment forms, a seller
 // logged in (code 5) and a clock fixed at 12/12/2026 10:00; orders are made through the repository.
 #include "../session/SessaoFixture.h"
+#include "ApoioPedidos.h"
 #include "Rtl.Cp1252.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Relogio.h"
@@ -11,16 +12,6 @@
 #include <string>
 
 
-// The message of the failure f raises, "<nenhuma>" when it raises none.
-inline std::string Mensagem(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message().toStdString();
-    }
-    return "<nenhuma>";
-}
 
 // The synchronous answer of an import, every key present.
 inline nlohmann::json RespostaImportado(int mvscontrole = 901)

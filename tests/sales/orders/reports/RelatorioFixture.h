@@ -3,6 +3,7 @@
 // a viewer that records what it is told, printers that write the PDF into the test folder, and an
 // opener that records the address.
 #include "../../session/SessaoFixture.h"
+#include "../ApoioPedidos.h"
 #include "PdfLeitura.h"
 #include "Tarvondo.Relatorio.FPDF.Base.h"
 #include "Tarvondo.Relatorios.Base.h"
@@ -11,25 +12,6 @@
 #include <QObject>
 #include <QUrl>
 #include <functional>
-
-class TVisorGravador : public IPDFController {
-public:
-    void CarregarPDF(const QByteArray &aPDF, const QString &aSenha) override
-    {
-        Chamadas << QStringLiteral("CarregarPDF");
-        PDF = aPDF;
-        Senha = aSenha;
-    }
-    void SetAllowPrintFromPreview(bool a) override { Chamadas << QStringLiteral("Print=%1").arg(a); }
-    void SetAllowSaveFromPreview(bool a) override { Chamadas << QStringLiteral("Save=%1").arg(a); }
-    void SetAllowSendFromPreview(bool a) override { Chamadas << QStringLiteral("Send=%1").arg(a); }
-    void SetAllowShareFromPreview(bool a) override { Chamadas << QStringLiteral("Share=%1").arg(a); }
-    void Exibir() override { Chamadas << QStringLiteral("Exibir"); }
-
-    QStringList Chamadas;
-    QByteArray PDF;
-    QString Senha;
-};
 
 class TImpressoraArquivo : public IImpressoraRelatorio {
 public:

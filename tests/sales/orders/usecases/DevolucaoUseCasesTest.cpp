@@ -4,21 +4,6 @@
 #include "PdfLeitura.h"
 #include "Tarvondo.Devolucao.UseCases.h"
 
-namespace {
-
-class TVisorDevolucao : public IPDFController {
-public:
-    void CarregarPDF(const QByteArray &aPDF, const QString &) override { PDF = aPDF; }
-    void SetAllowPrintFromPreview(bool) override {}
-    void SetAllowSaveFromPreview(bool) override {}
-    void SetAllowSendFromPreview(bool) override {}
-    void SetAllowShareFromPreview(bool) override {}
-    void Exibir() override { ++Exibicoes; }
-    QByteArray PDF;
-    int Exibicoes = 0;
-};
-
-}  // namespace
 
 class DevolucaoUseCasesTest : public DevolucaoTest {
 protected:
@@ -64,7 +49,7 @@ TEST_F(DevolucaoUseCasesTest, EveryFailureOfANewReturnIsWrapped)
         Sessao().Usuario().SetCodigoVendedor(c.Vendedor);
         TNovaDevolucaoDTO dto = Dto();
         if (c.SemCliente) dto.Cliente.reset();
-        EXPECT_EQ(MensagemDe([&] { UseCases()->NovaDevolucao(std::move(dto)); }),
+        EXPECT_EQ(Mensagem([&] { UseCases()->NovaDevolucao(std::move(dto)); }),
                   std::string("Não foi possível gerar uma nova devolução.\r\n") + c.Causa)
             << c.Nome;
     }
@@ -86,7 +71,7 @@ TEST_F(DevolucaoUseCasesTest, AMissingReturnIsNamedWithEachOperationsWording)
         {"save", [&](IDevolucaoUseCases &u) { u.SalvarDevolucao(fantasma); }, "Devolução nº 999 não encontrada."},
         {"delete", [](IDevolucaoUseCases &u) { u.ExcluirDevolucao(999); }, "Devolução nº 999 não encontrada."},
     };
-    for (const auto &c : casos) EXPECT_EQ(MensagemDe([&] { c.Operacao(*UseCases()); }), c.Mensagem) << c.Nome;
+    for (const auto &c : casos) EXPECT_EQ(Mensagem([&] { c.Operacao(*UseCases()); }), c.Mensagem) << c.Nome;
 }
 
 TEST_F(DevolucaoUseCasesTest, SendingStoresTheDatesAndEveryAnsweredDetail)
@@ -121,7 +106,7 @@ TEST_F(DevolucaoUseCasesTest, ASentReturnCanOnlyBeLoadedAndPrinted)
         {"delete", [&](IDevolucaoUseCases &u) { u.ExcluirDevolucao(n); }, "Devolução nº " + num + " já transmitido. Exclusão não permitida."},
         {"send", [&](IDevolucaoUseCases &u) { u.EnviarDevolucao(*d); }, "Devolução já enviada anteriormente."},
     };
-    for (const auto &c : casos) EXPECT_EQ(MensagemDe([&] { c.Operacao(*UseCases()); }), c.Mensagem) << c.Nome;
+    for (const auto &c : casos) EXPECT_EQ(Mensagem([&] { c.Operacao(*UseCases()); }), c.Mensagem) << c.Nome;
     EXPECT_EQ(Envios(), 1);
     EXPECT_EQ(Linhas(QStringLiteral("CSD")), 1);
     EXPECT_EQ(Linhas(QStringLiteral("CSDI")), 2);
@@ -135,7 +120,7 @@ TEST_F(DevolucaoUseCasesTest, ASendingThatRaisesLeavesWhatTheFirstStoreLeft)
     TItemDevolucao &linha = Linha(*d, 10, 2);
     linha.SetQtde(7);
     Responder({Json(nlohmann::json::object())});
-    EXPECT_EQ(MensagemDe([&] { UseCases()->EnviarDevolucao(*d); }),
+    EXPECT_EQ(Mensagem([&] { UseCases()->EnviarDevolucao(*d); }),
               "Não foi possível enviar a devolução. Resposta inesperada de /rma/autorizacao: o membro \"itensAutorizacao\" está ausente");
     std::unique_ptr<TDevolucao> gravada = UseCases()->ObterDevolucaoParaEnvio(d->Controle());
     EXPECT_EQ(gravada->DataEnvio(), 0);
@@ -205,7 +190,7 @@ TEST_F(DevolucaoUseCasesTest, ARefusedLineKeepsTheCountAndStaysWithTheCaller)
     nova->SetProCodigoFab(QStringLiteral("F-20"));
     nova->SetUnidade(QStringLiteral("PC"));
     nova->SetQtde(1);
-    EXPECT_NE(MensagemDe([&] { UseCases()->AdicionarItemDevolucao(*d, nova); }).find("linha recusada"), std::string::npos);
+    EXPECT_NE(Mensagem([&] { UseCases()->AdicionarItemDevolucao(*d, nova); }).find("linha recusada"), std::string::npos);
     ASSERT_TRUE(nova);
     EXPECT_EQ(nova->ProCodigo(), 20);
     EXPECT_EQ(d->Itens().size(), 1u);
@@ -218,10 +203,10 @@ TEST_F(DevolucaoUseCasesTest, SentAndUnsentReturnsPrintAlike)
     Linha(*naoEnviada, 30, 1);
     std::unique_ptr<TDevolucao> enviada = EnviadaGravada();
     for (const TDevolucao *d : {naoEnviada.get(), enviada.get()}) {
-        auto visor = std::make_shared<TVisorDevolucao>();
+        auto visor = std::make_shared<TVisorGravador>();
         Sessao().SetPDFController(visor);
         UseCases()->ImprimirDevolucao(d->Controle());
-        EXPECT_EQ(visor->Exibicoes, 1) << d->Controle();
+        EXPECT_EQ(visor->Exibicoes(), 1) << d->Controle();
         EXPECT_TRUE(visor->PDF.startsWith("%PDF")) << d->Controle();
         EXPECT_TRUE(PdfTexto(visor->PDF).contains(QStringLiteral("PRODUTO %1").arg(d->Itens()[0]->ProCodigo()))) << d->Controle();
     }

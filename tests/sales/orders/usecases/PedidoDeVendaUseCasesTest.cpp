@@ -455,33 +455,17 @@ TEST_F(UseCasesTest, OnlineReservationsComeAsADataSet)
     EXPECT_FALSE(UseCases()->ConsultarReservasOnline());
 }
 
-namespace {
-
-// The viewer the main window registers, replaced by one that keeps what it is handed.
-class TVisorPedido : public IPDFController {
-public:
-    void CarregarPDF(const QByteArray &aPDF, const QString &) override { PDF = aPDF; }
-    void SetAllowPrintFromPreview(bool) override {}
-    void SetAllowSaveFromPreview(bool) override {}
-    void SetAllowSendFromPreview(bool) override {}
-    void SetAllowShareFromPreview(bool) override {}
-    void Exibir() override { ++Exibicoes; }
-    QByteArray PDF;
-    int Exibicoes = 0;
-};
-
-}  // namespace
 
 TEST_F(UseCasesTest, PrintingAnOrderHandsItsPdfToTheSessionsViewer)
 {
-    auto visor = std::make_shared<TVisorPedido>();
+    auto visor = std::make_shared<TVisorGravador>();
     Sessao().SetPDFController(visor);
     std::unique_ptr<TPedidoDeVenda> p = NovoPedidoGravado();
     Item(*p, 10, 2, 33.33, 30.83, Dia(12));
     UseCases()->ImprimirPedido(p->IdPedido());
-    EXPECT_EQ(visor->Exibicoes, 1);
+    EXPECT_EQ(visor->Exibicoes(), 1);
     EXPECT_TRUE(visor->PDF.startsWith("%PDF")) << visor->PDF.left(20).toStdString();
 
     EXPECT_EQ(Mensagem([&] { UseCases()->ImprimirPedido(TIdPedido{999, 77}); }), "Pedido de venda nº 77 não encontrado.");
-    EXPECT_EQ(visor->Exibicoes, 1);
+    EXPECT_EQ(visor->Exibicoes(), 1);
 }
