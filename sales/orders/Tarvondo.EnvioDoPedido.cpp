@@ -7,6 +7,7 @@
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Arredondamento.h"
 #include "Tarvondo.Caminhos.h"
+#include "Tarvondo.Database.Update.h"
 #include "Tarvondo.DAO.Parametros.h"
 #include "Tarvondo.Exceptions.h"
 #include "Tarvondo.Pedido.Falhas.h"
@@ -64,20 +65,7 @@ void TEnvioDoPedido::VerificarPrecosAtualizados(const TPedidoDeVenda &aPedido)
     if (recalculo == 0) return;
 
     IQueryEnginePtr q = TQueryEngine::New(FSessao.RepositorioLocal());
-    q->Reset()
-        .Add(QStringLiteral("SELECT * FROM SINCRONISMOS"))
-        .Add(QStringLiteral("WHERE NOMETABELA = :pNomeTabela"))
-        .Add(QStringLiteral("AND STATUS = :pStatus"))
-        .Add(QStringLiteral("ORDER BY INICIO_EM DESC"))
-        .Add(QStringLiteral("ROWS 1"));
-    P(*q, "pNomeTabela").SetAsString(TLabelledEnum<TTabelaSincronismo>(TTabelaSincronismo::Produtos).Label());
-    P(*q, "pStatus").SetAsString(TLabelledEnum<TStatusSincronismo>(TStatusSincronismo::Sucesso).Label());
-    q->Open();
-    TDateTime inicio = 0;
-    if (!q->DataSet().IsEmpty()) {
-        q->DataSet().First();
-        inicio = q->DataSet().FieldByName(QStringLiteral("INICIO_EM")).AsDateTime();
-    }
+    const TDateTime inicio = InicioUltimaSincronizacaoComSucesso(*q, TTabelaSincronismo::Produtos);
 
     const QString atualize = QuebraLinha + QStringLiteral("Realize a atualização de dados antes de enviar o pedido.");
     const double intervalo = std::fabs(recalculo - inicio);

@@ -69,6 +69,20 @@ QString FormatarDataHoraSincronismo(TDateTime aValor)
     return Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), aValor);
 }
 
+TDateTime InicioUltimaSincronizacaoComSucesso(IQueryEngine &q, TTabelaSincronismo aTabela)
+{
+    q.Reset()
+        .Add(QStringLiteral("SELECT * FROM SINCRONISMOS"))
+        .Add(QStringLiteral("WHERE NOMETABELA = :pNomeTabela"))
+        .Add(QStringLiteral("AND STATUS = :pStatus"))
+        .Add(QStringLiteral("ORDER BY INICIO_EM DESC"))
+        .Add(QStringLiteral("ROWS 1"));
+    q.Params().ParamByName(QStringLiteral("pNomeTabela")).SetAsString(Rotulo(aTabela));
+    q.Params().ParamByName(QStringLiteral("pStatus")).SetAsString(Rotulo(TStatusSincronismo::Sucesso));
+    q.Open();
+    return q.DataSet().IsEmpty() ? 0 : q.DataSet().FieldByName(QStringLiteral("INICIO_EM")).AsDateTime();
+}
+
 TDateTime LerDataHoraSincronismo(const QString &aTexto)
 {
     static const QRegularExpression forma(QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4}) (\d{1,2}):(\d{2}):(\d{2})\s*$)"));
@@ -307,16 +321,7 @@ TDateTime TAtualizacaoBancoLocal::ObterUltimaSincronizacao(TTabelaSincronismo aT
 {
     using T = TTabelaSincronismo;
     IQueryEnginePtr q = TQueryEngine::New(FBanco.get());
-    q->Reset()
-        .Add(QStringLiteral("SELECT * FROM SINCRONISMOS"))
-        .Add(QStringLiteral("WHERE NOMETABELA = :pNomeTabela"))
-        .Add(QStringLiteral("AND STATUS = :pStatus"))
-        .Add(QStringLiteral("ORDER BY INICIO_EM DESC"))
-        .Add(QStringLiteral("ROWS 1"));
-    q->Params().ParamByName(QStringLiteral("pNomeTabela")).SetAsString(Rotulo(aTabela));
-    q->Params().ParamByName(QStringLiteral("pStatus")).SetAsString(Rotulo(TStatusSincronismo::Sucesso));
-    q->Open();
-    TDateTime r = q->DataSet().IsEmpty() ? 0 : q->DataSet().FieldByName(QStringLiteral("INICIO_EM")).AsDateTime();
+    TDateTime r = InicioUltimaSincronizacaoComSucesso(*q, aTabela);
     if (aQuantidade == 0) r = 0;
     auto existe = [&](const char *a, const char *b) {
         q->Reset().Add(QString::fromLatin1(a)).Add(QString::fromLatin1(b)).Add(QStringLiteral("ROWS 1")).Open();

@@ -83,6 +83,10 @@ QString FormatarDataHoraSincronismo(TDateTime aValor);
 // EConvertError when the text is not in that form.
 TDateTime LerDataHoraSincronismo(const QString &aTexto);
 
+class IQueryEngine;
+// When the newest successful download of the table began (SINCRONISMOS), 0 when none did; runs on q.
+TDateTime InicioUltimaSincronizacaoComSucesso(IQueryEngine &q, TTabelaSincronismo aTabela);
+
 class TAtualizacaoBancoLocal : public QThread {
 public:
     static constexpr int TamanhoLote = 5000;
