@@ -25,6 +25,8 @@ TF_MSG::TF_MSG(QWidget *AOwner) : QDialog(AOwner, Qt::Tool)
 
 void TF_MSG::showEvent(QShowEvent *e)
 {
+    // The callers write the texts after creation: the captions take their size from them.
+    for (QLabel *l : {Label1, Label2, Label3}) l->adjustSize();
     QDialog::showEvent(e);
     QApplication::beep();
 }

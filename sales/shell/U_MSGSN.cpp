@@ -31,6 +31,8 @@ TF_MSGSN::TF_MSGSN(QWidget *AOwner) : QDialog(AOwner, Qt::Tool)
 
 void TF_MSGSN::showEvent(QShowEvent *e)
 {
+    // The caller writes the question after creation: the caption takes its size from it.
+    Label1->adjustSize();
     QDialog::showEvent(e);
     if (LABELOPCAO->text() == QLatin1String("S"))
         BOTAOSIM->setFocus(Qt::OtherFocusReason);

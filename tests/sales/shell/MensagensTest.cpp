@@ -183,3 +183,29 @@ TEST(MensagemAntiga, NoticeFormsCloseWithEscape)
         EXPECT_FALSE(f->isVisible());
     }
 }
+
+// The callers write the texts after creating the forms: each caption shows its whole text.
+TEST(MensagensCaptions, TextsWrittenAfterCreationShowWhole)
+{
+    const QString texto = QStringLiteral("Deseja realmente excluir o pedido 123?");
+    TF_MSG msg;
+    msg.Label2->setText(texto);
+    TF_MSGSN pergunta;
+    pergunta.Label1->setText(texto);
+    for (auto [janela, rotulo] : {std::pair<QDialog *, QLabel *>{&msg, msg.Label2}, {&pergunta, pergunta.Label1}}) {
+        SCOPED_TRACE(janela->objectName().toStdString());
+        janela->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+        EXPECT_GE(rotulo->width(), rotulo->fontMetrics().horizontalAdvance(texto));
+        // Ink of the last characters, far right of where an empty caption ends.
+        const QImage img = rotulo->grab().toImage();
+        const QColor fundo = img.pixelColor(img.width() - 1, 0);
+        bool tinta = false;
+        for (int y = 0; y < img.height() && !tinta; ++y)
+            for (int x = img.width() * 3 / 4; x < img.width() && !tinta; ++x)
+                tinta = img.pixelColor(x, y) != fundo;
+        EXPECT_TRUE(tinta);
+        EXPECT_GT(rotulo->width(), 200);
+        janela->close();
+    }
+}
