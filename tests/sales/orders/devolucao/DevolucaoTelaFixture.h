@@ -1,0 +1,71 @@
+#pragma once
+// The returns tab and its windows on a fresh local file: the customer and products of the return
+// fixture (products active, in pieces), messages answered by script, and a stand-in main window.
+#include "../DevolucaoFixture.h"
+#include "TelaPrincipalFalsa.h"
+
+#include "Tarvondo.Devolucao.Frame.h"
+#include "Ui.Messages.h"
+#include "UiTest.h"
+
+#include <QApplication>
+#include <memory>
+
+class DevolucaoTelaTest : public DevolucaoTest {
+protected:
+    void SetUp() override
+    {
+        DevolucaoTest::SetUp();
+        Exec({QStringLiteral("UPDATE PRO SET STATUS = 'ATIVO', PRO_EMB = 0, PRO_UNI = 'PC', PRO_MAR = 'BOSCH'")});
+        FMensagens = std::make_shared<Ui::TScriptedMessageService>();
+        FServico = std::make_unique<Ui::TScopedMessageService>(FMensagens);
+    }
+    void TearDown() override
+    {
+        FFrame.reset();
+        QApplication::processEvents();  // failures shown later land in this test's service
+        FServico.reset();
+        DevolucaoTest::TearDown();
+    }
+
+    // The tab as the main window makes it, not yet loaded.
+    TFrameDevolucao &Frame()
+    {
+        if (!FFrame) {
+            FFrame = std::make_unique<TFrameDevolucao>(FTela.Pagina(TPaginaPrincipal::TabSheetDevolucao), Sessao(), FTela);
+            FTela.Janela()->show();
+        }
+        return *FFrame;
+    }
+    // The tab as it is shown: loaded with rows.
+    TFrameDevolucao &Aberto()
+    {
+        Frame().PesquisarDevolucao(0, true);
+        return *FFrame;
+    }
+    std::vector<int> Numeros()
+    {
+        std::vector<int> r;
+        TDataSet &ds = Frame().DataSetDevolucao();
+        if (!ds.Active()) return r;
+        for (int i = 0; i < ds.RecordCount(); ++i) {
+            TDataSet::TRowScope linha(ds, i);
+            r.push_back(ds.FieldByName(QStringLiteral("CONTROLE")).AsInteger());
+        }
+        return r;
+    }
+    QStringList Textos()
+    {
+        QStringList r;
+        for (const Ui::TMessage &m : FMensagens->Shown()) r << m.Text;
+        return r;
+    }
+    // Waits for n messages (failures of handlers show once the event is over).
+    bool Mensagens(int n) { return TestUi::WaitFor([&] { return FMensagens->Count() >= n; }); }
+    void MarcarEnviada(int n) { Exec({QStringLiteral("UPDATE CSD SET DATAENVIO = CURRENT_TIMESTAMP WHERE CONTROLE = %1").arg(n)}); }
+
+    std::shared_ptr<Ui::TScriptedMessageService> FMensagens;
+    std::unique_ptr<Ui::TScopedMessageService> FServico;
+    TTelaPrincipalFalsa FTela;
+    std::unique_ptr<TFrameDevolucao> FFrame;
+};
