@@ -4,11 +4,15 @@
 #include "../DevolucaoFixture.h"
 #include "TelaPrincipalFalsa.h"
 
+#include "DBCtrlGrid.h"
 #include "Tarvondo.Devolucao.Frame.h"
 #include "Ui.Messages.h"
 #include "UiTest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
+#include <QToolButton>
 #include <memory>
 
 class DevolucaoTelaTest : public DevolucaoTest {
@@ -34,6 +38,8 @@ protected:
         if (!FFrame) {
             FFrame = std::make_unique<TFrameDevolucao>(FTela.Pagina(TPaginaPrincipal::TabSheetDevolucao), Sessao(), FTela);
             FTela.Janela()->show();
+            FTela.Janela()->activateWindow();
+            EXPECT_TRUE(TestUi::WaitFor([&] { return FTela.Janela()->isActiveWindow(); }));
         }
         return *FFrame;
     }
@@ -63,6 +69,34 @@ protected:
     // Waits for n messages (failures of handlers show once the event is over).
     bool Mensagens(int n) { return TestUi::WaitFor([&] { return FMensagens->Count() >= n; }); }
     void MarcarEnviada(int n) { Exec({QStringLiteral("UPDATE CSD SET DATAENVIO = CURRENT_TIMESTAMP WHERE CONTROLE = %1").arg(n)}); }
+
+    // A stored return with lines of the products given (quantity 1 each).
+    int Devolucao(std::initializer_list<int> produtos = {})
+    {
+        std::unique_ptr<TDevolucao> d = NovaGravada();
+        for (int p : produtos) Linha(*d, p, 1);
+        return d->Controle();
+    }
+    QToolButton *Imagem(int painel, const char *nome)
+    {
+        return Frame().DBCtrlGridDevolucao->Painel(painel)->findChild<QToolButton *>(QString::fromLatin1(nome));
+    }
+    void Clicar(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+    int Selecionada() { return Frame().DevolucaoSelecionada() ? Frame().DevolucaoSelecionada()->Controle() : 0; }
+    QStringList Campo(TDataSet &ds, const char *nome)
+    {
+        QStringList r;
+        for (int i = 0; i < ds.RecordCount(); ++i) {
+            TDataSet::TRowScope linha(ds, i);
+            r << ds.FieldByName(QString::fromLatin1(nome)).DisplayText();
+        }
+        return r;
+    }
+    void Tecla(QWidget *w, Qt::Key k)
+    {
+        w->setFocus();
+        QTest::keyClick(w, k);
+    }
 
     std::shared_ptr<Ui::TScriptedMessageService> FMensagens;
     std::unique_ptr<Ui::TScopedMessageService> FServico;
