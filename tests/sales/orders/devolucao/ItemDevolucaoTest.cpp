@@ -57,6 +57,18 @@ protected:
         f.activateWindow();
         ASSERT_TRUE(TestUi::WaitFor([&] { return f.isActiveWindow() && f.EditQUANTIDADE->hasFocus(); }));
     }
+    // The window for product 10 with that package, shown modally and driven by `acao`.
+    int Modal(double embalagem, const std::function<void(TFormItemDevolucao &)> &acao)
+    {
+        auto produto = Produto(embalagem);
+        TFormItemDevolucao f(nullptr, Sessao(), *FDevolucao, *produto);
+        FCor->Campo = f.EditQUANTIDADE;
+        TestUi::TModalScript script;
+        script.On<TFormItemDevolucao>(acao);
+        const int r = Ui::ShowModal(f);
+        FCor->Campo = nullptr;
+        return r;
+    }
     std::vector<QString> Qtdes() { return Coluna(QStringLiteral("SELECT QTDE FROM CSDI ORDER BY CONTROLE")); }
 
     std::shared_ptr<TMensagensComCor> FCor;
@@ -126,11 +138,7 @@ TEST_F(ItemDevolucaoTest, LeavingTheQuantityKeepsItToWholePackages)
 
 TEST_F(ItemDevolucaoTest, ConfirmingByItsKeyChecksThePackageAsLeavingDoes)
 {
-    auto produto = Produto(5);
-    TFormItemDevolucao f(nullptr, Sessao(), *FDevolucao, *produto);
-    FCor->Campo = f.EditQUANTIDADE;
-    TestUi::TModalScript script;
-    script.On<TFormItemDevolucao>([&](TFormItemDevolucao &t) {
+    const int r = Modal(5, [&](TFormItemDevolucao &t) {
         t.activateWindow();
         ASSERT_TRUE(TestUi::WaitFor([&] { return t.isActiveWindow() && t.EditQUANTIDADE->hasFocus(); }));
         QTest::keyClicks(t.EditQUANTIDADE, QStringLiteral("3"));
@@ -147,7 +155,7 @@ TEST_F(ItemDevolucaoTest, ConfirmingByItsKeyChecksThePackageAsLeavingDoes)
         ASSERT_EQ(FCor->Count(), 2);
         EXPECT_EQ(FCor->LastText(), Ajustada);
     });
-    EXPECT_EQ(Ui::ShowModal(f), QDialog::Accepted);
+    EXPECT_EQ(r, QDialog::Accepted);
     EXPECT_EQ(Qtdes(), std::vector<QString>{QStringLiteral("5")});
     ASSERT_EQ(FDevolucao->Itens().size(), 1u);
     EXPECT_EQ(FDevolucao->Itens()[0]->Qtde(), 5);
@@ -155,14 +163,12 @@ TEST_F(ItemDevolucaoTest, ConfirmingByItsKeyChecksThePackageAsLeavingDoes)
 
 TEST_F(ItemDevolucaoTest, TheFractionIsCutFromTheStoredQuantity)
 {
-    auto produto = Produto(0);
-    TFormItemDevolucao f(nullptr, Sessao(), *FDevolucao, *produto);
-    TestUi::TModalScript script;
-    script.On<TFormItemDevolucao>([&](TFormItemDevolucao &t) {
-        t.EditQUANTIDADE->setText(QStringLiteral("2,9"));
-        TestUi::Acionar(t, QStringLiteral("BOTAOCONFIRMA"));
-    });
-    EXPECT_EQ(Ui::ShowModal(f), QDialog::Accepted);
+    EXPECT_EQ(Modal(0,
+                    [](TFormItemDevolucao &t) {
+                        t.EditQUANTIDADE->setText(QStringLiteral("2,9"));
+                        TestUi::Acionar(t, QStringLiteral("BOTAOCONFIRMA"));
+                    }),
+              QDialog::Accepted);
     EXPECT_EQ(FCor->Count(), 0);
     EXPECT_EQ(Qtdes(), std::vector<QString>{QStringLiteral("2")});
     EXPECT_EQ(Coluna(QStringLiteral("SELECT PROCODIGO || '|' || PROCODIGOFAB || '|' || UNIDADE || '|' || DESCRICAO || '|' || "
@@ -203,13 +209,11 @@ TEST_F(ItemDevolucaoTest, ConfirmingIsRefusedForASentOrProcessedReturnAndWithout
 
 TEST_F(ItemDevolucaoTest, EscapeInTheQuantityClosesWithoutALine)
 {
-    auto produto = Produto(0);
-    TFormItemDevolucao f(nullptr, Sessao(), *FDevolucao, *produto);
-    TestUi::TModalScript script;
-    script.On<TFormItemDevolucao>([&](TFormItemDevolucao &t) {
-        t.EditQUANTIDADE->setText(QStringLiteral("4"));
-        QTest::keyClick(t.EditQUANTIDADE, Qt::Key_Escape);
-    });
-    EXPECT_EQ(Ui::ShowModal(f), QDialog::Rejected);
+    EXPECT_EQ(Modal(0,
+                    [](TFormItemDevolucao &t) {
+                        t.EditQUANTIDADE->setText(QStringLiteral("4"));
+                        QTest::keyClick(t.EditQUANTIDADE, Qt::Key_Escape);
+                    }),
+              QDialog::Rejected);
     EXPECT_TRUE(Qtdes().empty());
 }

@@ -181,6 +181,18 @@ TEST_F(FrameDevolucaoTest, ASentReturnShowsItsNumberInBlue)
         EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*numero, {2, 2}), Ui::Color(c.Fundo)));
         EXPECT_EQ(numero->palette().color(QPalette::WindowText), Ui::Color(c.Texto));
     }
+
+    // The panel behind an action image lights up while the mouse is over the image.
+    QToolButton *imagem = Imagem(1, "ImageEnviarDevolucao");
+    QWidget *fundo = imagem->parentWidget();
+    QWidget *painel = Frame().DBCtrlGridDevolucao->Painel(1);
+    const QColor antes = TestUi::PixelAt(*painel, fundo->geometry().topLeft() + QPoint(1, 1));
+    QEvent entra(QEvent::Enter);
+    QApplication::sendEvent(imagem, &entra);
+    EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*painel, fundo->geometry().topLeft() + QPoint(1, 1)), Ui::Color(clMenuHighlight)));
+    QEvent sai(QEvent::Leave);
+    QApplication::sendEvent(imagem, &sai);
+    EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*painel, fundo->geometry().topLeft() + QPoint(1, 1)), antes));
 }
 
 TEST_F(FrameDevolucaoTest, RefreshingStatusesKeepsTheListAndGivesTheControlsBack)
