@@ -14,8 +14,8 @@ TdmBase *GdmBase = nullptr;
 
 std::vector<TdmBase *> &ListaModulos()
 {
-    static std::vector<TdmBase *> lista;
-    return lista;
+    static auto *const lista = new std::vector<TdmBase *>;  // never destroyed, as the registry below
+    return *lista;
 }
 
 
@@ -95,8 +95,9 @@ bool ConexaoPerdida(const std::exception &e, bool incluiErroDesconhecido)
 
 TConexoes &TConexoes::GetInstance()
 {
-    static TConexoes instancia;
-    return instancia;
+    // Never destroyed: modules that live until the process ends forget their connections here on the way out.
+    static TConexoes *const instancia = new TConexoes;
+    return *instancia;
 }
 
 TSQLConnection *TConexoes::Conexao(const QString &nomeBanco) const
