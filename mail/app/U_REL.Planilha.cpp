@@ -67,7 +67,7 @@ void TF_REL::GeraPlanilha()
     lxw_format *centro = workbook_add_format(FPasta);
     format_set_align(centro, LXW_ALIGN_CENTER);
     FFormatoTexto = workbook_add_format(FPasta);
-    format_set_num_format(FFormatoTexto, "@");
+    format_set_num_format_index(FFormatoTexto, 49);  // the built-in "@" (text)
     const QString titulo = Rtl::Trim(WTituloRel).isEmpty() ? ParteDoNome(WNOMEREL, 100) : WTituloRel;
     worksheet_merge_range(FPlanilha, 0, 0, 0, 8, U8(Variaveis().DadosEmpresa.NOMERAZAO).constData(), centro);
     worksheet_merge_range(FPlanilha, 1, 0, 1, 8, "", centro);

@@ -17,6 +17,7 @@
 #include "uVariaveis.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -399,8 +400,8 @@ void TF_REL::ImprimeDireto()
     const QString anterior = Impressoras->Atual();
     const auto devolve = qScopeGuard([this, anterior] { Impressoras->Seleciona(anterior); });
     if (!Impressoras->Seleciona(WLOCALIMP))
-        qWarning("Impressora \"%s\" do relatório %s não encontrada; impresso na impressora padrão \"%s\".",
-                 qUtf8Printable(WLOCALIMP), qUtf8Printable(WNOMEREL), qUtf8Printable(Impressoras->Atual()));
+        qWarning().noquote() << QStringLiteral("Impressora \"%1\" do relatório %2 não encontrada; impresso na impressora padrão \"%3\".")
+                                    .arg(WLOCALIMP, WNOMEREL, Impressoras->Atual());
     Impressoras->Imprime(*FCanvas, FCopias, QStringLiteral("Relatório ERP Quva - ") + WNOMEREL);
     ImpressaoAuto = false;
 }
