@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -528,7 +529,11 @@ TEST_F(Relatorio, RoutinesOnThePage)
     double alturaLinha = 0, avanco = 0, largura11 = 0;
     bool novaAntes = false, novaDepois = true;
     Origem.Linhas = 0;
+    QString status;
     Origem.Antes = [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Gerando relatório... Aguarde!"))
+                if (auto *l = w->findChild<QLabel *>(QStringLiteral("labelStatus"))) status = l->text();
         Report::TCanvas *c = F_REL->Canvas();
         EXPECT_EQ(TamanhoFontePadrao(), 9.5);
         EXPECT_EQ(FontePadrao(), QStringLiteral("Courier New"));
@@ -547,6 +552,9 @@ TEST_F(Relatorio, RoutinesOnThePage)
         NegritoDesligado();
     };
     const auto palavras = PdfPalavras(EmPdf(nome));
+    EXPECT_EQ(status, QStringLiteral("Imprimindo página 1"));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->windowTitle() == QStringLiteral("Gerando relatório... Aguarde!"));
     EXPECT_TRUE(novaAntes);
     EXPECT_FALSE(novaDepois);
     EXPECT_NEAR(avanco, 2 * alturaLinha, 1e-9);
