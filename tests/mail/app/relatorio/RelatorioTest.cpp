@@ -116,18 +116,11 @@ protected:
         v.Terminal = QStringLiteral("T01");
         v.PastaTemp = TempFile(QStringLiteral("tmp"));
         QDir().mkpath(v.PastaTemp);
-        v.DadosEmpresa.NOMERAZAO = QStringLiteral("AUTOPECAS QUVA LTDA");
-        v.DadosEmpresa.CNPJ = QStringLiteral("12.345.678/0001-90");
-        v.DadosEmpresa.IE = QStringLiteral("123456");
-        v.DadosEmpresa.LOGRADOURO = QStringLiteral("RUA DAS FLORES ");
-        v.DadosEmpresa.NUMERO = QStringLiteral("100");
-        v.DadosEmpresa.BAIRRO = QStringLiteral("CENTRO");
-        v.DadosEmpresa.CEP = QStringLiteral("80000-000");
-        v.DadosEmpresa.CIDADE = QStringLiteral("CURITIBA");
-        v.DadosEmpresa.UF = QStringLiteral("PR");
-        v.DadosEmpresa.DDD = QStringLiteral("41");
-        v.DadosEmpresa.TELEFONE1 = QStringLiteral("3333-4444");
-        v.DadosEmpresa.EMAIL = QStringLiteral("contato@quva.com.br");
+        v.DadosEmpresa = {.NOMERAZAO = QStringLiteral("AUTOPECAS QUVA LTDA"), .CNPJ = QStringLiteral("12.345.678/0001-90"),
+                          .IE = QStringLiteral("123456"), .LOGRADOURO = QStringLiteral("RUA DAS FLORES "),
+                          .NUMERO = QStringLiteral("100"), .BAIRRO = QStringLiteral("CENTRO"), .CEP = QStringLiteral("80000-000"),
+                          .CIDADE = QStringLiteral("CURITIBA"), .UF = QStringLiteral("PR"), .DDD = QStringLiteral("41"),
+                          .TELEFONE1 = QStringLiteral("3333-4444"), .EMAIL = QStringLiteral("contato@quva.com.br")};
         F_REL = new TF_REL;
         Impressoras = std::make_shared<TImpressorasPdf>(TempPath());
         F_REL->Impressoras = Impressoras;
