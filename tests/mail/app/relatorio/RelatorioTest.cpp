@@ -5,6 +5,7 @@
 #include "Report.Saida.h"
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
+#include "UPROGRESSO.h"
 #include "U_REL.h"
 #include "UiTest.h"
 #include "ErpSchema.Data.h"
@@ -470,6 +471,48 @@ TEST_F(Relatorio, HeaderOnFirstAndLaterPages)
     EXPECT_TRUE(texto(2, 60).contains(QStringLiteral("AUTOPECAS")));
     EXPECT_TRUE(texto(2, 60).contains(QStringLiteral("CABECALHO")));
     EXPECT_EQ(F_REL->WIMPRIMECABECEMP, QStringLiteral("SIM"));
+}
+
+TEST_F(Relatorio, PaperAndOrientationFromTheRow)
+{
+    const struct {
+        const char *Papel, *Orientacao, *Tamanho;
+    } casos[] = {
+        {"CARTA", "RETRATO", "612 x 792 pts (letter)"},
+        {"OFICIO", "PAISAGEM", "1008 x 612 pts"},
+        {"A4", "DE LADO", "595 x 842 pts (A4)"},  // an unknown orientation leaves the paper upright
+    };
+    const QString nome = QStringLiteral("REL - PAPEL");
+    Origem.Linhas = 1;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Papel);
+        Principal({QStringLiteral("DELETE FROM CFGREL")});
+        Configura(nome, {}, {});
+        Principal({QStringLiteral("UPDATE CFGREL SET TAMANHOPAPEL = '%1', ORIENTACAO = '%2'")
+                       .arg(QString::fromLatin1(c.Papel), QString::fromLatin1(c.Orientacao))});
+        const QString info = PdfInfo(EmPdf(nome));
+        EXPECT_TRUE(info.contains(QString::fromLatin1(c.Tamanho))) << info.toStdString();
+    }
+}
+
+TEST_F(Relatorio, ProgressWindowServesAsStatus)
+{
+    const QString nome = QStringLiteral("REL - PROGRESSO");
+    Configura(nome, {}, {});
+    FPROGRESSO = new TFPROGRESSO;
+    const auto libera = qScopeGuard([] { FechaProgresso(true); });
+    QString rotulo;
+    bool visivel = false;
+    Origem.Antes = [&] {
+        visivel = FPROGRESSO->isVisible();
+        rotulo = FPROGRESSO->Label1->text();
+    };
+    EmPdf(nome);
+    EXPECT_TRUE(visivel);
+    EXPECT_EQ(rotulo, QStringLiteral("Imprimindo página 1"));
+    EXPECT_EQ(FPROGRESSO->windowTitle(), QStringLiteral("Gerando relatório... Aguarde!"));
+    EXPECT_EQ(FPROGRESSO->ReportSystem, F_REL.data());
+    EXPECT_FALSE(FPROGRESSO->isVisible());
 }
 
 TEST_F(Relatorio, TitleFromTheNameWithoutHyphen)
