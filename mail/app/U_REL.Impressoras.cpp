@@ -19,21 +19,28 @@ namespace {
 
 class TImpressorasSistema : public IImpressoras {
 public:
-    TImpressorasSistema() : FAtual(QPrinterInfo::defaultPrinterName()) {}
-
-    QString Atual() const override { return FAtual; }
+    // The print system is asked only when a report goes to a printer.
+    QString Atual() const override
+    {
+        if (!FConhecida) {
+            FAtual = QPrinterInfo::defaultPrinterName();
+            FConhecida = true;
+        }
+        return FAtual;
+    }
 
     bool Seleciona(const QString &aNome) override
     {
         const QPrinterInfo info = QPrinterInfo::printerInfo(aNome.trimmed());
         FAtual = info.isNull() ? QPrinterInfo::defaultPrinterName() : info.printerName();
+        FConhecida = true;
         return !info.isNull();
     }
 
     bool Escolhe(QWidget *aPai) override
     {
         QPrinter impressora;
-        if (!FAtual.isEmpty()) impressora.setPrinterName(FAtual);
+        if (!Atual().isEmpty()) impressora.setPrinterName(FAtual);
         QPrintDialog dialogo(&impressora, aPai);
         if (Ui::ShowModal(dialogo) != QDialog::Accepted) return false;
         FAtual = impressora.printerName();
@@ -42,7 +49,7 @@ public:
 
     void Imprime(const Report::TCanvas &aCanvas, int aCopias, const QString &aTitulo) override
     {
-        if (FAtual.isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())
+        if (Atual().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())
             throw Exception(QStringLiteral("Nenhuma impressora instalada."));
         QPrinter impressora(QPrinter::HighResolution);
         Report::PreparaImpressora(impressora, {FAtual, aCopias, aTitulo});
@@ -50,7 +57,8 @@ public:
     }
 
 private:
-    QString FAtual;
+    mutable QString FAtual;
+    mutable bool FConhecida = false;
 };
 
 }  // namespace
