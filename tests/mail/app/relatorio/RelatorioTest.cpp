@@ -221,10 +221,13 @@ TEST_F(Relatorio, EmailPdfNameAndOneShotStateReset)
     EXPECT_EQ(F_REL->WTituloRel, QString());
     EXPECT_FALSE(F_REL->ImpressaoAuto);
     EXPECT_EQ(F_REL->WENVIAREMAIL, QStringLiteral("NAO"));
+    // A method the origin lacks prints no body, and nothing fails.
+    EXPECT_FALSE(PdfTexto(EmPdf(nome, QStringLiteral("NaoExiste"))).contains(QStringLiteral("LINHA1")));
     const QByteArray pdf = EmPdf(nome);
     const QString texto = PdfTexto(pdf);
     EXPECT_TRUE(texto.contains(QStringLiteral("LISTAGEM"))) << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("TÍTULO AVULSO")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("LINHA1")));
 }
 
 TEST_F(Relatorio, ProgressWindowServesAsStatus)
