@@ -140,7 +140,6 @@ private:
     QPointer<QObject> OrigemRelatorio;
     QString NomeDoMetodo;
     std::unique_ptr<Report::TCanvas> FCanvas;
-    bool FLogoImpresso = false;
     lxw_workbook *FPasta = nullptr;
     lxw_worksheet *FPlanilha = nullptr;
     lxw_format *FFormatoTexto = nullptr;
