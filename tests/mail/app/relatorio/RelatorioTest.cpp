@@ -316,6 +316,25 @@ TEST_F(Relatorio, SettingsDialogRefusesThenSaves)
     d.btnGravar->click();
     EXPECT_EQ(ColunaPrincipal(QStringLiteral("SELECT COUNT(*) || ORIENTACAO || OCULTAPREVIA FROM CFGREL GROUP BY ORIENTACAO, OCULTAPREVIA")),
               std::vector<QString>{QStringLiteral("1PAISAGEMSIM")});
+    // A list's text is checked when the focus leaves it.
+    d.activateWindow();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return d.isActiveWindow(); }, 2000));
+    const struct {
+        const char *Digitado, *Fica;
+        bool Recusa;
+    } saidas[] = {{"azul", "AZUL", false}, {"ROXO", "ROXO", true}};
+    for (const auto &c : saidas) {
+        SCOPED_TRACE(c.Digitado);
+        Servicos->Chamadas.clear();
+        d.cbCorFonte->setFocus();
+        ASSERT_TRUE(TestUi::WaitFor([&] { return d.cbCorFonte->hasFocus(); }, 2000));
+        d.cbCorFonte->setEditText(QString::fromLatin1(c.Digitado));
+        d.editMargem->setFocus();
+        EXPECT_EQ(d.cbCorFonte->currentText(), QString::fromLatin1(c.Fica));
+        std::vector<QString> avisos;
+        for (const auto &m : Servicos->Mensagens()) avisos.push_back(m.Texto);
+        EXPECT_EQ(avisos, c.Recusa ? std::vector<QString>{QStringLiteral("Opção inválida!")} : std::vector<QString>{});
+    }
     d.hide();
     Origem.Linhas = 1;
     EmPdf(nome);
