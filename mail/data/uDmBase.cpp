@@ -307,6 +307,15 @@ TSQLConnection *TdmBase::NovaConexao(const QString &wNomeBanco)
     return FConexoes.back().get();
 }
 
+void TdmBase::LiberaConexao(TSQLConnection *c)
+{
+    const auto it = std::find_if(FConexoes.begin(), FConexoes.end(), [c](const auto &p) { return p.get() == c; });
+    if (it == FConexoes.end()) return;
+    TConexoes::GetInstance().Esquece(c);
+    c->Close();
+    FConexoes.erase(it);
+}
+
 TSQLConnection *TdmBase::GetConnection(const QString &wNomeBanco)
 {
     const TVariaveis &v = Variaveis();

@@ -148,6 +148,8 @@ public:
 
     // Connections and transactions. An empty name means BancoDados.
     TSQLConnection *NovaConexao(const QString &wNomeBanco);
+    // Closes and frees a connection NovaConexao made for a caller of its own.
+    void LiberaConexao(TSQLConnection *c);
     TSQLConnection *GetConnection(const QString &wNomeBanco);  // nullptr when CaminhoBanco is blank
     void DesconectaBanco(const QString &wNomeBanco);
     bool TransacaoAtiva(const QString &wNomeBanco) const;
