@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QPalette>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -62,7 +63,9 @@ TFPROAPL::TFPROAPL(ITelaPrincipal &aTela, QWidget *aOwner) : QDialog(aOwner ? aO
         return t;
     };
     EDITPROAPLICACAO = texto(QStringLiteral("EDITPROAPLICACAO"));
-    Ui::FillBackground(EDITPROAPLICACAO->viewport(), Ui::Color(14024703));
+    QPalette fundo = EDITPROAPLICACAO->palette();
+    fundo.setColor(QPalette::Base, Ui::Color(14024703));
+    EDITPROAPLICACAO->setPalette(fundo);
     redtAplicacao = texto(QStringLiteral("redtAplicacao"));
     PageControl1->addTab(EDITPROAPLICACAO, QStringLiteral("&1 - Visualização"));
     PageControl1->addTab(redtAplicacao, QStringLiteral("&2 - Visualização"));
