@@ -83,6 +83,12 @@ protected:
         FFicha->Referencias[0].Celular->SetText(QStringLiteral("98765-4321"));
         FFicha->Referencias[1].Empresa->SetText(QStringLiteral("DISTRIBUIDORA B"));
     }
+    // The members named, with their values, in the one body posted.
+    void ConferirCorpo(const std::vector<std::pair<std::string, nlohmann::json>> &membros)
+    {
+        const nlohmann::ordered_json corpo = CorpoPostado();
+        for (const auto &[nome, valor] : membros) EXPECT_EQ(corpo.value(nome, nlohmann::json()), valor) << nome;
+    }
     nlohmann::ordered_json CorpoPostado()
     {
         const auto p = Pedidos("POST", "/cliente");
@@ -297,21 +303,12 @@ TEST_F(FichaCadastralTest, RecordingPostsTheMembersInOrderAndClosesEmptied)
             esperadas.push_back(std::string(c) + n);
     EXPECT_EQ(chaves, esperadas);
 
-    EXPECT_EQ(corpo["codigo_vendedor"], 7);
-    EXPECT_EQ(corpo["cnpj"], "11.222.333/0001-81");
-    EXPECT_EQ(corpo["ie"], "110.042.490.114");
-    EXPECT_EQ(corpo["cep"], "01310100");
-    EXPECT_EQ(corpo["telefone_1"], "33334444");
-    EXPECT_EQ(corpo["observacao"], "linha 1\r\nlinha 2");
     // The first reference's numbers go as digits, "0" when empty; their area codes and the other
     // references as typed.
-    EXPECT_EQ(corpo["telefone_contato_1"], "0");
-    EXPECT_EQ(corpo["celular_contato_1"], "987654321");
-    EXPECT_EQ(corpo["ddd_telefone_contato_1"], "");
-    EXPECT_EQ(corpo["ddd_celular_Contato_1"], "");
-    EXPECT_EQ(corpo["empresa_2"], "DISTRIBUIDORA B");
-    EXPECT_EQ(corpo["telefone_contato_2"], "");
-    EXPECT_EQ(corpo["celular_contato_3"], "");
+    ConferirCorpo({{"codigo_vendedor", 7}, {"cnpj", "11.222.333/0001-81"}, {"ie", "110.042.490.114"}, {"cep", "01310100"},
+                   {"telefone_1", "33334444"}, {"observacao", "linha 1\r\nlinha 2"}, {"telefone_contato_1", "0"},
+                   {"celular_contato_1", "987654321"}, {"ddd_telefone_contato_1", ""}, {"ddd_celular_Contato_1", ""},
+                   {"empresa_2", "DISTRIBUIDORA B"}, {"telefone_contato_2", ""}, {"celular_contato_3", ""}});
 }
 
 // A refused record used to show nothing.
@@ -362,13 +359,8 @@ TEST_F(FichaCadastralTest, ASecondSearchKeepsNothingOfTheFirst)
     FFicha->EditCelular->SetText(QStringLiteral("987654321"));
     Responder("POST", "/cliente", {Json(201, {})});
     FFicha->BotaoGravar->click();
-    const nlohmann::ordered_json corpo = CorpoPostado();
-    EXPECT_EQ(corpo["cnpj"], "11.444.777/0001-61");
-    EXPECT_EQ(corpo["ie"], "ISENTO");
-    EXPECT_EQ(corpo["razao_social"], "OFICINA SAO JOAO LTDA");
-    EXPECT_EQ(corpo["empresa_1"], "");
-    EXPECT_EQ(corpo["telefone_1"], "");
-    EXPECT_EQ(corpo["email"], "segunda@empresa.com.br");
+    ConferirCorpo({{"cnpj", "11.444.777/0001-61"}, {"ie", "ISENTO"}, {"razao_social", "OFICINA SAO JOAO LTDA"},
+                   {"empresa_1", ""}, {"telefone_1", ""}, {"email", "segunda@empresa.com.br"}});
 }
 
 TEST_F(FichaCadastralTest, ClearingShowsTheRecordButtonAgain)
