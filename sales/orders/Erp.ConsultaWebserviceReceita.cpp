@@ -22,7 +22,8 @@ std::shared_ptr<const nlohmann::json> TConsultaReceitaWS::ConsultarCNPJ(const QS
                                  QString::fromUtf8(Configuracoes::HostConsultaCNPJ.Secao), FConfiguracoes->Arquivo()));
 
     FRequest = TRequest::New();
-    FRequest->BaseURL(TServicos::ComEsquema(host, QStringLiteral("https")) + QStringLiteral("/v1/cnpj/") + ExtraiNumeros(aCNPJ));
+    FRequest->BaseURL(TServicos::ComEsquema(host, QStringLiteral("https")) + QStringLiteral("/v1/cnpj/") + ExtraiNumeros(aCNPJ))
+        .Timeout(TRequest::DefaultTimeout);
     FResponse = FRequest->Get();
     const int status = FResponse->StatusCode();
     if (status != 200 && status != 404) return nullptr;

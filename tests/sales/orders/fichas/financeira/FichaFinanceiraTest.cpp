@@ -17,6 +17,20 @@ TEST_F(FichaFinanceiraTest, TheRequestFileIsWrittenAndMovedToTheSentFolder)
     EXPECT_TRUE(FBackend.Peer().Requests().empty());
 }
 
+// A request of the same name already among the sent ones is neither replaced nor lost.
+TEST_F(FichaFinanceiraTest, ARequestWhoseNameWasSentBeforeStaysInTheWorkingFolder)
+{
+    FTela->Servico = false;
+    QFile antigo(Enviados(Arquivo));
+    ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+    antigo.write("antigo");
+    antigo.close();
+    Enviar();
+    ASSERT_EQ(Textos(), (std::vector<std::string>{Sucesso1, Sucesso2}));
+    EXPECT_EQ(Ler(Enviados(Arquivo)), "antigo");
+    EXPECT_EQ(Ler(Trabalho(Arquivo)), Conteudo);
+}
+
 TEST_F(FichaFinanceiraTest, NamesPadTheSellerAndTheNumberAndRefuseALongSeller)
 {
     EXPECT_EQ(TFFICHAFINAN::NomeArquivoSolicitacao(7, 41), QStringLiteral("r0070000041.fin"));
