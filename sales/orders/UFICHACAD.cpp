@@ -60,8 +60,9 @@ TFFICHACAD::TFFICHACAD(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner)
     fonteTitulo.setBold(true);
     Ui::Caption(Panel1, QStringLiteral("LabelTitulo"), QStringLiteral("Dados Cadastro"), 10, 2, fonteTitulo);
 
+    // Every edit but the CNPJ belongs to the sheet that hides until a search.
     auto edit = [this](QWidget *pai, const QString &nome, const QString &rotulo, int x, int y, int w, int limite,
-                       TEditCharCase caixa, TTipoMascara mascara) {
+                       TEditCharCase caixa, TTipoMascara mascara, bool daFicha = true) {
         auto *e = new TEditVyr(pai);
         e->SetName(nome);
         e->SetRedimensionar(false);
@@ -74,16 +75,16 @@ TFFICHACAD::TFFICHACAD(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner)
         e->SetColor(clInfoBk);
         e->SetBounds(x, y, w, AlturaEdit);
         e->installEventFilter(this);
-        FEdits.push_back(e);
-        FSecao.push_back(e);
+        if (daFicha) {
+            FEdits.push_back(e);
+            FSecao.push_back(e);
+        }
         return e;
     };
     const auto up = Ui::ecUpperCase;
 
-    editCNPJ = edit(Panel1, QStringLiteral("editCNPJ"), QStringLiteral("CNPJ:"), 10, 52, 190, 18, Ui::ecNormal, tmCNPJ);
-    // The CNPJ line stays when the sheet hides; its text keeps the punctuation.
-    FEdits.pop_back();
-    FSecao.pop_back();
+    editCNPJ = edit(Panel1, QStringLiteral("editCNPJ"), QStringLiteral("CNPJ:"), 10, 52, 190, 18, Ui::ecNormal, tmCNPJ, false);
+    // Its text keeps the punctuation: the backend receives the CNPJ as shown.
     editCNPJ->SetEditMask(QStringLiteral("99\\.999\\.999\\/9999\\-99;1; "));
     editCNPJ->SetRequerido(true);
     editCNPJ->SetFieldName(QStringLiteral("CNPJ"));
