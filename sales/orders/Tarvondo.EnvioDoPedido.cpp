@@ -86,9 +86,9 @@ void TEnvioDoPedido::VerificarPrecosAtualizados(const TPedidoDeVenda &aPedido)
             + atualize);
 }
 
-int TEnvioDoPedido::ProximoNumeroEnvio()
+int TEnvioDoPedido::ProximoNumeroEnvio(TDadosSessao &aSessao)
 {
-    IQueryEnginePtr q = TQueryEngine::New(FSessao.RepositorioLocal());
+    IQueryEnginePtr q = TQueryEngine::New(aSessao.RepositorioLocal());
     q->Reset()
         .Add(QStringLiteral("UPDATE PAR SET"))
         .Add(QStringLiteral("ULT_ENV = COALESCE(ULT_ENV,0) + 1"))
@@ -186,7 +186,7 @@ bool TEnvioDoPedido::Enviar(TPedidoDeVenda &aPedido)
                             .arg(numeroPedido)
                             .arg(DigitosNumeroPedido));
 
-    const QString nomeArquivo = NomeArquivoEnvio(vendedor, ProximoNumeroEnvio());
+    const QString nomeArquivo = NomeArquivoEnvio(vendedor, ProximoNumeroEnvio(FSessao));
 
     TArquivoPedidoWeb arquivo(SystemInfo.fAppPath, nomeArquivo);
     PreencherArquivo(arquivo, aPedido, FSessao.Workspace(), vendedor, codigoTipoPagamento);

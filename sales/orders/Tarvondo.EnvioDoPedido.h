@@ -33,13 +33,16 @@ public:
     // least seven digits + ".PED".
     static QString NomeArquivoEnvio(int aCodigoVendedor, int aNumeroEnvio);
 
+    // The next send number of PAR.ULT_ENV in one statement; the order files and the credit-sheet
+    // requests share it, so no two files get one number.
+    static int ProximoNumeroEnvio(TDadosSessao &aSessao);
+
     // Fills the order file with the order: header, then one item per line, as the backend reads them.
     static void PreencherArquivo(IArquivoPedidoWeb &aArquivo, const TPedidoDeVenda &aPedido, const QString &aWorkspace,
                                  int aCodigoVendedor, int aCodigoTipoPagamento);
 
 private:
     void VerificarPrecosAtualizados(const TPedidoDeVenda &aPedido);
-    int ProximoNumeroEnvio();
     void MarcarPrimeiroEnvio();
 
     TDadosSessao &FSessao;

@@ -1,0 +1,114 @@
+// The credit sheet's replies: listed, fetched, stored and opened.
+#include "FichaFinanceiraFixture.h"
+
+class FichaFinanceiraRetornosTest : public FichaFinanceiraTest {
+protected:
+    bool ComBanco() const override { return false; }
+};
+
+TEST_F(FichaFinanceiraRetornosTest, RepliesAreStoredWithTheirSuffixAndAFailedOneListedBare)
+{
+    for (const std::string lista : {"a.txt\r\nb.txt\r\nc.txt\r\n", "a.txt\nb.txt\nc.txt"}) {
+        FMsgs->Clear();
+        FBackend.Peer().ClearRequests();
+        Listar(lista);
+        Retornar({{"a.txt", {200, "primeiro", "text/plain", {}}}, {"c.txt", {200, "terceiro\r\n", "text/plain", {}}}});
+        Verificar();
+        EXPECT_EQ(Lista(), (QStringList{QStringLiteral("a.txt.fic"), QStringLiteral("b.txt"), QStringLiteral("c.txt.fic")}));
+        EXPECT_EQ(Ler(Retornos(QStringLiteral("a.txt.fic"))), "primeiro");
+        EXPECT_EQ(Ler(Retornos(QStringLiteral("c.txt.fic"))), "terceiro\r\n");
+        EXPECT_FALSE(QFile::exists(Retornos(QStringLiteral("b.txt.fic"))));
+        ASSERT_EQ(Textos(), std::vector<std::string>{"Retorno do(s) pedido(s) baixado com sucesso..."});
+        EXPECT_EQ(FMsgs->Shown()[0].Caption, QStringLiteral("Tarvondo alerta!!!"));
+        EXPECT_TRUE(FFicha->memoRETORNO->toPlainText().endsWith(QStringLiteral(" Baixando o(s) retorno(s) ficha financeira...")));
+        EXPECT_TRUE(FFicha->ButtonVERIFICARRETORNO->isEnabled());
+    }
+    const auto lista = Pedidos("GET", "/retorno/lista_arquivos");
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].Query, "vencodigo=7");
+    EXPECT_EQ(lista[0].Header("X-Tipo-Arquivo"), "FichaFinanceira");
+    const auto arquivos = Pedidos("GET", "/retorno/arquivo");
+    ASSERT_EQ(arquivos.size(), 3u);
+    EXPECT_EQ(arquivos[1].Query, "vencodigo=7&filename=b.txt");
+    EXPECT_EQ(arquivos[1].Header("X-Tipo-Arquivo"), "FichaFinanceira");
+}
+
+TEST_F(FichaFinanceiraRetornosTest, AShorterReplyReplacesALongerOne)
+{
+    Listar("a.txt");
+    Retornar({{"a.txt", {200, "uma resposta longa", "text/plain", {}}}});
+    Verificar();
+    Retornar({{"a.txt", {200, "curta", "text/plain", {}}}});
+    Verificar();
+    EXPECT_EQ(Ler(Retornos(QStringLiteral("a.txt.fic"))), "curta");
+}
+
+TEST_F(FichaFinanceiraRetornosTest, ReplyNamesThatAreNoPlainFileNameAreSkipped)
+{
+    Listar("../x\na/b\na&b\nok#1\n" + std::string(101, 'n') + "\n");
+    Retornar({{"a%26b", {200, "e comercial", "text/plain", {}}}, {"ok%231", {200, "cerquilha", "text/plain", {}}}});
+    Verificar();
+    EXPECT_EQ(Lista(), (QStringList{QStringLiteral("a&b.fic"), QStringLiteral("ok#1.fic")}));
+    EXPECT_EQ(Ler(Retornos(QStringLiteral("a&b.fic"))), "e comercial");
+    EXPECT_EQ(Ler(Retornos(QStringLiteral("ok#1.fic"))), "cerquilha");
+    EXPECT_FALSE(QFile::exists(FTela->WPATHEXE() + QStringLiteral("x.fic")));
+    EXPECT_FALSE(QFile::exists(Retornos(QStringLiteral("a"))));
+    const QStringList linhas = FFicha->memoRETORNO->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(linhas.size(), 4);
+    const QString recusas[] = {QStringLiteral("../x"), QStringLiteral("a/b"), QString(101, QLatin1Char('n'))};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(linhas[i + 1].endsWith(QStringLiteral(" Nome de arquivo de retorno recusado: ") + recusas[i]))
+            << linhas[i + 1].toStdString();
+    EXPECT_EQ(Pedidos("GET", "/retorno/arquivo").size(), 2u);
+
+    const struct {
+        QString Nome;
+        bool Valido;
+    } casos[] = {{QStringLiteral("r0070000041.ret"), true}, {QString(100, QLatin1Char('a')), true},
+                 {QStringLiteral(".."), false},          {QStringLiteral("a\\b"), false},
+                 {QStringLiteral("a\tb"), false},        {QString(), false}};
+    for (const auto &c : casos) EXPECT_EQ(TFFICHAFINAN::NomeRetornoValido(c.Nome), c.Valido) << c.Nome.toStdString();
+}
+
+TEST_F(FichaFinanceiraRetornosTest, NoReplies401AndTransportFailures)
+{
+    Listar("", 204);
+    Verificar();
+    ASSERT_EQ(Textos(), std::vector<std::string>{"Não há novos arquivos de retorno no momento."});
+    EXPECT_EQ(FMsgs->Shown()[0].Caption, QStringLiteral("Tarvondo alerta!!!"));
+
+    // The reply requests log in again once, as the upload does.
+    FMsgs->Clear();
+    FBackend.Peer().Script("GET", "/tarvondo/retorno/lista_arquivos", {{401, "", "text/plain", {}}, {200, "a.txt", "text/plain", {}}});
+    Retornar({{"a.txt", {200, "x", "text/plain", {}}}});
+    Verificar();
+    EXPECT_EQ(Lista(), QStringList{QStringLiteral("a.txt.fic")});
+    EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 1);
+
+    FMsgs->Clear();
+    FConfig->Gravar(Configuracoes::HostBackend, QStringLiteral("http://127.0.0.1:%1").arg(PortaFechada()));
+    Verificar();
+    EXPECT_TRUE(Textos().empty());
+    EXPECT_FALSE(FFicha->memoRETORNO->isVisible());
+    EXPECT_TRUE(FFicha->WSTATUS->text().contains(QStringLiteral(" ") + FTela->WPATHEXE()
+                                                  + QStringLiteral(" erro ao receber o retorno dos pedidos. Erro: ")))
+        << FFicha->WSTATUS->text().toStdString();
+    EXPECT_TRUE(FFicha->ButtonVERIFICARRETORNO->isEnabled());
+}
+
+TEST_F(FichaFinanceiraRetornosTest, AStoredReplyOpensFromWhereItWasStored)
+{
+    Listar("a.txt\nb.txt");
+    Retornar({{"a.txt", {200, "primeiro", "text/plain", {}}}});
+    Verificar();
+    FFicha->ListBox1->setCurrentRow(0);
+    QTest::keyClick(FFicha->ListBox1, Qt::Key_Return);
+    ASSERT_EQ(FAbridor->Abertos.size(), 1u);
+    EXPECT_EQ(FAbridor->Abertos[0], QUrl::fromLocalFile(Retornos(QStringLiteral("a.txt.fic"))));
+    EXPECT_EQ(Ler(FAbridor->Abertos[0].toLocalFile()), "primeiro");
+
+    // A name whose download failed has no file to open.
+    FFicha->ListBox1->setCurrentRow(1);
+    emit FFicha->ListBox1->itemDoubleClicked(FFicha->ListBox1->item(1));
+    EXPECT_EQ(FAbridor->Abertos.size(), 1u);
+}
