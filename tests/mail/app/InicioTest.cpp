@@ -1,71 +1,15 @@
 #include "MailDataFixture.h"
 #include "ErpAtualizador.h"
-#include "ErpPassos.h"
-#include "ErpSchema.Db.h"
-#include "Fb.Connection.h"
-#include "Rtl.Exception.h"
+#include "EsquemaPronto.h"
 #include "USplash.h"
-#include "U_ARQUIVOS.h"
-#include "U_ARQUIVOS.Objetos.h"
 #include "uAtualizadorErp.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <set>
 
 namespace {
-
-const char *const BancosErp[] = {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"};
-
-// The three ERP databases as one run of the product's chain leaves new ones, made once per program
-// on embedded files by the product's own creation and chain; the folder that holds them. Building
-// from empty over the server is what the schema's chain tests prove; here the start-up finds the
-// schema in place and its runs only check it (and add what a first run leaves for the next).
-QString EsquemaPronto()
-{
-    static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-erp-pronto-XXXXXX"));
-    static const bool feito = [] {
-        if (!pasta.isValid()) return false;
-        for (const char *n : BancosErp) {
-            const QString arquivo = pasta.filePath(QString::fromLatin1(n));
-            ErpSchema::CriaBancoFirebird(arquivo, QStringLiteral("SYSDBA"), QString());
-            TestFb::AsyncWrites(arquivo);
-        }
-        ErpSchema::TErpBancoFb banco({pasta.filePath(QStringLiteral("ERP.FDB")), pasta.filePath(QStringLiteral("ERPIMG.FDB")),
-                                      pasta.filePath(QStringLiteral("ERPLOG.FDB"))},
-                                     [](const QString &nome) {
-                                         Fb::TFbConnectOptions o;
-                                         o.Database = nome;
-                                         o.UserName = QStringLiteral("SYSDBA");
-                                         return std::make_unique<Fb::TFbConnection>(o);
-                                     });
-        TF_ARQUIVOS arquivos(banco);
-        TVerificaObjetos objetos(arquivos, banco);
-        ErpSchema::TAtualizadorErp cadeia(banco, arquivos);
-        ErpSchema::LigaPassosObjetos(cadeia, objetos);
-        cadeia.VERIFICA_TABELAS1();
-        banco.Fecha();
-        return true;
-    }();
-    if (!feito) throw Exception(QStringLiteral("no folder for the prepared ERP databases"));
-    return pasta.path() + QLatin1Char('/');
-}
-
-// Puts the prepared database of the same name in place of a database the server has just created
-// and closed ("host/port:path"): the file keeps its owner, the server's user.
-void PoeEsquemaPronto(const QString &conexao)
-{
-    const QString arquivo = conexao.section(QLatin1Char(':'), 1);
-    QFile modelo(EsquemaPronto() + QFileInfo(arquivo).fileName());
-    QFile destino(arquivo);
-    if (!modelo.open(QIODevice::ReadOnly) || !destino.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("cannot put the prepared database in place of ") + arquivo);
-    const QByteArray bytes = modelo.readAll();
-    if (destino.write(bytes) != bytes.size() || !destino.flush())
-        throw Exception(QStringLiteral("cannot write ") + arquivo);
-}
 
 // "TABLE.COLUMN" of every user column of a database.
 std::set<QString> Colunas(const QString &conexao, const QString &senha = {})
@@ -88,8 +32,10 @@ protected:
         MailDbTest::SetUp();
         Variaveis().VersaoSistema = VersaoCompilada();
         DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
-        EsquemaPronto();  // before the seam: it creates its own databases
-        ErpSchema::DefineAposCriarBanco([](const QString &arquivo, const QString &) { PoeEsquemaPronto(arquivo); });
+        // New databases get the schema built once per program (the chain tests build it from empty
+        // over the server); the start-up's runs then check it and add what a first run leaves.
+        TestErp::EsquemaPronto();  // before the seam: it creates its own databases
+        ErpSchema::DefineAposCriarBanco([](const QString &arquivo, const QString &) { TestErp::PoeEsquemaPronto(arquivo); });
         PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
         // No link is cut here: straight to the server, one hop less for every statement of the chain.
         EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
@@ -137,7 +83,7 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0), QStringLiteral("302"));
     // the chain ran over the new databases: it added the columns a first run leaves for the next
     std::set<QString> acrescidas;
-    const auto prontas = Colunas(EsquemaPronto() + QStringLiteral("ERP.FDB"));
+    const auto prontas = Colunas(TestErp::EsquemaPronto() + QStringLiteral("ERP.FDB"));
     for (const auto &c : Colunas(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password))
         if (!prontas.count(c)) acrescidas.insert(c);
     EXPECT_EQ(acrescidas, (std::set<QString>{"ANOMOD.USRNOME", "DENFI.CONCREDVAREJO", "GRC.APLICADOR", "PAR.DESATIVABONIFICACAO",
