@@ -33,6 +33,47 @@ function(tv_add_test)
   endif()
 endfunction()
 
+# Runs the tests of `program` that FILTER picks (gtest patterns joined by ':', no '-') as a CTest
+# entry of its own, <program>_<part>: a program whose tests take long together runs in parts side
+# by side. Each test runs once: in the first part whose filter takes it, else in the program's own
+# entry. The part has the program's environment and time limit, and its labels and fixtures unless
+# LABELS are given (then the server fixture only with the label "server").
+function(tv_test_part program part)
+  cmake_parse_arguments(A "" "FILTER" "LABELS" ${ARGN})
+  get_property(parts GLOBAL PROPERTY tv_parts_${program})
+  if(NOT parts)
+    get_test_property(${program} ENVIRONMENT env)
+    set_property(GLOBAL PROPERTY tv_env_${program} "${env}")
+  endif()
+  get_property(env GLOBAL PROPERTY tv_env_${program})
+  get_test_property(${program} TIMEOUT timeout)
+  get_test_property(${program} LABELS labels)
+  get_test_property(${program} FIXTURES_REQUIRED fixtures)
+  if(A_LABELS)
+    set(labels "${A_LABELS}")
+    if(NOT "server" IN_LIST labels)
+      set(fixtures "")
+    endif()
+  endif()
+  set(filter "${A_FILTER}")
+  if(parts)
+    set(filter "${filter}-${parts}")
+  endif()
+  add_test(NAME ${program}_${part} COMMAND ${program})
+  set_tests_properties(${program}_${part} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
+                       ENVIRONMENT "${env};GTEST_FILTER=${filter}")
+  if(fixtures)
+    set_tests_properties(${program}_${part} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+  endif()
+  if(parts)
+    set(parts "${parts}:${A_FILTER}")
+  else()
+    set(parts "${A_FILTER}")
+  endif()
+  set_property(GLOBAL PROPERTY tv_parts_${program} "${parts}")
+  set_tests_properties(${program} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=-${parts}")
+endfunction()
+
 # A Google Benchmark program: bench/<name>.cpp
 function(tv_add_bench name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})

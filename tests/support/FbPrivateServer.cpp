@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <vector>
@@ -103,10 +104,21 @@ std::vector<int> Descendants(int pid)
 void TPrivateServer::Kill()
 {
     if (FPid <= 0) return;
-    for (int pid : Descendants(FPid)) {
+    const std::vector<int> processos = Descendants(FPid);
+    for (int pid : processos) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
     }
+    // A killed process frees its memory before its sockets close: until every one has ended, the
+    // old listener may still answer on the port a restart is about to take.
+    auto vivo = [](int pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close >= 0 && text.mid(close + 2, 1) != "Z";
+    };
+    for (int i = 0; i < 1200 && std::any_of(processos.begin(), processos.end(), vivo); ++i) QThread::msleep(25);
     for (int i = 0; i < 200 && Listening(FInfo.Port); ++i) QThread::msleep(25);
 }
 

@@ -1,13 +1,27 @@
 #include "MailDataFixture.h"
 #include "ErpAtualizador.h"
+#include "EsquemaPronto.h"
 #include "USplash.h"
 #include "uAtualizadorErp.h"
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <set>
 
 namespace {
+
+// "TABLE.COLUMN" of every user column of a database.
+std::set<QString> Colunas(const QString &conexao, const QString &senha = {})
+{
+    std::set<QString> r;
+    for (const auto &c : TestFb::QueryColumn(conexao,
+                                             QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                                            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+                                             senha))
+        r.insert(c);
+    return r;
+}
 
 // Ostravelkin's start-up with the real schema updater, on the server terminal, against a folder
 // of the server that holds no database yet.
@@ -18,9 +32,13 @@ protected:
         MailDbTest::SetUp();
         Variaveis().VersaoSistema = VersaoCompilada();
         DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
-        // The new files need no flush to disk on every commit of the schema run.
-        ErpSchema::DefineAposCriarBanco([](const QString &arquivo, const QString &senha) { TestFb::AsyncWrites(arquivo, senha); });
+        // New databases get the schema built once per program (the chain tests build it from empty
+        // over the server); the start-up's runs then check it and add what a first run leaves.
+        TestErp::EsquemaPronto();  // before the seam: it creates its own databases
+        ErpSchema::DefineAposCriarBanco([](const QString &arquivo, const QString &) { TestErp::PoeEsquemaPronto(arquivo); });
         PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
+        // No link is cut here: straight to the server, one hop less for every statement of the chain.
+        EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     }
     void TearDown() override
     {
@@ -63,6 +81,13 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
     EXPECT_TRUE(textos[5].contains(QStringLiteral("SUPERVISOR: ")));
     EXPECT_EQ(textos.last(), QStringLiteral("Verificação do banco de dados executada com sucesso!"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0), QStringLiteral("302"));
+    // the chain ran over the new databases: it added the columns a first run leaves for the next
+    std::set<QString> acrescidas;
+    const auto prontas = Colunas(TestErp::EsquemaPronto() + QStringLiteral("ERP.FDB"));
+    for (const auto &c : Colunas(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password))
+        if (!prontas.count(c)) acrescidas.insert(c);
+    EXPECT_EQ(acrescidas, (std::set<QString>{"ANOMOD.USRNOME", "DENFI.CONCREDVAREJO", "GRC.APLICADOR", "PAR.DESATIVABONIFICACAO",
+                                              "PAR.TEXTO2VIABOLETO", "PROAPL.USRNOME", "PROAPLANOMOD.USRNOME"}));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'CAD_ATUCADCON'")).at(0), QStringLiteral("1"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR WHERE SENHA IS NOT NULL")).at(0), QStringLiteral("2"));
     const QDate versao = QDate::fromString(VersaoCompilada(), QStringLiteral("dd/MM/yyyy"));

@@ -1,6 +1,7 @@
 #include "ChainFixture.h"
 #include "ErpPassos.h"
 #include "ErpTriggers.h"
+#include "EsquemaPronto.h"
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -41,9 +42,8 @@ protected:
     }
 };
 
-// The three databases are made on the server, the chain and the default rows fill them, and a
-// start after that finds nothing to do.
-TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndTheSchemaThenFindsNothingToDo) {
+// The three databases are made on the server and the chain builds the whole schema in them.
+TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndBuildsTheSchemaFromEmpty) {
     NovosNomes();
     auto &d = Driver();
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
@@ -69,6 +69,14 @@ TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndTheSchemaThenFindsNothingToDo
                                   QStringLiteral("VERIFICA_CHAVES_PRIMARIAS ") + FBancos.Log,
                                   QStringLiteral("VERIFICA_CHAVES_ESTRANGEIRAS"), QStringLiteral("VERIFICA_INDICES"),
                                   QStringLiteral("VERIFICA_TRIGGERS"), QStringLiteral("VERIFICA_PROCEDURES")}));
+}
+
+// On databases as the first run leaves them (built once per program and put in place of the
+// server's new files), the next run adds the late columns, the default rows are written once, and
+// a start after that finds nothing to do.
+TEST_F(ChainServerTest, TheNextRunAddsTheLateColumnsAndALaterStartFindsNothingToDo) {
+    Fecha();
+    for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) TestErp::PoeEsquemaPronto(b);
     auto &v = Cadeia();  // the version check of the first start
     v.VERIFICA_TABELAS1();
     // the columns that only come to tables that exist, and the exceptions, always written again

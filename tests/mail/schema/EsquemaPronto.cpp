@@ -1,0 +1,61 @@
+#include "EsquemaPronto.h"
+#include "ErpAtualizador.h"
+#include "ErpPassos.h"
+#include "ErpSchema.Db.h"
+#include "Fb.Connection.h"
+#include "FbTestDb.h"
+#include "Rtl.Exception.h"
+#include "U_ARQUIVOS.h"
+#include "U_ARQUIVOS.Objetos.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace TestErp {
+
+QString EsquemaPronto()
+{
+    static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-erp-pronto-XXXXXX"));
+    static const bool feito = [] {
+        if (!pasta.isValid()) return false;
+        const QString principal = pasta.filePath(QStringLiteral("ERP.FDB")), imagens = pasta.filePath(QStringLiteral("ERPIMG.FDB")),
+                      log = pasta.filePath(QStringLiteral("ERPLOG.FDB"));
+        for (const QString &arquivo : {principal, imagens, log}) {
+            ErpSchema::CriaBancoFirebird(arquivo, QStringLiteral("SYSDBA"), QString());
+            TestFb::AsyncWrites(arquivo);
+        }
+        ErpSchema::TErpBancoFb banco({principal, imagens, log}, [](const QString &nome) {
+            Fb::TFbConnectOptions o;
+            o.Database = nome;
+            o.UserName = QStringLiteral("SYSDBA");
+            return std::make_unique<Fb::TFbConnection>(o);
+        });
+        TF_ARQUIVOS arquivos(banco);
+        TVerificaObjetos objetos(arquivos, banco);
+        ErpSchema::TAtualizadorErp cadeia(banco, arquivos);
+        ErpSchema::LigaPassosObjetos(cadeia, objetos);
+        cadeia.VERIFICA_TABELAS1();
+        banco.Fecha();
+        return true;
+    }();
+    if (!feito) throw Exception(QStringLiteral("no folder for the built ERP databases"));
+    return pasta.path() + QLatin1Char('/');
+}
+
+void PoeEsquemaPronto(const QString &conexao)
+{
+    const QString arquivo = conexao.section(QLatin1Char(':'), 1);
+    QString nome;  // the built database whose name the file's name ends with
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        if (arquivo.endsWith(QLatin1String(n), Qt::CaseInsensitive)) nome = QString::fromLatin1(n);
+    if (nome.isEmpty()) throw Exception(QStringLiteral("no built database for ") + arquivo);
+    QFile modelo(EsquemaPronto() + nome);
+    QFile destino(arquivo);
+    if (!modelo.open(QIODevice::ReadOnly) || !destino.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("cannot put the built database in place of ") + arquivo);
+    const QByteArray bytes = modelo.readAll();
+    if (destino.write(bytes) != bytes.size() || !destino.flush())
+        throw Exception(QStringLiteral("cannot write ") + arquivo);
+}
+
+}  // namespace TestErp
