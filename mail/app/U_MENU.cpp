@@ -339,6 +339,18 @@ void TF_MENU::NovasMensagens()
     if (TurnoImpedido() || !FCORREIOVER)
         return;
     const QString usuario = Variaveis().NomeUsuario;
+    if (!BuscaNovas(*FCORREIOVER, usuario))
+        return;
+    if (FCORREIOVER->CORREIOCDS.RecordCount() >= 50 && usuario != UsuarioEspecial)
+        ForcaExibicao();
+    else if (TrayIcon1->Visible())
+        TrayIcon1->ShowBalloon(QStringLiteral("Correio Quva"),
+                               QStringLiteral("Você possui novas mensagens no correio interno da Quva."),
+                               Ui::TBalloonIcon::Info);
+}
+
+bool TF_MENU::BuscaNovas(TFCORREIOVER &leitor, const QString &usuario)
+{
     int pendentes = 0;
     {
         IComandoSQLPtr conta = AbreComando(SqlPendentes(usuario));
@@ -347,15 +359,10 @@ void TF_MENU::NovasMensagens()
     IComandoSQLPtr novas = AbreComando(SqlNovas(usuario, pendentes));
     TDataSet &ds = *novas->DataSet();
     if (ds.IsEmpty())
-        return;
-    FCORREIOVER->SetCORREIODSEnabled(false);
-    Acrescenta(ds, *FCORREIOVER);
-    if (FCORREIOVER->CORREIOCDS.RecordCount() >= 50 && usuario != UsuarioEspecial)
-        ForcaExibicao();
-    else if (TrayIcon1->Visible())
-        TrayIcon1->ShowBalloon(QStringLiteral("Correio Quva"),
-                               QStringLiteral("Você possui novas mensagens no correio interno da Quva."),
-                               Ui::TBalloonIcon::Info);
+        return false;
+    leitor.SetCORREIODSEnabled(false);
+    Acrescenta(ds, leitor);
+    return true;
 }
 
 void TF_MENU::timerCorreioLigacaoTimer()

@@ -37,6 +37,9 @@ public:
     void ApplicationEvents1Restore();
     void TrayIcon1Click();
 
+    // The new-mail poll's statements for the user, the rows found appended to the reader (its data
+    // source left off); false when none was found.
+    static bool BuscaNovas(TFCORREIOVER &leitor, const QString &usuario);
     // The statements of the polls, one line each.
     static QStringList SqlPendentes(const QString &usuario);
     static QStringList SqlNovas(const QString &usuario, int pendentes);

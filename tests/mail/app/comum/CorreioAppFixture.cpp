@@ -110,6 +110,24 @@ void CorreioAppTest::SemeiaVarias(int quantidade, const TMensagemTeste &m)
     for (int i = 0; i < quantidade; ++i) Semeia(m);
 }
 
+int CorreioAppTest::Semeia(const QString &titulo, const QString &texto)
+{
+    TMensagemTeste m;
+    m.Titulo = titulo;
+    m.Texto = texto;
+    return Semeia(m);
+}
+
+void CorreioAppTest::SemeiaLidaEDeOutro()
+{
+    TMensagemTeste lida;
+    lida.IdLida = QStringLiteral("LIDA");
+    Semeia(lida);
+    TMensagemTeste outra;
+    outra.Para = QStringLiteral("BETO");
+    Semeia(outra);
+}
+
 std::vector<int> CorreioAppTest::Controles(TFCORREIOVER &leitor)
 {
     std::vector<int> r;

@@ -52,6 +52,9 @@ protected:
     // The CONTROLE of the new row.
     int Semeia(const TMensagemTeste &m);
     void SemeiaVarias(int quantidade, const TMensagemTeste &m);
+    int Semeia(const QString &titulo, const QString &texto);
+    // A message already read and one to another user (BETO).
+    void SemeiaLidaEDeOutro();
     // The reader's CONTROLE values in its order.
     static std::vector<int> Controles(TFCORREIOVER &leitor);
     // Appends the rows of a select on CORREIO to a reader, as its owners do.

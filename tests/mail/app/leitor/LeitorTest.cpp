@@ -60,10 +60,7 @@ protected:
 
 TEST_F(Leitor, ShowsTheMessageAndItsPlainBody)
 {
-    TMensagemTeste m;
-    m.Titulo = QStringLiteral("Pedido 123");
-    m.Texto = QStringLiteral("Linha 1\nLinha 2");
-    Semeia(m);
+    Semeia(QStringLiteral("Pedido 123"), QStringLiteral("Linha 1\nLinha 2"));
     Mostra();
     EXPECT_EQ(Tela->windowTitle(), QStringLiteral("FCORREIOVER - Correios internos"));
     EXPECT_EQ(Tela->lblTITULO->text(), QStringLiteral("Pedido 123"));
@@ -125,12 +122,7 @@ TEST_F(Leitor, HeaderColoursByPriorityTelephoneKeepsThePrevious)
 
 TEST_F(Leitor, AReadMessageAndAnotherUsersMessageCannotBeAcknowledgedOrPostponed)
 {
-    TMensagemTeste lida;
-    lida.IdLida = QStringLiteral("LIDA");
-    Semeia(lida);
-    TMensagemTeste outra;
-    outra.Para = QStringLiteral("BETO");
-    Semeia(outra);
+    SemeiaLidaEDeOutro();
     Mostra();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -214,10 +206,7 @@ TEST_F(Leitor, AFailedAcknowledgeOrPostponeKeepsTheMessage)
 
 TEST_F(Leitor, AnswerAndForwardThroughTheComposer)
 {
-    TMensagemTeste m;
-    m.Titulo = QStringLiteral("Orçamento");
-    m.Texto = QStringLiteral("Pode aprovar?");
-    Semeia(m);
+    Semeia(QStringLiteral("Orçamento"), QStringLiteral("Pode aprovar?"));
     Mostra();
     TestUi::Acionar(*Tela, QStringLiteral("BOTAORESPONDER"));
     TestUi::Acionar(*Tela, QStringLiteral("BOTAOENCAMINHAR"));

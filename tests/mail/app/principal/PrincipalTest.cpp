@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 #include <unistd.h>
 
@@ -304,12 +306,7 @@ TEST_F(Polls, IgnoredFiveTimesExpiredAndOtherUsers)
     Semeia(e);
     e.Prioridade = QStringLiteral("TELEFONE");
     const int telefoneExpirado = Semeia(e);
-    TMensagemTeste outra;
-    outra.Para = QStringLiteral("BETO");
-    Semeia(outra);
-    TMensagemTeste lida;
-    lida.IdLida = QStringLiteral("LIDA");
-    Semeia(lida);
+    SemeiaLidaEDeOutro();
     Menu->timerCorreioGeralTimer();
     EXPECT_EQ(Controles(*Menu->Leitor()), std::vector<int>{ignorada});
 
@@ -459,3 +456,56 @@ TEST(ConsultasCorreio, TheStatementsLineByLine)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The program itself, started as the ERP starts it.
+
+class Programa : public CorreioAppTest {};
+
+TEST_F(Programa, StartedWithSixParametersItPollsTheSeededMessageAndHidesThePassword)
+{
+    const QString programa = qEnvironmentVariable("TV_OSTRAVELKIN");
+    ASSERT_TRUE(QFileInfo::exists(programa)) << programa.toStdString();
+    // the databases are newer than the program: no schema check at start
+    Principal({QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = '2099-12-31'")});
+    Semeia(QStringLiteral("Reunião às 15h"), QStringLiteral("Sala 2"));
+    // the folders a first start would make (each with a notice)
+    ASSERT_TRUE(QDir().mkpath(Variaveis().PastaTemp));
+    // the program's settings: the server's password
+    const QString config = TempFile(QStringLiteral("cfg"));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/Ostravelkin")));
+    QFile ini(config + QStringLiteral("/Ostravelkin/Ostravelkin.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Banco]\nSenhaAdministrador=" + Servidor->Password.toUtf8() + "\n");
+    ini.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(TempPath());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString senha = QStringLiteral("\"Ab \"\"c1\"");
+    p.start(programa, {QStringLiteral("1"), QStringLiteral("ANA"), senha, QStringLiteral("G1"), QStringLiteral("001"),
+                       Variaveis().CaminhoBanco + Variaveis().BancoDados});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray saida;
+    const bool avisou = TestUi::WaitFor([&] {
+        saida += p.readAll();
+        return saida.contains(QStringLiteral("Você possui novas mensagens no correio interno da Quva.").toUtf8()) ||
+               p.state() == QProcess::NotRunning;
+    }, 25000);
+    // the command line as the system shows it to every local user
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    const QByteArray linha = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+    p.kill();
+    p.waitForFinished(10000);
+    EXPECT_TRUE(avisou) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("Você possui novas mensagens no correio interno da Quva.").toUtf8()))
+        << saida.toStdString();
+    EXPECT_FALSE(linha.isEmpty());
+    EXPECT_FALSE(linha.contains("Ab ")) << linha.toStdString();
+    EXPECT_FALSE(linha.contains("c1")) << linha.toStdString();
+}
