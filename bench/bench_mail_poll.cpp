@@ -69,6 +69,7 @@ struct TAmbiente {
         v.BancoLog = QStringLiteral("ERPLOG.FDB");
         v.CaminhoBanco = caminho;
         v.NomeUsuario = Usuario;
+        for (const QString &b : {v.BancoDados, v.BancoLog}) dmLog()->GetConnection(b)->Open();
         Leitor = std::make_unique<TFCORREIOVER>();
         // the reader holds the user's 1,000 rows, the pending ones among them
         auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(v.BancoLog));
@@ -102,6 +103,7 @@ void BM_BareStatements(benchmark::State &state)
 {
     TAmbiente &a = Ambiente();
     TSQLConnection *c = dmLog()->GetConnection(Variaveis().BancoLog);
+    int linhas = 0;
     for (auto _ : state) {
         auto conta = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, c);
         for (const QString &l : TF_MENU::SqlPendentes(Usuario)) conta->Add(l);
@@ -110,8 +112,9 @@ void BM_BareStatements(benchmark::State &state)
         auto novas = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, c);
         for (const QString &l : TF_MENU::SqlNovas(Usuario, n)) novas->Add(l);
         novas->Open(true);
-        benchmark::DoNotOptimize(novas->DataSet()->RecordCount());
+        linhas = novas->DataSet()->RecordCount();
     }
+    state.counters["linhas"] = linhas;  // the 60 pending
     (void)a;
 }
 
@@ -125,20 +128,19 @@ void BM_PollTurn(benchmark::State &state)
 BENCHMARK(BM_BareStatements)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PollTurn)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Prints each run and, at the end, the poll's ratio to the bare statements (target: 1.5 or less).
+// Prints each run and keeps the two figures for the poll's ratio to the bare statements (target: 1.5 or less).
 class TRelatorio : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (r.benchmark_name() == "BM_BareStatements") FBase = r.GetAdjustedRealTime();
-            if (r.benchmark_name() == "BM_PollTurn") FTurno = r.GetAdjustedRealTime();
+            if (r.benchmark_name().rfind("BM_BareStatements", 0) == 0) FBase = r.GetAdjustedRealTime();
+            if (r.benchmark_name().rfind("BM_PollTurn", 0) == 0) FTurno = r.GetAdjustedRealTime();
         }
     }
-    void Finalize() override
+    void Imprime() const
     {
-        ConsoleReporter::Finalize();
         if (FBase > 0 && FTurno > 0)
             std::printf("bench_mail_poll: poll turn / bare statements = %.2f (target <= 1.5)\n", FTurno / FBase);
     }
@@ -156,6 +158,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     TRelatorio relatorio;
     benchmark::RunSpecifiedBenchmarks(&relatorio);
+    relatorio.Imprime();
     benchmark::Shutdown();
     return 0;
 }
