@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -122,6 +123,23 @@ TEST_F(MenuTest, StartUpFailures)
         EXPECT_EQ(Menu->Leitor(), nullptr);
         EXPECT_FALSE(Menu->timerCorreioGeral->isActive());
         EXPECT_FALSE(Variaveis().InicializacaoConcluida);
+    }
+}
+
+// A blank one of parameters 1 to 5 ends the program before any window or module exists.
+TEST_F(MenuTest, ABlankParameterEndsTheProgram)
+{
+    for (QString *p : {&Variaveis().CodigoEmpresa, &Variaveis().NomeUsuario, &Variaveis().SenhaUsuario,
+                       &Variaveis().GrupoUsuario, &Variaveis().AreaTrabalho}) {
+        const QString antes = std::exchange(*p, QStringLiteral("  "));
+        Servicos->Chamadas.clear();
+        EXPECT_THROW(ExecutaOstravelkin(), EAplicacaoEncerrada);
+        ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+        EXPECT_EQ(Servicos->Mensagens()[0].Texto,
+                  QStringLiteral("Falha no processo de autenticação.\r\nO aplicativo de correio interno será finalizado."));
+        EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Alerta"));
+        EXPECT_TRUE(Servicos->Encerrou());
+        *p = antes;
     }
 }
 
