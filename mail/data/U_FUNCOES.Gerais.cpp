@@ -6,6 +6,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <unistd.h>
+#include <utility>
 
 bool TextoEmBranco(const QString &texto)
 {
@@ -62,20 +65,25 @@ QString Argumento0(const QString &pid)
     return QString::fromLocal8Bit(b.left(b.indexOf('\0') < 0 ? b.size() : b.indexOf('\0')));
 }
 
-bool Confere(const QString &caminho, const QString &programa)
+// The real user id of a process; -1 when it cannot be read.
+qint64 UidProcesso(const QString &pid)
 {
-    if (caminho.isEmpty())
-        return false;
-    return caminho.compare(programa, Qt::CaseInsensitive) == 0 ||
-           QFileInfo(caminho).fileName().compare(programa, Qt::CaseInsensitive) == 0;
+    QFile f(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray l = f.readLine(); !l.isEmpty(); l = f.readLine())
+        if (l.startsWith("Uid:")) {
+            const QList<QByteArray> partes = l.mid(4).simplified().split(' ');
+            bool ok = false;
+            const qint64 uid = partes.value(0).toLongLong(&ok);
+            return ok ? uid : -1;
+        }
+    return -1;
 }
 
-}  // namespace
-
-bool ProcessoEmExecucao(const QString &programa)
+std::vector<TProcessoSistema> LeProc()
 {
-    if (programa.isEmpty())
-        return false;
+    std::vector<TProcessoSistema> r;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids) {
         bool numero = false;
@@ -85,7 +93,47 @@ bool ProcessoEmExecucao(const QString &programa)
         // The executable's path; the processes of other users only show their command line.
         QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
         exe.remove(QStringLiteral(" (deleted)"));
-        if (Confere(exe, programa) || Confere(Argumento0(pid), programa))
+        r.push_back({exe, Argumento0(pid), UidProcesso(pid)});
+    }
+    return r;
+}
+
+TListaProcessos &ListaInstalada()
+{
+    static TListaProcessos l;
+    return l;
+}
+
+// A compatibility layer for Windows programs shows their Windows path ("C:\ERP\ERP.exe") as argv[0].
+QString NomeBase(const QString &caminho)
+{
+    const qsizetype i = std::max(caminho.lastIndexOf(QLatin1Char('/')), caminho.lastIndexOf(QLatin1Char('\\')));
+    return caminho.mid(i + 1);
+}
+
+bool Confere(const QString &caminho, const QString &programa)
+{
+    if (caminho.isEmpty())
+        return false;
+    return caminho.compare(programa, Qt::CaseInsensitive) == 0 ||
+           NomeBase(caminho).compare(programa, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+TListaProcessos DefineListaProcessos(TListaProcessos lista) { return std::exchange(ListaInstalada(), std::move(lista)); }
+
+std::vector<TProcessoSistema> ProcessosEmExecucao() { return ListaInstalada() ? ListaInstalada()() : LeProc(); }
+
+bool ProcessoEmExecucao(const QString &programa, bool soDoUsuario)
+{
+    if (programa.isEmpty())
+        return false;
+    const qint64 eu = static_cast<qint64>(getuid());
+    for (const TProcessoSistema &p : ProcessosEmExecucao()) {
+        if (soDoUsuario && p.Uid != eu)
+            continue;
+        if (Confere(p.Executavel, programa) || Confere(p.Argumento0, programa))
             return true;
     }
     return false;

@@ -39,6 +39,7 @@ void CarregaAjustesBanco(const QString &arquivo)
     a.ChaveSenha = ini.ReadString(secao, QStringLiteral("ChaveSenha"), a.ChaveSenha);
     Variaveis().ChaveSenha = a.ChaveSenha;
     a.TempoLimiteServidorMs = ini.ReadInteger(secao, QStringLiteral("TempoLimiteServidor"), a.TempoLimiteServidorMs);
+    a.ProcessoErp = ini.ReadString(secao, QStringLiteral("ProcessoErp"), a.ProcessoErp);
 }
 
 QString ArquivoAjustesBanco()

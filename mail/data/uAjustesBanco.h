@@ -10,6 +10,7 @@ struct TAjustesBanco {
     QString SenhaAdministrador = QStringLiteral("plumtiger");  // SYSDBA's password
     QString ChaveSenha = QStringLiteral("Vq&&n4ubG71K96");  // key of the password scrambler
     int TempoLimiteServidorMs = 10000;  // connect time-out of the reachability test
+    QString ProcessoErp = QStringLiteral("ERP.exe");  // the ERP's program: the mail program stays while it runs
 
     QString Pasta() const;  // PastaTrabalho or the current folder
 };
@@ -17,7 +18,7 @@ struct TAjustesBanco {
 TAjustesBanco &AjustesBanco();
 
 // Reads a settings file (section [Banco], keys SenhaAdministrador, ChaveSenha and
-// TempoLimiteServidor); a missing file or key keeps the value held. The session record takes the
+// TempoLimiteServidor, ProcessoErp); a missing file or key keeps the value held. The session record takes the
 // scrambler key read. A file that others may read is made the user's alone (0600) first: it holds
 // secrets.
 void CarregaAjustesBanco(const QString &arquivo);

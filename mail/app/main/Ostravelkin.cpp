@@ -1,16 +1,28 @@
 // Main block of the internal-mail program (started by the ERP with six parameters).
 #include "ErpSchema.Db.Dados.h"
+#include "Ostravelkin.Programa.h"
+#include "U_MSG.h"
+#include "uAjustesBanco.h"
 #include "uAtualizadorErp.h"
+#include "uServicosUsuario.h"
 #include "uVariaveis.h"
 #include <QApplication>
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // Before anything copies the arguments: the password leaves the command line at once.
+    LeParametrosLinhaComando(argc, argv);
     QApplication app(argc, argv);
     DefineVersaoSistema(VersaoCompilada());
     // Before the data modules exist, so every ERP table's query set is made with them.
     ErpSchema::RegistraTabelasErp();
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
-    return 0;
+    CarregaAjustesBanco();
+    DefineServicosUsuario(std::make_shared<TServicosUsuarioQt>());
+    try {
+        return ExecutaOstravelkin();
+    } catch (const EAplicacaoEncerrada &) {
+        return 1;
+    }
 }

@@ -41,8 +41,8 @@ TEST(ErpSchemaData, CountsOfTablesColumnsAndChecks) {
         }
     }
     EXPECT_EQ(nomes.size(), 305);
-    EXPECT_EQ(colunas, 5428u);
-    EXPECT_EQ(adicoes, 864u);
+    EXPECT_EQ(colunas, 5429u);
+    EXPECT_EQ(adicoes, 865u);
     EXPECT_EQ(comAdicoes.size(), 132);
     EXPECT_EQ(larguras, 4u);
     EXPECT_EQ(tipos, 15u);

@@ -128,7 +128,8 @@ TEST_F(TableStepsTest, AnOlderDatabaseConvergesToTheSameCatalogue) {
     CriaAntiga(QStringLiteral("PWP"), {{QStringLiteral("CHAVEPED"), v}, {QStringLiteral("PROCODIGO"), v}}, 1);
     CriaAntiga(QStringLiteral("PFENOTIF"), {{QStringLiteral("RESOURCEHASH"), QStringLiteral("VARCHAR(80)")}}, 1);
     CriaAntiga(QStringLiteral("IMG"), {{QStringLiteral("ID"), v}}, 2);
-    CriaAntiga(QStringLiteral("CORREIO"), {{QStringLiteral("PRIORIDADE"), v}, {QStringLiteral("RESOURCEHASH"), v}}, 2);
+    CriaAntiga(QStringLiteral("CORREIO"), {{QStringLiteral("PRIORIDADE"), v}, {QStringLiteral("RESOURCEHASH"), v},
+                                           {QStringLiteral("EXPIRADO"), v}}, 2);
     // a trigger that refuses updates must not stop the numbering of a new key
     Exec(TBanco::Principal, {QStringLiteral("CREATE EXCEPTION E_FECHADO 'fechado'"),
                              QStringLiteral("CREATE TRIGGER NFEI_FECHADO FOR NFEI ACTIVE BEFORE UPDATE POSITION 5 AS BEGIN EXCEPTION E_FECHADO; END")});
@@ -151,6 +152,8 @@ TEST_F(TableStepsTest, AnOlderDatabaseConvergesToTheSameCatalogue) {
     EXPECT_TRUE(FBanco->Comandos.contains(QStringLiteral("ALTER TABLE MVS\r\nALTER TPPOPCCAPELIDO TYPE VARCHAR(25)")));
     // the width checks: a missing column is added, a wider one is left alone
     EXPECT_TRUE(FBanco->Comandos.contains(QStringLiteral("ALTER TABLE PWP\r\nADD CHAVEPED VARCHAR(40)")));
+    // the mail polls filter on EXPIRADO: an older CORREIO gets it
+    EXPECT_TRUE(FBanco->Comandos.contains(QStringLiteral("ALTER TABLE CORREIO\r\nADD EXPIRADO VARCHAR(03)")));
 
     const QStringList avisos{
         QStringLiteral("Campo CRTCODIGO da tabela CFOP ficou sem NOT NULL: há registros sem valor para ele."),

@@ -1,0 +1,37 @@
+#pragma once
+// The notification-area icon of a program that lives in the tray: visibility, icon, tool tip,
+// balloons and the clicks on the icon and on a balloon. Behind an interface so that tests (and
+// desktops without a tray) get their own; without a tray the balloons go to the log.
+#include <QIcon>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+
+enum class TBalloonIcon { None, Info, Warning, Error };
+
+class ITrayNotifier {
+public:
+    virtual ~ITrayNotifier() = default;
+    // False on a desktop without a notification area: the owner then minimises as an ordinary window.
+    virtual bool Available() const = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual bool Visible() const = 0;
+    virtual void SetIcon(const QIcon &icon) = 0;
+    virtual void SetToolTip(const QString &text) = 0;
+    virtual void ShowBalloon(const QString &title, const QString &text, TBalloonIcon icon) = 0;
+
+    // Set by the owner; called on the main thread.
+    std::function<void()> OnClick;
+    std::function<void()> OnBalloonClick;
+};
+
+using TTrayFactory = std::function<std::unique_ptr<ITrayNotifier>()>;
+
+// A new notifier: the factory in place, else the system's tray icon (balloons logged without a tray).
+std::unique_ptr<ITrayNotifier> NewTrayNotifier();
+// Puts a factory in place (empty: the system's again) and returns the one it replaced.
+TTrayFactory SetTrayFactory(TTrayFactory factory);
+
+}  // namespace Ui

@@ -1,0 +1,236 @@
+// The mail reader: showing a message, acknowledging, postponing, answering and forwarding.
+#include "CorreioAppFixture.h"
+
+#include "Rtf.Writer.h"
+#include "UCORREIOVER.h"
+#include "UiTest.h"
+#include "DBNewNavigator.h"
+#include "EditData.h"
+#include "EditVyr.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+// Records what the reader asks of the composer.
+class TComposicaoGravada : public IComposicaoCorreio {
+public:
+    bool Aberta = false;
+    int Restauracoes = 0;
+    std::vector<TRespostaCorreio> Aberturas;
+    bool Aberto() override { return Aberta; }
+    void Restaura() override { ++Restauracoes; }
+    void Abre(const TRespostaCorreio &r) override { Aberturas.push_back(r); }
+};
+
+class Leitor : public CorreioAppTest {
+protected:
+    void SetUp() override
+    {
+        CorreioAppTest::SetUp();
+        if (HasFatalFailure()) return;
+        Principal({QStringLiteral("INSERT INTO PRM (EMPCODIGO, GRUNOME, FORMULARIO, TIPOACESSO) VALUES (1, 'G1', 'FCORREIO', 'TOTAL')")});
+        Composicao = std::make_shared<TComposicaoGravada>();
+        DefineComposicaoCorreio(Composicao);
+        DefineMinimizaAplicacao([this] { ++Minimizacoes; });
+        Tela = std::make_unique<TFCORREIOVER>();
+    }
+    void TearDown() override
+    {
+        Tela.reset();
+        DefineMinimizaAplicacao({});
+        CorreioAppTest::TearDown();
+    }
+    void Mostra(const QString &condicao = QStringLiteral("1 = 1"))
+    {
+        Carrega(*Tela, condicao);
+        Tela->show();
+    }
+    std::shared_ptr<TComposicaoGravada> Composicao;
+    std::unique_ptr<TFCORREIOVER> Tela;
+    int Minimizacoes = 0;
+};
+
+TEST_F(Leitor, ShowsTheMessageAndItsPlainBody)
+{
+    Semeia(QStringLiteral("Pedido 123"), QStringLiteral("Linha 1\nLinha 2"));
+    Mostra();
+    EXPECT_EQ(Tela->windowTitle(), QStringLiteral("FCORREIOVER - Correios internos"));
+    EXPECT_EQ(Tela->lblTITULO->text(), QStringLiteral("Pedido 123"));
+    EXPECT_EQ(Tela->EDITUSUARIO->Text(), QStringLiteral("BETO"));
+    EXPECT_EQ(Tela->EDITDATA->Text(), QStringLiteral("16/03/2026"));
+    EXPECT_FALSE(Tela->EDITDATA->isEnabled());
+    EXPECT_EQ(Tela->EDITHORA->EditMask(), QStringLiteral("!90:00:00;1;_"));
+    EXPECT_EQ(Tela->EDITHORA->Text(), QStringLiteral("15:51:16"));
+    EXPECT_EQ(Tela->EDITPRIORIDADE->Text(), QStringLiteral("NORMAL"));
+    EXPECT_EQ(Tela->redtOBSERVACOES2->toPlainText(), QStringLiteral("Linha 1\nLinha 2"));
+    EXPECT_EQ(Tela->Label1->text(), QStringLiteral("ANA,  Bem-vindo ao ERP "));
+    EXPECT_TRUE(Tela->BOTAOCIENTE->isEnabled());
+    EXPECT_TRUE(Tela->BOTAODEPOIS->isEnabled());
+    EXPECT_TRUE(Tela->BOTAORESPONDER->isEnabled());  // BETO exists besides the sender
+    EXPECT_TRUE(Tela->painelTelefone->isHidden());
+    int visiveis = 0;
+    for (int b = nbFirst; b <= nbRefresh; ++b)
+        visiveis += Tela->DBNewNavigator1->Buttons(static_cast<TNavigateBtn>(b))->isVisibleTo(Tela.get()) ? 1 : 0;
+    EXPECT_EQ(visiveis, 4);
+    EXPECT_EQ(Tela->PopupMenu1->actions().size(), 6);
+}
+
+// The rich body is read in memory: nothing lands in the temporary folder.
+TEST_F(Leitor, RichBodyWithoutATemporaryFile)
+{
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<p>Texto <b>forte</b></p>"));
+    TMensagemTeste m;
+    m.Rico = Rtf::GravaRtf(doc);
+    Semeia(m);
+    Mostra();
+    EXPECT_EQ(Tela->redtOBSERVACOES2->toPlainText(), QStringLiteral("Texto forte"));
+    EXPECT_EQ(Tela->redtOBSERVACOES2->document()->documentMargin(), 30);
+    QDir tmp(Variaveis().PastaTemp);
+    EXPECT_TRUE(tmp.entryList(QDir::Files).isEmpty()) << tmp.entryList(QDir::Files).join(' ').toStdString();
+}
+
+TEST_F(Leitor, HeaderColoursByPriorityTelephoneKeepsThePrevious)
+{
+    const std::vector<std::pair<QString, QColor>> casos = {
+        {QStringLiteral("ALTA"), QColor(255, 0, 0)},       {QStringLiteral("NORMAL"), QColor(255, 128, 64)},
+        {QStringLiteral("TELEFONE"), QColor(255, 128, 64)}, {QStringLiteral("BAIXA"), QColor(154, 185, 237)},
+    };
+    for (const auto &c : casos) {
+        TMensagemTeste m;
+        m.Prioridade = c.first;
+        Semeia(m);
+    }
+    Mostra();
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.first.toStdString());
+        EXPECT_EQ(Tela->EDITPRIORIDADE->Text(), c.first);
+        const QColor cor = TestUi::PixelAt(*Tela->painelHeader, QPoint(Tela->painelHeader->width() - 3, 3));
+        EXPECT_TRUE(TestUi::SameColor(cor, c.second)) << cor.name().toStdString();
+        EXPECT_EQ(Tela->painelTelefone->isVisible(), c.first == QLatin1String("TELEFONE"));
+        Tela->CORREIOCDS.Next();
+    }
+}
+
+TEST_F(Leitor, AReadMessageAndAnotherUsersMessageCannotBeAcknowledgedOrPostponed)
+{
+    SemeiaLidaEDeOutro();
+    Mostra();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Tela->BOTAOCIENTE->isEnabled());
+        EXPECT_FALSE(Tela->BOTAODEPOIS->isEnabled());
+        Tela->CORREIOCDS.Next();
+    }
+}
+
+TEST_F(Leitor, AcknowledgingTheLastOneMarksItReadAndMinimises)
+{
+    const int a = Semeia(TMensagemTeste{});
+    TMensagemTeste deOutro;
+    deOutro.Para = QStringLiteral("BETO");
+    Semeia(deOutro);
+    Mostra(QStringLiteral("CONTROLE = ") + QString::number(a));
+    TestUi::Acionar(*Tela, QStringLiteral("BOTAOCIENTE"));
+    EXPECT_EQ(UmValorLog(QStringLiteral("SELECT IDLIDA FROM CORREIO WHERE CONTROLE = ") + QString::number(a)),
+              QStringLiteral("LIDA"));
+    const QString hora = UmValorLog(QStringLiteral("SELECT IDHORA FROM CORREIO WHERE CONTROLE = ") + QString::number(a));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(hora).hasMatch()) << hora.toStdString();
+    EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDDATA = CURRENT_DATE")), QStringLiteral("1"));
+    EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'NAO LIDA'")), QStringLiteral("1"));
+    ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Servicos->Mensagens()[0].Texto, QStringLiteral("No momento você não possui mais mensagens."));
+    EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QString());
+    EXPECT_EQ(Minimizacoes, 1);
+    EXPECT_FALSE(Tela->isVisible());
+    EXPECT_TRUE(Tela->CORREIOCDS.IsEmpty());
+}
+
+TEST_F(Leitor, PostponingAtFourAndFiveAndTheLastOne)
+{
+    TMensagemTeste m;
+    m.Ignorou = 4;
+    const int quatro = Semeia(m);
+    m.Ignorou = 5;
+    const int cinco = Semeia(m);
+    Mostra();
+    // the fifth time is refused and the message stays
+    Tela->CORREIOCDS.Last();
+    Tela->Avisardaqui05min1->trigger();
+    ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Servicos->Mensagens()[0].Texto,
+              QStringLiteral("Você excedeu a quantidade máxima de vezes permitida para adiar a leitura."));
+    EXPECT_EQ(Controles(*Tela), (std::vector<int>{quatro, cinco}));
+    // the fourth is postponed by 4 hours
+    Tela->CORREIOCDS.First();
+    Tela->Avisardaqui4horas1->trigger();
+    EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE CONTROLE = %1 AND "
+                                        "PROVERDATAHORA BETWEEN DATEADD(239 MINUTE TO CURRENT_TIMESTAMP) AND "
+                                        "DATEADD(241 MINUTE TO CURRENT_TIMESTAMP) AND QTDEVEZESIGNOROU = 4")
+                             .arg(quatro)),
+              QStringLiteral("1"));
+    EXPECT_EQ(Controles(*Tela), std::vector<int>{cinco});
+    EXPECT_TRUE(Tela->isVisible());
+    // postponing the last one closes silently (the refused one is gone by acknowledging)
+    Log({QStringLiteral("UPDATE CORREIO SET QTDEVEZESIGNOROU = 0 WHERE CONTROLE = ") + QString::number(cinco)});
+    Tela->CORREIOCDS.Edit();
+    Tela->CORREIOCDS.FieldByName(QStringLiteral("QTDEVEZESIGNOROU")).SetAsInteger(0);
+    Tela->CORREIOCDS.Post();
+    Tela->Avisardaqui12horas1->trigger();
+    EXPECT_FALSE(Tela->isVisible());
+    EXPECT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Minimizacoes, 0);
+}
+
+// A failed update keeps the message on display, without the "no more messages" box.
+TEST_F(Leitor, AFailedAcknowledgeOrPostponeKeepsTheMessage)
+{
+    TMensagemTeste m;
+    m.Titulo = QStringLiteral("FALHA");
+    Semeia(m);
+    Mostra();
+    EXPECT_ANY_THROW(Tela->BOTAOCIENTEClick());
+    EXPECT_ANY_THROW(Tela->AdiarLeitura(5));
+    EXPECT_EQ(Controles(*Tela).size(), 1u);
+    EXPECT_TRUE(Tela->isVisible());
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+}
+
+TEST_F(Leitor, AnswerAndForwardThroughTheComposer)
+{
+    Semeia(QStringLiteral("Orçamento"), QStringLiteral("Pode aprovar?"));
+    Mostra();
+    TestUi::Acionar(*Tela, QStringLiteral("BOTAORESPONDER"));
+    TestUi::Acionar(*Tela, QStringLiteral("BOTAOENCAMINHAR"));
+    ASSERT_EQ(Composicao->Aberturas.size(), 2u);
+    const TRespostaCorreio &r = Composicao->Aberturas[0];
+    EXPECT_TRUE(r.Respondendo);
+    EXPECT_FALSE(r.Encaminhando);
+    EXPECT_EQ(r.Para, QStringLiteral("BETO"));
+    EXPECT_EQ(r.Titulo, QStringLiteral("Re: Orçamento"));
+    EXPECT_EQ(r.Corpo, QStringLiteral("\r\n\r\nEm 16/03/2026 15:51:16, BETO escreveu:\r\nPode aprovar?"));
+    const TRespostaCorreio &e = Composicao->Aberturas[1];
+    EXPECT_TRUE(e.Encaminhando);
+    EXPECT_EQ(e.Para, QString());
+    EXPECT_EQ(e.Titulo, QStringLiteral("Enc: Orçamento"));
+    // an open composer is only brought back
+    Composicao->Aberta = true;
+    TestUi::Acionar(*Tela, QStringLiteral("BOTAORESPONDER"));
+    EXPECT_EQ(Composicao->Restauracoes, 1);
+    EXPECT_EQ(Composicao->Aberturas.size(), 2u);
+    // without the right the composer does not open
+    Composicao->Aberta = false;
+    Principal({QStringLiteral("DELETE FROM PRM")});
+    TestUi::Acionar(*Tela, QStringLiteral("BOTAOENCAMINHAR"));
+    EXPECT_EQ(Composicao->Aberturas.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+// The tray window: the command line, the start-up, closing beside the ERP, and the two polls.
+#include "CorreioAppFixture.h"
+
+#include "Ostravelkin.Programa.h"
+#include "U_FUNCOES.Gerais.h"
+#include "U_MENU.h"
+#include "UCORREIOVER.h"
+#include "UiTest.h"
+#include "uTelaPadrao.h"
+#include "u_DmLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const QString Fim = QStringLiteral("\r\nO aplicativo de correio interno será finalizado.");
+
+TEST(ParametrosOstravelkin, TheSixParametersDoubledQuotesAndABlankOne)
+{
+    struct TCaso {
+        QStringList Linha;
+        QString Senha, Conexao, Grupo;
+    };
+    const std::vector<TCaso> casos = {
+        {{"1", "ANA", "senha", "G1", "001", "srv:/d/ERP.FDB"}, "senha", "srv:/d/ERP.FDB", "G1"},
+        {{"1", "ANA", "\"Ab \"\"c1\"", "G1", "001", "\"srv:/pasta com espaço/ERP.FDB\""}, "Ab \"c1",
+         "srv:/pasta com espaço/ERP.FDB", "G1"},
+        {{"1", "ANA", "sem\"aspas\"", "G1", "001"}, "sem\"aspas\"", "", "G1"},  // five parameters
+        {{"1", "ANA", "x", "", "001", "c"}, "x", "c", ""},
+    };
+    for (const auto &c : casos) {
+        Variaveis().Limpa();
+        GuardaParametros(c.Linha);
+        EXPECT_EQ(Variaveis().SenhaUsuario, c.Senha) << c.Linha.join(' ').toStdString();
+        EXPECT_EQ(Variaveis().ConexaoBanco, c.Conexao);
+        EXPECT_EQ(Variaveis().GrupoUsuario, c.Grupo);
+        EXPECT_EQ(Variaveis().CodigoEmpresa, QStringLiteral("1"));
+    }
+    Variaveis().Limpa();
+}
+
+TEST(ParametrosOstravelkin, ArgumentsAreBlankedOnceRead)
+{
+    char a0[] = "Ostravelkin", a1[] = "1", a2[] = "ANA", a3[] = "segredo", a4[] = "G1", a5[] = "001", a6[] = "c:ERP.FDB";
+    char *argv[] = {a0, a1, a2, a3, a4, a5, a6, nullptr};
+    LeParametrosLinhaComando(7, argv);
+    EXPECT_EQ(Variaveis().SenhaUsuario, QStringLiteral("segredo"));
+    EXPECT_EQ(Variaveis().ConexaoBanco, QStringLiteral("c:ERP.FDB"));
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(argv[i][0], '\0') << i;
+    EXPECT_EQ(QString::fromLatin1(a0), QStringLiteral("Ostravelkin"));
+    Variaveis().Limpa();
+}
+
+class MenuTest : public CorreioAppTest {
+protected:
+    void SetUp() override
+    {
+        CorreioAppTest::SetUp();
+        if (HasFatalFailure()) return;
+        Menu = std::make_unique<TF_MENU>();
+        Menu->Encerra = [this] { ++Encerramentos; };
+    }
+    void TearDown() override
+    {
+        Menu.reset();
+        DefineListaProcessos({});
+        CorreioAppTest::TearDown();
+    }
+    // The start-up that ends the program: its last message.
+    QString FalhaInicio()
+    {
+        EXPECT_THROW(Menu->TimerInicialTimer(), EAplicacaoEncerrada);
+        EXPECT_TRUE(Servicos->Encerrou());
+        const auto m = Servicos->Mensagens();
+        return m.empty() ? QString() : m.back().Texto;
+    }
+    void Inicia()
+    {
+        ASSERT_NO_THROW(Menu->TimerInicialTimer());
+        ASSERT_NE(Menu->Leitor(), nullptr);
+    }
+    std::unique_ptr<TF_MENU> Menu;
+    int Encerramentos = 0;
+};
+
+// Every way the start-up refuses, each ending the program after its message.
+TEST_F(MenuTest, StartUpFailures)
+{
+    struct TCaso {
+        const char *Descricao;
+        std::function<void(MenuTest &)> Prepara;
+        QString Mensagem;
+    };
+    const QString usuario = QStringLiteral("Falha no processo de validação do usuário.") + Fim;
+    const QString empresa = QStringLiteral("Falha no processo de verificação da empresa.") + Fim;
+    const std::vector<TCaso> casos = {
+        {"parameter 6 different", [](MenuTest &) { Variaveis().ConexaoBanco += QStringLiteral("X"); },
+         QStringLiteral("Conexão do banco de dados inválida.") + Fim},
+        {"five parameters", [](MenuTest &) { Variaveis().ConexaoBanco.clear(); },
+         QStringLiteral("Conexão do banco de dados inválida.") + Fim},
+        {"wrong group", [](MenuTest &) { Variaveis().GrupoUsuario = QStringLiteral("G2"); }, usuario},
+        {"password differing in case", [](MenuTest &) { Variaveis().SenhaUsuario = QStringLiteral("ab \"c1"); }, usuario},
+        {"unknown company", [](MenuTest &) { Variaveis().CodigoEmpresa = QStringLiteral("99"); }, empresa},
+        {"0 OR 1=1", [](MenuTest &) { Variaveis().CodigoEmpresa = QStringLiteral("0 OR 1=1"); }, empresa},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Descricao);
+        Servicos->Chamadas.clear();
+        Variaveis().CodigoEmpresa = QStringLiteral("1");
+        Variaveis().GrupoUsuario = QStringLiteral("G1");
+        Variaveis().SenhaUsuario = Senha();
+        Variaveis().ConexaoBanco = Variaveis().CaminhoBanco + Variaveis().BancoDados;
+        c.Prepara(*this);
+        EXPECT_EQ(FalhaInicio(), c.Mensagem);
+        ASSERT_FALSE(Servicos->Mensagens().empty());
+        EXPECT_EQ(Servicos->Mensagens().back().Titulo, QStringLiteral("Alerta"));
+        EXPECT_EQ(Menu->Leitor(), nullptr);
+        EXPECT_FALSE(Menu->timerCorreioGeral->isActive());
+        EXPECT_FALSE(Variaveis().InicializacaoConcluida);
+    }
+}
+
+// A blank one of parameters 1 to 5 ends the program before any window or module exists.
+TEST_F(MenuTest, ABlankParameterEndsTheProgram)
+{
+    for (QString *p : {&Variaveis().CodigoEmpresa, &Variaveis().NomeUsuario, &Variaveis().SenhaUsuario,
+                       &Variaveis().GrupoUsuario, &Variaveis().AreaTrabalho}) {
+        const QString antes = std::exchange(*p, QStringLiteral("  "));
+        Servicos->Chamadas.clear();
+        EXPECT_THROW(ExecutaOstravelkin(), EAplicacaoEncerrada);
+        ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+        EXPECT_EQ(Servicos->Mensagens()[0].Texto,
+                  QStringLiteral("Falha no processo de autenticação.\r\nO aplicativo de correio interno será finalizado."));
+        EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Alerta"));
+        EXPECT_TRUE(Servicos->Encerrou());
+        *p = antes;
+    }
+}
+
+TEST_F(MenuTest, WithoutConfigIniTheSystemBoxAndTheEnd)
+{
+    ASSERT_TRUE(QFile::remove(TempFile(QStringLiteral("CONFIG.INI"))));
+    EXPECT_THROW(Menu->TimerInicialTimer(), EAplicacaoEncerrada);
+    ASSERT_FALSE(Servicos->Chamadas.empty());
+    EXPECT_EQ(Servicos->Bipes(), 1);
+    bool caixa = false;
+    for (const auto &c : Servicos->Chamadas)
+        caixa = caixa || (c.Tipo == TChamadaUsuario::CaixaSistema && c.Texto == QStringLiteral("Arquivo CONFIG.INI não encontrado") &&
+                          c.Titulo == QStringLiteral("Erro"));
+    EXPECT_TRUE(caixa);
+}
+
+// A database error while USR opens ends the program: no tray icon is left without a reader.
+TEST_F(MenuTest, UsrFailingEndsTheStartUpAndATrayClickDoesNothing)
+{
+    Principal({QStringLiteral("ALTER TABLE USR ALTER COLUMN GRUNOME TO GRUNOME_X")});
+    struct TVolta {
+        std::function<void()> F;
+        ~TVolta() { F(); }
+    } volta{[this] { Principal({QStringLiteral("ALTER TABLE USR ALTER COLUMN GRUNOME_X TO GRUNOME")}); }};
+    EXPECT_THROW(Menu->TimerInicialTimer(), EAplicacaoEncerrada);
+    EXPECT_TRUE(Servicos->Encerrou());
+    ASSERT_FALSE(Servicos->Mensagens().empty());
+    EXPECT_TRUE(Servicos->Mensagens().back().Texto.contains(QStringLiteral("GRUNOME")))
+        << Servicos->Mensagens().back().Texto.toStdString();
+    EXPECT_EQ(Menu->Leitor(), nullptr);
+    Bandeja->OnClick();  // no reader: nothing
+    EXPECT_TRUE(Bandeja->Baloes.empty());
+}
+
+TEST_F(MenuTest, StartUpFillsTheCompanyAndArmsThePollsOnce)
+{
+    Inicia();
+    const TVariaveis &v = Variaveis();
+    EXPECT_TRUE(v.InicializacaoConcluida);
+    EXPECT_EQ(v.DadosEmpresa.NOMERAZAO, QStringLiteral("QUVA PECAS LTDA"));
+    EXPECT_EQ(v.DadosEmpresa.CIDCODIGO, QStringLiteral("3550308"));
+    EXPECT_EQ(v.DadosEmpresa.DDD2, QStringLiteral("11"));
+    EXPECT_EQ(v.DadosEmpresa.TELEFONE2, QStringLiteral("55556666"));
+    EXPECT_EQ(v.DadosEmpresa.EMAIL, QStringLiteral("quva@example.com"));
+    EXPECT_EQ(Menu->windowTitle(), QStringLiteral("<<< C O R R E I O  I N T E R N O >>>"));
+    EXPECT_TRUE(Menu->timerCorreioGeral->isActive());
+    EXPECT_EQ(Menu->timerCorreioGeral->interval(), 3000);
+    EXPECT_TRUE(Menu->timerCorreioLigacao->isActive());
+    EXPECT_EQ(Menu->timerCorreioLigacao->interval(), 1000);
+    EXPECT_TRUE(Bandeja->Visible());
+    EXPECT_FALSE(Menu->isVisible());
+    // the company in a base form's status bar
+    TFormTelaPadrao base;
+    EXPECT_EQ(base.statBarEmp->Panels.at(1).Text, QStringLiteral("1-QUVA PECAS LTDA"));
+    // shown again: no second start-up
+    Menu->show();
+    EXPECT_FALSE(Menu->TimerInicial->isActive());
+    // a tray click without mail: the balloon, the window stays hidden
+    Menu->hide();
+    Bandeja->OnClick();
+    ASSERT_EQ(Bandeja->Baloes.size(), 1u);
+    EXPECT_EQ(Bandeja->Baloes[0].Titulo, QStringLiteral("Aviso"));
+    EXPECT_EQ(Bandeja->Baloes[0].Texto, QStringLiteral("Você não possui novas mensagens."));
+    EXPECT_FALSE(Menu->isVisible());
+}
+
+// Closing ends the program unless this user's ERP runs; another user's ERP does not hold it.
+TEST_F(MenuTest, ClosingBesideTheErp)
+{
+    Inicia();
+    const qint64 eu = static_cast<qint64>(getuid());
+    struct TCaso {
+        const char *Descricao;
+        std::vector<TProcessoSistema> Processos;
+        bool Fecha;
+    };
+    const std::vector<TCaso> casos = {
+        {"no ERP", {{"/usr/bin/bash", "bash", eu}}, true},
+        {"the user's ERP", {{"/opt/erp/ERP.exe", "ERP.exe", eu}}, false},
+        {"under a Windows layer", {{"/usr/bin/wine64-preloader", "C:\\ERP\\erp.EXE", eu}}, false},
+        {"another user's ERP", {{QString(), "C:\\ERP\\ERP.exe", eu + 1}}, true},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Descricao);
+        DefineListaProcessos([&c] { return c.Processos; });
+        Menu->show();
+        Bandeja->SetVisible(false);
+        const int antes = Encerramentos;
+        EXPECT_EQ(Menu->close(), c.Fecha);
+        EXPECT_EQ(Encerramentos - antes, c.Fecha ? 1 : 0);
+        EXPECT_FALSE(Menu->isVisible());
+        EXPECT_EQ(Bandeja->Visible(), !c.Fecha);
+    }
+}
+
+// Every window may be hidden (the tray): closing a message box must not end the program.
+TEST_F(MenuTest, ClosingTheLastVisibleWindowKeepsTheProgram)
+{
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polls
+
+class Polls : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        if (HasFatalFailure()) return;
+        Inicia();
+        Bandeja->Baloes.clear();
+    }
+    TMensagemTeste Futura() const
+    {
+        TMensagemTeste m;
+        m.MinutosAteAviso = 600;
+        return m;
+    }
+};
+
+TEST_F(Polls, ThresholdsOfPendingMessages)
+{
+    struct TCaso {
+        const char *Usuario;
+        int Futuras, Devidas;
+        size_t Listadas;
+        bool Forca;
+    };
+    const std::vector<TCaso> casos = {
+        {"ANA", 49, 0, 0, false},   {"ANA", 50, 0, 50, true},     {"JURVA", 48, 2, 2, false},
+        {"JURVA", 97, 2, 2, false}, {"JURVA", 100, 0, 100, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.Usuario) + " " + std::to_string(c.Futuras) + "+" + std::to_string(c.Devidas));
+        Log({QStringLiteral("DELETE FROM CORREIO")});
+        Menu->Leitor()->CORREIOCDS.EmptyDataSet();
+        Menu->ApplicationEvents1Minimize();
+        Bandeja->Baloes.clear();
+        Variaveis().NomeUsuario = QString::fromLatin1(c.Usuario);
+        TMensagemTeste m = Futura();
+        m.Para = Variaveis().NomeUsuario;
+        SemeiaVarias(c.Futuras, m);
+        m.MinutosAteAviso = -5;
+        SemeiaVarias(c.Devidas, m);
+        Menu->timerCorreioGeralTimer();
+        EXPECT_EQ(Controles(*Menu->Leitor()).size(), c.Listadas);
+        EXPECT_EQ(Menu->isVisible(), c.Forca);
+        EXPECT_EQ(Bandeja->Baloes.size(), (c.Listadas > 0 && !c.Forca) ? 1u : 0u);
+        if (!Bandeja->Baloes.empty()) {
+            EXPECT_EQ(Bandeja->Baloes[0].Titulo, QStringLiteral("Correio Quva"));
+            EXPECT_EQ(Bandeja->Baloes[0].Texto, QStringLiteral("Você possui novas mensagens no correio interno da Quva."));
+        }
+        EXPECT_TRUE(Menu->timerCorreioGeral->isActive());
+        EXPECT_EQ(Menu->timerCorreioGeral->interval(), 300000);
+    }
+    Variaveis().NomeUsuario = QStringLiteral("ANA");
+}
+
+TEST_F(Polls, IgnoredFiveTimesExpiredAndOtherUsers)
+{
+    TMensagemTeste m = Futura();
+    m.Ignorou = 5;
+    const int ignorada = Semeia(m);
+    m.Ignorou = 4;
+    Semeia(m);  // not due, not ignored enough
+    TMensagemTeste e;
+    e.Expirado = QStringLiteral("SIM");
+    Semeia(e);
+    e.Prioridade = QStringLiteral("TELEFONE");
+    const int telefoneExpirado = Semeia(e);
+    SemeiaLidaEDeOutro();
+    Menu->timerCorreioGeralTimer();
+    EXPECT_EQ(Controles(*Menu->Leitor()), std::vector<int>{ignorada});
+
+    // the telephone poll lists the expired telephone note
+    std::vector<int> telefone;
+    TestUi::TModalScript roteiro;
+    roteiro.On<TFCORREIOVER>([&](TFCORREIOVER &l) {
+        telefone = Controles(l);
+        EXPECT_TRUE(l.isWindow());
+        EXPECT_TRUE(l.windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_FALSE(l.painelTelefone->isHidden());
+        l.reject();
+    });
+    Menu->timerCorreioLigacaoTimer();
+    EXPECT_EQ(telefone, std::vector<int>{telefoneExpirado});
+    EXPECT_EQ(Menu->LeitorTelefone(), nullptr);
+    EXPECT_TRUE(Menu->timerCorreioLigacao->isActive());
+    EXPECT_EQ(Menu->timerCorreioLigacao->interval(), 120000);
+}
+
+TEST_F(Polls, OneMessageOnThreeTurnsIsAppendedOnce)
+{
+    const int a = Semeia(TMensagemTeste{});
+    Menu->timerCorreioGeralTimer();
+    const int b = Semeia(TMensagemTeste{});
+    Menu->timerCorreioGeralTimer();
+    Menu->timerCorreioGeralTimer();
+    EXPECT_EQ(Controles(*Menu->Leitor()), (std::vector<int>{a, b}));
+    EXPECT_EQ(Menu->Leitor()->CORREIOCDS.RecNo(), 1);
+    EXPECT_EQ(Bandeja->Baloes.size(), 3u);
+}
+
+TEST_F(Polls, ATurnInsideATransactionIsSkippedAndReArmed)
+{
+    Semeia(TMensagemTeste{});
+    for (const QString &banco : {Variaveis().BancoLog, Variaveis().BancoDados}) {
+        SCOPED_TRACE(banco.toStdString());
+        TDBXTransactionPtr t = dmBase()->IniciaTransacao(banco);
+        Menu->timerCorreioGeralTimer();
+        Menu->timerCorreioLigacaoTimer();
+        dmBase()->RollbackTransacao(t, banco);
+        EXPECT_TRUE(Controles(*Menu->Leitor()).empty());
+        EXPECT_TRUE(Menu->timerCorreioGeral->isActive());
+        EXPECT_TRUE(Menu->timerCorreioLigacao->isActive());
+    }
+    Menu->timerCorreioGeralTimer();
+    EXPECT_EQ(Controles(*Menu->Leitor()).size(), 1u);
+}
+
+TEST_F(Polls, WindowOnScreenGetsRowsButNoBalloon)
+{
+    const int a = Semeia(TMensagemTeste{});
+    Menu->timerCorreioGeralTimer();
+    Bandeja->Baloes.clear();
+    Menu->ForcaExibicao();
+    ASSERT_TRUE(Menu->isVisible());
+    EXPECT_FALSE(Bandeja->Visible());
+    EXPECT_FALSE(Menu->timerCorreioGeral->isActive());
+    EXPECT_EQ(Menu->Leitor()->lblTITULO->text(), QStringLiteral("Assunto"));
+    TMensagemTeste m;
+    m.Titulo = QStringLiteral("Segunda");
+    const int b = Semeia(m);
+    Menu->timerCorreioGeralTimer();
+    EXPECT_EQ(Controles(*Menu->Leitor()), (std::vector<int>{a, b}));
+    EXPECT_TRUE(Bandeja->Baloes.empty());
+    // back in the tray: the poll runs again
+    Menu->ApplicationEvents1Minimize();
+    EXPECT_FALSE(Menu->isVisible());
+    EXPECT_TRUE(Bandeja->Visible());
+    EXPECT_TRUE(Menu->timerCorreioGeral->isActive());
+}
+
+TEST_F(Polls, TelephoneNotesWaitForTheOpenReader)
+{
+    TMensagemTeste t;
+    t.Prioridade = QStringLiteral("TELEFONE");
+    const int a = Semeia(t);
+    int vistos = 0;
+    TestUi::TModalScript roteiro;
+    roteiro.On<TFCORREIOVER>([&](TFCORREIOVER &l) {
+        ++vistos;
+        EXPECT_EQ(Controles(l), std::vector<int>{a});
+        EXPECT_EQ(Menu->LeitorTelefone(), &l);
+        // a second note arrives; the turn while this reader is up skips
+        Semeia(t);
+        Menu->timerCorreioLigacaoTimer();
+        l.reject();
+    });
+    Menu->timerCorreioLigacaoTimer();
+    EXPECT_EQ(vistos, 1);
+    EXPECT_EQ(Menu->LeitorTelefone(), nullptr);
+    // the next turn shows both
+    roteiro.On<TFCORREIOVER>([&](TFCORREIOVER &l) {
+        EXPECT_EQ(Controles(l).size(), 2u);
+        l.reject();
+    });
+    Menu->timerCorreioLigacaoTimer();
+    EXPECT_EQ(roteiro.Pending(), 0);
+}
+
+// The polls read through commands of their own: the shared CORREIO set keeps its rows.
+TEST_F(Polls, APollDuringAModalLoopLeavesTheSharedSetAlone)
+{
+    const int a = Semeia(TMensagemTeste{});
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELECT * FROM CORREIO"));
+    TSQLQuery &q = dmLog()->Query(QStringLiteral("CORREIO"));
+    TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
+    dmLog()->OpenQuery(&q, &cds, true, Variaveis().BancoLog, true, -1);
+    ASSERT_EQ(cds.RecordCount(), 1);
+    Menu->timerCorreioGeralTimer();
+    TMensagemTeste t;
+    t.Prioridade = QStringLiteral("TELEFONE");
+    Semeia(t);
+    TestUi::TModalScript roteiro;
+    roteiro.On<TFCORREIOVER>([](TFCORREIOVER &l) { l.reject(); });
+    Menu->timerCorreioLigacaoTimer();
+    ASSERT_TRUE(cds.Active());
+    EXPECT_EQ(cds.RecordCount(), 1);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CONTROLE")).AsInteger(), a);
+    EXPECT_EQ(q.SQL().join(QLatin1Char(' ')), QStringLiteral("SELECT * FROM CORREIO"));
+}
+
+TEST_F(Polls, StatementsGoToTheSqlLog)
+{
+    Variaveis().GravaLog = QStringLiteral("SIM");
+    ASSERT_TRUE(QDir().mkpath(Variaveis().PastaServidor + QStringLiteral("LOG")));
+    Menu->timerCorreioGeralTimer();
+    const QString arquivo = Variaveis().PastaServidor + QStringLiteral("LOG/") + Variaveis().Terminal + QStringLiteral("LOGSQL") +
+                            QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".TXT");
+    const QString texto = LeLinhas(arquivo).join(QStringLiteral("\n"));
+    EXPECT_TRUE(texto.contains(QStringLiteral("SELECT count(*) AS QTDEPENDENTE FROM CORREIO"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("      (50 <= 0)")));
+}
+
+TEST(ConsultasCorreio, TheStatementsLineByLine)
+{
+    EXPECT_EQ(TF_MENU::SqlNovas(QStringLiteral("O'NEIL"), 7),
+              (QStringList{"SELECT * FROM CORREIO", "WHERE PARAUSRNOME = 'O''NEIL'", "AND IDLIDA = 'NAO LIDA'",
+                           "AND COALESCE(EXPIRADO,'') <> 'SIM'", "AND ( (CURRENT_TIME >= PROVERDATAHORA) OR",
+                           "      (COALESCE(QTDEVEZESIGNOROU,0) >= 5) OR", "      (50 <= 7)", "     ) "}));
+    EXPECT_EQ(TF_MENU::SqlNovas(QStringLiteral("JURVA"), 120).at(6), QStringLiteral("      (100 <= 120)"));
+    EXPECT_EQ(TF_MENU::SqlTelefone(QStringLiteral("ANA")),
+              (QStringList{"SELECT * FROM CORREIO", "WHERE PARAUSRNOME = 'ANA' AND IDLIDA = 'NAO LIDA'",
+                           "AND PRIORIDADE = 'TELEFONE'", "AND ( (CURRENT_TIME >= PROVERDATAHORA) OR",
+                           "      (COALESCE(QTDEVEZESIGNOROU,0) >= 5)", "     ) "}));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The program itself, started as the ERP starts it.
+
+class Programa : public CorreioAppTest {};
+
+TEST_F(Programa, StartedWithSixParametersItPollsTheSeededMessageAndHidesThePassword)
+{
+    const QString programa = qEnvironmentVariable("TV_OSTRAVELKIN");
+    ASSERT_TRUE(QFileInfo::exists(programa)) << programa.toStdString();
+    // the databases are newer than the program: no schema check at start
+    Principal({QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = '2099-12-31'")});
+    Semeia(QStringLiteral("Reunião às 15h"), QStringLiteral("Sala 2"));
+    // the folders a first start would make (each with a notice)
+    ASSERT_TRUE(QDir().mkpath(Variaveis().PastaTemp));
+    // the program's settings: the server's password
+    const QString config = TempFile(QStringLiteral("cfg"));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/Ostravelkin")));
+    QFile ini(config + QStringLiteral("/Ostravelkin/Ostravelkin.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Banco]\nSenhaAdministrador=" + Servidor->Password.toUtf8() + "\n");
+    ini.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(TempPath());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QString senha = QStringLiteral("\"Ab \"\"c1\"");
+    p.start(programa, {QStringLiteral("1"), QStringLiteral("ANA"), senha, QStringLiteral("G1"), QStringLiteral("001"),
+                       Variaveis().CaminhoBanco + Variaveis().BancoDados});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray saida;
+    const bool avisou = TestUi::WaitFor([&] {
+        saida += p.readAll();
+        return saida.contains(QStringLiteral("Você possui novas mensagens no correio interno da Quva.").toUtf8()) ||
+               p.state() == QProcess::NotRunning;
+    }, 25000);
+    // the command line as the system shows it to every local user
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    const QByteArray linha = cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+    p.kill();
+    p.waitForFinished(10000);
+    EXPECT_TRUE(avisou) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("Você possui novas mensagens no correio interno da Quva.").toUtf8()))
+        << saida.toStdString();
+    EXPECT_FALSE(linha.isEmpty());
+    EXPECT_FALSE(linha.contains("Ab ")) << linha.toStdString();
+    EXPECT_FALSE(linha.contains("c1")) << linha.toStdString();
+}
