@@ -2,6 +2,7 @@
 
 #include "U_MENU.h"
 #include "U_MSG.h"
+#include "U_REL.h"
 #include "uAjustesBanco.h"
 #include "uModulosDados.h"
 #include "uServicosUsuario.h"
@@ -68,6 +69,9 @@ int ExecutaOstravelkin()
     std::unique_ptr<TModulosDados> modulos;
     TF_MENU menu;
     modulos = std::make_unique<TModulosDados>();
+    // The list-report engine lives for the whole run; the forms print through it.
+    const auto relatorios = std::make_unique<TF_REL>();
+    F_REL = relatorios.get();
     menu.show();
     return QApplication::exec();
 }
