@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class IRequest;
+
 class TServicos {
 public:
     explicit TServicos(std::shared_ptr<TConfiguracoesApp> aConfiguracoes);
@@ -33,6 +35,9 @@ public:
     QString SenhaAutenticacaoBasica() const;
     QString AppKey() const;
     QString AppSecret() const;
+    // What the registration and authentication services ask of a call that carries no user token:
+    // basic authentication and the application's headers.
+    void IdentificarAplicacao(IRequest &aRequest) const;
 
     // "https://" + host unless the host already names a scheme; never a trailing "/".
     static QString ComEsquema(const QString &aHost, const QString &aEsquema);
