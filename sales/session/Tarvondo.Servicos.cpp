@@ -82,11 +82,14 @@ QString TServicos::SenhaAutenticacaoBasica() const { return FConfiguracoes->Ler(
 QString TServicos::AppKey() const { return FConfiguracoes->Ler(Configuracoes::AppKey); }
 QString TServicos::AppSecret() const { return FConfiguracoes->Ler(Configuracoes::AppSecret); }
 
-void TServicos::IdentificarAplicacao(IRequest &aRequest) const
+std::shared_ptr<IRequest> TServicos::RequisicaoAplicacao(const QString &aBase) const
 {
-    aRequest.BasicAuthentication(UsuarioAutenticacaoBasica(), SenhaAutenticacaoBasica())
+    IRequestPtr request = TRequest::New();
+    request->BaseURL(aBase)
+        .BasicAuthentication(UsuarioAutenticacaoBasica(), SenhaAutenticacaoBasica())
         .AddHeader(QStringLiteral("X-App-Name"), QStringLiteral("Tarvondo"))
         .AddHeader(QStringLiteral("X-Workspace"), QStringLiteral("001"))
         .AddHeader(QStringLiteral("X-App-Key"), AppKey())
         .AddHeader(QStringLiteral("X-App-Secret"), AppSecret());
+    return request;
 }

@@ -35,9 +35,9 @@ public:
     QString SenhaAutenticacaoBasica() const;
     QString AppKey() const;
     QString AppSecret() const;
-    // What the registration and authentication services ask of a call that carries no user token:
-    // basic authentication and the application's headers.
-    void IdentificarAplicacao(IRequest &aRequest) const;
+    // A request to the registration or authentication service at that base: basic authentication
+    // and the application's headers, no user token.
+    std::shared_ptr<IRequest> RequisicaoAplicacao(const QString &aBase) const;
 
     // "https://" + host unless the host already names a scheme; never a trailing "/".
     static QString ComEsquema(const QString &aHost, const QString &aEsquema);

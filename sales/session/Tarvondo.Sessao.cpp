@@ -376,11 +376,7 @@ const TUsuariosSalvos &TDadosSessao::ObterUsuariosSalvos()
 
 IRequest &TDadosSessao::ObterRequisicaoAutenticacao()
 {
-    if (!FRequestChangePassword) {
-        FRequestChangePassword = TRequest::New();
-        FRequestChangePassword->BaseURL(UrlAuthentication());
-        FServicos.IdentificarAplicacao(*FRequestChangePassword);
-    }
+    if (!FRequestChangePassword) FRequestChangePassword = FServicos.RequisicaoAplicacao(UrlAuthentication());
     return *FRequestChangePassword;
 }
 

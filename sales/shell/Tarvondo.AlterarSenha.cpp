@@ -16,11 +16,8 @@
 
 TFAlterarSenha::TFAlterarSenha(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
 {
-    setObjectName(QStringLiteral("FAlterarSenha"));
-    setWindowTitle(QStringLiteral("Tarvondo"));
-    setFixedSize(506, 473);
-    Ui::FillBackground(this, Ui::Color(clWhite));
-    Contas::Cabecalho(this, QStringLiteral("painelTitulo"), QStringLiteral("Tarvondo - Alteração Senha"), 506);
+    Contas::PrepararJanela(this, QStringLiteral("FAlterarSenha"), QStringLiteral("Tarvondo"), 506, 473,
+                           QStringLiteral("Tarvondo - Alteração Senha"));
 
     const QFont fonte = Ui::WindowsFont(QStringLiteral("Segoe UI"), 11);
     auto campo = [&](const QString &nome, const QString &rotulo, const QString &dica, const QString &olho, int top,

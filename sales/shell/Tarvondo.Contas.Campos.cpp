@@ -6,6 +6,7 @@
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,16 @@
 #include <QPushButton>
 
 namespace Contas {
+
+void PrepararJanela(QDialog *janela, const QString &nome, const QString &titulo, int largura, int altura,
+                    const QString &cabecalho, int alturaCabecalho)
+{
+    janela->setObjectName(nome);
+    janela->setWindowTitle(titulo);
+    janela->setFixedSize(largura, altura);
+    Ui::FillBackground(janela, Ui::Color(clWhite));
+    Cabecalho(janela, QStringLiteral("painelTitulo"), cabecalho, largura, alturaCabecalho);
+}
 
 QWidget *Cabecalho(QWidget *parent, const QString &nome, const QString &texto, int largura, int altura)
 {
@@ -123,6 +134,36 @@ bool Verificar(const std::vector<TVerificacao> &verificacoes)
         return false;
     }
     return true;
+}
+
+std::vector<TVerificacao> VerificacoesSenha(QLineEdit *senha, QLineEdit *confirmacao)
+{
+    const QString s = senha->text();
+    const QString c = confirmacao->text();
+    return {
+        {s.isEmpty(), QStringLiteral("O campo senha precisa ser preenchido!"), senha},
+        {s.trimmed().length() < 5, QStringLiteral("O campo senha precisa ser maior 4 digito!"), senha},
+        {c.isEmpty(), QStringLiteral("O campo confirmar senha precisa ser preenchido!"), confirmacao},
+        {c.trimmed().length() < 5, QStringLiteral("O campo confirmar senha precisa ser maior 4 digito!"), confirmacao},
+        {s != c, QStringLiteral("A senha de confirmação esta diferente da senha!"), confirmacao},
+    };
+}
+
+std::vector<TVerificacao> VerificacoesCadastro(const QString &cnpj, QWidget *campoCnpj, QLineEdit *razaoSocial, QLineEdit *nome,
+                                               QLineEdit *email, QLineEdit *senha, QLineEdit *confirmacao)
+{
+    const QString razao = razaoSocial->text();
+    const QString n = nome->text();
+    std::vector<TVerificacao> v{
+        {cnpj.left(2) == QStringLiteral("  "), QStringLiteral("O campo CNPJ precisa ser preenchido!"), campoCnpj},
+        {razao.isEmpty(), QStringLiteral("O campo razão social precisa ser preenchido!"), razaoSocial},
+        {razao.trimmed().length() < 10, QStringLiteral("O campo razão social deve ser preenchido por completo!"), razaoSocial, true},
+        {n.isEmpty(), QStringLiteral("O campo nome precisa ser preenchido!"), nome},
+        {n.trimmed().length() < 3, QStringLiteral("O campo nome deve ser preenchido correto!"), nome, true},
+        {email->text().isEmpty(), QStringLiteral("O campo e-mail precisa ser preenchido!"), email},
+    };
+    for (TVerificacao &s : VerificacoesSenha(senha, confirmacao)) v.push_back(std::move(s));
+    return v;
 }
 
 }  // namespace Contas

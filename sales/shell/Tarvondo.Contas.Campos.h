@@ -7,12 +7,16 @@
 #include <initializer_list>
 #include <vector>
 
+class QDialog;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 
 namespace Contas {
 
+// A white account window of fixed size with its title strip across the top.
+void PrepararJanela(QDialog *janela, const QString &nome, const QString &titulo, int largura, int altura,
+                    const QString &cabecalho, int alturaCabecalho = 50);
 // The title strip: white bold letters on the dark blue of the account windows.
 QWidget *Cabecalho(QWidget *parent, const QString &nome, const QString &texto, int largura, int altura = 50);
 // A flat action button on the highlight colour.
@@ -56,5 +60,12 @@ struct TVerificacao {
 };
 // The first failing check shows its message and stops; true when none failed.
 bool Verificar(const std::vector<TVerificacao> &verificacoes);
+
+// A new password and its confirmation: filled, five characters or more, equal.
+std::vector<TVerificacao> VerificacoesSenha(QLineEdit *senha, QLineEdit *confirmacao);
+// A user of a company: the company's CNPJ (its first two characters typed) and name, the user's
+// name and e-mail, then the new password.
+std::vector<TVerificacao> VerificacoesCadastro(const QString &cnpj, QWidget *campoCnpj, QLineEdit *razaoSocial, QLineEdit *nome,
+                                               QLineEdit *email, QLineEdit *senha, QLineEdit *confirmacao);
 
 }  // namespace Contas

@@ -16,11 +16,8 @@
 
 TFormParametroSistema::TFormParametroSistema(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
 {
-    setObjectName(QStringLiteral("FormParametroSistema"));
-    setWindowTitle(QStringLiteral("FormParametroSistema"));
-    setFixedSize(814, 416);
-    Ui::FillBackground(this, Ui::Color(clWhite));
-    Contas::Cabecalho(this, QStringLiteral("painelTitulo"), QStringLiteral("Parâmetro Sistema"), 814);
+    Contas::PrepararJanela(this, QStringLiteral("FormParametroSistema"), QStringLiteral("FormParametroSistema"), 814, 416,
+                           QStringLiteral("Parâmetro Sistema"));
 
     const QFont fonte = Ui::WindowsFont(QStringLiteral("Segoe UI"), 11);
     Ui::Caption(this, QStringLiteral("labelDesativarConsultaOnline"), QStringLiteral("Desativar consulta online"), 40, 90, fonte);

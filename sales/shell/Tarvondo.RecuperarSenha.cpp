@@ -20,11 +20,7 @@
 
 TFRecuperarSenha::TFRecuperarSenha(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
 {
-    setObjectName(QStringLiteral("FRecuperarSenha"));
-    setWindowTitle(QStringLiteral("Tarvondo"));
-    setFixedSize(720, 458);
-    Ui::FillBackground(this, Ui::Color(clWhite));
-    Contas::Cabecalho(this, QStringLiteral("painelTitulo"), QStringLiteral("Tarvondo"), 720);
+    Contas::PrepararJanela(this, QStringLiteral("FRecuperarSenha"), QStringLiteral("Tarvondo"), 720, 458, QStringLiteral("Tarvondo"));
 
     PageControl = Ui::Place(Ui::Make<QStackedWidget>(this, QStringLiteral("PageControl")), 0, 50, 720, 408);
     const QFont fonte = Ui::WindowsFont(QStringLiteral("Segoe UI"), 11);
@@ -139,11 +135,7 @@ void TFRecuperarSenha::BotaoRecuperarSenhaClick()
 
 IRequest &TFRecuperarSenha::RequisicaoAutenticacao()
 {
-    if (!FRequest) {
-        FRequest = TRequest::New();
-        FRequest->BaseURL(FSessao.UrlAuthentication());
-        FSessao.Servicos().IdentificarAplicacao(*FRequest);
-    }
+    if (!FRequest) FRequest = FSessao.Servicos().RequisicaoAplicacao(FSessao.UrlAuthentication());
     return *FRequest;
 }
 
@@ -182,23 +174,17 @@ void TFRecuperarSenha::SenhasChange()
 void TFRecuperarSenha::RedefinirSenha()
 {
     const QString email = EditEmailUsuario->text();
-    const QString senha = editSenha->text();
-    const QString confirmacao = EditConfirmarSenha->text();
-    if (!Contas::Verificar({
-            {email.isEmpty(), QStringLiteral("O campo e-mail precisa ser preenchido!"), EditEmailUsuario},
-            {senha.isEmpty(), QStringLiteral("O campo senha precisa ser preenchido!"), editSenha},
-            {senha.trimmed().length() < 5, QStringLiteral("O campo senha precisa ser maior 4 digito!"), editSenha},
-            {confirmacao.isEmpty(), QStringLiteral("O campo confirmar senha precisa ser preenchido!"), EditConfirmarSenha},
-            {confirmacao.trimmed().length() < 5, QStringLiteral("O campo confirmar senha precisa ser maior 4 digito!"), EditConfirmarSenha},
-            {senha != confirmacao, QStringLiteral("A senha de confirmação esta diferente da senha!"), EditConfirmarSenha},
-        }))
+    std::vector<Contas::TVerificacao> verificacoes{
+        {email.isEmpty(), QStringLiteral("O campo e-mail precisa ser preenchido!"), EditEmailUsuario}};
+    for (Contas::TVerificacao &v : Contas::VerificacoesSenha(editSenha, EditConfirmarSenha)) verificacoes.push_back(std::move(v));
+    if (!Contas::Verificar(verificacoes))
         return;
     bool redefinida = false;
     {
         Contas::TReabilita restaura(botaoRedefinirSenha);
         botaoRedefinirSenha->setEnabled(false);
         Ui::TCursorEspera espera;
-        redefinida = FSessao.ResetarSenhaUsuario(email, senha, editTokenOTP->text());
+        redefinida = FSessao.ResetarSenhaUsuario(email, editSenha->text(), editTokenOTP->text());
     }
     if (!redefinida) return;
     Ui::Messages().Show({Ui::mtInformation, QStringLiteral("Senha alterada"), QStringLiteral("Sua senha foi redefinida com sucesso."),

@@ -34,12 +34,9 @@ TEditVyr *CampoMascarado(QWidget *parent, const QString &nome, TTipoMascara tipo
 TFTarvondo_Registro_Usuario::TFTarvondo_Registro_Usuario(QWidget *aOwner, TDadosSessao &aSessao)
     : QDialog(aOwner), FSessao(aSessao)
 {
-    setObjectName(QStringLiteral("FTarvondo_Registro_Usuario"));
-    setWindowTitle(QStringLiteral("Tarvondo - Registro"));
     setWindowFlag(Qt::FramelessWindowHint);
-    setFixedSize(815, 503);
-    Ui::FillBackground(this, Ui::Color(clWhite));
-    Contas::Cabecalho(this, QStringLiteral("painelTitulo"), QStringLiteral("Tarvondo"), 815);
+    Contas::PrepararJanela(this, QStringLiteral("FTarvondo_Registro_Usuario"), QStringLiteral("Tarvondo - Registro"), 815, 503,
+                           QStringLiteral("Tarvondo"));
 
     PageControl = Ui::Place(Ui::Make<QTabWidget>(this, QStringLiteral("PageControl")), 0, 50, 815, 453);
     const QFont fonte = Ui::WindowsFont(QStringLiteral("Segoe UI"), 10);
@@ -137,23 +134,8 @@ void TFTarvondo_Registro_Usuario::LimparDados()
 
 void TFTarvondo_Registro_Usuario::BotaoCadastrarClick()
 {
-    const QString razao = EditRazaoSocial->text();
-    const QString nome = EditNome->text();
-    const QString senha = editSenha->text();
-    const QString confirmacao = EditConfirmarSenha->text();
-    if (!Contas::Verificar({
-            {EditCNPJ->Text().left(2) == QStringLiteral("  "), QStringLiteral("O campo CNPJ precisa ser preenchido!"), EditCNPJ},
-            {razao.isEmpty(), QStringLiteral("O campo razão social precisa ser preenchido!"), EditRazaoSocial},
-            {razao.trimmed().length() < 10, QStringLiteral("O campo razão social deve ser preenchido por completo!"), EditRazaoSocial, true},
-            {nome.isEmpty(), QStringLiteral("O campo nome precisa ser preenchido!"), EditNome},
-            {nome.trimmed().length() < 3, QStringLiteral("O campo nome deve ser preenchido correto!"), EditNome, true},
-            {EditEmailUsuario->text().isEmpty(), QStringLiteral("O campo e-mail precisa ser preenchido!"), EditEmailUsuario},
-            {senha.isEmpty(), QStringLiteral("O campo senha precisa ser preenchido!"), editSenha},
-            {senha.trimmed().length() < 5, QStringLiteral("O campo senha precisa ser maior 4 digito!"), editSenha},
-            {confirmacao.isEmpty(), QStringLiteral("O campo confirmar senha precisa ser preenchido!"), EditConfirmarSenha},
-            {confirmacao.trimmed().length() < 5, QStringLiteral("O campo confirmar senha precisa ser maior 4 digito!"), EditConfirmarSenha},
-            {senha != confirmacao, QStringLiteral("A senha de confirmação esta diferente da senha!"), EditConfirmarSenha},
-        }))
+    if (!Contas::Verificar(Contas::VerificacoesCadastro(EditCNPJ->Text(), EditCNPJ, EditRazaoSocial, EditNome, EditEmailUsuario,
+                                                        editSenha, EditConfirmarSenha)))
         return;
     if (!_CadastrarUsuarioEmpresa()) return;
     Ui::ShowMessage(QStringLiteral("Dados gravado com sucesso..."));

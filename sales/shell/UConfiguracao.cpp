@@ -21,13 +21,10 @@
 
 TFormConfiguracao::TFormConfiguracao(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
 {
-    setObjectName(QStringLiteral("FormConfiguracao"));
-    setWindowTitle(QStringLiteral("Configurações"));
     // Closed with "&Fechar" only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(800, 496);
-    Ui::FillBackground(this, Ui::Color(clWhite));
-    Contas::Cabecalho(this, QStringLiteral("painelTitulo"), QStringLiteral("Configurações Plataforma Tarvondo"), 800, 60);
+    Contas::PrepararJanela(this, QStringLiteral("FormConfiguracao"), QStringLiteral("Configurações"), 800, 496,
+                           QStringLiteral("Configurações Plataforma Tarvondo"), 60);
 
     QWidget *grade = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("GridPanel1")), 16, 76, 768, 340);
     auto *layout = new QGridLayout(grade);

@@ -68,11 +68,7 @@ int TFREGISTRO::Tag(const QPushButton *aBotao) { return aBotao->property("Tag").
 TFREGISTRO::TFREGISTRO(QWidget *aOwner, TDadosSessao &aSessao, TConsultaReceita aConsultaReceita)
     : QDialog(aOwner), FSessao(aSessao), FConsultaReceita(aConsultaReceita ? std::move(aConsultaReceita) : ConsultaPadrao())
 {
-    setObjectName(QStringLiteral("FREGISTRO"));
-    setWindowTitle(QStringLiteral("Tarvondo"));
-    setFixedSize(791, 571);
-    Ui::FillBackground(this, Ui::Color(clWhite));
-    Contas::Cabecalho(this, QStringLiteral("painelTitulo"), QStringLiteral("Plataforma Tarvondo"), 791);
+    Contas::PrepararJanela(this, QStringLiteral("FREGISTRO"), QStringLiteral("Tarvondo"), 791, 571, QStringLiteral("Plataforma Tarvondo"));
     PageControl = Ui::Place(Ui::Make<QStackedWidget>(this, QStringLiteral("PageControl")), 0, 50, 791, 521);
 
     const QFont fonte = Ui::WindowsFont(QStringLiteral("Segoe UI"), 10);
@@ -265,20 +261,13 @@ void TFREGISTRO::EditCNPJChange()
 void TFREGISTRO::botaoCNPJClick()
 {
     Ui::TCursorEspera espera;
-    if (!DocumentoValido(EditCNPJ->Text(), 14, "CNPJ")) {
-        Ui::ShowMessage(QStringLiteral("CNPJ não é valido!"));
-        return;
-    }
-    ConsultarEmpresaPlataforma();
+    if (DocumentoValido(EditCNPJ->Text(), 14, "CNPJ")) ConsultarEmpresaPlataforma();
+    else Ui::ShowMessage(QStringLiteral("CNPJ não é valido!"));
 }
 
 IRequest &TFREGISTRO::RequisicaoRegistro()
 {
-    if (!FRequest) {
-        FRequest = TRequest::New();
-        FRequest->BaseURL(FSessao.UrlRegistro());
-        FSessao.Servicos().IdentificarAplicacao(*FRequest);
-    }
+    if (!FRequest) FRequest = FSessao.Servicos().RequisicaoAplicacao(FSessao.UrlRegistro());
     return *FRequest;
 }
 
@@ -409,11 +398,8 @@ void TFREGISTRO::EditCPFChange()
 void TFREGISTRO::BotaoCPFClick()
 {
     Ui::TCursorEspera espera;
-    if (!DocumentoValido(EditCPF->Text(), 11, "CPF")) {
-        Ui::ShowMessage(QStringLiteral("CPF não é valido!"));
-        return;
-    }
-    ConsultarUsuarioPlataforma();
+    if (DocumentoValido(EditCPF->Text(), 11, "CPF")) ConsultarUsuarioPlataforma();
+    else Ui::ShowMessage(QStringLiteral("CPF não é valido!"));
 }
 
 void TFREGISTRO::ConsultarUsuarioPlataforma()
@@ -475,29 +461,14 @@ void TFREGISTRO::botaoConcluirCadastroClick()
 
 bool TFREGISTRO::RegistrarEmpresa()
 {
-    const QString razao = EditRAZAOSOCIAL->text();
-    const QString nome = EditNome->text();
-    const QString senha = editSenha->text();
-    const QString confirmacao = EditConfirmarSenha->text();
-    if (!Contas::Verificar({
-            {EditCNPJ->Text().left(2) == QStringLiteral("  "), QStringLiteral("O campo CNPJ precisa ser preenchido!"), EditCNPJ},
-            {razao.isEmpty(), QStringLiteral("O campo razão social precisa ser preenchido!"), EditRAZAOSOCIAL},
-            {razao.trimmed().length() < 10, QStringLiteral("O campo razão social deve ser preenchido por completo!"), EditRAZAOSOCIAL, true},
-            {nome.isEmpty(), QStringLiteral("O campo nome precisa ser preenchido!"), EditNome},
-            {nome.trimmed().length() < 3, QStringLiteral("O campo nome deve ser preenchido correto!"), EditNome, true},
-            {EditEmailUsuario->text().isEmpty(), QStringLiteral("O campo e-mail precisa ser preenchido!"), EditEmailUsuario},
-            {senha.isEmpty(), QStringLiteral("O campo senha precisa ser preenchido!"), editSenha},
-            {senha.trimmed().length() < 5, QStringLiteral("O campo senha precisa ser maior 4 digito!"), editSenha},
-            {confirmacao.isEmpty(), QStringLiteral("O campo confirmar senha precisa ser preenchido!"), EditConfirmarSenha},
-            {confirmacao.trimmed().length() < 5, QStringLiteral("O campo confirmar senha precisa ser maior 4 digito!"), EditConfirmarSenha},
-            {senha != confirmacao, QStringLiteral("A senha de confirmação esta diferente da senha!"), EditConfirmarSenha},
-        }))
+    if (!Contas::Verificar(Contas::VerificacoesCadastro(EditCNPJ->Text(), EditCNPJ, EditRAZAOSOCIAL, EditNome, EditEmailUsuario,
+                                                        editSenha, EditConfirmarSenha)))
         return false;
     nlohmann::ordered_json corpo;
     const std::pair<const char *, QString> membros[] = {
         {"cnpj", EditCNPJ->Text()},
         {"ie", EditIE->text()},
-        {"razao_social", razao},
+        {"razao_social", EditRAZAOSOCIAL->text()},
         {"cidade", EditCIDADE->text()},
         {"uf", EditUF->text()},
         {"ddd1", EditDDDTelefone->Text()},
@@ -506,9 +477,9 @@ bool TFREGISTRO::RegistrarEmpresa()
         {"celular", EditCelular->Text()},
         {"email", EditEMAIL->text()},
         {"cpf_usuario", EditCPF->Text()},
-        {"nome_usuario", nome},
+        {"nome_usuario", EditNome->text()},
         {"email_usuario", EditEmailUsuario->text()},
-        {"senha", senha},
+        {"senha", editSenha->text()},
     };
     for (const auto &[membro, valor] : membros) corpo[membro] = valor.toStdString();
     IRequest &request = RequisicaoRegistro();
