@@ -83,6 +83,14 @@ QLineEdit *Campo(QWidget *parent, const QString &nome, int tamanho, int left, in
     return campo;
 }
 
+void VerificarEmailAoSair(QLineEdit *campo)
+{
+    const QString email = campo->text();
+    if (email.trimmed().isEmpty()) return;
+    QString mensagem;
+    if (!ValidaListaEmail(email, mensagem, true, true)) campo->setFocus();
+}
+
 void PintarFundo(QWidget *campo, const QColor &cor)
 {
     QPalette p = campo->palette();

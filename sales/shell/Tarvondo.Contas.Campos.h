@@ -32,6 +32,10 @@ void CaixaDasLetras(QLineEdit *campo, bool maiusculas);
 // A plain field of at most `tamanho` characters.
 QLineEdit *Campo(QWidget *parent, const QString &nome, int tamanho, int left, int top, int width);
 
+// Leaving a filled e-mail field: the address is checked with the validator's message and the
+// distributor's own domain refused; a refused address takes the focus back.
+void VerificarEmailAoSair(QLineEdit *campo);
+
 // The field's background (an edit's base colour).
 void PintarFundo(QWidget *campo, const QColor &cor);
 // Enter and Down to the next control, Up and Escape to the previous one.

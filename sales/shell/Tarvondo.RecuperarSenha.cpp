@@ -117,13 +117,7 @@ void TFRecuperarSenha::EditEmailUsuarioChange()
     BotaoRecuperarSenha->setEnabled(!email.trimmed().isEmpty() && ValidaListaEmail(email, mensagem, false, true));
 }
 
-void TFRecuperarSenha::EditEmailUsuarioExit()
-{
-    const QString email = EditEmailUsuario->text();
-    if (email.trimmed().isEmpty()) return;
-    QString mensagem;
-    if (!ValidaListaEmail(email, mensagem, true, true)) EditEmailUsuario->setFocus();
-}
+void TFRecuperarSenha::EditEmailUsuarioExit() { Contas::VerificarEmailAoSair(EditEmailUsuario); }
 
 void TFRecuperarSenha::BotaoRecuperarSenhaClick()
 {

@@ -5,7 +5,6 @@
 #include "Tarvondo.Contas.Campos.h"
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.Sessao.h"
-#include "U_FUNCOES.Gerais.h"
 #include "Ui.Controls.h"
 #include "Ui.EditMask.h"
 #include "Ui.Fonts.h"
@@ -118,13 +117,7 @@ bool TFTarvondo_Registro_Usuario::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-void TFTarvondo_Registro_Usuario::EditEmailUsuarioExit()
-{
-    const QString email = EditEmailUsuario->text();
-    if (email.trimmed().isEmpty()) return;
-    QString mensagem;
-    if (!ValidaListaEmail(email, mensagem, true, true)) EditEmailUsuario->setFocus();
-}
+void TFTarvondo_Registro_Usuario::EditEmailUsuarioExit() { Contas::VerificarEmailAoSair(EditEmailUsuario); }
 
 void TFTarvondo_Registro_Usuario::LimparDados()
 {
