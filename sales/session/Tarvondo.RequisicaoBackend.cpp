@@ -81,3 +81,17 @@ void TRequisicaoBackend::ProcessarToken(const QString &aToken)
     FSessao.RegistrarLogin(aToken, static_cast<int>(id), validado);
     FRequest->TokenBearer(aToken);
 }
+
+QString TextoOuVazio(const nlohmann::json &o, const char *nome)
+{
+    const auto it = o.find(nome);
+    return it != o.end() && it->is_string() ? HttpJson::ToQString(it->get_ref<const std::string &>()) : QString();
+}
+
+QString MotivoRecusa(const IResponse &aResposta)
+{
+    const QByteArray &bytes = aResposta.RawBytes();
+    const nlohmann::json corpo = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    const QString erro = corpo.is_object() ? TextoOuVazio(corpo, "error") : QString();
+    return erro.isEmpty() ? aResposta.StatusText() : erro;
+}

@@ -11,6 +11,11 @@
 
 class TDadosSessao;
 
+// A member of a JSON object as text: empty when it is missing or not a text.
+QString TextoOuVazio(const nlohmann::json &o, const char *nome);
+// Why a service refused a call: the "error" text of a JSON answer, else the status text.
+QString MotivoRecusa(const IResponse &aResposta);
+
 class IRequisicaoBackend {
 public:
     virtual ~IRequisicaoBackend() = default;

@@ -1,5 +1,7 @@
 #include "Tarvondo.Servicos.h"
 
+#include "Http.Request.h"
+
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
 
@@ -79,3 +81,15 @@ QString TServicos::UsuarioAutenticacaoBasica() const { return FConfiguracoes->Le
 QString TServicos::SenhaAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::SenhaAutenticacaoBasica); }
 QString TServicos::AppKey() const { return FConfiguracoes->Ler(Configuracoes::AppKey); }
 QString TServicos::AppSecret() const { return FConfiguracoes->Ler(Configuracoes::AppSecret); }
+
+std::shared_ptr<IRequest> TServicos::RequisicaoAplicacao(const QString &aBase) const
+{
+    IRequestPtr request = TRequest::New();
+    request->BaseURL(aBase)
+        .BasicAuthentication(UsuarioAutenticacaoBasica(), SenhaAutenticacaoBasica())
+        .AddHeader(QStringLiteral("X-App-Name"), QStringLiteral("Tarvondo"))
+        .AddHeader(QStringLiteral("X-Workspace"), QStringLiteral("001"))
+        .AddHeader(QStringLiteral("X-App-Key"), AppKey())
+        .AddHeader(QStringLiteral("X-App-Secret"), AppSecret());
+    return request;
+}

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class IRequest;
+
 class TServicos {
 public:
     explicit TServicos(std::shared_ptr<TConfiguracoesApp> aConfiguracoes);
@@ -33,6 +35,9 @@ public:
     QString SenhaAutenticacaoBasica() const;
     QString AppKey() const;
     QString AppSecret() const;
+    // A request to the registration or authentication service at that base: basic authentication
+    // and the application's headers, no user token.
+    std::shared_ptr<IRequest> RequisicaoAplicacao(const QString &aBase) const;
 
     // "https://" + host unless the host already names a scheme; never a trailing "/".
     static QString ComEsquema(const QString &aHost, const QString &aEsquema);

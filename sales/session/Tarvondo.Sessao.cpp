@@ -26,12 +26,7 @@ const QString NomeBancoLocal = QStringLiteral("tarvondo.dat");
 QString SimNao(bool v) { return v ? QStringLiteral("SIM") : QStringLiteral("NAO"); }
 
 // Lenient reads of the identification answer: a member that is missing or of another type gives
-// an empty text, 0 or false.
-QString TextoOuVazio(const nlohmann::json &o, const char *nome)
-{
-    const auto it = o.find(nome);
-    return it != o.end() && it->is_string() ? HttpJson::ToQString(it->get_ref<const std::string &>()) : QString();
-}
+// an empty text (TextoOuVazio), 0 or false.
 
 int InteiroOuZero(const nlohmann::json &o, const char *nome)
 {
@@ -381,15 +376,7 @@ const TUsuariosSalvos &TDadosSessao::ObterUsuariosSalvos()
 
 IRequest &TDadosSessao::ObterRequisicaoAutenticacao()
 {
-    if (!FRequestChangePassword) {
-        FRequestChangePassword = TRequest::New();
-        FRequestChangePassword->BaseURL(UrlAuthentication())
-            .BasicAuthentication(FServicos.UsuarioAutenticacaoBasica(), FServicos.SenhaAutenticacaoBasica())
-            .AddHeader(QStringLiteral("X-App-Name"), QStringLiteral("Tarvondo"))
-            .AddHeader(QStringLiteral("X-Workspace"), QStringLiteral("001"))
-            .AddHeader(QStringLiteral("X-App-Key"), FServicos.AppKey())
-            .AddHeader(QStringLiteral("X-App-Secret"), FServicos.AppSecret());
-    }
+    if (!FRequestChangePassword) FRequestChangePassword = FServicos.RequisicaoAplicacao(UrlAuthentication());
     return *FRequestChangePassword;
 }
 
@@ -401,15 +388,7 @@ bool TDadosSessao::TrocarSenha(const QString &aRecurso, const QByteArray &aCorpo
     IResponsePtr resposta = request.Post();
     if (resposta->StatusCode() == 200) return EfetuarLogin(aEmail, aSenhaNova);
 
-    QString motivo = resposta->StatusText();
-    const nlohmann::json corpo =
-        nlohmann::json::parse(resposta->RawBytes().constData(),
-                              resposta->RawBytes().constData() + resposta->RawBytes().size(), nullptr, false);
-    if (corpo.is_object()) {
-        const QString erro = TextoOuVazio(corpo, "error");
-        if (!erro.isEmpty()) motivo = erro;
-    }
-    throw Exception(QStringLiteral("Resposta da plataforma: %1").arg(motivo));
+    throw Exception(QStringLiteral("Resposta da plataforma: %1").arg(MotivoRecusa(*resposta)));
 }
 
 bool TDadosSessao::ResetarSenhaUsuario(const QString &aEmail, const QString &aSenha, const QString &aToken)

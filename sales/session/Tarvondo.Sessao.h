@@ -230,4 +230,16 @@ private:
     std::atomic<bool> FForcarAtualizacaoGeralSimilares{false};
     std::shared_ptr<IRequest> FRequestChangePassword;
     TServicos FServicos;
+
+public:
+    // Wrong current passwords typed in the password change during this run and the wait they add up
+    // to (seconds): kept here so that reopening the window gives no fresh guesses.
+    struct TTentativasSenha {
+        int Erros = 0;
+        int Tempo = 0;
+    };
+    TTentativasSenha &TentativasSenha() { return FTentativasSenha; }
+
+private:
+    TTentativasSenha FTentativasSenha;
 };
