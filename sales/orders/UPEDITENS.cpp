@@ -668,6 +668,9 @@ void TFormPedidoItem::ReservarProduto(TItemPedido &aItem, double aQuantidade)
     std::vector<std::vector<Fb::TFbValue>> linhas;
     while (dados->Next()) {
         TDataSet &linha = dados->Row();
+        // Booked at the backend from here on, whatever the local table makes of the row.
+        FReservasFeitas.emplace_back(linha.FieldByName(QStringLiteral("CONTROLE")).AsInteger(),
+                                     linha.FieldByName(QStringLiteral("VENCODIGO")).AsInteger());
         std::vector<Fb::TFbValue> valores;
         for (const QString &c : colunas) {
             TField &f = linha.FieldByName(c);
@@ -682,8 +685,6 @@ void TFormPedidoItem::ReservarProduto(TItemPedido &aItem, double aQuantidade)
             else
                 valores.push_back(Fb::TFbValue::FromInt(f.AsInteger()));
         }
-        FReservasFeitas.emplace_back(linha.FieldByName(QStringLiteral("CONTROLE")).AsInteger(),
-                                     linha.FieldByName(QStringLiteral("VENCODIGO")).AsInteger());
         aItem.SetQuantidadeReservaExterna(aItem.QuantidadeReservaExterna() + linha.FieldByName(QStringLiteral("QTDERESERVADA")).AsFloat());
         linhas.push_back(std::move(valores));
     }
