@@ -249,3 +249,44 @@ TEST_F(PedidoFormTest, TotalsPanel)
         }
     }
 }
+
+TEST_F(PedidoFormTest, KeysMoveBetweenTheFields)
+{
+    auto cliente = Cliente();
+    auto f = Abrir(*cliente);
+    EXPECT_TRUE(f->BOTAONOVO->hasFocus());
+    QTest::keyClick(f->BOTAONOVO, Qt::Key_Escape);
+    EXPECT_TRUE(f->DBGridPED->hasFocus());
+    f->BOTAONOVO->click();
+    EXPECT_TRUE(f->cbCondicaoDePagamento->hasFocus());
+
+    const struct {
+        QWidget *De;
+        Qt::Key Tecla;
+        QWidget *Para;
+    } casos[] = {
+        {f->cbCondicaoDePagamento, Qt::Key_Return, f->editOBS3},
+        {f->editOBS3, Qt::Key_Up, f->cbCondicaoDePagamento},
+        {f->editOBS3, Qt::Key_Escape, f->cbCondicaoDePagamento},
+        {f->editOBS3, Qt::Key_Down, f->BOTAOCONFIRMA},
+        {f->editOBS3, Qt::Key_Enter, f->BOTAOCONFIRMA},
+        {f->CBTipo, Qt::Key_Return, f->cbCondicaoDePagamento},
+        {f->CBTipo, Qt::Key_Escape, f->DBGridPED},
+        {f->cbCondicaoDePagamento, Qt::Key_Escape, f->CBTipo},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(S(c.De->objectName()) + " " + std::to_string(c.Tecla));
+        c.De->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QTest::keyClick(c.De, c.Tecla);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.Para->hasFocus()) << S(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        EXPECT_TRUE(f->isVisible());
+    }
+    // The lists keep their arrows.
+    f->cbCondicaoDePagamento->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f->cbCondicaoDePagamento, Qt::Key_Down);
+    EXPECT_TRUE(f->cbCondicaoDePagamento->hasFocus());
+    EXPECT_EQ(f->cbCondicaoDePagamento->currentText(), QStringLiteral("A prazo"));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}

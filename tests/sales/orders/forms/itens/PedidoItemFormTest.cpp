@@ -2,6 +2,7 @@
 #include "../FormsFixture.h"
 #include "EditVyr.h"
 #include "Tarvondo.Pedido.Model.h"
+#include "Tarvondo.ReservaProdutos.View.h"
 #include "UPEDITENS.h"
 
 #include <QCheckBox>
@@ -455,4 +456,61 @@ TEST_F(ReservaItemTest, AFailureAfterTheBookingReleasesIt)
         EXPECT_EQ(LinhasLog(spdlog::level::warn, "Reserva 71 mantida na plataforma: Não foi possível baixar do produto. Motivo: fora do ar"),
                   c.Avisos / 2);
     }
+}
+
+TEST_F(PedidoItemFormTest, KeysMoveBetweenTheFields)
+{
+    SemConsultaOnline();
+    TProduto produto = Produto();
+    auto f = Abrir(produto);
+    EXPECT_TRUE(f->EditQUANTIDADE->hasFocus());
+    const struct {
+        QWidget *De;
+        Qt::Key Tecla;
+        QWidget *Para;
+    } casos[] = {
+        {f->EditQUANTIDADE, Qt::Key_Return, f->EditVLRUNITARIO},
+        {f->EditQUANTIDADE, Qt::Key_Down, f->EditVLRUNITARIO},
+        {f->EditVLRUNITARIO, Qt::Key_Up, f->EditQUANTIDADE},
+        {f->EditVLRUNITARIO, Qt::Key_Escape, f->EditQUANTIDADE},
+        {f->EditVLRUNITARIO, Qt::Key_Enter, f->CheckBoxAceitaSimilar},
+        {f->CheckBoxAceitaSimilar, Qt::Key_Escape, f->EditVLRUNITARIO},
+        {f->CheckBoxAceitaSimilar, Qt::Key_Up, f->EditVLRUNITARIO},
+        {f->CheckBoxAceitaSimilar, Qt::Key_Down, f->BOTAOCONFIRMA},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(S(c.De->objectName()) + " " + std::to_string(c.Tecla));
+        c.De->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QTest::keyClick(c.De, c.Tecla);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.Para->hasFocus()) << S(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        EXPECT_TRUE(f->isVisible());
+    }
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    f->EditQUANTIDADE->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f->EditQUANTIDADE, Qt::Key_Escape);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), QDialog::Rejected);
+}
+
+TEST_F(PedidoItemFormTest, TheReservationListOpensFromTheWindow)
+{
+    SemConsultaOnline();
+    TProduto produto = Produto();
+    auto f = Abrir(produto);
+    ASSERT_TRUE(f->BotaoReserva->isVisible());
+    TestUi::TModalScript roteiro;
+    QString titulo;
+    roteiro.On<TFormReservaProduto>([&](TFormReservaProduto &r) {
+        titulo = r.LabelPedidos->text();
+        r.BOTAOCANCELA->click();
+    });
+    f->BotaoReserva->click();
+    EXPECT_EQ(titulo, QStringLiteral("Minhas Reservas / Encomendas"));
+    EXPECT_EQ(roteiro.Pending(), 0);
+
+    Sessao().Usuario().SetTipo(TTipoUsuario::Cliente);
+    f = Abrir(produto);
+    EXPECT_FALSE(f->BotaoReserva->isVisible());
 }
