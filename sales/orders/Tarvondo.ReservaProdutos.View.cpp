@@ -27,14 +27,10 @@ bool CorTipo(const QString &aTipo, TColor &aCor)
 
 }  // namespace
 
-TFormReservaProduto::TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
+TFormReservaProduto::TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao)
+    : TJanelaPedido(aOwner, QStringLiteral("FormReservaProduto"), QStringLiteral("Reservas"), 760, 460), FSessao(aSessao)
 {
-    setObjectName(QStringLiteral("FormReservaProduto"));
-    setWindowTitle(QStringLiteral("Reservas"));
-    resize(760, 460);
-    QFont titulo = Ui::WindowsFont(QStringLiteral("Tahoma"), 12);
-    titulo.setBold(true);
-    LabelPedidos = Ui::Caption(this, QStringLiteral("LabelPedidos"), QStringLiteral("Minhas Reservas / Encomendas"), 8, 8, titulo);
+    LabelPedidos = Ui::Caption(this, QStringLiteral("LabelPedidos"), QStringLiteral("Minhas Reservas / Encomendas"), 8, 8, FonteTitulo());
 
     DBGridRep = Ui::Place(Ui::Make<TDBGridVyr>(this, QStringLiteral("DBGridRep")), 8, 36, 744, 340);
     DBGridRep->SetReadOnly(true);
@@ -71,14 +67,6 @@ TFormReservaProduto::TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao)
 }
 
 TFormReservaProduto::~TFormReservaProduto() { DBGridRep->SetDataSet(nullptr); }
-
-void TFormReservaProduto::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (FMostrado) return;
-    FMostrado = true;
-    Ui::Guarded([this] { CarregarReservas(); });
-}
 
 void TFormReservaProduto::CarregarReservas()
 {

@@ -2,15 +2,14 @@
 // The open stock reservations and orders on demand of the local table REP; a sales representative
 // releases here a reservation made outside the program.
 #include "Infra.QueryEngine.Contract.h"
-
-#include <QDialog>
+#include "Tarvondo.JanelaPedido.h"
 
 class QLabel;
 class QPushButton;
 class TDadosSessao;
 class TDBGridVyr;
 
-class TFormReservaProduto : public QDialog {
+class TFormReservaProduto : public TJanelaPedido {
     Q_OBJECT
 public:
     TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao);
@@ -22,7 +21,7 @@ public:
     QPushButton *BOTAOCANCELA;
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void FormShow() override { CarregarReservas(); }
 
 private:
     void CarregarReservas();
@@ -32,5 +31,4 @@ private:
 
     TDadosSessao &FSessao;
     IQueryEnginePtr FQueryPesquisarRep;
-    bool FMostrado = false;
 };

@@ -13,7 +13,6 @@
 #include "Ui.Messages.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,13 +51,11 @@ QComboBox *Combo(QWidget *aPai, const QString &aNome, const QString &aRotulo, in
 }  // namespace
 
 TFormPedido::TFormPedido(QWidget *aOwner, TDadosSessao &aSessao)
-    : QDialog(aOwner), FSessao(aSessao), FEventos(new TEventosCampos(this))
+    : TJanelaPedido(aOwner, QStringLiteral("FormPedido"), QStringLiteral("Pedido"), 830, 560),
+      FSessao(aSessao),
+      FEventos(new TEventosCampos(this))
 {
-    setObjectName(QStringLiteral("FormPedido"));
-    setWindowTitle(QStringLiteral("Pedido"));
-    resize(830, 560);
-    QFont titulo = Ui::WindowsFont(QStringLiteral("Tahoma"), 12);
-    titulo.setBold(true);
+    const QFont titulo = FonteTitulo();
 
     LabelPedidos = Ui::Caption(this, QStringLiteral("LabelPedidos"), QStringLiteral("Meus Pedidos"), 8, 8, titulo);
     WLABELCLIENTE = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("WLABELCLIENTE")), 8, 32, 814, 20);
@@ -169,24 +166,6 @@ TFormPedido::~TFormPedido()
 {
     // The grid must let go of the list before the query goes.
     DBGridPED->SetDataSet(nullptr);
-}
-
-void TFormPedido::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (FMostrado) return;
-    FMostrado = true;
-    Ui::Guarded([this] { FormShow(); });
-}
-
-void TFormPedido::keyPressEvent(QKeyEvent *e)
-{
-    // Esc closes only from where no field takes it; Enter never presses a button by itself.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 bool TFormPedido::PermiteVarejo() const

@@ -2,9 +2,9 @@
 // The orders of one customer and a new order for that customer: the main window opens it for a sales
 // representative's customer; after "Confirmar" the new order is read from PedidoDeVenda.
 #include "Infra.QueryEngine.Contract.h"
+#include "Tarvondo.JanelaPedido.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
 
-#include <QDialog>
 #include <memory>
 
 class QComboBox;
@@ -16,7 +16,7 @@ class TDadosSessao;
 class TDBGridVyr;
 class TEventosCampos;
 
-class TFormPedido : public QDialog {
+class TFormPedido : public TJanelaPedido {
     Q_OBJECT
 public:
     TFormPedido(QWidget *aOwner, TDadosSessao &aSessao);
@@ -43,11 +43,9 @@ public:
     QPushButton *BOTAOCANCELA;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
+    void FormShow() override;
 
 private:
-    void FormShow();
     void AbrirPedidos();
     void BOTAONOVOClick();
     void IniciarNovoPedido();
@@ -67,5 +65,4 @@ private:
     IPedidoDeVendaUseCasesPtr FPedidoDeVendaUseCases;
     double FPercentualDesconto = 0;
     TEventosCampos *FEventos;
-    bool FMostrado = false;
 };

@@ -22,7 +22,6 @@
 #include "Ui.Modal.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
@@ -86,15 +85,14 @@ TEditVyr *CampoValor(QWidget *aPai, const QString &aNome, const QString &aRotulo
 }  // namespace
 
 TFormPedidoItem::TFormPedidoItem(QWidget *aOwner, TProduto &aProduto, TPedidoDeVenda &aPedido, TDadosSessao &aSessao)
-    : QDialog(aOwner), FSessao(aSessao), FPedidoDeVenda(aPedido), FProduto(aProduto), FEventos(new TEventosCampos(this))
+    : TJanelaPedido(aOwner, QStringLiteral("FormPedidoItem"), QStringLiteral("Itens do Pedido"), 640, 470),
+      FSessao(aSessao),
+      FPedidoDeVenda(aPedido),
+      FProduto(aProduto),
+      FEventos(new TEventosCampos(this))
 {
-    setObjectName(QStringLiteral("FormPedidoItem"));
-    setWindowTitle(QStringLiteral("Itens do Pedido"));
-    resize(640, 470);
-    QFont negrito = Ui::WindowsFont(QStringLiteral("Tahoma"), 10);
-    negrito.setBold(true);
-    QFont titulo = Ui::WindowsFont(QStringLiteral("Tahoma"), 14);
-    titulo.setBold(true);
+    const QFont negrito = FonteTitulo(10);
+    const QFont titulo = FonteTitulo(14);
 
     QWidget *topo = Ui::Place(Ui::Panel(this, QStringLiteral("painelTopo"), Ui::Color(clWhite)), 0, 0, 640, 74);
     labelAcao = Ui::Caption(topo, QStringLiteral("labelAcao"), QStringLiteral("Itens do Pedido"), 8, 6, titulo);
@@ -206,24 +204,6 @@ TFormPedidoItem::TFormPedidoItem(QWidget *aOwner, TProduto &aProduto, TPedidoDeV
 }
 
 TFormPedidoItem::~TFormPedidoItem() = default;
-
-void TFormPedidoItem::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (FMostrado) return;
-    FMostrado = true;
-    Ui::Guarded([this] { FormShow(); });
-}
-
-void TFormPedidoItem::keyPressEvent(QKeyEvent *e)
-{
-    // Enter never presses a button by itself; the fields move the focus with it.
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
 
 bool TFormPedidoItem::UsuarioVendedor() const { return FSessao.Usuario().Tipo().Value() == TTipoUsuario::Vendedor; }
 bool TFormPedidoItem::ConsultaOnlineDesativada() const { return FDesativarConsultaOnline == SemConsultaOnline; }

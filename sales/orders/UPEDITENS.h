@@ -3,9 +3,9 @@
 // unit price from the table price, the order's discount and an active promotion, the package rule,
 // the distributor's stock and the customer's reservations while the backend is reachable, and the
 // booking of a reservation with the new item.
+#include "Tarvondo.JanelaPedido.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
 
-#include <QDialog>
 #include <memory>
 #include <vector>
 
@@ -20,7 +20,7 @@ class TItemPedido;
 class TPedidoDeVenda;
 class TProduto;
 
-class TFormPedidoItem : public QDialog {
+class TFormPedidoItem : public TJanelaPedido {
     Q_OBJECT
 public:
     TFormPedidoItem(QWidget *aOwner, TProduto &aProduto, TPedidoDeVenda &aPedido, TDadosSessao &aSessao);
@@ -63,14 +63,12 @@ public:
     QPushButton *BOTAOCANCELA;
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
+    void FormShow() override;
 
 private:
     // How leaving the quantity ended: on, refused (focus back) or with the quantity changed.
     enum class TSaida { Seguir, Recusada, Alterada };
 
-    void FormShow();
     void CalcularPrecoUnitario();
     TSaida SairQuantidade();
     TSaida ConferirQuantidade();
@@ -116,5 +114,4 @@ private:
     // Reservations booked at the backend during this confirmation: CONTROLE and VENCODIGO.
     std::vector<std::pair<int, int>> FReservasFeitas;
     TEventosCampos *FEventos;
-    bool FMostrado = false;
 };

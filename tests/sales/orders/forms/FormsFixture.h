@@ -48,6 +48,25 @@ protected:
         QApplication::processEvents();
     }
 
+    // A key pressed in one field and the field that has the focus afterwards.
+    struct TTecla {
+        QWidget *De;
+        Qt::Key Tecla;
+        QWidget *Para;
+    };
+    static void ConferirTeclas(QWidget &aJanela, const std::vector<TTecla> &aCasos)
+    {
+        for (const TTecla &c : aCasos) {
+            SCOPED_TRACE(S(c.De->objectName()) + " " + std::to_string(c.Tecla));
+            c.De->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            QTest::keyClick(c.De, c.Tecla);
+            QApplication::processEvents();
+            EXPECT_TRUE(c.Para->hasFocus()) << S(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+            EXPECT_TRUE(aJanela.isVisible());
+        }
+    }
+
     // The texts of the messages shown since the last call.
     std::vector<std::string> Mensagens()
     {

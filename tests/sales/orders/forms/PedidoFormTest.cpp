@@ -260,11 +260,7 @@ TEST_F(PedidoFormTest, KeysMoveBetweenTheFields)
     f->BOTAONOVO->click();
     EXPECT_TRUE(f->cbCondicaoDePagamento->hasFocus());
 
-    const struct {
-        QWidget *De;
-        Qt::Key Tecla;
-        QWidget *Para;
-    } casos[] = {
+    ConferirTeclas(*f, {
         {f->cbCondicaoDePagamento, Qt::Key_Return, f->editOBS3},
         {f->editOBS3, Qt::Key_Up, f->cbCondicaoDePagamento},
         {f->editOBS3, Qt::Key_Escape, f->cbCondicaoDePagamento},
@@ -273,16 +269,7 @@ TEST_F(PedidoFormTest, KeysMoveBetweenTheFields)
         {f->CBTipo, Qt::Key_Return, f->cbCondicaoDePagamento},
         {f->CBTipo, Qt::Key_Escape, f->DBGridPED},
         {f->cbCondicaoDePagamento, Qt::Key_Escape, f->CBTipo},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(S(c.De->objectName()) + " " + std::to_string(c.Tecla));
-        c.De->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        QTest::keyClick(c.De, c.Tecla);
-        QApplication::processEvents();
-        EXPECT_TRUE(c.Para->hasFocus()) << S(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
-        EXPECT_TRUE(f->isVisible());
-    }
+    });
     // The lists keep their arrows.
     f->cbCondicaoDePagamento->setFocus(Qt::TabFocusReason);
     QTest::keyClick(f->cbCondicaoDePagamento, Qt::Key_Down);

@@ -80,11 +80,7 @@ TEST_F(PedidoItemFormTest, KeysMoveBetweenTheFields)
     TProduto produto = Produto();
     auto f = Abrir(produto);
     EXPECT_TRUE(f->EditQUANTIDADE->hasFocus());
-    const struct {
-        QWidget *De;
-        Qt::Key Tecla;
-        QWidget *Para;
-    } casos[] = {
+    ConferirTeclas(*f, {
         {f->EditQUANTIDADE, Qt::Key_Return, f->EditVLRUNITARIO},
         {f->EditQUANTIDADE, Qt::Key_Down, f->EditVLRUNITARIO},
         {f->EditVLRUNITARIO, Qt::Key_Up, f->EditQUANTIDADE},
@@ -93,16 +89,7 @@ TEST_F(PedidoItemFormTest, KeysMoveBetweenTheFields)
         {f->CheckBoxAceitaSimilar, Qt::Key_Escape, f->EditVLRUNITARIO},
         {f->CheckBoxAceitaSimilar, Qt::Key_Up, f->EditVLRUNITARIO},
         {f->CheckBoxAceitaSimilar, Qt::Key_Down, f->BOTAOCONFIRMA},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(S(c.De->objectName()) + " " + std::to_string(c.Tecla));
-        c.De->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        QTest::keyClick(c.De, c.Tecla);
-        QApplication::processEvents();
-        EXPECT_TRUE(c.Para->hasFocus()) << S(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
-        EXPECT_TRUE(f->isVisible());
-    }
+    });
     EXPECT_EQ(Mensagens(), std::vector<std::string>{});
     f->EditQUANTIDADE->setFocus(Qt::TabFocusReason);
     QTest::keyClick(f->EditQUANTIDADE, Qt::Key_Escape);

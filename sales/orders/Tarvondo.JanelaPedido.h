@@ -1,0 +1,24 @@
+#pragma once
+// What the order windows share: built with their name, caption and size; the first showing runs
+// their start (a failure is shown, the window stays); Enter moves between fields, never presses a
+// button by itself.
+#include <QDialog>
+#include <QFont>
+
+class TJanelaPedido : public QDialog {
+    Q_OBJECT
+public:
+    TJanelaPedido(QWidget *aOwner, const QString &aNome, const QString &aTitulo, int aLargura, int aAltura);
+
+protected:
+    // Runs once, at the first showing.
+    virtual void FormShow() = 0;
+    // The bold face of the windows' titles.
+    static QFont FonteTitulo(int aPontos = 12);
+
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    bool FMostrado = false;
+};
