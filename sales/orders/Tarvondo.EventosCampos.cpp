@@ -1,5 +1,6 @@
 #include "Tarvondo.EventosCampos.h"
 
+#include "U_FUNCOES.Gerais.h"
 #include "Ui.Focus.h"
 #include "Ui.Messages.h"
 
@@ -22,6 +23,21 @@ TEventosCampos::THandlers &TEventosCampos::Registrar(QWidget *aCampo)
 void TEventosCampos::AoTeclar(QWidget *aCampo, std::function<bool(int)> aHandler) { Registrar(aCampo).Tecla = std::move(aHandler); }
 void TEventosCampos::AoEntrar(QWidget *aCampo, std::function<void()> aHandler) { Registrar(aCampo).Entrar = std::move(aHandler); }
 void TEventosCampos::AoSair(QWidget *aCampo, std::function<void()> aHandler) { Registrar(aCampo).Sair = std::move(aHandler); }
+
+void TEventosCampos::Navegar(QWidget *aCampo, bool aSemSetas, std::function<void()> aEsc)
+{
+    AoTeclar(aCampo, [aCampo, aSemSetas, aEsc = std::move(aEsc)](int tecla) {
+        if (tecla == Qt::Key_Escape && aEsc) {
+            aEsc();
+            return true;
+        }
+        const bool move = tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Escape ||
+                          (!aSemSetas && (tecla == Qt::Key_Down || tecla == Qt::Key_Up));
+        if (!move) return false;
+        NavegaTeclado(*aCampo, tecla, false, aSemSetas);
+        return true;
+    });
+}
 
 bool TEventosCampos::SaidaPendente(QWidget *aCampo) const
 {

@@ -17,6 +17,9 @@ public:
     void AoTeclar(QWidget *aCampo, std::function<bool(int aTecla)> aHandler);
     void AoEntrar(QWidget *aCampo, std::function<void()> aHandler);
     void AoSair(QWidget *aCampo, std::function<void()> aHandler);
+    // Enter (and Down) to the next control, Up to the previous, Esc to the previous or to aEsc; with
+    // semSetas the arrows stay with the control.
+    void Navegar(QWidget *aCampo, bool aSemSetas, std::function<void()> aEsc = {});
 
     // True while a field was left and its handler has not run yet.
     bool SaidaPendente(QWidget *aCampo) const;

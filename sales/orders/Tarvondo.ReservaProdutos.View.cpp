@@ -46,16 +46,7 @@ TFormReservaProduto::TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao)
         c.Fonte.setBold(false);
     };
 
-    const std::pair<const char *, TColor> legendas[] = {
-        {"Encomenda", 33023}, {"Reserva feito interno", 12369016}, {"Reserva feito externo", 16744448}};
-    int x = 8;
-    int n = 0;
-    for (const auto &[texto, cor] : legendas) {
-        ++n;
-        Ui::Place(Ui::Panel(this, QStringLiteral("shpLegenda%1").arg(n), Rtl::ColorToQColor(cor)), x, 386, 14, 14);
-        QLabel *l = Ui::Caption(this, QStringLiteral("lblLegenda%1").arg(n), QString::fromUtf8(texto), x + 18, 385);
-        x += 18 + l->width() + 16;
-    }
+    Legendas(this, 8, 385, {{"Encomenda", 33023}, {"Reserva feito interno", 12369016}, {"Reserva feito externo", 16744448}});
 
     BOTAOBAIXAR = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOBAIXAR"), QStringLiteral("&Baixar reserva feita externo")), 8, 416, 220, 32);
     BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("&Fechar")), 636, 416, 116, 32);

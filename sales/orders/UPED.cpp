@@ -77,18 +77,11 @@ TFormPedido::TFormPedido(QWidget *aOwner, TDadosSessao &aSessao)
     };
 
     painelLegendas = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("painelLegendas")), 8, 322, 814, 24);
-    const std::pair<const char *, TColor> legendas[] = {
+    const std::vector<std::pair<QString, TColor>> legendas = {
         {"Aguardando envio", clWhite}, {"Processado", clAqua}, {"Análise financeira", clRed}, {"Em separação", 0xFF8080},
         {"Embalado", 0x0076EC},        {"Efetivado", clLime},  {"Faturado", clBlue},          {"Cancelado", clYellow},
     };
-    int x = 0;
-    int n = 0;
-    for (const auto &[texto, cor] : legendas) {
-        ++n;
-        Ui::Place(Ui::Panel(painelLegendas, QStringLiteral("shpLegenda%1").arg(n), Rtl::ColorToQColor(cor)), x, 4, 14, 14);
-        QLabel *l = Ui::Caption(painelLegendas, QStringLiteral("lblLegenda%1").arg(n), QString::fromUtf8(texto), x + 18, 3);
-        x += 18 + l->width() + 14;
-    }
+    Legendas(painelLegendas, 0, 3, legendas);
 
     painelNovoPedido = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("painelNovoPedido")), 8, 352, 814, 160);
     BOTAONOVO = Ui::Place(Ui::Make<QPushButton>(painelNovoPedido, QStringLiteral("BOTAONOVO"), QStringLiteral("&Novo pedido")), 0, 24, 120, 30);
@@ -134,20 +127,11 @@ TFormPedido::TFormPedido(QWidget *aOwner, TDadosSessao &aSessao)
     connect(cbCondicaoDePagamento->lineEdit(), &QLineEdit::textEdited, this,
             [this] { Ui::Guarded([this] { AtualizarDescontoSugerido(); }); });
 
-    // Enter and Down forward, Esc and Up back; the lists keep their arrows.
-    auto navegar = [this](QWidget *w, bool semSetas) {
-        FEventos->AoTeclar(w, [w, semSetas](int tecla) {
-            const bool move = tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Escape ||
-                              (!semSetas && (tecla == Qt::Key_Down || tecla == Qt::Key_Up));
-            if (!move) return false;
-            NavegaTeclado(*w, tecla, false, semSetas);
-            return true;
-        });
-    };
-    navegar(editOBS3, false);
-    navegar(EDITPEDACRES, false);
-    navegar(CBTipo, true);
-    navegar(cbCondicaoDePagamento, true);
+    // The lists keep their arrows.
+    FEventos->Navegar(editOBS3, false);
+    FEventos->Navegar(EDITPEDACRES, false);
+    FEventos->Navegar(CBTipo, true);
+    FEventos->Navegar(cbCondicaoDePagamento, true);
     FEventos->AoTeclar(BOTAONOVO, [this](int tecla) {
         if (tecla != Qt::Key_Escape) return false;
         DBGridPED->setFocus(Qt::BacktabFocusReason);

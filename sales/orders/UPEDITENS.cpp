@@ -175,18 +175,11 @@ TFormPedidoItem::TFormPedidoItem(QWidget *aOwner, TProduto &aProduto, TPedidoDeV
     // Enter and Down forward, Up back; Esc leaves the quantity field's window, and elsewhere goes
     // back to the quantity (from the prices) or to the price (from the check boxes).
     auto navegar = [this](QWidget *w, QWidget *voltaNoEsc) {
-        FEventos->AoTeclar(w, [this, w, voltaNoEsc](int tecla) {
-            if (tecla == Qt::Key_Escape) {
-                if (voltaNoEsc)
-                    voltaNoEsc->setFocus(Qt::BacktabFocusReason);
-                else
-                    reject();
-                return true;
-            }
-            if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter && tecla != Qt::Key_Down && tecla != Qt::Key_Up)
-                return false;
-            NavegaTeclado(*w, tecla, false, false);
-            return true;
+        FEventos->Navegar(w, false, [this, voltaNoEsc] {
+            if (voltaNoEsc)
+                voltaNoEsc->setFocus(Qt::BacktabFocusReason);
+            else
+                reject();
         });
     };
     navegar(EditQUANTIDADE, nullptr);
