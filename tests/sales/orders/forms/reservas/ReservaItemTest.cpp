@@ -1,4 +1,4 @@
-// Bookings of the order item window, its keys and its reservation list.
+// Bookings of the order item window, its keys and its reservation list; the reservation window.
 #include "../ItemFixture.h"
 #include "Tarvondo.ReservaProdutos.View.h"
 

@@ -1,5 +1,5 @@
 // The product reservation window, offscreen, on a local file and the loopback backend.
-#include "FormsFixture.h"
+#include "../FormsFixture.h"
 #include "DBGridVyr.h"
 #include "Tarvondo.ReservaProdutos.View.h"
 
