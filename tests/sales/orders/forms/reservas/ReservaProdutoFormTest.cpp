@@ -3,6 +3,7 @@
 #include "DBGridVyr.h"
 #include "Tarvondo.ReservaProdutos.View.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -78,6 +79,24 @@ TEST_F(ReservaProdutoFormTest, ReleaseOnlyForExternalRowsWhichTakeTheirColours)
         const QRect r = g.visualRect(g.model()->index(i, g.SectionOf(g.ColumnByFieldName(QStringLiteral("NOMERAZAO")))));
         EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*g.viewport(), QPoint(r.right() - 2, r.top() + 2)), casos[i].Cor, 2));
     }
+}
+
+TEST_F(ReservaProdutoFormTest, ATitleClickSortsTheList)
+{
+    Reserva(91, 346, 10, "ENCOMENDA");
+    Reserva(92, 345, 10, "INTERNO");
+    Reserva(93, 345, 20, "EXTERNO");
+    auto f = Abrir();
+    TDBGridVyr &g = *f->DBGridRep;
+    QHeaderView *titulos = g.horizontalHeader();
+    const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("TIPO")));
+    const QPoint meio(titulos->sectionViewportPosition(secao) + titulos->sectionSize(secao) / 2, titulos->height() / 2);
+    QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {}, meio);
+    QStringList tipos;
+    for (int i = 0; i < 3; ++i) tipos << g.model()->index(i, secao).data().toString();
+    EXPECT_EQ(tipos, (QStringList{"ENCOMENDA", "EXTERNO", "INTERNO"}));
+    Linha(*f, 1);
+    EXPECT_TRUE(f->BOTAOBAIXAR->isEnabled());
 }
 
 TEST_F(ReservaProdutoFormTest, ReleasingAnExternalReservation)
