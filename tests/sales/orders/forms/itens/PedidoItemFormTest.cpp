@@ -290,3 +290,28 @@ TEST_F(PedidoItemFormTest, ARefusedChangeLeavesTheOrdersItemAsItWas)
     f = Abrir(produto, &item);
     EXPECT_TRUE(f->EditQUANTIDADE->ReadOnly());
 }
+
+TEST_F(PedidoItemFormTest, FieldsStoredWithAnAddedItem)
+{
+    // A refused reservation query names its status and leaves the totals reset.
+    Responder("GET", "/reservaProduto/consultar", 500, nlohmann::json::object());
+    TProduto produto = Produto(10, 0, 100);
+    auto f = Abrir(produto);
+    EXPECT_EQ(f->PanelStatusInternet->text(), QStringLiteral("Online"));
+    Quantidade(*f, QStringLiteral("3"));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Erro na consulta de reserva: 500 - Internal Server Error"});
+    EXPECT_DOUBLE_EQ(f->TotalReservadoGeral(), 0);
+    Digitar(f->EditVLRUNITARIO, QStringLiteral("95"));
+    QTest::mouseClick(f->BOTAOCONFIRMA, Qt::LeftButton);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(Pedi("STATUS_ADICIONADO"), QStringLiteral("Online"));
+    EXPECT_EQ(Pedi("PRECOCUSTOMIZADO"), QStringLiteral("S")) << "92,5 calculated, 95 confirmed";
+    EXPECT_EQ(Pedi("PRECOPROMOCIONAL"), QStringLiteral("N"));
+    EXPECT_EQ(Pedi("PED_PVN").toDouble(), 100);
+    EXPECT_EQ(Pedi("PED_PDI").toDouble(), 95);
+    EXPECT_EQ(Pedi("PED_QTD").toDouble(), 3);
+    ASSERT_EQ(FPedido->Itens().size(), 1u);
+    EXPECT_EQ(FPedido->Itens()[0]->NumeroPedidoExterno(), QString::number(FPedido->IdPedido().NumeroPedido));
+    EXPECT_EQ(f->WLABELTOTALITEM->text(), QStringLiteral("= 285,00"));
+}
