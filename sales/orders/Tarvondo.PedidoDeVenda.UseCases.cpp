@@ -13,6 +13,7 @@
 #include "Tarvondo.Pedido.Falhas.h"
 #include "Tarvondo.Relatorio.ImpressaoPedidoDeVenda.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "Tarvondo.ReservaProduto.Baixa.h"
 #include "Tarvondo.Sessao.h"
 
 #include <QBuffer>
@@ -294,23 +295,9 @@ void TPedidoDeVendaUseCases::LiberarReservasProduto(int aCodigoCliente, int aCod
 
 void TPedidoDeVendaUseCases::BaixarReserva(const TDadosReservaLocal &aReserva)
 {
-    IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
-    nlohmann::json corpo = nlohmann::json::object();
-    corpo["controle"] = aReserva.Controle;
-    corpo["venCodigo"] = aReserva.VenCodigo;
-    requisicao->Request().Resource(Caminhos::ReservaProdutoBaixar).AddBody(corpo);
-    IResponsePtr resposta = requisicao->Post();
-    if (resposta->StatusCode() != 200)
-        throw Exception(QStringLiteral("Não foi possível baixar a reserva do produto. Motivo: ") + resposta->Content());
-
-    IQueryEnginePtr q = TQueryEngine::New(FSessao.RepositorioLocal());
-    q->Reset()
-        .Add(QStringLiteral("UPDATE REP SET "))
-        .Add(QStringLiteral("STATUS = :status"))
-        .Add(QStringLiteral("WHERE CONTROLE = :controle"));
-    P(*q, "status").SetAsString(QStringLiteral("BAIXADO"));
-    P(*q, "controle").SetAsInteger(aReserva.Controle);
-    q->Exec(false);
+    BaixarReservaNaPlataforma(FSessao, aReserva.Controle, aReserva.VenCodigo,
+                              QStringLiteral("Não foi possível baixar a reserva do produto. Motivo: "));
+    MarcarReservaBaixada(FSessao, aReserva.Controle);
 }
 
 std::unique_ptr<TDataSet> TPedidoDeVendaUseCases::ConsultarReservasOnline()

@@ -1,0 +1,150 @@
+// The product reservation window, offscreen, on a local file and the loopback backend.
+#include "../FormsFixture.h"
+#include "DBGridVyr.h"
+#include "Tarvondo.ReservaProdutos.View.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+
+class ReservaProdutoFormTest : public FormsTest {
+protected:
+    void Reserva(int aControle, int aCliente, int aProduto, const char *aTipo, const char *aStatus = "RESERVADO")
+    {
+        Exec({QStringLiteral("INSERT INTO REP (CONTROLE, VENCODIGO, CADCODIGO, PROCODIGO, PROECONTROLE, QTDERESERVADA, DATA, TIPO, STATUS) "
+                             "VALUES (%1, 5, %2, %3, 0, 2, '2026-12-12', '%4', '%5')")
+                  .arg(aControle).arg(aCliente).arg(aProduto).arg(QString::fromLatin1(aTipo), QString::fromLatin1(aStatus))});
+    }
+    std::unique_ptr<TFormReservaProduto> Abrir()
+    {
+        auto f = std::make_unique<TFormReservaProduto>(nullptr, Sessao());
+        Mostrar(*f);
+        return f;
+    }
+    static void Linha(TFormReservaProduto &f, int aLinha)
+    {
+        f.DBGridRep->setCurrentIndex(f.DBGridRep->model()->index(aLinha, 0));
+        QApplication::processEvents();
+    }
+    static QString Campo(TFormReservaProduto &f, const char *aCampo)
+    {
+        return f.DBGridRep->DataSet()->FieldByName(QString::fromLatin1(aCampo)).AsString();
+    }
+    QString Status(int aControle) { return Valor(QStringLiteral("SELECT STATUS FROM REP WHERE CONTROLE = %1").arg(aControle)); }
+};
+
+TEST_F(ReservaProdutoFormTest, TitleAndRowsListed)
+{
+    auto f = Abrir();
+    EXPECT_EQ(f->LabelPedidos->text(), QStringLiteral("Minhas Reservas / Encomendas"));
+    EXPECT_EQ(f->DBGridRep->model()->rowCount(), 0);
+    EXPECT_FALSE(f->BOTAOBAIXAR->isEnabled());
+
+    Reserva(81, 345, 10, "EXTERNO");
+    Reserva(82, 345, 99, "EXTERNO");              // the product is gone
+    Reserva(83, 999, 10, "EXTERNO");              // the customer is gone
+    Reserva(84, 345, 20, "EXTERNO", "BAIXADO");  // released already
+    f = Abrir();
+    EXPECT_EQ(f->LabelPedidos->text(), QStringLiteral("Minha Reserva / Encomenda"));
+    ASSERT_EQ(f->DBGridRep->model()->rowCount(), 1);
+    EXPECT_EQ(Campo(*f, "CONTROLE"), QStringLiteral("81"));
+    EXPECT_EQ(Campo(*f, "NOMERAZAO"), QStringLiteral("OFICINA SÃO JOÃO"));
+    EXPECT_EQ(Campo(*f, "PRO_FAB"), QStringLiteral("F-10"));
+}
+
+TEST_F(ReservaProdutoFormTest, ReleaseOnlyForExternalRowsWhichTakeTheirColours)
+{
+    Reserva(91, 346, 10, "ENCOMENDA");
+    Reserva(92, 345, 10, "INTERNO");
+    Reserva(93, 345, 20, "EXTERNO");
+    auto f = Abrir();
+    ASSERT_EQ(f->DBGridRep->model()->rowCount(), 3);
+    // By customer, then product: AUTO CENTER first.
+    const struct {
+        const char *Tipo;
+        bool Baixa;
+        QColor Cor;
+    } casos[] = {{"ENCOMENDA", false, QColor(255, 128, 0)}, {"INTERNO", false, QColor(120, 188, 188)}, {"EXTERNO", true, QColor(0, 128, 255)}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(casos[i].Tipo);
+        Linha(*f, i);
+        EXPECT_EQ(Campo(*f, "TIPO"), QString::fromLatin1(casos[i].Tipo));
+        EXPECT_EQ(f->BOTAOBAIXAR->isEnabled(), casos[i].Baixa);
+    }
+    f->DBGridRep->setCurrentIndex(QModelIndex());
+    f->BOTAOCANCELA->setFocus();
+    TDBGridVyr &g = *f->DBGridRep;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(casos[i].Tipo);
+        const QRect r = g.visualRect(g.model()->index(i, g.SectionOf(g.ColumnByFieldName(QStringLiteral("NOMERAZAO")))));
+        EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*g.viewport(), QPoint(r.right() - 2, r.top() + 2)), casos[i].Cor, 2));
+    }
+}
+
+TEST_F(ReservaProdutoFormTest, ATitleClickSortsTheList)
+{
+    Reserva(91, 346, 10, "ENCOMENDA");
+    Reserva(92, 345, 10, "INTERNO");
+    Reserva(93, 345, 20, "EXTERNO");
+    auto f = Abrir();
+    TDBGridVyr &g = *f->DBGridRep;
+    QHeaderView *titulos = g.horizontalHeader();
+    const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("TIPO")));
+    const QPoint meio(titulos->sectionViewportPosition(secao) + titulos->sectionSize(secao) / 2, titulos->height() / 2);
+    QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {}, meio);
+    QStringList tipos;
+    for (int i = 0; i < 3; ++i) tipos << g.model()->index(i, secao).data().toString();
+    EXPECT_EQ(tipos, (QStringList{"ENCOMENDA", "EXTERNO", "INTERNO"}));
+    Linha(*f, 1);
+    EXPECT_TRUE(f->BOTAOBAIXAR->isEnabled());
+}
+
+TEST_F(ReservaProdutoFormTest, ReleasingAnExternalReservation)
+{
+    Reserva(93, 345, 20, "EXTERNO");
+    FBackend.Peer().Script("POST", "/tarvondo/reservaProduto/baixar", {HttpReply{200, "{}", "application/json"}});
+
+    // Offline, or for a customer user, the button only reloads.
+    const struct {
+        bool Online;
+        TTipoUsuario Usuario;
+    } parados[] = {{false, TTipoUsuario::Vendedor}, {true, TTipoUsuario::Cliente}};
+    for (const auto &c : parados) {
+        Online(c.Online);
+        Sessao().Usuario().SetTipo(c.Usuario);
+        auto f = Abrir();
+        f->BOTAOBAIXAR->click();
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_EQ(f->DBGridRep->model()->rowCount(), 1);
+    }
+    EXPECT_EQ(Chamadas("POST", "/reservaProduto/baixar"), 0);
+    EXPECT_EQ(Status(93), QStringLiteral("RESERVADO"));
+
+    Online(true);
+    Sessao().Usuario().SetTipo(TTipoUsuario::Vendedor);
+    auto f = Abrir();
+    f->BOTAOBAIXAR->click();
+    ASSERT_EQ(FMensagens->Count(), 1);
+    EXPECT_EQ(S(FMensagens->Shown()[0].Caption), " Reserva baixada");
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Reserva baixada com sucesso.\r\nProduto: F-20"});
+    const auto baixas = FBackend.Pedidos("POST", "/tarvondo/reservaProduto/baixar");
+    ASSERT_EQ(baixas.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(baixas[0].Body), nlohmann::json({{"controle", 93}, {"venCodigo", 5}}));
+    EXPECT_EQ(Status(93), QStringLiteral("BAIXADO"));
+    EXPECT_EQ(f->DBGridRep->model()->rowCount(), 0) << "the list is loaded again";
+    EXPECT_EQ(f->LabelPedidos->text(), QStringLiteral("Minhas Reservas / Encomendas"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ReservaProdutoFormTest, ARefusedReleaseKeepsTheReservation)
+{
+    Reserva(93, 345, 20, "EXTERNO");
+    FBackend.Peer().Script("POST", "/tarvondo/reservaProduto/baixar", {HttpReply{409, "reserva em uso", "text/plain"}});
+    auto f = Abrir();
+    f->BOTAOBAIXAR->click();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Não foi possível baixar do produto. Motivo: reserva em uso"});
+    EXPECT_EQ(Status(93), QStringLiteral("RESERVADO"));
+    EXPECT_EQ(f->DBGridRep->model()->rowCount(), 1);
+    EXPECT_TRUE(f->BOTAOBAIXAR->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
