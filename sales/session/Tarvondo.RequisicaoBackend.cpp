@@ -93,5 +93,7 @@ QString MotivoRecusa(const IResponse &aResposta)
     const QByteArray &bytes = aResposta.RawBytes();
     const nlohmann::json corpo = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     const QString erro = corpo.is_object() ? TextoOuVazio(corpo, "error") : QString();
-    return erro.isEmpty() ? aResposta.StatusText() : erro;
+    if (!erro.isEmpty()) return erro;
+    const QString texto = aResposta.StatusText();
+    return texto.isEmpty() ? QString::number(aResposta.StatusCode()) : texto;
 }

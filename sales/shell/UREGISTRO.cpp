@@ -2,6 +2,7 @@
 
 #include "ChecaIE.h"
 #include "EditVyr.h"
+#include "Erp.ConsultaWebserviceReceita.h"
 #include "Http.Json.h"
 #include "Http.Request.h"
 #include "Rtl.Exception.h"
@@ -25,7 +26,12 @@ namespace {
 
 TFREGISTRO::TConsultaReceita &ConsultaPadrao()
 {
-    static TFREGISTRO::TConsultaReceita consulta;
+    // The public look-up of the settings, unless the program puts another in place.
+    static TFREGISTRO::TConsultaReceita consulta = [](const QString &aCnpj) -> std::optional<nlohmann::json> {
+        const auto registro = TConsultaReceitaWS::New()->ConsultarCNPJ(aCnpj, false);
+        if (!registro) return std::nullopt;
+        return *registro;
+    };
     return consulta;
 }
 
