@@ -469,7 +469,13 @@ bool TF_MENU::FormShow()
         spdlog::warn("No login window in this build: the start-up stops before the login");
         return false;
     }
-    if (!FDep.Login(*FSessao)) {
+    bool entrou = false;
+    try {
+        entrou = FDep.Login(*FSessao);
+    } catch (...) {
+        Ui::ShowException(Ui::ExceptionMessage(std::current_exception()));
+    }
+    if (!entrou) {
         Encerrar();
         return false;
     }
