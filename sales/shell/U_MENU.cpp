@@ -517,6 +517,7 @@ bool TF_MENU::FormShow()
         Ui::Guarded([this] {
             CarregarListas();
             AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+            FListasCarregadas = true;
         });
     });
     AjustarVisibilidadePorTipoUsuario();

@@ -148,6 +148,10 @@ public:
     void botaoAtualizarAplicacaoClick();
     void ImagemConfiguracaoClick();
 
+    // The list job of the start-up has run.
+    bool ListasCarregadas() const { return FListasCarregadas; }
+    // A finished download waits for its reload.
+    bool NecessarioRecarregarDados() const { return FNecessarioRecarregarDados; }
     // A modal window of the program is open over this one.
     static bool JanelaModalAberta();
 
@@ -253,6 +257,7 @@ private:
     bool FNotificarTerminoAoUsuario = false;
     bool FNovaAtualizacao = false;
     bool FIniciou = false;
+    bool FListasCarregadas = false;
     bool FEncerrado = false;
     bool FPedidosPreparados = false;
     bool FConfiguracaoAberta = false;

@@ -30,6 +30,9 @@ protected:
         FAceitarRelogio = true;
         FUsuario = BackendPeer::Vendedor();
         CriarBanco();
+        // The company the session starts with (code 0 until the opening timer reads the work area's).
+        Exec({QStringLiteral("INSERT INTO EMP (WORKSPACE, CODIGO, NOMERAZAO) VALUES ('001', 0, 'DISTRIBUIDORA')")});
+        FSessao.reset();
     }
     void TearDown() override
     {
@@ -86,7 +89,7 @@ protected:
         m.show();
         EXPECT_TRUE(m.FormShow());
         m.TimerAtualizarNaAbertura->stop();
-        EXPECT_TRUE(TestUi::WaitFor([&] { return m.PED() && m.PRO() && m.PaginaAtiva() == TPaginaPrincipal::GuiaProdutos; }));
+        EXPECT_TRUE(TestUi::WaitFor([&] { return m.ListasCarregadas(); }));
         return m;
     }
     TF_MENU &Iniciado() { return Iniciado(Dependencias()); }

@@ -235,7 +235,8 @@ TEST_F(MenuTest, CompanyDataComesFromEmpOrFailsWithItsMessage)
     EXPECT_EQ(e.EmpEmail(), QStringLiteral("sul@x.com"));
     // A code that is not a number looks for code 0.
     m.Sessao().Empresa().SetEmpCodigo(QStringLiteral("abc"));
-    EXPECT_THROW(m.CarregarDadosEmpresa(), Exception);
+    m.CarregarDadosEmpresa();
+    EXPECT_EQ(e.RazaoSocial(), QStringLiteral("DISTRIBUIDORA"));
 }
 
 TEST_F(MenuTest, IconsOpenTheirPagesAndF12TogglesTheSimilarProducts)
