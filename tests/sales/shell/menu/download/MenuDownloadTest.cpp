@@ -98,5 +98,7 @@ TEST_F(MenuTest, ClosingTheWindowInTheMiddleOfADownloadStopsItFirst)
     }
     ASSERT_NE(Progresso(m), nullptr) << "still running";
     FMenu.reset();
+    // Whatever the run still had to deliver reaches nothing that is gone.
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SUCCEED();
 }
