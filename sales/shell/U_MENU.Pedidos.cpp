@@ -513,13 +513,17 @@ void TF_MENU::EditarPedido()
     }
 }
 
+bool TF_MENU::SemItens(const QString &aPara)
+{
+    if (!FDataSetItensPedidos->IsEmpty()) return false;
+    Ui::Messages().Show({Ui::mtWarning, QStringLiteral("Pedido sem itens"),
+                         QStringLiteral("Acrescente itens ao pedido para poder %1.").arg(aPara)});
+    return true;
+}
+
 void TF_MENU::EnviarPedidoSelecionado()
 {
-    if (FDataSetItensPedidos->IsEmpty()) {
-        Ui::Messages().Show({Ui::mtWarning, QStringLiteral("Pedido sem itens"),
-                             QStringLiteral("Acrescente itens ao pedido para poder fazer o envio.")});
-        return;
-    }
+    if (SemItens(QStringLiteral("fazer o envio"))) return;
     if (!FPedidoSelecionado) return;
     auto casos = UseCases();
     const int numero = FPedidoSelecionado->IdPedido().NumeroPedido;
@@ -581,11 +585,7 @@ void TF_MENU::ExcluirItemSelecionado()
 
 void TF_MENU::botaoImprimirPedidoClick()
 {
-    if (FDataSetItensPedidos->IsEmpty()) {
-        Ui::Messages().Show({Ui::mtWarning, QStringLiteral("Pedido sem itens"),
-                             QStringLiteral("Acrescente itens ao pedido para poder imprimir.")});
-        return;
-    }
+    if (SemItens(QStringLiteral("imprimir"))) return;
     if (FPedidoSelecionado) UseCases()->ImprimirPedido(FPedidoSelecionado->IdPedido());
 }
 

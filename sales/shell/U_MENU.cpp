@@ -611,6 +611,15 @@ void LinhaInativos(IQueryEngine &q, bool aMostrarInativos, const char *aCampo)
 {
     if (!aMostrarInativos) q.Add(QStringLiteral("AND %1 <> 'INATIVO'").arg(QString::fromLatin1(aCampo)));
 }
+// The products with their stock, as the product and promotion lists start.
+IQueryEngine &ProdutosComEstoque(IQueryEngine &q)
+{
+    return q.Reset()
+        .Add(QStringLiteral("SELECT PRO.*,"))
+        .Add(QStringLiteral("ESTOQUESALDO.ESTOQUE"))
+        .Add(QStringLiteral("FROM PRO"))
+        .Add(QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO"));
+}
 void Rows0(IQueryEngine &q, bool aCompleto)
 {
     if (!aCompleto) q.Add(QStringLiteral("ROWS 0"));
@@ -619,12 +628,7 @@ void Rows0(IQueryEngine &q, bool aCompleto)
 
 void TF_MENU::CarregarProdutos(bool aCompleto)
 {
-    FQueryProdutos->Reset()
-        .Add(QStringLiteral("SELECT PRO.*,"))
-        .Add(QStringLiteral("ESTOQUESALDO.ESTOQUE"))
-        .Add(QStringLiteral("FROM PRO"))
-        .Add(QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO"))
-        .Add(QStringLiteral("WHERE 1 = 1"));
+    ProdutosComEstoque(*FQueryProdutos).Add(QStringLiteral("WHERE 1 = 1"));
     LinhaInativos(*FQueryProdutos, OPCINATIVOS->isChecked(), "PRO.STATUS");
     Rows0(*FQueryProdutos, aCompleto);
     FQueryProdutos->Open();
@@ -632,11 +636,7 @@ void TF_MENU::CarregarProdutos(bool aCompleto)
 
 void TF_MENU::CarregarProdutosPromocao(bool aCompleto)
 {
-    FQueryProdutosEmPromocao->Reset()
-        .Add(QStringLiteral("SELECT PRO.*,"))
-        .Add(QStringLiteral("ESTOQUESALDO.ESTOQUE"))
-        .Add(QStringLiteral("FROM PRO"))
-        .Add(QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO"))
+    ProdutosComEstoque(*FQueryProdutosEmPromocao)
         .Add(QStringLiteral("WHERE ( CURRENT_DATE >= PRO.INICIOPROMOCAO ) AND ( CURRENT_DATE <= PRO.FINALPROMOCAO )"));
     LinhaInativos(*FQueryProdutosEmPromocao, OPCINATIVOS->isChecked(), "STATUS");
     Rows0(*FQueryProdutosEmPromocao, aCompleto);

@@ -236,6 +236,8 @@ private:
     void DBCtrlGridItensPaintPanel(int aIndice, QWidget &aPainel);
     void EntrarModoSelecao();
     bool TeclaPedidos(QObject *o, QEvent *e);
+    // "Acrescente itens ao pedido para poder <aPara>." when the order has no items.
+    bool SemItens(const QString &aPara);
     void PosicionarPedido(int aNumero);
     std::shared_ptr<IPedidoDeVendaUseCases> UseCases();
     Menu::TFiltroPedidos FiltroPedidos() const;
