@@ -457,6 +457,7 @@ bool TF_MENU::FormShow()
     try {
         TBancoDeDados(FSessao->RepositorioLocal(), *FSessao).VerficarBancoDeDados();
         CriarConsultas();
+        spdlog::info("Banco de dados local verificado.");
     } catch (...) {
         Ui::Messages().Show({Ui::mtError, QStringLiteral("Tarvondo"),
                              QStringLiteral("Falha ao acessar bando de dados. \r\n") +
