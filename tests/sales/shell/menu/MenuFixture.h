@@ -93,6 +93,13 @@ protected:
         return m;
     }
     TF_MENU &Iniciado() { return Iniciado(Dependencias()); }
+    // Started with the reservation window counted in FReservas.
+    TF_MENU &IniciadoContandoReservas()
+    {
+        TDependenciasMenu d = Dependencias();
+        d.ReservasAbertas = [this](QWidget *, TDadosSessao &) { ++FReservas; };
+        return Iniciado(std::move(d));
+    }
 
     // Statements on the local file through the window's session once it exists.
     void Exec(const std::vector<QString> &sql)
@@ -118,6 +125,7 @@ protected:
     int FSondagens = 0;
     int FLogins = 0;
     int FEncerrou = 0;
+    int FReservas = 0;
     bool FNovaVersao = false;
     std::shared_ptr<Ui::TScriptedMessageService> FMsg = std::make_shared<Ui::TScriptedMessageService>();
     std::unique_ptr<Ui::TScopedMessageService> FMensagens;

@@ -29,10 +29,8 @@ void NoProgresso(TestUi::TModalScript &s, std::function<void(TFormDatabaseUpdate
 
 TEST_F(MenuTest, AProgressWindowClosedWhileItsRunGoesOnIsKeptAndShownAgain)
 {
-    int reservas = 0;
-    TDependenciasMenu d = Dependencias();
-    d.ReservasAbertas = [&](QWidget *, TDadosSessao &) { ++reservas; };
-    TF_MENU &m = Iniciado(std::move(d));
+    TF_MENU &m = IniciadoContandoReservas();
+    const int &reservas = FReservas;
     Exec({QStringLiteral("INSERT INTO REP (CONTROLE, PROECONTROLE, STATUS) VALUES (1, 1, 'RESERVADO')")});
 
     TFormDatabaseUpdate *janela = nullptr;

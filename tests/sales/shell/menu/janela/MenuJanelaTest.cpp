@@ -6,10 +6,8 @@
 TEST_F(MenuTest, ACustomerUserHasNoCustomersIconAndOneReservationCheck)
 {
     FUsuario.Identificacao["tipoUsuario"] = "cliente";
-    int reservas = 0;
-    TDependenciasMenu d = Dependencias();
-    d.ReservasAbertas = [&](QWidget *, TDadosSessao &) { ++reservas; };
-    TF_MENU &m = Iniciado(std::move(d));
+    TF_MENU &m = IniciadoContandoReservas();
+    const int &reservas = FReservas;
     EXPECT_FALSE(m.painelImagemCliente->isVisible());
     EXPECT_TRUE(m.botaoConfigPrecos->isVisibleTo(m.painelConfigProdutos));
     Exec({QStringLiteral("INSERT INTO REP (CONTROLE, PROECONTROLE, STATUS) VALUES (1, 1, 'RESERVADO')")});
@@ -20,10 +18,8 @@ TEST_F(MenuTest, ACustomerUserHasNoCustomersIconAndOneReservationCheck)
 
 TEST_F(MenuTest, ReservationTimerForASellerShowsOpenReservationsThenWaitsHalfAnHour)
 {
-    int reservas = 0;
-    TDependenciasMenu d = Dependencias();
-    d.ReservasAbertas = [&](QWidget *, TDadosSessao &) { ++reservas; };
-    TF_MENU &m = Iniciado(std::move(d));
+    TF_MENU &m = IniciadoContandoReservas();
+    const int &reservas = FReservas;
     m.TimerVerificarReservasTimer();
     EXPECT_EQ(reservas, 0) << "no open reservation";
     EXPECT_EQ(m.TimerVerificarReservas->interval(), 1800000);

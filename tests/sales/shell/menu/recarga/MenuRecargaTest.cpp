@@ -50,10 +50,8 @@ TEST_F(MenuTest, AFailingReloadShowsOneErrorAndLeavesTheWindowUsable)
 // has closed.
 TEST_F(MenuTest, TheReservationCheckWaitsForAModalWindowToClose)
 {
-    int reservas = 0;
-    TDependenciasMenu d = Dependencias();
-    d.ReservasAbertas = [&](QWidget *, TDadosSessao &) { ++reservas; };
-    TF_MENU &m = Iniciado(std::move(d));
+    TF_MENU &m = IniciadoContandoReservas();
+    const int &reservas = FReservas;
     Exec({QStringLiteral("INSERT INTO REP (CONTROLE, PROECONTROLE, STATUS) VALUES (1, 1, 'RESERVADO')")});
     QDialog item(&m);
     {
