@@ -4,7 +4,10 @@
 #include "Infra.SysInfo.h"
 #include "Rtl.Exception.h"
 #include "Tarvondo.Application.SingleInstance.h"
+#include "Tarvondo.AtualizacaoAplicacao.h"
 #include "Tarvondo.Log.h"
+#include "U_FUNCOES.Internet.h"
+#include "U_MENU.h"
 #include "UMSGSISTEMA.h"
 #include "UMSGSISTEMA1.h"
 #include "U_MSG.h"
@@ -14,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
 #include <QStandardPaths>
 #include <atomic>
 #include <memory>
@@ -70,20 +72,23 @@ int main(int argc, char **argv)
     });
 
     QApplication::setApplicationDisplayName(QStringLiteral("App.Tarvondo"));
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("F_MENU"));
-    window.setWindowTitle(QStringLiteral("App.Tarvondo"));
-    window.resize(1024, 700);
-    ActiveSingleInst().OnProcessParam = &MostrarParametro;
+    // The main window first, so that it is the main form. Windows of other units reach it through
+    // its dependencies as they become available.
+    TDependenciasMenu dependencias;
+    dependencias.SondaInternet = &TempoRespostaInternet;
+    dependencias.VerificarNovaVersao = [] { return TAtualizacaoSistema::DownloadAtualizacao(); };
+    dependencias.AplicarNovaVersao = [] { TAtualizacaoSistema::AplicarAtualizacao(); };
+    dependencias.Parametros = QCoreApplication::arguments().mid(1);
+    auto F_MENU = std::make_unique<TF_MENU>(std::move(dependencias));
+    TF_MENU &window = *F_MENU;
     ActiveSingleInst().CreateParams(&window);
-    for (const QString &p : QCoreApplication::arguments().mid(1)) MostrarParametro(p);
     // The forms that live for the whole run, each once, in this order after the main window; they
     // stay hidden until something shows them.
     auto F_MSG = std::make_unique<TF_MSG>();
     auto F_MSGSN = std::make_unique<TF_MSGSN>();
     auto FMSGSISTEMA = std::make_unique<TFMSGSISTEMA>();
     auto FMSGSISTEMA1 = std::make_unique<TFMSGSISTEMA1>();
-    window.show();
+    window.showMaximized();
     const int resultado = app.exec();
 
     ActiveSingleInst().Release();

@@ -65,6 +65,12 @@ TEST_F(MainBlockTest, ASecondStartHandsItsParametersToTheFirstAndEndsWithoutAWin
                primeira->state() == QProcess::NotRunning;
     }, 20000));
     ASSERT_EQ(primeira->state(), QProcess::Running);
+    // Its start-up first brings its local file up to date on the main thread (a new file takes a
+    // while): a later start is answered once that is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Log().contains("Banco de dados local verificado.") || primeira->state() == QProcess::NotRunning;
+    }, 60000)) << Log().toStdString();
+    ASSERT_EQ(primeira->state(), QProcess::Running);
 
     auto segunda = Iniciar({QStringLiteral("a"), QStringLiteral("b c")});
     ASSERT_TRUE(segunda->waitForFinished(20000));
@@ -73,6 +79,7 @@ TEST_F(MainBlockTest, ASecondStartHandsItsParametersToTheFirstAndEndsWithoutAWin
     ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains("recebidos de outra instância do programa: 2"); }, 10000))
         << Log().toStdString();
     EXPECT_EQ(primeira->state(), QProcess::Running);
-    primeira->terminate();
+    // The embedded database engine it has attached takes SIGTERM over for its own shutdown.
+    primeira->kill();
     EXPECT_TRUE(primeira->waitForFinished(10000));
 }

@@ -1,0 +1,897 @@
+#include "U_MENU.h"
+
+#include "App.SingleInstance.h"
+#include "DBCtrlGrid.h"
+#include "Erp.Crypto.h"
+#include "Erp.Relatorio.PDFController.View.h"
+#include "EditVyr.h"
+#include "Infra.QueryEngine.h"
+#include "Rtl.Exception.h"
+#include "Rtl.SysUtils.h"
+#include "Tarvondo.Application.SingleInstance.h"
+#include "Tarvondo.Database.Update.View.h"
+#include "Tarvondo.Database.Update.h"
+#include "Tarvondo.Database.h"
+#include "Tarvondo.InvalidacaoPrecoPromocao.h"
+#include "Tarvondo.Sessao.h"
+#include "Tarvondo.ValidacaoEmailUsuario.View.h"
+#include "Tarvondo.ValidacaoTermoDeUso.h"
+#include "UTermoUso.h"
+#include "Ui.Controls.h"
+#include "Ui.Messages.h"
+#include "Ui.Modal.h"
+#include "Utils.SalvaDefinicaoComponentes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <spdlog/spdlog.h>
+
+namespace Menu {
+
+bool DownloadNaAbertura(TDateTime aUltimaAtualizacao, const QString &aUltimaComErro, bool aForcarProdutos,
+                        bool aForcarClientes, TDateTime aAgora)
+{
+    if (aUltimaAtualizacao < std::trunc(aAgora)) return true;
+    return aUltimaComErro == QStringLiteral("SIM") || aForcarProdutos || aForcarClientes;
+}
+
+QColor CorConexao(bool aMedido, int aMs)
+{
+    if (!aMedido || aMs <= 0) return Rtl::ColorToQColor(clWhite);
+    // Exactly 5000 ms (the probe's own time-out) counts as slow, not as failed.
+    if (aMs > 5000) return Rtl::ColorToQColor(clRed);
+    if (aMs >= 1500) return Rtl::ColorToQColor(30444);
+    if (aMs >= 40) return Rtl::ColorToQColor(clGreen);
+    return Rtl::ColorToQColor(clLime);
+}
+
+}  // namespace Menu
+
+namespace {
+
+constexpr TColor CorAbaAtiva = 3812589;
+
+QString ValorTexto(TDataSet &ds, const char *campo)
+{
+    TField *f = ds.FindField(QString::fromLatin1(campo));
+    return f && !f->IsNull() ? f->AsString() : QString();
+}
+double ValorFloat(TDataSet &ds, const char *campo)
+{
+    TField *f = ds.FindField(QString::fromLatin1(campo));
+    return f && !f->IsNull() ? f->AsFloat() : 0;
+}
+
+// The EMP columns and the company fields they fill.
+void CopiarEmpresa(TDataSet &ds, TDadosSessao::TDadosEmpresa &e)
+{
+    e.SetEmpCodigo(ValorTexto(ds, "CODIGO"));
+    e.SetRazaoSocial(ValorTexto(ds, "NOMERAZAO"));
+    e.SetEmpFantasia(ValorTexto(ds, "NOMEFANTASIA"));
+    e.SetEmpCNPJ(ValorTexto(ds, "CNPJ"));
+    e.SetEmpRegime(ValorTexto(ds, "CRT"));
+    e.SetEmpIE(ValorTexto(ds, "IE"));
+    e.SetEmpIM(ValorTexto(ds, "IM"));
+    e.SetEmpCNAE(ValorTexto(ds, "CNAE"));
+    e.SetEmpLogradouro(ValorTexto(ds, "LOGRADOURO"));
+    e.SetEmpNumero(ValorTexto(ds, "NUMERO"));
+    e.SetEmpBairro(ValorTexto(ds, "BAIRRO"));
+    e.SetEmpCEP(ValorTexto(ds, "CEP"));
+    e.SetEmpCidade(ValorTexto(ds, "CIDADE"));
+    e.SetEmpCidCodigo(ValorTexto(ds, "CIDCODIGO"));
+    e.SetEmpUF(ValorTexto(ds, "UF"));
+    e.SetEmpDDD(ValorTexto(ds, "DDD"));
+    e.SetEmpTelefone1(ValorTexto(ds, "TELEFONE1"));
+    e.SetEmpDDD2(ValorTexto(ds, "DDD2"));
+    e.SetEmpTelefone2(ValorTexto(ds, "TELEFONE2"));
+    e.SetEmpEmail(ValorTexto(ds, "EMAIL"));
+}
+
+QFrame *Forma(QWidget *parent, const char *nome, int left)
+{
+    auto *s = Ui::Make<QFrame>(parent, QString::fromLatin1(nome));
+    Ui::Place(s, left, 62, 60, 4);
+    Ui::FillBackground(s, Rtl::ColorToQColor(clWhite));
+    return s;
+}
+
+}  // namespace
+
+TF_MENU::TF_MENU(TDependenciasMenu aDependencias, QWidget *parent) : QMainWindow(parent), FDep(std::move(aDependencias))
+{
+    setObjectName(QStringLiteral("F_MENU"));
+    setWindowTitle(QStringLiteral("Tarvondo"));
+    resize(1024, 700);
+
+    // 1. Parameters handed over by a later start, and this start's own.
+    ActiveSingleInst().OnProcessParam = &MostrarParametro;
+    for (const QString &p : FDep.Parametros) MostrarParametro(p);
+    // 2. The session.
+    FSessao = std::make_unique<TDadosSessao>(QStringLiteral("001"), FDep.Configuracoes);
+    // 3. The PDF viewer; without it the prints find none in the session.
+    try {
+        FSessao->SetPDFController(TFormPDFController::New(nullptr));
+    } catch (...) {
+        spdlog::warn("PDF viewer not available");
+    }
+
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *raiz = new QVBoxLayout(central);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    auto *cabecalho = Ui::Make<QWidget>(central, QStringLiteral("painelCabecalho"));
+    cabecalho->setFixedHeight(70);
+    Ui::FillBackground(cabecalho, Rtl::ColorToQColor(clWhite));
+    raiz->addWidget(cabecalho);
+    PageControl1 = Ui::Make<QTabWidget>(central, QStringLiteral("PageControl1"));
+    raiz->addWidget(PageControl1, 1);
+    auto *rodape = Ui::Make<QWidget>(central, QStringLiteral("painelRodape"));
+    rodape->setFixedHeight(28);
+    raiz->addWidget(rodape);
+
+    CriarPaginas();
+    CriarCabecalho(cabecalho);
+    CriarRodape(rodape);
+
+    TimerAtualizarNaAbertura = Ui::Make<QTimer>(this, QStringLiteral("TimerAtualizarNaAbertura"));
+    TimerAtualizarNaAbertura->setInterval(1000);
+    TimerVerificarReservas = Ui::Make<QTimer>(this, QStringLiteral("TimerVerificarReservas"));
+    TimerVerificarReservas->setInterval(30000);
+    TimerVerificaOnline = Ui::Make<QTimer>(this, QStringLiteral("TimerVerificaOnline"));
+    TimerVerificaOnline->setInterval(30000);
+    TimerExibirDadosProduto = Ui::Make<QTimer>(this, QStringLiteral("TimerExibirDadosProduto"));
+    TimerExibirDadosProduto->setInterval(1000);
+    FTimerRecarga = Ui::Make<QTimer>(this, QStringLiteral("TimerRecarga"));
+    FTimerRecarga->setSingleShot(true);
+    connect(TimerAtualizarNaAbertura, &QTimer::timeout, this, [this] { Ui::Guarded([this] { TimerAtualizarNaAberturaTimer(); }); });
+    connect(TimerVerificarReservas, &QTimer::timeout, this, [this] { Ui::Guarded([this] { TimerVerificarReservasTimer(); }); });
+    connect(TimerVerificaOnline, &QTimer::timeout, this, [this] { Ui::Guarded([this] { VerificarConexaoInternet(); }); });
+    // 5. The reload after a download waits for an idle moment: a zero-time timer the flag arms.
+    connect(FTimerRecarga, &QTimer::timeout, this, [this] { Ui::Guarded([this] { AplicacaoOcioso(); }); });
+
+    // 4. Pages without tabs, panels collapsed.
+    PageControl1->tabBar()->hide();
+    painelSimilares->hide();
+    painelConfigProdutos->setFixedHeight(0);
+
+    // 7. The items of the selected order; the list queries come once the local file is checked.
+    FDataSetItensPedidos = std::make_unique<TDataSet>();
+    FDataSetItensPedidos->AddFieldDef(QStringLiteral("PEDCONTROLE"), TFieldType::ftInteger)
+        .AddFieldDef(QStringLiteral("PED_NUM"), TFieldType::ftInteger)
+        .AddFieldDef(QStringLiteral("PED_DAT"), TFieldType::ftDate)
+        .AddFieldDef(QStringLiteral("PROCODIGO"), TFieldType::ftInteger)
+        .AddFieldDef(QStringLiteral("PED_FAB"), TFieldType::ftString, 20)
+        .AddFieldDef(QStringLiteral("PED_QTD"), TFieldType::ftFloat)
+        .AddFieldDef(QStringLiteral("PED_PVN"), TFieldType::ftFloat)
+        .AddFieldDef(QStringLiteral("PED_PDI"), TFieldType::ftFloat)
+        .AddFieldDef(QStringLiteral("PED_ACS"), TFieldType::ftBoolean)
+        .AddFieldDef(QStringLiteral("PRECOPROMOCIONAL"), TFieldType::ftBoolean)
+        .AddFieldDef(QStringLiteral("PRECOCUSTOMIZADO"), TFieldType::ftBoolean)
+        .AddFieldDef(QStringLiteral("QTDE_ATENDIDA"), TFieldType::ftFloat)
+        .AddFieldDef(QStringLiteral("QTDE_RESERVA_GERAL"), TFieldType::ftFloat)
+        .AddFieldDef(QStringLiteral("STATUS_ADICIONADO"), TFieldType::ftString, 7);
+    FDataSetItensPedidos->CreateDataSet();
+    CriarPaginaPedidos();
+    // 6. The control grids turn one record per wheel step.
+    DBCtrlGridPedidos->SetOnMouseWheel(&TDBCtrlGridUtil::DBGridMouseWheel);
+    DBCtrlGridItens->SetOnMouseWheel(&TDBCtrlGridUtil::DBGridMouseWheel);
+
+    // 8. The returns frame.
+    CriarFrameDevolucao();
+    // 9. "Mostrar produtos inativos" as saved.
+    OPCINATIVOS->setChecked(Rtl::StrToBoolDef(
+        TSalvaDefinicaoComponentes::Carregar(*this, QStringLiteral("OPCINATIVOS"), TTipoDefinicoes::tdBoolean), false));
+    AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+}
+
+TF_MENU::~TF_MENU()
+{
+    // A download still running stops first: its reports reach the progress window and its work the
+    // session, so both outlive it. Its destructor asks it to stop and serves its reports meanwhile.
+    for (QTimer *t : {TimerAtualizarNaAbertura, TimerVerificarReservas, TimerVerificaOnline, FTimerRecarga}) t->stop();
+    FAtualizacaoBancoLocal.reset();
+    delete FFormDatabaseUpdate;
+    FFormDatabaseUpdate = nullptr;
+    delete FFrameDevolucao;
+    FFrameDevolucao = nullptr;
+    if (DBCtrlGridPedidos) DBCtrlGridPedidos->SetDataSet(nullptr);
+    if (DBCtrlGridItens) DBCtrlGridItens->SetDataSet(nullptr);
+    FPedidoSelecionado.reset();
+    for (IQueryEnginePtr *q : {&FQueryClientes, &FQueryParametros, &FQueryProdutos, &FQueryProdutosEmPromocao,
+                               &FQueryCodigosOriginais, &FQueryCodigosSimilares, &FQueryCodigosPartida, &FQueryPedidos,
+                               &FQueryTvarIApl, &FQueryPesquisarGrps, &FQueryPesquisarRep})
+        q->reset();
+    FDataSetItensPedidos.reset();
+    FSessao.reset();
+}
+
+// ---- layout ----
+
+void TF_MENU::CriarPaginas()
+{
+    auto pagina = [this](const char *nome, const char *titulo) {
+        auto *p = Ui::Make<QWidget>(PageControl1, QString::fromLatin1(nome));
+        PageControl1->addTab(p, QString::fromUtf8(titulo));
+        return p;
+    };
+    GuiaProdutos = pagina("GuiaProdutos", "&Produtos");
+    GuiaPedidosRegistrados = pagina("GuiaPedidosRegistrados", "Pe&didos");
+    GuiaClientes = pagina("GuiaClientes", "&Clientes");
+    TabSheetPROMOCAO = pagina("TabSheetPROMOCAO", "Produtos em promoção");
+    TabSheetLACAMENTOS = pagina("TabSheetLACAMENTOS", "Lançamentos");
+    TabSheetFornecedores = pagina("TabSheetFornecedores", "&Fornecedores");
+    TabSheetLivro = pagina("TabSheetLivro", "&Livros");
+    TabSheetDevolucao = pagina("TabSheetDevolucao", "Devolução");
+
+    // What the products and customers pages hold that other windows read before those pages are built.
+    FEditProLocaliza1 = Ui::Make<QLineEdit>(GuiaProdutos, QStringLiteral("EditProLocaliza1"));
+    Ui::Place(FEditProLocaliza1, 8, 8, 300, 24);
+    FEditPesquisaAplicacao = Ui::Make<QLineEdit>(GuiaProdutos, QStringLiteral("EditPesquisaAplicacao"));
+    Ui::Place(FEditPesquisaAplicacao, 316, 8, 300, 24);
+    FEDITAPLICACAO = Ui::Make<QLineEdit>(GuiaProdutos, QStringLiteral("EDITAPLICACAO"));
+    FEDITAPLICACAO->setReadOnly(true);
+    Ui::Place(FEDITAPLICACAO, 8, 40, 608, 24);
+    painelConfigProdutos = Ui::Make<QWidget>(GuiaProdutos, QStringLiteral("painelConfigProdutos"));
+    Ui::Place(painelConfigProdutos, 8, 72, 600, 41);
+    botaoConfigPrecos = Ui::Make<QPushButton>(painelConfigProdutos, QStringLiteral("botaoConfigPrecos"), QStringLiteral("Configurar preços"));
+    Ui::Place(botaoConfigPrecos, 0, 8, 120, 25);
+    OPCINATIVOS = Ui::Make<QCheckBox>(painelConfigProdutos, QStringLiteral("OPCINATIVOS"), QStringLiteral("Mostrar produtos inativos"));
+    Ui::Place(OPCINATIVOS, 130, 8, 180, 25);
+    painelMensagemForaEstado = Ui::Make<QWidget>(GuiaProdutos, QStringLiteral("painelMensagemForaEstado"));
+    Ui::Place(painelMensagemForaEstado, 8, 116, 600, 20);
+    painelSimilares = Ui::Make<QWidget>(GuiaProdutos, QStringLiteral("painelSimilares"));
+    Ui::Place(painelSimilares, 8, 140, 600, 200);
+    FlabelGuiaClientes = Ui::Make<QLabel>(GuiaClientes, QStringLiteral("labelGuiaClientes"), QStringLiteral("Clientes"));
+    Ui::Place(FlabelGuiaClientes, 8, 8, 400, 24);
+}
+
+void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
+{
+    struct TIcone {
+        const char *Painel, *Nome, *Dica;
+        QFrame **Forma;
+        const char *NomeForma;
+        std::function<void()> Clique;
+    };
+    auto pagina = [this](TPaginaPrincipal p) { return [this, p] { AtivarTabSheeet(p); }; };
+    const std::vector<TIcone> icones = {
+        {"painelImagemProdutos", "ImagemProdutos", "Produtos", &ShapeProduto, "ShapeProduto", pagina(TPaginaPrincipal::GuiaProdutos)},
+        {"painelImagemPedidos", "ImagemPedidos", "Pedidos", &ShapePedido, "ShapePedido", pagina(TPaginaPrincipal::GuiaPedidosRegistrados)},
+        {"painelImagemCliente", "ImagemCliente", "Clientes", &ShapeCliente, "ShapeCliente", pagina(TPaginaPrincipal::GuiaClientes)},
+        {"painelImagemProdutosPromocao", "ImagemProdutosPromocao", "Produtos em Promoção", &ShapePromocao, "ShapePromocao",
+         pagina(TPaginaPrincipal::TabSheetPROMOCAO)},
+        {"painelImagemProdutosLancamentos", "ImagemProdutosLancamentos", "Produtos Lançamentos", &ShapeLancamentos,
+         "ShapeLancamentos", pagina(TPaginaPrincipal::TabSheetLACAMENTOS)},
+        {"painelImagemFornecedores", "ImagemFornecedores", "Fornecedores", &ShapeFornecedores, "ShapeFornecedores",
+         pagina(TPaginaPrincipal::TabSheetFornecedores)},
+        {"painelImagemLivro", "ImagemLivro", "Livro", &ShapeCatalogo, "ShapeCatalogo", pagina(TPaginaPrincipal::TabSheetLivro)},
+        {"painelImagemDevolucao", "ImagemDevolucao", "Devoluções", &ShapeDevolucao, "ShapeDevolucao",
+         pagina(TPaginaPrincipal::TabSheetDevolucao)},
+        {"painelImagemBaixarFotos", "ImagemBaixarFotos", "Baixar Imagens Produtos", &ShapeBaixarFotos, "ShapeBaixarFotos", {}},
+        {"painelImagemConfiguracao", "ImagemConfiguracao", "Configurações", &ShapeConfiguracao, "ShapeConfiguracao",
+         [this] { ImagemConfiguracaoClick(); }},
+        {"painelImagemFechar", "ImagemFechar", "Sair", &ShapeFechar, "ShapeFechar", [this] { close(); }},
+    };
+    int left = 8;
+    for (const TIcone &i : icones) {
+        auto *painel = Ui::Make<QWidget>(aCabecalho, QString::fromLatin1(i.Painel));
+        Ui::Place(painel, left, 4, 60, 56);
+        painel->setAutoFillBackground(true);
+        auto *botao = Ui::Make<QToolButton>(painel, QString::fromLatin1(i.Nome));
+        botao->setAutoRaise(true);
+        botao->setToolTip(QString::fromUtf8(i.Dica));
+        botao->setToolTipDuration(100000);
+        Ui::Place(botao, 6, 4, 48, 48);
+        if (i.Clique) connect(botao, &QToolButton::clicked, this, [f = i.Clique] { Ui::Guarded(f); });
+        // The returns icon has no hover effect.
+        if (std::string_view(i.Nome) != "ImagemDevolucao") botao->installEventFilter(this);
+        *i.Forma = Forma(aCabecalho, i.NomeForma, left);
+        if (std::string_view(i.Painel) == "painelImagemCliente") painelImagemCliente = painel;
+        if (std::string_view(i.Painel) == "painelImagemDevolucao") painelImagemDevolucao = painel;
+        left += 64;
+    }
+    vUser = Ui::Make<QLabel>(aCabecalho, QStringLiteral("vUser"));
+    Ui::Place(vUser, left + 16, 6, 300, 18);
+    vNome = Ui::Make<QLabel>(aCabecalho, QStringLiteral("vNome"));
+    Ui::Place(vNome, left + 16, 24, 300, 18);
+    FvNomeEmpresa = Ui::Make<QLabel>(aCabecalho, QStringLiteral("vNomeEmpresa"));
+    Ui::Place(FvNomeEmpresa, left + 16, 42, 300, 18);
+}
+
+void TF_MENU::CriarRodape(QWidget *aRodape)
+{
+    auto *l = new QHBoxLayout(aRodape);
+    l->setContentsMargins(6, 2, 6, 2);
+    labelDataUltimaAtualizacao = Ui::Make<QLabel>(aRodape, QStringLiteral("labelDataUltimaAtualizacao"));
+    l->addWidget(labelDataUltimaAtualizacao);
+    PanelStatusInternet = Ui::Make<QWidget>(aRodape, QStringLiteral("PanelStatusInternet"));
+    PanelStatusInternet->setFixedSize(24, 20);
+    Ui::FillBackground(PanelStatusInternet, Rtl::ColorToQColor(clWhite));
+    l->addWidget(PanelStatusInternet);
+    ImagemAtualizar = Ui::Make<QToolButton>(aRodape, QStringLiteral("ImagemAtualizar"));
+    ImagemAtualizar->setToolTip(QStringLiteral("Atualizar dados"));
+    connect(ImagemAtualizar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ImagemAtualizarClick(); }); });
+    l->addWidget(ImagemAtualizar);
+    painelNovaVersao = Ui::Make<QWidget>(aRodape, QStringLiteral("painelNovaVersao"));
+    auto *lv = new QHBoxLayout(painelNovaVersao);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->addWidget(Ui::Make<QLabel>(painelNovaVersao, QStringLiteral("labelNovaVersao"), QStringLiteral("Atualizacao disponível")));
+    botaoAtualizarAplicacao = Ui::Make<QPushButton>(painelNovaVersao, QStringLiteral("botaoAtualizarAplicacao"), QStringLiteral("Atualizar agora"));
+    connect(botaoAtualizarAplicacao, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { botaoAtualizarAplicacaoClick(); }); });
+    lv->addWidget(botaoAtualizarAplicacao);
+    painelNovaVersao->hide();
+    l->addWidget(painelNovaVersao, 1);
+}
+
+void TF_MENU::CriarConsultas()
+{
+    if (FQueryClientes) return;
+    TDbEngineAbstract *banco = FSessao->RepositorioLocal();
+    for (IQueryEnginePtr *q : {&FQueryClientes, &FQueryParametros, &FQueryProdutos, &FQueryProdutosEmPromocao,
+                               &FQueryCodigosOriginais, &FQueryCodigosSimilares, &FQueryCodigosPartida, &FQueryPedidos,
+                               &FQueryTvarIApl, &FQueryPesquisarGrps, &FQueryPesquisarRep})
+        *q = TQueryEngine::New(banco);
+}
+
+void TF_MENU::CriarFrameDevolucao()
+{
+    if (FFrameDevolucao || !FDep.FrameDevolucao) return;
+    FFrameDevolucao = FDep.FrameDevolucao(TabSheetDevolucao, *FSessao, *this);
+}
+
+// ---- pages ----
+
+QWidget *TF_MENU::Pagina(TPaginaPrincipal aPagina)
+{
+    return PageControl1->widget(static_cast<int>(aPagina));
+}
+
+TPaginaPrincipal TF_MENU::PaginaAtiva() const
+{
+    return static_cast<TPaginaPrincipal>(PageControl1->currentIndex());
+}
+
+void TF_MENU::AtivarTabSheeet(TPaginaPrincipal aPagina)
+{
+    const TPaginaPrincipal antes = PaginaAtiva();
+    // Leaving the orders page ends the choosing of an order.
+    if (antes == TPaginaPrincipal::GuiaPedidosRegistrados && aPagina != antes) FSelecionandoPedido = false;
+    PageControl1->setCurrentIndex(static_cast<int>(aPagina));
+    if (aPagina == TPaginaPrincipal::GuiaPedidosRegistrados && FPedidosPreparados) {
+        AtualizarTituloPedidos();
+        DBCtrlGridPedidos->Atualizar();
+    }
+    AtualizarIconesAbas();
+}
+
+void TF_MENU::AtualizarIconesAbas()
+{
+    const std::vector<std::pair<TPaginaPrincipal, QFrame *>> formas = {
+        {TPaginaPrincipal::GuiaProdutos, ShapeProduto},
+        {TPaginaPrincipal::GuiaPedidosRegistrados, ShapePedido},
+        {TPaginaPrincipal::GuiaClientes, ShapeCliente},
+        {TPaginaPrincipal::TabSheetPROMOCAO, ShapePromocao},
+        {TPaginaPrincipal::TabSheetLACAMENTOS, ShapeLancamentos},
+        {TPaginaPrincipal::TabSheetFornecedores, ShapeFornecedores},
+        {TPaginaPrincipal::TabSheetLivro, ShapeCatalogo},
+        {TPaginaPrincipal::TabSheetDevolucao, ShapeDevolucao}};
+    const TPaginaPrincipal ativa = PaginaAtiva();
+    for (const auto &[pagina, forma] : formas)
+        Ui::FillBackground(forma, Rtl::ColorToQColor(pagina == ativa ? CorAbaAtiva : clWhite));
+    Ui::FillBackground(ShapeBaixarFotos, Rtl::ColorToQColor(clWhite));
+    Ui::FillBackground(ShapeFechar, Rtl::ColorToQColor(clWhite));
+    Ui::FillBackground(ShapeConfiguracao, Rtl::ColorToQColor(FConfiguracaoAberta ? CorAbaAtiva : clWhite));
+}
+
+bool TF_MENU::eventFilter(QObject *o, QEvent *e)
+{
+    if (TeclaPedidos(o, e)) return true;
+    // Hover on a header icon paints the panel behind it.
+    if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
+        if (auto *b = qobject_cast<QToolButton *>(o); b && b->parentWidget()) {
+            QWidget *painel = b->parentWidget();
+            const QColor cor = e->type() == QEvent::Enter ? Rtl::ColorToQColor(clMenuHighlight)
+                                                          : painel->parentWidget()->palette().color(QPalette::Window);
+            Ui::FillBackground(painel, cor);
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+void TF_MENU::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F12) {
+        AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+        painelSimilares->setVisible(!painelSimilares->isVisible());
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+TDataSet *TF_MENU::PRO()
+{
+    return FQueryProdutos && FQueryProdutos->DataSet().Active() ? &FQueryProdutos->DataSet() : nullptr;
+}
+
+QString TF_MENU::EDITAPLICACAO() { return FEDITAPLICACAO->text(); }
+QString TF_MENU::vNomeEmpresa() { return FvNomeEmpresa->text(); }
+
+bool TF_MENU::EhVendedor() { return TTipoUsuarioHelper::EhVendedor(FSessao->Usuario().Tipo()); }
+bool TF_MENU::EhCliente() { return TTipoUsuarioHelper::EhCliente(FSessao->Usuario().Tipo()); }
+
+// ---- start-up ----
+
+void TF_MENU::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!FIniciou) QTimer::singleShot(0, this, [this] {
+        if (!FIniciou) Ui::Guarded([this] { FormShow(); });
+    });
+}
+
+void TF_MENU::Encerrar()
+{
+    FEncerrado = true;
+    if (FDep.Encerrar) FDep.Encerrar();
+    else QCoreApplication::quit();
+}
+
+bool TF_MENU::FormShow()
+{
+    if (FIniciou) return !FEncerrado;
+    FIniciou = true;
+    // 1. The local file brought up to date.
+    try {
+        TBancoDeDados(FSessao->RepositorioLocal(), *FSessao).VerficarBancoDeDados();
+        CriarConsultas();
+        spdlog::info("Banco de dados local verificado.");
+    } catch (...) {
+        Ui::Messages().Show({Ui::mtError, QStringLiteral("Tarvondo"),
+                             QStringLiteral("Falha ao acessar bando de dados. \r\n") +
+                                 Ui::ExceptionMessage(std::current_exception())});
+        Encerrar();
+        return false;
+    }
+    // 2. Login.
+    if (!FDep.Login) {
+        spdlog::warn("No login window in this build: the start-up stops before the login");
+        return false;
+    }
+    bool entrou = false;
+    try {
+        entrou = FDep.Login(*FSessao);
+    } catch (...) {
+        Ui::ShowException(Ui::ExceptionMessage(std::current_exception()));
+    }
+    if (!entrou) {
+        Encerrar();
+        return false;
+    }
+    // 3. An address not validated yet: the validation window, then the end whatever was done there.
+    if (!FSessao->Usuario().Validado()) {
+        TFormValidacaoEmailUsuario validacao(this, *FSessao);
+        Ui::ShowModal(validacao);
+        Encerrar();
+        return false;
+    }
+    // 4. Terms of use.
+    {
+        TValidacaoTermosDeUso termos(*FSessao);
+        if (termos.ExisteNovoTermo() || !FSessao->Usuario().AceitouTermos()) {
+            TFormTermoUso termo(this, true, *FSessao);
+            if (Ui::ShowModal(termo) != Ui::mrOk) {
+                Encerrar();
+                return false;
+            }
+        }
+    }
+    // 5. Promotion prices.
+    TInvalidacaoPrecoPromocao promocao(*FSessao);
+    promocao.Invalidar();
+    promocao.AtivarPrecoPromocao();
+    // 7. Orders period.
+    const TDateTime hoje = std::trunc(FDep.Relogio());
+    EditDataIni->SetDate(hoje - 30);
+    EditDataFin->SetDate(hoje);
+    // 8. Header.
+    vUser->setText(FSessao->Usuario().Email());
+    vNome->setText(FSessao->Usuario().Nome());
+    FvNomeEmpresa->setText(FSessao->Usuario().RazaoSocial());
+    // 10. Working folders.
+    PrepararPastas();
+    // 11. Every list open and empty, then filled once the message loop runs.
+    PrepararListas();
+    QTimer::singleShot(0, this, [this] {
+        Ui::Guarded([this] {
+            CarregarListas();
+            AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+            FListasCarregadas = true;
+        });
+    });
+    AjustarVisibilidadePorTipoUsuario();
+    IniciarVerificacaoAtualizacao();
+    VerificarConexaoInternet();
+    TimerVerificaOnline->start();
+    TimerAtualizarNaAbertura->start();
+    painelMensagemForaEstado->setFixedHeight(0);
+    return true;
+}
+
+void TF_MENU::PrepararPastas()
+{
+    const QString base = FDep.PastaTrabalho.isEmpty() ? QDir::currentPath() : FDep.PastaTrabalho;
+    const QString sep = QDir::separator();
+    FWPATHEXE = base + sep;
+    auto pasta = [&](const char *nome) {
+        const QString p = base + sep + QString::fromLatin1(nome);
+        QDir().mkpath(p);
+        return p + sep;
+    };
+    FWPATHFOTOS = pasta("FOTOS");
+    FWPATHPROM = pasta("PROMOCAO");
+    FWPATHRETORNOS = pasta("RETORNOS");
+    FWPATHENVIADOS = pasta("ENVIADOS");
+}
+
+void TF_MENU::AjustarVisibilidadePorTipoUsuario()
+{
+    painelImagemCliente->setVisible(EhVendedor());
+    botaoConfigPrecos->setVisible(EhCliente());
+}
+
+void TF_MENU::IniciarVerificacaoAtualizacao()
+{
+    if (!FDep.VerificarNovaVersao) return;
+    // The check touches no window, session or database: only its answer comes back, on this thread.
+    auto *observador = new QFutureWatcher<bool>(this);
+    connect(observador, &QFutureWatcher<bool>::finished, this, [this, observador] {
+        try {
+            FNovaAtualizacao = observador->result();
+        } catch (...) {
+            FNovaAtualizacao = false;
+        }
+        painelNovaVersao->setVisible(FNovaAtualizacao);
+        observador->deleteLater();
+    });
+    observador->setFuture(QtConcurrent::run(FDep.VerificarNovaVersao));
+}
+
+void TF_MENU::botaoAtualizarAplicacaoClick()
+{
+    botaoAtualizarAplicacao->setEnabled(false);
+    struct TReabilita {
+        QPushButton *b;
+        ~TReabilita() { b->setEnabled(true); }
+    } reabilita{botaoAtualizarAplicacao};
+    if (FDep.AplicarNovaVersao) FDep.AplicarNovaVersao();
+}
+
+// ---- lists ----
+
+void TF_MENU::CarregarListasComo(bool aCompleto)
+{
+    CriarConsultas();
+    CarregarClientes(true);
+    CarregarParametros();
+    CarregarProdutos(aCompleto);
+    CarregarProdutosPromocao(aCompleto);
+    CarregarCodigosOriginais(aCompleto);
+    CarregarSimilares(aCompleto);
+    CarregarCodigosPartida(aCompleto);
+    CarregarPedidos(0, aCompleto);
+}
+
+void TF_MENU::CarregarListas() { CarregarListasComo(true); }
+void TF_MENU::PrepararListas() { CarregarListasComo(false); }
+
+void TF_MENU::CarregarClientes(bool)
+{
+    FQueryClientes->Reset()
+        .Add(QStringLiteral("SELECT CLI.*,"))
+        .Add(QStringLiteral("CLI.CIDADE||'/'||CLI.UF AS CIDADEUF"))
+        .Add(QStringLiteral("FROM CLI"))
+        .Add(QStringLiteral("ORDER BY CLI.CARTEIRA DESC, CLI.NOMERAZAO, CLI.CNPJ"))
+        .Open();
+}
+
+namespace {
+void LinhaInativos(IQueryEngine &q, bool aMostrarInativos, const char *aCampo)
+{
+    if (!aMostrarInativos) q.Add(QStringLiteral("AND %1 <> 'INATIVO'").arg(QString::fromLatin1(aCampo)));
+}
+// The products with their stock, as the product and promotion lists start.
+IQueryEngine &ProdutosComEstoque(IQueryEngine &q)
+{
+    return q.Reset()
+        .Add(QStringLiteral("SELECT PRO.*,"))
+        .Add(QStringLiteral("ESTOQUESALDO.ESTOQUE"))
+        .Add(QStringLiteral("FROM PRO"))
+        .Add(QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO"));
+}
+void Rows0(IQueryEngine &q, bool aCompleto)
+{
+    if (!aCompleto) q.Add(QStringLiteral("ROWS 0"));
+}
+}  // namespace
+
+void TF_MENU::CarregarProdutos(bool aCompleto)
+{
+    ProdutosComEstoque(*FQueryProdutos).Add(QStringLiteral("WHERE 1 = 1"));
+    LinhaInativos(*FQueryProdutos, OPCINATIVOS->isChecked(), "PRO.STATUS");
+    Rows0(*FQueryProdutos, aCompleto);
+    FQueryProdutos->Open();
+}
+
+void TF_MENU::CarregarProdutosPromocao(bool aCompleto)
+{
+    ProdutosComEstoque(*FQueryProdutosEmPromocao)
+        .Add(QStringLiteral("WHERE ( CURRENT_DATE >= PRO.INICIOPROMOCAO ) AND ( CURRENT_DATE <= PRO.FINALPROMOCAO )"));
+    LinhaInativos(*FQueryProdutosEmPromocao, OPCINATIVOS->isChecked(), "STATUS");
+    Rows0(*FQueryProdutosEmPromocao, aCompleto);
+    FQueryProdutosEmPromocao->Open();
+}
+
+void TF_MENU::CarregarCodigosOriginais(bool aCompleto)
+{
+    FQueryCodigosOriginais->Reset().Add(QStringLiteral("SELECT * FROM PROCO"));
+    Rows0(*FQueryCodigosOriginais, aCompleto);
+    FQueryCodigosOriginais->Open();
+}
+
+void TF_MENU::CarregarSimilares(bool aCompleto)
+{
+    FQueryCodigosSimilares->Reset()
+        .Add(QStringLiteral("SELECT PROCS.*,"))
+        .Add(QStringLiteral("PRO.*,"))
+        .Add(QStringLiteral("ESTOQUESALDO.ESTOQUE"))
+        .Add(QStringLiteral("FROM PROCS"))
+        .Add(QStringLiteral("INNER JOIN PRO ON PRO.CODIGO = PROCS.PROCODIGOSIM"))
+        .Add(QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PROCS.PROCODIGOSIM"))
+        .Add(QStringLiteral("WHERE COALESCE(PROCS.STATUS, '') <>  :status"));
+    Rows0(*FQueryCodigosSimilares, aCompleto);
+    FQueryCodigosSimilares->Params().ParamByName(QStringLiteral("status")).SetAsString(QStringLiteral("INATIVO"));
+    FQueryCodigosSimilares->Open();
+}
+
+void TF_MENU::CarregarCodigosPartida(bool aCompleto)
+{
+    FQueryCodigosPartida->Reset()
+        .Add(QStringLiteral("SELECT PROPART.*"))
+        .Add(QStringLiteral("FROM PROPART"))
+        .Add(QStringLiteral("ORDER BY CODIGOPARTIDA"));
+    Rows0(*FQueryCodigosPartida, aCompleto);
+    FQueryCodigosPartida->Open();
+}
+
+void TF_MENU::CarregarParametros()
+{
+    CriarConsultas();
+    FQueryParametros->Reset().Add(QStringLiteral("SELECT * FROM PAR")).Open();
+    TDataSet &ds = FQueryParametros->DataSet();
+    if (TField *id = ds.FindField(QStringLiteral("ID"))) id->SetRequired(false);
+    TField *ult = ds.FindField(QStringLiteral("ULT_ATU"));
+    ExibirDataUltimaAtualizacao(ult && !ds.IsEmpty() && !ult->IsNull() ? ult->AsDateTime() : 0);
+    if (ds.IsEmpty()) return;
+    auto &p = FSessao->ParametrosTarvondo();
+    p.SetPercentualDescontoAvista(ValorFloat(ds, "PERC_DESC_AVISTA"));
+    p.SetPercentualDescontoAprazo(ValorFloat(ds, "PERC_DESC_PRAZO"));
+    p.SetPercentualDescontoAvistaVarejo(ValorFloat(ds, "PERC_DESC_AVISTA_VAREJO"));
+    p.SetPercentualDescontoAprazoVarejo(ValorFloat(ds, "PERC_DESC_PRAZO_VAREJO"));
+    p.SetDifMaxPercPer(ValorFloat(ds, "DIF_MAX_PERC_PER"));
+    p.SetValorMinimoFaturamento(ValorFloat(ds, "VLR_MIN_FATURAMENTO"));
+    p.SetValorMinimoParaDescontoAtacado(ValorFloat(ds, "VLR_MIN_DESC_ATACADO"));
+    p.SetValorMinimoParaDescontoMensalistaAtacado(ValorFloat(ds, "VLR_MIN_DESC_MEN_ATACADO"));
+    p.SetValorMaximoCupom(ValorFloat(ds, "VLR_MAXIMO_CUPOM"));
+    p.SetValorAlertaCupom(ValorFloat(ds, "VLR_ALERTA_CUPOM"));
+    p.SetQuantidadeMaximaItensCupom(static_cast<int>(ValorFloat(ds, "QTDE_MAXIMA_ITEM_CUPOM")));
+    p.SetColunasPrecoCliente(ValorTexto(ds, "COLUNA_PRECO_CLIENTE"));
+    p.SetEnviarPedidoAssincrono(ValorTexto(ds, "ENVIO_PED_TARVONDO_ASSINC") == QStringLiteral("SIM"));
+    FSessao->SetMensagemOrcamento(ValorTexto(ds, "MSGORCAMENTO"));
+    FSessao->SetMensagemPrimeiroPedidoCliente(ValorTexto(ds, "MSG_PRIMEIRO_PEDIDO_CLIENTE"));
+    FSessao->SetMensagemCliente_Preco_Fora_Estado(ValorTexto(ds, "MSG_CLIENTE_PRECO_FORA_ESTADO"));
+    FSessao->SetMensagemSobre_Frete_Cliente(ValorTexto(ds, "MSG_SOBRE_FRETE_CLIENTE"));
+    FSessao->SetMensagemRequisitos_Sistema(ValorTexto(ds, "MSG_REQUISITOS_SISTEMA"));
+    p.SetLiberar_Garantia_Cliente(ValorTexto(ds, "LIBERAR_GARANTIA_CLIENTE"));
+    p.SetLiberar_Devolucao_Cliente(ValorTexto(ds, "LIBERAR_DEVOLUCAO_CLIENTE"));
+    p.SetLiberar_Garantia_Representante(ValorTexto(ds, "LIBERAR_GARANTIA_REPRESENTANTE"));
+    p.SetLiberar_Devolucao_Representante(ValorTexto(ds, "LIBERAR_DEVOLUCAO_REPRESENTANTE"));
+    p.SetSaldoEstoqueHabilitarReserva(static_cast<int>(ValorFloat(ds, "SALDO_PRODUTO_HABILITAR_RESERVA")));
+    p.SetDesativar_Consulta_Online(ValorTexto(ds, "DESATIVAR_CONSULTA_ONLINE"));
+}
+
+void TF_MENU::ExibirDataUltimaAtualizacao(TDateTime aData)
+{
+    labelDataUltimaAtualizacao->setText(
+        QStringLiteral("Última atualização de dados em: %1")
+            .arg(aData > 0 ? Rtl::DateTimeToStr(aData) : QStringLiteral("Nenhuma atualização")));
+}
+
+void TF_MENU::CarregarDadosEmpresa()
+{
+    IQueryEnginePtr q = TQueryEngine::New(FSessao->RepositorioLocal());
+    q->Reset()
+        .Add(QStringLiteral("SELECT * FROM EMP"))
+        .Add(QStringLiteral("WHERE WORKSPACE = :workspace"))
+        .Add(QStringLiteral("AND CODIGO = :codigo"));
+    q->Params().ParamByName(QStringLiteral("workspace")).SetAsString(FSessao->Workspace());
+    q->Params().ParamByName(QStringLiteral("codigo")).SetAsInteger(Rtl::StrToIntDef(FSessao->Empresa().EmpCodigo(), 0));
+    q->Open();
+    if (q->DataSet().IsEmpty()) throw Exception(QStringLiteral("Falha ao obter dados da empresa."));
+    CopiarEmpresa(q->DataSet(), FSessao->Empresa());
+}
+
+// ---- download and reload ----
+
+void TF_MENU::TimerAtualizarNaAberturaTimer()
+{
+    TimerAtualizarNaAbertura->stop();
+    IQueryEnginePtr par = TQueryEngine::New(FSessao->RepositorioLocal());
+    par->Reset().Add(QStringLiteral("SELECT ULT_ATU, ULT_ATU_ERRO FROM PAR")).Open();
+    TDataSet &ds = par->DataSet();
+    const TDateTime ultima = ds.IsEmpty() || ds.FieldByName(QStringLiteral("ULT_ATU")).IsNull()
+                                 ? 0
+                                 : ds.FieldByName(QStringLiteral("ULT_ATU")).AsDateTime();
+    if (Menu::DownloadNaAbertura(ultima, ValorTexto(ds, "ULT_ATU_ERRO"), FSessao->ForcarAtualizacaoGeralProdutos(),
+                                 FSessao->ForcarAtualizacaoGeralClientes(), FDep.Relogio()))
+        AtualizarBancoDeDados(false);
+    TimerVerificarReservas->start(30000);
+    IQueryEnginePtr emp = TQueryEngine::New(FSessao->RepositorioLocal());
+    emp->Reset().Add(QStringLiteral("SELECT * FROM EMP")).Add(QStringLiteral("WHERE WORKSPACE = :workspace"));
+    emp->Params().ParamByName(QStringLiteral("workspace")).SetAsString(FSessao->Workspace());
+    emp->Open();
+    if (!emp->DataSet().IsEmpty()) CopiarEmpresa(emp->DataSet(), FSessao->Empresa());
+}
+
+void TF_MENU::AtualizarBancoDeDados(bool aAtualizarManual)
+{
+    if (!FAtualizacaoBancoLocal) {
+        FAtualizacaoBancoLocal = std::make_unique<TAtualizacaoBancoLocal>(*FSessao);
+        FAtualizacaoBancoLocal->SetProcOnFinish([this] { AoTerminarAtualizacao(); });
+        FFormDatabaseUpdate = new TFormDatabaseUpdate(this, *FSessao, *FAtualizacaoBancoLocal, aAtualizarManual);
+    }
+    Ui::ShowModal(*FFormDatabaseUpdate);
+    // A run still going on keeps its window for the next request.
+    if (FAtualizacaoBancoLocal && FAtualizacaoBancoLocal->ThreadTerminou()) LiberarDownload();
+}
+
+void TF_MENU::LiberarDownload()
+{
+    FAtualizacaoBancoLocal.reset();
+    delete FFormDatabaseUpdate;
+    FFormDatabaseUpdate = nullptr;
+}
+
+void TF_MENU::AoTerminarAtualizacao()
+{
+    FNecessarioRecarregarDados = true;
+    FNotificarTerminoAoUsuario = FAtualizacaoBancoLocal && FAtualizacaoBancoLocal->NotificarTerminoAoUsuario();
+    if (FAtualizacaoBancoLocal) ExibirDataUltimaAtualizacao(FAtualizacaoBancoLocal->DataUltimaAtualizacao());
+    ArmarRecarga(0);
+}
+
+void TF_MENU::ArmarRecarga(int aMs)
+{
+    FTimerRecarga->start(aMs);
+}
+
+bool TF_MENU::JanelaModalAberta()
+{
+    if (QApplication::activeModalWidget()) return true;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QDialog *>(w)) return true;
+    return false;
+}
+
+void TF_MENU::AplicacaoOcioso()
+{
+    if (!FNecessarioRecarregarDados) return;
+    if (!isVisible() || JanelaModalAberta()) {
+        // Another window is in front: look again shortly.
+        ArmarRecarga(100);
+        return;
+    }
+    // One try per finished download: a failing reload must not come back at every idle moment.
+    FNecessarioRecarregarDados = false;
+    if (FNotificarTerminoAoUsuario)
+        Ui::Messages().Show({Ui::mtInformation, QStringLiteral("Tarvondo"),
+                             QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados.")});
+    std::exception_ptr erro;
+    setEnabled(false);
+    {
+        Ui::TCursorEspera cursor;
+        try {
+            CarregarListas();
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        setEnabled(true);
+        try {
+            CarregarDadosEmpresa();
+        } catch (...) {
+            if (!erro) erro = std::current_exception();
+        }
+    }
+    if (FNecessarioRecarregarDados) ArmarRecarga(0);
+    if (erro) std::rethrow_exception(erro);
+}
+
+void TF_MENU::ImagemAtualizarClick()
+{
+    ImagemAtualizar->setEnabled(false);
+    struct TReabilita {
+        QToolButton *b;
+        ~TReabilita() { b->setEnabled(true); }
+    } reabilita{ImagemAtualizar};
+    AtualizarBancoDeDados(true);
+}
+
+// ---- reservations, connection, settings ----
+
+void TF_MENU::TimerVerificarReservasTimer()
+{
+    // A download (running or left running) first.
+    if (FFormDatabaseUpdate) return;
+    // Never inside another window's modal loop (the item window may hold a transaction open):
+    // try again shortly once it has closed.
+    if (JanelaModalAberta()) {
+        TimerVerificarReservas->start(1000);
+        return;
+    }
+    TimerVerificarReservas->stop();
+    if (EhVendedor()) VerificarReservas();
+}
+
+void TF_MENU::VerificarReservas()
+{
+    struct TRearma {
+        QTimer *t;
+        ~TRearma() { t->start(1800000); }
+    } rearma{TimerVerificarReservas};
+    IQueryEnginePtr q = TQueryEngine::New(FSessao->RepositorioLocal());
+    q->Reset()
+        .Add(QStringLiteral("SELECT REP.STATUS"))
+        .Add(QStringLiteral("FROM REP"))
+        .Add(QStringLiteral("WHERE CONTROLE IS NOT NULL"))
+        .Add(QStringLiteral("AND REP.STATUS = :STATUS"));
+    q->Params().ParamByName(QStringLiteral("STATUS")).SetAsString(QStringLiteral("RESERVADO"));
+    q->Open();
+    if (!q->DataSet().IsEmpty() && FDep.ReservasAbertas) FDep.ReservasAbertas(this, *FSessao);
+}
+
+void TF_MENU::VerificarConexaoInternet()
+{
+    Ui::FillBackground(PanelStatusInternet, Rtl::ColorToQColor(clWhite));
+    if (FSessao->ParametrosTarvondo().Desativar_Consulta_Online() == QStringLiteral("SIM")) return;
+    int ms = 0;
+    if (!FDep.SondaInternet || !FDep.SondaInternet(ms)) return;
+    Ui::FillBackground(PanelStatusInternet, Menu::CorConexao(true, ms));
+}
+
+void TF_MENU::ImagemConfiguracaoClick()
+{
+    if (!FDep.Configuracao) return;
+    FConfiguracaoAberta = true;
+    AtualizarIconesAbas();
+    struct TRecolore {
+        TF_MENU *m;
+        ~TRecolore()
+        {
+            m->FConfiguracaoAberta = false;
+            m->AtualizarIconesAbas();
+        }
+    } recolore{this};
+    FDep.Configuracao(this, *FSessao);
+}
