@@ -14,6 +14,7 @@
 #include "Tarvondo.Relatorio.ImpressaoPedidoDeVenda.h"
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.Sessao.h"
+#include "UTermoEnvioPedido.h"
 
 #include <QBuffer>
 
@@ -34,7 +35,7 @@ QString NaoEncontrado(const TIdPedido &aId)
 }  // namespace
 
 TPedidoDeVendaUseCases::TPedidoDeVendaUseCases(TDadosSessao &aSessao, ITermoEnvioPedidoPtr aTermo, TRelogio aRelogio)
-    : FSessao(aSessao), FTermo(aTermo ? std::move(aTermo) : std::make_shared<TTermoEnvioPedidoRecusado>()),
+    : FSessao(aSessao), FTermo(aTermo ? std::move(aTermo) : std::make_shared<TTermoEnvioPedidoJanela>()),
       FRelogio(std::move(aRelogio))
 {
 }
