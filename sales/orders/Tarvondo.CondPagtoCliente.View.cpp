@@ -1,5 +1,6 @@
 #include "Tarvondo.CondPagtoCliente.View.h"
 
+#include "Tarvondo.DialogoFixo.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
 #include "Ui.Controls.h"
 #include "Ui.Fonts.h"
@@ -11,13 +12,7 @@
 TFormCondPagtoCliente::TFormCondPagtoCliente(QWidget *AOwner, TDadosSessao &aSessao, const TCliente &aCliente)
     : QDialog(AOwner), FSessao(aSessao), FCliente(aCliente)
 {
-    setObjectName(QStringLiteral("FormCondPagtoCliente"));
-    setWindowTitle(QStringLiteral("Condição de pagamento"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(360, 190);
-    const QFont fonte = Ui::WindowsFont(QStringLiteral("Tahoma"), 10);
-    QFont titulo = fonte;
-    titulo.setBold(true);
+    const auto [fonte, titulo] = DialogoFixo(*this, QStringLiteral("FormCondPagtoCliente"), QStringLiteral("Condição de pagamento"), 360, 190);
     Ui::Caption(this, QStringLiteral("Label1"), QStringLiteral("Escolha a condição de pagamento desejada"), 16, 14, titulo);
     RadioButtonAvista = Ui::Place(Ui::Make<QRadioButton>(this, QStringLiteral("RadioButtonAvista"),
                                                          QStringLiteral("Quero comprar à vista")), 24, 50, 310, 24);

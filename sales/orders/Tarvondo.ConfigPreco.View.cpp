@@ -3,6 +3,7 @@
 #include "EditVyr.h"
 #include "Infra.QueryEngine.h"
 #include "Tarvondo.AplicacaoPrecoClienteFinal.h"
+#include "Tarvondo.DialogoFixo.h"
 #include "Tarvondo.DAO.Parametros.h"
 #include "Tarvondo.Sessao.h"
 #include "Ui.Controls.h"
@@ -24,13 +25,7 @@ const QString Compra = QStringLiteral("COMPRA");
 
 TFormConfigPreco::TFormConfigPreco(QWidget *AOwner, TDadosSessao &aSessao) : QDialog(AOwner), FSessao(aSessao)
 {
-    setObjectName(QStringLiteral("FormConfigPreco"));
-    setWindowTitle(QStringLiteral("Configuração de preço"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(440, 250);
-    const QFont fonte = Ui::WindowsFont(QStringLiteral("Tahoma"), 10);
-    QFont negrito = fonte;
-    negrito.setBold(true);
+    const auto [fonte, negrito] = DialogoFixo(*this, QStringLiteral("FormConfigPreco"), QStringLiteral("Configuração de preço"), 440, 250);
     LabelPergunta = Ui::Caption(this, QStringLiteral("LabelPergunta"),
                                 QStringLiteral("Como deseja mostrar os preços na listagem de produtos?"), 16, 14, negrito);
     rbMostrarPrecoCompra = Ui::Place(Ui::Make<QRadioButton>(this, QStringLiteral("rbMostrarPrecoCompra"),
