@@ -1,5 +1,5 @@
 // Which price the product list shows, and the surcharge that makes the sale price.
-#include "FinalizacaoFixture.h"
+#include "../FinalizacaoFixture.h"
 #include "EditVyr.h"
 #include "Tarvondo.ConfigPreco.View.h"
 
