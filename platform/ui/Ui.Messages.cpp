@@ -88,6 +88,11 @@ void ShowMessage(const QString &text)
     Messages().Show(m);
 }
 
+void Warning(const QString &caption, const QString &text)
+{
+    Messages().Show({mtWarning, caption, text, Btn(mbOK), mbOK});
+}
+
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
 {
     TMessage m;

@@ -64,6 +64,8 @@ private:
 void ShowMessage(const QString &text);
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);
+// A warning box with its own caption and an OK button.
+void Warning(const QString &caption, const QString &text);
 // An error the user has to read, as an unhandled failure of an event shows it.
 void ShowException(const QString &message);
 // The message of a caught failure (Exception, std::exception or anything else).

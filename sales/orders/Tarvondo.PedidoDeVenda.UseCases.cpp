@@ -15,6 +15,7 @@
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.ReservaProduto.Baixa.h"
 #include "Tarvondo.Sessao.h"
+#include "UTermoEnvioPedido.h"
 
 #include <QBuffer>
 
@@ -35,7 +36,7 @@ QString NaoEncontrado(const TIdPedido &aId)
 }  // namespace
 
 TPedidoDeVendaUseCases::TPedidoDeVendaUseCases(TDadosSessao &aSessao, ITermoEnvioPedidoPtr aTermo, TRelogio aRelogio)
-    : FSessao(aSessao), FTermo(aTermo ? std::move(aTermo) : std::make_shared<TTermoEnvioPedidoRecusado>()),
+    : FSessao(aSessao), FTermo(aTermo ? std::move(aTermo) : std::make_shared<TTermoEnvioPedidoJanela>()),
       FRelogio(std::move(aRelogio))
 {
 }

@@ -22,12 +22,6 @@ public:
 };
 using ITermoEnvioPedidoPtr = std::shared_ptr<ITermoEnvioPedido>;
 
-// Until the terms window exists, nobody can accept the terms: a first order that needs them is not sent.
-class TTermoEnvioPedidoRecusado : public ITermoEnvioPedido {
-public:
-    bool Aceitar(TDadosSessao &) override { return false; }
-};
-
 class IPedidoDeVendaUseCases {
 public:
     virtual ~IPedidoDeVendaUseCases() = default;
@@ -64,7 +58,7 @@ using IPedidoDeVendaUseCasesPtr = std::shared_ptr<IPedidoDeVendaUseCases>;
 class TPedidoDeVendaUseCases : public IPedidoDeVendaUseCases {
 public:
     TPedidoDeVendaUseCases(TDadosSessao &aSessao, ITermoEnvioPedidoPtr aTermo, TRelogio aRelogio);
-    // Without a terms question the terms are never accepted.
+    // Without a terms question the terms window asks the user.
     static IPedidoDeVendaUseCasesPtr New(TDadosSessao &aSessao, ITermoEnvioPedidoPtr aTermo = nullptr,
                                          TRelogio aRelogio = RelogioDoSistema());
 

@@ -426,12 +426,6 @@ TEST_F(UseCasesTest, TermsOfSendingAreAskedOfACustomersFirstOrderOnly)
         EXPECT_EQ(Chamadas("POST", "/pedido") - antes, c.Enviado ? 1 : 0) << c.Nome;
         EXPECT_EQ(Ped(*p, "PED_DATFIN") == QStringLiteral("<null>"), !c.Enviado) << c.Nome;
     }
-    // The program's own question, until the terms window exists, never accepts.
-    Exec({QStringLiteral("UPDATE PAR SET PRIMEIRO_ENVIO_PED_CLIENTE = NULL")});
-    Sessao().SetMensagemPrimeiroPedidoCliente(termos);
-    std::unique_ptr<TPedidoDeVenda> p = NovoPedidoGravado();
-    FormaPagamento(*p, 5);
-    EXPECT_FALSE(UseCases()->EnviarPedido(*p));
 }
 
 TEST_F(UseCasesTest, OnlineReservationsComeAsADataSet)
