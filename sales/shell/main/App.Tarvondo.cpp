@@ -5,6 +5,10 @@
 #include "Rtl.Exception.h"
 #include "Tarvondo.Application.SingleInstance.h"
 #include "Tarvondo.AtualizacaoAplicacao.h"
+#include "Tarvondo.CondPagtoCliente.View.h"
+#include "Tarvondo.Devolucao.Frame.h"
+#include "Tarvondo.Login.View.h"
+#include "Tarvondo.ReservaProdutos.View.h"
 #include "Tarvondo.Log.h"
 #include "U_FUNCOES.Internet.h"
 #include "U_MENU.h"
@@ -12,6 +16,10 @@
 #include "UMSGSISTEMA1.h"
 #include "U_MSG.h"
 #include "U_MSGSN.h"
+#include "UConfiguracao.h"
+#include "UPEDITENS.h"
+#include "Ui.Messages.h"
+#include "Ui.Modal.h"
 #include "Utils.TrueTime.h"
 
 #include <QApplication>
@@ -79,6 +87,35 @@ int main(int argc, char **argv)
     dependencias.VerificarNovaVersao = [] { return TAtualizacaoSistema::DownloadAtualizacao(); };
     dependencias.AplicarNovaVersao = [] { TAtualizacaoSistema::AplicarAtualizacao(); };
     dependencias.Parametros = QCoreApplication::arguments().mid(1);
+    dependencias.Login = [](TDadosSessao &sessao) {
+        TFormLogin login(nullptr, sessao);
+        return Ui::ShowModal(login) == Ui::mrOk;
+    };
+    dependencias.CondicaoPagamentoCliente = [](QWidget *dono, TDadosSessao &sessao, TCliente &cliente,
+                                               double &percentual, QString &condicao) {
+        TFormCondPagtoCliente janela(dono, sessao, cliente);
+        if (Ui::ShowModal(janela) != Ui::mrOk) return false;
+        percentual = janela.PercentualDesconto();
+        condicao = janela.CondicaoPagamento();
+        return true;
+    };
+    dependencias.ItemPedido = [](QWidget *dono, TDadosSessao &sessao, TPedidoDeVenda &pedido, TProduto &produto,
+                                 TItemPedido *item) {
+        TFormPedidoItem janela(dono, produto, pedido, sessao);
+        if (item) janela.AlterarItem(*item);
+        return Ui::ShowModal(janela) == Ui::mrOk;
+    };
+    dependencias.ReservasAbertas = [](QWidget *dono, TDadosSessao &sessao) {
+        TFormReservaProduto janela(dono, sessao);
+        Ui::ShowModal(janela);
+    };
+    dependencias.Configuracao = [](QWidget *dono, TDadosSessao &sessao) {
+        TFormConfiguracao janela(dono, sessao);
+        Ui::ShowModal(janela);
+    };
+    dependencias.FrameDevolucao = [](QWidget *pagina, TDadosSessao &sessao, ITelaPrincipal &tela) -> QWidget * {
+        return new TFrameDevolucao(pagina, sessao, tela);
+    };
     auto F_MENU = std::make_unique<TF_MENU>(std::move(dependencias));
     TF_MENU &window = *F_MENU;
     ActiveSingleInst().CreateParams(&window);
