@@ -6,6 +6,7 @@
 #include "Rtl.IniFiles.h"
 #include "Rtl.SysUtils.h"
 #include "UComandoSQL.h"
+#include "UCORREIOLOC.h"
 #include "UUSRLOC.h"
 #include "U_DM.h"
 #include "Ui.Modal.h"
@@ -152,6 +153,7 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
     connect(BOTAOCANCELAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOCANCELARClick(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { LocalizaUsuario(false); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { LocalizaUsuario(true); }); });
+    connect(BOTAOLOCALIZAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOLOCALIZARClick(); }); });
     connect(BOTAOEXCLUIR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOEXCLUIRClick(); }); });
 }
 
@@ -515,6 +517,34 @@ void TFCORREIO::BOTAOEXCLUIRClick()
     FTravado.clear();  // the lock went with the row
     EDITCONTROLE->setFocus();
     EDITCONTROLEEnter();
+}
+
+void TFCORREIO::BOTAOLOCALIZARClick()
+{
+    BOTAOLOCALIZAR->setFocus();
+    if (!FTravado.isEmpty()) {
+        LiberaTrava();
+        LimpaEdits();
+    }
+    FCORREIOLOC = new TFCORREIOLOC;
+    Ui::ShowModal(*FCORREIOLOC);
+    TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
+    const QString controle =
+        cds.Active() && !cds.IsEmpty() ? cds.FieldByName(QStringLiteral("CONTROLE")).AsString() : QString();
+    EDITCONTROLE->setText(controle);
+    // Opened again under the visibility rule: the row becomes current for ATUALIZAEDITS.
+    if (!ControleValido(controle) || PESQUISACODIGO() == 0)
+        return;
+    if (Trava(controle)) {
+        ATUALIZAEDITS();
+        BOTAOGRAVAR->setEnabled(true);
+        BOTAOCANCELAR->setEnabled(true);
+        BOTAOEXCLUIR->setEnabled(true);
+        WINCLUSAO = false;
+        EDITTITULO->setFocus();
+    } else {
+        EDITCONTROLE->setFocus();
+    }
 }
 
 void TFCORREIO::done(int r)

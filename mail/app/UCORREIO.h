@@ -45,6 +45,8 @@ public:
     void BOTAOGRAVARClick();
     void BOTAOCANCELARClick();
     void BOTAOEXCLUIRClick();
+    // The mail search; the message current when it closes is shown and locked.
+    void BOTAOLOCALIZARClick();
     // The user look-up for the recipient (SpeedButton1) or the group (SpeedButton2).
     void LocalizaUsuario(bool grupo);
     // The telephone operator's set-up ("Telefone.ini"), for a new message only.
