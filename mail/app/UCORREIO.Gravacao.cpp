@@ -85,6 +85,39 @@ QStringList MembrosGrupo(const QString &grupo)
     return r;
 }
 
+namespace {
+
+int Inteiro(const QString &sql, int a = 0, int b = 0)
+{
+    auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, ConexaoLog());
+    cmd->Add(sql);
+    if (sql.contains(QLatin1String(":A"))) {
+        cmd->Params().ParamByName(QStringLiteral("A")).SetAsInteger(a);
+        cmd->Params().ParamByName(QStringLiteral("B")).SetAsInteger(b);
+    }
+    cmd->Open(true);
+    return cmd->DataSet()->Fields(0).AsInteger();
+}
+
+// n new numbers: a block of the generator at once (two statements for a whole group), each number
+// of the block already in use replaced by the next free one.
+std::vector<int> NovosControles(int n)
+{
+    std::vector<int> r;
+    if (n <= 0)
+        return r;
+    const int ultimo =
+        Inteiro(QStringLiteral("SELECT GEN_ID(SEQ_CORREIOCONTROLE, %1) FROM RDB$DATABASE").arg(n));
+    const int primeiro = ultimo - n + 1;
+    const bool livres =
+        Inteiro(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE CONTROLE BETWEEN :A AND :B"), primeiro, ultimo) == 0;
+    for (int v = primeiro; v <= ultimo; ++v)
+        r.push_back(livres || !ControleEmUso(v) ? v : NovoControleCorreio());
+    return r;
+}
+
+}  // namespace
+
 std::vector<int> GravaCorreioComposto(const TCorreioComposto &c, const QStringList &para, const QString &grupo)
 {
     const QString bancoLog = Variaveis().BancoLog;
@@ -94,18 +127,17 @@ std::vector<int> GravaCorreioComposto(const TCorreioComposto &c, const QStringLi
         transacao = modulo.IniciaTransacao(bancoLog, 0);
     std::vector<int> numeros;
     try {
-        for (const QString &u : para) {
-            int n = 0;
-            if (numeros.empty() && !Rtl::Trim(c.Controle).isEmpty()) {
-                n = Rtl::StrToInt(Rtl::Trim(c.Controle));
-                if (ControleEmUso(n))
-                    throw EControleEmUso();
-            } else {
-                n = NovoControleCorreio();
-            }
-            GravaLinha(c, n, u, grupo);
+        const bool digitado = !Rtl::Trim(c.Controle).isEmpty();
+        if (digitado && !para.isEmpty()) {
+            const int n = Rtl::StrToInt(Rtl::Trim(c.Controle));
+            if (ControleEmUso(n))
+                throw EControleEmUso();
             numeros.push_back(n);
         }
+        for (int n : NovosControles(static_cast<int>(para.size() - numeros.size())))
+            numeros.push_back(n);
+        for (int i = 0; i < para.size(); ++i)
+            GravaLinha(c, numeros[i], para[i], grupo);
         if (transacao)
             modulo.CommitTransacao(transacao, bancoLog);
     } catch (...) {

@@ -74,6 +74,15 @@ TEST_F(Gravacao, GroupOfThreeInactiveIncludedConsecutiveNumbersOneTransaction)
     EXPECT_FALSE(dmLog()->TransacaoAtiva(Variaveis().BancoLog));
 }
 
+TEST_F(Gravacao, AGroupSkipsNumbersInUseInsideItsBlock)
+{
+    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 2, 'X')")});
+    EXPECT_EQ(GravaCorreioComposto(Mensagem(), MembrosGrupo(QStringLiteral("G1")), QStringLiteral("G1")),
+              (std::vector<int>{1, 4, 3}));
+    EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 ANA/G1"), QStringLiteral("2 X/-"),
+                                              QStringLiteral("3 CAIO/G1"), QStringLiteral("4 BETO/G1")}));
+}
+
 TEST_F(Gravacao, AFailureOnTheSecondMemberWritesNothing)
 {
     const QStringList membros = MembrosGrupo(QStringLiteral("G2"));
