@@ -8,6 +8,8 @@
 #include "uComponentesDB.h"
 #include "uModulosDados.h"
 #include "uVariaveis.h"
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 inline const char *const CorreioBench =
@@ -79,3 +81,30 @@ struct TBenchCorreio {
     Fb::TFbConnection &Log() { return Modulos->Log->GetConnection(Variaveis().BancoLog)->Fb(); }
     void Limpa() { Log().ExecSQL(QStringLiteral("DELETE FROM CORREIO")); }
 };
+
+// One benchmark iteration per run of f on an emptied CORREIO; `linhas` rows written per run.
+template <class F>
+void MedeCorreio(benchmark::State &state, TBenchCorreio &bench, int linhas, F f)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.Limpa();
+        state.ResumeTiming();
+        f();
+    }
+    state.counters["rows"] = linhas;
+}
+
+// Best of five runs of f on an emptied CORREIO, in milliseconds.
+template <class F>
+double MelhorCorreio(TBenchCorreio &bench, F f)
+{
+    double melhor = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        bench.Limpa();
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        melhor = std::min(melhor, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return melhor;
+}

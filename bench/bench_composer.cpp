@@ -63,30 +63,10 @@ void Insert300()
 }
 
 template <class F>
-void Mede(benchmark::State &state, F f)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        Bench().Limpa();
-        state.ResumeTiming();
-        f();
-    }
-    state.counters["rows"] = kUsuarios;
-}
+void Mede(benchmark::State &state, F f) { MedeCorreio(state, Bench(), kUsuarios, f); }
 
-// Best of five runs, in milliseconds.
 template <class F>
-double Melhor(F f)
-{
-    double melhor = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        Bench().Limpa();
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        melhor = std::min(melhor, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return melhor;
-}
+double Melhor(F f) { return MelhorCorreio(Bench(), f); }
 
 void BM_Insert300(benchmark::State &state) { Mede(state, Insert300); }
 void BM_Composer_Grupo300(benchmark::State &state) { Mede(state, Composer); }

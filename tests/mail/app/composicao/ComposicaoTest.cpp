@@ -1,5 +1,5 @@
 // The composer window offscreen over the ERP tables on the loopback server.
-#include "MailErpFixture.h"
+#include "ComposicaoFixture.h"
 #include "Rtf.Reader.h"
 #include "Rtf.Writer.h"
 #include "Rtl.IniFiles.h"
@@ -33,20 +33,12 @@
 
 namespace {
 
-class Composicao : public MailErpTest {
+class Composicao : public ComposicaoTest {
 protected:
     void SetUp() override
     {
-        MailErpTest::SetUp();
+        ComposicaoTest::SetUp();
         if (HasFatalFailure()) return;
-        Principal({QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (1, 1, 'ANA', 'G1', 'ATIVO')"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (2, 1, 'BETO', 'G1', NULL)"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (3, 1, 'CAIO', 'G1', 'INATIVO')"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (4, 1, 'DINO', 'G2', 'ATIVO')"),
-                   QStringLiteral("INSERT INTO GRU (ID, EMPCODIGO, NOME) VALUES (1, 1, 'G1')"),
-                   QStringLiteral("INSERT INTO PRM (EMPCODIGO, GRUNOME, FORMULARIO, TIPOACESSO, IMPRESSAO, EXCEL) "
-                                  "VALUES (1, 'G1', 'FCORREIO', 'TOTAL', 'SIM', 'SIM')")});
-        Log({QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
         Caixas = std::make_shared<Ui::TScriptedMessageService>();
         Escopo = std::make_unique<Ui::TScopedMessageService>(Caixas);
     }
@@ -83,11 +75,6 @@ protected:
         Form->EDITCONTROLEEnter();
         Form->EDITCONTROLE->setText(controle);
         Form->EDITCONTROLEExit();
-    }
-    std::vector<QString> Linhas() const
-    {
-        return ColunaLog(QStringLiteral("SELECT CONTROLE || ' ' || PARAUSRNOME || '/' || COALESCE(PARAUSRGRUPO, '-') "
-                                        "FROM CORREIO ORDER BY CONTROLE"));
     }
     QString Trava(int controle) const
     {

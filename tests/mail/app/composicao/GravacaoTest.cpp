@@ -1,5 +1,5 @@
 // The composer's writing and reading of CORREIO rows on the log database.
-#include "MailErpFixture.h"
+#include "ComposicaoFixture.h"
 #include "Rtl.SysUtils.h"
 #include "UCORREIO.Gravacao.h"
 #include "U_FUNCOES.Banco.h"
@@ -8,20 +8,8 @@
 
 namespace {
 
-class Gravacao : public MailErpTest {
+class Gravacao : public ComposicaoTest {
 protected:
-    void SetUp() override
-    {
-        MailErpTest::SetUp();
-        if (HasFatalFailure()) return;
-        Principal({QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (1, 1, 'ANA', 'G1', 'ATIVO')"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (2, 1, 'BETO', 'G1', NULL)"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (3, 1, 'CAIO', 'G1', 'INATIVO')"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (4, 1, 'DINO', 'G2', 'ATIVO')"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (5, 1, 'FALHA', 'G2', 'ATIVO')"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (6, 1, 'EVA', 'G2', 'ATIVO')")});
-        Log({QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
-    }
     static TCorreioComposto Mensagem(const QString &controle = QString())
     {
         TCorreioComposto c;
@@ -31,12 +19,6 @@ protected:
         c.Corpo = QByteArrayLiteral("{\\rtf1 Sala 2}");
         c.Texto = QStringLiteral("Sala 2");
         return c;
-    }
-    // "CONTROLE PARAUSRNOME/PARAUSRGRUPO" of every row, by number.
-    std::vector<QString> Linhas() const
-    {
-        return ColunaLog(QStringLiteral("SELECT CONTROLE || ' ' || PARAUSRNOME || '/' || COALESCE(PARAUSRGRUPO, '-') "
-                                        "FROM CORREIO ORDER BY CONTROLE"));
     }
 };
 
