@@ -27,12 +27,12 @@ int ContaRegistros(const QString &ATabela, const QString &AValor, const QString 
     return qtde;
 }
 
-int ProximoGenerator(const QString &AGenerator)
+int ProximoGenerator(const QString &AGenerator, const QString &ANomeBanco)
 {
     TSQLQuery q(QStringLiteral("QryGenerator"));
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT GEN_ID(") + AGenerator + QStringLiteral(",1) AS CONTROLE FROM RDB$DATABASE"));
-    F_DM()->OpenQuery(&q, nullptr, true, QString(), true, -1);
+    F_DM()->OpenQuery(&q, nullptr, true, ANomeBanco, true, -1);
     const int valor = q.FieldByName(QStringLiteral("CONTROLE")).AsInteger();
     q.Close();
     return valor;

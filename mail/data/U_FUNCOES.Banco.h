@@ -9,8 +9,9 @@ class TDataSet;
 // shows the redundancy notice. ANomeBanco blank: the main database.
 int ContaRegistros(const QString &ATabela, const QString &AValor, const QString &ACampo, bool AAvisa,
                    const QString &ACondicao, const QString &ANomeBanco);
-// The next value of a generator of the main database (one value consumed per call).
-int ProximoGenerator(const QString &AGenerator);
+// The next value of a generator (one value consumed per call) of ANomeBanco, blank for the main
+// database: a generator lives beside its table, CORREIO's in the log database.
+int ProximoGenerator(const QString &AGenerator, const QString &ANomeBanco = QString());
 // Appends to ADestino a copy of AOrigem's current record, field i from field i, for every field
 // of ADestino, and posts it. Raises "Não foi possível clonar o registro. Motivo: ..." on failure.
 bool ClonaRegistro(TDataSet &AOrigem, TDataSet &ADestino);

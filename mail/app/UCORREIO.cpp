@@ -1,0 +1,554 @@
+#include "UCORREIO.h"
+
+#include "Rtf.Reader.h"
+#include "Rtf.Writer.h"
+#include "Rtl.DateTime.h"
+#include "Rtl.IniFiles.h"
+#include "Rtl.SysUtils.h"
+#include "UComandoSQL.h"
+#include "UCORREIOLOC.h"
+#include "UUSRLOC.h"
+#include "U_DM.h"
+#include "Ui.Modal.h"
+#include "UAutSenha.h"
+#include "U_FUNCOES.Permissao.h"
+#include "U_FUNCOES.TR.h"
+#include "U_FUNCOES.h"
+#include "Ui.Controls.h"
+#include "Ui.Fonts.h"
+#include "Ui.Messages.h"
+#include "u_DmLog.h"
+#include "uAjustesBanco.h"
+#include "uComponentesDB.h"
+#include "uServicosUsuario.h"
+#include "uTelaPadrao.h"
+#include "uVariaveis.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTextCursor>
+#include <QTextEdit>
+
+QPointer<TFCORREIO> FCORREIO;
+
+namespace {
+
+const QString Tabela = QStringLiteral("CORREIO");
+
+QString CondicaoControle(const QString &controle) { return QStringLiteral("CONTROLE = ") + controle; }
+
+void CorCampo(QWidget *w, TColor cor)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, Ui::Color(cor));
+    w->setPalette(p);
+}
+
+void Caixa(const QString &texto, const QString &titulo, Ui::TMsgDlgType tipo)
+{
+    Ui::TMessage m;
+    m.Type = tipo;
+    m.Caption = titulo;
+    m.Text = texto;
+    Ui::Messages().Show(m);
+}
+
+// The first row of a parameterised select on the main database; false when there is none.
+bool LinhaPrincipal(const QString &sql, const QString &valor, QString *status = nullptr)
+{
+    auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoDados));
+    cmd->Add(sql);
+    cmd->Params().ParamByName(QStringLiteral("NOME")).SetAsString(valor);
+    cmd->Open(true);
+    TDataSet &ds = *cmd->DataSet();
+    if (ds.IsEmpty())
+        return false;
+    if (status)
+        *status = ds.FieldByName(QStringLiteral("STATUS")).AsString();
+    return true;
+}
+
+QLineEdit *Edit(QWidget *pai, const QString &nome, const QString &titulo, int left, int top, int width, int max = 0)
+{
+    Ui::Caption(pai, QStringLiteral("Label") + nome, titulo, left, top);
+    auto *e = Ui::Place(Ui::Make<QLineEdit>(pai, nome), left, top + 16, width, 21);
+    e->setFont(Ui::WindowsFont(QStringLiteral("Courier New"), 8));
+    if (max > 0)
+        e->setMaxLength(max);
+    // Upper case as typed.
+    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+        const QString u = t.toUpper();
+        if (u != t) {
+            const int pos = e->cursorPosition();
+            e->setText(u);
+            e->setCursorPosition(pos);
+        }
+    });
+    return e;
+}
+
+}  // namespace
+
+TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FCORREIO"));
+    setWindowTitle(QStringLiteral("FCORREIO - Correios interno"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(889, 594);
+    Ui::FillBackground(this, Ui::Color(0xF8E3D8));
+
+    PAINELOPCOES = Ui::Place(Ui::Panel(this, QStringLiteral("PAINELOPCOES"), Ui::Color(0xF8E3D8)), 769, 0, 120, 594);
+    const auto botao = [this](const QString &nome, const QString &texto, int top) {
+        return Ui::Place(Ui::Make<QPushButton>(PAINELOPCOES, nome, texto), 8, top, 104, 33);
+    };
+    BOTAOGRAVAR = botao(QStringLiteral("BOTAOGRAVAR"), QStringLiteral("&Gravar"), 8);
+    BOTAOCANCELAR = botao(QStringLiteral("BOTAOCANCELAR"), QStringLiteral("&Cancelar"), 48);
+    BOTAOEXCLUIR = botao(QStringLiteral("BOTAOEXCLUIR"), QStringLiteral("&Excluir"), 88);
+    BOTAOLOCALIZAR = botao(QStringLiteral("BOTAOLOCALIZAR"), QStringLiteral("&Localizar"), 128);
+    BOTAOLISTAGEM = botao(QStringLiteral("BOTAOLISTAGEM"), QStringLiteral("Lis&tagem"), 168);
+
+    auto *dados = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("Dados")), 0, 0, 769, 594);
+    EDITCONTROLE = Edit(dados, QStringLiteral("EDITCONTROLE"), QStringLiteral("Controle"), 8, 8, 90, 10);
+    // Digits only, pasted text included: the number goes into statements.
+    EDITCONTROLE->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), EDITCONTROLE));
+    EDITCONTROLE->setToolTip(QStringLiteral("Informe o codigo desejado ou deixe este campo em branco para que\r\no "
+                                            "próprio sistema defina um novo código baseado na tabela de numeradores."));
+    Ui::Caption(dados, QStringLiteral("LabelCBPRIORIDADE"), QStringLiteral("Prioridade do correio interno"), 106, 8);
+    CBPRIORIDADE = Ui::Place(Ui::Make<QComboBox>(dados, QStringLiteral("CBPRIORIDADE")), 106, 24, 160, 21);
+    CBPRIORIDADE->addItems({QStringLiteral("ALTA"), QStringLiteral("BAIXA"), QStringLiteral("NORMAL"),
+                            QStringLiteral("TELEFONE")});
+    CBPRIORIDADE->setEditable(true);
+    EDITPARAUSRNOME = Edit(dados, QStringLiteral("EDITPARAUSRNOME"), QStringLiteral("Para"), 8, 50, 330, 100);
+    SpeedButton1 = Ui::Place(Ui::Make<QPushButton>(dados, QStringLiteral("SpeedButton1"), QStringLiteral("...")), 340, 66, 23, 21);
+    EDITPARAUSRGRUPO = Edit(dados, QStringLiteral("EDITPARAUSRGRUPO"), QStringLiteral("Grupo"), 372, 50, 330, 100);
+    SpeedButton2 = Ui::Place(Ui::Make<QPushButton>(dados, QStringLiteral("SpeedButton2"), QStringLiteral("...")), 704, 66, 23, 21);
+    EDITTITULO = Edit(dados, QStringLiteral("EDITTITULO"), QStringLiteral("Tilulo"), 8, 92, 694, 60);
+    EDITDEUSRNOME = Edit(dados, QStringLiteral("EDITDEUSRNOME"), QStringLiteral("Recebeu"), 8, 134, 200);
+    EditData = Edit(dados, QStringLiteral("EditData"), QStringLiteral("Data"), 216, 134, 90);
+    EDITHORA = Edit(dados, QStringLiteral("EDITHORA"), QStringLiteral("Hora"), 314, 134, 70);
+    EDITIDLIDA = Edit(dados, QStringLiteral("EDITIDLIDA"), QStringLiteral("Status"), 392, 134, 90);
+    EDITIDDATA = Edit(dados, QStringLiteral("EDITIDDATA"), QStringLiteral("Data"), 490, 134, 90);
+    EDITIDHORA = Edit(dados, QStringLiteral("EDITIDHORA"), QStringLiteral("Hora"), 588, 134, 70);
+    EDITUSUARIO = Edit(dados, QStringLiteral("EDITUSUARIO"), QStringLiteral("Usuário"), 8, 176, 200);
+    for (QLineEdit *e : {EDITDEUSRNOME, EditData, EDITHORA, EDITIDLIDA, EDITIDDATA, EDITIDHORA, EDITUSUARIO})
+        e->setReadOnly(true);
+    auto *grupo = Ui::Place(Ui::Make<QGroupBox>(dados, QStringLiteral("GroupBox1"), QStringLiteral("Menssagem")), 8, 220, 753, 366);
+    redtOBSERVACOES2 = Ui::Place(Ui::Make<QTextEdit>(grupo, QStringLiteral("redtOBSERVACOES2")), 8, 48, 737, 310);
+    redtOBSERVACOES2->setFont(Ui::WindowsFont(QStringLiteral("Courier New"), 10));
+    redtOBSERVACOES2->setAcceptRichText(true);
+    redtOBSERVACOES2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    redtOBSERVACOES2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    EDITCONTROLE->installEventFilter(this);
+    connect(BOTAOGRAVAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOGRAVARClick(); }); });
+    connect(BOTAOCANCELAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOCANCELARClick(); }); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { LocalizaUsuario(false); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { LocalizaUsuario(true); }); });
+    connect(BOTAOLOCALIZAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOLOCALIZARClick(); }); });
+    connect(BOTAOEXCLUIR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOEXCLUIRClick(); }); });
+}
+
+TFCORREIO::~TFCORREIO() = default;
+
+void TFCORREIO::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!FMostrado) {
+        FMostrado = true;
+        Ui::Guarded([this] { FormShow(); });
+    }
+}
+
+void TFCORREIO::FormShow()
+{
+    const bool novo = !Respondendo && !Encaminhando;
+    for (QWidget *b : {BOTAOEXCLUIR, BOTAOLOCALIZAR, BOTAOLISTAGEM})
+        b->setVisible(novo);
+    if (Respondendo) {
+        for (QLineEdit *e : {EDITPARAUSRNOME, EDITPARAUSRGRUPO, EDITTITULO}) {
+            e->setEnabled(false);
+            CorCampo(e, cl3DLight);
+        }
+        SpeedButton1->hide();
+        SpeedButton2->hide();
+        redtOBSERVACOES2->setFocus();
+        redtOBSERVACOES2->moveCursor(QTextCursor::Start);
+    } else {
+        for (QLineEdit *e : {EDITPARAUSRNOME, EDITPARAUSRGRUPO, EDITTITULO}) {
+            e->setEnabled(true);
+            CorCampo(e, clWindow);
+        }
+        CorCampo(EDITPARAUSRNOME, clYellow);
+        SpeedButton1->show();
+        SpeedButton2->show();
+        if (Encaminhando) {
+            EDITPARAUSRNOME->setFocus();
+        } else {
+            EDITCONTROLE->setFocus();
+            EDITUSUARIO->setText(Variaveis().NomeUsuario);
+        }
+    }
+    EditData->setText(Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, Rtl::Date()));
+    EDITHORA->setText(Rtl::FormatDateTime(Rtl::BrazilianFormat().LongTimeFormat, Rtl::Now()));
+    CBPRIORIDADE->setCurrentText(QStringLiteral("NORMAL"));
+    QApplication::postEvent(this, new QEvent(TFormTelaPadrao::TipoMensagem(WM_USER_300)));
+}
+
+void TFCORREIO::customEvent(QEvent *e)
+{
+    if (e->type() == TFormTelaPadrao::TipoMensagem(WM_USER_300)) {
+        Ui::Guarded([this] { ModoTelefone(); });
+        return;
+    }
+    QDialog::customEvent(e);
+}
+
+void TFCORREIO::ModoTelefone()
+{
+    TIniFile ini(QDir(AjustesBanco().Pasta()).filePath(QStringLiteral("Telefone.ini")));
+    if (!QFileInfo::exists(ini.FileName()))
+        ini.WriteBool(QStringLiteral("TELEFONE"), QStringLiteral("LIGACAO"), false);
+    // An answer or a forward keeps its recipient: the operator's set-up is for new notes only.
+    if (Respondendo || Encaminhando)
+        return;
+    if (!ini.ReadBool(QStringLiteral("TELEFONE"), QStringLiteral("LIGACAO"), false))
+        return;
+    CBPRIORIDADE->setCurrentText(QStringLiteral("TELEFONE"));
+    EDITTITULO->setText(QStringLiteral("Recado da telefonista"));
+    QTextCharFormat f;
+    f.setFontPointSize(14);
+    f.setForeground(Ui::Color(clBlue));
+    QTextCursor c(redtOBSERVACOES2->document());
+    c.select(QTextCursor::Document);
+    c.mergeCharFormat(f);
+    redtOBSERVACOES2->mergeCurrentCharFormat(f);
+    LocalizaUsuario(false);
+    redtOBSERVACOES2->setFocus();
+}
+
+void TFCORREIO::LocalizaUsuario(bool grupo)
+{
+    FUSRLOC = new TFUSRLOC;
+    Ui::ShowModal(*FUSRLOC);
+    // Whatever row is current when the look-up closes, also after Esc.
+    TClientDataSet &usr = F_DM()->ClientDataSet(QStringLiteral("USRCDS"));
+    QLineEdit *campo = grupo ? EDITPARAUSRGRUPO : EDITPARAUSRNOME;
+    if (usr.Active() && !usr.IsEmpty())
+        campo->setText(usr.FieldByName(grupo ? QStringLiteral("GRUNOME") : QStringLiteral("NOME")).AsString());
+    campo->setFocus();
+}
+
+bool TFCORREIO::eventFilter(QObject *o, QEvent *e)
+{
+    // A window switch (a message box, another program) neither enters nor leaves the field.
+    if (o == EDITCONTROLE && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
+            if (e->type() == QEvent::FocusIn)
+                Ui::Guarded([this] { EDITCONTROLEEnter(); });
+            else
+                Ui::Guarded([this] { EDITCONTROLEExit(); });
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFCORREIO::LiberaTrava()
+{
+    if (FTravado.isEmpty())
+        return;
+    const QString controle = FTravado;
+    FTravado.clear();
+    if (TR(QStringLiteral("3"), Tabela, CondicaoControle(controle), Variaveis().BancoLog))
+        TR(QStringLiteral("2"), Tabela, CondicaoControle(controle), Variaveis().BancoLog);
+}
+
+bool TFCORREIO::Trava(const QString &controle)
+{
+    if (!TR(QStringLiteral("1"), Tabela, CondicaoControle(controle), Variaveis().BancoLog))
+        return false;
+    FTravado = controle;
+    return true;
+}
+
+void TFCORREIO::LimpaEdits()
+{
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        if (e->parent() != CBPRIORIDADE)
+            e->clear();
+    redtOBSERVACOES2->clear();
+    CBPRIORIDADE->setCurrentText(QStringLiteral("NORMAL"));
+}
+
+void TFCORREIO::EDITCONTROLEEnter()
+{
+    LiberaTrava();
+    BOTAOGRAVAR->setEnabled(false);
+    BOTAOCANCELAR->setEnabled(false);
+    BOTAOEXCLUIR->setEnabled(false);
+    BOTAOLOCALIZAR->setEnabled(true);
+    LimpaEdits();
+    // The writer of the next message.
+    EDITUSUARIO->setText(Variaveis().NomeUsuario);
+}
+
+void TFCORREIO::EDITCONTROLEExit()
+{
+    BOTAOGRAVAR->setEnabled(true);
+    BOTAOCANCELAR->setEnabled(true);
+    const QString controle = Rtl::Trim(EDITCONTROLE->text());
+    if (controle.isEmpty()) {
+        WINCLUSAO = true;
+        return;
+    }
+    if (!ControleValido(controle)) {
+        // Only reached when set from code: the validator keeps typing and pasting to digits.
+        WINCLUSAO = false;
+        EDITCONTROLE->setFocus();
+        return;
+    }
+    if (PESQUISACODIGO() == 0) {
+        if (Ui::MessageDlg(QStringLiteral("Controle não encontrado, deseja incluir?"), Ui::mtConfirmation, Ui::mbYesNo,
+                           Ui::mbYes) == Ui::mrYes) {
+            WINCLUSAO = true;
+        } else {
+            WINCLUSAO = false;
+            EDITCONTROLE->setFocus();
+        }
+        return;
+    }
+    if (Trava(controle)) {
+        ATUALIZAEDITS();
+        BOTAOEXCLUIR->setEnabled(true);
+        WINCLUSAO = false;
+        EDITTITULO->setFocus();
+    } else {
+        EDITCONTROLE->setFocus();
+    }
+}
+
+int TFCORREIO::PESQUISACODIGO()
+{
+    const int n = PesquisaCorreioVisivel(EDITCONTROLE->text());
+    if (n > 1)
+        Caixa(QStringLiteral("Controle repetido na tabela"), QStringLiteral("Alerta"), Ui::mtWarning);
+    return n;
+}
+
+void TFCORREIO::ATUALIZAEDITS()
+{
+    TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
+    const auto campo = [&cds](const char *nome) { return cds.FieldByName(QString::fromLatin1(nome)).AsString(); };
+    EDITCONTROLE->setText(campo("CONTROLE"));
+    EDITPARAUSRNOME->setText(campo("PARAUSRNOME"));
+    EDITPARAUSRGRUPO->setText(campo("PARAUSRGRUPO"));
+    CBPRIORIDADE->setCurrentText(campo("PRIORIDADE"));
+    EDITTITULO->setText(campo("TITULO"));
+    EDITDEUSRNOME->setText(campo("DEUSRNOME"));
+    const TDateTime data = cds.FieldByName(QStringLiteral("DATA")).AsDateTime();
+    EditData->setText(data > 0 ? Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, data) : QString());
+    EDITHORA->setText(campo("HORA"));
+    EDITIDLIDA->setText(campo("IDLIDA"));
+    const TDateTime lida = cds.FieldByName(QStringLiteral("IDDATA")).AsDateTime();
+    EDITIDDATA->setText(lida > 0 ? Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, lida) : QString());
+    EDITIDHORA->setText(campo("IDHORA"));
+    EDITUSUARIO->setText(campo("USUARIO"));
+    // The body in memory: no file passes through a shared folder.
+    const TField &rico = cds.FieldByName(QStringLiteral("OBSERVACOES2"));
+    if (!rico.IsNull())
+        Rtf::LerRtf(rico.AsBytes(), *redtOBSERVACOES2->document());
+    else
+        redtOBSERVACOES2->setPlainText(campo("OBSERVACOES"));
+}
+
+void TFCORREIO::Recusa(QLineEdit *campo, const QString &texto, bool mensagemPrograma)
+{
+    CorCampo(campo, clRed);
+    if (mensagemPrograma)
+        Mensagem(texto, QStringLiteral("Alerta"), {TBotaoMensagem::bmOK}, QLatin1Char('I'));
+    else
+        Caixa(texto, QStringLiteral("Alerta"), Ui::mtWarning);
+    campo->setFocus();
+    CorCampo(campo, clInfoBk);
+}
+
+bool TFCORREIO::DestinatarioValido()
+{
+    QString status;
+    if (!LinhaPrincipal(QStringLiteral("SELECT * FROM USR WHERE NOME = :NOME"), EDITPARAUSRNOME->text(), &status)) {
+        Recusa(EDITPARAUSRNOME, QStringLiteral("Verifique se o nome do destinatário foi preenchido corretamente."), true);
+        return false;
+    }
+    if (Rtl::Trim(status) == QLatin1String("INATIVO")) {
+        Recusa(EDITPARAUSRNOME, QStringLiteral("Verifique se o nome do destinatário esta inativo."), true);
+        return false;
+    }
+    return true;
+}
+
+bool TFCORREIO::GrupoValido()
+{
+    if (LinhaPrincipal(QStringLiteral("SELECT * FROM GRU WHERE NOME = :NOME"), EDITPARAUSRGRUPO->text()))
+        return true;
+    Recusa(EDITPARAUSRGRUPO, QStringLiteral("Verifique se o grupo foi digitado corretamente."), false);
+    return false;
+}
+
+void TFCORREIO::BOTAOGRAVARClick()
+{
+    if (!VerificaPermissao(Variaveis().GrupoUsuario, QStringLiteral("FCORREIO"), true, false, true, false)) {
+        BOTAOGRAVAR->setFocus();
+        return;
+    }
+    if (!WINCLUSAO) {
+        Caixa(QStringLiteral("Não pode ser alterar a menssagem!"), QStringLiteral("Aviso"), Ui::mtInformation);
+        BOTAOGRAVAR->setFocus();
+        return;
+    }
+    const QString para = Rtl::Trim(EDITPARAUSRNOME->text());
+    const QString grupo = Rtl::Trim(EDITPARAUSRGRUPO->text());
+    if (para.isEmpty() && grupo.isEmpty()) {
+        Recusa(EDITPARAUSRNOME, QStringLiteral("O campo para, deve ser preenchido!"), false);
+        return;
+    }
+    if (Rtl::Trim(EDITTITULO->text()).isEmpty()) {
+        Recusa(EDITTITULO, QStringLiteral("O campo titulo deve ser preenchido!"), false);
+        return;
+    }
+    if (!para.isEmpty() && !DestinatarioValido())
+        return;
+    if (!grupo.isEmpty() && !GrupoValido())
+        return;
+    if (!para.isEmpty() && !grupo.isEmpty()) {
+        CorCampo(EDITPARAUSRNOME, clRed);
+        CorCampo(EDITPARAUSRGRUPO, clRed);
+        Caixa(QStringLiteral("Atenção os campos para e grupo não podem ser preenchido juntos!"), QStringLiteral("Alerta"),
+              Ui::mtWarning);
+        EDITPARAUSRNOME->clear();
+        EDITPARAUSRGRUPO->clear();
+        EDITPARAUSRNOME->setFocus();
+        CorCampo(EDITPARAUSRNOME, clInfoBk);
+        CorCampo(EDITPARAUSRGRUPO, clInfoBk);
+        return;
+    }
+    BOTAOGRAVAR->setEnabled(false);
+    BOTAOLOCALIZAR->setEnabled(true);
+    TCorreioComposto c;
+    c.Controle = Rtl::Trim(EDITCONTROLE->text());
+    c.Prioridade = CBPRIORIDADE->currentText();
+    c.Titulo = EDITTITULO->text();
+    c.Corpo = Rtf::GravaRtf(*redtOBSERVACOES2->document());
+    c.Texto = Rtf::TextoPlano(*redtOBSERVACOES2->document());
+    try {
+        if (grupo.isEmpty())
+            GravaCorreioComposto(c, {para}, QString());
+        else
+            GravaCorreioComposto(c, MembrosGrupo(grupo), grupo);
+    } catch (const EControleEmUso &e) {
+        Caixa(e.Message(), QStringLiteral("Alerta"), Ui::mtWarning);
+        BOTAOGRAVAR->setEnabled(true);
+        BOTAOGRAVAR->setFocus();
+        return;
+    } catch (...) {
+        BOTAOGRAVAR->setEnabled(true);
+        throw;
+    }
+    WINCLUSAO = false;
+    EDITCONTROLE->clear();
+    EDITCONTROLE->setFocus();
+    EDITCONTROLEEnter();
+}
+
+void TFCORREIO::BOTAOCANCELARClick()
+{
+    LiberaTrava();
+    EDITCONTROLE->setFocus();
+    EDITCONTROLEEnter();
+}
+
+void TFCORREIO::BOTAOEXCLUIRClick()
+{
+    if (FTravado.isEmpty())
+        return;
+    if (!VerificaPermissao(Variaveis().GrupoUsuario, QStringLiteral("FCORREIO"), true, false, false, false)) {
+        Caixa(QStringLiteral("O usuário que está logado no sistema, não tem permissão para excluir!"), QStringLiteral("Aviso"),
+              Ui::mtInformation);
+        BOTAOGRAVAR->setFocus();
+        return;
+    }
+    if (Rtl::Trim(EDITIDLIDA->text()) == QLatin1String("LIDA")) {
+        Mensagem(QStringLiteral("Mensagens lidas não podem ser excluídas!"), QString(), {TBotaoMensagem::bmOK},
+                 QLatin1Char('I'));
+        return;
+    }
+    Ui::TMessage pergunta;
+    pergunta.Type = Ui::mtConfirmation;
+    pergunta.Caption = QStringLiteral("Confirma");
+    pergunta.Text = QStringLiteral("Confirma a exclusão do registro?");
+    pergunta.Buttons = Ui::mbYesNo;
+    pergunta.Default = Ui::mbYes;
+    if (Ui::Messages().Show(pergunta) != Ui::mrYes) {
+        EDITCONTROLE->setFocus();
+        return;
+    }
+    BOTAOEXCLUIR->setEnabled(false);
+    const QString titulo = EDITTITULO->text();
+    if (!SolicitaAutorizacao(TTipoAutorizacao::taExlusao, QStringLiteral("FCORREIO"),
+                             QStringLiteral("Excluir correio interno ") + titulo,
+                             QStringLiteral(" Excluido correio interno ") + titulo, QString(), 0, QString(), clBtnFace,
+                             false, QString(), QString())) {
+        BOTAOEXCLUIR->setEnabled(true);
+        return;
+    }
+    auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
+    cmd->Add(QStringLiteral("DELETE FROM CORREIO ")).Add(QStringLiteral("WHERE CONTROLE = :CONTROLE"));
+    cmd->Params().ParamByName(QStringLiteral("CONTROLE")).SetAsInteger(Rtl::StrToInt(FTravado));
+    GravaLogSQL(cmd->SQLCommand());
+    cmd->Exec();
+    FTravado.clear();  // the lock went with the row
+    EDITCONTROLE->setFocus();
+    EDITCONTROLEEnter();
+}
+
+void TFCORREIO::BOTAOLOCALIZARClick()
+{
+    BOTAOLOCALIZAR->setFocus();
+    if (!FTravado.isEmpty()) {
+        LiberaTrava();
+        LimpaEdits();
+    }
+    FCORREIOLOC = new TFCORREIOLOC;
+    Ui::ShowModal(*FCORREIOLOC);
+    TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
+    const QString controle =
+        cds.Active() && !cds.IsEmpty() ? cds.FieldByName(QStringLiteral("CONTROLE")).AsString() : QString();
+    EDITCONTROLE->setText(controle);
+    // Opened again under the visibility rule: the row becomes current for ATUALIZAEDITS.
+    if (!ControleValido(controle) || PESQUISACODIGO() == 0)
+        return;
+    if (Trava(controle)) {
+        ATUALIZAEDITS();
+        BOTAOGRAVAR->setEnabled(true);
+        BOTAOCANCELAR->setEnabled(true);
+        BOTAOEXCLUIR->setEnabled(true);
+        WINCLUSAO = false;
+        EDITTITULO->setFocus();
+    } else {
+        EDITCONTROLE->setFocus();
+    }
+}
+
+void TFCORREIO::done(int r)
+{
+    Ui::Guarded([this] { LiberaTrava(); });
+    QDialog::done(r);
+}

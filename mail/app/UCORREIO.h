@@ -1,0 +1,81 @@
+#pragma once
+// TFCORREIO: the internal mail composer. A new message to one user or to every member of a group,
+// an answer or a forward from the reader, a telephone note on the operator's workstation; a stored
+// message typed by number is shown, locked through its TR column, while it stays on the form.
+// Main thread only.
+#include "UCORREIO.Gravacao.h"
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+class TFCORREIO : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFCORREIO(QWidget *parent = nullptr);
+    ~TFCORREIO() override;
+
+    // The form holds a new message to be written; answering; forwarding.
+    bool WINCLUSAO = false;
+    bool Respondendo = false;
+    bool Encaminhando = false;
+
+    QWidget *PAINELOPCOES;
+    QPushButton *BOTAOGRAVAR, *BOTAOCANCELAR, *BOTAOEXCLUIR, *BOTAOLOCALIZAR, *BOTAOLISTAGEM;
+    QLineEdit *EDITCONTROLE;
+    QComboBox *CBPRIORIDADE;
+    QLineEdit *EDITPARAUSRNOME, *EDITPARAUSRGRUPO, *EDITTITULO, *EDITDEUSRNOME, *EditData, *EDITHORA;
+    QLineEdit *EDITIDLIDA, *EDITIDDATA, *EDITIDHORA, *EDITUSUARIO;
+    QPushButton *SpeedButton1, *SpeedButton2;
+    QTextEdit *redtOBSERVACOES2;
+
+    // The current row of dmLog's CORREIO set onto the controls.
+    void ATUALIZAEDITS();
+    // Opens the number of EDITCONTROLE on dmLog's CORREIO set, as far as this user may see it;
+    // answers the row count.
+    int PESQUISACODIGO();
+
+    void EDITCONTROLEEnter();
+    void EDITCONTROLEExit();
+    void BOTAOGRAVARClick();
+    void BOTAOCANCELARClick();
+    void BOTAOEXCLUIRClick();
+    // The mail search; the message current when it closes is shown and locked.
+    void BOTAOLOCALIZARClick();
+    // The user look-up for the recipient (SpeedButton1) or the group (SpeedButton2).
+    void LocalizaUsuario(bool grupo);
+    // The telephone operator's set-up ("Telefone.ini"), for a new message only.
+    void ModoTelefone();
+    // The number whose lock this form holds; empty when none.
+    const QString &ControleTravado() const { return FTravado; }
+
+public:
+    // Every way out (close, Esc, accept) ends here.
+    void done(int r) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void customEvent(QEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void FormShow();
+    void LimpaEdits();
+    void LiberaTrava();
+    bool Trava(const QString &controle);
+    // A refusal of the save: the field marked, the message, the focus back.
+    void Recusa(QLineEdit *campo, const QString &texto, bool mensagemPrograma);
+    bool DestinatarioValido();
+    bool GrupoValido();
+
+    QString FTravado;
+    bool FMostrado = false;
+};
+
+// The open composer; null when none.
+extern QPointer<TFCORREIO> FCORREIO;
