@@ -28,6 +28,7 @@ public:
     TField *Field() const;  // none when the grid has no data set or the field is missing
     QString Title() const;  // the caption set, else the field's display label
     void SetTitle(const QString &v);
+    // A width set while the column is hidden or before the data set brings its field is kept.
     int Width() const;
     void SetWidth(int v);
     TColor Color() const { return FColor; }
@@ -140,6 +141,7 @@ protected:
 
 private:
     friend class TDBGridVyrDelegate;
+    friend class TCheckColumn;
     void CreateColumns();
     void ApplyColumns();
     void OnCellClicked(const QModelIndex &index);
