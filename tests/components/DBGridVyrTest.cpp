@@ -336,6 +336,32 @@ TEST_F(DBGridVyrTest, ColumnSettingsSurviveAPostAndAReopen)
     EXPECT_EQ(c->Width(), 77);
 }
 
+// A width given to a hidden column, or to a column whose field the data set does not bring yet,
+// is the column's once it shows.
+TEST_F(DBGridVyrTest, WidthSetWhileHiddenOrBeforeTheFieldIsKept)
+{
+    TCheckColumn *oculta = Grid.ColumnByFieldName(QStringLiteral("NOME"));
+    oculta->SetVisible(false);
+    oculta->SetWidth(123);
+    EXPECT_EQ(oculta->Width(), 123);
+    oculta->SetVisible(true);
+    EXPECT_EQ(Grid.columnWidth(Section("NOME")), 123);
+
+    TDataSet vazio;
+    TDBGridVyr grade;
+    grade.SetDataSet(&vazio);
+    TCheckColumn *c = grade.AddColumn(QStringLiteral("CODIGO"));
+    c->SetWidth(140);
+    EXPECT_EQ(c->Width(), 140);
+    vazio.AddFieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger);
+    vazio.LoadRows([](TRowWriter &w) {
+        w.SetInt(0, 1);
+        w.Post();
+    });
+    grade.SetDataSet(&vazio);
+    EXPECT_EQ(grade.columnWidth(grade.DataSetModel()->ColumnOf(QStringLiteral("CODIGO"))), 140);
+}
+
 TEST_F(DBGridVyrTest, AddedColumnsDecideWhatShowsAndInWhichOrder)
 {
     Grid.AddColumn(QStringLiteral("NOME"))->SetTitle(QStringLiteral("Descrição"));
