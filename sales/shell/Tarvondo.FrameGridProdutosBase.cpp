@@ -48,7 +48,7 @@ QString TFrameGridProdutos::ArquivoPadrao() const
     return TSalvaDefinicaoComponentes::Pasta() + QLatin1Char('/') + QStringLiteral("%1Padrao.columns").arg(FNomeGrid);
 }
 
-TDBGridVyr *TFrameGridProdutos::CriarDBGrid(const std::vector<std::pair<QString, QString>> &AColunas)
+TDBGridVyr *TFrameGridProdutos::CriarDBGrid(const std::vector<std::pair<QString, QString>> &AColunasPreco)
 {
     auto *g = new TDBGridVyr(this);
     g->setObjectName(QStringLiteral("DBGrid"));
@@ -64,7 +64,19 @@ TDBGridVyr *TFrameGridProdutos::CriarDBGrid(const std::vector<std::pair<QString,
     h->setFont(titulo);
     h->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(128, 128, 128); color: white; }"));
     h->setSectionResizeMode(QHeaderView::Fixed);
-    for (const auto &[campo, tituloColuna] : AColunas)
+    std::vector<std::pair<QString, QString>> colunas = {{QStringLiteral("PRO_FAB"), QStringLiteral("Código")},
+                                                        {QStringLiteral("PRO_MAR"), QStringLiteral("Marca")},
+                                                        {QStringLiteral("PRO_DES"), QStringLiteral("Descrição")}};
+    colunas.insert(colunas.end(), AColunasPreco.begin(), AColunasPreco.end());
+    colunas.insert(colunas.end(), {{QStringLiteral("PRO_EMBE"), QStringLiteral("Embalagem")},
+                                   {QStringLiteral("ESTOQUE"), QStringLiteral("Estoque")},
+                                   {QStringLiteral("PRO_UNI"), QStringLiteral("Und")},
+                                   {QStringLiteral("PRO_NBM"), QStringLiteral("NCM")},
+                                   {QStringLiteral("PRO_SIT"), QStringLiteral("Trib. ICMS")},
+                                   {QStringLiteral("PRO_ALIQUOTA_INTERNA"), QStringLiteral("Aliq.interna")},
+                                   {QStringLiteral("STATUS"), QStringLiteral("Status")},
+                                   {QStringLiteral("CODIGO"), QStringLiteral("Código Quva")}});
+    for (const auto &[campo, tituloColuna] : colunas)
         g->AddColumn(campo)->SetTitle(tituloColuna);
     return g;
 }

@@ -62,8 +62,9 @@ protected:
     virtual TDBGridVyr *ObterDBGrid() const = 0;
     virtual QString SufixoNomeGrid() const = 0;
 
-    // The descendants' grid "DBGrid" with its columns (field, title), filling the frame.
-    TDBGridVyr *CriarDBGrid(const std::vector<std::pair<QString, QString>> &AColunas);
+    // The descendants' grid "DBGrid", filling the frame: code, brand and description, the price
+    // columns given (field, title), then packaging, stock, unit, tax columns, status and code.
+    TDBGridVyr *CriarDBGrid(const std::vector<std::pair<QString, QString>> &AColunasPreco);
 
 private:
     void DesenharCelula(TCelulaGrid &ACelula);
