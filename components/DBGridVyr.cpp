@@ -145,6 +145,12 @@ void TCheckColumn::SetVisible(bool v)
     Changed();
 }
 
+void TCheckColumn::SetAlignment(int v)
+{
+    FAlignment = v;
+    Changed();
+}
+
 void TCheckColumn::SetNaoPintarCorAuto(bool v)
 {
     FNaoPintarCorAuto = v;
@@ -526,7 +532,7 @@ void TDBGridVyrDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         } catch (const std::exception &) {
         }
     }
-    const int alinhamento = index.data(Qt::TextAlignmentRole).toInt();
+    const int alinhamento = col && col->Alignment() ? col->Alignment() : index.data(Qt::TextAlignmentRole).toInt();
     const bool linhaAtual = ds && ds->Active() && index.row() == FGrid->currentIndex().row();
     const bool celulaSelecionada = index == FGrid->currentIndex();
     const bool focada = celulaSelecionada && FGrid->hasFocus();

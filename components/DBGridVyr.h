@@ -38,6 +38,9 @@ public:
     void SetReadOnly(bool v);
     bool Visible() const { return FVisible; }
     void SetVisible(bool v);
+    // The text's Qt alignment in this column; 0: the field's.
+    int Alignment() const { return FAlignment; }
+    void SetAlignment(int v);
 
     bool NaoPintarCorAuto() const { return FNaoPintarCorAuto; }
     void SetNaoPintarCorAuto(bool v);
@@ -61,6 +64,7 @@ private:
     TColor FColor = clWindow;
     std::optional<bool> FReadOnly;
     bool FVisible = true;
+    int FAlignment = 0;
     bool FValueAsBoolean = false;
     bool FCheck = false;
     QString FValueCheck = QStringLiteral("True");

@@ -10,6 +10,7 @@
 #include "Utils.SalvaDefinicaoComponentes.h"
 
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -208,9 +209,14 @@ TLayoutColunas TFrameGridProdutos::LayoutAtual(const TDBGridVyr &AGrid)
 
 void TFrameGridProdutos::AplicarLayout(TDBGridVyr &AGrid, const TLayoutColunas &ALayout)
 {
+    // The alignment is the design's, not the layout's.
+    QHash<QString, int> alinhamentos;
+    for (int i = 0; i < AGrid.ColumnCount(); ++i)
+        alinhamentos.insert(AGrid.Columns(i)->FieldName().toUpper(), AGrid.Columns(i)->Alignment());
     AGrid.ClearColumns();
     for (const TColunaLayout &l : ALayout) {
         TCheckColumn *c = AGrid.AddColumn(l.Campo);
+        c->SetAlignment(alinhamentos.value(l.Campo.toUpper()));
         c->SetTitle(l.Titulo);
         c->SetVisible(l.Visivel);
         c->SetWidth(l.Largura);

@@ -1,5 +1,7 @@
 #include "Tarvondo.FrameGridProdutosCliente.h"
 
+#include "DBGridVyr.h"
+
 TFrameGridProdutosCliente::TFrameGridProdutosCliente(QWidget *aOwner)
     : TFrameGridProdutos(aOwner),
       FDBGrid(CriarDBGrid({
@@ -10,4 +12,5 @@ TFrameGridProdutosCliente::TFrameGridProdutosCliente(QWidget *aOwner)
           {QStringLiteral("PRECO_PCT_LIQ_APRAZO"), QStringLiteral("Preço pct. a prazo")},
       }))
 {
+    FDBGrid->ColumnByFieldName(QStringLiteral("ESTOQUE"))->SetAlignment(Qt::AlignRight);
 }

@@ -171,6 +171,9 @@ TEST_F(FrameGridProdutosTest, EachKindHasItsColumnsAndLayoutName)
                 titulos << c.Titulo;
             EXPECT_EQ(CamposDe(Layout()), caso.Campos);
             EXPECT_EQ(titulos, caso.Titulos);
+            // Stock is a text in the catalogue; only the customer's grid puts it on the right.
+            EXPECT_EQ(FFrame->DBGrid()->ColumnByFieldName(QStringLiteral("ESTOQUE"))->Alignment(),
+                      caso.Nome == std::string("DBGridPROCliente") ? int(Qt::AlignRight) : 0);
             EXPECT_TRUE(QFile::exists(TSalvaDefinicaoComponentes::Pasta() + "/" + nome + "Padrao.columns"));
         }
     }
