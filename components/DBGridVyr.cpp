@@ -99,13 +99,22 @@ void TCheckColumn::SetTitle(const QString &v)
 
 int TCheckColumn::Width() const
 {
-    const int s = FGrid ? FGrid->SectionOf(this) : -1;
-    return s >= 0 ? FGrid->columnWidth(s) : 0;
+    if (!FGrid)
+        return 0;
+    const int s = FGrid->SectionOf(this);
+    if (s >= 0 && !FGrid->isColumnHidden(s))
+        return FGrid->columnWidth(s);
+    const auto w = FGrid->FLarguras.find(this);
+    return w != FGrid->FLarguras.end() ? w->second : 0;
 }
 
 void TCheckColumn::SetWidth(int v)
 {
-    const int s = FGrid ? FGrid->SectionOf(this) : -1;
+    if (!FGrid)
+        return;
+    // Kept for a hidden column and for one whose field has not come yet.
+    FGrid->FLarguras[this] = v;
+    const int s = FGrid->SectionOf(this);
     if (s >= 0)
         FGrid->setColumnWidth(s, v);
 }
@@ -133,6 +142,12 @@ void TCheckColumn::SetReadOnly(bool v)
 void TCheckColumn::SetVisible(bool v)
 {
     FVisible = v;
+    Changed();
+}
+
+void TCheckColumn::SetAlignment(int v)
+{
+    FAlignment = v;
     Changed();
 }
 
@@ -517,7 +532,7 @@ void TDBGridVyrDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         } catch (const std::exception &) {
         }
     }
-    const int alinhamento = index.data(Qt::TextAlignmentRole).toInt();
+    const int alinhamento = col && col->Alignment() ? col->Alignment() : index.data(Qt::TextAlignmentRole).toInt();
     const bool linhaAtual = ds && ds->Active() && index.row() == FGrid->currentIndex().row();
     const bool celulaSelecionada = index == FGrid->currentIndex();
     const bool focada = celulaSelecionada && FGrid->hasFocus();

@@ -28,6 +28,7 @@ public:
     TField *Field() const;  // none when the grid has no data set or the field is missing
     QString Title() const;  // the caption set, else the field's display label
     void SetTitle(const QString &v);
+    // A width set while the column is hidden or before the data set brings its field is kept.
     int Width() const;
     void SetWidth(int v);
     TColor Color() const { return FColor; }
@@ -37,6 +38,9 @@ public:
     void SetReadOnly(bool v);
     bool Visible() const { return FVisible; }
     void SetVisible(bool v);
+    // The text's Qt alignment in this column; 0: the field's.
+    int Alignment() const { return FAlignment; }
+    void SetAlignment(int v);
 
     bool NaoPintarCorAuto() const { return FNaoPintarCorAuto; }
     void SetNaoPintarCorAuto(bool v);
@@ -60,6 +64,7 @@ private:
     TColor FColor = clWindow;
     std::optional<bool> FReadOnly;
     bool FVisible = true;
+    int FAlignment = 0;
     bool FValueAsBoolean = false;
     bool FCheck = false;
     QString FValueCheck = QStringLiteral("True");
@@ -140,6 +145,7 @@ protected:
 
 private:
     friend class TDBGridVyrDelegate;
+    friend class TCheckColumn;
     void CreateColumns();
     void ApplyColumns();
     void OnCellClicked(const QModelIndex &index);

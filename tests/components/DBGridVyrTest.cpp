@@ -336,6 +336,54 @@ TEST_F(DBGridVyrTest, ColumnSettingsSurviveAPostAndAReopen)
     EXPECT_EQ(c->Width(), 77);
 }
 
+// A width given to a hidden column, or to a column whose field the data set does not bring yet,
+// is the column's once it shows.
+TEST_F(DBGridVyrTest, WidthSetWhileHiddenOrBeforeTheFieldIsKept)
+{
+    TCheckColumn *oculta = Grid.ColumnByFieldName(QStringLiteral("NOME"));
+    oculta->SetVisible(false);
+    oculta->SetWidth(123);
+    EXPECT_EQ(oculta->Width(), 123);
+    oculta->SetVisible(true);
+    EXPECT_EQ(Grid.columnWidth(Section("NOME")), 123);
+
+    TDataSet vazio;
+    TDBGridVyr grade;
+    grade.SetDataSet(&vazio);
+    TCheckColumn *c = grade.AddColumn(QStringLiteral("CODIGO"));
+    c->SetWidth(140);
+    EXPECT_EQ(c->Width(), 140);
+    vazio.AddFieldDef(QStringLiteral("CODIGO"), TFieldType::ftInteger);
+    vazio.LoadRows([](TRowWriter &w) {
+        w.SetInt(0, 1);
+        w.Post();
+    });
+    grade.SetDataSet(&vazio);
+    EXPECT_EQ(grade.columnWidth(grade.DataSetModel()->ColumnOf(QStringLiteral("CODIGO"))), 140);
+}
+
+// A column's own alignment puts the text where the field would not.
+TEST_F(DBGridVyrTest, ColumnAlignmentMovesTheText)
+{
+    Grid.ColumnByFieldName(QStringLiteral("NOME"))->SetWidth(300);
+    auto tinta = [&](bool esquerda) {
+        const QImage img = Grid.viewport()->grab().toImage();
+        const QRect r = Grid.visualRect(Index(3, "NOME"));
+        const QColor fundo = img.pixelColor(r.center().x(), r.bottom() - 1);
+        const int de = esquerda ? r.left() : r.center().x(), ate = esquerda ? r.center().x() : r.right();
+        for (int x = de; x < ate; ++x)
+            for (int y = r.top(); y < r.bottom(); ++y)
+                if (img.pixelColor(x, y) != fundo)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(tinta(true));
+    EXPECT_FALSE(tinta(false));
+    Grid.ColumnByFieldName(QStringLiteral("NOME"))->SetAlignment(Qt::AlignRight);
+    EXPECT_FALSE(tinta(true));
+    EXPECT_TRUE(tinta(false));
+}
+
 TEST_F(DBGridVyrTest, AddedColumnsDecideWhatShowsAndInWhichOrder)
 {
     Grid.AddColumn(QStringLiteral("NOME"))->SetTitle(QStringLiteral("Descrição"));
