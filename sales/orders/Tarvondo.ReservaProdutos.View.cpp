@@ -85,6 +85,7 @@ void TFormReservaProduto::CarregarReservas()
     };
     for (const auto &[campo, titulo] : colunas)
         DBGridRep->AddColumn(QString::fromLatin1(campo))->SetTitle(QString::fromUtf8(titulo));
+    DBGridRep->ColumnByFieldName(QStringLiteral("TIPO"))->SetAlignment(Qt::AlignCenter);
     LabelPedidos->setText(ds.RecordCount() == 1 ? QStringLiteral("Minha Reserva / Encomenda")
                                                 : QStringLiteral("Minhas Reservas / Encomendas"));
     LabelPedidos->adjustSize();

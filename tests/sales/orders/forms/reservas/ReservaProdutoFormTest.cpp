@@ -4,8 +4,10 @@
 #include "Tarvondo.ReservaProdutos.View.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 class ReservaProdutoFormTest : public FormsTest {
 protected:
@@ -79,6 +81,18 @@ TEST_F(ReservaProdutoFormTest, ReleaseOnlyForExternalRowsWhichTakeTheirColours)
         const QRect r = g.visualRect(g.model()->index(i, g.SectionOf(g.ColumnByFieldName(QStringLiteral("NOMERAZAO")))));
         EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*g.viewport(), QPoint(r.right() - 2, r.top() + 2)), casos[i].Cor, 2));
     }
+    // The kind is centred in its column: as much of the row's colour left of the text as right of it.
+    const QImage imagem = g.viewport()->grab().toImage();
+    const QRect r = g.visualRect(g.model()->index(0, g.SectionOf(g.ColumnByFieldName(QStringLiteral("TIPO")))));
+    int esquerda = r.right(), direita = r.left();
+    for (int x = r.left() + 1; x < r.right(); ++x)
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            if (!TestUi::SameColor(imagem.pixelColor(x, y), casos[0].Cor, 40)) {
+                esquerda = std::min(esquerda, x);
+                direita = std::max(direita, x);
+            }
+    ASSERT_LT(esquerda, direita) << "no text in the cell";
+    EXPECT_NEAR(esquerda - r.left(), r.right() - direita, 3);
 }
 
 TEST_F(ReservaProdutoFormTest, ATitleClickSortsTheList)
