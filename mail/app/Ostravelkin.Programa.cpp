@@ -1,18 +1,15 @@
 #include "Ostravelkin.Programa.h"
 
 #include "UCORREIO.h"
-#include "UCORREIOVER.h"
 #include "U_MENU.h"
 #include "U_MSG.h"
 #include "U_REL.h"
-#include "Ui.Modal.h"
 #include "uAjustesBanco.h"
 #include "uModulosDados.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 
 #include <QApplication>
-#include <QTextEdit>
 #include <cstring>
 #include <memory>
 
@@ -57,31 +54,6 @@ void LeParametrosLinhaComando(int argc, char **argv)
     }
     GuardaParametros(parametros);
 }
-
-namespace {
-// The reader answers and forwards through the composer, created on demand and freed when it closes.
-class TComposicaoCorreio : public IComposicaoCorreio {
-public:
-    bool Aberto() override { return !FCORREIO.isNull(); }
-    void Restaura() override
-    {
-        if (FCORREIO.isNull()) return;
-        FCORREIO->EDITCONTROLE->setFocus();
-        FCORREIO->EDITCONTROLEEnter();
-    }
-    void Abre(const TRespostaCorreio &resposta) override
-    {
-        FCORREIO = new TFCORREIO;
-        FCORREIO->Respondendo = resposta.Respondendo;
-        FCORREIO->Encaminhando = resposta.Encaminhando;
-        FCORREIO->WINCLUSAO = true;
-        FCORREIO->EDITPARAUSRNOME->setText(resposta.Para);
-        FCORREIO->EDITTITULO->setText(resposta.Titulo);
-        FCORREIO->redtOBSERVACOES2->setPlainText(resposta.Corpo);
-        Ui::ShowModal(*FCORREIO);
-    }
-};
-}  // namespace
 
 int ExecutaOstravelkin()
 {

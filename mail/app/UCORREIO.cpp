@@ -552,3 +552,24 @@ void TFCORREIO::done(int r)
     Ui::Guarded([this] { LiberaTrava(); });
     QDialog::done(r);
 }
+
+bool TComposicaoCorreio::Aberto() { return !FCORREIO.isNull(); }
+
+void TComposicaoCorreio::Restaura()
+{
+    if (FCORREIO.isNull()) return;
+    FCORREIO->EDITCONTROLE->setFocus();
+    FCORREIO->EDITCONTROLEEnter();
+}
+
+void TComposicaoCorreio::Abre(const TRespostaCorreio &resposta)
+{
+    FCORREIO = new TFCORREIO;
+    FCORREIO->Respondendo = resposta.Respondendo;
+    FCORREIO->Encaminhando = resposta.Encaminhando;
+    FCORREIO->WINCLUSAO = true;
+    FCORREIO->EDITPARAUSRNOME->setText(resposta.Para);
+    FCORREIO->EDITTITULO->setText(resposta.Titulo);
+    FCORREIO->redtOBSERVACOES2->setPlainText(resposta.Corpo);
+    Ui::ShowModal(*FCORREIO);
+}

@@ -4,6 +4,7 @@
 // message typed by number is shown, locked through its TR column, while it stays on the form.
 // Main thread only.
 #include "UCORREIO.Gravacao.h"
+#include "UCORREIOVER.h"
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -79,3 +80,11 @@ private:
 
 // The open composer; null when none.
 extern QPointer<TFCORREIO> FCORREIO;
+
+// The reader answers and forwards through the composer, created on demand and freed when it closes.
+class TComposicaoCorreio : public IComposicaoCorreio {
+public:
+    bool Aberto() override;
+    void Restaura() override;
+    void Abre(const TRespostaCorreio &resposta) override;
+};

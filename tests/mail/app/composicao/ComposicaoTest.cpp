@@ -419,3 +419,30 @@ TEST_F(Composicao, DeleteNeedsConfirmationAndAuthorisationAndNeverTakesAReadMess
 }
 
 }  // namespace
+
+// An answer from the reader opens a new message with the reader's texts; the composer goes away when closed.
+TEST_F(Composicao, AnAnswerFromTheReaderOpensANewMessageWithItsTexts)
+{
+    TComposicaoCorreio composicao;
+    EXPECT_FALSE(composicao.Aberto());
+    TRespostaCorreio resposta;
+    resposta.Respondendo = true;
+    resposta.Para = QStringLiteral("BETO");
+    resposta.Titulo = QStringLiteral("Re: ANTIGA");
+    resposta.Corpo = QStringLiteral("\n\nEm 01/12/2026 BETO escreveu:\ntexto simples");
+    TestUi::TModalScript script;
+    script.On<TFCORREIO>([&](TFCORREIO &f) {
+        EXPECT_TRUE(composicao.Aberto());
+        EXPECT_TRUE(f.Respondendo);
+        EXPECT_FALSE(f.Encaminhando);
+        EXPECT_TRUE(f.WINCLUSAO);
+        EXPECT_EQ(f.EDITPARAUSRNOME->text(), QStringLiteral("BETO"));
+        EXPECT_EQ(f.EDITTITULO->text(), QStringLiteral("Re: ANTIGA"));
+        EXPECT_EQ(f.redtOBSERVACOES2->toPlainText(), resposta.Corpo);
+        f.close();
+    });
+    composicao.Abre(resposta);
+    EXPECT_EQ(script.Shown().size(), 1u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(composicao.Aberto());
+}
