@@ -102,7 +102,7 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
     EDITDATA = Ui::Make<TEditData>(painelHeader, QStringLiteral("EDITDATA"));
     EDITDATA->SetBounds(330, 9, 90, 21);
     if (EDITDATA->EditLabel())
-        EDITDATA->EditLabel()->setText(QStringLiteral("Data "));
+        EDITDATA->EditLabel()->SetCaption(QStringLiteral("Data "));
     EDITDATA->setEnabled(false);
     Ui::Caption(painelHeader, QStringLiteral("Label3"), QStringLiteral("Hora"), 440, 12, tahoma);
     EDITHORA = Exibicao(painelHeader, QStringLiteral("EDITHORA"), 470, 9, 70);

@@ -40,7 +40,7 @@ TFormConfigPreco::TFormConfigPreco(QWidget *AOwner, TDadosSessao &aSessao) : QDi
     editPercentualAcrescimo->SetCasasDecimais(2);
     editPercentualAcrescimo->SetLabelPosition(lpAbove);
     editPercentualAcrescimo->SetBounds(24, 136, 120, 24);
-    editPercentualAcrescimo->EditLabel()->setText(QStringLiteral("Aplicar acréscimo em % sobre o preço de compra"));
+    editPercentualAcrescimo->EditLabel()->SetCaption(QStringLiteral("Aplicar acréscimo em % sobre o preço de compra"));
     editPercentualAcrescimo->installEventFilter(this);
     botaoAplicarAcrescimo = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("botaoAplicarAcrescimo"),
                                                             QStringLiteral("&Aplicar acréscimo")), 156, 132, 150, 32);

@@ -154,7 +154,7 @@ void TFrameDevolucao::CriarTela()
         e->SetLabelPosition(lpAbove);
         e->SetBounds(left, 62, 100, 24);
         if (e->EditLabel())
-            e->EditLabel()->setText(rotulo);
+            e->EditLabel()->SetCaption(rotulo);
         return e;
     };
     EditDataIni = data(QStringLiteral("EditDataIni"), QStringLiteral("Data inicial"), 310);

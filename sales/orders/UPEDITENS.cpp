@@ -77,7 +77,7 @@ TEditVyr *CampoValor(QWidget *aPai, const QString &aNome, const QString &aRotulo
     auto *e = Ui::Make<TEditVyr>(aPai, aNome);
     e->SetTipoCampo(tcDecimal);
     e->SetCasasDecimais(aCasas);
-    e->EditLabel()->setText(aRotulo);
+    e->EditLabel()->SetCaption(aRotulo);
     e->SetLabelPosition(lpAbove);
     return e;
 }
