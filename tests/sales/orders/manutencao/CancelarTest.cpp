@@ -15,18 +15,13 @@ TEST_F(ManutencaoTest, CancellingGivesTheOrderBackItsDiscountAndPrices)
     for (const auto &[nome, sair] : saidas) {
         SCOPED_TRACE(nome);
         std::unique_ptr<TPedidoDeVenda> p = Pedido(Avista(), 12);
-        bool salvo = true;
-        {
-            TestUi::TModalScript script;
-            script.On<TFPEDMANUT>([&](TFPEDMANUT &f) {
-                Condicao(f, Aprazo());
-                ASSERT_DOUBLE_EQ(p->PercentualDesconto(), DescontoAprazo);
-                ASSERT_DOUBLE_EQ(p->Itens().front()->PrecoUnitario(), 98);
-                Forma(f, 9);
-                sair(f);
-            });
-            salvo = TFPEDMANUT::Editar(nullptr, Sessao(), *p);
-        }
+        const bool salvo = Editar(*p, [&](TFPEDMANUT &f) {
+            Condicao(f, Aprazo());
+            ASSERT_DOUBLE_EQ(p->PercentualDesconto(), DescontoAprazo);
+            ASSERT_DOUBLE_EQ(p->Itens().front()->PrecoUnitario(), 98);
+            Forma(f, 9);
+            sair(f);
+        });
         EXPECT_FALSE(salvo);
         EXPECT_EQ(S(p->CondicaoPagamento()), "À vista");
         EXPECT_EQ(Codigo(*p), 12);

@@ -48,6 +48,14 @@ protected:
         return f;
     }
 
+    // The window modal over the order as the main window opens it, driven by aRoteiro: true on "&Salvar".
+    bool Editar(TPedidoDeVenda &aPedido, std::function<void(TFPEDMANUT &)> aRoteiro)
+    {
+        TestUi::TModalScript script;
+        script.On<TFPEDMANUT>(std::move(aRoteiro));
+        return TFPEDMANUT::Editar(nullptr, Sessao(), aPedido);
+    }
+
     // The focus into the field and the events it queued run.
     static void Entrar(QWidget *aCampo)
     {

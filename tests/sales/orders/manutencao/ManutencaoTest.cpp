@@ -75,22 +75,17 @@ TEST_F(ManutencaoTest, SaveFollowsWhatChanged)
 TEST_F(ManutencaoTest, TheConditionBringsItsDiscountAndSaveWritesTheHeader)
 {
     std::unique_ptr<TPedidoDeVenda> p = Pedido(Aprazo(), 9);
-    bool salvo = false;
-    {
-        TestUi::TModalScript script;
-        script.On<TFPEDMANUT>([&](TFPEDMANUT &f) {
-            Condicao(f, Avista());
-            EXPECT_DOUBLE_EQ(p->PercentualDesconto(), DescontoAvista);
-            EXPECT_DOUBLE_EQ(p->Itens().front()->PrecoUnitario(), 92.5);
-            EXPECT_EQ(S(f.FrameTotalPedido1->labelValorTotalPedido->text()), "R$ 925,00");
-            EXPECT_EQ(S(p->CondicaoPagamento()), "A prazo") << "written only by Salvar";
-            Forma(f, 12);
-            f.editOBS1->setText(QStringLiteral("NOVA"));
-            f.editOBS2->setText(QStringLiteral("OUTRA"));
-            Salvar(f);
-        });
-        salvo = TFPEDMANUT::Editar(nullptr, Sessao(), *p);
-    }
+    const bool salvo = Editar(*p, [&](TFPEDMANUT &f) {
+        Condicao(f, Avista());
+        EXPECT_DOUBLE_EQ(p->PercentualDesconto(), DescontoAvista);
+        EXPECT_DOUBLE_EQ(p->Itens().front()->PrecoUnitario(), 92.5);
+        EXPECT_EQ(S(f.FrameTotalPedido1->labelValorTotalPedido->text()), "R$ 925,00");
+        EXPECT_EQ(S(p->CondicaoPagamento()), "A prazo") << "written only by Salvar";
+        Forma(f, 12);
+        f.editOBS1->setText(QStringLiteral("NOVA"));
+        f.editOBS2->setText(QStringLiteral("OUTRA"));
+        Salvar(f);
+    });
     EXPECT_TRUE(salvo);
     EXPECT_EQ(S(p->CondicaoPagamento()), "À vista");
     EXPECT_EQ(Codigo(*p), 12);
