@@ -10,8 +10,8 @@ TEST_F(ManutencaoTest, ShowsTheOrderWithSaveDisabled)
     std::unique_ptr<TPedidoDeVenda> p = Pedido(Aprazo(), 9);
     p->SetObservacao2(QStringLiteral("SEGUNDA"));
     auto f = Abrir(*p);
-    EXPECT_EQ(S(f->editPedNum->text()), QStringLiteral("%1").arg(p->IdPedido().NumeroPedido, 7, 10, QLatin1Char('0')).toStdString());
-    EXPECT_EQ(f->editPedNum->text().size(), 7);
+    ASSERT_EQ(p->IdPedido().NumeroPedido, 1);
+    EXPECT_EQ(S(f->editPedNum->text()), "0000001");
     EXPECT_FALSE(f->editPedNum->isEnabled());
     EXPECT_EQ(S(f->editCliente->text()), "OFICINA SÃO JOÃO");
     EXPECT_EQ(S(f->cbCondicaoDePagamento->currentText()), "A prazo");
