@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -498,4 +499,28 @@ TEST_F(PedidoFinalizacaoTest, FreightRuleAndTheModalRun)
     EXPECT_TRUE(TFormPedidoFinalizacao::Finalizar(nullptr, Sessao(), *p));
     EXPECT_EQ(script.Shown(), (std::vector<QString>{QStringLiteral("TFormPedidoFinalizacao"), QStringLiteral("TMsg_Sistema")}));
     EXPECT_EQ(p->FormaDeEntrega(), NaLoja);
+}
+
+TEST_F(PedidoFinalizacaoTest, EnterLeavesTheDeliveryForTheCarrierWhenThereIsOne)
+{
+    Transportadoras(Configuracoes::TransportadorasVendedor4, QStringLiteral("TRANSLOG=12"));
+    for (const int vendedor : {4, 5}) {
+        SCOPED_TRACE(vendedor);
+        Vendedor(vendedor);
+        auto p = PedidoDeDiscos(Aprazo, 2);
+        TFormPedidoFinalizacao f(nullptr, *p, Sessao());
+        Mostrar(f);
+        f.ComboBoxFormasEntrega->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(TestUi::WaitFor([&] { return f.ComboBoxFormasEntrega->hasFocus(); }));
+        QTest::keyClick(f.ComboBoxFormasEntrega, Qt::Key_Return);
+        if (vendedor == 4) {
+            // Entering the carrier field opens its list.
+            ASSERT_TRUE(TestUi::WaitFor([&] { return f.ComboBoxTransportadora->view()->isVisible(); }));
+            EXPECT_TRUE(QApplication::focusWidget() == f.ComboBoxTransportadora || f.ComboBoxTransportadora->view()->hasFocus());
+            f.ComboBoxTransportadora->hidePopup();
+        } else {
+            ASSERT_TRUE(TestUi::WaitFor([&] { return f.editOBS1->hasFocus(); }));
+        }
+        EXPECT_TRUE(f.isVisible()) << "Enter sends nothing";
+    }
 }
