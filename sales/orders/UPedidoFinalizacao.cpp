@@ -316,7 +316,7 @@ void TFormPedidoFinalizacao::BOTAOCONFIRMAClick()
         }
         // Checked before anything is written: the order refuses a second carrier.
         if (FPedidoDeVenda.CodigoTransportadora() > 0 && transportadora != FPedidoDeVenda.CodigoTransportadora()) {
-            Recusar(QStringLiteral("Tranportadora"), QStringLiteral("Alteração do código da transportadora não permitida."),
+            Recusar(QStringLiteral("Transportadora"), QStringLiteral("Alteração do código da transportadora não permitida."),
                     ComboBoxTransportadora);
             return;
         }

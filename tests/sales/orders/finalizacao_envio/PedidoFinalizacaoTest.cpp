@@ -468,7 +468,7 @@ TEST_F(PedidoFinalizacaoTest, CarrierAlreadyGivenIsKeptAndNothingIsWrittenBefore
     EscolherTexto(*f.ComboBoxFormasEntrega, PorTransportadora);
     f.ComboBoxTransportadora->setCurrentIndex(f.ComboBoxTransportadora->findData(15));
     EXPECT_FALSE(Enviar(f));
-    EXPECT_EQ(Caixa(), std::make_pair(std::string("Tranportadora"), std::string("Alteração do código da transportadora não permitida.")));
+    EXPECT_EQ(Caixa(), std::make_pair(std::string("Transportadora"), std::string("Alteração do código da transportadora não permitida.")));
     EXPECT_EQ(p->FormaPagamento(), nullptr);
     EXPECT_TRUE(p->FormaDeEntrega().isEmpty());
     EXPECT_EQ(p->CodigoTransportadora(), 12);
