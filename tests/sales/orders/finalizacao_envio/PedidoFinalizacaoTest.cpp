@@ -107,7 +107,7 @@ protected:
     void Vendedor(int codigo) { Sessao().Usuario().SetCodigoVendedor(codigo); }
 };
 
-TEST_F(PedidoFinalizacaoTest, CarrierListsAreReadFromTheirSetting)
+TEST(TransportadorasTest, CarrierListsAreReadFromTheirSetting)
 {
     const std::vector<std::pair<QString, std::vector<std::pair<QString, int>>>> casos = {
         {QString(), {}},
