@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Menu {
 
@@ -51,19 +52,21 @@ namespace {
 
 constexpr TColor CorGuiaClientes = 3812589;
 
-// Key presses of this page's controls, apart from the orders page's handling of the window's own
-// filter. Only key presses: focus and paint events also come while the window is being torn down.
-class TFiltroTeclas : public QObject {
+// One kind of event of some controls, handed to the window: key presses of this page's controls
+// (apart from the orders page's handling in the window's own filter) and the page's resizing. Only
+// that kind: focus and paint events also come while the window is being torn down.
+class TFiltroEventos : public QObject {
 public:
-    TFiltroTeclas(QObject *aDono, std::function<bool(QObject *, QEvent *)> aTratar)
-        : QObject(aDono), FTratar(std::move(aTratar))
+    TFiltroEventos(QObject *aDono, QEvent::Type aTipo, std::function<bool(QObject *, QEvent *)> aTratar)
+        : QObject(aDono), FTipo(aTipo), FTratar(std::move(aTratar))
     {
     }
 
 protected:
-    bool eventFilter(QObject *o, QEvent *e) override { return e->type() == QEvent::KeyPress && FTratar(o, e); }
+    bool eventFilter(QObject *o, QEvent *e) override { return e->type() == FTipo && FTratar(o, e); }
 
 private:
+    QEvent::Type FTipo;
     std::function<bool(QObject *, QEvent *)> FTratar;
 };
 
@@ -121,9 +124,14 @@ void TF_MENU::CriarPaginaClientes()
             [this](const QString &t) { Ui::Guarded([this, t] { EDITCLILOCALIZAChange(t); }); });
     connect(BFICHACAST, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BFICHACASTClick(); }); });
     connect(BFICHAFINANCEIRA, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BFICHAFINANCEIRAClick(); }); });
-    auto *teclas = new TFiltroTeclas(this, [this](QObject *o, QEvent *e) { return TeclaClientes(o, e); });
+    auto *teclas = new TFiltroEventos(this, QEvent::KeyPress, [this](QObject *o, QEvent *e) { return TeclaClientes(o, e); });
     EDITCLILOCALIZA->installEventFilter(teclas);
     DBCtrlGridClientes->installEventFilter(teclas);
+    // The grid takes the page's size, so it shows as many customers as fit in 80-pixel rows.
+    GuiaClientes->installEventFilter(new TFiltroEventos(this, QEvent::Resize, [this](QObject *, QEvent *) {
+        DBCtrlGridClientes->resize(std::max(0, GuiaClientes->width() - 16), std::max(0, GuiaClientes->height() - 76));
+        return false;
+    }));
 
     CriarLinks();
     FPaginaAnterior = PageControl1->currentIndex();
@@ -180,6 +188,7 @@ QToolButton *TF_MENU::Link(QWidget *aPai, const char *aNome, const char *aDica, 
     auto *b = Ui::Make<QToolButton>(aPai, QString::fromLatin1(aNome));
     b->setAutoRaise(true);
     b->setToolTip(QString::fromUtf8(aDica));
+    b->setText(QString::fromUtf8(aDica));
     b->setCursor(Qt::PointingHandCursor);
     connect(b, &QToolButton::clicked, this, [this, f = std::move(aEndereco)] { Ui::Guarded([this, &f] { AbrirEndereco(f()); }); });
     return b;

@@ -92,6 +92,13 @@ TEST_F(ClientesMenuTest, TypingFiltersOnTheUpperCasedNameAndPanelsShowTheCustome
         for (int y = 0; y < figura.height() && !vermelho; ++y) vermelho = TestUi::SameColor(figura.pixelColor(x, y), QColor(255, 0, 0), 40);
     EXPECT_TRUE(vermelho);
 
+    // As many customers as whole 80-pixel rows fit in the grid, which follows the window's size.
+    for (int altura : {700, 900}) {
+        m.resize(1024, altura);
+        EXPECT_TRUE(TestUi::WaitFor([&] { return m.DBCtrlGridClientes->height() == m.GuiaClientes->height() - 76; }));
+        EXPECT_EQ(m.DBCtrlGridClientes->RowCount(), m.DBCtrlGridClientes->height() / 80);
+    }
+
     // Keys: Enter in the search gives the grid the focus, Esc there gives it back, Esc in the search leaves it.
     m.EDITCLILOCALIZA->setFocus();
     QTest::keyClick(m.EDITCLILOCALIZA, Qt::Key_Return);
