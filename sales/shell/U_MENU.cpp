@@ -191,6 +191,7 @@ TF_MENU::TF_MENU(TDependenciasMenu aDependencias, QWidget *parent) : QMainWindow
 
     // 8. The returns frame.
     CriarFrameDevolucao();
+    CriarPaginaClientes();
     // 9. "Mostrar produtos inativos" as saved.
     OPCINATIVOS->setChecked(Rtl::StrToBoolDef(
         TSalvaDefinicaoComponentes::Carregar(*this, QStringLiteral("OPCINATIVOS"), TTipoDefinicoes::tdBoolean), false));
@@ -209,6 +210,9 @@ TF_MENU::~TF_MENU()
     FFrameDevolucao = nullptr;
     if (DBCtrlGridPedidos) DBCtrlGridPedidos->SetDataSet(nullptr);
     if (DBCtrlGridItens) DBCtrlGridItens->SetDataSet(nullptr);
+    if (DBCtrlGridClientes) DBCtrlGridClientes->SetDataSet(nullptr);
+    // Pages leave the tab control while the widgets go; this window is no longer there to see it.
+    PageControl1->disconnect(this);
     FPedidoSelecionado.reset();
     for (IQueryEnginePtr *q : {&FQueryClientes, &FQueryParametros, &FQueryProdutos, &FQueryProdutosEmPromocao,
                                &FQueryCodigosOriginais, &FQueryCodigosSimilares, &FQueryCodigosPartida, &FQueryPedidos,
@@ -279,7 +283,7 @@ void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
          pagina(TPaginaPrincipal::TabSheetFornecedores)},
         {"painelImagemLivro", "ImagemLivro", "Livro", &ShapeCatalogo, "ShapeCatalogo", pagina(TPaginaPrincipal::TabSheetLivro)},
         {"painelImagemDevolucao", "ImagemDevolucao", "Devoluções", &ShapeDevolucao, "ShapeDevolucao",
-         pagina(TPaginaPrincipal::TabSheetDevolucao)},
+         [this] { painelImagemDevolucaoClick(); }},
         {"painelImagemBaixarFotos", "ImagemBaixarFotos", "Baixar Imagens Produtos", &ShapeBaixarFotos, "ShapeBaixarFotos", {}},
         {"painelImagemConfiguracao", "ImagemConfiguracao", "Configurações", &ShapeConfiguracao, "ShapeConfiguracao",
          [this] { ImagemConfiguracaoClick(); }},
@@ -605,6 +609,7 @@ void TF_MENU::CarregarClientes(bool)
         .Add(QStringLiteral("FROM CLI"))
         .Add(QStringLiteral("ORDER BY CLI.CARTEIRA DESC, CLI.NOMERAZAO, CLI.CNPJ"))
         .Open();
+    DBCtrlGridClientes->SetDataSet(&FQueryClientes->DataSet());
 }
 
 namespace {

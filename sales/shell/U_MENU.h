@@ -33,6 +33,9 @@ class TFormDatabaseUpdate;
 class TProduto;
 class TConfiguracoesApp;
 class IPedidoDeVendaUseCases;
+class IAbridorArquivo;
+class QScrollArea;
+class QUrl;
 
 // Everything the window reaches beyond itself that is either a window of another unit (wired by the
 // program's main block once that window exists) or a piece of the outside world (clock, network
@@ -73,6 +76,8 @@ struct TDependenciasMenu {
     QStringList Parametros;
     // Terminates the application when a start-up step refuses; empty: QCoreApplication::quit.
     std::function<void()> Encerrar;
+    // Hands a link picture's address to the desktop; null: the program's own.
+    std::shared_ptr<IAbridorArquivo> Abridor;
 };
 
 // Decisions of the window that need no window, kept apart so that they can be checked as tables.
@@ -95,6 +100,10 @@ struct TCoresPedido {
     TColor Fonte = clBlack;
 };
 TCoresPedido CoresPedido(TDateTime aDataEnvio, const QString &aStatus, int aProtocolo, int aMvsControle);
+// Customers page: the sheet buttons' seller gate (the code padded to three digits and compared whole
+// with the listed ones) and the list filter on the upper-cased name.
+bool FichasLiberadas(int aCodigoVendedor);
+QString FiltroNomeCliente(const QString &aTexto);
 }  // namespace Menu
 
 class TF_MENU : public QMainWindow, public ITelaPrincipal {
@@ -267,4 +276,38 @@ private:
     QString FWPATHEXE, FWPATHFOTOS, FWPATHPROM, FWPATHRETORNOS, FWPATHENVIADOS;
     QLabel *FlabelGuiaClientes;
     QLineEdit *FEditProLocaliza1, *FEditPesquisaAplicacao, *FEDITAPLICACAO;
+
+    // ---- Customers, returns, suppliers and book pages and the link pictures (U_MENU.Clientes.cpp) ----
+public:
+    QLineEdit *EDITCLILOCALIZA;
+    QPushButton *BFICHACAST, *BFICHAFINANCEIRA;
+    TDBCtrlGrid *DBCtrlGridClientes = nullptr;
+    QScrollArea *ScrollBoxFornecedores;
+    QWidget *FlowPanelFornecedores;
+    QToolButton *ImageLIVRO, *ImagemSite, *ImagemFacebook, *ImagemInstagram, *ImagemTelefone, *ImagemEmail, *Image107;
+    QLabel *LabelEmpresa;
+    TDataSet *CLI();
+    void GuiaClientesShow();
+    void GuiaClientesExit();
+    void EDITCLILOCALIZAChange(const QString &aTexto);
+    void BFICHACASTClick();
+    void BFICHAFINANCEIRAClick();
+    // Enter on the current customer of the grid.
+    void DBCtrlGridClientesEnter();
+    void TabSheetDevolucaoShow();
+    void painelImagemDevolucaoClick();
+    // Hands a non-empty address to the desktop.
+    void AbrirEndereco(const QUrl &aEndereco);
+    // Rebuilds the suppliers page from the logo folder.
+    void CarregarFornecedores();
+
+private:
+    void CriarPaginaClientes();
+    void CriarLinks();
+    void PaginaMudou(int aIndice);
+    bool TeclaClientes(QObject *o, QEvent *e);
+    void DBCtrlGridClientesPaintPanel(QWidget &aPainel);
+    bool DevolucaoLiberada();
+    QToolButton *Link(QWidget *aPai, const char *aNome, const char *aDica, std::function<QUrl()> aEndereco);
+    int FPaginaAnterior = -1;
 };
