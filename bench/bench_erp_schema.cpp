@@ -187,7 +187,9 @@ int main(int argc, char **argv) { return RunBenchmarks(argc, argv); }
 
 // ---- the whole chain, as the mail program's start-up runs it: sequences, tables, the objects
 // after them, triggers, procedures, then the default rows. Targets: up to date <= 3 s; a fresh set
-// of three databases, created on the server and filled as a first start does, <= 30 s.
+// of three databases, created on the server and filled as a first start does, <= 30 s. The
+// up-to-date run on the data layer is also printed as a ratio to the same run with one catalogue
+// probe per object (run it with --benchmark_filter=CadeiaAtualizadaDados).
 #include "ErpAtualizador.h"
 #include "ErpPassos.h"
 #include "U_ARQUIVOS.Objetos.h"
@@ -227,8 +229,9 @@ void BM_CadeiaAtualizada(benchmark::State &state) {
 BENCHMARK(BM_CadeiaAtualizada)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same up-to-date chain as the program runs it: on the data layer's modules, executors and
-// probe runs (the databases made by the direct chain above).
-void CadeiaDados(const QString &base) {
+// probe runs (the databases made by the direct chain above). `porObjeto`: the probes ask the
+// database one object at a time instead of reading the catalogue once per step.
+void CadeiaDados(const QString &base, bool porObjeto = false) {
     ApontaDados(base);
     TModulosDados modulos;
     ErpSchema::TErpBancoDados banco;
@@ -237,16 +240,41 @@ void CadeiaDados(const QString &base) {
     objetos.DefineCodigoEmpresa(QStringLiteral("1"));
     ErpSchema::TAtualizadorErp d(banco, arquivos);
     ErpSchema::LigaPassosObjetos(d, objetos);
+    d.DefineSondagemPorObjeto(porObjeto);
     d.DefineConexaoDireta([&banco](const QString &b) -> Fb::TFbConnection & { return banco.Conexao(b); });
     d.VERIFICA_TABELAS1();
     d.CRIA_REGISTROS_PADROES();
 }
 
+// CADEIAD, built once and brought up to date.
+const QString &CadeiaD() {
+    static const QString base = [] {
+        const QString b = QStringLiteral("CADEIAD");
+        Cadeia(b, true);
+        CadeiaDados(b);
+        return b;
+    }();
+    return base;
+}
+
+double GPorObjeto = 0;  // seconds per up-to-date run with one probe per object
+
+// The baseline: the up-to-date chain asking the catalogue one object at a time.
+void BM_CadeiaAtualizadaDadosPorObjeto(benchmark::State &state) {
+    if (!ComServidor(state)) return;
+    CadeiaD();
+    Mede(state, 3.0, [] { CadeiaDados(CadeiaD(), true); });
+    GPorObjeto = state.counters["s_per_run"];
+}
+BENCHMARK(BM_CadeiaAtualizadaDadosPorObjeto)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's chain: the catalogue read once per step; beside the target, the ratio to the
+// baseline above ("vs_per_object", below 1 is faster).
 void BM_CadeiaAtualizadaDados(benchmark::State &state) {
     if (!ComServidor(state)) return;
-    Cadeia(QStringLiteral("CADEIAD"), true);
-    CadeiaDados(QStringLiteral("CADEIAD"));
-    Mede(state, 3.0, [] { CadeiaDados(QStringLiteral("CADEIAD")); });
+    CadeiaD();
+    Mede(state, 3.0, [] { CadeiaDados(CadeiaD()); });
+    if (GPorObjeto > 0) state.counters["vs_per_object"] = state.counters["s_per_run"] / GPorObjeto;
 }
 BENCHMARK(BM_CadeiaAtualizadaDados)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

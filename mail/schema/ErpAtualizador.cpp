@@ -87,11 +87,19 @@ void TAtualizadorErp::Passo(TEtapa etapa, const QString &nome, const QString &ba
     auto i = FPassos.find(etapa);
     if (i == FPassos.end() || !i->second) return;
     FExecutados << nome;
+    FArq.NovoPasso();
     i->second(FArq, banco);
 }
 
 void TAtualizadorErp::VERIFICA_TABELAS1() {
     FExecutados.clear();
+    // The probes of the run answer from the catalogue read once per step, and ask again
+    // afterwards (a probe alone always asks).
+    struct TCatalogoDaCadeia {
+        TF_ARQUIVOS &Arq;
+        ~TCatalogoDaCadeia() { Arq.DefineCatalogoPorPasso(false); }
+    } catalogo{FArq};
+    FArq.DefineCatalogoPorPasso(!FSondagemPorObjeto);
     if (FCursor) FCursor(true);
     if (FAntesDaCadeia) FAntesDaCadeia();
     // Each database answers before anything is checked: one that cannot be reached stops here.
@@ -117,6 +125,7 @@ void TAtualizadorErp::AposTabelas() {
     Passo(TEtapa::ChavesEstrangeiras, QStringLiteral("VERIFICA_CHAVES_ESTRANGEIRAS"), principal);
     Passo(TEtapa::Indices, QStringLiteral("VERIFICA_INDICES"), principal);
     FExecutados << QStringLiteral("VERIFICA_TRIGGERS");
+    FArq.NovoPasso();
     VERIFICA_TRIGGERS();
     Passo(TEtapa::Procedures, QStringLiteral("VERIFICA_PROCEDURES"), principal);
 }
@@ -127,7 +136,7 @@ void TAtualizadorErp::CriaGatilho(const QString &nome, const QString &tabela, co
     if (FArq.EXISTETRIGGER(nome, tabela, QString())) return;
     FArq.LimpaComandoSQL();
     for (const auto &l : Linhas(texto)) FArq.AdicionaComandoSQL(l);
-    FBanco.Executa(FBanco.NomeBanco(TBanco::Principal), ExecucaoDireta, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
+    FArq.Executa(FBanco.NomeBanco(TBanco::Principal), ExecucaoDireta, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
 }
 
 void TAtualizadorErp::VERIFICA_TRIGGERS() {
@@ -164,7 +173,7 @@ void TAtualizadorErp::CRIA_REGISTROS_PADROES() {
     auto executa = [&](const QString &chave, const QStringList &linhas) {
         FArq.LimpaComandoSQL();
         for (const auto &l : linhas) FArq.AdicionaComandoSQL(l);
-        FBanco.Executa(principal, TExecutor{true, {}, chave}, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
+        FArq.Executa(principal, TExecutor{true, {}, chave}, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
     };
 
     FArq.WNOMETABELA = QStringLiteral("PAR");

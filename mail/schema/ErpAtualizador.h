@@ -53,6 +53,9 @@ public:
     // before it to show the database picture on the splash.
     void DefineCursor(std::function<void(bool ocupado)> f) { FCursor = std::move(f); }
     void DefineAntesDaCadeia(std::function<void()> f) { FAntesDaCadeia = std::move(f); }
+    // The run's probes ask the database one object at a time, as a probe alone does, instead of
+    // answering from the catalogue read once per step (the comparison for both).
+    void DefineSondagemPorObjeto(bool sim) { FSondagemPorObjeto = sim; }
 
     // The entry of the chain.
     void VERIFICA_TABELAS1();
@@ -84,6 +87,7 @@ private:
     TMensagem FMensagem;
     std::function<void(bool)> FCursor;
     std::function<void()> FAntesDaCadeia;
+    bool FSondagemPorObjeto = false;
     QStringList FExecutados;
 };
 

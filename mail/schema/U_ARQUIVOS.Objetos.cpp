@@ -39,16 +39,19 @@ QString TVerificaObjetos::Banco(const QString &wNomeBanco) const {
     return wNomeBanco.trimmed().isEmpty() ? FBanco.NomeBanco(TBanco::Principal) : wNomeBanco;
 }
 
-Fb::TFbResult TVerificaObjetos::Abre(const QString &banco, const QStringList &linhas) {
+void TVerificaObjetos::PoeNoTexto(const QStringList &linhas) {
     FArq.LimpaComandoSQL();
     for (const auto &l : linhas) FArq.AdicionaComandoSQL(l);
+}
+
+Fb::TFbResult TVerificaObjetos::Abre(const QString &banco, const QStringList &linhas) {
+    PoeNoTexto(linhas);
     return FBanco.AbreQuery(Banco(banco), FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
 }
 
 void TVerificaObjetos::Comando(const QString &banco, const TExecutor &executor, const QStringList &linhas) {
-    FArq.LimpaComandoSQL();
-    for (const auto &l : linhas) FArq.AdicionaComandoSQL(l);
-    FBanco.Executa(Banco(banco), executor, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
+    PoeNoTexto(linhas);
+    FArq.Executa(Banco(banco), executor, FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
 }
 
 void TVerificaObjetos::Mensagem(const QString &texto) {
@@ -107,7 +110,7 @@ QString Motivo(const QString &mensagem) {
 
 void TVerificaObjetos::CRIA_VIEW(const QString &WNOMEVIEW, const QString &wNomeBanco) {
     try {
-        FBanco.Executa(Banco(wNomeBanco), Tabela(QStringLiteral("SQLDataSet")),
+        FArq.Executa(Banco(wNomeBanco), Tabela(QStringLiteral("SQLDataSet")),
                        FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
     } catch (const Exception &e) {
         Mensagem(QStringLiteral("Não foi possível criar a VIEW ") + WNOMEVIEW + QStringLiteral("\rMotivo: ")
@@ -180,9 +183,14 @@ void TVerificaObjetos::VERIFICA_CHAVES_ESTRANGEIRAS() {
 // ---- primary keys and numbering
 
 bool TVerificaObjetos::TestaCampoNulo(const QString &WCampo, const QString &WTabela, const QString &wNomeBanco) {
-    const auto r = Abre(Banco(wNomeBanco), {QStringLiteral("SELECT * FROM RDB$RELATION_FIELDS"),
-                                            QStringLiteral("WHERE RDB$FIELD_NAME = ") + Rtl::QuotedStr(WCampo) + QStringLiteral(" AND"),
-                                            QStringLiteral("RDB$RELATION_NAME = ") + Rtl::QuotedStr(WTabela)});
+    const QStringList sql{QStringLiteral("SELECT * FROM RDB$RELATION_FIELDS"),
+                          QStringLiteral("WHERE RDB$FIELD_NAME = ") + Rtl::QuotedStr(WCampo) + QStringLiteral(" AND"),
+                          QStringLiteral("RDB$RELATION_NAME = ") + Rtl::QuotedStr(WTabela)};
+    if (auto *s = FArq.Sondagens(Banco(wNomeBanco))) {
+        PoeNoTexto(sql);
+        return s->CampoNotNull(WCampo, WTabela);
+    }
+    const auto r = Abre(Banco(wNomeBanco), sql);
     const int i = r.IndexOf(QStringLiteral("RDB$NULL_FLAG"));
     return !r.Rows.empty() && i >= 0 && Texto(r.Rows[0], size_t(i)) == QLatin1String("1");
 }

@@ -45,6 +45,7 @@ public:
 
 private:
     QString Banco(const QString &wNomeBanco) const;
+    void PoeNoTexto(const QStringList &linhas);  // the shared SQL text
     Fb::TFbResult Abre(const QString &banco, const QStringList &linhas);
     void Comando(const QString &banco, const ErpSchema::TExecutor &executor, const QStringList &linhas);
     void Mensagem(const QString &texto);

@@ -126,7 +126,7 @@ void TVerificaObjetos::VERIFICA_PROCEDURES() {
 
 void TVerificaObjetos::CRIA_PROCEDURE(const QString &WNOMEPROCEDURE, const QString &wNomeBanco) {
     try {
-        FBanco.Executa(Banco(wNomeBanco), TExecutor::Parse(QStringLiteral("T:SQLDataSet")),
+        FArq.Executa(Banco(wNomeBanco), TExecutor::Parse(QStringLiteral("T:SQLDataSet")),
                        FArq.MemoCOMANDO().join(QStringLiteral("\r\n")));
     } catch (const Exception &e) {
         QString motivo = e.Message();

@@ -16,6 +16,19 @@ QString Nome(const Fb::TFbRow &row, size_t i) {
     return i < row.size() && !row[i].IsNull() ? row[i].AsString().trimmed() : QString();
 }
 
+QStringList Nomes(const Fb::TFbResult &r) {
+    QStringList l;
+    for (const auto &row : r.Rows) l.append(Nome(row, 0));
+    return l;
+}
+
+// A whole name of the list, without regard to case or surrounding blanks.
+bool Contem(const QStringList &nomes, const QString &nome) {
+    for (const auto &n : nomes)
+        if (n.compare(nome.trimmed(), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 QString FormataCodigoSQL(const QString &texto) {
@@ -49,7 +62,32 @@ Fb::TFbResult TF_ARQUIVOS::AbreComando(const QString &banco) {
 }
 
 void TF_ARQUIVOS::ExecutaComando(const QString &banco, const TExecutor &executor) {
-    FBanco.Executa(banco, executor, FMemoCOMANDO.join(QStringLiteral("\r\n")));
+    Executa(banco, executor, FMemoCOMANDO.join(QStringLiteral("\r\n")));
+}
+
+void TF_ARQUIVOS::Executa(const QString &wNomeBanco, const TExecutor &executor, const QString &sql) {
+    // Any statement may change any answer (a key, a trigger or a column of another table).
+    FEscreveuNoPasso = true;
+    FSondagens.clear();
+    FBanco.Executa(Banco(wNomeBanco), executor, sql);
+}
+
+void TF_ARQUIVOS::DefineCatalogoPorPasso(bool ligado) {
+    FCatalogoPorPasso = ligado;
+    NovoPasso();
+}
+
+void TF_ARQUIVOS::NovoPasso() {
+    FEscreveuNoPasso = false;
+    FSondagens.clear();
+}
+
+TCatalogoSondagens *TF_ARQUIVOS::Sondagens(const QString &wNomeBanco) {
+    if (!FCatalogoPorPasso || FEscreveuNoPasso) return nullptr;
+    const QString banco = Banco(wNomeBanco);
+    auto &s = FSondagens[banco];
+    if (!s) s = std::make_unique<TCatalogoSondagens>(FBanco, banco);
+    return s.get();
 }
 
 void TF_ARQUIVOS::Comando(const QString &banco, const TExecutor &executor, const QStringList &linhas) {
@@ -73,6 +111,8 @@ bool TF_ARQUIVOS::EXISTECAMPO(const QString &WXCAMPO, const QString &WXTABELA, c
     const QString banco = Banco(wNomeBanco);
     Status(QStringLiteral("Verificando existência do campo ") + WXCAMPO + QStringLiteral(" na tabela ") + WXTABELA
            + QStringLiteral("..."));
+    if (auto *s = Sondagens(banco))
+        if (const auto existe = s->ExisteCampo(WXCAMPO, WXTABELA)) return *existe;
     const auto r = FBanco.Pesquisa(banco, QStringLiteral("SELECT FIRST 0 * FROM ") + WXTABELA);
     for (const auto &c : r.Columns)
         if (c.Name.compare(WXCAMPO, Qt::CaseInsensitive) == 0) return true;
@@ -117,6 +157,7 @@ bool TF_ARQUIVOS::EXISTEINDICE(const QString &WXTABELA, const QString &WXINDICE,
     AdicionaComandoSQL(QStringLiteral("FROM RDB$INDICES"));
     AdicionaComandoSQL(QStringLiteral("WHERE RDB$RELATION_NAME = ") + Rtl::QuotedStr(WXTABELA));
     AdicionaComandoSQL(QStringLiteral("AND RDB$INDEX_NAME = ") + Rtl::QuotedStr(WXINDICE));
+    if (auto *s = Sondagens(banco)) return s->ExisteIndice(WXTABELA, WXINDICE);
     return !AbreComando(banco).Rows.empty();
 }
 
@@ -137,6 +178,7 @@ bool TF_ARQUIVOS::EXISTECHAVE(const QString &vChave, const QString &wNomeBanco) 
     AdicionaComandoSQL(QStringLiteral("AND RDB$INDEX_SEGMENTS.RDB$INDEX_NAME = RDB$INDICES.RDB$INDEX_NAME"));
     AdicionaComandoSQL(QStringLiteral("ORDER BY RDB$RELATION_CONSTRAINTS.RDB$CONSTRAINT_NAME,"));
     AdicionaComandoSQL(QStringLiteral("RDB$INDEX_SEGMENTS.RDB$FIELD_POSITION"));
+    if (auto *s = Sondagens(banco)) return s->ExisteChave(vChave);
     return !AbreComando(banco).Rows.empty();
 }
 
@@ -146,6 +188,7 @@ bool TF_ARQUIVOS::EXISTESEQUENCIA(const QString &WXSEQUENCIA, const QString &, c
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS"));
     AdicionaComandoSQL(QStringLiteral("WHERE RDB$SYSTEM_FLAG=0 AND RDB$GENERATOR_NAME = ") + Rtl::QuotedStr(WXSEQUENCIA));
+    if (auto *s = Sondagens(banco)) return s->ExisteSequencia(WXSEQUENCIA);
     return !AbreComando(banco).Rows.empty();
 }
 
@@ -157,6 +200,7 @@ bool TF_ARQUIVOS::EXISTETRIGGER(const QString &WXTRIGGER, const QString &WXTABEL
     AdicionaComandoSQL(QStringLiteral("WHERE RDB$SYSTEM_FLAG=0"));
     AdicionaComandoSQL(QStringLiteral("AND RDB$RELATION_NAME = ") + Rtl::QuotedStr(WXTABELA));
     AdicionaComandoSQL(QStringLiteral("AND RDB$TRIGGER_NAME = ") + Rtl::QuotedStr(WXTRIGGER));
+    if (auto *s = Sondagens(banco)) return s->ExisteTrigger(WXTRIGGER, WXTABELA);
     return !AbreComando(banco).Rows.empty();
 }
 
@@ -165,20 +209,14 @@ bool TF_ARQUIVOS::EXISTEPROCEDURE(const QString &XNOMEPROCEDURE, const QString &
     Status(QStringLiteral("Verificando procedimentos armazenados ") + XNOMEPROCEDURE + QStringLiteral("..."));
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES"));
-    const auto r = AbreComando(banco);
-    for (const auto &row : r.Rows)
-        if (Nome(row, 0).compare(XNOMEPROCEDURE.trimmed(), Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return Contem(Sondagens(banco) ? Sondagens(banco)->Procedures() : Nomes(AbreComando(banco)), XNOMEPROCEDURE);
 }
 
 bool TF_ARQUIVOS::EXISTEVIEW(const QString &XNOMEVIEW, const QString &wNomeBanco) {
     const QString banco = Banco(wNomeBanco);
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT RDB$VIEW_NAME FROM RDB$VIEW_RELATIONS"));
-    const auto r = AbreComando(banco);
-    for (const auto &row : r.Rows)
-        if (Nome(row, 0).compare(XNOMEVIEW.trimmed(), Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return Contem(Sondagens(banco) ? Sondagens(banco)->Views() : Nomes(AbreComando(banco)), XNOMEVIEW);
 }
 
 // ---- the catalogue read once per step
@@ -250,6 +288,7 @@ void TF_ARQUIVOS::VerificaPasso(int passo) {
     // Read the catalogue afresh: something outside may have changed it since the last step.
     FCatalogo.clear();
     FCatalogoLido.clear();
+    NovoPasso();
     for (const auto &t : ErpTabelas())
         if (t.Passo == passo) VerificaTabela(t);
 }

@@ -5,10 +5,12 @@
 // next run goes on from what the catalogue then shows.
 #include "ErpSchema.Data.h"
 #include "ErpSchema.Db.h"
+#include "U_ARQUIVOS.Catalogo.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 class TF_ARQUIVOS {
@@ -48,6 +50,16 @@ public:
     // One step alone, without starting the next.
     void VerificaPasso(int passo);
     void VerificaTabela(const ErpSchema::TTabela &tabela);
+
+    // While on (a chain run), the probes answer from each database's catalogue read once per
+    // step (TCatalogoSondagens); once a statement ran, they ask the database again until the next
+    // step. Off, the default, every probe asks the database.
+    void DefineCatalogoPorPasso(bool ligado);
+    void NovoPasso();
+    // The catalogue answers for a database; none while the probes must ask it.
+    TCatalogoSondagens *Sondagens(const QString &wNomeBanco);
+    // Every statement the updater runs passes here, so that no probe answers from before it.
+    void Executa(const QString &wNomeBanco, const ErpSchema::TExecutor &executor, const QString &sql);
 
     // The shared SQL text.
     void LimpaComandoSQL() { FMemoCOMANDO.clear(); }
@@ -97,6 +109,8 @@ private:
     QStringList FAvisos;
     std::map<QString, std::map<QString, TTabelaCat>> FCatalogo;  // database -> table -> column
     std::set<QString> FCatalogoLido;
+    bool FCatalogoPorPasso = false, FEscreveuNoPasso = false;
+    std::map<QString, std::unique_ptr<TCatalogoSondagens>> FSondagens;  // by database, this step
 };
 
 // The company code as an SQL number literal; "NULL" for a blank or non-numeric text.

@@ -9,33 +9,68 @@
 #include "U_ARQUIVOS.Objetos.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace TestErp {
+
+namespace {
+
+const char *const Arquivos[] = {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"};
+// Written last: the folder holds the three databases whole.
+const char *const Marca = "PRONTO";
+
+void Constroi(const QDir &pasta)
+{
+    const QString principal = pasta.filePath(QStringLiteral("ERP.FDB")), imagens = pasta.filePath(QStringLiteral("ERPIMG.FDB")),
+                  log = pasta.filePath(QStringLiteral("ERPLOG.FDB"));
+    for (const QString &arquivo : {principal, imagens, log}) {
+        ErpSchema::CriaBancoFirebird(arquivo, QStringLiteral("SYSDBA"), QString());
+        TestFb::AsyncWrites(arquivo);
+    }
+    ErpSchema::TErpBancoFb banco({principal, imagens, log}, [](const QString &nome) {
+        Fb::TFbConnectOptions o;
+        o.Database = nome;
+        o.UserName = QStringLiteral("SYSDBA");
+        return std::make_unique<Fb::TFbConnection>(o);
+    });
+    TF_ARQUIVOS arquivos(banco);
+    TVerificaObjetos objetos(arquivos, banco);
+    ErpSchema::TAtualizadorErp cadeia(banco, arquivos);
+    ErpSchema::LigaPassosObjetos(cadeia, objetos);
+    cadeia.VERIFICA_TABELAS1();
+    banco.Fecha();
+}
+
+}  // namespace
+
+void ConstroiEsquemaPronto(const QString &pasta)
+{
+    QDir d(pasta);
+    if (!d.mkpath(QStringLiteral(".")))
+        throw Exception(QStringLiteral("no folder ") + pasta);
+    QFile::remove(d.filePath(QLatin1String(Marca)));
+    for (const char *n : Arquivos) QFile::remove(d.filePath(QLatin1String(n)));
+    Constroi(d);
+    QFile marca(d.filePath(QLatin1String(Marca)));
+    if (!marca.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("cannot write ") + marca.fileName());
+}
 
 QString EsquemaPronto()
 {
     static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-erp-pronto-XXXXXX"));
     static const bool feito = [] {
         if (!pasta.isValid()) return false;
-        const QString principal = pasta.filePath(QStringLiteral("ERP.FDB")), imagens = pasta.filePath(QStringLiteral("ERPIMG.FDB")),
-                      log = pasta.filePath(QStringLiteral("ERPLOG.FDB"));
-        for (const QString &arquivo : {principal, imagens, log}) {
-            ErpSchema::CriaBancoFirebird(arquivo, QStringLiteral("SYSDBA"), QString());
-            TestFb::AsyncWrites(arquivo);
+        // The copy the suite built once (its CTest fixture) when there is one, copied so that no
+        // two processes attach one file; a program run alone builds its own.
+        const QString suite = qEnvironmentVariable("TV_ERP_PRONTO");
+        if (!suite.isEmpty() && QFileInfo::exists(QDir(suite).filePath(QLatin1String(Marca)))) {
+            for (const char *n : Arquivos)
+                TestFb::CopyDatabase(QDir(suite).filePath(QLatin1String(n)), pasta.filePath(QLatin1String(n)));
+        } else {
+            Constroi(QDir(pasta.path()));
         }
-        ErpSchema::TErpBancoFb banco({principal, imagens, log}, [](const QString &nome) {
-            Fb::TFbConnectOptions o;
-            o.Database = nome;
-            o.UserName = QStringLiteral("SYSDBA");
-            return std::make_unique<Fb::TFbConnection>(o);
-        });
-        TF_ARQUIVOS arquivos(banco);
-        TVerificaObjetos objetos(arquivos, banco);
-        ErpSchema::TAtualizadorErp cadeia(banco, arquivos);
-        ErpSchema::LigaPassosObjetos(cadeia, objetos);
-        cadeia.VERIFICA_TABELAS1();
-        banco.Fecha();
         return true;
     }();
     if (!feito) throw Exception(QStringLiteral("no folder for the built ERP databases"));

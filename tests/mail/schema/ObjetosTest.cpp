@@ -10,6 +10,7 @@ class ObjetosTest : public SchemaTest {
 protected:
     TVerificaObjetos &Obj() {
         Novo();
+        FArq->DefineCatalogoPorPasso(FCatalogoPorPasso);
         FObj = std::make_unique<TVerificaObjetos>(*FArq, *FBanco);
         FObj->DefineCodigoEmpresa(QStringLiteral("1"));
         FObj->DefineMensagem([this](const QString &t, const QString &c) { FMensagens.append(c + QStringLiteral(": ") + t); });
@@ -56,7 +57,18 @@ protected:
 
     std::unique_ptr<TVerificaObjetos> FObj;
     QStringList FMensagens;
+    bool FCatalogoPorPasso = false;
 };
+
+// The steps as a probe alone asks (one question per object) and as a chain run asks (the
+// catalogue read once per step, asked again after a statement): the same statements and results.
+class ObjetosPassoTest : public ObjetosTest, public testing::WithParamInterface<bool> {
+protected:
+    ObjetosPassoTest() { FCatalogoPorPasso = GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sondagens, ObjetosPassoTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &i) { return i.param ? "CatalogoPorPasso" : "PorObjeto"; });
 
 TEST(ErpObjetosData, ListsHoldWhatTheSchemaNames) {
     EXPECT_EQ(ErpIndices().size(), 269u);
@@ -85,7 +97,7 @@ TEST(ErpObjetosData, ListsHoldWhatTheSchemaNames) {
 
 // ---- sequences and the view
 
-TEST_F(ObjetosTest, SequencesOnlyWhenMissingAndAnAdvancedOneKeepsItsValue) {
+TEST_P(ObjetosPassoTest, SequencesOnlyWhenMissingAndAnAdvancedOneKeepsItsValue) {
     Exec(TBanco::Principal, {QStringLiteral("CREATE SEQUENCE SEQ_LOTEEVENTOCTE"), QStringLiteral("CREATE SEQUENCE SEQ_CADASTROS_ECOMMERCE"),
                              QStringLiteral("SET GENERATOR SEQ_CADASTROS_ECOMMERCE TO 77")});
     Obj().VERIFICA_SEQUENCIAS();
@@ -98,7 +110,7 @@ TEST_F(ObjetosTest, SequencesOnlyWhenMissingAndAnAdvancedOneKeepsItsValue) {
     EXPECT_TRUE(FBanco->Comandos.isEmpty());
 }
 
-TEST_F(ObjetosTest, TheStockViewSumsWithNullsAsZeroAndIsNeverReplaced) {
+TEST_P(ObjetosPassoTest, TheStockViewSumsWithNullsAsZeroAndIsNeverReplaced) {
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE PROE (EMPCODIGO INTEGER, PROCODIGO INTEGER, ESTOQUE NUMERIC(15,3), "
                                             "QTDETRANSITO NUMERIC(15,3), QTDERESERVA NUMERIC(15,3), QTDEGARANTIA NUMERIC(15,3), "
                                             "QTDEECOMMERCE NUMERIC(15,3))")});
@@ -128,7 +140,7 @@ TEST_F(ObjetosTest, AViewThatCannotBeMadeIsAMessageAndTheRunGoesOn) {
 
 // ---- primary keys and numbering
 
-TEST_F(ObjetosTest, ATableWithRowsAndNoKeyGetsANumberedKey) {
+TEST_P(ObjetosPassoTest, ATableWithRowsAndNoKeyGetsANumberedKey) {
     CriaSeq();
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (EMPCODIGO INTEGER, NOME VARCHAR(10))"),
                              QStringLiteral("INSERT INTO TAB VALUES (1, 'a')"), QStringLiteral("INSERT INTO TAB VALUES (1, 'b')"),
@@ -165,7 +177,7 @@ TEST_F(ObjetosTest, ATableWithRowsAndNoKeyGetsANumberedKey) {
 
 // An upgraded database: key columns that already hold values. A generator made now starts at the
 // highest key, so the next generated key is free; one that exists is left as it stands.
-TEST_F(ObjetosTest, ANewGeneratorStartsAtTheHighestKeyAlreadyInItsTable) {
+TEST_P(ObjetosPassoTest, ANewGeneratorStartsAtTheHighestKeyAlreadyInItsTable) {
     CriaSeq();
     Exec(TBanco::Log, {QStringLiteral("CREATE TABLE CORREIO (CONTROLE INTEGER, EMPCODIGO INTEGER, TITULO VARCHAR(10))"),
                        QStringLiteral("INSERT INTO CORREIO VALUES (1, 1, 'a')"), QStringLiteral("INSERT INTO CORREIO VALUES (2, 1, 'b')"),
@@ -192,7 +204,7 @@ TEST_F(ObjetosTest, ANewGeneratorStartsAtTheHighestKeyAlreadyInItsTable) {
     EXPECT_EQ(Um(TBanco::Log, QStringLiteral("SELECT GEN_ID(SEQ_CORREIOCONTROLE, 0) FROM RDB$DATABASE")), QStringLiteral("3"));
 }
 
-TEST_F(ObjetosTest, NumberingLeavesATriggerSwitchedOffByHandSwitchedOff) {
+TEST_P(ObjetosPassoTest, NumberingLeavesATriggerSwitchedOffByHandSwitchedOff) {
     CriaSeq();
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (NOME VARCHAR(10), N INTEGER)"),
                              QStringLiteral("INSERT INTO TAB VALUES ('a', 0)"), QStringLiteral("INSERT INTO TAB VALUES ('b', 0)"),
@@ -206,7 +218,7 @@ TEST_F(ObjetosTest, NumberingLeavesATriggerSwitchedOffByHandSwitchedOff) {
               (std::vector<QString>{"TAB_BI_AUTOINC_ID=0", "TAB_DESLIGADO=1", "TAB_LIGADO=0"}));
 }
 
-TEST_F(ObjetosTest, AFailingKeySwapKeepsTheOldKey) {
+TEST_P(ObjetosPassoTest, AFailingKeySwapKeepsTheOldKey) {
     CriaSeq();
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (CODIGO INTEGER NOT NULL, CONTROLE INTEGER NOT NULL)"),
                              QStringLiteral("ALTER TABLE TAB ADD CONSTRAINT TABPK01 PRIMARY KEY (CODIGO)"),
@@ -221,7 +233,7 @@ TEST_F(ObjetosTest, AFailingKeySwapKeepsTheOldKey) {
     EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("TAB")), QStringList{"PK_TAB PRIMARY KEY CONTROLE"});
 }
 
-TEST_F(ObjetosTest, AnOldKeyThatOthersReferenceStaysWhenTheSwapIsRefused) {
+TEST_P(ObjetosPassoTest, AnOldKeyThatOthersReferenceStaysWhenTheSwapIsRefused) {
     CriaSeq();
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (CODIGO INTEGER NOT NULL)"),
                              QStringLiteral("ALTER TABLE TAB ADD CONSTRAINT TABPK01 PRIMARY KEY (CODIGO)"),
@@ -232,7 +244,7 @@ TEST_F(ObjetosTest, AnOldKeyThatOthersReferenceStaysWhenTheSwapIsRefused) {
     EXPECT_EQ(Restricoes(TBanco::Principal, QStringLiteral("TAB")), QStringList{"TABPK01 PRIMARY KEY CODIGO"});
 }
 
-TEST_F(ObjetosTest, AnExistingKeyIsKeptUncheckedAndEachDatabaseIsWalkedOnItsOwn) {
+TEST_P(ObjetosPassoTest, AnExistingKeyIsKeptUncheckedAndEachDatabaseIsWalkedOnItsOwn) {
     CriaSeq();
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TAB (CODIGO INTEGER NOT NULL, CONTROLE INTEGER NOT NULL)"),
                              QStringLiteral("ALTER TABLE TAB ADD CONSTRAINT PK_TAB PRIMARY KEY (CODIGO)")});
@@ -248,7 +260,7 @@ TEST_F(ObjetosTest, AnExistingKeyIsKeptUncheckedAndEachDatabaseIsWalkedOnItsOwn)
 
 // ---- foreign keys
 
-TEST_F(ObjetosTest, AKeyOverAnOrphanRowStopsTheStepWithTheExecutorsMessage) {
+TEST_P(ObjetosPassoTest, AKeyOverAnOrphanRowStopsTheStepWithTheExecutorsMessage) {
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TEC (EMPCODIGO INTEGER, TABELA VARCHAR(20))"),
                              QStringLiteral("CREATE TABLE PRO (CODIGO INTEGER NOT NULL, EMPCODIGO INTEGER NOT NULL, PRIMARY KEY (CODIGO, EMPCODIGO))"),
                              QStringLiteral("CREATE TABLE PROALQ (CONTROLE INTEGER, EMPCODIGO INTEGER, PROCODIGO INTEGER)"),
@@ -265,7 +277,7 @@ TEST_F(ObjetosTest, AKeyOverAnOrphanRowStopsTheStepWithTheExecutorsMessage) {
     EXPECT_TRUE(Restricoes(TBanco::Principal, QStringLiteral("PROALQ")).isEmpty());
 }
 
-TEST_F(ObjetosTest, TecTablesAreTrimmedCheckedAndQuoted) {
+TEST_P(ObjetosPassoTest, TecTablesAreTrimmedCheckedAndQuoted) {
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE TEC (EMPCODIGO INTEGER, TABELA VARCHAR(20))"),
                              QStringLiteral("CREATE TABLE TECREG (CONTROLE INTEGER NOT NULL, EMPCODIGO INTEGER NOT NULL, PRIMARY KEY (CONTROLE, EMPCODIGO))"),
                              QStringLiteral("CREATE TABLE MVS (CONTROLE INTEGER, EMPCODIGO INTEGER)"),
@@ -303,7 +315,7 @@ TEST_F(ObjetosTest, TheCascadingKeyDeletesAndUpdatesItsRows) {
 
 // ---- indexes
 
-TEST_F(ObjetosTest, DuplicatesUnderAUniqueIndexStopTheStepAfterTheEarlierIndexes) {
+TEST_P(ObjetosPassoTest, DuplicatesUnderAUniqueIndexStopTheStepAfterTheEarlierIndexes) {
     Exec(TBanco::Principal, {QStringLiteral("CREATE TABLE CAD (NOMERAZAO VARCHAR(60), CNPJ VARCHAR(18), CPF VARCHAR(14), IE VARCHAR(20), "
                                             "IDENTIFICADORPFE VARCHAR(20), CIDCODIGO INTEGER, ULTCOMPRADATA DATE, CENTRALCONTATOID INTEGER)"),
                              QStringLiteral("INSERT INTO CAD (CNPJ, CPF) VALUES ('  ', '1')"),
@@ -325,7 +337,7 @@ TEST_F(ObjetosTest, DuplicatesUnderAUniqueIndexStopTheStepAfterTheEarlierIndexes
 
 }
 
-TEST_F(ObjetosTest, CadBlanksBecomeNullOnlyWhileItsUniqueIndexIsMissing) {
+TEST_P(ObjetosPassoTest, CadBlanksBecomeNullOnlyWhileItsUniqueIndexIsMissing) {
     Modelo(QStringLiteral("tabelas"), [this] { Novo().VERIFICA_TABELAS1(); });
     Exec(TBanco::Principal, {QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF, STATUS, IDFJ, IDCLIENTE, IDFORNECEDOR) VALUES (1, 1, '  ', '1', 'ATIVO', 'J', 'SIM', 'NAO')"),
                              QStringLiteral("INSERT INTO CAD (CODIGO, EMPCODIGO, CNPJ, CPF, STATUS, IDFJ, IDCLIENTE, IDFORNECEDOR) VALUES (2, 1, '2', '', 'ATIVO', 'F', 'SIM', 'NAO')")});
