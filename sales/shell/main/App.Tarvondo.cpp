@@ -18,6 +18,8 @@
 #include "U_MSGSN.h"
 #include "UConfiguracao.h"
 #include "UPEDITENS.h"
+#include "UPEDMANUT.h"
+#include "UPedidoFinalizacao.h"
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
 #include "Utils.TrueTime.h"
@@ -105,6 +107,8 @@ int main(int argc, char **argv)
         if (item) janela.AlterarItem(*item);
         return Ui::ShowModal(janela) == Ui::mrOk;
     };
+    dependencias.ManutencaoPedido = &TFPEDMANUT::Editar;
+    dependencias.FinalizacaoPedido = &TFormPedidoFinalizacao::Finalizar;
     dependencias.ReservasAbertas = [](QWidget *dono, TDadosSessao &sessao) {
         TFormReservaProduto janela(dono, sessao);
         Ui::ShowModal(janela);
