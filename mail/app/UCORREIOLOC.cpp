@@ -4,12 +4,15 @@
 #include "DBGridVyr.h"
 #include "Rtl.SysUtils.h"
 #include "UCORREIO.Gravacao.h"
+#include "UCORREIOVER.h"
 #include "U_DM.h"
 #include "U_FUNCOES.Grade.h"
+#include "U_FUNCOES.Banco.h"
 #include "U_FUNCOES.h"
 #include "Ui.Controls.h"
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
+#include "Ui.Modal.h"
 #include "u_DmLog.h"
 #include "uVariaveis.h"
 
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <memory>
 
 QPointer<TFCORREIOLOC> FCORREIOLOC;
 
@@ -173,14 +177,27 @@ bool TFCORREIOLOC::eventFilter(QObject *o, QEvent *e)
             return true;
         }
         if (o == DBGrid1 && enter) {
-            TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
-            if (cds.Active() && !cds.IsEmpty() &&
-                Rtl::Trim(cds.FieldByName(QStringLiteral("TIPOCORREIO")).AsString()) == QLatin1String("PEDIDOWEB"))
-                close();
+            Ui::Guarded([this] { DBGrid1Confirmado(); });
             return true;
         }
     }
     return TFormTelaPadrao::eventFilter(o, e);
+}
+
+void TFCORREIOLOC::DBGrid1Confirmado()
+{
+    TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
+    if (!cds.Active() || cds.IsEmpty())
+        return;
+    if (Rtl::Trim(cds.FieldByName(QStringLiteral("TIPOCORREIO")).AsString()) == QLatin1String("PEDIDOWEB")) {
+        close();
+        return;
+    }
+    // Owned by the application, not by this form: freed here once it closes.
+    std::unique_ptr<TFCORREIOVER> leitor = std::make_unique<TFCORREIOVER>();
+    FCORREIOVER = leitor.get();
+    ClonaRegistro(cds, leitor->CORREIOCDS);
+    Ui::ShowModal(*leitor);
 }
 
 void TFCORREIOLOC::done(int r)
