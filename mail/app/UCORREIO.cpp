@@ -8,6 +8,7 @@
 #include "UComandoSQL.h"
 #include "UCORREIOLOC.h"
 #include "UUSRLOC.h"
+#include "U_REL.h"
 #include "U_DM.h"
 #include "Ui.Modal.h"
 #include "UAutSenha.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -155,6 +157,7 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { LocalizaUsuario(true); }); });
     connect(BOTAOLOCALIZAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOLOCALIZARClick(); }); });
     connect(BOTAOEXCLUIR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOEXCLUIRClick(); }); });
+    connect(BOTAOLISTAGEM, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOLISTAGEMClick(); }); });
 }
 
 TFCORREIO::~TFCORREIO() = default;
@@ -544,6 +547,70 @@ void TFCORREIO::BOTAOLOCALIZARClick()
         EDITTITULO->setFocus();
     } else {
         EDITCONTROLE->setFocus();
+    }
+}
+
+void TFCORREIO::BOTAOLISTAGEMClick()
+{
+    if (!VerificaPermissao(Variaveis().GrupoUsuario, QStringLiteral("FCORREIO"), false, true, true, false)) {
+        BOTAOLISTAGEM->setFocus();
+        return;
+    }
+    BOTAOLISTAGEM->setEnabled(false);
+    const auto reabilita = qScopeGuard([this] { BOTAOLISTAGEM->setEnabled(true); });
+    Ui::TCursorEspera espera;
+    const TVariaveis &v = Variaveis();
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELECT * FROM CORREIO "));
+    if (!UsuarioVeTodoCorreio(v.NomeUsuario)) {
+        const QString usuario = Rtl::QuotedStr(v.NomeUsuario);
+        const TDateTime hoje = Rtl::Date();
+        AdicionaComandoSQL(QStringLiteral("WHERE (PARAUSRNOME = ") + usuario + QStringLiteral(" OR DEUSRNOME = ") + usuario +
+                           QStringLiteral(")"));
+        AdicionaComandoSQL(QStringLiteral("AND DATA  BETWEEN ") + FormataDataSQL(Rtl::DateToStr(hoje - 30)) +
+                           QStringLiteral(" AND ") + FormataDataSQL(Rtl::DateToStr(hoje)));
+        AdicionaComandoSQL(QStringLiteral("AND EMPCODIGO =") + FormataNumeroSQL(v.CodigoEmpresa));
+    } else {
+        AdicionaComandoSQL(QStringLiteral("WHERE EMPCODIGO =") + FormataNumeroSQL(v.CodigoEmpresa));
+    }
+    AdicionaComandoSQL(QStringLiteral("ORDER BY DATA, TITULO"));
+    dmLog()->OpenQuery(&dmLog()->Query(QStringLiteral("CORREIO")), &dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS")),
+                       true, v.BancoLog, true, -1);
+    F_REL->GeraRelatorio(this, QStringLiteral("FCORREIO - LISTAGEM DE CORREIO INTERNO"), QStringLiteral("Relatorio"), 8,
+                         0, QString(), QString());
+}
+
+void TFCORREIO::CabecPag()
+{
+    const std::pair<int, const char *> titulos[] = {{10, "Controle"},   {30, "Titulo"},   {10, "Data"},
+                                                   {10, "Prioridade"}, {20, "Emitente"}, {20, "Destinatario"},
+                                                   {60, "Menssagem"}};
+    for (const auto &[largura, titulo] : titulos)
+        ImprimeColuna(largura, QString::fromLatin1(titulo), titulo == titulos[6].second ? 1 : 0, kColunaAposAnterior, 0,
+                      kTodasLinhasRel, 0, 0);
+}
+
+void TFCORREIO::Relatorio()
+{
+    CabecPag();
+    TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
+    const auto campo = [&cds](const char *nome) { return cds.FieldByName(QString::fromLatin1(nome)).AsString(); };
+    for (cds.First(); !cds.Eof(); cds.Next()) {
+        QCoreApplication::processEvents();
+        if (F_REL->WNovaPagina)
+            CabecPag();
+        const TDateTime data = cds.FieldByName(QStringLiteral("DATA")).AsDateTime();
+        ImprimeColuna(10, campo("CONTROLE"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(30, campo("TITULO"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(10, data > 0 ? Rtl::DateToStr(data) : QString(), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(10, campo("PRIORIDADE"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(20, campo("DEUSRNOME"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(20, campo("PARAUSRNOME"), 1, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        const QString texto = Rtl::Trim(campo("OBSERVACOES"));
+        if (!texto.isEmpty()) {
+            ImprimeMemo(texto, FonteCorpo(), 1, TamanhoFontePadrao());
+            NovaLinha(0);
+        }
     }
 }
 

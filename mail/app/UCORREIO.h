@@ -48,6 +48,12 @@ public:
     void BOTAOEXCLUIRClick();
     // The mail search; the message current when it closes is shown and locked.
     void BOTAOLOCALIZARClick();
+    // The list of the user's mail of the last 30 days (SUPERVISOR and VYRSISTEMAS: all of the
+    // company) through the report engine.
+    void BOTAOLISTAGEMClick();
+    // The report engine's callbacks, called by name: the column titles, and the body.
+    Q_INVOKABLE void CabecPag();
+    Q_INVOKABLE void Relatorio();
     // The user look-up for the recipient (SpeedButton1) or the group (SpeedButton2).
     void LocalizaUsuario(bool grupo);
     // The telephone operator's set-up ("Telefone.ini"), for a new message only.
