@@ -2,6 +2,7 @@
 
 #include "Rtf.Reader.h"
 #include "Rtf.Writer.h"
+#include "Rtl.Exception.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.IniFiles.h"
 #include "Rtl.SysUtils.h"
@@ -38,6 +39,13 @@
 #include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QPixmap>
+#include <QFontDialog>
+#include <QToolBar>
+#include <QToolButton>
 
 QPointer<TFCORREIO> FCORREIO;
 
@@ -149,6 +157,8 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
     redtOBSERVACOES2->setAcceptRichText(true);
     redtOBSERVACOES2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redtOBSERVACOES2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    redtOBSERVACOES2->installEventFilter(this);
+    CriaBarraTexto(grupo);
 
     EDITCONTROLE->installEventFilter(this);
     connect(BOTAOGRAVAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOGRAVARClick(); }); });
@@ -161,6 +171,163 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
 }
 
 TFCORREIO::~TFCORREIO() = default;
+
+void TFCORREIO::CriaBarraTexto(QWidget *grupo)
+{
+    ToolBar1 = Ui::Place(Ui::Make<QToolBar>(grupo, QStringLiteral("ToolBar1")), 8, 16, 737, 30);
+    const auto botao = [this](const QString &nome, const QString &texto, bool alterna = false) {
+        auto *b = Ui::Make<QToolButton>(ToolBar1, nome);
+        b->setText(texto);
+        b->setToolTip(texto);
+        b->setCheckable(alterna);
+        b->setFocusPolicy(Qt::NoFocus);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    ToolButtonNovo = botao(QStringLiteral("ToolButtonNovo"), QStringLiteral("Novo"));
+    ToolButtonAbrir = botao(QStringLiteral("ToolButtonAbrir"), QStringLiteral("Abrir"));
+    ToolButtonSalvar = botao(QStringLiteral("ToolButtonSalvar"), QStringLiteral("Salvar"));
+    ToolBar1->addSeparator();
+    ToolButtonColar = botao(QStringLiteral("ToolButtonColar"), QStringLiteral("Colar"));
+    ToolButtonCopiar = botao(QStringLiteral("ToolButtonCopiar"), QStringLiteral("Copiar"));
+    ToolButtonRecortar = botao(QStringLiteral("ToolButtonRecortar"), QStringLiteral("Recortar"));
+    ToolBar1->addSeparator();
+    ToolButtonNegrito = botao(QStringLiteral("ToolButtonNegrito"), QStringLiteral("N"), true);
+    ToolButtonItalico = botao(QStringLiteral("ToolButtonItalico"), QStringLiteral("I"), true);
+    ToolButtonSublinhado = botao(QStringLiteral("ToolButtonSublinhado"), QStringLiteral("S"), true);
+    QFont f = ToolButtonNegrito->font();
+    f.setBold(true);
+    ToolButtonNegrito->setFont(f);
+    f.setBold(false);
+    f.setItalic(true);
+    ToolButtonItalico->setFont(f);
+    f.setItalic(false);
+    f.setUnderline(true);
+    ToolButtonSublinhado->setFont(f);
+    ToolBar1->addSeparator();
+    ColorBoxCor = Ui::Make<QComboBox>(ToolBar1, QStringLiteral("ColorBoxCor"));
+    ColorBoxCor->setFocusPolicy(Qt::NoFocus);
+    const std::pair<const char *, TColor> cores[] = {
+        {"Black", clBlack}, {"Maroon", clMaroon}, {"Green", clGreen}, {"Olive", clOlive},   {"Navy", clNavy},
+        {"Purple", clPurple}, {"Teal", clTeal}, {"Gray", clGray},     {"Silver", clSilver}, {"Red", clRed},
+        {"Lime", clLime},   {"Yellow", clYellow}, {"Blue", clBlue},   {"Fuchsia", clFuchsia}, {"Aqua", clAqua},
+        {"White", clWhite}};
+    for (const auto &[nome, cor] : cores) {
+        QPixmap amostra(12, 12);
+        amostra.fill(Ui::Color(cor));
+        ColorBoxCor->addItem(QIcon(amostra), QString::fromLatin1(nome), Ui::Color(cor));
+    }
+    ToolBar1->addWidget(ColorBoxCor);
+    ToolButtonAliEsq = botao(QStringLiteral("ToolButtonAliEsq"), QStringLiteral("Esquerda"));
+    ToolBar1->addSeparator();
+    ToolButtonAliCen = botao(QStringLiteral("ToolButtonAliCen"), QStringLiteral("Centro"));
+    ToolButtonJustificado = botao(QStringLiteral("ToolButtonJustificado"), QStringLiteral("Direita"));
+    ToolBar1->addSeparator();
+    btnFonte = botao(QStringLiteral("btnFonte"), QStringLiteral("Fonte"));
+
+    QTextEdit *corpo = redtOBSERVACOES2;
+    connect(ToolButtonNovo, &QToolButton::clicked, corpo, &QTextEdit::clear);
+    connect(ToolButtonAbrir, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ToolButtonAbrirClick(); }); });
+    connect(ToolButtonSalvar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ToolButtonSalvarClick(); }); });
+    connect(ToolButtonColar, &QToolButton::clicked, corpo, &QTextEdit::paste);
+    connect(ToolButtonCopiar, &QToolButton::clicked, corpo, &QTextEdit::copy);
+    connect(ToolButtonRecortar, &QToolButton::clicked, corpo, &QTextEdit::cut);
+    for (QToolButton *b : {ToolButtonNegrito, ToolButtonItalico, ToolButtonSublinhado})
+        connect(b, &QToolButton::clicked, this, [this] { EstiloClick(); });
+    connect(ColorBoxCor, &QComboBox::activated, this, [this] { ColorBoxCorSelect(); });
+    // The centre and right buttons as the toolbar has always had them: the last one aligns right.
+    connect(ToolButtonAliEsq, &QToolButton::clicked, corpo, [corpo] { corpo->setAlignment(Qt::AlignLeft); });
+    connect(ToolButtonAliCen, &QToolButton::clicked, corpo, [corpo] { corpo->setAlignment(Qt::AlignHCenter); });
+    connect(ToolButtonJustificado, &QToolButton::clicked, corpo, [corpo] { corpo->setAlignment(Qt::AlignRight); });
+    connect(btnFonte, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { btnFonteClick(); }); });
+}
+
+namespace {
+
+// The file chosen in an RTF dialog shown modally; empty when cancelled.
+QString ArquivoRtf(QWidget *pai, const QString &nome, QFileDialog::AcceptMode modo)
+{
+    QFileDialog d(pai);
+    d.setObjectName(nome);
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(modo);
+    d.setFileMode(modo == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    d.setNameFilter(QStringLiteral("Arquivos RichText (*.rtf)"));
+    d.setDefaultSuffix(QStringLiteral("rtf"));
+    if (Ui::ShowModal(d) != QDialog::Accepted)
+        return {};
+    return d.selectedFiles().value(0);
+}
+
+}  // namespace
+
+void TFCORREIO::ToolButtonAbrirClick()
+{
+    const QString arquivo = ArquivoRtf(this, QStringLiteral("dlgOpen1"), QFileDialog::AcceptOpen);
+    if (arquivo.isEmpty())
+        return;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível abrir o arquivo ") + arquivo);
+    Rtf::LerRtf(f.readAll(), *redtOBSERVACOES2->document());
+}
+
+void TFCORREIO::ToolButtonSalvarClick()
+{
+    const QString arquivo = ArquivoRtf(this, QStringLiteral("dlgSave1"), QFileDialog::AcceptSave);
+    if (arquivo.isEmpty())
+        return;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Rtf::GravaRtf(*redtOBSERVACOES2->document())) < 0 ||
+        !f.flush())
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+}
+
+void TFCORREIO::AplicaFormato(const QTextCharFormat &f)
+{
+    QTextCursor c = redtOBSERVACOES2->textCursor();
+    if (c.hasSelection())
+        c.mergeCharFormat(f);
+    else
+        redtOBSERVACOES2->mergeCurrentCharFormat(f);
+}
+
+void TFCORREIO::EstiloClick()
+{
+    QTextCharFormat f;
+    f.setFontWeight(ToolButtonNegrito->isChecked() ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(ToolButtonItalico->isChecked());
+    f.setFontUnderline(ToolButtonSublinhado->isChecked());
+    AplicaFormato(f);
+}
+
+void TFCORREIO::ColorBoxCorSelect()
+{
+    QTextCharFormat f;
+    f.setForeground(ColorBoxCor->currentData().value<QColor>());
+    QTextCursor c = redtOBSERVACOES2->textCursor();
+    if (c.hasSelection()) {
+        c.mergeCharFormat(f);
+        return;
+    }
+    // Nothing selected: the whole text and what comes next.
+    QTextCursor todo(redtOBSERVACOES2->document());
+    todo.select(QTextCursor::Document);
+    todo.mergeCharFormat(f);
+    redtOBSERVACOES2->mergeCurrentCharFormat(f);
+}
+
+void TFCORREIO::btnFonteClick()
+{
+    QFontDialog d(redtOBSERVACOES2->textCursor().charFormat().font(), this);
+    d.setObjectName(QStringLiteral("FontDialog1"));
+    d.setOption(QFontDialog::DontUseNativeDialog);
+    if (Ui::ShowModal(d) != QDialog::Accepted)
+        return;
+    QTextCharFormat f;
+    f.setFont(d.selectedFont());
+    AplicaFormato(f);
+}
 
 void TFCORREIO::showEvent(QShowEvent *e)
 {
@@ -252,6 +419,9 @@ void TFCORREIO::LocalizaUsuario(bool grupo)
 
 bool TFCORREIO::eventFilter(QObject *o, QEvent *e)
 {
+    // No body without a title.
+    if (o == redtOBSERVACOES2 && e->type() == QEvent::FocusIn)
+        redtOBSERVACOES2->setReadOnly(Rtl::Trim(EDITTITULO->text()).isEmpty());
     // A window switch (a message box, another program) neither enters nor leaves the field.
     if (o == EDITCONTROLE && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
         const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();

@@ -10,9 +10,12 @@
 #include <QString>
 
 class QComboBox;
+class QTextCharFormat;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class QToolBar;
+class QToolButton;
 class QWidget;
 
 class TFCORREIO : public QDialog {
@@ -34,6 +37,20 @@ public:
     QLineEdit *EDITIDLIDA, *EDITIDDATA, *EDITIDHORA, *EDITUSUARIO;
     QPushButton *SpeedButton1, *SpeedButton2;
     QTextEdit *redtOBSERVACOES2;
+    QToolBar *ToolBar1;
+    QToolButton *ToolButtonNovo, *ToolButtonAbrir, *ToolButtonSalvar, *ToolButtonColar, *ToolButtonCopiar,
+        *ToolButtonRecortar, *ToolButtonNegrito, *ToolButtonItalico, *ToolButtonSublinhado, *ToolButtonAliEsq,
+        *ToolButtonAliCen, *ToolButtonJustificado, *btnFonte;
+    QComboBox *ColorBoxCor;
+
+    // The body's toolbar. Open and save ask for the file through dlgOpen1/dlgSave1, the font
+    // through FontDialog1 (shown modally, so a script can answer them).
+    void ToolButtonAbrirClick();
+    void ToolButtonSalvarClick();
+    // The toggles' pressed state onto the selection, or onto new text when nothing is selected.
+    void EstiloClick();
+    void ColorBoxCorSelect();
+    void btnFonteClick();
 
     // The current row of dmLog's CORREIO set onto the controls.
     void ATUALIZAEDITS();
@@ -79,6 +96,9 @@ private:
     void Recusa(QLineEdit *campo, const QString &texto, bool mensagemPrograma);
     bool DestinatarioValido();
     bool GrupoValido();
+    void CriaBarraTexto(QWidget *grupo);
+    // Onto the selection when there is one, else onto the attributes of new text.
+    void AplicaFormato(const QTextCharFormat &f);
 
     QString FTravado;
     bool FMostrado = false;
