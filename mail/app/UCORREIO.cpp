@@ -14,6 +14,7 @@
 #include "Ui.Modal.h"
 #include "UAutSenha.h"
 #include "U_FUNCOES.Permissao.h"
+#include "U_FUNCOES.Formularios.h"
 #include "U_FUNCOES.TR.h"
 #include "U_FUNCOES.h"
 #include "Ui.Controls.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -149,18 +151,29 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
     EDITIDDATA = Edit(dados, QStringLiteral("EDITIDDATA"), QStringLiteral("Data"), 490, 134, 90);
     EDITIDHORA = Edit(dados, QStringLiteral("EDITIDHORA"), QStringLiteral("Hora"), 588, 134, 70);
     EDITUSUARIO = Edit(dados, QStringLiteral("EDITUSUARIO"), QStringLiteral("Usuário"), 8, 176, 200);
-    for (QLineEdit *e : {EDITDEUSRNOME, EditData, EDITHORA, EDITIDLIDA, EDITIDDATA, EDITIDHORA, EDITUSUARIO})
+    for (QLineEdit *e : {EDITDEUSRNOME, EditData, EDITHORA, EDITIDLIDA, EDITIDDATA, EDITIDHORA, EDITUSUARIO}) {
         e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);  // shown, not on the way of the keys
+    }
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton2->setFocusPolicy(Qt::NoFocus);
     auto *grupo = Ui::Place(Ui::Make<QGroupBox>(dados, QStringLiteral("GroupBox1"), QStringLiteral("Menssagem")), 8, 220, 753, 366);
     redtOBSERVACOES2 = Ui::Place(Ui::Make<QTextEdit>(grupo, QStringLiteral("redtOBSERVACOES2")), 8, 48, 737, 310);
     redtOBSERVACOES2->setFont(Ui::WindowsFont(QStringLiteral("Courier New"), 10));
     redtOBSERVACOES2->setAcceptRichText(true);
     redtOBSERVACOES2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redtOBSERVACOES2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    redtOBSERVACOES2->installEventFilter(this);
     CriaBarraTexto(grupo);
 
-    EDITCONTROLE->installEventFilter(this);
+    for (QWidget *w : std::initializer_list<QWidget *>{EDITCONTROLE, CBPRIORIDADE, EDITPARAUSRNOME, EDITPARAUSRGRUPO,
+                                                      EDITTITULO, redtOBSERVACOES2}) {
+        w->installEventFilter(this);
+    }
+    setTabOrder(EDITCONTROLE, CBPRIORIDADE);
+    setTabOrder(CBPRIORIDADE, EDITPARAUSRNOME);
+    setTabOrder(EDITPARAUSRNOME, EDITPARAUSRGRUPO);
+    setTabOrder(EDITPARAUSRGRUPO, EDITTITULO);
+    setTabOrder(EDITTITULO, redtOBSERVACOES2);
     connect(BOTAOGRAVAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOGRAVARClick(); }); });
     connect(BOTAOCANCELAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOCANCELARClick(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { LocalizaUsuario(false); }); });
@@ -422,17 +435,48 @@ bool TFCORREIO::eventFilter(QObject *o, QEvent *e)
     // No body without a title.
     if (o == redtOBSERVACOES2 && e->type() == QEvent::FocusIn)
         redtOBSERVACOES2->setReadOnly(Rtl::Trim(EDITTITULO->text()).isEmpty());
-    // A window switch (a message box, another program) neither enters nor leaves the field.
-    if (o == EDITCONTROLE && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+    // A window switch (a message box, another program, the list of a box) neither enters nor leaves
+    // a field.
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
         const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+        const bool entra = e->type() == QEvent::FocusIn;
         if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
-            if (e->type() == QEvent::FocusIn)
-                Ui::Guarded([this] { EDITCONTROLEEnter(); });
-            else
-                Ui::Guarded([this] { EDITCONTROLEExit(); });
+            if (o == EDITCONTROLE)
+                Ui::Guarded([this, entra] { entra ? EDITCONTROLEEnter() : EDITCONTROLEExit(); });
+            else if (o == CBPRIORIDADE && entra)
+                AbreComboBox(*CBPRIORIDADE);
+            else if (o == CBPRIORIDADE)
+                Ui::Guarded([this] { ValidaComboBox(CBPRIORIDADE); });
         }
     }
+    if (e->type() == QEvent::KeyPress && Teclas(o, static_cast<QKeyEvent *>(e)->key()))
+        return true;
     return QDialog::eventFilter(o, e);
+}
+
+bool TFCORREIO::Teclas(QObject *o, int k)
+{
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    bool avanca = false, volta = false, fecha = false, engole = false;
+    if (o == EDITCONTROLE) {
+        avanca = k == Qt::Key_Down || enter || k == Qt::Key_Tab;
+        fecha = k == Qt::Key_Escape;
+    } else if (o == EDITTITULO) {
+        avanca = k == Qt::Key_Down || enter || k == Qt::Key_Tab;
+        volta = k == Qt::Key_Up || k == Qt::Key_Escape;
+    } else if (o == EDITPARAUSRNOME || o == EDITPARAUSRGRUPO) {
+        avanca = k == Qt::Key_Down || enter;
+        volta = k == Qt::Key_Up;
+        engole = k == Qt::Key_Escape;
+    } else if (o == CBPRIORIDADE) {
+        avanca = enter || k == Qt::Key_Tab;
+        volta = k == Qt::Key_Escape;
+    }
+    if (fecha)
+        close();
+    else if (avanca || volta)
+        focusNextPrevChild(avanca);
+    return avanca || volta || fecha || engole;
 }
 
 void TFCORREIO::LiberaTrava()

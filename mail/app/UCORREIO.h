@@ -97,6 +97,8 @@ private:
     bool DestinatarioValido();
     bool GrupoValido();
     void CriaBarraTexto(QWidget *grupo);
+    // The keys that move between the fields or close the form; true when taken.
+    bool Teclas(QObject *o, int tecla);
     // Onto the selection when there is one, else onto the attributes of new text.
     void AplicaFormato(const QTextCharFormat &f);
 

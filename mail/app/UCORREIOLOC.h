@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QValidator;
 class TComboBoxVyr;
 class TDBGridVyr;
 class TFCORREIOVER;
@@ -49,6 +50,7 @@ protected:
 
 private:
     void Pesquisa(bool todos);
+    QValidator *FDigitos;
     bool FMostrado = false;
 };
 
