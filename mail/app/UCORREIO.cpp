@@ -1,5 +1,7 @@
 #include "UCORREIO.h"
 
+#include "EditData.h"
+#include "EditVyr.h"
 #include "Rtf.Reader.h"
 #include "Rtf.Writer.h"
 #include "Rtl.Exception.h"
@@ -145,13 +147,21 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
     SpeedButton2 = Ui::Place(Ui::Make<QPushButton>(dados, QStringLiteral("SpeedButton2"), QStringLiteral("...")), 704, 66, 23, 21);
     EDITTITULO = Edit(dados, QStringLiteral("EDITTITULO"), QStringLiteral("Tilulo"), 8, 92, 694, 60);
     EDITDEUSRNOME = Edit(dados, QStringLiteral("EDITDEUSRNOME"), QStringLiteral("Recebeu"), 8, 134, 200);
-    EditData = Edit(dados, QStringLiteral("EditData"), QStringLiteral("Data"), 216, 134, 90);
-    EDITHORA = Edit(dados, QStringLiteral("EDITHORA"), QStringLiteral("Hora"), 314, 134, 70);
+    Ui::Caption(dados, QStringLiteral("LabelEditData"), QStringLiteral("Data"), 216, 134);
+    EditData = Ui::Make<TEditData>(dados, QStringLiteral("EditData"));
+    EditData->SetBounds(216, 150, 90, 21);
+    Ui::Caption(dados, QStringLiteral("LabelEDITHORA"), QStringLiteral("Hora"), 314, 134);
+    EDITHORA = Ui::Make<TEditVyr>(dados, QStringLiteral("EDITHORA"));
+    EDITHORA->SetBounds(314, 150, 70, 21);
+    EDITHORA->SetEditMask(QStringLiteral("!90:00:00;1;_"));
+    for (QLineEdit *e : {static_cast<QLineEdit *>(EditData), static_cast<QLineEdit *>(EDITHORA)})
+        e->setFont(Ui::WindowsFont(QStringLiteral("Courier New"), 8));
     EDITIDLIDA = Edit(dados, QStringLiteral("EDITIDLIDA"), QStringLiteral("Status"), 392, 134, 90);
     EDITIDDATA = Edit(dados, QStringLiteral("EDITIDDATA"), QStringLiteral("Data"), 490, 134, 90);
     EDITIDHORA = Edit(dados, QStringLiteral("EDITIDHORA"), QStringLiteral("Hora"), 588, 134, 70);
     EDITUSUARIO = Edit(dados, QStringLiteral("EDITUSUARIO"), QStringLiteral("Usuário"), 8, 176, 200);
-    for (QLineEdit *e : {EDITDEUSRNOME, EditData, EDITHORA, EDITIDLIDA, EDITIDDATA, EDITIDHORA, EDITUSUARIO}) {
+    for (QLineEdit *e : {EDITDEUSRNOME, static_cast<QLineEdit *>(EditData), static_cast<QLineEdit *>(EDITHORA), EDITIDLIDA,
+                         EDITIDDATA, EDITIDHORA, EDITUSUARIO}) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::ClickFocus);  // shown, not on the way of the keys
     }
@@ -380,8 +390,8 @@ void TFCORREIO::FormShow()
             EDITUSUARIO->setText(Variaveis().NomeUsuario);
         }
     }
-    EditData->setText(Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, Rtl::Date()));
-    EDITHORA->setText(Rtl::FormatDateTime(Rtl::BrazilianFormat().LongTimeFormat, Rtl::Now()));
+    EditData->SetDate(Rtl::Date());
+    EDITHORA->SetText(Rtl::FormatDateTime(Rtl::BrazilianFormat().LongTimeFormat, Rtl::Now()));
     CBPRIORIDADE->setCurrentText(QStringLiteral("NORMAL"));
     QApplication::postEvent(this, new QEvent(TFormTelaPadrao::TipoMensagem(WM_USER_300)));
 }
@@ -572,8 +582,11 @@ void TFCORREIO::ATUALIZAEDITS()
     EDITTITULO->setText(campo("TITULO"));
     EDITDEUSRNOME->setText(campo("DEUSRNOME"));
     const TDateTime data = cds.FieldByName(QStringLiteral("DATA")).AsDateTime();
-    EditData->setText(data > 0 ? Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, data) : QString());
-    EDITHORA->setText(campo("HORA"));
+    if (data > 0)
+        EditData->SetDate(data);
+    else
+        EditData->SetText(QString());
+    EDITHORA->SetText(campo("HORA"));
     EDITIDLIDA->setText(campo("IDLIDA"));
     const TDateTime lida = cds.FieldByName(QStringLiteral("IDDATA")).AsDateTime();
     EDITIDDATA->setText(lida > 0 ? Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, lida) : QString());

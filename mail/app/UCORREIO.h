@@ -17,6 +17,8 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TEditData;
+class TEditVyr;
 
 class TFCORREIO : public QDialog {
     Q_OBJECT
@@ -33,7 +35,9 @@ public:
     QPushButton *BOTAOGRAVAR, *BOTAOCANCELAR, *BOTAOEXCLUIR, *BOTAOLOCALIZAR, *BOTAOLISTAGEM;
     QLineEdit *EDITCONTROLE;
     QComboBox *CBPRIORIDADE;
-    QLineEdit *EDITPARAUSRNOME, *EDITPARAUSRGRUPO, *EDITTITULO, *EDITDEUSRNOME, *EditData, *EDITHORA;
+    QLineEdit *EDITPARAUSRNOME, *EDITPARAUSRGRUPO, *EDITTITULO, *EDITDEUSRNOME;
+    TEditData *EditData;
+    TEditVyr *EDITHORA;
     QLineEdit *EDITIDLIDA, *EDITIDDATA, *EDITIDHORA, *EDITUSUARIO;
     QPushButton *SpeedButton1, *SpeedButton2;
     QTextEdit *redtOBSERVACOES2;

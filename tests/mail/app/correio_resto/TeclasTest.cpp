@@ -2,6 +2,9 @@
 #include "ComboBoxVyr.h"
 #include "ComposicaoFixture.h"
 #include "DBGridVyr.h"
+#include "EditData.h"
+#include "EditVyr.h"
+#include "Rtl.DateTime.h"
 #include "UCORREIO.h"
 #include "UCORREIOLOC.h"
 #include "UUSRLOC.h"
@@ -99,6 +102,23 @@ TEST_F(Teclas, ComposerKeysMoveBetweenTheFields)
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.Para));
     }
+}
+
+TEST_F(Teclas, DateAndTimeFieldsOfANewAndOfAStoredMessage)
+{
+    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, TITULO, DATA, HORA) "
+                        "VALUES (1, 5, 'BETO', 'ANA', 'ANTIGA', '2026-03-15', '10:30:00')")});
+    TFCORREIO &f = Abre();
+    EXPECT_EQ(f.EditData->Date(), Rtl::Date());
+    EXPECT_EQ(f.EDITHORA->EditMask(), QStringLiteral("!90:00:00;1;_"));
+    EXPECT_TRUE(f.EditData->isReadOnly());
+    EXPECT_TRUE(f.EDITHORA->isReadOnly());
+    f.EDITCONTROLEEnter();
+    f.EDITCONTROLE->setText(QStringLiteral("5"));
+    f.EDITCONTROLEExit();
+    EXPECT_EQ(f.EditData->Date(), Rtl::EncodeDate(2026, 3, 15));
+    EXPECT_EQ(f.EditData->text(), QStringLiteral("15/03/2026"));
+    EXPECT_EQ(f.EDITHORA->Text(), QStringLiteral("10:30:00"));
 }
 
 TEST_F(Teclas, PriorityOpensItsListWhenEmptyAndTakesOnlyItsItems)
