@@ -438,6 +438,9 @@ void TFCORREIO::LocalizaUsuario(bool grupo)
     if (usr.Active() && !usr.IsEmpty())
         campo->setText(usr.FieldByName(grupo ? QStringLiteral("GRUNOME") : QStringLiteral("NOME")).AsString());
     campo->setFocus();
+    // As if confirmed by the user: Enter moves on.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(campo, &enter);
 }
 
 bool TFCORREIO::eventFilter(QObject *o, QEvent *e)

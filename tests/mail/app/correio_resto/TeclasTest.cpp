@@ -19,6 +19,7 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QtTest/QTest>
 
@@ -119,6 +120,28 @@ TEST_F(Teclas, DateAndTimeFieldsOfANewAndOfAStoredMessage)
     EXPECT_EQ(f.EditData->Date(), Rtl::EncodeDate(2026, 3, 15));
     EXPECT_EQ(f.EditData->text(), QStringLiteral("15/03/2026"));
     EXPECT_EQ(f.EDITHORA->Text(), QStringLiteral("10:30:00"));
+}
+
+TEST_F(Teclas, ALookUpFillsTheFieldAndMovesOn)
+{
+    TFCORREIO &f = Abre();
+    const std::tuple<QPushButton *, QLineEdit *, const char *, const char *> casos[] = {
+        {f.SpeedButton1, f.EDITPARAUSRNOME, "BETO", "EDITPARAUSRGRUPO"}, {f.SpeedButton2, f.EDITPARAUSRGRUPO, "G1", "EDITTITULO"}};
+    for (const auto &[botao, campo, valor, proximo] : casos) {
+        SCOPED_TRACE(proximo);
+        TestUi::TModalScript script;
+        script.On<TFUSRLOC>([&](TFUSRLOC &l) {
+            TClientDataSet &usr = F_DM()->ClientDataSet(QStringLiteral("USRCDS"));
+            ASSERT_TRUE(usr.Locate(QStringLiteral("NOME"), QVariantList{QStringLiteral("BETO")}, {}));
+            QTest::keyClick(l.DBGrid1, Qt::Key_Escape);  // back to the text
+            l.close();
+        });
+        botao->click();
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_EQ(campo->text(), QString::fromLatin1(valor));
+        ASSERT_TRUE(TestUi::WaitFor([] { return QApplication::focusWidget() != nullptr; }));
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(proximo));
+    }
 }
 
 TEST_F(Teclas, PriorityOpensItsListWhenEmptyAndTakesOnlyItsItems)
