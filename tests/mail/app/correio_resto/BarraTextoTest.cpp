@@ -22,14 +22,12 @@
 
 namespace {
 
-class BarraTexto : public ComposicaoTest {
+class BarraTexto : public ComposicaoTest, protected TCaixasRoteiro {
 protected:
     void SetUp() override
     {
         ComposicaoTest::SetUp();
         if (HasFatalFailure()) return;
-        Caixas = std::make_shared<Ui::TScriptedMessageService>();
-        Escopo = std::make_unique<Ui::TScopedMessageService>(Caixas);
         Form = new TFCORREIO;
         Form->show();
         QCoreApplication::sendPostedEvents(Form.data(), 0);
@@ -40,7 +38,6 @@ protected:
     void TearDown() override
     {
         delete Form.data();
-        Escopo.reset();
         MailErpTest::TearDown();
     }
     QTextEdit &Corpo() { return *Form->redtOBSERVACOES2; }
@@ -67,8 +64,6 @@ protected:
     }
 
     QPointer<TFCORREIO> Form;
-    std::shared_ptr<Ui::TScriptedMessageService> Caixas;
-    std::unique_ptr<Ui::TScopedMessageService> Escopo;
 };
 
 struct TCasoEstilo {

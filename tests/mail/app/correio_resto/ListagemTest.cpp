@@ -1,5 +1,6 @@
 // The composer's listing through the report engine: its statement for an ordinary user and for
 // SUPERVISOR, and the pages read back from the PDF file.
+#include "ComposicaoFixture.h"
 #include "RelatorioFixture.h"
 #include "UCORREIO.h"
 #include "U_FUNCOES.h"
@@ -10,17 +11,13 @@
 
 namespace {
 
-class Listagem : public Relatorio {
+class Listagem : public Relatorio, protected TCaixasRoteiro {
 protected:
     void SetUp() override
     {
         Relatorio::SetUp();
         if (HasFatalFailure()) return;
-        Principal({QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (1, 1, 'ANA', 'G1', 'ATIVO')"),
-                   QStringLiteral("INSERT INTO USR (ID, EMPCODIGO, NOME, GRUNOME, STATUS) VALUES (2, 1, 'BETO', 'G2', 'ATIVO')"),
-                   QStringLiteral("INSERT INTO GRU (ID, EMPCODIGO, NOME) VALUES (1, 1, 'G1')"),
-                   QStringLiteral("INSERT INTO PRM (EMPCODIGO, GRUNOME, FORMULARIO, TIPOACESSO, IMPRESSAO, EXCEL) "
-                                  "VALUES (1, 'G1', 'FCORREIO', 'TOTAL', 'SIM', 'SIM')")});
+        Principal(UsuariosComposicao());
         const auto linha = [](int controle, int empresa, const char *de, const char *para, const char *titulo, int diasAtras,
                               const char *texto) {
             return QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, TITULO, PRIORIDADE, DATA, "
@@ -33,13 +30,10 @@ protected:
         Log({linha(1, 1, "ANA", "BETO", "ENVIADA", 0, "  pecas chegaram  "), linha(2, 1, "BETO", "ANA", "RECEBIDA", 10, nullptr),
              linha(3, 1, "ANA", "BETO", "ANTIGA", 40, "velha"), linha(4, 1, "BETO", "CAIO", "ALHEIA", 0, "alheia"),
              linha(5, 2, "ANA", "ANA", "OUTRA EMPRESA", 0, "outra")});
-        Caixas = std::make_shared<Ui::TScriptedMessageService>();
-        Escopo = std::make_unique<Ui::TScopedMessageService>(Caixas);
     }
     void TearDown() override
     {
         delete Form.data();
-        Escopo.reset();
         Relatorio::TearDown();
     }
     // The listing of the composer as a PDF file.
@@ -60,8 +54,6 @@ protected:
     static QString Data(int diasAtras) { return Rtl::DateToStr(Rtl::Date() - diasAtras); }
 
     QPointer<TFCORREIO> Form;
-    std::shared_ptr<Ui::TScriptedMessageService> Caixas;
-    std::unique_ptr<Ui::TScopedMessageService> Escopo;
 };
 
 TEST_F(Listagem, AUsersLast30DaysOfTheCompanySentOrReceived)

@@ -25,20 +25,17 @@
 
 namespace {
 
-class Teclas : public ComposicaoTest {
+class Teclas : public ComposicaoTest, protected TCaixasRoteiro {
 protected:
     void SetUp() override
     {
         ComposicaoTest::SetUp();
         if (HasFatalFailure()) return;
         DefinePastaConfiguracao(TempPath());
-        Caixas = std::make_shared<Ui::TScriptedMessageService>();
-        Escopo = std::make_unique<Ui::TScopedMessageService>(Caixas);
     }
     void TearDown() override
     {
         delete Form.data();
-        Escopo.reset();
         DefinePastaConfiguracao(QString());
         MailErpTest::TearDown();
     }
@@ -64,8 +61,6 @@ protected:
     }
 
     QPointer<TFCORREIO> Form;
-    std::shared_ptr<Ui::TScriptedMessageService> Caixas;
-    std::unique_ptr<Ui::TScopedMessageService> Escopo;
 };
 
 struct TCasoTecla {

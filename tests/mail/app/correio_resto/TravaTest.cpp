@@ -11,7 +11,7 @@
 
 namespace {
 
-class Trava : public ComposicaoTest {};
+class Trava : public ComposicaoTest, protected TCaixasRoteiro {};
 
 struct TCasoTrava {
     const char *Nome;
@@ -22,7 +22,6 @@ TEST_F(Trava, ALockHeldByAnotherAttachmentIsAskedAboutAndTakenOnceFree)
 {
     Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, TITULO) "
                         "VALUES (1, 5, 'BETO', 'ANA', 'ANTIGA')")});
-    auto escopo = Ui::TScopedMessageService(std::make_shared<Ui::TScriptedMessageService>());
     Fb::TFbConnectOptions o;
     o.Database = Servidor->Connection(PastaErp() + QStringLiteral("ERPLOG.FDB"));
     o.UserName = QStringLiteral("SYSDBA");
