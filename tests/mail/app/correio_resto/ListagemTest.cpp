@@ -7,7 +7,9 @@
 #include "Ui.Messages.h"
 #include "u_DmLog.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 namespace {
 
@@ -101,6 +103,27 @@ TEST_F(Listagem, SupervisorListsAllOfTheCompanyTitlesOnEveryPage)
     ASSERT_GE(paginas, 2);
     for (int p = 1; p <= paginas; ++p)
         EXPECT_NE(AcharPalavra(palavras, QStringLiteral("Menssagem"), p), nullptr) << "page " << p;
+}
+
+TEST_F(Listagem, AComposedMessageListsWithItsText)
+{
+    Log({QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
+    Variaveis().NomeUsuario = QStringLiteral("ANA");
+    Variaveis().GrupoUsuario = QStringLiteral("G1");
+    Form = new TFCORREIO;
+    Form->show();
+    QCoreApplication::sendPostedEvents(Form.data(), 0);
+    Form->EDITCONTROLEEnter();
+    Form->EDITCONTROLEExit();
+    Form->EDITPARAUSRNOME->setText(QStringLiteral("BETO"));
+    Form->EDITTITULO->setText(QStringLiteral("ENTREGA"));
+    Form->redtOBSERVACOES2->setHtml(QStringLiteral("<b>caminhao</b> chega <i>amanha</i>"));
+    Form->BOTAOGRAVARClick();
+    EXPECT_EQ(Caixas->Count(), 0) << Caixas->LastText().toStdString();
+    delete Form.data();
+    const QString texto = PdfTexto(Lista(QStringLiteral("ANA")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("1 ENTREGA ") + Data(0) + QStringLiteral(" NORMAL ANA BETO caminhao chega amanha")))
+        << texto.toStdString();
 }
 
 TEST_F(Listagem, WithoutThePrintRightNothingIsListed)
