@@ -1,17 +1,22 @@
 #include "UCORREIO.h"
 
+#include "EditData.h"
+#include "EditVyr.h"
 #include "Rtf.Reader.h"
 #include "Rtf.Writer.h"
+#include "Rtl.Exception.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.IniFiles.h"
 #include "Rtl.SysUtils.h"
 #include "UComandoSQL.h"
 #include "UCORREIOLOC.h"
 #include "UUSRLOC.h"
+#include "U_REL.h"
 #include "U_DM.h"
 #include "Ui.Modal.h"
 #include "UAutSenha.h"
 #include "U_FUNCOES.Permissao.h"
+#include "U_FUNCOES.Formularios.h"
 #include "U_FUNCOES.TR.h"
 #include "U_FUNCOES.h"
 #include "Ui.Controls.h"
@@ -27,6 +32,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -34,8 +40,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QPixmap>
+#include <QFontDialog>
+#include <QToolBar>
+#include <QToolButton>
 
 QPointer<TFCORREIO> FCORREIO;
 
@@ -133,31 +147,210 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
     SpeedButton2 = Ui::Place(Ui::Make<QPushButton>(dados, QStringLiteral("SpeedButton2"), QStringLiteral("...")), 704, 66, 23, 21);
     EDITTITULO = Edit(dados, QStringLiteral("EDITTITULO"), QStringLiteral("Tilulo"), 8, 92, 694, 60);
     EDITDEUSRNOME = Edit(dados, QStringLiteral("EDITDEUSRNOME"), QStringLiteral("Recebeu"), 8, 134, 200);
-    EditData = Edit(dados, QStringLiteral("EditData"), QStringLiteral("Data"), 216, 134, 90);
-    EDITHORA = Edit(dados, QStringLiteral("EDITHORA"), QStringLiteral("Hora"), 314, 134, 70);
+    Ui::Caption(dados, QStringLiteral("LabelEditData"), QStringLiteral("Data"), 216, 134);
+    EditData = Ui::Make<TEditData>(dados, QStringLiteral("EditData"));
+    EditData->SetBounds(216, 150, 90, 21);
+    Ui::Caption(dados, QStringLiteral("LabelEDITHORA"), QStringLiteral("Hora"), 314, 134);
+    EDITHORA = Ui::Make<TEditVyr>(dados, QStringLiteral("EDITHORA"));
+    EDITHORA->SetBounds(314, 150, 70, 21);
+    EDITHORA->SetEditMask(QStringLiteral("!90:00:00;1;_"));
+    for (QLineEdit *e : {static_cast<QLineEdit *>(EditData), static_cast<QLineEdit *>(EDITHORA)})
+        e->setFont(Ui::WindowsFont(QStringLiteral("Courier New"), 8));
     EDITIDLIDA = Edit(dados, QStringLiteral("EDITIDLIDA"), QStringLiteral("Status"), 392, 134, 90);
     EDITIDDATA = Edit(dados, QStringLiteral("EDITIDDATA"), QStringLiteral("Data"), 490, 134, 90);
     EDITIDHORA = Edit(dados, QStringLiteral("EDITIDHORA"), QStringLiteral("Hora"), 588, 134, 70);
     EDITUSUARIO = Edit(dados, QStringLiteral("EDITUSUARIO"), QStringLiteral("Usuário"), 8, 176, 200);
-    for (QLineEdit *e : {EDITDEUSRNOME, EditData, EDITHORA, EDITIDLIDA, EDITIDDATA, EDITIDHORA, EDITUSUARIO})
+    for (QLineEdit *e : {EDITDEUSRNOME, static_cast<QLineEdit *>(EditData), static_cast<QLineEdit *>(EDITHORA), EDITIDLIDA,
+                         EDITIDDATA, EDITIDHORA, EDITUSUARIO}) {
         e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);  // shown, not on the way of the keys
+    }
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton2->setFocusPolicy(Qt::NoFocus);
     auto *grupo = Ui::Place(Ui::Make<QGroupBox>(dados, QStringLiteral("GroupBox1"), QStringLiteral("Menssagem")), 8, 220, 753, 366);
     redtOBSERVACOES2 = Ui::Place(Ui::Make<QTextEdit>(grupo, QStringLiteral("redtOBSERVACOES2")), 8, 48, 737, 310);
     redtOBSERVACOES2->setFont(Ui::WindowsFont(QStringLiteral("Courier New"), 10));
     redtOBSERVACOES2->setAcceptRichText(true);
     redtOBSERVACOES2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     redtOBSERVACOES2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    CriaBarraTexto(grupo);
 
-    EDITCONTROLE->installEventFilter(this);
+    for (QWidget *w : std::initializer_list<QWidget *>{EDITCONTROLE, CBPRIORIDADE, EDITPARAUSRNOME, EDITPARAUSRGRUPO,
+                                                      EDITTITULO, redtOBSERVACOES2}) {
+        w->installEventFilter(this);
+    }
+    setTabOrder(EDITCONTROLE, CBPRIORIDADE);
+    setTabOrder(CBPRIORIDADE, EDITPARAUSRNOME);
+    setTabOrder(EDITPARAUSRNOME, EDITPARAUSRGRUPO);
+    setTabOrder(EDITPARAUSRGRUPO, EDITTITULO);
+    setTabOrder(EDITTITULO, redtOBSERVACOES2);
     connect(BOTAOGRAVAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOGRAVARClick(); }); });
     connect(BOTAOCANCELAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOCANCELARClick(); }); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { LocalizaUsuario(false); }); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { LocalizaUsuario(true); }); });
     connect(BOTAOLOCALIZAR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOLOCALIZARClick(); }); });
     connect(BOTAOEXCLUIR, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOEXCLUIRClick(); }); });
+    connect(BOTAOLISTAGEM, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOLISTAGEMClick(); }); });
 }
 
 TFCORREIO::~TFCORREIO() = default;
+
+void TFCORREIO::CriaBarraTexto(QWidget *grupo)
+{
+    ToolBar1 = Ui::Place(Ui::Make<QToolBar>(grupo, QStringLiteral("ToolBar1")), 8, 16, 737, 30);
+    const auto botao = [this](const QString &nome, const QString &texto, bool alterna = false) {
+        auto *b = Ui::Make<QToolButton>(ToolBar1, nome);
+        b->setText(texto);
+        b->setToolTip(texto);
+        b->setCheckable(alterna);
+        b->setFocusPolicy(Qt::NoFocus);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    ToolButtonNovo = botao(QStringLiteral("ToolButtonNovo"), QStringLiteral("Novo"));
+    ToolButtonAbrir = botao(QStringLiteral("ToolButtonAbrir"), QStringLiteral("Abrir"));
+    ToolButtonSalvar = botao(QStringLiteral("ToolButtonSalvar"), QStringLiteral("Salvar"));
+    ToolBar1->addSeparator();
+    ToolButtonColar = botao(QStringLiteral("ToolButtonColar"), QStringLiteral("Colar"));
+    ToolButtonCopiar = botao(QStringLiteral("ToolButtonCopiar"), QStringLiteral("Copiar"));
+    ToolButtonRecortar = botao(QStringLiteral("ToolButtonRecortar"), QStringLiteral("Recortar"));
+    ToolBar1->addSeparator();
+    ToolButtonNegrito = botao(QStringLiteral("ToolButtonNegrito"), QStringLiteral("N"), true);
+    ToolButtonItalico = botao(QStringLiteral("ToolButtonItalico"), QStringLiteral("I"), true);
+    ToolButtonSublinhado = botao(QStringLiteral("ToolButtonSublinhado"), QStringLiteral("S"), true);
+    QFont f = ToolButtonNegrito->font();
+    f.setBold(true);
+    ToolButtonNegrito->setFont(f);
+    f.setBold(false);
+    f.setItalic(true);
+    ToolButtonItalico->setFont(f);
+    f.setItalic(false);
+    f.setUnderline(true);
+    ToolButtonSublinhado->setFont(f);
+    ToolBar1->addSeparator();
+    ColorBoxCor = Ui::Make<QComboBox>(ToolBar1, QStringLiteral("ColorBoxCor"));
+    ColorBoxCor->setFocusPolicy(Qt::NoFocus);
+    const std::pair<const char *, TColor> cores[] = {
+        {"Black", clBlack}, {"Maroon", clMaroon}, {"Green", clGreen}, {"Olive", clOlive},   {"Navy", clNavy},
+        {"Purple", clPurple}, {"Teal", clTeal}, {"Gray", clGray},     {"Silver", clSilver}, {"Red", clRed},
+        {"Lime", clLime},   {"Yellow", clYellow}, {"Blue", clBlue},   {"Fuchsia", clFuchsia}, {"Aqua", clAqua},
+        {"White", clWhite}};
+    for (const auto &[nome, cor] : cores) {
+        QPixmap amostra(12, 12);
+        amostra.fill(Ui::Color(cor));
+        ColorBoxCor->addItem(QIcon(amostra), QString::fromLatin1(nome), Ui::Color(cor));
+    }
+    ToolBar1->addWidget(ColorBoxCor);
+    ToolButtonAliEsq = botao(QStringLiteral("ToolButtonAliEsq"), QStringLiteral("Esquerda"));
+    ToolBar1->addSeparator();
+    ToolButtonAliCen = botao(QStringLiteral("ToolButtonAliCen"), QStringLiteral("Centro"));
+    ToolButtonJustificado = botao(QStringLiteral("ToolButtonJustificado"), QStringLiteral("Direita"));
+    ToolBar1->addSeparator();
+    btnFonte = botao(QStringLiteral("btnFonte"), QStringLiteral("Fonte"));
+
+    QTextEdit *corpo = redtOBSERVACOES2;
+    connect(ToolButtonNovo, &QToolButton::clicked, corpo, &QTextEdit::clear);
+    connect(ToolButtonAbrir, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ToolButtonAbrirClick(); }); });
+    connect(ToolButtonSalvar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ToolButtonSalvarClick(); }); });
+    connect(ToolButtonColar, &QToolButton::clicked, corpo, &QTextEdit::paste);
+    connect(ToolButtonCopiar, &QToolButton::clicked, corpo, &QTextEdit::copy);
+    connect(ToolButtonRecortar, &QToolButton::clicked, corpo, &QTextEdit::cut);
+    for (QToolButton *b : {ToolButtonNegrito, ToolButtonItalico, ToolButtonSublinhado})
+        connect(b, &QToolButton::clicked, this, [this] { EstiloClick(); });
+    connect(ColorBoxCor, &QComboBox::activated, this, [this] { ColorBoxCorSelect(); });
+    // The centre and right buttons as the toolbar has always had them: the last one aligns right.
+    connect(ToolButtonAliEsq, &QToolButton::clicked, corpo, [corpo] { corpo->setAlignment(Qt::AlignLeft); });
+    connect(ToolButtonAliCen, &QToolButton::clicked, corpo, [corpo] { corpo->setAlignment(Qt::AlignHCenter); });
+    connect(ToolButtonJustificado, &QToolButton::clicked, corpo, [corpo] { corpo->setAlignment(Qt::AlignRight); });
+    connect(btnFonte, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { btnFonteClick(); }); });
+}
+
+namespace {
+
+// The file chosen in an RTF dialog shown modally; empty when cancelled.
+QString ArquivoRtf(QWidget *pai, const QString &nome, QFileDialog::AcceptMode modo)
+{
+    QFileDialog d(pai);
+    d.setObjectName(nome);
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(modo);
+    d.setFileMode(modo == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    d.setNameFilter(QStringLiteral("Arquivos RichText (*.rtf)"));
+    d.setDefaultSuffix(QStringLiteral("rtf"));
+    if (Ui::ShowModal(d) != QDialog::Accepted)
+        return {};
+    return d.selectedFiles().value(0);
+}
+
+}  // namespace
+
+void TFCORREIO::ToolButtonAbrirClick()
+{
+    const QString arquivo = ArquivoRtf(this, QStringLiteral("dlgOpen1"), QFileDialog::AcceptOpen);
+    if (arquivo.isEmpty())
+        return;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível abrir o arquivo ") + arquivo);
+    Rtf::LerRtf(f.readAll(), *redtOBSERVACOES2->document());
+}
+
+void TFCORREIO::ToolButtonSalvarClick()
+{
+    const QString arquivo = ArquivoRtf(this, QStringLiteral("dlgSave1"), QFileDialog::AcceptSave);
+    if (arquivo.isEmpty())
+        return;
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Rtf::GravaRtf(*redtOBSERVACOES2->document())) < 0 ||
+        !f.flush())
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+}
+
+void TFCORREIO::AplicaFormato(const QTextCharFormat &f)
+{
+    QTextCursor c = redtOBSERVACOES2->textCursor();
+    if (c.hasSelection())
+        c.mergeCharFormat(f);
+    else
+        redtOBSERVACOES2->mergeCurrentCharFormat(f);
+}
+
+void TFCORREIO::EstiloClick()
+{
+    QTextCharFormat f;
+    f.setFontWeight(ToolButtonNegrito->isChecked() ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(ToolButtonItalico->isChecked());
+    f.setFontUnderline(ToolButtonSublinhado->isChecked());
+    AplicaFormato(f);
+}
+
+void TFCORREIO::ColorBoxCorSelect()
+{
+    QTextCharFormat f;
+    f.setForeground(ColorBoxCor->currentData().value<QColor>());
+    QTextCursor c = redtOBSERVACOES2->textCursor();
+    if (c.hasSelection()) {
+        c.mergeCharFormat(f);
+        return;
+    }
+    // Nothing selected: the whole text and what comes next.
+    QTextCursor todo(redtOBSERVACOES2->document());
+    todo.select(QTextCursor::Document);
+    todo.mergeCharFormat(f);
+    redtOBSERVACOES2->mergeCurrentCharFormat(f);
+}
+
+void TFCORREIO::btnFonteClick()
+{
+    QFontDialog d(redtOBSERVACOES2->textCursor().charFormat().font(), this);
+    d.setObjectName(QStringLiteral("FontDialog1"));
+    d.setOption(QFontDialog::DontUseNativeDialog);
+    if (Ui::ShowModal(d) != QDialog::Accepted)
+        return;
+    QTextCharFormat f;
+    f.setFont(d.selectedFont());
+    AplicaFormato(f);
+}
 
 void TFCORREIO::showEvent(QShowEvent *e)
 {
@@ -197,8 +390,8 @@ void TFCORREIO::FormShow()
             EDITUSUARIO->setText(Variaveis().NomeUsuario);
         }
     }
-    EditData->setText(Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, Rtl::Date()));
-    EDITHORA->setText(Rtl::FormatDateTime(Rtl::BrazilianFormat().LongTimeFormat, Rtl::Now()));
+    EditData->SetDate(Rtl::Date());
+    EDITHORA->SetText(Rtl::FormatDateTime(Rtl::BrazilianFormat().LongTimeFormat, Rtl::Now()));
     CBPRIORIDADE->setCurrentText(QStringLiteral("NORMAL"));
     QApplication::postEvent(this, new QEvent(TFormTelaPadrao::TipoMensagem(WM_USER_300)));
 }
@@ -245,21 +438,58 @@ void TFCORREIO::LocalizaUsuario(bool grupo)
     if (usr.Active() && !usr.IsEmpty())
         campo->setText(usr.FieldByName(grupo ? QStringLiteral("GRUNOME") : QStringLiteral("NOME")).AsString());
     campo->setFocus();
+    // As if confirmed by the user: Enter moves on.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(campo, &enter);
 }
 
 bool TFCORREIO::eventFilter(QObject *o, QEvent *e)
 {
-    // A window switch (a message box, another program) neither enters nor leaves the field.
-    if (o == EDITCONTROLE && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+    // No body without a title.
+    if (o == redtOBSERVACOES2 && e->type() == QEvent::FocusIn)
+        redtOBSERVACOES2->setReadOnly(Rtl::Trim(EDITTITULO->text()).isEmpty());
+    // A window switch (a message box, another program, the list of a box) neither enters nor leaves
+    // a field.
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
         const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+        const bool entra = e->type() == QEvent::FocusIn;
         if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
-            if (e->type() == QEvent::FocusIn)
-                Ui::Guarded([this] { EDITCONTROLEEnter(); });
-            else
-                Ui::Guarded([this] { EDITCONTROLEExit(); });
+            if (o == EDITCONTROLE)
+                Ui::Guarded([this, entra] { entra ? EDITCONTROLEEnter() : EDITCONTROLEExit(); });
+            else if (o == CBPRIORIDADE && entra)
+                AbreComboBox(*CBPRIORIDADE);
+            else if (o == CBPRIORIDADE)
+                Ui::Guarded([this] { ValidaComboBox(CBPRIORIDADE); });
         }
     }
+    if (e->type() == QEvent::KeyPress && Teclas(o, static_cast<QKeyEvent *>(e)->key()))
+        return true;
     return QDialog::eventFilter(o, e);
+}
+
+bool TFCORREIO::Teclas(QObject *o, int k)
+{
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    bool avanca = false, volta = false, fecha = false, engole = false;
+    if (o == EDITCONTROLE) {
+        avanca = k == Qt::Key_Down || enter || k == Qt::Key_Tab;
+        fecha = k == Qt::Key_Escape;
+    } else if (o == EDITTITULO) {
+        avanca = k == Qt::Key_Down || enter || k == Qt::Key_Tab;
+        volta = k == Qt::Key_Up || k == Qt::Key_Escape;
+    } else if (o == EDITPARAUSRNOME || o == EDITPARAUSRGRUPO) {
+        avanca = k == Qt::Key_Down || enter;
+        volta = k == Qt::Key_Up;
+        engole = k == Qt::Key_Escape;
+    } else if (o == CBPRIORIDADE) {
+        avanca = enter || k == Qt::Key_Tab;
+        volta = k == Qt::Key_Escape;
+    }
+    if (fecha)
+        close();
+    else if (avanca || volta)
+        focusNextPrevChild(avanca);
+    return avanca || volta || fecha || engole;
 }
 
 void TFCORREIO::LiberaTrava()
@@ -355,8 +585,11 @@ void TFCORREIO::ATUALIZAEDITS()
     EDITTITULO->setText(campo("TITULO"));
     EDITDEUSRNOME->setText(campo("DEUSRNOME"));
     const TDateTime data = cds.FieldByName(QStringLiteral("DATA")).AsDateTime();
-    EditData->setText(data > 0 ? Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, data) : QString());
-    EDITHORA->setText(campo("HORA"));
+    if (data > 0)
+        EditData->SetDate(data);
+    else
+        EditData->SetText(QString());
+    EDITHORA->SetText(campo("HORA"));
     EDITIDLIDA->setText(campo("IDLIDA"));
     const TDateTime lida = cds.FieldByName(QStringLiteral("IDDATA")).AsDateTime();
     EDITIDDATA->setText(lida > 0 ? Rtl::FormatDateTime(Rtl::BrazilianFormat().ShortDateFormat, lida) : QString());
@@ -544,6 +777,70 @@ void TFCORREIO::BOTAOLOCALIZARClick()
         EDITTITULO->setFocus();
     } else {
         EDITCONTROLE->setFocus();
+    }
+}
+
+void TFCORREIO::BOTAOLISTAGEMClick()
+{
+    if (!VerificaPermissao(Variaveis().GrupoUsuario, QStringLiteral("FCORREIO"), false, true, true, false)) {
+        BOTAOLISTAGEM->setFocus();
+        return;
+    }
+    BOTAOLISTAGEM->setEnabled(false);
+    const auto reabilita = qScopeGuard([this] { BOTAOLISTAGEM->setEnabled(true); });
+    Ui::TCursorEspera espera;
+    const TVariaveis &v = Variaveis();
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELECT * FROM CORREIO "));
+    if (!UsuarioVeTodoCorreio(v.NomeUsuario)) {
+        const QString usuario = Rtl::QuotedStr(v.NomeUsuario);
+        const TDateTime hoje = Rtl::Date();
+        AdicionaComandoSQL(QStringLiteral("WHERE (PARAUSRNOME = ") + usuario + QStringLiteral(" OR DEUSRNOME = ") + usuario +
+                           QStringLiteral(")"));
+        AdicionaComandoSQL(QStringLiteral("AND DATA  BETWEEN ") + FormataDataSQL(Rtl::DateToStr(hoje - 30)) +
+                           QStringLiteral(" AND ") + FormataDataSQL(Rtl::DateToStr(hoje)));
+        AdicionaComandoSQL(QStringLiteral("AND EMPCODIGO =") + FormataNumeroSQL(v.CodigoEmpresa));
+    } else {
+        AdicionaComandoSQL(QStringLiteral("WHERE EMPCODIGO =") + FormataNumeroSQL(v.CodigoEmpresa));
+    }
+    AdicionaComandoSQL(QStringLiteral("ORDER BY DATA, TITULO"));
+    dmLog()->OpenQuery(&dmLog()->Query(QStringLiteral("CORREIO")), &dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS")),
+                       true, v.BancoLog, true, -1);
+    F_REL->GeraRelatorio(this, QStringLiteral("FCORREIO - LISTAGEM DE CORREIO INTERNO"), QStringLiteral("Relatorio"), 8,
+                         0, QString(), QString());
+}
+
+void TFCORREIO::CabecPag()
+{
+    const std::pair<int, const char *> titulos[] = {{10, "Controle"},   {30, "Titulo"},   {10, "Data"},
+                                                   {10, "Prioridade"}, {20, "Emitente"}, {20, "Destinatario"},
+                                                   {60, "Menssagem"}};
+    for (const auto &[largura, titulo] : titulos)
+        ImprimeColuna(largura, QString::fromLatin1(titulo), titulo == titulos[6].second ? 1 : 0, kColunaAposAnterior, 0,
+                      kTodasLinhasRel, 0, 0);
+}
+
+void TFCORREIO::Relatorio()
+{
+    CabecPag();
+    TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
+    const auto campo = [&cds](const char *nome) { return cds.FieldByName(QString::fromLatin1(nome)).AsString(); };
+    for (cds.First(); !cds.Eof(); cds.Next()) {
+        QCoreApplication::processEvents();
+        if (F_REL->WNovaPagina)
+            CabecPag();
+        const TDateTime data = cds.FieldByName(QStringLiteral("DATA")).AsDateTime();
+        ImprimeColuna(10, campo("CONTROLE"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(30, campo("TITULO"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(10, data > 0 ? Rtl::DateToStr(data) : QString(), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(10, campo("PRIORIDADE"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(20, campo("DEUSRNOME"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        ImprimeColuna(20, campo("PARAUSRNOME"), 1, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
+        const QString texto = Rtl::Trim(campo("OBSERVACOES"));
+        if (!texto.isEmpty()) {
+            ImprimeMemo(texto, FonteCorpo(), 1, TamanhoFontePadrao());
+            NovaLinha(0);
+        }
     }
 }
 

@@ -10,10 +10,15 @@
 #include <QString>
 
 class QComboBox;
+class QTextCharFormat;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class QToolBar;
+class QToolButton;
 class QWidget;
+class TEditData;
+class TEditVyr;
 
 class TFCORREIO : public QDialog {
     Q_OBJECT
@@ -30,10 +35,26 @@ public:
     QPushButton *BOTAOGRAVAR, *BOTAOCANCELAR, *BOTAOEXCLUIR, *BOTAOLOCALIZAR, *BOTAOLISTAGEM;
     QLineEdit *EDITCONTROLE;
     QComboBox *CBPRIORIDADE;
-    QLineEdit *EDITPARAUSRNOME, *EDITPARAUSRGRUPO, *EDITTITULO, *EDITDEUSRNOME, *EditData, *EDITHORA;
+    QLineEdit *EDITPARAUSRNOME, *EDITPARAUSRGRUPO, *EDITTITULO, *EDITDEUSRNOME;
+    TEditData *EditData;
+    TEditVyr *EDITHORA;
     QLineEdit *EDITIDLIDA, *EDITIDDATA, *EDITIDHORA, *EDITUSUARIO;
     QPushButton *SpeedButton1, *SpeedButton2;
     QTextEdit *redtOBSERVACOES2;
+    QToolBar *ToolBar1;
+    QToolButton *ToolButtonNovo, *ToolButtonAbrir, *ToolButtonSalvar, *ToolButtonColar, *ToolButtonCopiar,
+        *ToolButtonRecortar, *ToolButtonNegrito, *ToolButtonItalico, *ToolButtonSublinhado, *ToolButtonAliEsq,
+        *ToolButtonAliCen, *ToolButtonJustificado, *btnFonte;
+    QComboBox *ColorBoxCor;
+
+    // The body's toolbar. Open and save ask for the file through dlgOpen1/dlgSave1, the font
+    // through FontDialog1 (shown modally, so a script can answer them).
+    void ToolButtonAbrirClick();
+    void ToolButtonSalvarClick();
+    // The toggles' pressed state onto the selection, or onto new text when nothing is selected.
+    void EstiloClick();
+    void ColorBoxCorSelect();
+    void btnFonteClick();
 
     // The current row of dmLog's CORREIO set onto the controls.
     void ATUALIZAEDITS();
@@ -48,6 +69,12 @@ public:
     void BOTAOEXCLUIRClick();
     // The mail search; the message current when it closes is shown and locked.
     void BOTAOLOCALIZARClick();
+    // The list of the user's mail of the last 30 days (SUPERVISOR and VYRSISTEMAS: all of the
+    // company) through the report engine.
+    void BOTAOLISTAGEMClick();
+    // The report engine's callbacks, called by name: the column titles, and the body.
+    Q_INVOKABLE void CabecPag();
+    Q_INVOKABLE void Relatorio();
     // The user look-up for the recipient (SpeedButton1) or the group (SpeedButton2).
     void LocalizaUsuario(bool grupo);
     // The telephone operator's set-up ("Telefone.ini"), for a new message only.
@@ -73,6 +100,11 @@ private:
     void Recusa(QLineEdit *campo, const QString &texto, bool mensagemPrograma);
     bool DestinatarioValido();
     bool GrupoValido();
+    void CriaBarraTexto(QWidget *grupo);
+    // The keys that move between the fields or close the form; true when taken.
+    bool Teclas(QObject *o, int tecla);
+    // Onto the selection when there is one, else onto the attributes of new text.
+    void AplicaFormato(const QTextCharFormat &f);
 
     QString FTravado;
     bool FMostrado = false;

@@ -4,19 +4,26 @@
 #include "DBGridVyr.h"
 #include "Rtl.SysUtils.h"
 #include "UCORREIO.Gravacao.h"
+#include "UCORREIOVER.h"
 #include "U_DM.h"
+#include "U_FUNCOES.Formularios.h"
 #include "U_FUNCOES.Grade.h"
+#include "U_FUNCOES.Banco.h"
 #include "U_FUNCOES.h"
 #include "Ui.Controls.h"
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
+#include "Ui.Modal.h"
 #include "u_DmLog.h"
 #include "uVariaveis.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <memory>
 
 QPointer<TFCORREIOLOC> FCORREIOLOC;
 
@@ -99,9 +106,12 @@ TFCORREIOLOC::TFCORREIOLOC(QWidget *parent) : TFormTelaPadrao(parent)
         Edit1->clear();
         Edit1->setFocus();
     });
+    PreparaGridPesquisa(*DBGrid1);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { close(); });
+    FDigitos = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     Edit1->installEventFilter(this);
     DBGrid1->installEventFilter(this);
+    // The boxes' focus events come through the base form's filter of the whole application.
 }
 
 TFCORREIOLOC::~TFCORREIOLOC() = default;
@@ -157,6 +167,17 @@ void TFCORREIOLOC::Edit1Confirmado()
 
 bool TFCORREIOLOC::eventFilter(QObject *o, QEvent *e)
 {
+    if (e->type() == QEvent::FocusIn && o == Edit1) {
+        // Digits only (typed or pasted) while searching by number.
+        const QString filtro = cbbFiltro->currentText();
+        const bool numero = !filtro.isEmpty() && QStringLiteral("CONTROLE, PEDIDO").contains(filtro);
+        Edit1->setValidator(numero ? FDigitos : nullptr);
+    }
+    if (e->type() == QEvent::FocusOut && (o == cbbFiltro || o == cbbPeriodo || o == cbbTIPOCORREIO)) {
+        const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason)
+            Ui::Guarded([o] { ValidaComboBox(static_cast<QWidget *>(o)); });
+    }
     if (e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent *>(e)->key();
         const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
@@ -173,14 +194,27 @@ bool TFCORREIOLOC::eventFilter(QObject *o, QEvent *e)
             return true;
         }
         if (o == DBGrid1 && enter) {
-            TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
-            if (cds.Active() && !cds.IsEmpty() &&
-                Rtl::Trim(cds.FieldByName(QStringLiteral("TIPOCORREIO")).AsString()) == QLatin1String("PEDIDOWEB"))
-                close();
+            Ui::Guarded([this] { DBGrid1Confirmado(); });
             return true;
         }
     }
     return TFormTelaPadrao::eventFilter(o, e);
+}
+
+void TFCORREIOLOC::DBGrid1Confirmado()
+{
+    TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
+    if (!cds.Active() || cds.IsEmpty())
+        return;
+    if (Rtl::Trim(cds.FieldByName(QStringLiteral("TIPOCORREIO")).AsString()) == QLatin1String("PEDIDOWEB")) {
+        close();
+        return;
+    }
+    // Owned by the application, not by this form: freed here once it closes.
+    std::unique_ptr<TFCORREIOVER> leitor = std::make_unique<TFCORREIOVER>();
+    FCORREIOVER = leitor.get();
+    ClonaRegistro(cds, leitor->CORREIOCDS);
+    Ui::ShowModal(*leitor);
 }
 
 void TFCORREIOLOC::done(int r)

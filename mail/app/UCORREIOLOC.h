@@ -11,8 +11,10 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QValidator;
 class TComboBoxVyr;
 class TDBGridVyr;
+class TFCORREIOVER;
 
 // The search's condition and order lines: the period by `periodo` ("HO", "10", "30", "60", "90",
 // "TO"), the text by the filter column, then the order. Nothing when the CONTROLE filter's text is
@@ -31,11 +33,15 @@ public:
     QLineEdit *Edit1;
     TDBGridVyr *DBGrid1;
     QPlainTextEdit *dbmmoOBSERVACOES;
+    // The reader while it shows a found message.
+    QPointer<TFCORREIOVER> FCORREIOVER;
 
     // The user's own mail (sent or received) of the company, by the search's conditions.
     void analisacorreio();
     // Enter in Edit1: SUPERVISOR and VYRSISTEMAS search all mail of the company, others their own.
     void Edit1Confirmado();
+    // Enter on the grid: a "PEDIDOWEB" row goes back to the caller, any other opens in a reader.
+    void DBGrid1Confirmado();
     void done(int r) override;
 
 protected:
@@ -44,6 +50,7 @@ protected:
 
 private:
     void Pesquisa(bool todos);
+    QValidator *FDigitos;
     bool FMostrado = false;
 };
 

@@ -76,6 +76,7 @@ TFUSRLOC::TFUSRLOC(QWidget *parent) : QDialog(parent)
             Edit1->clear();
             Edit1->setFocus();
         });
+    PreparaGridPesquisa(*DBGrid1);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { close(); });
     for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(DBGrid1), static_cast<QWidget *>(OPCNOM),
                        static_cast<QWidget *>(OPCGRU)})

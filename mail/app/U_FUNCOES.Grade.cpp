@@ -264,3 +264,12 @@ void DesenhaLinhaGrid(QTableView &grid, bool zebra, TColor corLinhaAtual, TColor
     d.Negrito = negrito;
     grid.viewport()->update();
 }
+
+void PreparaGridPesquisa(QTableView &grid)
+{
+    QHeaderView *titulos = grid.horizontalHeader();
+    QObject::disconnect(titulos, &QHeaderView::sectionClicked, &grid, nullptr);
+    QObject::disconnect(titulos, &QHeaderView::sectionClicked, grid.model(), nullptr);
+    QObject::connect(titulos, &QHeaderView::sectionClicked, &grid, [g = &grid](int coluna) { OrdenaGridTitulo(*g, coluna); });
+    DesenhaLinhaGrid(grid, true, clSkyBlue, clTeal, true);
+}

@@ -40,5 +40,10 @@ void OrdenaGridTitulo(QTableView &grid, int coluna);
 // focused cell in their colours.
 void DesenhaLinhaGrid(QTableView &grid, bool zebra, TColor corLinhaAtual, TColor corFoco, bool negrito);
 
+// The look of the look-up grids: title clicks sort through OrdenaGridTitulo (in place of the
+// grid's own sorting) and cells paint through DesenhaLinhaGrid with zebra rows, the current row bold
+// in clSkyBlue and the focused cell in clTeal.
+void PreparaGridPesquisa(QTableView &grid);
+
 constexpr TColor CorColunaOrdenada = 0xBBFFFF;
 constexpr TColor CorZebra = 0xE1DDE0;

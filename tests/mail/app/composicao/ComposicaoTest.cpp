@@ -33,19 +33,16 @@
 
 namespace {
 
-class Composicao : public ComposicaoTest {
+class Composicao : public ComposicaoTest, protected TCaixasRoteiro {
 protected:
     void SetUp() override
     {
         ComposicaoTest::SetUp();
         if (HasFatalFailure()) return;
-        Caixas = std::make_shared<Ui::TScriptedMessageService>();
-        Escopo = std::make_unique<Ui::TScopedMessageService>(Caixas);
     }
     void TearDown() override
     {
         delete Form.data();
-        Escopo.reset();
         MailErpTest::TearDown();
     }
     // A composer on screen, its telephone set-up read.
@@ -90,8 +87,6 @@ protected:
     }
 
     QPointer<TFCORREIO> Form;
-    std::shared_ptr<Ui::TScriptedMessageService> Caixas;
-    std::unique_ptr<Ui::TScopedMessageService> Escopo;
 };
 
 TEST_F(Composicao, SavesToOneUserWithRichAndPlainBodyAndStartsOver)
