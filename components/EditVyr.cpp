@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <cmath>
 #include <limits>
 
@@ -296,6 +297,52 @@ void TEditVyr::changeEvent(QEvent *e)
         if (parentWidget()) FEditLabel->show();
         AjustarPosicaoRotulo();
     }
+}
+
+void TEditVyr::SetDisplayFormat(const QString &v)
+{
+    FDisplayFormat = v;
+    update();
+}
+
+QString TEditVyr::DisplayText() const
+{
+    const QString texto = QLineEdit::text();
+    const bool numero = FTipoCampo == tcDecimal || FTipoCampo == tcInteiro || FTipoCampo == tcLargeInt;
+    if (FDisplayFormat.isEmpty() || !numero || texto.isEmpty() || FEntry.Entered()) return texto;
+    try {
+        const QString s = SemSeparadorMilhar(Text());
+        if (FTipoCampo == tcLargeInt) return Rtl::FormatLargeInt(FDisplayFormat, LerInt64(s));
+        return Rtl::FormatFloat(FDisplayFormat, Rtl::StrToFloat(s));
+    } catch (const Exception &) {
+        return texto;  // not a number (yet): shown as typed
+    }
+}
+
+void TEditVyr::paintEvent(QPaintEvent *e)
+{
+    const QString mostrado = DisplayText();
+    if (mostrado == QLineEdit::text()) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    // The edit's own text, caret and selection must stay as they are, so a hidden twin with the
+    // same looks draws the formatted value.
+    if (!FVitrine) FVitrine = std::make_unique<QLineEdit>();
+    QLineEdit &v = *FVitrine;
+    v.setFont(font());
+    v.setPalette(palette());
+    v.setAlignment(alignment());
+    v.setLayoutDirection(layoutDirection());
+    v.setFrame(hasFrame());
+    v.setTextMargins(textMargins());
+    v.setEnabled(isEnabled());
+    v.setReadOnly(isReadOnly());
+    v.resize(size());
+    v.setText(mostrado);
+    v.setCursorPosition(0);
+    QPainter p(this);
+    v.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 void TEditVyr::setVisible(bool visible)

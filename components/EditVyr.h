@@ -303,6 +303,12 @@ public:
     void SetCorOnEnter(TColor v) { FCorOnEnter = v; }
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool v) { setReadOnly(v); }
+    // A number mask ("R$ ,0.000;-R$ ,0.000") that a number field's value is shown with while the
+    // field is not being edited; empty shows the text itself. Text() stays the plain value.
+    const QString &DisplayFormat() const { return FDisplayFormat; }
+    void SetDisplayFormat(const QString &v);
+    // What the field shows now.
+    QString DisplayText() const;
 
     // --- Typed values and literals
     TValor Valor();
@@ -369,6 +375,7 @@ protected:
     void moveEvent(QMoveEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void changeEvent(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 public:
     void setVisible(bool visible) override;
@@ -444,6 +451,9 @@ private:
     bool FNumbersOnly = false;
     TColor FColor = clWindow;
     bool FLoading = false;
+    QString FDisplayFormat;
+    // Draws the formatted value the way the field draws its own text.
+    std::unique_ptr<QLineEdit> FVitrine;
 
     Ui::TEntryTracker FEntry;
     bool FFocoDeVolta = false;

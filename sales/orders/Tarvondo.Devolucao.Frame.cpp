@@ -23,6 +23,8 @@
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
 
+#include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -44,14 +46,25 @@ bool Confirmar(const QString &aTitulo, const QString &aTexto)
 }
 
 // A label of a panel of the control grids: a caption over its value.
+QFont FonteValorPainel()
+{
+    QFont f = Ui::WindowsFont(QStringLiteral("Segoe UI"), 10);
+    f.setBold(true);
+    return f;
+}
+
+// Wide enough for a date and time written whole.
+int LarguraDataHora()
+{
+    return QFontMetrics(FonteValorPainel()).horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 6;
+}
+
 QLabel *CampoPainel(QWidget &aPainel, const QString &aCampo, const QString &aTitulo, int aLeft, int aWidth, int aTop = 4)
 {
     QFont fonteTitulo = Ui::WindowsFont(QStringLiteral("Segoe UI"), 8);
     Ui::Caption(&aPainel, QStringLiteral("Titulo") + aCampo, aTitulo, aLeft, aTop, fonteTitulo);
     auto *valor = Ui::Place(Ui::Make<QLabel>(&aPainel, aCampo), aLeft, aTop + 16, aWidth, 20);
-    QFont fonteValor = Ui::WindowsFont(QStringLiteral("Segoe UI"), 10);
-    fonteValor.setBold(true);
-    valor->setFont(fonteValor);
+    valor->setFont(FonteValorPainel());
     return valor;
 }
 
@@ -257,6 +270,14 @@ void TFrameDevolucao::CriarTela()
         DBGridItensAut->AddColumn(QString::fromLatin1(campo))->SetTitle(rotulo);
     DesenhaLinhaGrid(*DBGridItensAut, true, CorLinhaAtualGrid, CorFocoGrid, true);
     Ui::Place(DBGridItensAut, 610, 292, 580, 300);
+    // Number titles sit at the right edge: a column narrower than its title would show only its end.
+    const QHeaderView *titulos = DBGridItensAut->horizontalHeader();
+    const QFontMetrics medida(titulos->font());
+    const int margens = 2 * titulos->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titulos) + 4;
+    for (const auto &[campo, rotulo] : colunas) {
+        TCheckColumn *c = DBGridItensAut->ColumnByFieldName(QString::fromLatin1(campo));
+        c->SetWidth(std::max(c->Width(), medida.horizontalAdvance(rotulo) + margens));
+    }
 
     for (QWidget *w : std::initializer_list<QWidget *>{DBCtrlGridDevolucao, DBCtrlGridItens, EDITPESCLIENTE, EDITPESPRODUTO})
         w->installEventFilter(this);
@@ -264,11 +285,13 @@ void TFrameDevolucao::CriarTela()
 
 void TFrameDevolucao::DesenharPainelDevolucao(QWidget &aPainel)
 {
-    CampoPainel(aPainel, QStringLiteral("CONTROLE"), QStringLiteral("Nº devolução"), 8, 90)->setAlignment(Qt::AlignRight);
-    CampoPainel(aPainel, QStringLiteral("DATAINCLUSAO"), QStringLiteral("Data "), 110, 90);
-    CampoPainel(aPainel, QStringLiteral("TIPODEVOLUCAO"), QStringLiteral("Tipo"), 210, 90);
-    CampoPainel(aPainel, QStringLiteral("DATAENVIO"), QStringLiteral("Data envio"), 310, 110);
-    CampoPainel(aPainel, QStringLiteral("NOMERAZAO"), QStringLiteral("Cliente"), 8, 420, 42);
+    // Both dates show their time as well; the sending date shares the second row with the customer.
+    const int data = LarguraDataHora(), fim = 428;
+    CampoPainel(aPainel, QStringLiteral("CONTROLE"), QStringLiteral("Nº devolução"), 8, 80)->setAlignment(Qt::AlignRight);
+    CampoPainel(aPainel, QStringLiteral("DATAINCLUSAO"), QStringLiteral("Data "), 96, data);
+    CampoPainel(aPainel, QStringLiteral("TIPODEVOLUCAO"), QStringLiteral("Tipo"), 104 + data, fim - 104 - data);
+    CampoPainel(aPainel, QStringLiteral("NOMERAZAO"), QStringLiteral("Cliente"), 8, fim - data - 16, 42);
+    CampoPainel(aPainel, QStringLiteral("DATAENVIO"), QStringLiteral("Data envio"), fim - data, data, 42);
     QLabel *numero = aPainel.findChild<QLabel *>(QStringLiteral("CONTROLE"));
     numero->setAutoFillBackground(true);
 

@@ -120,6 +120,8 @@ TFormPedidoItem::TFormPedidoItem(QWidget *aOwner, TProduto &aProduto, TPedidoDeV
 
     EditQUANTIDADE = Ui::Place(CampoValor(this, QStringLiteral("EditQUANTIDADE"), QStringLiteral("Quantidade"), 0), 8, 196, 120, 24);
     EditVLRUNITARIO = Ui::Place(CampoValor(this, QStringLiteral("EditVLRUNITARIO"), QStringLiteral("Preço unitário"), 3), 140, 196, 140, 24);
+    EditQUANTIDADE->SetDisplayFormat(QStringLiteral(",0;-,0"));
+    EditVLRUNITARIO->SetDisplayFormat(QStringLiteral("R$ ,0.000;-R$ ,0.000"));
     WLABELTOTALITEM = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("WLABELTOTALITEM")), 292, 190, 340, 34);
     WLABELTOTALITEM->setFont(titulo);
     Ui::SetTextColor(WLABELTOTALITEM, Ui::Color(clRed));

@@ -11,6 +11,7 @@
 #include "Tarvondo.Caminhos.h"
 #include "Tarvondo.EnvioDoPedido.h"
 #include "Tarvondo.Exceptions.h"
+#include "Tarvondo.FrameTotalPedido.h"
 #include "Tarvondo.Pedido.Falhas.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
 #include "Tarvondo.RequisicaoBackend.h"
@@ -199,7 +200,7 @@ void TF_MENU::CriarPaginaPedidos()
     DBCtrlGridItens = Ui::Make<TDBCtrlGrid>(itens, QStringLiteral("DBCtrlGridItens"));
     DBCtrlGridItens->SetPanelHeight(54);
     DBCtrlGridItens->SetColor(clWhite);
-    Ui::Place(DBCtrlGridItens, 4, 48, 480, 440);
+    Ui::Place(DBCtrlGridItens, 4, 48, 480, 7 * 54 + 6);
     DBCtrlGridItens->SetDesenhoPainel([](QWidget &painel) {
         Rotulo(&painel, "labelCodigo", QStringLiteral("Cód. Quva"), 4, 2, 70);
         Rotulo(&painel, "PROCODIGODBText", {}, 4, 18, 70);
@@ -218,6 +219,7 @@ void TF_MENU::CriarPaginaPedidos()
     });
     DBCtrlGridItens->SetOnPaintPanel([this](TDBCtrlGrid &, int i, QWidget &painel) { DBCtrlGridItensPaintPanel(i, painel); });
     DBCtrlGridItens->SetDataSet(FDataSetItensPedidos.get());
+    Ui::Place(new TFrameTotalPedido(itens), 4, 440, 321, 41)->setObjectName(QStringLiteral("FrameTotalPedido1"));
     PanelLegendasItens = Ui::Make<QWidget>(itens, QStringLiteral("PanelLegendasItens"));
     Ui::Place(PanelLegendasItens, 4, 494, 480, 20);
     int left = 0;
@@ -355,6 +357,8 @@ void TF_MENU::CarregarItensPedido()
         it.FieldByName(QStringLiteral("STATUS_ADICIONADO")).SetAsString(item->StatusAdicionado());
         it.Post();
     }
+    if (auto *totais = findChild<TFrameTotalPedido *>(QStringLiteral("FrameTotalPedido1")))
+        totais->MostrarTotais(*FPedidoSelecionado, *FSessao);
     it.First();
 }
 

@@ -642,6 +642,77 @@ TEST(EditVyrFocus, EntryColourIsPainted)
     EXPECT_EQ(meio(f.A), Rtl::ColorToQColor(clWindow));
 }
 
+// A display format shows a number field's value while the field is not being edited; what forms
+// read stays the plain value.
+TEST(EditVyr, DisplayFormatShowsTheValueWhileNotEdited)
+{
+    const QString moeda = u"R$ ,0.000;-R$ ,0.000"_s;
+    const QString inteiro = u",0;-,0"_s;
+    struct Caso {
+        TTipoCampo Tipo;
+        int Casas;
+        QString Formato;
+        QString Texto;
+        QString Mostrado;
+    };
+    const Caso casos[] = {
+        {tcDecimal, 3, moeda, u"1.234,5"_s, u"R$ 1.234,500"_s},
+        {tcDecimal, 3, moeda, u"-1234,5"_s, u"-R$ 1.234,500"_s},
+        {tcDecimal, 3, moeda, u"0"_s, u"R$ 0,000"_s},
+        {tcDecimal, 3, moeda, u"1234567,1234"_s, u"R$ 1.234.567,123"_s},
+        {tcDecimal, 2, moeda, u"12,35"_s, u"R$ 12,350"_s},  // the format's decimals, not the field's
+        {tcDecimal, 0, inteiro, u"1234"_s, u"1.234"_s},
+        {tcDecimal, 0, inteiro, u"-5"_s, u"-5"_s},
+        {tcDecimal, 0, inteiro, u"0"_s, u"0"_s},
+        {tcDecimal, 2, inteiro, u"1234,4"_s, u"1.234"_s},
+        {tcInteiro, 0, inteiro, u"1234567"_s, u"1.234.567"_s},
+        {tcLargeInt, 0, inteiro, u"-1234567890123"_s, u"-1.234.567.890.123"_s},
+        {tcDecimal, 3, moeda, u""_s, u""_s},             // nothing typed, nothing shown
+        {tcDecimal, 3, moeda, u"-"_s, u"-"_s},           // not a number: shown as typed
+        {tcDecimal, 3, QString(), u"1.234,5"_s, u"1.234,5"_s},
+        {tcTexto, 0, moeda, u"1234"_s, u"1234"_s},       // only number fields are formatted
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE((c.Formato + u" | "_s + c.Texto).toStdString());
+        QWidget form;
+        auto *e = new TEditVyr(&form);
+        e->SetTipoCampo(c.Tipo);
+        e->SetCasasDecimais(c.Casas);
+        e->SetDisplayFormat(c.Formato);
+        e->SetText(c.Texto);
+        EXPECT_EQ(e->DisplayText(), c.Mostrado);
+        EXPECT_EQ(e->Text(), c.Texto);
+    }
+}
+
+TEST(EditVyrFocus, DisplayFormatGivesWayToThePlainValueWhileEditing)
+{
+    TForm f;
+    f.A->SetTipoCampo(tcDecimal);
+    f.B->SetTipoCampo(tcDecimal);  // the same width and alignment
+    f.A->SetCasasDecimais(3);
+    f.A->SetDisplayFormat(u"R$ ,0.000;-R$ ,0.000"_s);
+    f.A->SetText(QString());
+    QTest::keyClicks(f.A, u"1234,5"_s);
+    EXPECT_EQ(f.A->DisplayText(), u"1234,5"_s);
+    f.Tab();
+    EXPECT_EQ(f.A->Text(), u"1.234,500"_s);
+    EXPECT_EQ(f.A->DisplayText(), u"R$ 1.234,500"_s);
+    f.A->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(f.A->Text(), u"1234,500"_s);
+    EXPECT_EQ(f.A->DisplayText(), u"1234,500"_s);
+    f.Tab();
+
+    // What is painted is the formatted value: the field looks like a plain one holding that text.
+    f.Ok->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    f.B->SetText(u"R$ 1.234,500"_s);
+    ASSERT_EQ(f.A->size(), f.B->size());
+    EXPECT_EQ(f.A->grab().toImage(), f.B->grab().toImage());
+    f.B->SetText(u"1.234,500"_s);
+    EXPECT_NE(f.A->grab().toImage(), f.B->grab().toImage());
+}
+
 TEST(EditVyr, RequiredMaskedCaption)
 {
     QWidget form;
