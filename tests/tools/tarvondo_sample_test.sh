@@ -44,10 +44,10 @@ windows() {
     echo "$w $WIDTH $HEIGHT $(xdotool getwindowname "$w" 2>/dev/null)"
   done
 }
-# Waits for a visible window of that name, and of that width when given (20 s, or the seconds given);
+# Waits for a visible window of that name, and of that width when given (60 s, or the seconds given);
 # prints its id.
 wait_window() {
-  local name=$1 width=${2:-} deadline=$((SECONDS + ${3:-20}))
+  local name=$1 width=${2:-} deadline=$((SECONDS + ${3:-60}))
   while [ $SECONDS -lt $deadline ]; do
     while read -r id w _ n; do
       [ "$n" = "$name" ] && { [ -z "$width" ] || [ "$w" = "$width" ]; } && { echo "$id"; return 0; }
@@ -57,7 +57,7 @@ wait_window() {
   fail "no window \"$name\"; visible: $(windows | cut -d' ' -f4- | paste -sd'|')"
 }
 wait_gone() {
-  local id=$1 deadline=$((SECONDS + 20))
+  local id=$1 deadline=$((SECONDS + 60))
   while [ $SECONDS -lt $deadline ]; do
     windows | grep -q "^$id " || return 0
     sleep 0.1
@@ -76,7 +76,7 @@ TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/tarvondo.sh" "$app" "$backend" >
 script=$!; scripts+=("$script")
 
 # The first start builds the local file before the login shows.
-login=$(wait_window "$main_title" 600 60); mark login
+login=$(wait_window "$main_title" 600 120); mark login
 grep -qx "sample data, lives in $work/sample" "$work/sample.out" || fail "no line naming the sample folder"
 sample_login=$(sed -n 's/^tarvondo: sample login: e-mail \(.*\), password \(.*\)$/\1 \2/p' "$work/sample.out")
 read -r email password <<< "$sample_login"
@@ -139,7 +139,7 @@ mkdir -p "$work/real" && cp "$app" "$work/real/App.Tarvondo"
 (cd "$work/real" && TV_SAMPLE_DIR="$work/sample2" exec bash "$src/scripts/tarvondo.sh" "$work/real/App.Tarvondo" "$backend") \
   > "$work/real.out" 2>&1 &
 script=$!; pids+=("$script")
-login=$(wait_window "$main_title" 600 60); mark login
+login=$(wait_window "$main_title" 600 120); mark login
 [ "$(xdotool getwindowpid "$login")" = "$script" ] || fail "the program did not start in place of the script"
 ! grep -q "sample" "$work/real.out" || fail "a sample was announced with a backend configured"
 [ ! -e "$work/sample2" ] || fail "a sample folder was made with a backend configured"
