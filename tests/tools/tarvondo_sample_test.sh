@@ -109,6 +109,26 @@ wait_gone "$progress"
 main=$(wait_window "$main_title" 1024); mark main
 [ "$(xdotool getwindowpid "$main")" = "$app_pid" ] || fail "the main window is not the sample program's"
 
+# The routes of the item and reservation windows, on the backend the sample's settings name: a
+# reservation booked, found, written off; stock as the catalogue has it.
+url=$(sed -n 's/^Backend=//p' "$work/sample/config/App.Tarvondo/App.Tarvondo.ini")
+consult='/reservaProduto/consultar?proCodigo=1002&venCodigo=34&cliCodigo=501'
+while IFS='|' read -r method path body status fragment; do
+  args=(-s -o "$work/body" -w '%{http_code}' -X "$method" "$url/tarvondo$path")
+  [ -z "$body" ] || args+=(-H 'Content-Type: application/json' --data "$body")
+  got=$(curl "${args[@]}")
+  [ "$got" = "$status" ] && { [ -z "$fragment" ] || grep -qaF -- "$fragment" "$work/body"; } ||
+    fail "$method $path: $got $(head -c 200 "$work/body")"
+done <<EOF2
+GET|/consultaSaldoEstoque/consultar?proCodigo=1001||200|"estoquedisponivel":40.0
+POST|/reservaProduto/reservar|{"cliCodigo":501,"proCodigo":1002,"venCodigo":34,"qtdeReserva":2}|201|QTDERESERVADA
+GET|$consult||200|"qtdereservada":2.0
+GET|/reservaProduto/consultar||200|RESERVADO
+POST|/reservaProduto/baixar|{"controle":1,"venCodigo":34}|200|
+GET|$consult||200|[]
+POST|/reservaProduto/baixar|{"controle":9,"venCodigo":34}|404|Reserva não encontrada
+EOF2
+
 # "Sair" in the main window's bar: the program ends and its script with it.
 click "$main" 678 32
 wait "$script" || fail "the script ended with status $?"; mark stopped

@@ -1,6 +1,7 @@
 // A backend of sample data on 127.0.0.1, for trying the sales program without the distributor's
 // services: the login, the user's identification, the terms of use, a small made-up catalogue in
-// our data-set stream (every table of the download) and the public IP answer.
+// our data-set stream (every table of the download), the stock look-up, reservations kept while it
+// runs, and the public IP answer.
 //
 //   sample-backend <e-mail> <password>
 //
@@ -19,7 +20,10 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <QUrlQuery>
+
 #include <csignal>
+#include <mutex>
 #include <cstdio>
 #include <map>
 #include <pthread.h>
@@ -320,6 +324,79 @@ int main(int argc, char **argv)
     peer.Script("GET", "/tarvondo/termosDeUso/hashMD5", {HttpReply{200, nlohmann::json{{"hashMD5", md5}}.dump(), "application/json", {}}});
     peer.Script("GET", "/tarvondo/termosDeUso", {HttpReply{200, Termo, "application/rtf", {}}});
     peer.Script("POST", "/tarvondo/aceitarTermoDeUso/" + md5, {HttpReply{200, "", "text/plain", {}}});
+
+    // Stock of a part, as the item window asks it.
+    peer.Handle("GET", "/tarvondo/consultaSaldoEstoque/consultar", [catalogo](const HttpRecordedRequest &r) {
+        const int codigo = QUrlQuery(QString::fromStdString(r.Query)).queryItemValue(QStringLiteral("proCodigo")).toInt();
+        nlohmann::json lista = nlohmann::json::array();
+        for (const TLinha &l : catalogo->at(TTabelaSincronismo::EstoqueProdutos))
+            if (l.at(QStringLiteral("PROCODIGO")).toInt() == codigo)
+                lista.push_back({{"proCodigo", codigo},
+                                 {"estoquedisponivel",
+                                  Erp::Descriptografar(l.at(QStringLiteral("ESTOQUEDISPONIVEL")).toString(), Chave()).toDouble()}});
+        return Json(lista);
+    });
+
+    // Reservations live while the backend runs: booked, listed, written off.
+    struct TReservas {
+        std::mutex Trava;
+        TTabela Linhas;
+        int Ultima = 0;
+    };
+    const auto reservas = std::make_shared<TReservas>();
+    const TPassoDownload &passoReservas = PassoDownload(TTabelaSincronismo::Rep);
+    peer.Handle("GET", "/tarvondo/reservaProduto/consultar", [reservas, &passoReservas](const HttpRecordedRequest &r) {
+        std::lock_guard trava(reservas->Trava);
+        if (r.Query.empty()) {
+            // The seller's reservations as a data set.
+            return HttpReply{200, Fluxo(passoReservas, reservas->Linhas).toStdString(), "application/cbor", {Sincronismo()}};
+        }
+        const QUrlQuery q(QString::fromStdString(r.Query));
+        const auto valor = [&q](const char *nome) { return q.queryItemValue(QString::fromLatin1(nome)).toInt(); };
+        nlohmann::json lista = nlohmann::json::array();
+        for (const TLinha &l : reservas->Linhas)
+            if (l.at(QStringLiteral("PROCODIGO")).toInt() == valor("proCodigo") &&
+                l.at(QStringLiteral("VENCODIGO")).toInt() == valor("venCodigo") &&
+                l.at(QStringLiteral("CADCODIGO")).toInt() == valor("cliCodigo") &&
+                l.at(QStringLiteral("STATUS")).toString() == QLatin1String("RESERVADO"))
+                lista.push_back({{"controle", l.at(QStringLiteral("CONTROLE")).toInt()},
+                                 {"qtdereservada", l.at(QStringLiteral("QTDERESERVADA")).toDouble()},
+                                 {"tipo", "EXTERNO"}});
+        return Json(lista);
+    });
+    peer.Handle("POST", "/tarvondo/reservaProduto/reservar", [reservas, &passoReservas](const HttpRecordedRequest &r) {
+        const nlohmann::json corpo = nlohmann::json::parse(r.Body, nullptr, false);
+        const auto numero = [&corpo](const char *nome) {
+            return corpo.is_object() && corpo.contains(nome) && corpo[nome].is_number() ? corpo[nome].get<double>() : 0.0;
+        };
+        if (numero("proCodigo") <= 0 || numero("qtdeReserva") <= 0)
+            return HttpReply{400, "Reserva sem produto ou quantidade", "text/plain", {}};
+        std::lock_guard trava(reservas->Trava);
+        const TLinha linha{{QStringLiteral("CONTROLE"), ++reservas->Ultima},
+                           {QStringLiteral("VENCODIGO"), static_cast<int>(numero("venCodigo"))},
+                           {QStringLiteral("CADCODIGO"), static_cast<int>(numero("cliCodigo"))},
+                           {QStringLiteral("PROCODIGO"), static_cast<int>(numero("proCodigo"))},
+                           {QStringLiteral("PROECONTROLE"), 1},
+                           {QStringLiteral("QTDERESERVADA"), numero("qtdeReserva")},
+                           {QStringLiteral("DATA"), std::trunc(Rtl::Now())},
+                           {QStringLiteral("TIPO"), QStringLiteral("EXTERNO")},
+                           {QStringLiteral("STATUS"), QStringLiteral("RESERVADO")}};
+        reservas->Linhas.push_back(linha);
+        return HttpReply{201, Fluxo(passoReservas, {linha}).toStdString(), "application/cbor", {}};
+    });
+    peer.Handle("POST", "/tarvondo/reservaProduto/baixar", [reservas](const HttpRecordedRequest &r) {
+        const nlohmann::json corpo = nlohmann::json::parse(r.Body, nullptr, false);
+        const int controle = corpo.is_object() && corpo.contains("controle") && corpo["controle"].is_number_integer()
+                                 ? corpo["controle"].get<int>()
+                                 : 0;
+        std::lock_guard trava(reservas->Trava);
+        for (TLinha &l : reservas->Linhas)
+            if (l.at(QStringLiteral("CONTROLE")).toInt() == controle) {
+                l[QStringLiteral("STATUS")] = QStringLiteral("BAIXADO");
+                return HttpReply{200, "", "text/plain", {}};
+            }
+        return HttpReply{404, "Reserva não encontrada", "text/plain", {}};
+    });
 
     std::printf("%s\n", backend.BaseUrl().c_str());
     std::fflush(stdout);
