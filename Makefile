@@ -20,8 +20,8 @@ $(REL_DIR)/build.ninja:
 	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_BENCH=ON >/dev/null
 
 run: deps $(REL_DIR)/build.ninja
-	@cmake --build $(REL_DIR) -j $(JOBS) --target App.Tarvondo
-	@bash scripts/run.sh $(REL_DIR)/sales/shell/App.Tarvondo
+	@cmake --build $(REL_DIR) -j $(JOBS) --target App.Tarvondo sample-backend
+	@bash scripts/tarvondo.sh $(REL_DIR)/sales/shell/App.Tarvondo $(REL_DIR)/tools/sample-backend
 
 ostravelkin: deps $(REL_DIR)/build.ninja
 	@cmake --build $(REL_DIR) -j $(JOBS) --target Ostravelkin
