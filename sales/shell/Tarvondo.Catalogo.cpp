@@ -44,14 +44,26 @@ const TOpcaoPesquisa *Opcao(const QString &aNome)
 namespace {
 QString Inativos() { return QStringLiteral("AND PRO.STATUS <> ") + Rtl::QuotedStr(QStringLiteral("INATIVO")); }
 QString Contem(const QString &aTexto) { return Rtl::QuotedStr(QLatin1Char('%') + aTexto + QLatin1Char('%')); }
+
+QStringList ProdutosComEstoque()
+{
+    return {QStringLiteral("SELECT PRO.*,"), QStringLiteral("ESTOQUESALDO.ESTOQUE"), QStringLiteral("FROM PRO"),
+            QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO")};
+}
 }  // namespace
 
 QStringList SqlBaseProdutos(bool aMostrarInativos)
 {
-    QStringList l = {QStringLiteral("SELECT PRO.*,"), QStringLiteral("ESTOQUESALDO.ESTOQUE"), QStringLiteral("FROM PRO"),
-                     QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO"),
-                     QStringLiteral("WHERE 1 = 1")};
+    QStringList l = ProdutosComEstoque() << QStringLiteral("WHERE 1 = 1");
     if (!aMostrarInativos) l << Inativos();
+    return l;
+}
+
+QStringList SqlPromocao(bool aMostrarInativos)
+{
+    QStringList l = ProdutosComEstoque()
+                    << QStringLiteral("WHERE ( CURRENT_DATE >= PRO.INICIOPROMOCAO ) AND ( CURRENT_DATE <= PRO.FINALPROMOCAO )");
+    if (!aMostrarInativos) l << QStringLiteral("AND STATUS <> ") + Rtl::QuotedStr(QStringLiteral("INATIVO"));
     return l;
 }
 

@@ -29,6 +29,8 @@ extern const QString CodigoFabrica, Marca, Novos, CodigoQuva, ParteDescricao, Pa
 
 // The products with their stock, inactive ones only when asked.
 QStringList SqlBaseProdutos(bool aMostrarInativos);
+// The products in promotion today, with their stock.
+QStringList SqlPromocao(bool aMostrarInativos);
 // The statement Enter runs for an option, empty for the options that only move in the list. "Novos"
 // takes the parameter :dataCadastro. Codes are compared scrambled with the key, as they are stored.
 QStringList SqlPesquisa(const QString &aOpcao, const QString &aTexto, const QString &aAplicacao, bool aMostrarInativos,

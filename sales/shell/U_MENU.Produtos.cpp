@@ -436,14 +436,7 @@ void TF_MENU::ProdutosAfterOpen()
 
 void TF_MENU::CarregarProdutosPromocao(bool aCompleto)
 {
-    IQueryEngine &q = *FQueryProdutosEmPromocao;
-    q.Reset()
-        .Add(QStringLiteral("SELECT PRO.*,"))
-        .Add(QStringLiteral("ESTOQUESALDO.ESTOQUE"))
-        .Add(QStringLiteral("FROM PRO"))
-        .Add(QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO"))
-        .Add(QStringLiteral("WHERE ( CURRENT_DATE >= PRO.INICIOPROMOCAO ) AND ( CURRENT_DATE <= PRO.FINALPROMOCAO )"));
-    if (!OPCINATIVOS->isChecked()) q.Add(QStringLiteral("AND STATUS <> ") + Rtl::QuotedStr(QStringLiteral("INATIVO")));
+    IQueryEngine &q = Linhas(*FQueryProdutosEmPromocao, Catalogo::SqlPromocao(OPCINATIVOS->isChecked()));
     Rows0(q, aCompleto);
     q.Open();
     TDataSet &ds = q.DataSet();
@@ -471,17 +464,23 @@ void TF_MENU::CarregarSimilares(bool aCompleto)
     if (FGridSimilares) Vincular(FGridSimilares->DBGrid(), ds);
 }
 
+// The codes are stored scrambled: the grids show them plainly.
+void TF_MENU::AbrirCodigos(IQueryEngine &q, bool aCompleto, const char *aCampo, TDBGridVyr *aGrade)
+{
+    Rows0(q, aCompleto);
+    TDataSet &ds = q.DataSet();
+    ds.SetFiltered(false);
+    q.Open();
+    if (TField *f = ds.FindField(QString::fromLatin1(aCampo)))
+        f->SetOnGetText([chave = FSessao->ChaveCriptografia()](TField &c, bool) { return Erp::Descriptografar(c.AsString(), chave); });
+    Vincular(aGrade, ds);
+}
+
 void TF_MENU::CarregarCodigosOriginais(bool aCompleto)
 {
     FQueryCodigosOriginais->Reset().Add(QStringLiteral("SELECT * FROM PROCO"));
-    Rows0(*FQueryCodigosOriginais, aCompleto);
-    TDataSet &ds = FQueryCodigosOriginais->DataSet();
-    ds.SetFiltered(false);
-    FQueryCodigosOriginais->Open();
-    if (TField *f = ds.FindField(QStringLiteral("CODIGOORIGINAL")))
-        f->SetOnGetText([chave = FSessao->ChaveCriptografia()](TField &c, bool) { return Erp::Descriptografar(c.AsString(), chave); });
-    ds.SetIndexFieldNames(QStringLiteral("PROCODIGO"));
-    Vincular(DBGRIDPROCO, ds);
+    AbrirCodigos(*FQueryCodigosOriginais, aCompleto, "CODIGOORIGINAL", DBGRIDPROCO);
+    FQueryCodigosOriginais->DataSet().SetIndexFieldNames(QStringLiteral("PROCODIGO"));
 }
 
 void TF_MENU::CarregarCodigosPartida(bool aCompleto)
@@ -490,13 +489,7 @@ void TF_MENU::CarregarCodigosPartida(bool aCompleto)
         .Add(QStringLiteral("SELECT PROPART.*"))
         .Add(QStringLiteral("FROM PROPART"))
         .Add(QStringLiteral("ORDER BY CODIGOPARTIDA"));
-    Rows0(*FQueryCodigosPartida, aCompleto);
-    TDataSet &ds = FQueryCodigosPartida->DataSet();
-    ds.SetFiltered(false);
-    FQueryCodigosPartida->Open();
-    if (TField *f = ds.FindField(QStringLiteral("CODIGOPARTIDA")))
-        f->SetOnGetText([chave = FSessao->ChaveCriptografia()](TField &c, bool) { return Erp::Descriptografar(c.AsString(), chave); });
-    Vincular(DBGridAlternador, ds);
+    AbrirCodigos(*FQueryCodigosPartida, aCompleto, "CODIGOPARTIDA", DBGridAlternador);
 }
 
 namespace {

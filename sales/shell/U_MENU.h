@@ -341,6 +341,7 @@ private:
     // The catalogue grids let go of the lists before these are freed.
     void LiberarGradesCatalogo();
     void FiltrarCodigos(TDataSet *ds, QLabel *aLabel);
+    void AbrirCodigos(IQueryEngine &q, bool aCompleto, const char *aCampo, TDBGridVyr *aGrade);
     void Image2Click();
     void EDITAPLICACAODblClick();
     TFrameDevolucao *FrameDevolucao() const;

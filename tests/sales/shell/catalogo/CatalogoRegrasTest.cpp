@@ -78,6 +78,11 @@ TEST(CatalogoRegras, StatementPerOption)
         SCOPED_TRACE(c.Opcao.toStdString());
         EXPECT_EQ(SqlPesquisa(c.Opcao, c.Texto, c.Aplicacao, c.Inativos, Chave).join(QLatin1Char('\n')), c.Sql);
     }
+    const QString promocao = QStringLiteral("SELECT PRO.*,\nESTOQUESALDO.ESTOQUE\nFROM PRO\n"
+                                            "LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO\n"
+                                            "WHERE ( CURRENT_DATE >= PRO.INICIOPROMOCAO ) AND ( CURRENT_DATE <= PRO.FINALPROMOCAO )");
+    EXPECT_EQ(SqlPromocao(true).join(QLatin1Char('\n')), promocao);
+    EXPECT_EQ(SqlPromocao(false).join(QLatin1Char('\n')), promocao + S("\nAND STATUS <> 'INATIVO'"));
     // The scrambled code is not the typed one: the comparison is against what is stored.
     EXPECT_NE(originalCifrado, S("9X'1"));
 }

@@ -39,12 +39,7 @@ TEST_F(CatalogoTest, TheHeaderNamesTheOrderOrReturnAndWarnsOfAnotherState)
     TestUi::TModalScript script;
     TDependenciasMenu d = Dependencias();
     d.FrameDevolucao = [](QWidget *p, TDadosSessao &s, ITelaPrincipal &t) { return new TFrameDevolucao(p, s, t); };
-    UsuarioComTermosAceitos();
-    TF_MENU &m = Criar(std::move(d));
-    m.show();
-    ASSERT_TRUE(m.FormShow());
-    m.TimerAtualizarNaAbertura->stop();
-    ASSERT_TRUE(TestUi::WaitFor([&] { return m.ListasCarregadas(); }));
+    TF_MENU &m = Iniciado(std::move(d));
     Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO, CIDADE, UF) VALUES (345, 'OFICINA', 'CAMPINAS', 'SP')")});
     auto dao = m.Sessao().DAOEntidades();
     TNovoPedidoDTO pedido;
