@@ -24,6 +24,7 @@ constexpr int LinhasVisiveis = 40;
 struct TAmbiente {
     TDataSet PRO;
     TDataSet PROCS;
+    TDataSet PROCSPlano;  // the same rows through a cursor of its own, never filtered
     std::unique_ptr<TDBGridVyr> Grade;
     int Produto = 0;
 
@@ -56,6 +57,7 @@ struct TAmbiente {
                 w.Post();
             }
         });
+        PROCSPlano.CloneCursor(PROCS, true);
         Grade = std::make_unique<TDBGridVyr>();
         for (const char *c : {"PRO_FAB", "PRO_DES", "ESTOQUE"}) Grade->AddColumn(QString::fromLatin1(c));
         Grade->SetDataSet(&PRO);
@@ -77,10 +79,9 @@ struct TAmbiente {
     int Percorrer()
     {
         Produto = Produto % Produtos + 7919;
-        PROCS.SetFiltered(false);
-        TField &f = PROCS.FieldByName(QStringLiteral("PROCODIGO"));
+        TField &f = PROCSPlano.FieldByName(QStringLiteral("PROCODIGO"));
         int n = 0;
-        for (PROCS.First(); !PROCS.Eof(); PROCS.Next()) n += f.AsInteger() == Produto;
+        for (PROCSPlano.First(); !PROCSPlano.Eof(); PROCSPlano.Next()) n += f.AsInteger() == Produto;
         return n;
     }
     void Estoque(bool aComTexto)
@@ -94,11 +95,8 @@ struct TAmbiente {
     void Pintar() { Grade->viewport()->grab(); }
 };
 
-TAmbiente &Ambiente()
-{
-    static TAmbiente a;
-    return a;
-}
+std::unique_ptr<TAmbiente> GAmbiente;
+TAmbiente &Ambiente() { return *GAmbiente; }
 
 template <class F>
 double Segundos(F &&f)
@@ -141,6 +139,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Built before the runs, so that no run counts the building; gone before the application.
+    GAmbiente = std::make_unique<TAmbiente>();
     const int r = RunBenchmarks(argc, argv);
     // The pairs alternate round by round, so that a busy spell of the machine weighs on both.
     TAmbiente &a = Ambiente();
@@ -158,5 +158,7 @@ int main(int argc, char **argv)
                 filtro * 1000 / Rodadas, passagem * 1000 / Rodadas, filtro / passagem);
     std::printf("40 rows painted with the stock unscrambled %.2f ms, plainly %.2f ms: ratio %.2f (target <= 2.00)\n",
                 comEstoque * 1000 / Rodadas, semTratamento * 1000 / Rodadas, comEstoque / semTratamento);
+    std::fflush(stdout);
+    GAmbiente.reset();
     return r;
 }
