@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -159,6 +160,7 @@ TF_MENU::TF_MENU(TDependenciasMenu aDependencias, QWidget *parent) : QMainWindow
     connect(TimerAtualizarNaAbertura, &QTimer::timeout, this, [this] { Ui::Guarded([this] { TimerAtualizarNaAberturaTimer(); }); });
     connect(TimerVerificarReservas, &QTimer::timeout, this, [this] { Ui::Guarded([this] { TimerVerificarReservasTimer(); }); });
     connect(TimerVerificaOnline, &QTimer::timeout, this, [this] { Ui::Guarded([this] { VerificarConexaoInternet(); }); });
+    connect(TimerExibirDadosProduto, &QTimer::timeout, this, [this] { Ui::Guarded([this] { TimerExibirDadosProdutoTimer(); }); });
     // 5. The reload after a download waits for an idle moment: a zero-time timer the flag arms.
     connect(FTimerRecarga, &QTimer::timeout, this, [this] { Ui::Guarded([this] { AplicacaoOcioso(); }); });
 
@@ -214,6 +216,7 @@ TF_MENU::~TF_MENU()
     // Pages leave the tab control while the widgets go; this window is no longer there to see it.
     PageControl1->disconnect(this);
     FPedidoSelecionado.reset();
+    LiberarGradesCatalogo();
     for (IQueryEnginePtr *q : {&FQueryClientes, &FQueryParametros, &FQueryProdutos, &FQueryProdutosEmPromocao,
                                &FQueryCodigosOriginais, &FQueryCodigosSimilares, &FQueryCodigosPartida, &FQueryPedidos,
                                &FQueryTvarIApl, &FQueryPesquisarGrps, &FQueryPesquisarRep})
@@ -240,24 +243,8 @@ void TF_MENU::CriarPaginas()
     TabSheetLivro = pagina("TabSheetLivro", "&Livros");
     TabSheetDevolucao = pagina("TabSheetDevolucao", "Devolução");
 
-    // What the products and customers pages hold that other windows read before those pages are built.
-    FEditProLocaliza1 = Ui::Make<QLineEdit>(GuiaProdutos, QStringLiteral("EditProLocaliza1"));
-    Ui::Place(FEditProLocaliza1, 8, 8, 300, 24);
-    FEditPesquisaAplicacao = Ui::Make<QLineEdit>(GuiaProdutos, QStringLiteral("EditPesquisaAplicacao"));
-    Ui::Place(FEditPesquisaAplicacao, 316, 8, 300, 24);
-    FEDITAPLICACAO = Ui::Make<QLineEdit>(GuiaProdutos, QStringLiteral("EDITAPLICACAO"));
-    FEDITAPLICACAO->setReadOnly(true);
-    Ui::Place(FEDITAPLICACAO, 8, 40, 608, 24);
-    painelConfigProdutos = Ui::Make<QWidget>(GuiaProdutos, QStringLiteral("painelConfigProdutos"));
-    Ui::Place(painelConfigProdutos, 8, 72, 600, 41);
-    botaoConfigPrecos = Ui::Make<QPushButton>(painelConfigProdutos, QStringLiteral("botaoConfigPrecos"), QStringLiteral("Configurar preços"));
-    Ui::Place(botaoConfigPrecos, 0, 8, 120, 25);
-    OPCINATIVOS = Ui::Make<QCheckBox>(painelConfigProdutos, QStringLiteral("OPCINATIVOS"), QStringLiteral("Mostrar produtos inativos"));
-    Ui::Place(OPCINATIVOS, 130, 8, 180, 25);
-    painelMensagemForaEstado = Ui::Make<QWidget>(GuiaProdutos, QStringLiteral("painelMensagemForaEstado"));
-    Ui::Place(painelMensagemForaEstado, 8, 116, 600, 20);
-    painelSimilares = Ui::Make<QWidget>(GuiaProdutos, QStringLiteral("painelSimilares"));
-    Ui::Place(painelSimilares, 8, 140, 600, 200);
+    CriarPaginaProdutos();
+    CriarPaginasPromocaoLancamentos();
     FlabelGuiaClientes = Ui::Make<QLabel>(GuiaClientes, QStringLiteral("labelGuiaClientes"), QStringLiteral("Clientes"));
     Ui::Place(FlabelGuiaClientes, 8, 8, 400, 24);
 }
@@ -348,6 +335,7 @@ void TF_MENU::CriarConsultas()
                                &FQueryCodigosOriginais, &FQueryCodigosSimilares, &FQueryCodigosPartida, &FQueryPedidos,
                                &FQueryTvarIApl, &FQueryPesquisarGrps, &FQueryPesquisarRep})
         *q = TQueryEngine::New(banco);
+    FQueryProdutos->DataSet().SetAfterOpen([this](TDataSet &) { ProdutosAfterOpen(); });
 }
 
 void TF_MENU::CriarFrameDevolucao()
@@ -403,6 +391,7 @@ void TF_MENU::AtualizarIconesAbas()
 bool TF_MENU::eventFilter(QObject *o, QEvent *e)
 {
     if (TeclaPedidos(o, e)) return true;
+    if (TeclaCatalogo(o, e)) return true;
     // Hover on a header icon paints the panel behind it.
     if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
         if (auto *b = qobject_cast<QToolButton *>(o); b && b->parentWidget()) {
@@ -419,7 +408,8 @@ void TF_MENU::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_F12) {
         AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
-        painelSimilares->setVisible(!painelSimilares->isVisible());
+        if (painelSimilares->isVisible()) CategoryPanelSIMILARCollapse();
+        else CategoryPanelSIMILARExpand();
         return;
     }
     QMainWindow::keyPressEvent(e);
@@ -430,7 +420,7 @@ TDataSet *TF_MENU::PRO()
     return FQueryProdutos && FQueryProdutos->DataSet().Active() ? &FQueryProdutos->DataSet() : nullptr;
 }
 
-QString TF_MENU::EDITAPLICACAO() { return FEDITAPLICACAO->text(); }
+QString TF_MENU::EDITAPLICACAO() { return FEDITAPLICACAO->toPlainText(); }
 QString TF_MENU::vNomeEmpresa() { return FvNomeEmpresa->text(); }
 
 bool TF_MENU::EhVendedor() { return TTipoUsuarioHelper::EhVendedor(FSessao->Usuario().Tipo()); }
@@ -506,6 +496,8 @@ bool TF_MENU::FormShow()
     TInvalidacaoPrecoPromocao promocao(*FSessao);
     promocao.Invalidar();
     promocao.AtivarPrecoPromocao();
+    // 6. Search options.
+    AdicionarOpcaoPesquisa();
     // 7. Orders period.
     const TDateTime hoje = std::trunc(FDep.Relogio());
     EditDataIni->SetDate(hoje - 30);
@@ -514,6 +506,8 @@ bool TF_MENU::FormShow()
     vUser->setText(FSessao->Usuario().Email());
     vNome->setText(FSessao->Usuario().Nome());
     FvNomeEmpresa->setText(FSessao->Usuario().RazaoSocial());
+    // 9. Product grids.
+    CriarGradesProdutos(false);
     // 10. Working folders.
     PrepararPastas();
     // 11. Every list open and empty, then filled once the message loop runs.
@@ -610,75 +604,6 @@ void TF_MENU::CarregarClientes(bool)
         .Add(QStringLiteral("ORDER BY CLI.CARTEIRA DESC, CLI.NOMERAZAO, CLI.CNPJ"))
         .Open();
     DBCtrlGridClientes->SetDataSet(&FQueryClientes->DataSet());
-}
-
-namespace {
-void LinhaInativos(IQueryEngine &q, bool aMostrarInativos, const char *aCampo)
-{
-    if (!aMostrarInativos) q.Add(QStringLiteral("AND %1 <> 'INATIVO'").arg(QString::fromLatin1(aCampo)));
-}
-// The products with their stock, as the product and promotion lists start.
-IQueryEngine &ProdutosComEstoque(IQueryEngine &q)
-{
-    return q.Reset()
-        .Add(QStringLiteral("SELECT PRO.*,"))
-        .Add(QStringLiteral("ESTOQUESALDO.ESTOQUE"))
-        .Add(QStringLiteral("FROM PRO"))
-        .Add(QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO"));
-}
-void Rows0(IQueryEngine &q, bool aCompleto)
-{
-    if (!aCompleto) q.Add(QStringLiteral("ROWS 0"));
-}
-}  // namespace
-
-void TF_MENU::CarregarProdutos(bool aCompleto)
-{
-    ProdutosComEstoque(*FQueryProdutos).Add(QStringLiteral("WHERE 1 = 1"));
-    LinhaInativos(*FQueryProdutos, OPCINATIVOS->isChecked(), "PRO.STATUS");
-    Rows0(*FQueryProdutos, aCompleto);
-    FQueryProdutos->Open();
-}
-
-void TF_MENU::CarregarProdutosPromocao(bool aCompleto)
-{
-    ProdutosComEstoque(*FQueryProdutosEmPromocao)
-        .Add(QStringLiteral("WHERE ( CURRENT_DATE >= PRO.INICIOPROMOCAO ) AND ( CURRENT_DATE <= PRO.FINALPROMOCAO )"));
-    LinhaInativos(*FQueryProdutosEmPromocao, OPCINATIVOS->isChecked(), "STATUS");
-    Rows0(*FQueryProdutosEmPromocao, aCompleto);
-    FQueryProdutosEmPromocao->Open();
-}
-
-void TF_MENU::CarregarCodigosOriginais(bool aCompleto)
-{
-    FQueryCodigosOriginais->Reset().Add(QStringLiteral("SELECT * FROM PROCO"));
-    Rows0(*FQueryCodigosOriginais, aCompleto);
-    FQueryCodigosOriginais->Open();
-}
-
-void TF_MENU::CarregarSimilares(bool aCompleto)
-{
-    FQueryCodigosSimilares->Reset()
-        .Add(QStringLiteral("SELECT PROCS.*,"))
-        .Add(QStringLiteral("PRO.*,"))
-        .Add(QStringLiteral("ESTOQUESALDO.ESTOQUE"))
-        .Add(QStringLiteral("FROM PROCS"))
-        .Add(QStringLiteral("INNER JOIN PRO ON PRO.CODIGO = PROCS.PROCODIGOSIM"))
-        .Add(QStringLiteral("LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PROCS.PROCODIGOSIM"))
-        .Add(QStringLiteral("WHERE COALESCE(PROCS.STATUS, '') <>  :status"));
-    Rows0(*FQueryCodigosSimilares, aCompleto);
-    FQueryCodigosSimilares->Params().ParamByName(QStringLiteral("status")).SetAsString(QStringLiteral("INATIVO"));
-    FQueryCodigosSimilares->Open();
-}
-
-void TF_MENU::CarregarCodigosPartida(bool aCompleto)
-{
-    FQueryCodigosPartida->Reset()
-        .Add(QStringLiteral("SELECT PROPART.*"))
-        .Add(QStringLiteral("FROM PROPART"))
-        .Add(QStringLiteral("ORDER BY CODIGOPARTIDA"));
-    Rows0(*FQueryCodigosPartida, aCompleto);
-    FQueryCodigosPartida->Open();
 }
 
 void TF_MENU::CarregarParametros()

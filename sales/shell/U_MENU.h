@@ -16,6 +16,11 @@
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
+class QTextEdit;
+class TDBGridVyr;
+class TFrameDevolucao;
+class TFrameGridProdutos;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -275,7 +280,7 @@ private:
     QTimer *FTimerRecarga;
     QString FWPATHEXE, FWPATHFOTOS, FWPATHPROM, FWPATHRETORNOS, FWPATHENVIADOS;
     QLabel *FlabelGuiaClientes;
-    QLineEdit *FEditProLocaliza1, *FEditPesquisaAplicacao, *FEDITAPLICACAO;
+    QLineEdit *FEditProLocaliza1, *FEditPesquisaAplicacao;
 
     // ---- Customers, returns, suppliers and book pages and the link pictures (U_MENU.Clientes.cpp) ----
 public:
@@ -310,4 +315,84 @@ private:
     bool DevolucaoLiberada();
     QToolButton *Link(QWidget *aPai, const char *aNome, const char *aDica, std::function<QUrl()> aEndereco);
     int FPaginaAnterior = -1;
+
+    // ---- catalogue pages: products, OEM and alternator codes, promotions, launches (U_MENU.Produtos.cpp)
+public:
+    void AdicionarOpcaoPesquisa();
+    void CriarGradesProdutos(bool aRecarregar);
+    void PesquisaPadraoProdutos(bool aCompleto);
+    void AlterarOpcaoPesquisa();
+    void GuiaProdutosShow();
+    void ExibirDadosProduto();
+    void ExibirSaldoProduto();
+    void ExibirAplicacaoProduto();
+    void ExibirFotoProduto();
+    void RealcarTexto(const QString &aTexto);
+    void FiltrarSimilares();
+    void AbrirSimilar();
+    void TimerExibirDadosProdutoTimer();
+    void imagemConfigProdutosClick();
+    void botaoConfigPrecosClick();
+    void OPCINATIVOSClick();
+    void CheckBoxRedimensionarColunasClick();
+    void botaoSalvarColunasClick();
+    void botaoCancelarEdicaoColunasClick();
+    void CategoryPanelSIMILARExpand();
+    void CategoryPanelSIMILARCollapse();
+    void TabSheetPROMOCAOShow();
+    void TabSheetLACAMENTOSEnter();
+    bool TeclaPressionada() const { return FTeclaPressionada; }
+    bool PesquisarProdutosAoDigitar() const { return FPesquisarProdutosAoDigitar; }
+    bool RefazerPesquisaPadraoProdutos() const { return FRefazerPesquisaPadraoProdutos; }
+    TFrameGridProdutos *GridProdutos() const { return FGridProdutos; }
+    TFrameGridProdutos *GridSimilares() const { return FGridSimilares; }
+    QTextEdit *EditAplicacao() const { return FEDITAPLICACAO; }
+    TDataSet *PROCS();
+    TDataSet *PROCO();
+    TDataSet *PROPART();
+    TDataSet *ProdutosPromocao();
+    TDataSet *Lancamentos();
+
+    QWidget *painelTituloProdutos, *painelLancamentoSelecionadoGuiaProdutos, *TabSheetPesquisa,
+        *TabSheetProdutosOriginais, *TabSheetPartida, *PanelGridProdutos, *painelFoto, *painelSaldo,
+        *CategoryPanelGroup1, *CategoryPanelSIMILAR;
+    QTabWidget *PageControlPesquisaProdutos;
+    QComboBox *ComboBoxOpcPesq;
+    QToolButton *imagemConfigProdutos, *CategoryPanelSIMILARCabecalho;
+    QLabel *labelImagemConfigProdutos, *LabelTipo, *labelNumeroPedidoGuiaProdutos, *labelClienteGuiaProdutos,
+        *LabelMensagemForaEstado, *Image2, *labelSaldo, *lblSaldo, *LabelProdutosCodigosOriginais,
+        *LabelProdutosAlternadorPartidas;
+    QCheckBox *CheckBoxRedimensionarColunas;
+    QPushButton *botaoSalvarColunas, *botaoCancelarEdicaoColunas;
+    TDBGridVyr *DBGRIDPROCO, *DBGridAlternador, *DBGridPRODUTOSPROMOCAO, *DBGridPRODUTOSLACAMENTOS;
+
+private:
+    void CriarPaginaProdutos();
+    void CriarPaginasPromocaoLancamentos();
+    void ProdutosAfterOpen();
+    void ProdutosAfterScroll();
+    void FormatarPrecos(TDataSet &ds);
+    bool ProdutoEmPromocao(TDataSet &ds);
+    bool TeclaCatalogo(QObject *o, QEvent *e);
+    void EditProLocaliza1Change();
+    void EditProLocaliza1Enter();
+    void EditPesquisaAplicacaoEnter();
+    void AbrirPesquisa(const QStringList &aSql, const QString &aIndice, bool aNovos);
+    void FocarGradeProdutos();
+    void AdicionarProdutoAtual(TDataSet &ds);
+    void EncerrarEdicaoColunas();
+    // The catalogue grids let go of the lists before these are freed.
+    void LiberarGradesCatalogo();
+    void FiltrarCodigos(TDataSet *ds, QLabel *aLabel);
+    void AbrirCodigos(IQueryEngine &q, bool aCompleto, const char *aCampo, TDBGridVyr *aGrade);
+    void Image2Click();
+    void EDITAPLICACAODblClick();
+    TFrameDevolucao *FrameDevolucao() const;
+
+    TFrameGridProdutos *FGridProdutos = nullptr, *FGridSimilares = nullptr;
+    QTextEdit *FEDITAPLICACAO;
+    IQueryEnginePtr FQueryLancamentos;
+    bool FPesquisarProdutosAoDigitar = false;
+    bool FRefazerPesquisaPadraoProdutos = false;
+    bool FTeclaPressionada = false;
 };
