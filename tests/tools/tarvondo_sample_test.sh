@@ -35,6 +35,10 @@ read -r display_number < "$work/display"
 export DISPLAY=":$display_number"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export ASAN_OPTIONS=detect_leaks=0
+# The single-instance lock and socket live in the runtime folder: one of our own, so that the two
+# cases running side by side are two users, not a second start of one program.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Visible top-level windows as "id width height name", one a line.
 windows() {
