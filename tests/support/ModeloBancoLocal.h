@@ -3,6 +3,7 @@
 // template each sales test copies instead of running the builder again. The suite builds it once
 // (the CTest fixture sales_modelo_local, into the folder TV_LOCAL_MODELO names); a program run
 // alone builds its own once per process. Header only: the programs that use it link the sales layers.
+#include "FbTestDb.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
 #include "Tarvondo.Database.h"
@@ -19,8 +20,10 @@ inline const char *const ArquivoModeloLocal = "modelo.dat";
 // Written last: the file beside it is whole.
 inline const char *const MarcaModeloLocal = "PRONTO";
 
-// Builds the template into `pasta` by the product's own path (the engine makes the file, the
-// builder brings it to the current schema), replacing what is there; returns the file's path.
+// Builds the template into `pasta`, replacing what is there; returns the file's path. The file is
+// made as the engine makes it (dialect 3, WIN1252) but without a flush to disk on every commit: the
+// builder commits per statement, and the copies are test files. The product's builder brings it to
+// the current schema.
 inline QString ConstroiModeloBancoLocal(const QString &pasta)
 {
     QDir d(pasta);
@@ -29,10 +32,10 @@ inline QString ConstroiModeloBancoLocal(const QString &pasta)
     const QString arquivo = d.filePath(QLatin1String(ArquivoModeloLocal)), marca = d.filePath(QLatin1String(MarcaModeloLocal));
     QFile::remove(marca);
     QFile::remove(arquivo);
+    TestFb::CreateDatabase(arquivo);
     {
         IDbEngineConfigPtr cfg = TDBConfigMemory::New();
-        cfg->Driver(TDBDriver::FirebirdEmbedded).User(QStringLiteral("SYSDBA")).Database(arquivo)
-            .CharSet(QStringLiteral("WIN1252")).BuildDatabase(true);
+        cfg->Driver(TDBDriver::FirebirdEmbedded).User(QStringLiteral("SYSDBA")).Database(arquivo).CharSet(QStringLiteral("WIN1252"));
         std::shared_ptr<TDbEngineAbstract> engine = TDBEngineFactory::Create(cfg);
         struct : ISessaoForcarAtualizacao { void SetForcarAtualizacaoGeralProdutos(bool) override {} } forcar;
         TBancoDeDados(engine.get(), forcar).VerficarBancoDeDados();
