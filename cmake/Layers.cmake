@@ -11,7 +11,11 @@ function(tv_add_layer)
 endfunction()
 
 # A GoogleTest binary for one test folder: every .cpp in it, linked with the shared test main.
-# LABELS: unit, db, server, gui, http. FIXTURES: CTest fixtures it needs (firebird_server).
+# LABELS: unit, db, server, gui, http. FIXTURES: CTest fixtures it needs (firebird_server,
+# sales_modelo_local).
+# Where the suite builds the template of the sales programs' local file.
+set(TV_LOCAL_MODELO_DIR ${PROJECT_BINARY_DIR}/tests/sales-modelo-local)
+
 function(tv_add_test)
   cmake_parse_arguments(A "" "" "DEPS;LABELS;FIXTURES" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -26,6 +30,10 @@ function(tv_add_test)
   # The embedded engine's threads make LeakSanitizer crash at exit; leak checks stay on elsewhere.
   if("db" IN_LIST A_LABELS OR "server" IN_LIST A_LABELS)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  # The local file's template, built once per suite run (tests/sales/model) and copied by each test.
+  if("sales_modelo_local" IN_LIST A_FIXTURES)
+    list(APPEND env "TV_LOCAL_MODELO=${TV_LOCAL_MODELO_DIR}")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
   if(A_FIXTURES)

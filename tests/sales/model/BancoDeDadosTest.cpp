@@ -8,6 +8,7 @@
 #include "Infra.DBEngine.Error.h"
 #include "Infra.DBEngine.h"
 #include "Infra.QueryEngine.h"
+#include "ModeloBancoLocal.h"
 #include "Tarvondo.Database.Tabelas.h"
 #include "Tarvondo.Database.h"
 #include <QFile>
@@ -612,4 +613,16 @@ TEST_F(BancoDeDadosTest, DuplicateKeysStopTheIndexStepUntilRemoved)
     Sql({"DELETE FROM USUARIO WHERE ID = (SELECT MAX(ID) FROM USUARIO)"});
     Verificar();
     ExpectCatalogoNovo(DbPath());
+}
+
+// The suite's template of the local file: built once per run into the folder TV_LOCAL_MODELO names
+// (the CTest fixture of the sales programs, which copy it) with the whole current schema.
+TEST(ModeloLocalDaSuite, IsBuiltWithEveryTableAndIndex)
+{
+    QTemporaryDir propria;
+    QString pasta = qEnvironmentVariable("TV_LOCAL_MODELO");
+    if (pasta.isEmpty()) pasta = propria.path();
+    const QString arquivo = TestSupport::ConstroiModeloBancoLocal(pasta);
+    ExpectCatalogoNovo(arquivo);
+    EXPECT_TRUE(QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("PRONTO"))));
 }

@@ -6,6 +6,7 @@
 #include "FbTestDb.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
+#include "ModeloBancoLocal.h"
 #include "Ds.DataSet.h"
 #include "Tarvondo.Database.h"
 #include "Tarvondo.Entidades.Sessao.h"
@@ -42,18 +43,9 @@ protected:
     void SetUp() override
     {
         FbDatabaseTest::SetUp();
-        // The builder runs once per process; each test gets a copy of the file it made.
-        static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-local-modelo-XXXXXX"));
-        static const QString modelo = [] {
-            const QString arquivo = pasta.filePath(QStringLiteral("modelo.fdb"));
-            TestFb::CreateDatabase(arquivo);
-            auto engine = NovoEngine(arquivo);
-            TForcarAtualizacao forcar;
-            TBancoDeDados(engine.get(), forcar).VerficarBancoDeDados();
-            return arquivo;
-        }();
+        // Each test gets a copy of the suite's template of the local file.
         QFile::remove(DbPath());
-        TestFb::CopyDatabase(modelo, DbPath());
+        TestFb::CopyDatabase(TestSupport::ModeloBancoLocal(), DbPath());
         FEngine = NovoEngine(DbPath());
         FSessao = std::make_unique<TSessaoRepositoriosTeste>(FEngine);
         ASSERT_FALSE(FEngine->InTransaction());

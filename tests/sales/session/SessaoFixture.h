@@ -9,6 +9,7 @@
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.InfoIP.h"
 #include "Infra.SysInfo.h"
+#include "ModeloBancoLocal.h"
 #include "SntpPeer.h"
 #include "Tarvondo.Database.h"
 #include "Tarvondo.Sessao.h"
@@ -104,22 +105,11 @@ protected:
         return *FSessao;
     }
 
-    // The local file with the current schema in the program folder, before the session attaches it.
-    // The schema builder runs once per process; each test gets a copy of its file.
+    // The local file with the current schema in the program folder, before the session attaches it:
+    // a copy of the suite's template.
     void CriarBanco()
     {
-        static QTemporaryDir pasta;
-        static const QString modelo = [] {
-            const QString arquivo = pasta.filePath(QStringLiteral("modelo.dat"));
-            IDbEngineConfigPtr cfg = TDBConfigMemory::New();
-            cfg->Driver(TDBDriver::FirebirdEmbedded).User(QStringLiteral("SYSDBA")).Database(arquivo)
-                .CharSet(QStringLiteral("WIN1252")).BuildDatabase(true);
-            std::shared_ptr<TDbEngineAbstract> engine = TDBEngineFactory::Create(cfg);
-            struct : ISessaoForcarAtualizacao { void SetForcarAtualizacaoGeralProdutos(bool) override {} } forcar;
-            TBancoDeDados(engine.get(), forcar).VerficarBancoDeDados();
-            return arquivo;
-        }();
-        ASSERT_TRUE(QFile::copy(modelo, TempFile(QStringLiteral("tarvondo.dat"))));
+        ASSERT_TRUE(QFile::copy(TestSupport::ModeloBancoLocal(), TempFile(QStringLiteral("tarvondo.dat"))));
     }
 
     void Exec(const std::vector<QString> &sql)
