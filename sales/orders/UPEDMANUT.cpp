@@ -3,6 +3,7 @@
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.AtualizacaoPrecoDescontoPedido.h"
+#include "Tarvondo.CampoObservacao.h"
 #include "Tarvondo.EventosCampos.h"
 #include "Tarvondo.FrameTotalPedido.h"
 #include "Tarvondo.PedidoAcrescimo.Model.h"
@@ -37,17 +38,6 @@ const TPedidoDeVenda &PedidoInicial(const TPedidoDeVenda &aPedido)
     return aPedido;
 }
 
-QLineEdit *Observacao(QWidget *aPai, const QString &aNome, int aTop)
-{
-    auto *e = Ui::Place(Ui::Make<QLineEdit>(aPai, aNome), 8, aTop, 504, 21);
-    e->setMaxLength(70);
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-        const int cursor = e->cursorPosition();
-        e->setText(t.toUpper());
-        e->setCursorPosition(cursor);
-    });
-    return e;
-}
 
 }  // namespace
 
@@ -77,8 +67,8 @@ TFPEDMANUT::TFPEDMANUT(QWidget *AOwner, TDadosSessao &aSessao, TPedidoDeVenda &a
     ComboBoxFormasPagamento->setPlaceholderText(QStringLiteral("Escolher"));
 
     Ui::Caption(this, QStringLiteral("LabeleditOBS"), QStringLiteral("Observações"), 8, 136);
-    editOBS1 = Observacao(this, QStringLiteral("editOBS1"), 152);
-    editOBS2 = Observacao(this, QStringLiteral("editOBS2"), 178);
+    editOBS1 = CampoObservacao(this, QStringLiteral("editOBS1"), 8, 152, 504);
+    editOBS2 = CampoObservacao(this, QStringLiteral("editOBS2"), 8, 178, 504);
 
     FrameTotalPedido1 = new TFrameTotalPedido(this);
     FrameTotalPedido1->move(8, 210);

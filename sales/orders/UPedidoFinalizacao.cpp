@@ -2,6 +2,7 @@
 
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.AtualizacaoPrecoDescontoPedido.h"
+#include "Tarvondo.CampoObservacao.h"
 #include "Tarvondo.EventosCampos.h"
 #include "Tarvondo.FrameTotalPedido.h"
 #include "Tarvondo.MensagemSistema.h"
@@ -35,17 +36,6 @@ QComboBox *Lista(QWidget *aPai, const QString &aNome, int aLeft, int aTop, int a
     return c;
 }
 
-QLineEdit *Observacao(QWidget *aPai, const QString &aNome, int aTop)
-{
-    auto *e = Ui::Place(Ui::Make<QLineEdit>(aPai, aNome), 16, aTop, 516, 21);
-    e->setMaxLength(70);
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-        const int cursor = e->cursorPosition();
-        e->setText(t.toUpper());
-        e->setCursorPosition(cursor);
-    });
-    return e;
-}
 
 // The item whose data is the code; nothing selected for a code not above 0 or not listed.
 void SelecionarCodigo(QComboBox &aLista, int aCodigo)
@@ -114,9 +104,9 @@ TFormPedidoFinalizacao::TFormPedidoFinalizacao(QWidget *AOwner, TPedidoDeVenda &
     ComboBoxTransportadora->setVisible(false);
 
     Ui::Caption(this, QStringLiteral("LabelObservacoes"), QStringLiteral("Observações"), 16, 140);
-    editOBS1 = Observacao(this, QStringLiteral("editOBS1"), 156);
-    editOBS2 = Observacao(this, QStringLiteral("editOBS2"), 180);
-    editOBS3 = Observacao(this, QStringLiteral("editOBS3"), 204);
+    editOBS1 = CampoObservacao(this, QStringLiteral("editOBS1"), 16, 156, 516);
+    editOBS2 = CampoObservacao(this, QStringLiteral("editOBS2"), 16, 180, 516);
+    editOBS3 = CampoObservacao(this, QStringLiteral("editOBS3"), 16, 204, 516);
     editOBS3->setReadOnly(true);
 
     FrameTotalPedido1 = Ui::Place(new TFrameTotalPedido(this), 16, 238, 321, 41);
