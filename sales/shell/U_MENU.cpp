@@ -17,6 +17,7 @@
 #include "Tarvondo.ValidacaoEmailUsuario.View.h"
 #include "Tarvondo.ValidacaoTermoDeUso.h"
 #include "UTermoUso.h"
+#include "Ui.Fonts.h"
 #include "Ui.Controls.h"
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
@@ -285,7 +286,12 @@ void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
         botao->setAutoRaise(true);
         botao->setToolTip(QString::fromUtf8(i.Dica));
         botao->setToolTipDuration(100000);
-        Ui::Place(botao, 6, 4, 48, 48);
+        // No picture exists for these buttons: they wear their hint, a word a line, or the header
+        // would show nothing to click.
+        botao->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        botao->setText(QString::fromUtf8(i.Dica).replace(QLatin1Char(' '), QLatin1Char('\n')));
+        botao->setFont(Ui::WindowsFont(QStringLiteral("Tahoma"), 6));
+        Ui::Place(botao, 0, 4, 60, 48);
         if (i.Clique) connect(botao, &QToolButton::clicked, this, [f = i.Clique] { Ui::Guarded(f); });
         // The returns icon has no hover effect.
         if (std::string_view(i.Nome) != "ImagemDevolucao") botao->installEventFilter(this);
