@@ -24,8 +24,8 @@ run: deps $(REL_DIR)/build.ninja
 	@bash scripts/tarvondo.sh $(REL_DIR)/sales/shell/App.Tarvondo $(REL_DIR)/tools/sample-backend
 
 ostravelkin: deps $(REL_DIR)/build.ninja
-	@cmake --build $(REL_DIR) -j $(JOBS) --target Ostravelkin
-	@bash scripts/run.sh $(REL_DIR)/mail/app/Ostravelkin
+	@cmake --build $(REL_DIR) -j $(JOBS) --target Ostravelkin sample-erp
+	@OSTRAVELKIN_DIR="$(OSTRAVELKIN_DIR)" bash scripts/ostravelkin.sh $(REL_DIR)/mail/app/Ostravelkin $(REL_DIR)/tools/sample-erp $(ARGS)
 
 bench: deps $(REL_DIR)/build.ninja
 	@cmake --build $(REL_DIR) -j $(JOBS)

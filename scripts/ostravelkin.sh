@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Starts Ostravelkin. With a program folder (OSTRAVELKIN_DIR: where the ERP's CONFIG.INI lies), the
+# program starts there as it is, with the six parameters given as arguments. Without one it starts
+# on a sample ERP: a private Firebird server on 127.0.0.1, a program folder and settings of its own in
+# the sample folder (never the user's), the ERP databases prepared by sample-erp, and the sample
+# user's six parameters; the server stops when the program ends.
+#   ostravelkin.sh OSTRAVELKIN SAMPLE_ERP [the six parameters]
+# TV_SAMPLE_DIR names the sample folder (default: build/sample/ostravelkin under the current folder);
+# it is kept, and a later run reuses its databases. TV_ERP_PRONTO may name a folder of ERP databases
+# built beforehand (the test suite's prepared schema) that new sample databases are copied from.
+set -euo pipefail
+prog=$(readlink -f "$1"); tool=$(readlink -f "$2"); shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ -n "${OSTRAVELKIN_DIR:-}" ]; then
+  cd "$OSTRAVELKIN_DIR"
+  exec bash "$here/run.sh" "$prog" "$@"
+fi
+
+dir=${TV_SAMPLE_DIR:-$(pwd)/build/sample/ostravelkin}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+# The server may run as its own user: it must reach its folders and the databases.
+chmod 711 "$dir"
+mkdir -p "$dir/servidor" "$dir/dados"
+chmod 711 "$dir/servidor"
+if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1; then
+  chown firebird:firebird "$dir/dados"
+  chmod 700 "$dir/dados"
+fi
+umask 077
+mkdir -p "$dir/programa" "$dir/config/Ostravelkin"
+
+stop_server() { bash "$here/firebird-server.sh" stop "$dir/servidor" >/dev/null 2>&1 || true; }
+app_pid=
+# The program gets a moment to end on its own, then it is ended; the server goes after it.
+stop_all() {
+  if [ -n "$app_pid" ]; then
+    kill -TERM "$app_pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$app_pid" 2>/dev/null || true
+  fi
+  stop_server
+}
+trap stop_all EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+
+if ! bash "$here/firebird-server.sh" start "$dir/servidor" >>"$dir/servidor.log" 2>&1; then
+  echo "ostravelkin: the sample's Firebird server did not start; see $dir/servidor.log" >&2
+  exit 1
+fi
+port=$(sed -n 's/^port=//p' "$dir/servidor/state")
+password=$(sed -n 's/^password=//p' "$dir/servidor/state")
+
+# The program's settings: the server's administrator password (a new one each run).
+printf '[Banco]\nSenhaAdministrador=%s\n' "$password" > "$dir/config/Ostravelkin/Ostravelkin.ini"
+# CONFIG.INI in its fixed columns (area 1-3, key 10-19, value from 21), CR LF; the server terminal.
+config_line() { printf '%-9s%-11s%s\r\n' 001 "$1" "$2"; }
+{
+  config_line BDADOS ERP.FDB
+  config_line BDADOSPATH "127.0.0.1/$port:$dir/dados/"
+  config_line TERMINAL T00
+  config_line PASTASRV "$dir/programa/SRV/"
+  config_line PASTATMP "$dir/programa/TMP/"
+} > "$dir/programa/CONFIG.INI"
+
+export XDG_CONFIG_HOME="$dir/config"
+mapfile -t params < <(cd "$dir/programa" && "$tool" "$dir/programa" 2>>"$dir/sample-erp.log" || echo "failed $?")
+if [ "${#params[@]}" -ne 6 ]; then
+  echo "ostravelkin: the sample ERP could not be prepared; see $dir/sample-erp.log" >&2
+  exit 1
+fi
+
+echo "sample data, lives in $dir"
+echo "ostravelkin: sample user's parameters: ${params[*]}"
+
+# In the background so that a signal to this script reaches the program at once.
+(cd "$dir/programa" && exec bash "$here/run.sh" "$prog" "${params[@]}") &
+app_pid=$!
+status=0
+while kill -0 "$app_pid" 2>/dev/null; do
+  wait "$app_pid" && status=0 || status=$?
+done
+app_pid=
+exit "$status"

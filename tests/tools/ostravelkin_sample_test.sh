@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# `make ostravelkin` on a machine without an ERP: the script starts a private Firebird server,
+# prepares the sample ERP and starts the mail program as the sample user. On a virtual X display
+# (no notification area there: the program keeps its window and tells new mail in its log) the
+# first polls find the sample mail: the telephone note comes up at once and the user acknowledges
+# it; the user closes the main window; the program, the tool and the server are gone and the script
+# ends with 0. A second run reuses the sample; the user stops the script. Without a prepared schema
+# the tool builds its own. With a program folder given the program starts there as it is.
+#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP sample|fresh|configured
+# TV_ERP_PRONTO (the suite's prepared schema) is handed on to the script when set.
+set -euo pipefail
+app=$(readlink -f "$1"); tool=$(readlink -f "$2"); case_name=$3
+src=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+# The sample's server may run as its own user: it must reach the sample folder.
+chmod 711 "$work"
+pids=()
+script=
+cleanup() {
+  # A script still running stops its program and server; whatever is left then is ended.
+  if [ -n "$script" ]; then kill -TERM "$script" 2>/dev/null || true; wait "$script" 2>/dev/null || true; fi
+  bash "$src/scripts/firebird-server.sh" stop "$work/sample/servidor" >/dev/null 2>&1 || true
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
+fail() { echo "FAIL: $*" >&2; echo "--- script output:" >&2; cat "$work"/*.out "$work"/sample/*.log >&2 2>/dev/null || true; exit 1; }
+
+mkfifo "$work/display"
+Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+read -r display_number < "$work/display"
+export DISPLAY=":$display_number"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY OSTRAVELKIN_DIR
+export ASAN_OPTIONS=detect_leaks=0
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config-do-usuario"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A visible top-level window whose name starts with the text: "id width height", within the seconds
+# given (60 by default).
+wait_window() {
+  local prefix=$1 deadline=$((SECONDS + ${2:-60})) w
+  while [ $SECONDS -lt $deadline ]; do
+    for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+      case "$(xdotool getwindowname "$w" 2>/dev/null)" in
+        "$prefix"*) eval "$(xdotool getwindowgeometry --shell "$w")"; echo "$w $WIDTH $HEIGHT"; return 0 ;;
+      esac
+    done
+    sleep 0.1
+  done
+  fail "no window \"$prefix\""
+}
+wait_gone() {
+  local id=$1 deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
+    xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$id" || return 0
+    sleep 0.1
+  done
+  fail "window $id stayed open"
+}
+wait_line() {
+  local text=$1 file=$2 deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
+    grep -qF -- "$text" "$file" && return 0
+    sleep 0.1
+  done
+  fail "no line \"$text\" in $(basename "$file")"
+}
+click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
+# What the close button of a window manager sends.
+close_window() {
+  python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.window = int(sys.argv[1])
+e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+EOF
+}
+gone() { ! kill -0 "$1" 2>/dev/null || grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
+# The program, the server (its process group, its port) and the tool: none left.
+nothing_left() {
+  local app_pid=$1 server_pid=$2 port=$3 p
+  gone "$app_pid" || fail "the program ($app_pid) is left running"
+  for p in $(ps -o pid= -g "$server_pid" 2>/dev/null); do gone "$p" || fail "server process $p is left running"; done
+  ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || fail "something still listens on the server's port $port"
+  ! pgrep -f "$work/sample" >/dev/null || fail "left running: $(pgrep -af "$work/sample")"
+}
+# The running sample: "program-pid server-pid port" of the main window's program.
+running() {
+  echo "$(xdotool getwindowpid "$1") $(sed -n 's/^pid=//p; s/^port=//p' "$work/sample/servidor/state" | tac | tr '\n' ' ')"
+}
+# The sample's log database through its server while it runs.
+log_query() {
+  local port password
+  port=$(sed -n 's/^port=//p' "$work/sample/servidor/state")
+  password=$(sed -n 's/^password=//p' "$work/sample/servidor/state")
+  echo "SET HEADING OFF; $1;" |
+    isql-fb -q -ch UTF8 -user SYSDBA -password "$password" "127.0.0.1/$port:$work/sample/dados/ERPLOG.FDB" |
+    tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+
+main_title="<<< C O R R E I O  I N T E R N O >>>"
+reader_title="FCORREIOVER - Correios internos"
+
+if [ "$case_name" = sample ]; then
+TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/first.out" 2>&1 &
+script=$!
+
+read -r main _ < <(wait_window "$main_title" 120); mark "main window"
+grep -qx "sample data, lives in $work/sample" "$work/first.out" || fail "no line naming the sample folder"
+read -r -a params < <(sed -n "s/^ostravelkin: sample user's parameters: //p" "$work/first.out")
+[ "${#params[@]}" = 6 ] && [ "${params[0]} ${params[1]} ${params[3]} ${params[4]}" = "1 AMOSTRA VENDAS 001" ] &&
+  [ "${params[5]}" = "127.0.0.1/$(sed -n 's/^port=//p' "$work/sample/servidor/state"):$work/sample/dados/ERP.FDB" ] ||
+  fail "parameters: ${params[*]}"
+read -r app_pid server_pid port < <(running "$main")
+pids+=("$app_pid" "$server_pid")
+grep -q "Banco de dados criado com sucesso: .*ERPLOG.FDB" "$work/sample/sample-erp.log" || fail "the databases were not created"
+
+# The telephone poll shows the note at once, above the main window; the new-mail poll finds the
+# messages and, with no notification area, says so in the log.
+read -r phone w h < <(wait_window "$reader_title"); mark "telephone note"
+wait_line "Correio Quva : Você possui novas mensagens no correio interno da Quva." "$work/first.out"
+[ "$(log_query "SELECT COUNT(*) FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA = 'NAO LIDA'")" = 4 ] ||
+  fail "unread sample mail: $(log_query "SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'NAO LIDA'")"
+
+# "Estou ciente" on the note; the program says no more is waiting there and the reader closes.
+click "$phone" 555 $((h - 22))
+read -r notice nw nh < <(wait_window "Mensagem do sistema")
+click "$notice" $((nw - 48)) $((nh - 28))
+wait_gone "$phone"
+[ "$(log_query "SELECT PRIORIDADE FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA = 'LIDA'")" = TELEFONE ] ||
+  fail "the note was not acknowledged"
+
+close_window "$main"
+wait "$script" || fail "the script ended with status $?"; script=; mark "closed"
+nothing_left "$app_pid" "$server_pid" "$port"
+
+# Again on the same sample: nothing rebuilt, the three messages still unread are there; the user stops the script.
+TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/second.out" 2>&1 &
+script=$!
+read -r main _ < <(wait_window "$main_title" 120); mark "main window, second run"
+wait_line "Correio Quva : Você possui novas mensagens" "$work/second.out"
+[ "$(grep -c "Banco de dados criado" "$work/sample/sample-erp.log")" = 3 ] || fail "the sample was built again"
+[ "$(log_query "SELECT COUNT(*) FROM CORREIO")" = 4 ] || fail "mail added again: $(log_query "SELECT COUNT(*) FROM CORREIO")"
+read -r app_pid server_pid port < <(running "$main")
+pids+=("$app_pid" "$server_pid")
+kill -TERM "$script"
+wait "$script" || true; script=; mark "stopped"
+nothing_left "$app_pid" "$server_pid" "$port"
+[ ! -e "$XDG_CONFIG_HOME/Ostravelkin" ] || fail "the user's own settings were touched"
+fi
+
+# The tool's own schema build (no prepared schema): a stand-in program records what it is started
+# with; after the script the sample's databases are read as files.
+if [ "$case_name" = fresh ]; then
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/started-with"\n' "$work" > "$work/stand-in"
+chmod +x "$work/stand-in"
+(unset TV_ERP_PRONTO; TV_SAMPLE_DIR="$work/sample" exec bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool") \
+  > "$work/fresh.out" 2>&1 || fail "the script ended with status $?"
+mark "prepared"
+read -r -a params < <(sed -n "s/^ostravelkin: sample user's parameters: //p" "$work/fresh.out")
+[ "${#params[@]}" = 6 ] && [ "$(printf '%s\n' "${params[@]}")" = "$(cat "$work/started-with")" ] ||
+  fail "started with: $(cat "$work/started-with" 2>/dev/null | paste -sd' '), printed: ${params[*]}"
+[ ! -e "$work/sample/servidor/state" ] || fail "the server was not stopped"
+grep -q "building the ERP schema" "$work/sample/sample-erp.log" || fail "no schema build"
+mkdir -p "$work/lock"
+file_query() {
+  echo "SET HEADING OFF; $2;" | FIREBIRD_LOCK="$work/lock" isql-fb -q -ch UTF8 -user SYSDBA "$work/sample/dados/$1" |
+    tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+while IFS='|' read -r db sql expected; do
+  got=$(file_query "$db" "$sql")
+  [ "$got" = "$expected" ] || fail "$db: $sql: $got, not $expected"
+done <<EOF2
+ERP.FDB|SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$SYSTEM_FLAG = 0 AND RDB\$VIEW_BLR IS NULL|302
+ERP.FDB|SELECT COUNT(*) FROM PAR WHERE DATACONTROLEVERSAO IS NOT NULL|1
+ERP.FDB|SELECT NOMEFANTASIA FROM EMP WHERE CODIGO = 1|Exemplo Autopeças
+ERP.FDB|SELECT COUNT(*) FROM USR WHERE GRUNOME = 'VENDAS' AND NOME IN ('AMOSTRA', 'BRUNA', 'CARLOS')|3
+ERP.FDB|SELECT SENHA FROM USR WHERE NOME = 'AMOSTRA'|${params[2]}
+ERPLOG.FDB|SELECT COUNT(*) FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA = 'NAO LIDA'|4
+ERPLOG.FDB|SELECT COUNT(*) FROM CORREIO WHERE PRIORIDADE = 'TELEFONE'|1
+ERPIMG.FDB|SELECT MON\$FORCED_WRITES FROM MON\$DATABASE|0
+EOF2
+fi
+
+if [ "$case_name" = configured ]; then
+mkdir -p "$work/erp"
+(cd "$work" && OSTRAVELKIN_DIR="$work/erp" TV_SAMPLE_DIR="$work/sample" \
+   exec bash "$src/scripts/ostravelkin.sh" "$app" "$tool" 1 JOANA senha G1 001) > "$work/real.out" 2>&1 &
+script=$!
+# The program, in the ERP's folder, finds no CONFIG.INI there and says so.
+read -r box _ < <(wait_window "Erro")
+[ "$(xdotool getwindowpid "$box")" = "$script" ] || fail "the program did not start in place of the script"
+[ "$(readlink "/proc/$script/cwd")" = "$work/erp" ] || fail "the program does not run in the ERP's folder"
+! grep -q "sample" "$work/real.out" || fail "a sample was announced with a program folder given"
+[ ! -e "$work/sample" ] || fail "a sample folder was made with a program folder given"
+kill -KILL "$script"; wait "$script" 2>/dev/null || true; script=
+fi
+echo "1 passed, 0 failed"
