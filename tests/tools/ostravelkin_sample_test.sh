@@ -37,36 +37,29 @@ export ASAN_OPTIONS=detect_leaks=0
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config-do-usuario"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# A visible top-level window whose name starts with the text: "id width height", within the seconds
-# given (60 by default).
-wait_window() {
-  local prefix=$1 deadline=$((SECONDS + ${2:-60})) w
-  while [ $SECONDS -lt $deadline ]; do
-    for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-      case "$(xdotool getwindowname "$w" 2>/dev/null)" in
-        "$prefix"*) eval "$(xdotool getwindowgeometry --shell "$w")"; echo "$w $WIDTH $HEIGHT"; return 0 ;;
-      esac
-    done
+# Runs the command until it succeeds, for the seconds given at the most; else fails with the text.
+wait_until() {
+  local deadline=$((SECONDS + $1)) what=$2
+  shift 2
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "$what"
     sleep 0.1
   done
-  fail "no window \"$prefix\""
 }
-wait_gone() {
-  local id=$1 deadline=$((SECONDS + 60))
-  while [ $SECONDS -lt $deadline ]; do
-    xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$id" || return 0
-    sleep 0.1
+# "id width height" of a visible top-level window whose name starts with the text.
+find_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    case "$(xdotool getwindowname "$w" 2>/dev/null)" in
+      "$1"*) eval "$(xdotool getwindowgeometry --shell "$w")"; echo "$w $WIDTH $HEIGHT"; return 0 ;;
+    esac
   done
-  fail "window $id stayed open"
+  return 1
 }
-wait_line() {
-  local text=$1 file=$2 deadline=$((SECONDS + 60))
-  while [ $SECONDS -lt $deadline ]; do
-    grep -qF -- "$text" "$file" && return 0
-    sleep 0.1
-  done
-  fail "no line \"$text\" in $(basename "$file")"
-}
+wait_window() { wait_until "${2:-60}" "no window \"$1\"" find_window "$1"; }
+closed() { ! xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
+wait_gone() { wait_until 60 "window $1 stayed open" closed "$1"; }
+wait_line() { wait_until 60 "no line \"$1\" in $(basename "$2")" grep -qF -- "$1" "$2"; }
 click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
 # What the close button of a window manager sends.
 close_window() {

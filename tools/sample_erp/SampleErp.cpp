@@ -12,8 +12,6 @@
 // name a folder of databases built so beforehand (the test suite's, marked PRONTO) to copy instead.
 #include "ErpAtualizador.h"
 #include "ErpPassos.h"
-#include "ErpSchema.Db.h"
-#include "Fb.Connection.h"
 #include "ErpSchema.Db.Dados.h"
 #include "UComandoSQL.h"
 #include "U_DM.h"
@@ -236,24 +234,9 @@ const char *const Bancos[] = {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"};
 // and the server's start-up check then only completes them.
 void ConstroiLocal(const QDir &pasta)
 {
-    QStringList arquivos;
-    for (const char *n : Bancos) {
-        arquivos << pasta.filePath(QLatin1String(n));
-        ErpSchema::CriaBancoFirebird(arquivos.last(), QStringLiteral("SYSDBA"), QString());
-        SemEscritaForcada(arquivos.last(), QString());
-    }
-    ErpSchema::TErpBancoFb banco({arquivos[0], arquivos[1], arquivos[2]}, [](const QString &nome) {
-        Fb::TFbConnectOptions o;
-        o.Database = nome;
-        o.UserName = QStringLiteral("SYSDBA");
-        return std::make_unique<Fb::TFbConnection>(o);
-    });
-    TF_ARQUIVOS passos(banco);
-    TVerificaObjetos objetos(passos, banco);
-    ErpSchema::TAtualizadorErp cadeia(banco, passos);
-    ErpSchema::LigaPassosObjetos(cadeia, objetos);
-    cadeia.VERIFICA_TABELAS1();
-    banco.Fecha();
+    ErpSchema::ConstroiBancosLocais(pasta.filePath(QLatin1String(Bancos[0])), pasta.filePath(QLatin1String(Bancos[1])),
+                                    pasta.filePath(QLatin1String(Bancos[2])),
+                                    [](const QString &arquivo) { SemEscritaForcada(arquivo, QString()); });
 }
 
 // The folder of the built databases: the one TV_ERP_PRONTO names when it holds a whole build (its

@@ -1,12 +1,7 @@
 #include "EsquemaPronto.h"
-#include "ErpAtualizador.h"
 #include "ErpPassos.h"
-#include "ErpSchema.Db.h"
-#include "Fb.Connection.h"
 #include "FbTestDb.h"
 #include "Rtl.Exception.h"
-#include "U_ARQUIVOS.h"
-#include "U_ARQUIVOS.Objetos.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,24 +17,9 @@ const char *const Marca = "PRONTO";
 
 void Constroi(const QDir &pasta)
 {
-    const QString principal = pasta.filePath(QStringLiteral("ERP.FDB")), imagens = pasta.filePath(QStringLiteral("ERPIMG.FDB")),
-                  log = pasta.filePath(QStringLiteral("ERPLOG.FDB"));
-    for (const QString &arquivo : {principal, imagens, log}) {
-        ErpSchema::CriaBancoFirebird(arquivo, QStringLiteral("SYSDBA"), QString());
-        TestFb::AsyncWrites(arquivo);
-    }
-    ErpSchema::TErpBancoFb banco({principal, imagens, log}, [](const QString &nome) {
-        Fb::TFbConnectOptions o;
-        o.Database = nome;
-        o.UserName = QStringLiteral("SYSDBA");
-        return std::make_unique<Fb::TFbConnection>(o);
-    });
-    TF_ARQUIVOS arquivos(banco);
-    TVerificaObjetos objetos(arquivos, banco);
-    ErpSchema::TAtualizadorErp cadeia(banco, arquivos);
-    ErpSchema::LigaPassosObjetos(cadeia, objetos);
-    cadeia.VERIFICA_TABELAS1();
-    banco.Fecha();
+    ErpSchema::ConstroiBancosLocais(pasta.filePath(QStringLiteral("ERP.FDB")), pasta.filePath(QStringLiteral("ERPIMG.FDB")),
+                                    pasta.filePath(QStringLiteral("ERPLOG.FDB")),
+                                    [](const QString &arquivo) { TestFb::AsyncWrites(arquivo); });
 }
 
 }  // namespace
