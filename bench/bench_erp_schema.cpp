@@ -292,6 +292,38 @@ void BM_CadeiaBancosNovos(benchmark::State &state) {
 }
 BENCHMARK(BM_CadeiaBancosNovos)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A first start on new databases as the program runs it: the three databases created on the
+// server, then the chain and the default rows on the data layer. `porObjeto`: the baseline, with
+// one catalogue probe per object.
+void PrimeiraPartida(benchmark::State &state, bool porObjeto, const QString &prefixo) {
+    if (!ComServidor(state)) return;
+    const auto &s = Servidor();
+    const QString caminho = QStringLiteral("127.0.0.1/%1:%2/data/").arg(s.Porta).arg(s.Raiz);
+    int n = 0;
+    Mede(state, 30.0, [&] {
+        const QString base = prefixo + QString::number(++n);
+        for (const QString &sufixo : {QStringLiteral(".FDB"), QStringLiteral("IMG.FDB"), QStringLiteral("LOG.FDB")})
+            ErpSchema::CriaBancoFirebird(caminho + base + sufixo, QStringLiteral("SYSDBA"), s.Senha);
+        CadeiaDados(base, porObjeto);
+    });
+}
+
+double GNovosPorObjeto = 0;  // seconds per first start with one probe per object
+
+void BM_PrimeiraPartidaDadosPorObjeto(benchmark::State &state) {
+    PrimeiraPartida(state, true, QStringLiteral("NOVOOBJ"));
+    GNovosPorObjeto = state.counters["s_per_run"];
+}
+BENCHMARK(BM_PrimeiraPartidaDadosPorObjeto)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's first start, beside the 30 s target and the baseline above ("vs_per_object",
+// below 1 is faster; run it with --benchmark_filter=PrimeiraPartida).
+void BM_PrimeiraPartidaDados(benchmark::State &state) {
+    PrimeiraPartida(state, false, QStringLiteral("NOVOPASSO"));
+    if (GNovosPorObjeto > 0) state.counters["vs_per_object"] = state.counters["s_per_run"] / GNovosPorObjeto;
+}
+BENCHMARK(BM_PrimeiraPartidaDados)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 namespace {

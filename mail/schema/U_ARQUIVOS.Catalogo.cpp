@@ -1,5 +1,6 @@
 #include "U_ARQUIVOS.Catalogo.h"
 #include <QRegularExpression>
+#include <vector>
 
 namespace {
 
@@ -114,4 +115,84 @@ const QStringList &TCatalogoSondagens::Procedures() {
 const QStringList &TCatalogoSondagens::Views() {
     if (!FViews) FViews = Lista(QStringLiteral("SELECT RDB$VIEW_NAME FROM RDB$VIEW_RELATIONS"));
     return *FViews;
+}
+
+namespace {
+
+enum class TEfeito { Nenhum, Sequencia, Gatilho, Indice, Chave, SemChave, Coluna, NotNull, Nullable };
+
+struct TForma {
+    TEfeito Efeito;
+    QRegularExpression Texto;
+};
+
+// The statements the updater runs whose whole effect on the probes' answers is known. `@` is a
+// name (plain or double-quoted); anything else in the text makes the statement unknown.
+const std::vector<TForma> &Formas() {
+    static const std::vector<TForma> f = [] {
+        auto forma = [](TEfeito e, const char *padrao) {
+            QString p = QString::fromLatin1(padrao);
+            p.replace(QLatin1Char('@'), QStringLiteral(R"(([A-Za-z][A-Za-z0-9_$]*|"(?:[^"]|"")+"))"));
+            return TForma{e, QRegularExpression(QStringLiteral(R"(^\s*)") + p + QStringLiteral(R"(\s*$)"),
+                                                QRegularExpression::CaseInsensitiveOption)};
+        };
+        return std::vector<TForma>{
+            forma(TEfeito::Nenhum, R"((?:UPDATE|INSERT|DELETE)\s[\s\S]*)"),
+            forma(TEfeito::Nenhum, R"(SET\s+GENERATOR\s+@\s+TO\s+-?\d+)"),
+            forma(TEfeito::Nenhum, R"(ALTER\s+TRIGGER\s+@\s+(?:ACTIVE|INACTIVE))"),
+            forma(TEfeito::Nenhum, R"(CREATE\s+OR\s+ALTER\s+EXCEPTION\s[\s\S]*)"),
+            forma(TEfeito::Sequencia, R"(CREATE\s+SEQUENCE\s+@)"),
+            forma(TEfeito::Gatilho, R"(CREATE\s+TRIGGER\s+@\s+FOR\s+@\s[\s\S]*)"),
+            forma(TEfeito::Indice, R"(CREATE\s+(?:UNIQUE\s+)?(?:(?:ASC|ASCENDING|DESC|DESCENDING)\s+)?INDEX\s+@\s+ON\s+@\s*\([^()]*\))"),
+            forma(TEfeito::Chave, R"(ALTER\s+TABLE\s+@\s+ADD\s+CONSTRAINT\s+@\s+(?:PRIMARY\s+KEY|FOREIGN\s+KEY|UNIQUE)\s*\([^()]*\))"
+                                  R"((?:\s+REFERENCES\s+@\s*\([^()]*\))?)"
+                                  R"((?:\s+ON\s+(?:UPDATE|DELETE)\s+(?:CASCADE|SET\s+NULL|SET\s+DEFAULT|NO\s+ACTION))*)"),
+            forma(TEfeito::SemChave, R"(ALTER\s+TABLE\s+@\s+DROP\s+CONSTRAINT\s+@)"),
+            forma(TEfeito::Coluna, R"(ALTER\s+TABLE\s+@\s+ADD\s+@\s+(?:SMALLINT|INTEGER|BIGINT))"),
+            forma(TEfeito::NotNull, R"(ALTER\s+TABLE\s+@\s+ALTER\s+@\s+SET\s+NOT\s+NULL)"),
+            forma(TEfeito::Nullable, R"(ALTER\s+TABLE\s+@\s+ALTER\s+@\s+DROP\s+NOT\s+NULL)"),
+        };
+    }();
+    return f;
+}
+
+}  // namespace
+
+bool TCatalogoSondagens::Aplica(const QString &sql) {
+    for (const auto &f : Formas()) {
+        const auto m = f.Texto.match(sql);
+        if (!m.hasMatch()) continue;
+        auto nome = [&m](int i) { return NomeGuardado(m.captured(i)).value_or(QString()); };
+        switch (f.Efeito) {
+        case TEfeito::Nenhum: break;
+        case TEfeito::Sequencia:
+            if (FSequencias) FSequencias->insert(nome(1));
+            break;
+        case TEfeito::Gatilho:
+            if (FTriggers) FTriggers->emplace(nome(2), nome(1));
+            break;
+        case TEfeito::Indice:
+            if (FIndices) FIndices->emplace(nome(2), nome(1));
+            break;
+        case TEfeito::Chave:
+        case TEfeito::SemChave:
+            if (FChaves && f.Efeito == TEfeito::Chave) FChaves->insert(nome(2));
+            if (FChaves && f.Efeito == TEfeito::SemChave) FChaves->erase(nome(2));
+            FIndices.reset();  // the key's own index: read again when next asked
+            break;
+        case TEfeito::Coluna:
+        case TEfeito::NotNull:
+        case TEfeito::Nullable: {
+            if (!FCampos) break;
+            const auto t = FCampos->find(nome(1));
+            const bool existe = t != FCampos->end() && t->second.count(nome(2)) > 0;
+            // a table or column this read does not hold: read the columns again when next asked
+            if (t == FCampos->end() || existe == (f.Efeito == TEfeito::Coluna)) FCampos.reset();
+            else t->second[nome(2)] = f.Efeito == TEfeito::NotNull;
+            break;
+        }
+        }
+        return true;
+    }
+    return false;
 }

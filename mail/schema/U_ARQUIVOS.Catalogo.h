@@ -29,6 +29,11 @@ public:
     const QStringList &Procedures();
     const QStringList &Views();
 
+    // A statement that ran on this database, applied to the answers already read: true when its
+    // whole effect on them is known (sequences, triggers, keys, indexes, a column added or its
+    // NOT NULL set, DML); false for any other statement, after which no answer may come from here.
+    bool Aplica(const QString &sql);
+
 private:
     using TPar = std::pair<QString, QString>;
     ErpSchema::IErpBanco &FBanco;

@@ -66,10 +66,21 @@ void TF_ARQUIVOS::ExecutaComando(const QString &banco, const TExecutor &executor
 }
 
 void TF_ARQUIVOS::Executa(const QString &wNomeBanco, const TExecutor &executor, const QString &sql) {
-    // Any statement may change any answer (a key, a trigger or a column of another table).
+    const QString banco = Banco(wNomeBanco);
+    try {
+        FBanco.Executa(banco, executor, sql);
+    } catch (...) {
+        Desatualiza();
+        throw;
+    }
+    // A statement of a known form updates the answers read; any other may change any answer (a
+    // key, a trigger or a column of another table).
+    if (auto *s = Sondagens(banco); s && !s->Aplica(sql)) Desatualiza();
+}
+
+void TF_ARQUIVOS::Desatualiza() {
     FEscreveuNoPasso = true;
     FSondagens.clear();
-    FBanco.Executa(Banco(wNomeBanco), executor, sql);
 }
 
 void TF_ARQUIVOS::DefineCatalogoPorPasso(bool ligado) {
@@ -252,18 +263,20 @@ const TF_ARQUIVOS::TTabelaCat *TF_ARQUIVOS::Catalogo(const QString &banco, const
         FCatalogo[banco] = LeCatalogo(banco, {});
         FCatalogoLido.insert(banco);
     }
-    const auto &b = FCatalogo[banco];
+    auto &b = FCatalogo[banco];
+    if (FTabelasAlteradas.erase({banco, tabela})) {
+        auto lido = LeCatalogo(banco, tabela);
+        const auto t = lido.find(tabela);
+        if (t == lido.end()) b.erase(tabela);
+        else b[tabela] = std::move(t->second);
+    }
     const auto it = b.find(tabela);
     return it == b.end() ? nullptr : &it->second;
 }
 
 void TF_ARQUIVOS::RecarregaTabela(const QString &banco, const QString &tabela) {
-    if (!FCatalogoLido.count(banco)) return;  // read whole when next asked
-    auto lido = LeCatalogo(banco, tabela);
-    auto &b = FCatalogo[banco];
-    const auto it = lido.find(tabela);
-    if (it == lido.end()) b.erase(tabela);
-    else b[tabela] = std::move(it->second);
+    // read when next asked: a table just created is mostly not asked again in its step
+    if (FCatalogoLido.count(banco)) FTabelasAlteradas.insert({banco, tabela});
 }
 
 // ---- the table steps
@@ -288,6 +301,7 @@ void TF_ARQUIVOS::VerificaPasso(int passo) {
     // Read the catalogue afresh: something outside may have changed it since the last step.
     FCatalogo.clear();
     FCatalogoLido.clear();
+    FTabelasAlteradas.clear();
     NovoPasso();
     for (const auto &t : ErpTabelas())
         if (t.Passo == passo) VerificaTabela(t);

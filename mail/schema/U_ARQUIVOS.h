@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 class TF_ARQUIVOS {
 public:
@@ -52,8 +53,9 @@ public:
     void VerificaTabela(const ErpSchema::TTabela &tabela);
 
     // While on (a chain run), the probes answer from each database's catalogue read once per
-    // step (TCatalogoSondagens); once a statement ran, they ask the database again until the next
-    // step. Off, the default, every probe asks the database.
+    // step (TCatalogoSondagens), kept up to date with the statements of known forms; once any
+    // other statement ran, they ask the database again until the next step. Off, the default,
+    // every probe asks the database.
     void DefineCatalogoPorPasso(bool ligado);
     void NovoPasso();
     // The catalogue answers for a database; none while the probes must ask it.
@@ -79,12 +81,13 @@ private:
 
     QString Banco(const QString &wNomeBanco) const;
     void Status(const QString &texto);
+    void Desatualiza();  // no probe answers from the catalogue read until the next step
     void Aviso(const QString &texto);
     Fb::TFbResult AbreComando(const QString &banco);
     void ExecutaComando(const QString &banco, const ErpSchema::TExecutor &executor);
     void Comando(const QString &banco, const ErpSchema::TExecutor &executor, const QStringList &linhas);
 
-    // The catalogue of a database, read once per step and again for a table after its statements.
+    // The catalogue of a database, read once per step, and a table again when asked after its statements.
     const TTabelaCat *Catalogo(const QString &banco, const QString &tabela);
     void RecarregaTabela(const QString &banco, const QString &tabela);
     std::map<QString, TTabelaCat> LeCatalogo(const QString &banco, const QString &tabela);
@@ -109,6 +112,7 @@ private:
     QStringList FAvisos;
     std::map<QString, std::map<QString, TTabelaCat>> FCatalogo;  // database -> table -> column
     std::set<QString> FCatalogoLido;
+    std::set<std::pair<QString, QString>> FTabelasAlteradas;  // database, table: read again when asked
     bool FCatalogoPorPasso = false, FEscreveuNoPasso = false;
     std::map<QString, std::unique_ptr<TCatalogoSondagens>> FSondagens;  // by database, this step
 };

@@ -118,27 +118,104 @@ TEST_F(CatalogoSondagensTest, AnswersStatusAndSharedTextAreThoseOfTheProbesThatA
     EXPECT_EQ(porPasso.Consultas, 7 + 2);
 }
 
-// Once a statement ran, no answer comes from the catalogue read before it, until the next step.
-TEST_F(CatalogoSondagensTest, AStatementSendsTheProbesToTheDatabaseUntilTheNextStep) {
+// Statements of the forms the updater runs keep the answers those of the database without asking
+// it again: after each, every probe answers as the probe that asks.
+TEST_F(CatalogoSondagensTest, KnownStatementsKeepTheAnswersThoseOfTheDatabase) {
+    using A = TF_ARQUIVOS;
+    using O = TVerificaObjetos;
+    const std::vector<std::pair<const char *, std::function<bool(A &, O &)>>> perguntas{
+        {"sequence", [](A &a, O &) { return a.EXISTESEQUENCIA("SEQ_NOVA", "", N); }},
+        {"quoted sequence", [](A &a, O &) { return a.EXISTESEQUENCIA("Seq Minha", "", N); }},
+        {"trigger", [](A &a, O &) { return a.EXISTETRIGGER("OUTRA_BI", "OUTRA", N); }},
+        {"index", [](A &a, O &) { return a.EXISTEINDICE("OUTRA", "OUTRAI01", N); }},
+        {"index of the key", [](A &a, O &) { return a.EXISTEINDICE("OUTRA", "PK_OUTRA", N); }},
+        {"index of the foreign key", [](A &a, O &) { return a.EXISTEINDICE("OUTRA", "OUTRAFK01", N); }},
+        {"primary key", [](A &a, O &) { return a.EXISTECHAVE("PK_OUTRA", N); }},
+        {"foreign key", [](A &a, O &) { return a.EXISTECHAVE("OUTRAFK01", N); }},
+        {"key of another table", [](A &a, O &) { return a.EXISTECHAVE("PK_CLI", N); }},
+        {"new column", [](A &a, O &) { return a.EXISTECAMPO("ID", "OUTRA", N); }},
+        {"new column, quoted table", [](A &a, O &) { return a.EXISTECAMPO("NOVA", "\"minúscula\"", N); }},
+        {"new column, quoted", [](A &a, O &) { return a.EXISTECAMPO("Nova", "OUTRA", N); }},
+        {"not null, new column", [](A &, O &o) { return o.TestaCampoNulo("ID", "OUTRA", N); }},
+        {"not null, old column", [](A &, O &o) { return o.TestaCampoNulo("A", "OUTRA", N); }},
+    };
+    const char *const comandos[] = {
+        "CREATE SEQUENCE seq_nova",
+        "CREATE SEQUENCE \"Seq Minha\"",
+        "SET GENERATOR SEQ_NOVA TO 10",
+        "ALTER TABLE OUTRA\r\nADD ID INTEGER",
+        "ALTER TABLE outra ADD \"Nova\" SMALLINT",
+        "INSERT INTO OUTRA (A) VALUES (1)",
+        "UPDATE OUTRA\r\nSET ID = GEN_ID(SEQ_NOVA, 1)",
+        "ALTER TABLE OUTRA\r\nALTER ID SET NOT NULL",
+        "ALTER TABLE OUTRA ALTER A SET NOT NULL",
+        "ALTER TABLE OUTRA ALTER A DROP NOT NULL",
+        "DELETE FROM OUTRA",
+        "CREATE TRIGGER outra_bi FOR OUTRA\r\nACTIVE BEFORE INSERT POSITION 0\r\nAS\r\nBEGIN\r\nEND",
+        "ALTER TRIGGER \"OUTRA_BI\" INACTIVE",
+        "ALTER TABLE OUTRA\r\nADD CONSTRAINT PK_OUTRA PRIMARY KEY(ID)",
+        "ALTER TABLE \"minúscula\"\r\nADD NOVA INTEGER",
+        "ALTER TABLE OUTRA ADD CONSTRAINT OUTRAFK01 FOREIGN KEY(A)  REFERENCES CLI(CODIGO)\r\nON UPDATE CASCADE",
+        "CREATE UNIQUE INDEX OUTRAI01 ON OUTRA (A)",
+        "ALTER TABLE OUTRA\r\nDROP CONSTRAINT OUTRAFK01",
+        "ALTER TABLE OUTRA\r\nDROP CONSTRAINT PK_OUTRA",
+        "CREATE OR ALTER EXCEPTION E_NOVA 'nova'",
+    };
     auto &a = Novo();
     a.DefineCatalogoPorPasso(true);
-    auto existe = [&a] { return a.EXISTESEQUENCIA(QStringLiteral("SEQ_NOVA"), QString(), QString()); };
-    EXPECT_FALSE(existe());
-    EXPECT_FALSE(existe());
-    EXPECT_EQ(FBanco->Consultas, 1);
-    a.Executa(QString(), TExecutor::Parse(QStringLiteral("Q:F_DM.TMP")), QStringLiteral("CREATE SEQUENCE SEQ_NOVA"));
-    EXPECT_TRUE(existe());
-    EXPECT_TRUE(existe());
-    EXPECT_EQ(FBanco->Consultas, 3);
-    a.NovoPasso();
-    EXPECT_TRUE(existe());
-    EXPECT_TRUE(existe());
-    EXPECT_EQ(FBanco->Consultas, 4);
-    // and a probe alone asks every time
-    a.DefineCatalogoPorPasso(false);
-    EXPECT_TRUE(existe());
-    EXPECT_EQ(FBanco->Consultas, 5);
-    EXPECT_EQ(FBanco->Comandos, QStringList{QStringLiteral("CREATE SEQUENCE SEQ_NOVA")});
+    O o(a, *FBanco);
+    TBancoContado direto(*FReal);  // asks the database every time
+    A ad(direto);
+    O od(ad, direto);
+    auto respostas = [&](A &arq, O &obj) {
+        QStringList r;
+        for (const auto &[nome, p] : perguntas) r << QString::fromUtf8(nome) + QStringLiteral(": ") + Resposta([&] { return p(arq, obj); });
+        return r;
+    };
+    EXPECT_EQ(respostas(a, o), respostas(ad, od));
+    for (const char *c : comandos) {
+        a.Executa(N, TExecutor::Parse(QStringLiteral("Q:F_DM.TMP")), QString::fromUtf8(c));
+        EXPECT_EQ(respostas(a, o), respostas(ad, od)) << c;
+    }
+    // each kind read once; the indexes again after each key statement
+    EXPECT_EQ(FBanco->Consultas, 5 + 4);
+    EXPECT_EQ(FBanco->Comandos.size(), std::size(comandos));
+}
+
+// Once any other statement ran, or one failed, no answer comes from the catalogue read before it,
+// until the next step.
+TEST_F(CatalogoSondagensTest, AnyOtherStatementSendsTheProbesToTheDatabaseUntilTheNextStep) {
+    struct TCaso {
+        const char *Comando;
+        bool Falha;
+    };
+    for (const auto &[comando, falha] : {TCaso{"CREATE GENERATOR SEQ_NOVA", false}, TCaso{"CREATE TABLE NOVA (X INTEGER)", false},
+                                         TCaso{"ALTER TABLE OUTRA ADD B VARCHAR(10)", false},
+                                         TCaso{"CREATE SEQUENCE SEQ_CLICODIGO", true}}) {
+        SCOPED_TRACE(comando);
+        auto &a = Novo();
+        a.DefineCatalogoPorPasso(true);
+        auto existe = [&a] { return a.EXISTESEQUENCIA(QStringLiteral("SEQ_NOVA"), QString(), QString()); };
+        EXPECT_FALSE(existe());
+        EXPECT_FALSE(existe());
+        EXPECT_EQ(FBanco->Consultas, 1);
+        const auto executa = [&] { a.Executa(QString(), TExecutor::Parse(QStringLiteral("Q:F_DM.TMP")), QString::fromUtf8(comando)); };
+        if (falha) EXPECT_THROW(executa(), Exception);
+        else executa();
+        const bool nova = QString::fromUtf8(comando).contains(QStringLiteral("SEQ_NOVA"));
+        EXPECT_EQ(existe(), nova);
+        EXPECT_EQ(existe(), nova);
+        EXPECT_EQ(FBanco->Consultas, 3);
+        a.NovoPasso();
+        EXPECT_EQ(existe(), nova);
+        EXPECT_EQ(existe(), nova);
+        EXPECT_EQ(FBanco->Consultas, 4);
+        // and a probe alone asks every time
+        a.DefineCatalogoPorPasso(false);
+        EXPECT_EQ(existe(), nova);
+        EXPECT_EQ(FBanco->Consultas, 5);
+        if (nova) Exec(TBanco::Principal, {QStringLiteral("DROP SEQUENCE SEQ_NOVA")});
+    }
 }
 
 }  // namespace

@@ -33,18 +33,16 @@ protected:
     ChainServerTest() { FServidor = true; }
     // The location prefix of the test's databases on the server, as the configuration gives it.
     QString Caminho() const { return FBancos.Principal.left(FBancos.Principal.size() - int(qstrlen("ERP.FDB"))); }
-    // The test's databases move to names that no file has yet.
-    void NovosNomes() {
-        const QString p = Caminho() + QStringLiteral("N");
-        FBancos.Principal = p + QStringLiteral("ERP.FDB");
-        FBancos.Imagens = p + QStringLiteral("ERPIMG.FDB");
-        FBancos.Log = p + QStringLiteral("ERPLOG.FDB");
-    }
+};
+
+// The test makes the databases itself.
+class ChainServerCriaTest : public ChainServerTest {
+protected:
+    ChainServerCriaTest() { FCriaBancos = false; }
 };
 
 // The three databases are made on the server and the chain builds the whole schema in them.
-TEST_F(ChainServerTest, CreatesTheThreeDatabasesAndBuildsTheSchemaFromEmpty) {
-    NovosNomes();
+TEST_F(ChainServerCriaTest, CreatesTheThreeDatabasesAndBuildsTheSchemaFromEmpty) {
     auto &d = Driver();
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         EXPECT_TRUE(d.CriaBanco(Caminho(), QString::fromLatin1(n), QStringLiteral("SYSDBA"), FBancos.Senha));

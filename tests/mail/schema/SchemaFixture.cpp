@@ -86,7 +86,8 @@ void SchemaTest::SetUp() {
         FBancos = {TempFile(QStringLiteral("ERP.FDB")), TempFile(QStringLiteral("ERPIMG.FDB")),
                    TempFile(QStringLiteral("ERPLOG.FDB")), {}};
     }
-    for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) TestFb::CreateDatabase(b, FBancos.Senha);
+    if (FCriaBancos)
+        for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) TestFb::CreateDatabase(b, FBancos.Senha);
 }
 
 void SchemaTest::Fecha() {

@@ -102,4 +102,5 @@ protected:
     std::unique_ptr<TF_ARQUIVOS> FArq;
     QStringList FStatus;
     bool FServidor = false;
+    bool FCriaBancos = true;  // false: SetUp only names the databases (the test makes them)
 };
