@@ -58,11 +58,10 @@ echo "sample data, lives in $dir"
 (cd "$dir/programa" && XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" FIREBIRD_LOCK="$dir/lock" \
    exec bash "$here/run.sh" "$dir/programa/App.Tarvondo" "$@") &
 app_pid=$!
-# The embedded database engine takes SIGTERM and SIGINT for itself: the program gets a moment to end,
-# then it is ended.
+# The program ends on TERM as on "Sair"; only one that hangs is killed.
 stop_app() {
   kill -TERM "$app_pid" 2>/dev/null || true
-  for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do kill -0 "$app_pid" 2>/dev/null || return 0; sleep 0.1; done
   kill -KILL "$app_pid" 2>/dev/null || true
 }
 trap stop_app TERM INT HUP

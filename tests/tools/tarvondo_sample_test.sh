@@ -167,7 +167,19 @@ login=$(wait_window "$main_title" 600 120); mark login
 [ "$(xdotool getwindowpid "$login")" = "$script" ] || fail "the program did not start in place of the script"
 ! grep -q "sample" "$work/real.out" || fail "a sample was announced with a backend configured"
 [ ! -e "$work/sample2" ] || fail "a sample folder was made with a backend configured"
-kill -KILL "$script"
-wait "$script" 2>/dev/null || true
+
+# A logout or `kill` sends TERM: the program closes its windows and ends by itself, with status 0,
+# and leaves neither its instance lock nor its socket behind.
+held=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 \( -type s -o -name '*lock*' \) -printf '%f\n' | sort)
+[ -n "$held" ] || fail "no instance lock or socket in the runtime folder"
+kill -TERM "$script"
+deadline=$((SECONDS + 60))
+while kill -0 "$script" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+kill -0 "$script" 2>/dev/null && fail "the program did not end on TERM"
+status=0; wait "$script" || status=$?
+[ "$status" = 0 ] || fail "the program ended on TERM with status $status"
+left=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 \( -type s -o -name '*lock*' \) -printf '%f\n')
+[ -z "$left" ] || fail "left behind after TERM: $left"
+mark stopped
 fi
 echo "1 passed, 0 failed"
