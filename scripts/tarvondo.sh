@@ -30,7 +30,9 @@ key=$( { sed -n 's/^ChaveCriptografia=//p' "$ini" 2>/dev/null || true; } | head 
 # The local file lives beside the program: the sample gets a copy of its own.
 cp -f "$prog" "$dir/programa/App.Tarvondo"
 
-exec 3< <(TV_SAMPLE_KEY=$key exec "$backend" "$email" "$password" 2>>"$dir/sample-backend.log")
+# What the services would mail (a recovery code, a confirmation link) the backend writes to its
+# standard error: shown here and kept in its log.
+exec 3< <(TV_SAMPLE_KEY=$key exec "$backend" "$email" "$password" 2> >(tee -a "$dir/sample-backend.log" >&2))
 backend_pid=$!
 stop_backend() {
   kill -TERM "$backend_pid" 2>/dev/null || true
@@ -46,6 +48,7 @@ cat > "$ini" <<EOF
 [Servicos]
 Backend=$url
 ServicoIP=$url
+ConsultaCNPJ=$url
 ProvaConexao=
 [Segredos]
 ChaveCriptografia=$key
