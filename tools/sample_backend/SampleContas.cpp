@@ -185,6 +185,7 @@ void ServirContas(BackendPeer &backend, const BackendPeer::Usuario &vendedor, st
             return HttpReply{404, "Link de confirmação inválido.", "text/plain; charset=utf-8", {}};
         TConta conta = it->second;
         conta.Usuario.Validado = true;
+        conta.CodigoConfirmacao.clear();
         contas->Gravar(conta);
         return HttpReply{200, "E-mail confirmado. Entre no programa de novo.", "text/plain; charset=utf-8", {}};
     });
