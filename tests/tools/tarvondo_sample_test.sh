@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # `make run` on a machine without settings: the script starts the sample backend and the program on
 # it; a user (xdotool on a virtual X display) signs in with the login the script prints and accepts
-# the terms; the download of the catalogue runs to its end and the main window stays. After the
-# script is stopped no process of it is left, and the sample's local file holds the catalogue.
+# the terms; the download of the catalogue runs to its end and the main window stays; the user sends
+# an order, asks for its status and changes the password. After the script is stopped no process
+# of it is left, and the sample's local file holds the catalogue and the order as the backend took it.
 # With a backend in the settings the program starts on them and no sample is made.
-#   tarvondo_sample_test.sh APP_TARVONDO SAMPLE_BACKEND sample|configured
+# That program ends by itself on TERM, INT or HUP.
+#   tarvondo_sample_test.sh APP_TARVONDO SAMPLE_BACKEND sample|configured_term|configured_int|configured_hup
 set -euo pipefail
 app=$(readlink -f "$1"); backend=$(readlink -f "$2"); case_name=$3
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -271,31 +273,33 @@ query() {
 fi
 
 # ---- a backend in the settings: the program as it is, no sample ----
-if [ "$case_name" = configured ]; then
+if [[ "$case_name" == configured_* ]]; then
+signal=${case_name#configured_}; signal=${signal^^}
 export XDG_CONFIG_HOME="$work/config-com-backend"
 mkdir -p "$XDG_CONFIG_HOME/App.Tarvondo"
 printf '[Servicos]\nBackend=http://127.0.0.1:9\n' > "$XDG_CONFIG_HOME/App.Tarvondo/App.Tarvondo.ini"
 mkdir -p "$work/real" && cp "$app" "$work/real/App.Tarvondo"
+# A logout, `kill` or Ctrl+C: the program closes its windows and ends by itself, with status 0, and
+# leaves neither its instance lock nor its socket behind.
 (cd "$work/real" && TV_SAMPLE_DIR="$work/sample2" exec bash "$src/scripts/tarvondo.sh" "$work/real/App.Tarvondo" "$backend") \
   > "$work/real.out" 2>&1 &
 script=$!; pids+=("$script")
-login=$(wait_window "$main_title" 600 120); mark login
+login=$(wait_window "$main_title" 600 120); mark "login ($signal)"
 [ "$(xdotool getwindowpid "$login")" = "$script" ] || fail "the program did not start in place of the script"
 ! grep -q "sample" "$work/real.out" || fail "a sample was announced with a backend configured"
 [ ! -e "$work/sample2" ] || fail "a sample folder was made with a backend configured"
 
-# A logout or `kill` sends TERM: the program closes its windows and ends by itself, with status 0,
-# and leaves neither its instance lock nor its socket behind.
-held=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 \( -type s -o -name '*lock*' \) -printf '%f\n' | sort)
+held=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 \( -type s -o -name '*lock*' \) -printf '%f\n')
 [ -n "$held" ] || fail "no instance lock or socket in the runtime folder"
-kill -TERM "$script"
+kill -"$signal" "$script"
 deadline=$((SECONDS + 60))
 while kill -0 "$script" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-kill -0 "$script" 2>/dev/null && fail "the program did not end on TERM"
+kill -0 "$script" 2>/dev/null && fail "the program did not end on $signal"
 status=0; wait "$script" || status=$?
-[ "$status" = 0 ] || fail "the program ended on TERM with status $status"
+[ "$status" = 0 ] || fail "the program ended on $signal with status $status"
 left=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 \( -type s -o -name '*lock*' \) -printf '%f\n')
-[ -z "$left" ] || fail "left behind after TERM: $left"
+[ -z "$left" ] || fail "left behind after $signal: $left"
+wait_gone "$login"
 mark stopped
 fi
 echo "1 passed, 0 failed"
