@@ -28,7 +28,6 @@ struct HttpPeer::Impl {
     std::vector<HttpRecordedRequest> Requests;
     struct Route { std::vector<HttpReply> Replies; size_t Next = 0; Handler Fn; };
     std::map<std::pair<std::string, std::string>, Route> Routes;
-    std::map<std::pair<std::string, std::string>, Handler> Prefixes;
 
     void Serve(const httplib::Request &req, httplib::Response &res)
     {
@@ -55,13 +54,6 @@ struct HttpPeer::Impl {
                     reply = r.Replies[std::min(r.Next, r.Replies.size() - 1)];
                     ++r.Next;
                 }
-            } else {
-                size_t longest = 0;
-                for (const auto &[key, handler] : Prefixes)
-                    if (key.first == req.method && key.second.size() > longest && req.path.rfind(key.second, 0) == 0) {
-                        longest = key.second.size();
-                        fn = handler;
-                    }
             }
         }
         if (fn) reply = fn(rec);
@@ -109,12 +101,6 @@ void HttpPeer::Handle(const std::string &method, const std::string &path, Handle
 {
     std::lock_guard lock(FImpl->Mutex);
     FImpl->Routes[{method, path}] = Impl::Route{{}, 0, std::move(handler)};
-}
-
-void HttpPeer::HandlePrefix(const std::string &method, const std::string &prefix, Handler handler)
-{
-    std::lock_guard lock(FImpl->Mutex);
-    FImpl->Prefixes[{method, prefix}] = std::move(handler);
 }
 
 std::vector<HttpRecordedRequest> HttpPeer::Requests() const

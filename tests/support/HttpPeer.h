@@ -51,9 +51,6 @@ public:
     // Replies in the order given for METHOD PATH; the last one repeats. Unscripted paths get 404.
     void Script(const std::string &method, const std::string &path, std::vector<HttpReply> replies);
     void Handle(const std::string &method, const std::string &path, Handler handler);
-    // For paths that carry values ("/pedido/12/status"): a path no exact route takes goes to the
-    // handler of its longest matching prefix.
-    void HandlePrefix(const std::string &method, const std::string &prefix, Handler handler);
     std::vector<HttpRecordedRequest> Requests() const;
     void ClearRequests();
 

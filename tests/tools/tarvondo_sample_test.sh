@@ -203,11 +203,11 @@ expect 200 '"mvscontrole":9002' "${file[@]}" --data-binary @"$work/order77" "$ur
 expect 200 '"jaImportadoAnteriormente":true' "${file[@]}" --data-binary @"$work/order77" "$url/tarvondo/pedido"
 expect 200 '"mvscontrole":0' "${file[@]}" --data-binary @"$work/order78" "$url/tarvondo/pedido"
 expect 200 '"status":"Conferido"' "$url/tarvondo/pedido/9001/status"
-expect 404 'Pedido não encontrado' "$url/tarvondo/pedido/9999/status"
+expect 404 '' "$url/tarvondo/pedido/9999/status"
 order_file 79 503 1003 2 19,9 > "$work/order79"
 expect 200 '{"protocolo":1}' "${file[@]}" --data-binary @"$work/order79" "$url/tarvondo/pedidoAssincrono"
 expect 200 '"importadoComSucesso":true' "$url/tarvondo/pedidoAssincrono/1/status"
-expect 404 'Protocolo não encontrado' "$url/tarvondo/pedidoAssincrono/2/status"
+expect 404 '' "$url/tarvondo/pedidoAssincrono/2/status"
 
 json=(-H 'Content-Type: application/json')
 login() { printf '{"email":"%s","senha":"%s"}' "$1" "$2"; }

@@ -82,6 +82,32 @@ struct TContas {
     {
         Contas[c.Usuario.Email] = c;
         Backend.AddUsuario(c.Usuario);
+        ServirUsuario(c.Usuario.Email);
+    }
+
+    bool Autorizado(const HttpRecordedRequest &r) const { return r.Header("Authorization") == AutorizacaoRegistro; }
+
+    // The registration service's routes carry the CNPJ and CPF: one route per company and per user,
+    // so that any other is "not registered" (404).
+    void ServirEmpresa(const std::string &cnpj)
+    {
+        Backend.Peer().Handle("GET", "/registroTarvondo/cliente/cnpj/" + cnpj, [this, cnpj](const HttpRecordedRequest &r) {
+            if (!Autorizado(r)) return Erro(401, "Não autorizado.");
+            std::lock_guard trava(Trava);
+            return Json(200, DadosEmpresa(Empresas.at(cnpj)));
+        });
+    }
+    void ServirUsuario(const std::string &email)
+    {
+        const TConta &c = Contas.at(email);
+        if (c.Cnpj.empty() || c.Cpf.empty()) return;
+        Backend.Peer().Handle("GET", "/registroTarvondo/cliente/cnpj/" + c.Cnpj + "/usuarios/" + c.Cpf,
+                              [this, email](const HttpRecordedRequest &r) {
+                                  if (!Autorizado(r)) return Erro(401, "Não autorizado.");
+                                  std::lock_guard trava(Trava);
+                                  const TConta &conta = Contas.at(email);
+                                  return Json(200, {{"nome", conta.Usuario.Identificacao.value("nome", "")}, {"email", email}});
+                              });
     }
 
     // A new user, to confirm by the link "mailed" now.
@@ -129,7 +155,10 @@ void ServirContas(BackendPeer &backend, const BackendPeer::Usuario &vendedor, st
     const auto contas = std::make_shared<TContas>(backend);
     contas->AoRegistrar = std::move(aoRegistrar);
     contas->AutorizacaoRegistro = "Basic " + QByteArray("QuvaPordax:Kelp##4719!").toBase64().toStdString();
-    for (const TEmpresa &e : empresas) contas->Empresas[Digitos(e.Cnpj).toStdString()] = e;
+    for (const TEmpresa &e : empresas) {
+        contas->Empresas[Digitos(e.Cnpj).toStdString()] = e;
+        contas->ServirEmpresa(Digitos(e.Cnpj).toStdString());
+    }
     TConta v;
     v.Usuario = vendedor;
     v.Cpf = "12345678909";
@@ -234,26 +263,8 @@ void ServirContas(BackendPeer &backend, const BackendPeer::Usuario &vendedor, st
     });
 
     // ---- registration service: basic authentication, no user token ----
-    const auto autorizado = [contas](const HttpRecordedRequest &r) { return r.Header("Authorization") == contas->AutorizacaoRegistro; };
-    peer.HandlePrefix("GET", "/registroTarvondo/cliente/cnpj/", [contas, autorizado](const HttpRecordedRequest &r) {
-        if (!autorizado(r)) return Erro(401, "Não autorizado.");
-        // ".../cnpj/<cnpj>" or ".../cnpj/<cnpj>/usuarios/<cpf>"
-        const QStringList partes = QString::fromStdString(r.Path.substr(std::string("/registroTarvondo/cliente/cnpj/").size()))
-                                       .split(QLatin1Char('/'));
-        std::lock_guard trava(contas->Trava);
-        const auto empresa = contas->Empresas.find(partes.value(0).toStdString());
-        if (partes.size() == 1) {
-            if (empresa == contas->Empresas.end()) return Erro(404, "CNPJ não cadastrado.");
-            return Json(200, contas->DadosEmpresa(empresa->second));
-        }
-        if (partes.size() == 3 && partes[1] == QLatin1String("usuarios"))
-            for (const auto &[email, conta] : contas->Contas)
-                if (conta.Cnpj == partes[0].toStdString() && conta.Cpf == partes[2].toStdString())
-                    return Json(200, {{"nome", conta.Usuario.Identificacao.value("nome", "")}, {"email", email}});
-        return Erro(404, "Usuário não cadastrado.");
-    });
-    peer.Handle("POST", "/registroTarvondo/cliente", [contas, autorizado](const HttpRecordedRequest &r) {
-        if (!autorizado(r)) return Erro(401, "Não autorizado.");
+    peer.Handle("POST", "/registroTarvondo/cliente", [contas](const HttpRecordedRequest &r) {
+        if (!contas->Autorizado(r)) return Erro(401, "Não autorizado.");
         auto c = Textos(r.Body);
         const std::string cnpj = Digitos(QString::fromStdString(c["cnpj"])).toStdString();
         const std::string cpf = Digitos(QString::fromStdString(c["cpf_usuario"])).toStdString();
@@ -270,6 +281,7 @@ void ServirContas(BackendPeer &backend, const BackendPeer::Usuario &vendedor, st
                           QString::fromStdString(c["razao_social"]).trimmed().toUpper(),
                           QString::fromStdString(c["cidade"]).trimmed().toUpper()};
             empresa = contas->Empresas.emplace(cnpj, nova).first;
+            contas->ServirEmpresa(cnpj);
             if (contas->AoRegistrar) contas->AoRegistrar(nova);
         }
         TConta conta;
@@ -283,9 +295,7 @@ void ServirContas(BackendPeer &backend, const BackendPeer::Usuario &vendedor, st
     });
 
     // ---- public CNPJ look-up: one company that has not signed up yet ----
-    peer.HandlePrefix("GET", "/v1/cnpj/", [](const HttpRecordedRequest &r) {
-        if (r.Path != "/v1/cnpj/44555666000181")
-            return Json(404, {{"status", "ERROR"}, {"message", "CNPJ não encontrado na consulta de exemplo."}});
+    peer.Handle("GET", "/v1/cnpj/44555666000181", [](const HttpRecordedRequest &) {
         return Json(200, {{"status", "OK"},
                           {"nome", "NOVA AUTOPECAS EXEMPLO LTDA"},
                           {"fantasia", "NOVA AUTOPECAS EXEMPLO"},

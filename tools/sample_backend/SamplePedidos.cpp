@@ -69,6 +69,8 @@ QString Ler(const QByteArray &corpo, TArquivo &a)
 const char *const Etapas[] = {"Criado", "EmSeparacao", "Conferido", "Faturado"};
 
 struct TPedidos {
+    explicit TPedidos(HttpPeer &p) : Peer(p) {}
+    HttpPeer &Peer;
     std::mutex Trava;
     std::map<int, TProduto> Produtos;
     std::map<int, QString> Clientes;
@@ -134,28 +136,46 @@ struct TPedidos {
         r["mensagensPendencias"] = pendencias.join(QStringLiteral("\r\n")).toStdString();
         Importados[chave] = r;
         Etapa[controle] = 1;  // "Criado" came with the answer to the order
+        ServirStatus(controle);
         std::fprintf(stderr, "sample-backend: order %s of customer %s imported as %d\n", qPrintable(a.Numero),
                      qPrintable(a.Cliente), controle);
         return r;
     }
-};
 
-// The number between a prefix and "/status", or 0.
-int NumeroDoCaminho(const std::string &caminho, const std::string &prefixo)
-{
-    const std::string sufixo = "/status";
-    if (caminho.size() <= prefixo.size() + sufixo.size() || caminho.compare(caminho.size() - sufixo.size(), sufixo.size(), sufixo) != 0)
-        return 0;
-    bool ok = false;
-    const int n = QString::fromStdString(caminho.substr(prefixo.size(), caminho.size() - prefixo.size() - sufixo.size())).toInt(&ok);
-    return ok ? n : 0;
-}
+    // Each question about an order moves it one step on, up to "Faturado", which carries an invoice.
+    void ServirStatus(int controle)
+    {
+        Peer.Handle("GET", "/tarvondo/pedido/" + std::to_string(controle) + "/status", [this, controle](const HttpRecordedRequest &) {
+            std::lock_guard trava(Trava);
+            int &etapa = Etapa[controle];
+            const int agora = etapa;
+            if (etapa + 1 < static_cast<int>(std::size(Etapas))) ++etapa;
+            const bool faturado = agora + 1 == static_cast<int>(std::size(Etapas));
+            return Json(200, {{"mvscontrole", controle},
+                              {"status", Etapas[agora]},
+                              {"dataAtualizacaoStatus",
+                               QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")).toStdString()},
+                              {"notaFiscal", faturado ? 50000 + controle : 0}});
+        });
+    }
+
+    // The processing answer of an asynchronous send, under its protocol.
+    void ServirProtocolo(int protocolo)
+    {
+        Peer.Handle("GET", "/tarvondo/pedidoAssincrono/" + std::to_string(protocolo) + "/status",
+                    [this, protocolo](const HttpRecordedRequest &) {
+                        std::lock_guard trava(Trava);
+                        return Json(200, Protocolos.at(protocolo));
+                    });
+    }
+};
 
 }  // namespace
 
 void ServirPedidos(HttpPeer &peer, std::map<int, TProduto> produtos, std::map<int, QString> clientes)
 {
-    const auto pedidos = std::make_shared<TPedidos>();
+    // The POST routes keep it alive; the status routes it adds point at it.
+    const auto pedidos = std::make_shared<TPedidos>(peer);
     pedidos->Produtos = std::move(produtos);
     pedidos->Clientes = std::move(clientes);
 
@@ -178,29 +198,8 @@ void ServirPedidos(HttpPeer &peer, std::map<int, TProduto> produtos, std::map<in
         std::lock_guard trava(pedidos->Trava);
         const int protocolo = ++pedidos->UltimoProtocolo;
         pedidos->Protocolos[protocolo] = pedidos->Processar(a);
+        pedidos->ServirProtocolo(protocolo);
         return Json(200, {{"protocolo", protocolo}});
-    });
-    peer.HandlePrefix("GET", "/tarvondo/pedidoAssincrono/", [pedidos](const HttpRecordedRequest &r) {
-        const int protocolo = NumeroDoCaminho(r.Path, "/tarvondo/pedidoAssincrono/");
-        std::lock_guard trava(pedidos->Trava);
-        const auto it = pedidos->Protocolos.find(protocolo);
-        if (it == pedidos->Protocolos.end()) return Erro(404, QStringLiteral("Protocolo não encontrado."));
-        return Json(200, it->second);
-    });
-    // Each question about an order moves it one step on, up to "Faturado", which carries an invoice.
-    peer.HandlePrefix("GET", "/tarvondo/pedido/", [pedidos](const HttpRecordedRequest &r) {
-        const int controle = NumeroDoCaminho(r.Path, "/tarvondo/pedido/");
-        std::lock_guard trava(pedidos->Trava);
-        const auto it = pedidos->Etapa.find(controle);
-        if (it == pedidos->Etapa.end()) return Erro(404, QStringLiteral("Pedido não encontrado."));
-        const int etapa = it->second;
-        if (etapa + 1 < static_cast<int>(std::size(Etapas))) ++it->second;
-        const bool faturado = etapa + 1 == static_cast<int>(std::size(Etapas));
-        return Json(200, {{"mvscontrole", controle},
-                          {"status", Etapas[etapa]},
-                          {"dataAtualizacaoStatus",
-                           QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")).toStdString()},
-                          {"notaFiscal", faturado ? 50000 + controle : 0}});
     });
 }
 
