@@ -30,7 +30,9 @@ key=$( { sed -n 's/^ChaveCriptografia=//p' "$ini" 2>/dev/null || true; } | head 
 # The local file lives beside the program: the sample gets a copy of its own.
 cp -f "$prog" "$dir/programa/App.Tarvondo"
 
-exec 3< <(TV_SAMPLE_KEY=$key exec "$backend" "$email" "$password" 2>>"$dir/sample-backend.log")
+# What the services would mail (a recovery code, a confirmation link) the backend writes to its
+# standard error: shown here and kept in its log.
+exec 3< <(TV_SAMPLE_KEY=$key exec "$backend" "$email" "$password" 2> >(tee -a "$dir/sample-backend.log" >&2))
 backend_pid=$!
 stop_backend() {
   kill -TERM "$backend_pid" 2>/dev/null || true
@@ -46,6 +48,7 @@ cat > "$ini" <<EOF
 [Servicos]
 Backend=$url
 ServicoIP=$url
+ConsultaCNPJ=$url
 ProvaConexao=
 [Segredos]
 ChaveCriptografia=$key
@@ -58,11 +61,10 @@ echo "sample data, lives in $dir"
 (cd "$dir/programa" && XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" FIREBIRD_LOCK="$dir/lock" \
    exec bash "$here/run.sh" "$dir/programa/App.Tarvondo" "$@") &
 app_pid=$!
-# The embedded database engine takes SIGTERM and SIGINT for itself: the program gets a moment to end,
-# then it is ended.
+# The program ends on TERM as on "Sair"; only one that hangs is killed.
 stop_app() {
   kill -TERM "$app_pid" 2>/dev/null || true
-  for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || return 0; sleep 0.1; done
+  for _ in $(seq 1 300); do kill -0 "$app_pid" 2>/dev/null || return 0; sleep 0.1; done
   kill -KILL "$app_pid" 2>/dev/null || true
 }
 trap stop_app TERM INT HUP

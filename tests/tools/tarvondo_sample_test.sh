@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # `make run` on a machine without settings: the script starts the sample backend and the program on
 # it; a user (xdotool on a virtual X display) signs in with the login the script prints and accepts
-# the terms; the download of the catalogue runs to its end and the main window stays. After the
-# script is stopped no process of it is left, and the sample's local file holds the catalogue.
+# the terms; the download of the catalogue runs to its end and the main window stays; the user sends
+# an order, asks for its status and changes the password. After the script is stopped no process
+# of it is left, and the sample's local file holds the catalogue and the order as the backend took it.
 # With a backend in the settings the program starts on them and no sample is made.
-#   tarvondo_sample_test.sh APP_TARVONDO SAMPLE_BACKEND sample|configured
+# That program ends by itself on TERM, INT or HUP.
+#   tarvondo_sample_test.sh APP_TARVONDO SAMPLE_BACKEND sample|configured_term|configured_int|configured_hup
 set -euo pipefail
 app=$(readlink -f "$1"); backend=$(readlink -f "$2"); case_name=$3
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -113,6 +115,50 @@ wait_gone "$progress"
 main=$(wait_window "$main_title" 1024); mark main
 [ "$(xdotool getwindowpid "$main")" = "$app_pid" ] || fail "the main window is not the sample program's"
 
+# An order: "Novo pedido" leads to the customers, the first (AUTO CENTRO MODELO, 502) gets a new
+# order, two parts go in (15 of the second, which has 12 in stock), and the order is sent with a
+# payment form and "Retirar na loja".
+click "$main" 101 31; click "$main" 816 88
+click "$main" 300 170; xdotool key Return
+order=$(wait_window "Pedido — App.Tarvondo")
+click "$order" 68 390; click "$order" 637 535
+wait_gone "$order"
+for item in "226 3" "256 15"; do
+  read -r row quantity <<< "$item"
+  click "$main" 300 "$row"; xdotool key Return
+  window=$(wait_window "Itens do Pedido — App.Tarvondo")
+  click "$window" 68 208; xdotool type --delay 5 "$quantity"; click "$window" 447 443
+  wait_gone "$window"
+done
+click "$main" 101 31; click "$main" 397 205
+finish=$(wait_window "Finalização do Pedido — App.Tarvondo")
+click "$finish" 380 70; click "$(wait_window App.Tarvondo 300)" 150 12
+click "$finish" 145 118; click "$(wait_window App.Tarvondo 260)" 90 11
+click "$finish" 350 321
+sent=$(wait_window "Pedido enviado — App.Tarvondo"); mark order sent
+read -r w h < <(size_of "$sent")
+click "$sent" $((w - 52)) $((h - 22))
+wait_gone "$sent"
+# "Enviados", then "Atualizar pedidos": the backend tells the order's next status.
+click "$main" 130 116; click "$main" 686 88
+
+# The password changed in "Configurações", "Alterar Senha Sistema".
+click "$main" 613 32
+settings=$(wait_window "Configurações — App.Tarvondo")
+click "$settings" 593 315
+change=$(wait_window "$main_title" 506)
+new_password=nova-senha
+click "$change" 238 116; xdotool type --delay 5 "$password"
+click "$change" 238 186; xdotool type --delay 5 "$new_password"
+click "$change" 238 256; xdotool type --delay 5 "$new_password"
+click "$change" 253 381
+changed=$(wait_window "Senha alterada — App.Tarvondo"); mark password changed
+read -r w h < <(size_of "$changed")
+click "$changed" $((w - 52)) $((h - 22))
+wait_gone "$change"
+click "$settings" 688 457
+wait_gone "$settings"
+
 # The routes of the item and reservation windows, on the backend the sample's settings name: a
 # reservation booked, found, written off; stock as the catalogue has it.
 url=$(sed -n 's/^Backend=//p' "$work/sample/config/App.Tarvondo/App.Tarvondo.ini")
@@ -133,6 +179,73 @@ GET|$consult||200|[]
 POST|/reservaProduto/baixar|{"controle":9,"venCodigo":34}|404|Reserva não encontrada
 EOF2
 
+# The order and account routes, as the program and a user's mail reader call them.
+expect() {  # expect STATUS TEXT-IN-ANSWER CURL-ARGUMENTS...
+  local status=$1 fragment=$2 got; shift 2
+  got=$(curl -s -o "$work/body" -w '%{http_code}' "$@")
+  [ "$got" = "$status" ] && { [ -z "$fragment" ] || grep -qaF -- "$fragment" "$work/body"; } ||
+    fail "curl $*: $got $(head -c 300 "$work/body")"
+}
+order_file() {  # order_file NUMBER CUSTOMER PRODUCT QUANTITY PRICE: an order of one item
+  local n; n=$(printf '%06d' "$1")
+  printf 'PED_NUM    %s : %s\r\nPED_VEN    %s : 034\r\nPED_CLI    %s : %s\r\n' "$n" "$1" "$n" "$n" "$2"
+  printf 'IPED_KITCOD%s : \r\nIPED_COD   %s : %s\r\nIPED_QTD   %s : %s\r\nIPED_PDI   %s : %s\r\n*\r\n' \
+    "$n" "$n" "$3" "$n" "$4" "$n" "$5"
+}
+order_file 77 501 1005 10 212,5 > "$work/order77"
+order_file 78 999 1001 1 89,9 > "$work/order78"
+head -c 60 "$work/order77" > "$work/order-cut"
+file=(-H 'fileName: r0340000077.PED' -H 'Content-Type: text/plain')
+expect 400 'fileName' --data-binary @"$work/order77" "$url/tarvondo/pedido"
+expect 400 'Arquivo de pedido inválido' "${file[@]}" --data-binary @"$work/order-cut" "$url/tarvondo/pedido"
+expect 200 '"itensAtendidos":[{"proCodigo":1005,"qtdeAtendida":8.0}]' "${file[@]}" --data-binary @"$work/order77" "$url/tarvondo/pedido"
+expect 200 '"mvscontrole":9002' "${file[@]}" --data-binary @"$work/order77" "$url/tarvondo/pedido"
+expect 200 '"jaImportadoAnteriormente":true' "${file[@]}" --data-binary @"$work/order77" "$url/tarvondo/pedido"
+expect 200 '"mvscontrole":0' "${file[@]}" --data-binary @"$work/order78" "$url/tarvondo/pedido"
+expect 200 '"status":"Conferido"' "$url/tarvondo/pedido/9001/status"
+expect 404 '' "$url/tarvondo/pedido/9999/status"
+order_file 79 503 1003 2 19,9 > "$work/order79"
+expect 200 '{"protocolo":1}' "${file[@]}" --data-binary @"$work/order79" "$url/tarvondo/pedidoAssincrono"
+expect 200 '"importadoComSucesso":true' "$url/tarvondo/pedidoAssincrono/1/status"
+expect 404 '' "$url/tarvondo/pedidoAssincrono/2/status"
+
+json=(-H 'Content-Type: application/json')
+login() { printf '{"email":"%s","senha":"%s"}' "$1" "$2"; }
+expect 200 '"token"' "${json[@]}" -d "$(login "$email" "$new_password")" "$url/auth/login"
+expect 401 '' "${json[@]}" -d "$(login "$email" "$password")" "$url/auth/login"
+# Recovery: the code goes by "mail", that is to the script's output.
+expect 404 '' "${json[@]}" -d '{"email":"ninguem@exemplo.com.br"}' "$url/auth/recoveryPassword"
+expect 200 '' "${json[@]}" -d "{\"email\":\"$email\"}" "$url/auth/recoveryPassword"
+code=$(sed -n "s/^sample-backend: mail to $email: password recovery code \([0-9]*\)$/\1/p" "$work/sample.out" | tail -n1)
+[ -n "$code" ] || fail "no recovery code mailed"
+expect 400 'Código de verificação inválido' "${json[@]}" -d "{\"email\":\"$email\",\"senha\":\"outra1\",\"otp\":1}" "$url/auth/reset-password"
+expect 200 '' "${json[@]}" -d "{\"email\":\"$email\",\"senha\":\"outra1\",\"otp\":$code}" "$url/auth/reset-password"
+expect 200 '"token"' "${json[@]}" -d "$(login "$email" outra1)" "$url/auth/login"
+token=$(sed -n 's/.*"token":"\([^"]*\)".*/\1/p' "$work/body")
+
+# Sign-up of a company the public look-up knows, through the registration service; the new user
+# confirms the mailed link; the company comes with the next download of customers.
+registry=(-u 'QuvaPordax:Kelp##4719!')
+expect 401 '' "$url/registroTarvondo/cliente/cnpj/22333444000181"
+expect 200 'AUTO CENTRO MODELO LTDA' "${registry[@]}" "$url/registroTarvondo/cliente/cnpj/22333444000181"
+expect 404 '' "${registry[@]}" "$url/registroTarvondo/cliente/cnpj/44555666000181"
+expect 200 'NOVA AUTOPECAS EXEMPLO LTDA' "$url/v1/cnpj/44555666000181"
+signup='{"cnpj":"44.555.666/0001-81","ie":"ISENTO","razao_social":"NOVA AUTOPECAS EXEMPLO LTDA","cidade":"CIDADE EXEMPLO","uf":"SP","ddd1":"11","telefone_1":"31112222","ddd_cel":"","celular":"","email":"contato@nova.exemplo.com.br","cpf_usuario":"98765432100","nome_usuario":"COMPRADOR EXEMPLO","email_usuario":"compras@nova.exemplo.com.br","senha":"abcde"}'
+expect 201 '' "${registry[@]}" "${json[@]}" -d "$signup" "$url/registroTarvondo/cliente"
+expect 400 'já cadastrado' "${registry[@]}" "${json[@]}" -d "$signup" "$url/registroTarvondo/cliente"
+expect 200 'NOVA AUTOPECAS EXEMPLO LTDA' "${registry[@]}" "$url/registroTarvondo/cliente/cnpj/44555666000181"
+expect 200 'compras@nova.exemplo.com.br' "${registry[@]}" "$url/registroTarvondo/cliente/cnpj/44555666000181/usuarios/98765432100"
+expect 404 '' "${registry[@]}" "$url/registroTarvondo/cliente/cnpj/44555666000181/usuarios/12345678909"
+link=$(sed -n 's/^sample-backend: mail to compras@nova.exemplo.com.br: confirm the address at //p' "$work/sample.out")
+[ -n "$link" ] || fail "no confirmation link mailed"
+expect 200 'E-mail confirmado' "$link"
+expect 404 '' "$link"
+expect 200 'NOVA AUTOPECAS EXEMPLO LTDA' "$url/tarvondo/clientes"
+# A further user of the seller's company, added by the logged-in seller.
+user='{"cpf":"52998224725","cnpj":"11.222.333/0001-81","nome_usuario":"AJUDANTE","email":"ajudante@exemplo.com.br","senha":"abcde"}'
+expect 401 '' "${json[@]}" -d "$user" "$url/tarvondo/cliente/criarUsuario"
+expect 201 '"nomerazao"' -H "Authorization: Bearer $token" "${json[@]}" -d "$user" "$url/tarvondo/cliente/criarUsuario"
+
 # "Sair" in the main window's bar: the program ends and its script with it.
 click "$main" 678 32
 wait "$script" || fail "the script ended with status $?"; mark stopped
@@ -151,23 +264,42 @@ query() {
   fail "failed steps: $(query "SELECT NOMETABELA || ': ' || DETALHE_STATUS FROM SINCRONISMOS WHERE STATUS <> 'Sucesso'")"
 [ "$(query "SELECT ULT_ATU_ERRO FROM PAR")" = NAO ] || fail "the download ended with errors"
 [ "$(query "SELECT EMAIL || ' ' || ACEITOU_TERMOS FROM USUARIO")" = "$email SIM" ] || fail "the login was not recorded"
+# The order sent: the backend's control number, the status it told later, what it served.
+[ "$(query "SELECT PED_NUM || ' ' || MVSCONTROLE || ' ' || PED_STATUS FROM PED WHERE PED_DATENV IS NOT NULL")" = "1 9001 EmSeparacao" ] ||
+  fail "order: $(query "SELECT PED_NUM || ' ' || COALESCE(MVSCONTROLE, '-') || ' ' || COALESCE(PED_STATUS, '-') || ' ' || COALESCE(MSG_STATUS, '-') FROM PED")"
+[ "$(query "SELECT PROCODIGO || ':' || CAST(PED_QTD AS INTEGER) || ':' || CAST(QTDE_ATENDIDA AS INTEGER) FROM PEDI ORDER BY PROCODIGO")" = "1001:3:3 1002:15:12" ] ||
+  fail "items: $(query "SELECT PROCODIGO || ':' || PED_QTD || ':' || COALESCE(QTDE_ATENDIDA, '-') FROM PEDI ORDER BY PROCODIGO")"
 [ ! -e "$XDG_CONFIG_HOME/App.Tarvondo" ] || fail "the user's own settings were touched"
 fi
 
 # ---- a backend in the settings: the program as it is, no sample ----
-if [ "$case_name" = configured ]; then
+if [[ "$case_name" == configured_* ]]; then
+signal=${case_name#configured_}; signal=${signal^^}
 export XDG_CONFIG_HOME="$work/config-com-backend"
 mkdir -p "$XDG_CONFIG_HOME/App.Tarvondo"
 printf '[Servicos]\nBackend=http://127.0.0.1:9\n' > "$XDG_CONFIG_HOME/App.Tarvondo/App.Tarvondo.ini"
 mkdir -p "$work/real" && cp "$app" "$work/real/App.Tarvondo"
+# A logout, `kill` or Ctrl+C: the program closes its windows and ends by itself, with status 0, and
+# leaves neither its instance lock nor its socket behind.
 (cd "$work/real" && TV_SAMPLE_DIR="$work/sample2" exec bash "$src/scripts/tarvondo.sh" "$work/real/App.Tarvondo" "$backend") \
   > "$work/real.out" 2>&1 &
 script=$!; pids+=("$script")
-login=$(wait_window "$main_title" 600 120); mark login
+login=$(wait_window "$main_title" 600 120); mark "login ($signal)"
 [ "$(xdotool getwindowpid "$login")" = "$script" ] || fail "the program did not start in place of the script"
 ! grep -q "sample" "$work/real.out" || fail "a sample was announced with a backend configured"
 [ ! -e "$work/sample2" ] || fail "a sample folder was made with a backend configured"
-kill -KILL "$script"
-wait "$script" 2>/dev/null || true
+
+held=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 \( -type s -o -name '*lock*' \) -printf '%f\n')
+[ -n "$held" ] || fail "no instance lock or socket in the runtime folder"
+kill -"$signal" "$script"
+deadline=$((SECONDS + 60))
+while kill -0 "$script" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+kill -0 "$script" 2>/dev/null && fail "the program did not end on $signal"
+status=0; wait "$script" || status=$?
+[ "$status" = 0 ] || fail "the program ended on $signal with status $status"
+left=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 \( -type s -o -name '*lock*' \) -printf '%f\n')
+[ -z "$left" ] || fail "left behind after $signal: $left"
+wait_gone "$login"
+mark stopped
 fi
 echo "1 passed, 0 failed"

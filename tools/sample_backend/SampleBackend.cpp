@@ -1,14 +1,15 @@
 // A backend of sample data on 127.0.0.1, for trying the sales program without the distributor's
 // services: the login, the user's identification, the terms of use, a small made-up catalogue in
-// our data-set stream (every table of the download), the stock look-up, reservations kept while it
-// runs, and the public IP answer.
+// our data-set stream (every table of the download), the stock look-up, reservations, orders and
+// accounts kept while it runs, and the public IP answer.
 //
 //   sample-backend <e-mail> <password>
 //
 // Prints its base address ("http://127.0.0.1:<port>") as the first line of standard output and runs
-// until SIGTERM, SIGINT or SIGHUP, or until the process that started it ends. The stock values are scrambled with the key in TV_SAMPLE_KEY, as the program
-// reads them with the key of its settings.
-#include "BackendPeer.h"
+// until SIGTERM, SIGINT or SIGHUP, or until the process that started it ends. The stock values are
+// scrambled with the key in TV_SAMPLE_KEY, as the program reads them with the key of its settings.
+// Mail the services would send (recovery codes, confirmation links) goes to standard error.
+#include "SampleBackend.h"
 
 #include "Ds.DataSet.h"
 #include "Ds.Stream.h"
@@ -37,6 +38,38 @@ using TTabela = std::vector<TLinha>;
 QString Chave() { return qEnvironmentVariable("TV_SAMPLE_KEY"); }
 
 TDateTime Dia(int ano, int mes, int dia) { return Rtl::EncodeDate(ano, mes, dia); }
+
+// The customer workshops of the sample; the registration service knows them too.
+std::vector<Amostra::TEmpresa> Oficinas()
+{
+    return {{501, QStringLiteral("11.444.777/0001-61"), QStringLiteral("OFICINA EXEMPLO UM LTDA"), QStringLiteral("CIDADE EXEMPLO")},
+            {502, QStringLiteral("22.333.444/0001-81"), QStringLiteral("AUTO CENTRO MODELO LTDA"), QStringLiteral("VILA AMOSTRA")},
+            {503, QStringLiteral("33.555.666/0001-65"), QStringLiteral("MECANICA FICTICIA ME"), QStringLiteral("CIDADE EXEMPLO")}};
+}
+
+TLinha Cliente(const Amostra::TEmpresa &o)
+{
+    return {{QStringLiteral("CODIGO"), o.Codigo},
+            {QStringLiteral("CNPJ"), o.Cnpj},
+            {QStringLiteral("NOMERAZAO"), o.Nome},
+            {QStringLiteral("ENDERECO_COMPLETO"), QStringLiteral("RUA EXEMPLO, 100")},
+            {QStringLiteral("BAIRRO"), QStringLiteral("CENTRO")},
+            {QStringLiteral("CIDADE"), o.Cidade},
+            {QStringLiteral("UF"), QStringLiteral("SP")},
+            {QStringLiteral("CEP"), QStringLiteral("01000-000")},
+            {QStringLiteral("TELEFONE1"), QStringLiteral("(11) 3000-0000")},
+            {QStringLiteral("IDREPRESENTANTE"), QStringLiteral("34")},
+            {QStringLiteral("DESCRICAO_GRUPO"), QStringLiteral("OFICINAS")},
+            {QStringLiteral("CARTEIRA"), QStringLiteral("SIM")},
+            {QStringLiteral("STATUS"), QStringLiteral("ATIVO")},
+            {QStringLiteral("DESCSUGERIDO"), 2.0},
+            {QStringLiteral("DESCSUGERIDOAVISTA"), 3.0},
+            {QStringLiteral("DESCLIMITE"), 5.0},
+            {QStringLiteral("DESCLIMITEAVISTA"), 6.0},
+            {QStringLiteral("PERMITIRVENDAVAREJOTARVONDO"), QStringLiteral("NAO")},
+            {QStringLiteral("TPPCODIGOVIACLI"), 1},
+            {QStringLiteral("TPPCODIGOVIAREP"), 2}};
+}
 
 // The catalogue: a few made-up parts, customers and payment terms, every name invented.
 std::map<TTabelaSincronismo, TTabela> Catalogo()
@@ -115,36 +148,7 @@ std::map<TTabelaSincronismo, TTabela> Catalogo()
     c[T::ProdutosCodigosSimilares] = {{{QStringLiteral("PROCODIGO"), 1003}, {QStringLiteral("PROCODIGOSIM"), 1004},
                                        {QStringLiteral("STATUS"), ativo}}};
 
-    struct TOficina {
-        int Codigo;
-        const char *Cnpj, *Nome, *Cidade;
-    };
-    static const TOficina oficinas[] = {
-        {501, "11.444.777/0001-61", "OFICINA EXEMPLO UM LTDA", "CIDADE EXEMPLO"},
-        {502, "22.333.444/0001-05", "AUTO CENTRO MODELO LTDA", "VILA AMOSTRA"},
-        {503, "33.555.666/0001-10", "MECANICA FICTICIA ME", "CIDADE EXEMPLO"},
-    };
-    for (const TOficina &o : oficinas)
-        c[T::Clientes].push_back({{QStringLiteral("CODIGO"), o.Codigo},
-                                  {QStringLiteral("CNPJ"), QString::fromUtf8(o.Cnpj)},
-                                  {QStringLiteral("NOMERAZAO"), QString::fromUtf8(o.Nome)},
-                                  {QStringLiteral("ENDERECO_COMPLETO"), QStringLiteral("RUA EXEMPLO, 100")},
-                                  {QStringLiteral("BAIRRO"), QStringLiteral("CENTRO")},
-                                  {QStringLiteral("CIDADE"), QString::fromUtf8(o.Cidade)},
-                                  {QStringLiteral("UF"), QStringLiteral("SP")},
-                                  {QStringLiteral("CEP"), QStringLiteral("01000-000")},
-                                  {QStringLiteral("TELEFONE1"), QStringLiteral("(11) 3000-0000")},
-                                  {QStringLiteral("IDREPRESENTANTE"), QStringLiteral("34")},
-                                  {QStringLiteral("DESCRICAO_GRUPO"), QStringLiteral("OFICINAS")},
-                                  {QStringLiteral("CARTEIRA"), QStringLiteral("SIM")},
-                                  {QStringLiteral("STATUS"), ativo},
-                                  {QStringLiteral("DESCSUGERIDO"), 2.0},
-                                  {QStringLiteral("DESCSUGERIDOAVISTA"), 3.0},
-                                  {QStringLiteral("DESCLIMITE"), 5.0},
-                                  {QStringLiteral("DESCLIMITEAVISTA"), 6.0},
-                                  {QStringLiteral("PERMITIRVENDAVAREJOTARVONDO"), QStringLiteral("NAO")},
-                                  {QStringLiteral("TPPCODIGOVIACLI"), 1},
-                                  {QStringLiteral("TPPCODIGOVIAREP"), 2}});
+    for (const Amostra::TEmpresa &o : Oficinas()) c[T::Clientes].push_back(Cliente(o));
 
     c[T::FormaPagamento] = {
         {{QStringLiteral("CODIGO"), 1}, {QStringLiteral("DESCRICAO"), QStringLiteral("A VISTA")},
@@ -312,6 +316,25 @@ int main(int argc, char **argv)
     HttpPeer &peer = backend.Peer();
 
     const auto catalogo = std::make_shared<std::map<TTabelaSincronismo, TTabela>>(Catalogo());
+    std::map<int, Amostra::TProduto> produtos;
+    for (const TLinha &l : catalogo->at(TTabelaSincronismo::Produtos))
+        produtos[l.at(QStringLiteral("CODIGO")).toInt()].Fab = l.at(QStringLiteral("PRO_FAB")).toString();
+    for (const TLinha &l : catalogo->at(TTabelaSincronismo::EstoqueProdutos))
+        produtos[l.at(QStringLiteral("PROCODIGO")).toInt()].Estoque =
+            Erp::Descriptografar(l.at(QStringLiteral("ESTOQUEDISPONIVEL")).toString(), Chave()).toDouble();
+    std::map<int, QString> clientes;
+    for (const Amostra::TEmpresa &o : Oficinas()) clientes[o.Codigo] = o.Nome;
+    Amostra::ServirPedidos(peer, std::move(produtos), std::move(clientes));
+    // A company that signs up is a customer from the next download on.
+    const auto travaClientes = std::make_shared<std::mutex>();
+    Amostra::ServirContas(backend, u, Oficinas(), [catalogo, travaClientes, &peer](const Amostra::TEmpresa &e) {
+        std::lock_guard trava(*travaClientes);
+        TTabela &linhas = (*catalogo)[TTabelaSincronismo::Clientes];
+        linhas.push_back(Cliente(e));
+        const TPassoDownload &passo = PassoDownload(TTabelaSincronismo::Clientes);
+        peer.Script("GET", "/tarvondo" + passo.Caminho.toStdString(),
+                    {HttpReply{200, Fluxo(passo, linhas).toStdString(), "application/cbor", {Sincronismo()}}});
+    });
     for (const auto &[tabela, passo] : PassosDownload()) {
         const auto it = catalogo->find(tabela);
         const QByteArray corpo = Fluxo(passo, it == catalogo->end() ? TTabela{} : it->second);

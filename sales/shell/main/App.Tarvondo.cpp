@@ -1,7 +1,9 @@
 // Main block of the sales-order program.
 #include "App.SingleInstance.h"
 #include "Enum.h"
+#include "Fb.Sinais.h"
 #include "Infra.SysInfo.h"
+#include "Os.Sinais.h"
 #include "Rtl.Exception.h"
 #include "Tarvondo.Application.SingleInstance.h"
 #include "Tarvondo.AtualizacaoAplicacao.h"
@@ -20,6 +22,7 @@
 #include "UPEDITENS.h"
 #include "UPEDMANUT.h"
 #include "UPedidoFinalizacao.h"
+#include "Ui.Application.h"
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
 #include "Utils.TrueTime.h"
@@ -29,6 +32,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +77,16 @@ int main(int argc, char **argv)
 
     // A second start hands its parameters to the first and ends here, before any window.
     if (!ActiveSingleInst().CanStartApp()) return 0;
+
+    // A logout or `kill` ends the program as "Sair" does: windows closed, the local file closed, the
+    // instance lock released. The database engine would take these signals to stop itself under the
+    // open windows: it is told not to, and passes them on.
+    Os::AoReceberSinalDeFim([](int sinal) {
+        spdlog::info("Sinal {} recebido: o programa termina.", sinal);
+        QApplication::closeAllWindows();
+        Ui::Terminate();  // also when a window refuses to close
+    });
+    Fb::RecusarParadaPorSinal([] { Os::AnotarSinalDeFim(SIGTERM); });
 
     // Network time may wait for its servers: on a thread of its own, never holding the window.
     auto horaPronta = std::make_shared<std::atomic<bool>>(false);
@@ -133,6 +147,12 @@ int main(int argc, char **argv)
     const int resultado = app.exec();
 
     ActiveSingleInst().Release();
+    // The windows go first, with the session and its local file, also when the end below is quick.
+    FMSGSISTEMA1.reset();
+    FMSGSISTEMA.reset();
+    F_MSGSN.reset();
+    F_MSG.reset();
+    F_MENU.reset();
     if (*horaPronta) {
         hora.join();
         return resultado;

@@ -1,0 +1,49 @@
+#include "Os.Sinais.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Os {
+namespace {
+
+int pipeSinais[2] = {-1, -1};
+std::function<void(int)> *callback = nullptr;
+
+}  // namespace
+
+void AnotarSinalDeFim(int sinal)
+{
+    if (pipeSinais[1] < 0) return;
+    const int erro = errno;
+    const unsigned char n = static_cast<unsigned char>(sinal);
+    // Non-blocking: a full pipe already holds a request to end.
+    [[maybe_unused]] const ssize_t escritos = write(pipeSinais[1], &n, 1);
+    errno = erro;
+}
+
+void AoReceberSinalDeFim(std::function<void(int)> aoReceber)
+{
+    if (!callback) {
+        if (pipe2(pipeSinais, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        callback = new std::function<void(int)>();
+        auto *aviso = new QSocketNotifier(pipeSinais[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(aviso, &QSocketNotifier::activated, aviso, [] {
+            unsigned char n = 0;
+            while (read(pipeSinais[0], &n, 1) == 1)
+                if (*callback) (*callback)(n);
+        });
+    }
+    *callback = std::move(aoReceber);
+    struct sigaction acao {};
+    acao.sa_handler = &AnotarSinalDeFim;
+    sigemptyset(&acao.sa_mask);
+    acao.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &acao, nullptr);
+}
+
+}  // namespace Os

@@ -1,0 +1,15 @@
+#pragma once
+// Asks to end the program on SIGTERM, SIGINT and SIGHUP (a desktop logout, `kill`, Ctrl+C) the way
+// the user would, instead of the default kill. The handler only writes the signal's number to a pipe;
+// the callback runs later on the thread that installed it, from its event loop.
+#include <functional>
+
+namespace Os {
+
+// Replaces whatever handles the three signals now; a second call replaces the callback.
+void AoReceberSinalDeFim(std::function<void(int)> aoReceber);
+// Passes a signal that another handler took on to the callback; safe in a signal handler and on any
+// thread. Does nothing before AoReceberSinalDeFim.
+void AnotarSinalDeFim(int sinal);
+
+}  // namespace Os
