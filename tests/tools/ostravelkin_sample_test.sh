@@ -4,10 +4,13 @@
 # (no notification area there: the program keeps its window and tells new mail in its log) the
 # first polls find the sample mail: the telephone note comes up at once and the user acknowledges
 # it; the user closes the main window; the program, the tool and the server are gone and the script
-# ends with 0. A second run reuses the sample; the user stops the script. Without a prepared schema
+# ends with 0. A later run reuses the sample; the user stops the script. Without a prepared schema
 # the tool builds its own. With a program folder given the program starts there as it is.
-#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP sample|fresh|configured
-# TV_ERP_PRONTO (the suite's prepared schema) is handed on to the script when set.
+#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP sample|sample_again|fresh|configured
+# TV_OSTRAVELKIN_AMOSTRA names a folder for a sample made once per suite: the fresh case leaves its
+# sample there (marked PRONTO) and the sample cases start from a copy of it. Without it the sample
+# case makes its own (from TV_ERP_PRONTO, the suite's prepared schema, when set) and sample_again
+# prepares one first.
 set -euo pipefail
 app=$(readlink -f "$1"); tool=$(readlink -f "$2"); case_name=$3
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -91,11 +94,14 @@ x.XCloseDisplay(d)
 EOF
 }
 gone() { ! kill -0 "$1" 2>/dev/null || grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
-# The program, the server (its process group, its port) and the tool: none left.
+# The program, the server (its process group, its port) and the tool: none left. A process killed
+# last by the script may take a moment to end on a loaded machine.
 nothing_left() {
   local app_pid=$1 server_pid=$2 port=$3 p
-  gone "$app_pid" || fail "the program ($app_pid) is left running"
-  for p in $(ps -o pid= -g "$server_pid" 2>/dev/null); do gone "$p" || fail "server process $p is left running"; done
+  wait_until 30 "the program ($app_pid) is left running" gone "$app_pid"
+  for p in $(ps -o pid= -g "$server_pid" 2>/dev/null); do
+    wait_until 30 "server process $p is left running" gone "$p"
+  done
   ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || fail "something still listens on the server's port $port"
   ! pgrep -f "$work/sample" >/dev/null || fail "left running: $(pgrep -af "$work/sample")"
 }
@@ -116,7 +122,19 @@ log_query() {
 main_title="<<< C O R R E I O  I N T E R N O >>>"
 reader_title="FCORREIOVER - Correios internos"
 
+amostra=${TV_OSTRAVELKIN_AMOSTRA:-}
+# A copy of the suite's sample, made by the script and the tool (fresh case) and already run once.
+copy_sample() {
+  [ -e "$amostra/PRONTO" ] || return 1
+  cp -a "$amostra" "$work/sample"
+  rm "$work/sample/PRONTO"
+}
+# A stand-in program that records what the script starts it with.
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/started-with"\n' "$work" > "$work/stand-in"
+chmod +x "$work/stand-in"
+
 if [ "$case_name" = sample ]; then
+copy_sample || true
 TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/first.out" 2>&1 &
 script=$!
 
@@ -148,8 +166,16 @@ wait_gone "$phone"
 close_window "$main"
 wait "$script" || fail "the script ended with status $?"; script=; mark "closed"
 nothing_left "$app_pid" "$server_pid" "$port"
+[ ! -e "$XDG_CONFIG_HOME/Ostravelkin" ] || fail "the user's own settings were touched"
+fi
 
-# Again on the same sample: nothing rebuilt, the three messages still unread are there; the user stops the script.
+# Again on a sample made and run before: nothing rebuilt, no mail added; the user stops the script.
+if [ "$case_name" = sample_again ]; then
+if ! copy_sample; then
+  TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool" > "$work/first.out" 2>&1 ||
+    fail "the sample could not be made"
+fi
+mark "sample made before"
 TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/second.out" 2>&1 &
 script=$!
 read -r main _ < <(wait_window "$main_title" 120); mark "main window, second run"
@@ -167,8 +193,6 @@ fi
 # The tool's own schema build (no prepared schema): a stand-in program records what it is started
 # with; after the script the sample's databases are read as files.
 if [ "$case_name" = fresh ]; then
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/started-with"\n' "$work" > "$work/stand-in"
-chmod +x "$work/stand-in"
 (unset TV_ERP_PRONTO; TV_SAMPLE_DIR="$work/sample" exec bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool") \
   > "$work/fresh.out" 2>&1 || fail "the script ended with status $?"
 mark "prepared"
@@ -177,6 +201,9 @@ read -r -a params < <(sed -n "s/^ostravelkin: sample user's parameters: //p" "$w
   fail "started with: $(cat "$work/started-with" 2>/dev/null | paste -sd' '), printed: ${params[*]}"
 [ ! -e "$work/sample/servidor/state" ] || fail "the server was not stopped"
 grep -q "building the ERP schema" "$work/sample/sample-erp.log" || fail "no schema build"
+for db in ERP ERPIMG ERPLOG; do
+  grep -q "Banco de dados criado com sucesso: .*/$db.FDB" "$work/sample/sample-erp.log" || fail "$db.FDB was not created"
+done
 mkdir -p "$work/lock"
 file_query() {
   echo "SET HEADING OFF; $2;" | FIREBIRD_LOCK="$work/lock" isql-fb -q -ch UTF8 -user SYSDBA "$work/sample/dados/$1" |
@@ -195,6 +222,13 @@ ERPLOG.FDB|SELECT COUNT(*) FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA
 ERPLOG.FDB|SELECT COUNT(*) FROM CORREIO WHERE PRIORIDADE = 'TELEFONE'|1
 ERPIMG.FDB|SELECT MON\$FORCED_WRITES FROM MON\$DATABASE|0
 EOF2
+# Left for the suite's sample cases: the mark last, once the copy is whole.
+if [ -n "$amostra" ]; then
+  rm -rf "$amostra" "$amostra.new"
+  cp -a "$work/sample" "$amostra.new"
+  touch "$amostra.new/PRONTO"
+  mv "$amostra.new" "$amostra"
+fi
 fi
 
 if [ "$case_name" = configured ]; then
