@@ -4,8 +4,15 @@
 #include "DBCtrlGrid.h"
 #include "DBGridVyr.h"
 #include "Enum.h"
+#include "ComboBoxVyr.h"
+#include "Tarvondo.ItemDevolucao.View.h"
+#include "Tarvondo.TipoDevolucao.View.h"
+#include "Tarvondo.Produto.DAO.h"
+#include "Tarvondo.Produto.Model.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 using RevisaoDevolucaoTest = DevolucaoTelaTest;
@@ -72,5 +79,54 @@ TEST_F(RevisaoDevolucaoTest, TheAuthorisationStatusShowsWholeInTheCurrentRowsBol
         SCOPED_TRACE(rotulo.toStdString());
         // The cell's text runs 2 pixels in from either edge.
         EXPECT_LE(QFontMetrics(negrito).horizontalAdvance(rotulo), c->Width() - 4);
+    }
+}
+
+TEST_F(RevisaoDevolucaoTest, EnterOnAFocusedButtonOfTheReturnWindowsPressesIt)
+{
+    // Item window: quantity, Enter to the confirming button, Enter on it adds the line and closes.
+    std::unique_ptr<TDevolucao> d = NovaGravada();
+    std::unique_ptr<TProduto> produto = Sessao().DAOEntidades()->ProdutoDAO()->ObterPorCodigo(10);
+    {
+        TFormItemDevolucao f(nullptr, Sessao(), *d, *produto);
+        TestUi::TModalScript script;
+        script.On<TFormItemDevolucao>([](TFormItemDevolucao &w) {
+            ASSERT_TRUE(TestUi::WaitFor([&] { return w.EditQUANTIDADE->hasFocus(); }));
+            QTest::keyClicks(w.EditQUANTIDADE, QStringLiteral("7"));
+            QTest::keyClick(w.EditQUANTIDADE, Qt::Key_Return);
+            ASSERT_TRUE(TestUi::WaitFor([&] { return w.BOTAOCONFIRMA->hasFocus(); }));
+            QTest::keyClick(w.BOTAOCONFIRMA, Qt::Key_Return);
+            if (w.isVisible()) w.reject();
+        });
+        EXPECT_EQ(Ui::ShowModal(f), QDialog::Accepted);
+    }
+    EXPECT_EQ(Coluna(QStringLiteral("SELECT QTDE FROM CSDI")), std::vector<QString>{QStringLiteral("7")});
+
+    // Kind window: a regime chosen, Enter on the focused kind chooses that kind.
+    auto &p = Sessao().ParametrosTarvondo();
+    p.SetLiberar_Garantia_Representante(QStringLiteral("SIM"));
+    p.SetLiberar_Devolucao_Representante(QStringLiteral("SIM"));
+    TCliente cliente;
+    cliente.SetNomeRazao(QStringLiteral("OFICINA SÃO JOÃO"));
+    const struct {
+        const char *Botao;
+        TRmaTipoDevolucao Tipo;
+    } casos[] = {{"BotaoGarantiaUsada", TRmaTipoDevolucao::DevolucaoGarantia}, {"BotaoDevolucaoNormal", TRmaTipoDevolucao::DevolucaoNormal}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Botao);
+        TFormTipoDevolucao f(nullptr, Sessao());
+        f.SetCliente(&cliente);
+        TestUi::TModalScript script;
+        script.On<TFormTipoDevolucao>([&](TFormTipoDevolucao &w) {
+            w.ComboBoxRegime->setCurrentIndex(2);
+            auto *b = w.findChild<QPushButton *>(QString::fromLatin1(c.Botao));
+            ASSERT_TRUE(b && b->isVisible());
+            b->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(TestUi::WaitFor([&] { return b->hasFocus(); }));
+            QTest::keyClick(b, Qt::Key_Return);
+            if (w.isVisible()) w.reject();
+        });
+        EXPECT_EQ(Ui::ShowModal(f), QDialog::Accepted);
+        EXPECT_EQ(f.TipoDevolucao(), c.Tipo);
     }
 }
