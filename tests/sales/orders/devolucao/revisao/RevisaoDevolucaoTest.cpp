@@ -18,13 +18,11 @@
 using RevisaoDevolucaoTest = DevolucaoTelaTest;
 
 namespace {
-// The first row of the label's picture that holds ink: the background is taken at the corner where the
-// text does not reach.
+// The first row of the label's picture that holds ink (its top left corner is background).
 int TopoDoTexto(QLabel *aRotulo)
 {
     const QImage img = aRotulo->grab().toImage();
-    const bool direita = aRotulo->alignment() & Qt::AlignRight;
-    const QColor fundo = img.pixelColor(direita ? 0 : img.width() - 1, 0);
+    const QColor fundo = img.pixelColor(0, 0);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (img.pixelColor(x, y) != fundo) return y;
@@ -128,5 +126,27 @@ TEST_F(RevisaoDevolucaoTest, EnterOnAFocusedButtonOfTheReturnWindowsPressesIt)
         });
         EXPECT_EQ(Ui::ShowModal(f), QDialog::Accepted);
         EXPECT_EQ(f.TipoDevolucao(), c.Tipo);
+    }
+}
+
+TEST_F(RevisaoDevolucaoTest, TheItemWindowsProductValuesStandOnTheLineOfTheirCaptions)
+{
+    std::unique_ptr<TDevolucao> d = NovaGravada();
+    std::unique_ptr<TProduto> produto = Sessao().DAOEntidades()->ProdutoDAO()->ObterPorCodigo(10);
+    TFormItemDevolucao f(nullptr, Sessao(), *d, *produto);
+    f.show();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return f.isVisible(); }));
+    const std::pair<const char *, QLabel *> casos[] = {
+        {"LabelCodigo", f.WLABELPRODUTOCODIGO}, {"LabelDescricao", f.WLABELPRODUTODESCRICAO}, {"LabelMarca", f.WLABELPRODUTOMARCA}};
+    for (const auto &[nome, valor] : casos) {
+        SCOPED_TRACE(nome);
+        auto *titulo = f.findChild<QLabel *>(QString::fromLatin1(nome));
+        ASSERT_NE(titulo, nullptr);
+        ASSERT_FALSE(valor->text().isEmpty());
+        const int topoTitulo = TopoDoTexto(titulo), topoValor = TopoDoTexto(valor);
+        ASSERT_GE(topoTitulo, 0);
+        ASSERT_GE(topoValor, 0);
+        // Capitals of one size: their tops on one line of the window.
+        EXPECT_NEAR(titulo->y() + topoTitulo, valor->y() + topoValor, 1);
     }
 }
