@@ -68,10 +68,15 @@ QLabel *CampoPainel(QWidget &aPainel, const QString &aCampo, const QString &aTit
     return valor;
 }
 
+// A value wider than its place ends in an ellipsis and shows whole as the hint.
 void Mostrar(QWidget &aPainel, const QString &aCampo, const QString &aTexto)
 {
-    if (auto *l = aPainel.findChild<QLabel *>(aCampo))
-        l->setText(aTexto);
+    auto *l = aPainel.findChild<QLabel *>(aCampo);
+    if (!l)
+        return;
+    const QString cabe = QFontMetrics(l->font()).elidedText(aTexto, Qt::ElideRight, l->contentsRect().width());
+    l->setText(cabe);
+    l->setToolTip(cabe == aTexto ? QString() : aTexto);
 }
 
 }  // namespace

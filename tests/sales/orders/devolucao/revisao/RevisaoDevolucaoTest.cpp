@@ -150,3 +150,39 @@ TEST_F(RevisaoDevolucaoTest, TheItemWindowsProductValuesStandOnTheLineOfTheirCap
         EXPECT_NEAR(titulo->y() + topoTitulo, valor->y() + topoValor, 1);
     }
 }
+
+TEST_F(RevisaoDevolucaoTest, AValueWiderThanItsPlaceEndsInAnEllipsisAndShowsWholeAsTheHint)
+{
+    const QString nome = QStringLiteral("AUTO MECANICA E COMERCIO DE PECAS SAO JOAO DA BOA VISTA LTDA");
+    const QString descricao = QStringLiteral("PASTILHA DE FREIO DIANTEIRA CERAMICA PREMIUM PARA VEICULOS LEVES");
+    const QString fabricante = QStringLiteral("WWWWWWWWWW0123456789");
+    // A line shows its product's own code and description.
+    Exec({QStringLiteral("UPDATE CLI SET NOMERAZAO = '%1'").arg(nome),
+          QStringLiteral("UPDATE PRO SET PRO_DES = '%1', PRO_FAB = '%2' WHERE CODIGO = 10").arg(descricao.left(60), fabricante)});
+    std::unique_ptr<TDevolucao> d = NovaGravada();
+    Linha(*d, 10, 1);
+    Aberto();
+    const struct {
+        TDBCtrlGrid *Grade;
+        const char *Campo;
+        QString Texto;
+    } casos[] = {{Frame().DBCtrlGridDevolucao, "NOMERAZAO", nome},
+                 {Frame().DBCtrlGridItens, "DESCRICAO", descricao.left(60)},
+                 {Frame().DBCtrlGridItens, "PROCODIGOFAB", fabricante},
+                 {Frame().DBCtrlGridItens, "PROCODIGO", QStringLiteral("10")}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Campo);
+        auto *valor = c.Grade->Painel(0)->findChild<QLabel *>(QString::fromLatin1(c.Campo));
+        ASSERT_NE(valor, nullptr);
+        const QFontMetrics m(valor->font());
+        EXPECT_LE(m.horizontalAdvance(valor->text()), valor->contentsRect().width());
+        if (m.horizontalAdvance(c.Texto) <= valor->contentsRect().width()) {
+            EXPECT_EQ(valor->text(), c.Texto);
+            EXPECT_EQ(valor->toolTip(), QString());
+            continue;
+        }
+        EXPECT_TRUE(valor->text().endsWith(QChar(0x2026))) << valor->text().toStdString();
+        EXPECT_TRUE(c.Texto.startsWith(valor->text().chopped(1)));
+        EXPECT_EQ(valor->toolTip(), c.Texto);
+    }
+}
