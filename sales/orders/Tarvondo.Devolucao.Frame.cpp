@@ -68,10 +68,15 @@ QLabel *CampoPainel(QWidget &aPainel, const QString &aCampo, const QString &aTit
     return valor;
 }
 
+// A value wider than its place ends in an ellipsis and shows whole as the hint.
 void Mostrar(QWidget &aPainel, const QString &aCampo, const QString &aTexto)
 {
-    if (auto *l = aPainel.findChild<QLabel *>(aCampo))
-        l->setText(aTexto);
+    auto *l = aPainel.findChild<QLabel *>(aCampo);
+    if (!l)
+        return;
+    const QString cabe = QFontMetrics(l->font()).elidedText(aTexto, Qt::ElideRight, l->contentsRect().width());
+    l->setText(cabe);
+    l->setToolTip(cabe == aTexto ? QString() : aTexto);
 }
 
 }  // namespace
@@ -278,6 +283,12 @@ void TFrameDevolucao::CriarTela()
         TCheckColumn *c = DBGridItensAut->ColumnByFieldName(QString::fromLatin1(campo));
         c->SetWidth(std::max(c->Width(), medida.horizontalAdvance(rotulo) + margens));
     }
+    // Every status shows whole, also in the current row's bold.
+    QFont negrito = DBGridItensAut->font();
+    negrito.setBold(true);
+    TCheckColumn *status = DBGridItensAut->ColumnByFieldName(QStringLiteral("STATUS_AUTORIZACAO"));
+    for (const QString &rotulo : EnumTypeInfo<TRmaStatusAutorizacao>().StartupLabels)
+        status->SetWidth(std::max(status->Width(), QFontMetrics(negrito).horizontalAdvance(rotulo) + 8));
 
     for (QWidget *w : std::initializer_list<QWidget *>{DBCtrlGridDevolucao, DBCtrlGridItens, EDITPESCLIENTE, EDITPESPRODUTO})
         w->installEventFilter(this);
@@ -287,7 +298,7 @@ void TFrameDevolucao::DesenharPainelDevolucao(QWidget &aPainel)
 {
     // Both dates show their time as well; the sending date shares the second row with the customer.
     const int data = LarguraDataHora(), fim = 428;
-    CampoPainel(aPainel, QStringLiteral("CONTROLE"), QStringLiteral("Nº devolução"), 8, 80)->setAlignment(Qt::AlignRight);
+    CampoPainel(aPainel, QStringLiteral("CONTROLE"), QStringLiteral("Nº devolução"), 8, 80)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CampoPainel(aPainel, QStringLiteral("DATAINCLUSAO"), QStringLiteral("Data "), 96, data);
     CampoPainel(aPainel, QStringLiteral("TIPODEVOLUCAO"), QStringLiteral("Tipo"), 104 + data, fim - 104 - data);
     CampoPainel(aPainel, QStringLiteral("NOMERAZAO"), QStringLiteral("Cliente"), 8, fim - data - 16, 42);
@@ -297,8 +308,8 @@ void TFrameDevolucao::DesenharPainelDevolucao(QWidget &aPainel)
 
     auto imagem = [&](const QString &nomePainel, const QString &nome, const QString &texto, const QString &dica,
                       QStyle::StandardPixmap icone, int left) {
-        QWidget *fundo = Ui::Place(Ui::Make<QWidget>(&aPainel, nomePainel), left, 8, 66, 66);
-        auto *botao = Ui::Place(Ui::Make<QToolButton>(fundo, nome), 3, 3, 60, 60);
+        QWidget *fundo = Ui::Place(Ui::Make<QWidget>(&aPainel, nomePainel), left, 8, 64, 66);
+        auto *botao = Ui::Place(Ui::Make<QToolButton>(fundo, nome), 2, 3, 60, 60);
         botao->setText(texto);
         botao->setToolTip(dica);
         botao->setIcon(style()->standardIcon(icone));
@@ -308,9 +319,9 @@ void TFrameDevolucao::DesenharPainelDevolucao(QWidget &aPainel)
         return botao;
     };
     auto *enviar = imagem(QStringLiteral("PainelEnviar"), QStringLiteral("ImageEnviarDevolucao"), QStringLiteral("Enviar"),
-                          QStringLiteral("Enviar devolução"), QStyle::SP_ArrowUp, 436);
+                          QStringLiteral("Enviar devolução"), QStyle::SP_ArrowUp, 430);
     auto *atualizar = imagem(QStringLiteral("PainelAtualizar"), QStringLiteral("ImageAtualizarDevolucao"), QStringLiteral("Atualizar"),
-                             QStringLiteral("Atualizar devolução"), QStyle::SP_BrowserReload, 504);
+                             QStringLiteral("Atualizar devolução"), QStyle::SP_BrowserReload, 494);
     // The press on a panel makes its return current before the click arrives.
     connect(enviar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { EnviarDevolucao(); }); });
     connect(atualizar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { AtualizarStatusSelecionada(); }); });
@@ -332,7 +343,7 @@ void TFrameDevolucao::DesenharPainelItem(QWidget &aPainel)
 {
     CampoPainel(aPainel, QStringLiteral("PROCODIGO"), QStringLiteral("Cód. Quva"), 8, 80, 0);
     CampoPainel(aPainel, QStringLiteral("PROCODIGOFAB"), QStringLiteral("Cód. fabricante"), 96, 130, 0);
-    CampoPainel(aPainel, QStringLiteral("QTDE"), QStringLiteral("Quantidade"), 234, 80, 0)->setAlignment(Qt::AlignRight);
+    CampoPainel(aPainel, QStringLiteral("QTDE"), QStringLiteral("Quantidade"), 234, 80, 0)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CampoPainel(aPainel, QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 324, 230, 0);
 }
 

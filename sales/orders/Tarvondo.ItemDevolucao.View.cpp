@@ -81,8 +81,11 @@ TFormItemDevolucao::TFormItemDevolucao(QWidget *aOwner, TDadosSessao &aSessao, T
     WLABELPRODUTOCODIGO = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("WLABELPRODUTOCODIGO")), 100, 104, 488, 20);
     WLABELPRODUTODESCRICAO = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("WLABELPRODUTODESCRICAO")), 100, 128, 488, 20);
     WLABELPRODUTOMARCA = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("WLABELPRODUTOMARCA")), 100, 152, 488, 20);
-    for (QLabel *l : {WLABELPRODUTOCODIGO, WLABELPRODUTODESCRICAO, WLABELPRODUTOMARCA})
+    // Each value on the line of its caption, which sits at the same top.
+    for (QLabel *l : {WLABELPRODUTOCODIGO, WLABELPRODUTODESCRICAO, WLABELPRODUTOMARCA}) {
         l->setFont(negrito);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     WLABELPRODUTOUNIEMB = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("WLABELPRODUTOUNIEMB")), 12, 180, 576, 24);
     WLABELPRODUTOUNIEMB->setFont(negrito);
     WLABELPRODUTOUNIEMB->setAutoFillBackground(true);
@@ -98,9 +101,10 @@ TFormItemDevolucao::TFormItemDevolucao(QWidget *aOwner, TDadosSessao &aSessao, T
                               376, 280, 100, 34);
     BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("Canc&elar")),
                              488, 280, 100, 34);
+    // Enter on a focused button presses it; the quantity's own Enter goes to the next control first.
     for (QPushButton *b : {BOTAOCONFIRMA, BOTAOCANCELA}) {
         b->setFont(negrito);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
     }
     connect(BOTAOCONFIRMA, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOCONFIRMAClick(); }); });
     connect(BOTAOCANCELA, &QPushButton::clicked, this, [this] { reject(); });

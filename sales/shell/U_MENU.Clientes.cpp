@@ -98,9 +98,10 @@ void TF_MENU::CriarPaginaClientes()
     DBCtrlGridClientes->SetColor(clWhite);
     DBCtrlGridClientes->SetDesenhoPainel([](QWidget &painel) {
         Texto(&painel, "labelNomeRazao", QStringLiteral("Razão social"), 4, 2, 90);
-        Texto(&painel, "DBTextNomeRazao", {}, 96, 2, 420);
-        Texto(&painel, "labelCnpj", QStringLiteral("CNPJ"), 530, 2, 40);
-        Texto(&painel, "DBTextCnpj", {}, 572, 2, 150);
+        // A name of 60 capitals shows whole before the CNPJ.
+        Texto(&painel, "DBTextNomeRazao", {}, 96, 2, 516);
+        Texto(&painel, "labelCnpj", QStringLiteral("CNPJ"), 620, 2, 40);
+        Texto(&painel, "DBTextCnpj", {}, 662, 2, 150);
         Texto(&painel, "labelCidadeUf", QStringLiteral("Cidade/UF"), 4, 20, 90);
         Texto(&painel, "DBTextCidadeUf", {}, 96, 20, 300);
         Texto(&painel, "labelTelefone", QStringLiteral("Telefone/Celular"), 400, 20, 110);

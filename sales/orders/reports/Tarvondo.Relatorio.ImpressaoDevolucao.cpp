@@ -3,6 +3,8 @@
 #include "Rtl.DateTime.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Devolucao.Model.h"
+#include "Pdf.FPDF.h"
+#include "Tarvondo.Relatorio.FPDF.Base.h"
 #include "Tarvondo.Relatorio.ImpressaoPedidoDeVenda.h"
 #include "Tarvondo.Sessao.h"
 
@@ -18,6 +20,8 @@ constexpr TRelatorioBase::TColunaTabela Colunas[] = {{8, "Código", ""},       {
                                {26, "Status", ""}};
 constexpr int NumColunas = static_cast<int>(std::size(Colunas));
 constexpr int BordaInferior = 5, SemBorda = 0;
+// Where and how small the reason of an unavailable product is written.
+constexpr double XObservacao = 27.5, TamanhoObservacao = 5;
 
 bool Indisponivel(const TItemDevolucaoAut &d) { return d.StatusAutorizacao() == QStringLiteral("INDISPONIVEL"); }
 // A detail answered for an invoice line: it has a CFOP, or the product is unavailable.
@@ -25,6 +29,42 @@ bool Autorizado(const TItemDevolucaoAut &d) { return !d.CFOP().isEmpty() || Indi
 // The description stops at its cell, so it never runs over the fiscal code beside it.
 QString DescricaoNaCelula(const QString &aDescricao) { return aDescricao.left(30).left(Colunas[2].Largura); }
 }  // namespace
+
+QStringList TImpressaoDevolucao::LinhasObservacao(const QString &aObservacao)
+{
+    // A reason longer than the page goes on in further lines, broken between words where it can.
+    auto *escritor = dynamic_cast<TRelatorioFPDF *>(&R());
+    if (!escritor)
+        return {aObservacao};
+    Pdf::TFPDFExt &doc = escritor->Documento();
+    const QString familia = doc.FontFamily(), estilo = doc.FontStyle();
+    const double tamanho = doc.FontSizePt();
+    doc.SetFont(QStringLiteral("ARIAL"), QString(), TamanhoObservacao);
+    const double largura = doc.GetPageWidth() - doc.RightMargin() - XObservacao;
+    QStringList linhas;
+    QString linha;
+    for (const QString &palavra : aObservacao.split(QLatin1Char(' '))) {
+        QString tentativa = linha.isEmpty() ? palavra : linha + QLatin1Char(' ') + palavra;
+        if (doc.GetStringWidth(tentativa) <= largura) {
+            linha = tentativa;
+            continue;
+        }
+        if (!linha.isEmpty())
+            linhas << linha;
+        // A word wider than the line is cut where the line ends.
+        linha = palavra;
+        while (doc.GetStringWidth(linha) > largura) {
+            qsizetype n = linha.size() - 1;
+            while (n > 1 && doc.GetStringWidth(linha.left(n)) > largura) --n;
+            linhas << linha.left(n);
+            linha = linha.mid(n);
+        }
+    }
+    if (!linha.isEmpty() || linhas.isEmpty())
+        linhas << linha;
+    doc.SetFont(familia, estilo, tamanho);
+    return linhas;
+}
 
 bool TImpressaoDevolucao::DevolucaoEnviada() const { return FDevolucao->DataEnvio() > 0; }
 
@@ -172,7 +212,11 @@ void TImpressaoDevolucao::ImprimirItens()
             primeira = false;
             if (comObservacao) {
                 R().PularLinhas(0).Negrito().Texto(QStringLiteral("Observação: ")).SetCorFonte(13);
-                R().TextoComFonte(det->Observacao(), QStringLiteral("ARIAL"), 27.5, 5);
+                const QStringList linhas = LinhasObservacao(det->Observacao());
+                for (qsizetype i = 0; i < linhas.size(); ++i) {
+                    if (i > 0) R().PularLinhas(0);
+                    R().TextoComFonte(linhas[i], QStringLiteral("ARIAL"), XObservacao, TamanhoObservacao);
+                }
                 R().PularLinhas(0).LinhaHorizontal().CorFonteConfigurada();
             }
         }

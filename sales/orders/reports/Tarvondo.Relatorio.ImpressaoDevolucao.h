@@ -24,6 +24,8 @@ private:
     void ImprimirDetalhes();
     void ImprimirCabecalhoProdutos();
     void ImprimirItens();
+    // The reason of an unavailable product cut into lines that fit between its left edge and the margin.
+    QStringList LinhasObservacao(const QString &aObservacao);
 
     const TDevolucao *FDevolucao = nullptr;
     QString FRegime;
