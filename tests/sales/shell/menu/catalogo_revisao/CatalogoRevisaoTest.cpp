@@ -89,3 +89,50 @@ TEST_F(CatalogoTest, TheProductGridStaysOnItsFirstColumnsWhenTheLayoutChanges)
     m.PesquisaPadraoProdutos(true);
     NoInicio(*GradeProdutos(m), QStringLiteral("PRO_FAB"));
 }
+
+TEST_F(CatalogoTest, EveryTitleAndCaptionOfTheCataloguePagesIsWhole)
+{
+    TF_MENU &m = Pronto();
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+    QTest::mouseClick(m.labelImagemConfigProdutos, Qt::LeftButton);
+    m.CheckBoxRedimensionarColunas->click();
+    std::vector<QWidget *> controles;
+    for (QWidget *w : {static_cast<QWidget *>(m.botaoConfigPrecos), static_cast<QWidget *>(m.OPCINATIVOS),
+                       static_cast<QWidget *>(m.CheckBoxRedimensionarColunas), static_cast<QWidget *>(m.botaoSalvarColunas),
+                       static_cast<QWidget *>(m.botaoCancelarEdicaoColunas)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        for (QWidget *antes : controles) EXPECT_FALSE(antes->geometry().intersects(w->geometry())) << antes->objectName().toStdString();
+        controles.push_back(w);
+    }
+    m.CheckBoxRedimensionarColunas->click();
+
+    for (TDBGridVyr *g : {m.DBGRIDPROCO, m.DBGridAlternador, m.DBGridPRODUTOSPROMOCAO, m.DBGridPRODUTOSLACAMENTOS}) {
+        const QFontMetrics fm(g->horizontalHeader()->font());
+        for (int i = 0; i < g->ColumnCount(); ++i) {
+            TCheckColumn *c = g->Columns(i);
+            SCOPED_TRACE(g->objectName().toStdString() + " " + c->Title().toStdString());
+            EXPECT_GT(c->Width(), fm.horizontalAdvance(c->Title()));
+        }
+    }
+}
+
+TEST_F(CatalogoTest, SimilarProductsAndSettingsOpenKeepTheWindowAndItsSideColumnApart)
+{
+    TF_MENU &m = Pronto();
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+    const QSize tamanho = m.size();
+    QTest::mouseClick(m.labelImagemConfigProdutos, Qt::LeftButton);
+    QTest::keyClick(GradeProdutos(m), Qt::Key_F12);
+    ASSERT_TRUE(m.painelSimilares->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(m.size(), tamanho);
+    EXPECT_LE(m.minimumSizeHint().height(), tamanho.height());
+    // Top to bottom: picture, stock, legend, application text; none over another.
+    EXPECT_LE(m.painelFoto->geometry().bottom(), m.painelSaldo->geometry().top());
+    const QLabel *clique = m.painelFoto->findChild<QLabel *>(QStringLiteral("labelCliqueImagem"));
+    EXPECT_LE(clique->geometry().bottom(), m.painelFoto->height());
+    EXPECT_GE(m.painelFoto->height(), clique->sizeHint().height() + m.Image2->height());
+    EXPECT_GT(m.Image2->height(), 0);
+    EXPECT_LT(m.painelSaldo->geometry().bottom(), m.EditAplicacao()->geometry().top());
+}
