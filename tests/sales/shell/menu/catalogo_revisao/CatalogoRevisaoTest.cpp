@@ -136,3 +136,40 @@ TEST_F(CatalogoTest, SimilarProductsAndSettingsOpenKeepTheWindowAndItsSideColumn
     EXPECT_GT(m.Image2->height(), 0);
     EXPECT_LT(m.painelSaldo->geometry().bottom(), m.EditAplicacao()->geometry().top());
 }
+
+TEST_F(CatalogoTest, EachPriceColumnShowsItsOwnField)
+{
+    struct Caso {
+        const char *Usuario;
+        const char *MostrarPreco;
+        std::vector<std::pair<const char *, const char *>> Celulas;  // title, text
+    };
+    const std::vector<Caso> casos = {
+        {"representante", "", {{"Preço", "12,5"}, {"Preço pacote", "150"}, {"Código Quva", "10"}}},
+        {"cliente", "COMPRA",
+         {{"Preço à vista", "11"}, {"Preço a prazo", "12"}, {"Preço pct. à vista", "140"}, {"Preço pct. a prazo", "145"}}},
+        {"cliente", "VENDA", {{"Preço venda", "16,25"}, {"Preço pacote", "195"}, {"Código Quva", "10"}}},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.Usuario) + " " + c.MostrarPreco);
+        FMenu.reset();
+        Exec({QStringLiteral("DELETE FROM USUARIO")});
+        FUsuario = BackendPeer::Vendedor();
+        TF_MENU &m = std::string(c.Usuario) == "cliente" ? ProntoCliente() : Pronto();
+        Exec({QStringLiteral("UPDATE PRO SET PRO_PVN = 12.5, PRO_PACOTE = 150, PRO_PVN_AJUS = 16.25, PRO_PACOTE_AJUS = 195, "
+                             "PRECO_LIQ_AVISTA = 11, PRECO_LIQ_APRAZO = 12, PRECO_PCT_LIQ_AVISTA = 140, PRECO_PCT_LIQ_APRAZO = 145 "
+                             "WHERE CODIGO = 10"),
+              QStringLiteral("UPDATE PAR SET MOSTRAR_PRECO_ABA_PRODUTO = '%1'").arg(QString::fromLatin1(c.MostrarPreco))});
+        m.CriarGradesProdutos(true);
+        m.PesquisaPadraoProdutos(true);
+        ASSERT_TRUE(m.PRO()->Locate(QStringLiteral("PRO_FAB"), QStringLiteral("100")));
+        TDBGridVyr *g = GradeProdutos(m);
+        for (const auto &[titulo, texto] : c.Celulas) {
+            QString visto = QStringLiteral("no column");
+            for (int i = 0; i < g->ColumnCount(); ++i)
+                if (g->Columns(i)->Title() == QString::fromUtf8(titulo))
+                    visto = g->model()->index(g->currentIndex().row(), g->SectionOf(g->Columns(i))).data().toString();
+            EXPECT_EQ(visto, QString::fromUtf8(texto)) << titulo;
+        }
+    }
+}
