@@ -385,6 +385,8 @@ void TF_MENU::CriarGradesProdutos(bool aRecarregar)
     FGridSimilares = criar(painelSimilares);
     FGridProdutos->InicializarGrid(*FSessao, TTipoGridProdutos::Produtos, &FQueryProdutos->DataSet());
     FGridSimilares->InicializarGrid(*FSessao, TTipoGridProdutos::Similares, &FQueryCodigosSimilares->DataSet());
+    // Made after the page, the grids would come last in the tab order: the search edits lead to them.
+    setTabOrder(FEditPesquisaAplicacao, FGridProdutos->DBGrid());
     FGridProdutos->DBGrid()->installEventFilter(this);
     FGridSimilares->DBGrid()->installEventFilter(this);
     FGridSimilares->DBGrid()->viewport()->installEventFilter(this);

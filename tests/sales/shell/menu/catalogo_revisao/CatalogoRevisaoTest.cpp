@@ -173,3 +173,25 @@ TEST_F(CatalogoTest, EachPriceColumnShowsItsOwnField)
         }
     }
 }
+
+TEST_F(CatalogoTest, TabFromTheSearchGoesToTheProductGrid)
+{
+    TF_MENU &m = Pronto();
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+    for (const QString &opcao : {QStringLiteral("Código fabrica"), QStringLiteral("Descrição + Aplicação")}) {
+        SCOPED_TRACE(opcao.toStdString());
+        Opcao(m, opcao);
+        QLineEdit *ultimo = m.EditPesquisaAplicacao()->isVisible() ? m.EditPesquisaAplicacao() : m.EditProLocaliza1();
+        ultimo->setFocus();
+        QTest::keyClick(ultimo, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), GradeProdutos(m));
+    }
+    // Also for grids made again by the price settings.
+    m.CriarGradesProdutos(false);
+    { QWidget *w = m.EditProLocaliza1(); for (int i = 0; i < 8; ++i) { w = w->nextInFocusChain(); std::cerr << "chain " << w->metaObject()->className() << " " << w->objectName().toStdString() << " vis " << w->isVisible() << " pol " << w->focusPolicy() << "\n"; } }
+    QApplication::processEvents();
+    m.EditProLocaliza1()->setFocus();
+    Opcao(m, QStringLiteral("Código fabrica"));
+    QTest::keyClick(m.EditProLocaliza1(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), GradeProdutos(m)) << QApplication::focusWidget()->metaObject()->className() << " " << QApplication::focusWidget()->objectName().toStdString();
+}
