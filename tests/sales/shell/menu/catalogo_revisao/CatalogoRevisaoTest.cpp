@@ -188,10 +188,9 @@ TEST_F(CatalogoTest, TabFromTheSearchGoesToTheProductGrid)
     }
     // Also for grids made again by the price settings.
     m.CriarGradesProdutos(false);
-    { QWidget *w = m.EditProLocaliza1(); for (int i = 0; i < 8; ++i) { w = w->nextInFocusChain(); std::cerr << "chain " << w->metaObject()->className() << " " << w->objectName().toStdString() << " vis " << w->isVisible() << " pol " << w->focusPolicy() << "\n"; } }
-    QApplication::processEvents();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return GradeProdutos(m)->isVisible(); }));
     m.EditProLocaliza1()->setFocus();
     Opcao(m, QStringLiteral("Código fabrica"));
     QTest::keyClick(m.EditProLocaliza1(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), GradeProdutos(m)) << QApplication::focusWidget()->metaObject()->className() << " " << QApplication::focusWidget()->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), GradeProdutos(m));
 }
