@@ -221,7 +221,7 @@ void TDBGridVyr::SetDataSet(TDataSet *ds)
 {
     FModel->SetDataSet(ds);
     if (ds && ds->CurrentRow() >= 0)
-        setCurrentIndex(FModel->index(ds->CurrentRow(), 0));
+        setCurrentIndex(FModel->index(ds->CurrentRow(), TDataSetModel::FirstShownColumn(*this)));
 }
 
 TCheckColumn *TDBGridVyr::ColumnByFieldName(const QString &fieldName) const

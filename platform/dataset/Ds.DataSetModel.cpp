@@ -253,6 +253,17 @@ void TDataSetModel::OnDataEvent(TDataEvent e, int arg, int arg2)
     }
 }
 
+int TDataSetModel::FirstShownColumn(const QAbstractItemView &view)
+{
+    if (const auto *table = qobject_cast<const QTableView *>(&view)) {
+        const QHeaderView *h = table->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (const int s = h->logicalIndex(v); !h->isSectionHidden(s))
+                return s;
+    }
+    return 0;
+}
+
 void TDataSetModel::AttachView(QAbstractItemView *view)
 {
     if (auto *table = qobject_cast<QTableView *>(view)) {
@@ -288,7 +299,7 @@ void TDataSetModel::AttachView(QAbstractItemView *view)
         if (cur.isValid() && cur.row() == row)
             return;
         FSyncing = true;
-        view->setCurrentIndex(index(row, cur.isValid() ? cur.column() : 0));
+        view->setCurrentIndex(index(row, cur.isValid() ? cur.column() : FirstShownColumn(*view)));
         FSyncing = false;
     });
     if (FDataSet && FDataSet->CurrentRow() >= 0)

@@ -22,6 +22,9 @@ public:
     // clicks sort through TitleClick; the view's own sorting is switched off, because Qt would
     // call sort() on its own when it is switched on.
     void AttachView(QAbstractItemView *view);
+    // The column a view's cursor takes when it has no current cell: the first one the view shows,
+    // which in a table with moved or hidden sections need not be column 0.
+    static int FirstShownColumn(const QAbstractItemView &view);
     // The grid's title click: ascending by the column's field, or descending when the data set is
     // already ascending by it; check columns do not sort. Returns whether the order changed.
     bool TitleClick(int column);

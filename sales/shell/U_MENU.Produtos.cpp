@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,7 +90,13 @@ TDBGridVyr *Grade(QWidget *aPai, const char *aNome, const std::vector<std::pair<
     auto *g = Ui::Make<TDBGridVyr>(aPai, QString::fromLatin1(aNome));
     g->SetReadOnly(true);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (const auto &[campo, titulo] : aColunas) g->AddColumn(QString::fromLatin1(campo))->SetTitle(QString::fromUtf8(titulo));
+    const QFontMetrics titulos(g->horizontalHeader()->font());
+    for (const auto &[campo, titulo] : aColunas) {
+        TCheckColumn *c = g->AddColumn(QString::fromLatin1(campo));
+        c->SetTitle(QString::fromUtf8(titulo));
+        // The whole title in sight.
+        c->SetWidth(std::max(g->horizontalHeader()->defaultSectionSize(), titulos.horizontalAdvance(c->Title()) + 16));
+    }
     DesenhaLinhaGrid(*g, true, clSkyBlue, clTeal, true);
     return g;
 }
@@ -141,17 +149,19 @@ void TF_MENU::CriarPaginaProdutos()
     painelConfigProdutos = Ui::Make<QWidget>(GuiaProdutos, QStringLiteral("painelConfigProdutos"));
     painelConfigProdutos->setFixedHeight(0);
     botaoConfigPrecos = Ui::Make<QPushButton>(painelConfigProdutos, QStringLiteral("botaoConfigPrecos"), QStringLiteral("Configurar preços"));
-    Ui::Place(botaoConfigPrecos, 8, 8, 120, 25);
     OPCINATIVOS = Ui::Make<QCheckBox>(painelConfigProdutos, QStringLiteral("OPCINATIVOS"), QStringLiteral("Mostrar produtos inativos"));
-    Ui::Place(OPCINATIVOS, 140, 8, 180, 25);
     CheckBoxRedimensionarColunas = Ui::Make<QCheckBox>(painelConfigProdutos, QStringLiteral("CheckBoxRedimensionarColunas"),
                                                        QStringLiteral("Redimensionar colunas grade de produtos"));
-    Ui::Place(CheckBoxRedimensionarColunas, 330, 8, 260, 25);
     botaoSalvarColunas = Ui::Make<QPushButton>(painelConfigProdutos, QStringLiteral("botaoSalvarColunas"), QStringLiteral("Salvar colunas"));
-    Ui::Place(botaoSalvarColunas, 600, 8, 100, 25);
     botaoCancelarEdicaoColunas =
         Ui::Make<QPushButton>(painelConfigProdutos, QStringLiteral("botaoCancelarEdicaoColunas"), QStringLiteral("Cancelar"));
-    Ui::Place(botaoCancelarEdicaoColunas, 708, 8, 90, 25);
+    // Left to right, each at least as wide as its caption needs.
+    int esquerda = 8;
+    for (const auto &[w, largura] : {std::pair<QWidget *, int>{botaoConfigPrecos, 120}, {OPCINATIVOS, 180},
+                                     {CheckBoxRedimensionarColunas, 260}, {botaoSalvarColunas, 100}, {botaoCancelarEdicaoColunas, 90}}) {
+        Ui::Place(w, esquerda, 8, std::max(largura, w->sizeHint().width()), 25);
+        esquerda += w->width() + 12;
+    }
     botaoSalvarColunas->hide();
     botaoCancelarEdicaoColunas->hide();
     connect(botaoConfigPrecos, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { botaoConfigPrecosClick(); }); });
@@ -216,14 +226,23 @@ void TF_MENU::CriarPaginaProdutos()
     meio->addWidget(PanelGridProdutos, 1);
     auto *lado = new QVBoxLayout;
     painelFoto = Ui::Make<QWidget>(TabSheetPesquisa, QStringLiteral("painelFoto"));
-    painelFoto->setFixedSize(260, 210);
+    // The picture gives way when the similar products and the settings take the height.
+    painelFoto->setFixedWidth(260);
+    painelFoto->setMaximumHeight(210);
+    auto *foto = new QVBoxLayout(painelFoto);
+    foto->setContentsMargins(10, 4, 10, 4);
+    foto->setSpacing(4);
     Image2 = Ui::Make<QLabel>(painelFoto, QStringLiteral("Image2"));
-    Ui::Place(Image2, 10, 4, 240, 180);
     Image2->setScaledContents(true);
+    Image2->setMinimumSize(0, 40);
+    Image2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->installEventFilter(this);
-    Ui::Caption(painelFoto, QStringLiteral("labelCliqueImagem"), QStringLiteral("Clique na imagem para ver detalhes"), 40, 188);
-    lado->addWidget(painelFoto);
+    foto->addWidget(Image2, 1);
+    auto *clique = Ui::Make<QLabel>(painelFoto, QStringLiteral("labelCliqueImagem"), QStringLiteral("Clique na imagem para ver detalhes"));
+    clique->setAlignment(Qt::AlignCenter);
+    foto->addWidget(clique);
+    lado->addWidget(painelFoto, 3);
     painelSaldo = Ui::Make<QWidget>(TabSheetPesquisa, QStringLiteral("painelSaldo"));
     painelSaldo->setFixedSize(260, 40);
     painelSaldo->setAutoFillBackground(true);
@@ -248,9 +267,10 @@ void TF_MENU::CriarPaginaProdutos()
     FEDITAPLICACAO->setReadOnly(true);
     FEDITAPLICACAO->setToolTip(QStringLiteral("Aplicação do produto"));
     FEDITAPLICACAO->setFixedWidth(260);
+    FEDITAPLICACAO->setMinimumHeight(40);
     FEDITAPLICACAO->installEventFilter(this);
     FEDITAPLICACAO->viewport()->installEventFilter(this);
-    lado->addWidget(FEDITAPLICACAO, 1);
+    lado->addWidget(FEDITAPLICACAO, 2);
     meio->addLayout(lado);
     pesquisa->addLayout(meio, 1);
 
@@ -365,6 +385,8 @@ void TF_MENU::CriarGradesProdutos(bool aRecarregar)
     FGridSimilares = criar(painelSimilares);
     FGridProdutos->InicializarGrid(*FSessao, TTipoGridProdutos::Produtos, &FQueryProdutos->DataSet());
     FGridSimilares->InicializarGrid(*FSessao, TTipoGridProdutos::Similares, &FQueryCodigosSimilares->DataSet());
+    // Made after the page, the grids would come last in the tab order: the search edits lead to them.
+    setTabOrder(FEditPesquisaAplicacao, FGridProdutos->DBGrid());
     FGridProdutos->DBGrid()->installEventFilter(this);
     FGridSimilares->DBGrid()->installEventFilter(this);
     FGridSimilares->DBGrid()->viewport()->installEventFilter(this);
