@@ -1,0 +1,90 @@
+// The orders page of the main window as a user reads it, the window maximised on a small screen.
+#include "../../../shell/menu/pedidos/PedidosMenuFixture.h"
+
+#include <QToolButton>
+
+namespace {
+// The part of a widget that its ancestors up to aAte leave visible, in aAte's coordinates.
+QRect Visivel(const QWidget *w, const QWidget *aAte)
+{
+    QRect r(w->mapTo(aAte, QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p && p != aAte; p = p->parentWidget())
+        r &= QRect(p->mapTo(aAte, QPoint(0, 0)), p->size());
+    return r;
+}
+}  // namespace
+
+class PaginaPedidosTest : public PedidosMenuTest {
+protected:
+    // The page with a sent and an unsent order listed, the window as large as a small laptop's screen.
+    TF_MENU &PaginaComPedidos()
+    {
+        TF_MENU &m = Iniciado();
+        Pedido(2);
+        Enviado(Pedido(1), 0, 901, "Faturado", "2026-12-11 10:00:00");
+        m.resize(1366, 768);
+        m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
+        Filtro(m.rbTodosPedidos);
+        QApplication::processEvents();
+        return m;
+    }
+    // The row panel of the order whose number is shown.
+    static QWidget *Linha(TF_MENU &m, int aNumero)
+    {
+        for (int i = 0; i < m.DBCtrlGridPedidos->RowCount(); ++i) {
+            QWidget *p = m.DBCtrlGridPedidos->Painel(i);
+            auto *num = p->findChild<QLabel *>(QStringLiteral("PED_NUMDBText"));
+            if (p->isVisible() && num->text().toInt() == aNumero) return p;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(PaginaPedidosTest, TheListFillsThePageAndEveryRowShowsItsActions)
+{
+    TF_MENU &m = PaginaComPedidos();
+    QWidget *pagina = m.GuiaPedidosRegistrados;
+    const QRect corpo = m.painelCorpoPedidos->geometry();
+    EXPECT_EQ(corpo.right(), pagina->width() - 9);
+    auto *legenda = pagina->findChild<QWidget *>(QStringLiteral("painelLegendaStatus"));
+    EXPECT_GT(legenda->y(), corpo.bottom());
+    EXPECT_LE(legenda->geometry().bottom(), pagina->height());
+    EXPECT_LE(legenda->geometry().right(), pagina->width());
+    // Each row shows whole the actions its order allows: "Atualizar" for the sent one.
+    struct Caso {
+        int Numero;
+        std::vector<const char *> Acoes;
+    };
+    for (const Caso &c : {Caso{1, {"ImageEnviarPedido", "ImageEditarPedido", "labelEnviar", "labelEditar"}},
+                          Caso{2, {"ImageAtualizarPedido", "labelAtualizar"}}}) {
+        QWidget *linha = Linha(m, c.Numero);
+        ASSERT_TRUE(linha) << c.Numero;
+        for (const char *nome : c.Acoes) {
+            auto *w = linha->findChild<QWidget *>(QString::fromLatin1(nome));
+            ASSERT_TRUE(w && w->isVisibleTo(linha)) << nome;
+            EXPECT_EQ(Visivel(w, m.DBCtrlGridPedidos).size(), w->size()) << nome;
+        }
+    }
+    // A taller window shows more rows of both lists; the item totals stay between the items and
+    // the item legend, all in sight.
+    m.resize(1920, 1040);
+    QApplication::processEvents();
+    EXPECT_GT(m.DBCtrlGridPedidos->RowCount(), 8);
+    EXPECT_GT(m.DBCtrlGridItens->RowCount(), 7);
+    auto *totais = m.findChild<QWidget *>(QStringLiteral("FrameTotalPedido1"));
+    EXPECT_GT(totais->y(), m.DBCtrlGridItens->geometry().bottom());
+    EXPECT_GT(m.PanelLegendasItens->y(), totais->geometry().bottom());
+    EXPECT_EQ(Visivel(m.PanelLegendasItens, pagina).size(), m.PanelLegendasItens->size());
+    EXPECT_EQ(m.painelCorpoPedidos->geometry().right(), pagina->width() - 9);
+}
+
+TEST_F(PaginaPedidosTest, NoCaptionOrValueIsCut)
+{
+    TF_MENU &m = PaginaComPedidos();
+    for (QLabel *l : m.GuiaPedidosRegistrados->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(m.GuiaPedidosRegistrados) || l->text().isEmpty() || l->wordWrap()) continue;
+        const QString nome = l->objectName() + QStringLiteral(" '") + l->text() + QLatin1Char('\'');
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << S(nome);
+        EXPECT_EQ(Visivel(l, m.GuiaPedidosRegistrados).size(), l->size()) << S(nome);
+    }
+}
