@@ -468,7 +468,8 @@ void TF_MENU::DBCtrlGridItensPaintPanel(int, QWidget &painel)
     Filho<QLabel>(painel, "PED_FABDBText")->setText(it.FieldByName(QStringLiteral("PED_FAB")).AsString());
     Filho<QLabel>(painel, "PED_QTDDBText")->setText(it.FieldByName(QStringLiteral("PED_QTD")).AsString());
     Filho<QLabel>(painel, "PED_PDIDBText")->setText(
-        Rtl::FormatFloat(QStringLiteral("#,##0.00"), it.FieldByName(QStringLiteral("PED_PDI")).AsFloat()));
+        // Prices carry three decimals: the third shows when there is one.
+        Rtl::FormatFloat(QStringLiteral("#,##0.00#"), it.FieldByName(QStringLiteral("PED_PDI")).AsFloat()));
     Filho<QLabel>(painel, "QTDE_ATENDIDADBText")->setText(it.FieldByName(QStringLiteral("QTDE_ATENDIDA")).AsString());
     auto *reserva = Filho<QLabel>(painel, "QTDE_RESERVA_GERALDBText");
     const double qtdReserva = it.FieldByName(QStringLiteral("QTDE_RESERVA_GERAL")).AsFloat();

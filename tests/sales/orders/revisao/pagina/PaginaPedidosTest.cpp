@@ -20,8 +20,12 @@ protected:
     TF_MENU &PaginaComPedidos()
     {
         TF_MENU &m = Iniciado();
-        Pedido(2);
+        const int base = Pedido(2);
         Enviado(Pedido(1), 0, 901, "Faturado", "2026-12-11 10:00:00");
+        // An add-on order to the first, with a large quantity at a price of three decimals.
+        const int acrescimo = Pedido(1, TTipoPedido::TarvondoAcrescimo);
+        Exec({QStringLiteral("UPDATE PED SET PED_ACRES = %1 WHERE PED_NUM = %2").arg(base).arg(acrescimo),
+              QStringLiteral("UPDATE PEDI SET PED_QTD = 12345, PED_PDI = 1234.567 WHERE PED_NUM = %1").arg(acrescimo)});
         m.resize(1366, 768);
         m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
         Filtro(m.rbTodosPedidos);
@@ -56,7 +60,8 @@ TEST_F(PaginaPedidosTest, TheListFillsThePageAndEveryRowShowsItsActions)
         std::vector<const char *> Acoes;
     };
     for (const Caso &c : {Caso{1, {"ImageEnviarPedido", "ImageEditarPedido", "labelEnviar", "labelEditar"}},
-                          Caso{2, {"ImageAtualizarPedido", "labelAtualizar"}}}) {
+                          Caso{2, {"ImageAtualizarPedido", "labelAtualizar"}},
+                          Caso{3, {"ImageEnviarPedido", "ImageEditarPedido", "labelPedOriginal", "PED_ACRESDBText"}}}) {
         QWidget *linha = Linha(m, c.Numero);
         ASSERT_TRUE(linha) << c.Numero;
         for (const char *nome : c.Acoes) {
@@ -81,10 +86,29 @@ TEST_F(PaginaPedidosTest, TheListFillsThePageAndEveryRowShowsItsActions)
 TEST_F(PaginaPedidosTest, NoCaptionOrValueIsCut)
 {
     TF_MENU &m = PaginaComPedidos();
+    ASSERT_EQ(m.DBCtrlGridItens->findChild<QLabel *>(QStringLiteral("PED_QTDDBText"))->text(), QStringLiteral("12345"));
     for (QLabel *l : m.GuiaPedidosRegistrados->findChildren<QLabel *>()) {
         if (!l->isVisibleTo(m.GuiaPedidosRegistrados) || l->text().isEmpty() || l->wordWrap()) continue;
         const QString nome = l->objectName() + QStringLiteral(" '") + l->text() + QLatin1Char('\'');
         EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << S(nome);
         EXPECT_EQ(Visivel(l, m.GuiaPedidosRegistrados).size(), l->size()) << S(nome);
     }
+}
+
+TEST_F(PaginaPedidosTest, UnitPricesShowTheirThirdDecimal)
+{
+    TF_MENU &m = Iniciado();
+    const int n = Pedido(3);
+    const char *precos[] = {"10", "33.3", "1234.567"};
+    for (int i = 0; i < 3; ++i)
+        Exec({QStringLiteral("UPDATE PEDI SET PED_PDI = %1 WHERE PED_NUM = %2 AND PROCODIGO = %3")
+                  .arg(QLatin1String(precos[i])).arg(n).arg((i + 1) * 10)});
+    m.resize(1366, 768);
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
+    Filtro(m.rbTodosPedidos);
+    QApplication::processEvents();
+    QStringList mostrados;
+    for (int i = 0; i < 3; ++i)
+        mostrados << m.DBCtrlGridItens->Painel(i)->findChild<QLabel *>(QStringLiteral("PED_PDIDBText"))->text();
+    EXPECT_EQ(mostrados, (QStringList{QStringLiteral("10,00"), QStringLiteral("33,30"), QStringLiteral("1.234,567")}));
 }
