@@ -112,3 +112,59 @@ TEST_F(PaginaPedidosTest, UnitPricesShowTheirThirdDecimal)
         mostrados << m.DBCtrlGridItens->Painel(i)->findChild<QLabel *>(QStringLiteral("PED_PDIDBText"))->text();
     EXPECT_EQ(mostrados, (QStringList{QStringLiteral("10,00"), QStringLiteral("33,30"), QStringLiteral("1.234,567")}));
 }
+
+TEST_F(PaginaPedidosTest, KeysOfTheOrderList)
+{
+    TDependenciasMenu d = Dependencias();
+    int manutencoes = 0;
+    d.ManutencaoPedido = [&](QWidget *, TDadosSessao &, TPedidoDeVenda &p) {
+        ++manutencoes;
+        p.SetObservacao1(QStringLiteral("ENTREGAR CEDO"));
+        return true;
+    };
+    TF_MENU &m = Iniciado(std::move(d));
+    const int pendente = Pedido(3), enviado = Pedido(1);
+    Enviado(enviado, 0, 901, "Faturado");
+    m.resize(1366, 768);
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
+    Filtro(m.rbTodosPedidos);
+    auto tecla = [&](QWidget *w, Qt::Key k) {
+        w->setFocus();
+        QTest::keyClick(w, k);
+        QApplication::processEvents();
+    };
+    // The sent order (first row): Delete refuses, Enter edits nothing.
+    ASSERT_EQ(m.PED()->FieldByName(QStringLiteral("PED_NUM")).AsInteger(), enviado);
+    tecla(m.DBCtrlGridPedidos, Qt::Key_Delete);
+    EXPECT_EQ(FMsg->LastText(), QStringLiteral("Pedido já enviado, exclusão não permitida"));
+    tecla(m.DBCtrlGridPedidos, Qt::Key_Return);
+    EXPECT_EQ(manutencoes, 0);
+    // Down to the unsent one: Enter opens the maintenance and saves what it changed.
+    tecla(m.DBCtrlGridPedidos, Qt::Key_Down);
+    ASSERT_EQ(m.PED()->FieldByName(QStringLiteral("PED_NUM")).AsInteger(), pendente);
+    FMsg->Clear();
+    tecla(m.DBCtrlGridPedidos, Qt::Key_Return);
+    EXPECT_EQ(manutencoes, 1);
+    EXPECT_EQ(FMsg->LastText(), QStringLiteral("Pedido salvo com sucesso."));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT PED_OBS1 FROM PED WHERE PED_NUM = %1").arg(pendente)), QStringLiteral("ENTREGAR CEDO"));
+    EXPECT_EQ(m.PED()->FieldByName(QStringLiteral("PED_NUM")).AsInteger(), pendente);
+    // F3 and F4 move between the two searches; Enter in the item search finds the item, case aside.
+    tecla(m.DBCtrlGridPedidos, Qt::Key_F3);
+    EXPECT_TRUE(m.EDITPESCLIENTE->hasFocus());
+    tecla(m.EDITPESCLIENTE, Qt::Key_F4);
+    EXPECT_TRUE(m.EDITPESPRODUTO->hasFocus());
+    m.EDITPESPRODUTO->setText(QStringLiteral("f-20"));
+    tecla(m.EDITPESPRODUTO, Qt::Key_Return);
+    EXPECT_EQ(m.DBCtrlGridItens->DataSet()->FieldByName(QStringLiteral("PED_FAB")).AsString(), QStringLiteral("F-20"));
+    // Delete asks first, No by default; Yes removes the order.
+    FMsg->Clear();
+    tecla(m.DBCtrlGridPedidos, Qt::Key_Delete);
+    ASSERT_EQ(FMsg->Count(), 1);
+    EXPECT_EQ(FMsg->Shown()[0].Text, QStringLiteral("Confirma a exclusão do pedido?"));
+    EXPECT_EQ(FMsg->Shown()[0].Default, Ui::mbNo);
+    EXPECT_EQ(NumerosDaLista(m), (std::vector<int>{enviado, pendente}));
+    FMsg->Answer(Ui::mrYes);
+    tecla(m.DBCtrlGridPedidos, Qt::Key_Delete);
+    EXPECT_EQ(NumerosDaLista(m), (std::vector<int>{enviado}));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PED WHERE PED_NUM = %1").arg(pendente)), QStringLiteral("0"));
+}
