@@ -11,6 +11,7 @@
 #include "UPedidoFinalizacao.h"
 #include "UTermoEnvioPedido.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,10 +114,47 @@ TEST_F(JanelasTest, OtherOrderWindowsShowWholeCaptions)
         CaptionsInteiras(f);
     }
     {
+        // Special price limits, and a suggested-price promotion running today.
+        TProduto pr;
+        pr.SetIdProduto(TIdProduto{20, QStringLiteral("F-20")});
+        pr.SetDescricao(QStringLiteral("DISCO"));
+        pr.SetUnidade(QStringLiteral("PC"));
+        pr.SetPrecoTabela(12345.678);
+        pr.SetPrecoEspecialPermitido(true);
+        pr.SetPrecoMaximoAprazo(11111.111);
+        pr.SetPrecoMaximoAvista(10000.5);
+        TFormPedidoItem especial(nullptr, pr, *p, Sessao());
+        Mostrar(especial);
+        SCOPED_TRACE("item, special price");
+        ASSERT_TRUE(especial.painelDesconto->isVisible());
+        CaptionsInteiras(especial);
+        pr.SetTipoPromocao(QStringLiteral("PRECO SUGERIDO"));
+        pr.SetDataInicioPromocao(Dia(1));
+        pr.SetDataFinalPromocao(Dia(31));
+        pr.SetPrecoPromocao(Currency::FromDouble(9999.99));
+        pr.SetQtdeMinimaParaPromocao(1000);
+        TFormPedidoItem promocao(nullptr, pr, *p, Sessao());
+        Mostrar(promocao);
+        SCOPED_TRACE("item, promotion");
+        ASSERT_TRUE(promocao.painelPromocao->isVisible());
+        CaptionsInteiras(promocao);
+    }
+    {
         TFormPedidoFinalizacao f(nullptr, *p, Sessao());
         Mostrar(f);
         SCOPED_TRACE("finishing");
         CaptionsInteiras(f);
+    }
+    {
+        // The seller with a list of carriers, choosing delivery by carrier.
+        Sessao().Usuario().SetCodigoVendedor(4);
+        TFormPedidoFinalizacao f(nullptr, *p, Sessao());
+        Mostrar(f);
+        f.ComboBoxFormasEntrega->setCurrentIndex(2);
+        QApplication::processEvents();
+        SCOPED_TRACE("finishing, carrier");
+        CaptionsInteiras(f);
+        Sessao().Usuario().SetCodigoVendedor(5);
     }
     {
         TFormCondPagtoCliente f(nullptr, Sessao(), *p->Cliente());
@@ -138,4 +176,30 @@ TEST_F(JanelasTest, OtherOrderWindowsShowWholeCaptions)
         CaptionsInteiras(f);
     }
     Mensagens();
+}
+
+TEST_F(JanelasTest, ThePriceShowsWhenTheItemWindowOpens)
+{
+    auto p = PedidoGrande();
+    TProduto pr;
+    pr.SetIdProduto(TIdProduto{10, QStringLiteral("F-10")});
+    pr.SetDescricao(QStringLiteral("PASTILHA"));
+    pr.SetUnidade(QStringLiteral("PC"));
+    pr.SetPrecoTabela(1000);
+    TFormPedidoItem f(nullptr, pr, *p, Sessao());
+    Mostrar(f);
+    ASSERT_TRUE(f.EditQUANTIDADE->hasFocus());
+    ASSERT_EQ(f.EditVLRUNITARIO->DisplayText(), QStringLiteral("R$ 925,000"));
+    // The field as the window paints it: a light box with dark text in it.
+    const QImage janela = f.grab().toImage();
+    const QRect campo(f.EditVLRUNITARIO->mapTo(&f, QPoint(0, 0)), f.EditVLRUNITARIO->size());
+    int escuros = 0, claros = 0;
+    for (int y = campo.top() + 3; y < campo.bottom() - 3; ++y)
+        for (int x = campo.left() + 3; x < campo.right() - 3; ++x) {
+            const int g = qGray(janela.pixel(x, y));
+            escuros += g < 100;
+            claros += g > 245;
+        }
+    EXPECT_GT(escuros, 30);
+    EXPECT_GT(claros, campo.width() * campo.height() / 2);
 }
