@@ -16,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <cmath>
 #include <limits>
 
@@ -341,8 +342,14 @@ void TEditVyr::paintEvent(QPaintEvent *e)
     v.resize(size());
     v.setText(mostrado);
     v.setCursorPosition(0);
+    // Rendered on a picture of its own first: rendered straight onto this paint's painter it draws
+    // nothing, and the field shows blank on screen.
+    QPixmap imagem(size() * devicePixelRatio());
+    imagem.setDevicePixelRatio(devicePixelRatio());
+    imagem.fill(Qt::transparent);
+    v.render(&imagem, QPoint(), QRegion(), QWidget::DrawChildren);
     QPainter p(this);
-    v.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    p.drawPixmap(0, 0, imagem);
 }
 
 void TEditVyr::setVisible(bool visible)

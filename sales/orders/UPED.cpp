@@ -13,6 +13,7 @@
 #include "Ui.Messages.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,9 @@ TColor CorStatus(const QString &aStatus, bool &aAchou)
     return clNone;
 }
 
+// Wide enough for every column of the order list with its whole title and value.
+constexpr int Largura = 984;
+
 QComboBox *Combo(QWidget *aPai, const QString &aNome, const QString &aRotulo, int aLeft, int aTop, int aWidth)
 {
     Ui::Caption(aPai, QStringLiteral("Label") + aNome, aRotulo, aLeft, aTop - 16);
@@ -51,17 +55,17 @@ QComboBox *Combo(QWidget *aPai, const QString &aNome, const QString &aRotulo, in
 }  // namespace
 
 TFormPedido::TFormPedido(QWidget *aOwner, TDadosSessao &aSessao)
-    : TJanelaPedido(aOwner, QStringLiteral("FormPedido"), QStringLiteral("Pedido"), 830, 560),
+    : TJanelaPedido(aOwner, QStringLiteral("FormPedido"), QStringLiteral("Pedido"), Largura + 16, 560),
       FSessao(aSessao),
       FEventos(new TEventosCampos(this))
 {
     const QFont titulo = FonteTitulo();
 
     LabelPedidos = Ui::Caption(this, QStringLiteral("LabelPedidos"), QStringLiteral("Meus Pedidos"), 8, 8, titulo);
-    WLABELCLIENTE = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("WLABELCLIENTE")), 8, 32, 814, 20);
+    WLABELCLIENTE = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("WLABELCLIENTE")), 8, 32, Largura, 20);
     WLABELCLIENTE->setFont(titulo);
 
-    DBGridPED = Ui::Place(Ui::Make<TDBGridVyr>(this, QStringLiteral("DBGridPED")), 8, 58, 814, 260);
+    DBGridPED = Ui::Place(Ui::Make<TDBGridVyr>(this, QStringLiteral("DBGridPED")), 8, 58, Largura, 260);
     DBGridPED->SetReadOnly(true);
     DesenhaLinhaGrid(*DBGridPED, true, clSkyBlue, clTeal, true);
     DBGridPED->OnDesenhaCelula = [this](TCelulaGrid &c) {
@@ -76,14 +80,14 @@ TFormPedido::TFormPedido(QWidget *aOwner, TDadosSessao &aSessao)
         c.Fonte.setBold(true);
     };
 
-    painelLegendas = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("painelLegendas")), 8, 322, 814, 24);
+    painelLegendas = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("painelLegendas")), 8, 322, Largura, 24);
     const std::vector<std::pair<QString, TColor>> legendas = {
         {"Aguardando envio", clWhite}, {"Processado", clAqua}, {"Análise financeira", clRed}, {"Em separação", 0xFF8080},
         {"Embalado", 0x0076EC},        {"Efetivado", clLime},  {"Faturado", clBlue},          {"Cancelado", clYellow},
     };
     Legendas(painelLegendas, 0, 3, legendas);
 
-    painelNovoPedido = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("painelNovoPedido")), 8, 352, 814, 160);
+    painelNovoPedido = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("painelNovoPedido")), 8, 352, Largura, 160);
     BOTAONOVO = Ui::Place(Ui::Make<QPushButton>(painelNovoPedido, QStringLiteral("BOTAONOVO"), QStringLiteral("&Novo pedido")), 0, 24, 120, 30);
     CBTipo = Combo(painelNovoPedido, QStringLiteral("CBTipo"), QStringLiteral("Tipo do pedido"), 136, 30, 90);
     CBTipo->setEditText(QStringLiteral("Escolher"));
@@ -103,8 +107,8 @@ TFormPedido::TFormPedido(QWidget *aOwner, TDadosSessao &aSessao)
         editOBS3->setCursorPosition(cursor);
     });
 
-    BOTAOCONFIRMA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCONFIRMA"), QStringLiteral("&Confirmar")), 580, 520, 116, 32);
-    BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("Canc&elar")), 706, 520, 116, 32);
+    BOTAOCONFIRMA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCONFIRMA"), QStringLiteral("&Confirmar")), Largura - 234, 520, 116, 32);
+    BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("Canc&elar")), Largura - 108, 520, 116, 32);
     for (QPushButton *b : {BOTAONOVO, BOTAOCONFIRMA, BOTAOCANCELA}) b->setAutoDefault(false);
     setTabOrder(DBGridPED, BOTAONOVO);
     setTabOrder(BOTAONOVO, CBTipo);
@@ -206,6 +210,26 @@ void TFormPedido::AbrirPedidos()
     };
     for (const auto &[campo, titulo] : colunas)
         DBGridPED->AddColumn(QString::fromLatin1(campo))->SetTitle(QString::fromUtf8(titulo));
+    // Each column as wide as its title or its widest value (drawn bold), the name taking the rest.
+    const std::pair<const char *, const char *> amostras[] = {
+        {"PED_NUM", "000000"}, {"PED_ACRES", "000000"}, {"PED_DAT", "00/00/0000"},
+        {"PED_PDC", "00,00"},  {"PED_TIP", "0"},        {"PED_DATENV", "00/00/0000 00:00:00"},
+    };
+    QFont negrito = DBGridPED->font();
+    negrito.setBold(true);
+    const QFontMetrics valor(negrito), titulo(DBGridPED->horizontalHeader()->font());
+    int ocupado = 0;
+    TCheckColumn *nome = nullptr;
+    for (int i = 0; i < DBGridPED->ColumnCount(); ++i) {
+        TCheckColumn *c = DBGridPED->Columns(i);
+        int largura = titulo.horizontalAdvance(c->Title()) + 16;
+        for (const auto &[campo, amostra] : amostras)
+            if (c->FieldName() == QLatin1String(campo)) largura = std::max(largura, valor.horizontalAdvance(QString::fromLatin1(amostra)) + 12);
+        c->SetWidth(largura);
+        if (c->FieldName() == QLatin1String("PED_CLIN")) nome = c;
+        else ocupado += largura;
+    }
+    if (nome) nome->SetWidth(std::max(nome->Width(), DBGridPED->viewport()->width() - ocupado - 2));
 }
 
 void TFormPedido::BOTAONOVOClick()

@@ -128,6 +128,7 @@ void TFPEDMANUT::FormShow()
 
     editPedNum->setText(Rtl::FormatFloat(QStringLiteral("0000000"), FPedido.IdPedido().NumeroPedido));
     editCliente->setText(FPedido.Cliente() ? FPedido.Cliente()->NomeRazao() : QString());
+    editCliente->setCursorPosition(0);  // a name longer than the field shows its start
 
     cbCondicaoDePagamento->setCurrentIndex(cbCondicaoDePagamento->findText(condicao, Qt::MatchExactly));
     editOBS1->setText(FPedido.Observacao1());

@@ -72,6 +72,11 @@ TCoresPedido CoresPedido(TDateTime aDataEnvio, const QString &aStatus, int aProt
 
 namespace {
 
+constexpr int LarguraAcao = 60;    // one action of an order row: its button and its caption
+constexpr int LarguraItens = 470;  // the item rows, their widest caption included
+constexpr int TopoCorpo = 110;     // below the filters
+constexpr int AlturaLegenda = 20;
+
 QLabel *Rotulo(QWidget *p, const char *nome, const QString &texto, int left, int top, int width = 90)
 {
     auto *l = Ui::Make<QLabel>(p, QString::fromLatin1(nome), texto);
@@ -165,21 +170,21 @@ void TF_MENU::CriarPaginaPedidos()
         Rotulo(&painel, "labelTipo", QStringLiteral("Tipo"), 130, 24, 30);
         Rotulo(&painel, "PED_TIPDBText", {}, 162, 24, 40);
         Rotulo(&painel, "labelDataEnvio", QStringLiteral("Data envio"), 210, 24, 110);
-        Rotulo(&painel, "PED_DATENVDBText", {}, 320, 24, 120);
+        Rotulo(&painel, "PED_DATENVDBText", {}, 320, 24, 136);
         Rotulo(&painel, "labelCliente", QStringLiteral("Cliente"), 4, 44, 50);
         Rotulo(&painel, "PED_CLINDBText", {}, 56, 44, 300);
         auto *acoes = Ui::Make<QWidget>(&painel, QStringLiteral("GridPanelAcoesPedido"));
-        Ui::Place(acoes, 362, 5, 180, 50);
+        Ui::Place(acoes, 362, 5, 3 * LarguraAcao, 50);
         auto botao = [&](const char *nome, const char *dica, const char *rotulo, int left, auto clique) {
             auto *b = Ui::Make<QToolButton>(acoes, QString::fromLatin1(nome));
             b->setToolTip(QString::fromUtf8(dica));
-            Ui::Place(b, left, 0, 50, 30);
+            Ui::Place(b, left + 5, 0, LarguraAcao - 10, 30);
             connect(b, &QToolButton::clicked, this, [this, clique] { Ui::Guarded([this, clique] { (this->*clique)(); }); });
-            Rotulo(acoes, rotulo, QString::fromUtf8(rotulo).mid(5), left, 32, 60);
+            Rotulo(acoes, rotulo, QString::fromUtf8(rotulo).mid(5), left, 32, LarguraAcao)->setAlignment(Qt::AlignHCenter);
         };
         botao("ImageEnviarPedido", "Enviar pedido", "labelEnviar", 0, &TF_MENU::EnviarPedidoSelecionado);
-        botao("ImageEditarPedido", "Editar pedido", "labelEditar", 60, &TF_MENU::EditarPedido);
-        botao("ImageAtualizarPedido", "Atualizar pedido", "labelAtualizar", 120, &TF_MENU::ImageAtualizarPedidoClick);
+        botao("ImageEditarPedido", "Editar pedido", "labelEditar", LarguraAcao, &TF_MENU::EditarPedido);
+        botao("ImageAtualizarPedido", "Atualizar pedido", "labelAtualizar", 2 * LarguraAcao, &TF_MENU::ImageAtualizarPedidoClick);
         auto *selecionar = Ui::Make<QPushButton>(&painel, QStringLiteral("labelSelecionarPedido"), QStringLiteral("Selecionar pedido"));
         selecionar->setFlat(true);
         Ui::Place(selecionar, 362, 5, 140, 24);
@@ -191,6 +196,8 @@ void TF_MENU::CriarPaginaPedidos()
     corpo->addWidget(DBCtrlGridPedidos, 1);
 
     auto *itens = Ui::Make<QWidget>(painelCorpoPedidos, QStringLiteral("painelItensPedido"));
+    // The item rows need their width; the orders take what the window has beyond it.
+    itens->setMinimumWidth(LarguraItens);
     corpo->addWidget(itens, 1);
     Rotulo(itens, "labelPesProduto", QStringLiteral("F4 - Pesquisa item no pedido"), 4, 0, 200);
     EDITPESPRODUTO = Ui::Make<QLineEdit>(itens, QStringLiteral("EDITPESPRODUTO"));
@@ -212,10 +219,10 @@ void TF_MENU::CriarPaginaPedidos()
         Rotulo(&painel, "PED_PDIDBText", {}, 260, 18, 90);
         Rotulo(&painel, "labelAtendida", QStringLiteral("Qtde. atendida"), 354, 2, 90);
         Rotulo(&painel, "QTDE_ATENDIDADBText", {}, 354, 18, 60);
-        Rotulo(&painel, "labelReserva", QStringLiteral("Qtde. reserva"), 4, 34, 80);
-        Rotulo(&painel, "QTDE_RESERVA_GERALDBText", {}, 86, 34, 60)->setAutoFillBackground(true);
-        Rotulo(&painel, "labelIncluido", QStringLiteral("Incluido"), 150, 34, 60);
-        Rotulo(&painel, "STATUS_ADICIONADODBText", {}, 212, 34, 60)->setAutoFillBackground(true);
+        Rotulo(&painel, "labelReserva", QStringLiteral("Qtde. reserva"), 4, 34, 86);
+        Rotulo(&painel, "QTDE_RESERVA_GERALDBText", {}, 92, 34, 60)->setAutoFillBackground(true);
+        Rotulo(&painel, "labelIncluido", QStringLiteral("Incluido"), 158, 34, 56);
+        Rotulo(&painel, "STATUS_ADICIONADODBText", {}, 216, 34, 60)->setAutoFillBackground(true);
     });
     DBCtrlGridItens->SetOnPaintPanel([this](TDBCtrlGrid &, int i, QWidget &painel) { DBCtrlGridItensPaintPanel(i, painel); });
     DBCtrlGridItens->SetDataSet(FDataSetItensPedidos.get());
@@ -234,7 +241,7 @@ void TF_MENU::CriarPaginaPedidos()
 
     // Legend of the statuses.
     auto *legenda = Ui::Make<QWidget>(p, QStringLiteral("painelLegendaStatus"));
-    Ui::Place(legenda, 8, 652, 1000, 20);
+    Ui::Place(legenda, 8, 652, 1000, AlturaLegenda);
     left = 0;
     for (const auto &[texto, cor] : std::vector<std::pair<const char *, TColor>>{
              {"Aguardando envio", clWhite}, {"Em processamento", clBlack}, {"Processado", clAqua}, {"Análise ", clRed},
@@ -242,9 +249,11 @@ void TF_MENU::CriarPaginaPedidos()
              {"Cancelado", clYellow}, {"Erro no processamento", clMaroon}}) {
         auto *amostra = Ui::Panel(legenda, QStringLiteral("legenda%1").arg(left), Rtl::ColorToQColor(cor));
         Ui::Place(amostra, left, 3, 12, 12);
-        Rotulo(legenda, "legendaTexto", QString::fromUtf8(texto), left + 14, 2, 86);
-        left += 100;
+        QLabel *l = Rotulo(legenda, "legendaTexto", QString::fromUtf8(texto), left + 15, 2);
+        l->adjustSize();
+        left += 15 + l->width() + 10;
     }
+    legenda->resize(left, AlturaLegenda);
 
     connect(rbPedidosPendentes, &QRadioButton::clicked, this, [this] { Ui::Guarded([this] { FiltroPedidosClick(Menu::TFiltroPedidos::Pendentes); }); });
     connect(rbPedidosEnviados, &QRadioButton::clicked, this, [this] { Ui::Guarded([this] { FiltroPedidosClick(Menu::TFiltroPedidos::Enviados); }); });
@@ -265,8 +274,28 @@ void TF_MENU::CriarPaginaPedidos()
             ds.SetFiltered(!filtro.isEmpty());
         });
     });
-    for (QWidget *w : std::initializer_list<QWidget *>{EDITPESCLIENTE, EDITPESPRODUTO, DBCtrlGridPedidos, DBCtrlGridItens})
+    for (QWidget *w : std::initializer_list<QWidget *>{EDITPESCLIENTE, EDITPESPRODUTO, DBCtrlGridPedidos, DBCtrlGridItens,
+                                                       GuiaPedidosRegistrados, itens})
         w->installEventFilter(this);
+}
+
+// The list, or the label that replaces it, fills the page above the status legend; the item grid
+// takes the height of its panel above the totals and the item legend.
+void TF_MENU::AjustarPaginaPedidos(QObject *aRedimensionado)
+{
+    if (aRedimensionado == GuiaPedidosRegistrados) {
+        const QSize t = GuiaPedidosRegistrados->size();
+        const QRect corpo(8, TopoCorpo, std::max(0, t.width() - 16), std::max(0, t.height() - TopoCorpo - AlturaLegenda - 8));
+        painelCorpoPedidos->setGeometry(corpo);
+        labelPedidosNaoEncontrados->setGeometry(corpo);
+        Filho<QWidget>(*GuiaPedidosRegistrados, "painelLegendaStatus")->move(8, corpo.bottom() + 6);
+        return;
+    }
+    const int altura = DBCtrlGridItens->parentWidget()->height();
+    const int grade = std::max(DBCtrlGridItens->PanelHeight() + 6, altura - 48 - 88);
+    DBCtrlGridItens->setGeometry(4, 48, DBCtrlGridItens->parentWidget()->width() - 8, grade);
+    findChild<TFrameTotalPedido *>(QStringLiteral("FrameTotalPedido1"))->move(4, 48 + grade + 6);
+    PanelLegendasItens->move(4, 48 + grade + 56);
 }
 
 TDataSet *TF_MENU::PED()
@@ -439,7 +468,8 @@ void TF_MENU::DBCtrlGridItensPaintPanel(int, QWidget &painel)
     Filho<QLabel>(painel, "PED_FABDBText")->setText(it.FieldByName(QStringLiteral("PED_FAB")).AsString());
     Filho<QLabel>(painel, "PED_QTDDBText")->setText(it.FieldByName(QStringLiteral("PED_QTD")).AsString());
     Filho<QLabel>(painel, "PED_PDIDBText")->setText(
-        Rtl::FormatFloat(QStringLiteral("#,##0.00"), it.FieldByName(QStringLiteral("PED_PDI")).AsFloat()));
+        // Prices carry three decimals: the third shows when there is one.
+        Rtl::FormatFloat(QStringLiteral("#,##0.00#"), it.FieldByName(QStringLiteral("PED_PDI")).AsFloat()));
     Filho<QLabel>(painel, "QTDE_ATENDIDADBText")->setText(it.FieldByName(QStringLiteral("QTDE_ATENDIDA")).AsString());
     auto *reserva = Filho<QLabel>(painel, "QTDE_RESERVA_GERALDBText");
     const double qtdReserva = it.FieldByName(QStringLiteral("QTDE_RESERVA_GERAL")).AsFloat();
@@ -761,6 +791,10 @@ void TF_MENU::SelecionarPedidoParaItens(int aNumeroPedido)
 // Keys of the orders page's editors and grids, and a click on an order number.
 bool TF_MENU::TeclaPedidos(QObject *o, QEvent *e)
 {
+    if (e->type() == QEvent::Resize && (o == GuiaPedidosRegistrados || o == DBCtrlGridItens->parentWidget())) {
+        AjustarPaginaPedidos(o);
+        return false;
+    }
     if (e->type() == QEvent::MouseButtonRelease && o->objectName() == QStringLiteral("PED_NUMDBText")) {
         Ui::Guarded([this] { PED_NUMDBTextClick(); });
         return false;

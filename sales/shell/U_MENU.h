@@ -250,6 +250,7 @@ private:
     void DBCtrlGridItensPaintPanel(int aIndice, QWidget &aPainel);
     void EntrarModoSelecao();
     bool TeclaPedidos(QObject *o, QEvent *e);
+    void AjustarPaginaPedidos(QObject *aRedimensionado);
     // "Acrescente itens ao pedido para poder <aPara>." when the order has no items.
     bool SemItens(const QString &aPara);
     void PosicionarPedido(int aNumero);

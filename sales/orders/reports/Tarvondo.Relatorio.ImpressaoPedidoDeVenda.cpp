@@ -7,6 +7,7 @@
 #include "Tarvondo.Sessao.h"
 #include "U_FUNCOES.h"
 
+#include <algorithm>
 #include <optional>
 
 const QString TImpressaoPedidoDeVenda::Descricao = QStringLiteral("Tarvondo.Relatorio.ImpressaoPedidoDeVenda");
@@ -30,33 +31,48 @@ void TImpressaoPedidoDeVenda::ImprimirCliente(TRelatorioBase &aBase, const TClie
 {
     static const TCliente semCliente;
     const TCliente &c = aCliente ? *aCliente : semCliente;
+    constexpr double tamanho = 9;
     aBase.R().PularLinhas(0);
     aBase.Titulo(QStringLiteral("CLIENTE"));
     aBase.R().FontePadrao();
-    aBase.R().SetTamanhoFonte(9).Negrito();
-    aBase.Rotulo(12, QStringLiteral("Nome/Razão:"));
-    aBase.Cel(60, c.NomeRazao(), TRelatorioBase::NovaLinha);
+    aBase.R().SetTamanhoFonte(tamanho).Negrito();
+    // A long name or address stops at its cell and at the right margin instead of running over the
+    // next label or off the page. A cell of n characters is n + 1 wide; usado counts those widths.
+    const int porLinha = aBase.CaracteresPorLinha(tamanho);
+    int usado = 0;
+    auto cel = [&](int largura, const QString &texto, TRelatorioBase::TQuebra quebra,
+                   TRelatorioBase::TAlinhamento alinhamento = TRelatorioBase::AlinhaEsquerda) {
+        const int cabe = std::max(0, std::min(largura, porLinha - usado - 1));
+        aBase.Cel(largura, texto.left(cabe), quebra, alinhamento);
+        usado = quebra == TRelatorioBase::NovaLinha ? 0 : usado + largura + 1;
+    };
+    auto rotulo = [&](int largura, const QString &texto) {
+        aBase.Rotulo(largura, texto);
+        usado += largura + 1;
+    };
+    rotulo(12, QStringLiteral("Nome/Razão:"));
+    cel(60, c.NomeRazao(), TRelatorioBase::NovaLinha);
     aBase.R().Negrito();
-    aBase.Rotulo(12, QStringLiteral("Cadastro:"));
+    rotulo(12, QStringLiteral("Cadastro:"));
     aBase.R().Normal();
-    aBase.Cel(10, QString::number(c.IdCliente().Codigo), TRelatorioBase::Direita, TRelatorioBase::AlinhaDireita);
+    cel(10, QString::number(c.IdCliente().Codigo), TRelatorioBase::Direita, TRelatorioBase::AlinhaDireita);
     const bool cpfValido = TEditVyr::ValidarDocumento(c.Cpf(), TEditVyr::mdCPF);
     if (TEditVyr::ValidarDocumento(c.Cnpj(), TEditVyr::mdCNPJ)) {
         aBase.R().Negrito();
-        aBase.Rotulo(5, QStringLiteral("CNPJ:"));
+        rotulo(5, QStringLiteral("CNPJ:"));
         aBase.R().Normal();
-        aBase.Cel(28, FormatarCnpj(c.Cnpj()), TRelatorioBase::NovaLinha);
+        cel(28, FormatarCnpj(c.Cnpj()), TRelatorioBase::NovaLinha);
     } else if (cpfValido) {
         aBase.R().Negrito();
-        aBase.Rotulo(4, QStringLiteral("CPF:"));
+        rotulo(4, QStringLiteral("CPF:"));
         aBase.R().Normal();
-        aBase.Cel(28, MascaraCPF(c.Cpf()), TRelatorioBase::NovaLinha);
+        cel(28, MascaraCPF(c.Cpf()), TRelatorioBase::NovaLinha);
     }
-    auto campo = [&](int wRotulo, const QString &rotulo, int wValor, const QString &valor, TRelatorioBase::TQuebra quebra) {
+    auto campo = [&](int wRotulo, const QString &textoRotulo, int wValor, const QString &valor, TRelatorioBase::TQuebra quebra) {
         aBase.R().Negrito();
-        aBase.Rotulo(wRotulo, rotulo);
+        rotulo(wRotulo, textoRotulo);
         aBase.R().Normal();
-        aBase.Cel(wValor, valor, quebra);
+        cel(wValor, valor, quebra);
     };
     if (!cpfValido) {
         campo(12, QStringLiteral("Logradouro:"), 60, c.EnderecoCompleto(), TRelatorioBase::Direita);

@@ -44,6 +44,14 @@ IRelatorio &TRelatorioBase::Rotulo(int aLargura, const QString &aTexto, TQuebra 
                                       IRelatorio::ValorNaoInformado);
 }
 
+int TRelatorioBase::CaracteresPorLinha(double aTamanho) const
+{
+    // A4 in the settings' orientation, 10 mm margins; a Courier character is 0.6 of the size wide.
+    const bool paisagem = FConfiguracao && FConfiguracao->Orientacao() == TOrientacaoPapel::Paisagem;
+    const double largura = (paisagem ? 297.0 : 210.0) - 2 * 10;
+    return static_cast<int>(largura / (0.6 * aTamanho * 25.4 / 72));
+}
+
 IRelatorio &TRelatorioBase::Titulo(const QString &aTexto)
 {
     R().SetFonte(QStringLiteral("ARIAL")).SetTamanhoFonte(10).Negrito();

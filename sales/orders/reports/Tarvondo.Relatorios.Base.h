@@ -36,6 +36,8 @@ public:
     };
     void CabecalhoProdutos(const TColunaTabela *aColunas, int aQuantidade, double aTamanhoFonte);
     IRelatorio &R() { return *FRelatorio; }
+    // How many characters of the default family at aTamanho points fit between the page's margins.
+    int CaracteresPorLinha(double aTamanho) const;
 
 protected:
 
