@@ -33,12 +33,11 @@ mkdir -p "$dir/programa" "$dir/config/Ostravelkin"
 
 stop_server() { bash "$here/firebird-server.sh" stop "$dir/servidor" >/dev/null 2>&1 || true; }
 app_pid=
-# The program gets a moment to end on its own, then it is ended; the server goes after it.
+# The program ends on TERM as when it is closed; only one that hangs is killed. The server goes after it.
 stop_all() {
-  if [ -n "$app_pid" ]; then
-    kill -TERM "$app_pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$app_pid" 2>/dev/null || true
+  if [ -n "$app_pid" ] && kill -TERM "$app_pid" 2>/dev/null; then
+    for _ in $(seq 1 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -KILL "$app_pid" 2>/dev/null; then echo "ostravelkin: the program did not end on TERM: killed" >&2; fi
   fi
   stop_server
 }

@@ -187,6 +187,7 @@ pids+=("$app_pid" "$server_pid")
 kill -TERM "$script"
 wait "$script" || true; script=; mark "stopped"
 nothing_left "$app_pid" "$server_pid" "$port"
+! grep -q "did not end on TERM" "$work/second.out" || fail "the program had to be killed"
 [ ! -e "$XDG_CONFIG_HOME/Ostravelkin" ] || fail "the user's own settings were touched"
 fi
 
@@ -242,6 +243,10 @@ read -r box _ < <(wait_window "Erro")
 [ "$(readlink "/proc/$script/cwd")" = "$work/erp" ] || fail "the program does not run in the ERP's folder"
 ! grep -q "sample" "$work/real.out" || fail "a sample was announced with a program folder given"
 [ ! -e "$work/sample" ] || fail "a sample folder was made with a program folder given"
-kill -KILL "$script"; wait "$script" 2>/dev/null || true; script=
+# A logout's TERM ends it by itself, also while a start-up message waits for its button.
+kill -TERM "$script"
+ended() { ! kill -0 "$script" 2>/dev/null; }
+wait_until 60 "the program did not end on TERM" ended
+wait "$script" 2>/dev/null || true; script=
 fi
 echo "1 passed, 0 failed"
