@@ -57,6 +57,9 @@ namespace {
 
 const QString Tabela = QStringLiteral("CORREIO");
 
+// The form's colour, 16311512.
+constexpr TColor CorCorreio = 0xF8E4D8;
+
 QString CondicaoControle(const QString &controle) { return QStringLiteral("CONTROLE = ") + controle; }
 
 void CorCampo(QWidget *w, TColor cor)
@@ -117,9 +120,9 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("FCORREIO - Correios interno"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(889, 594);
-    Ui::FillBackground(this, Ui::Color(0xF8E3D8));
+    Ui::FillBackground(this, Ui::Color(CorCorreio));
 
-    PAINELOPCOES = Ui::Place(Ui::Panel(this, QStringLiteral("PAINELOPCOES"), Ui::Color(0xF8E3D8)), 769, 0, 120, 594);
+    PAINELOPCOES = Ui::Place(Ui::Panel(this, QStringLiteral("PAINELOPCOES"), Ui::Color(CorCorreio)), 769, 0, 120, 594);
     const auto botao = [this](const QString &nome, const QString &texto, int top) {
         return Ui::Place(Ui::Make<QPushButton>(PAINELOPCOES, nome, texto), 8, top, 104, 33);
     };
@@ -198,6 +201,8 @@ TFCORREIO::~TFCORREIO() = default;
 void TFCORREIO::CriaBarraTexto(QWidget *grupo)
 {
     ToolBar1 = Ui::Place(Ui::Make<QToolBar>(grupo, QStringLiteral("ToolBar1")), 8, 16, 737, 30);
+    // The form's small font: in the default one the last buttons fall behind the overflow arrow.
+    ToolBar1->setFont(Ui::WindowsFont(QStringLiteral("Tahoma"), 8));
     const auto botao = [this](const QString &nome, const QString &texto, bool alterna = false) {
         auto *b = Ui::Make<QToolButton>(ToolBar1, nome);
         b->setText(texto);

@@ -101,8 +101,10 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
     EDITUSUARIO->SetUpperLetterText(true);
     EDITDATA = Ui::Make<TEditData>(painelHeader, QStringLiteral("EDITDATA"));
     EDITDATA->SetBounds(330, 9, 90, 21);
-    if (EDITDATA->EditLabel())
+    if (EDITDATA->EditLabel()) {
+        EDITDATA->EditLabel()->setFont(tahoma);  // as the header's other captions
         EDITDATA->EditLabel()->SetCaption(QStringLiteral("Data "));
+    }
     EDITDATA->setEnabled(false);
     Ui::Caption(painelHeader, QStringLiteral("Label3"), QStringLiteral("Hora"), 440, 12, tahoma);
     EDITHORA = Exibicao(painelHeader, QStringLiteral("EDITHORA"), 470, 9, 70);
