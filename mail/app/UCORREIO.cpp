@@ -50,6 +50,7 @@
 #include <QFontDialog>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 QPointer<TFCORREIO> FCORREIO;
 
@@ -830,9 +831,12 @@ void TFCORREIO::Relatorio()
     CabecPag();
     TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
     const auto campo = [&cds](const char *nome) { return cds.FieldByName(QString::fromLatin1(nome)).AsString(); };
+    // A page started inside a row (its line feed or its text) is only seen before the row's last
+    // line feed clears the engine's flag: kept here so that the next row brings the titles.
+    bool paginaNova = false;
     for (cds.First(); !cds.Eof(); cds.Next()) {
         QCoreApplication::processEvents();
-        if (F_REL->WNovaPagina)
+        if (F_REL->WNovaPagina || std::exchange(paginaNova, false))
             CabecPag();
         const TDateTime data = cds.FieldByName(QStringLiteral("DATA")).AsDateTime();
         ImprimeColuna(10, campo("CONTROLE"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
@@ -843,8 +847,11 @@ void TFCORREIO::Relatorio()
         ImprimeColuna(20, campo("PARAUSRNOME"), 1, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
         const QString texto = Rtl::Trim(campo("OBSERVACOES"));
         if (!texto.isEmpty()) {
+            paginaNova = F_REL->WNovaPagina;
             ImprimeMemo(texto, FonteCorpo(), 1, TamanhoFontePadrao());
+            paginaNova = paginaNova || F_REL->WNovaPagina;
             NovaLinha(0);
+            paginaNova = paginaNova || F_REL->WNovaPagina;
         }
     }
 }

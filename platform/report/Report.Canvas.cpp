@@ -257,9 +257,9 @@ void TCanvas::ImprimeTab(const QString &aTexto)
     }
     const double esquerda = t.X + t.Margem, util = t.Largura - 2 * t.Margem;
     // A text wider than its tab is cut to it less one character, so that it never runs over the
-    // neighbouring columns nor touches them.
+    // neighbouring columns nor touches them (a tab whose margins leave no room keeps it whole).
     QString texto = aTexto;
-    if (LarguraTextoCm(texto) > util + 1e-9) {
+    if (util > 0 && LarguraTextoCm(texto) > util + 1e-9) {
         const double limite = util - LarguraTextoCm(QStringLiteral("-"));
         while (!texto.isEmpty() && LarguraTextoCm(texto) > limite + 1e-9)
             texto.chop(1);

@@ -11,11 +11,15 @@
 #include "UCORREIOLOC.h"
 #include "UCORREIOVER.h"
 #include "UUSRLOC.h"
+#include "U_MSG.h"
+#include "uLocalizaPadrao.h"
 #include "U_FUNCOES.Grade.h"
 #include "UiTest.h"
 #include "uAutorizacao.h"
 #include "uVariaveis.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -24,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -115,6 +121,31 @@ TEST_F(Revisao, ReaderHeaderCaptionsShareOneFont)
     EXPECT_EQ(leitor.EDITDATA->EditLabel()->font(), hora->font());
 }
 
+// In the reader Esc closes nothing and Enter presses only the button that has the focus: a key
+// pressed while reading never acknowledges the message nor empties the tray window.
+TEST_F(Revisao, ReaderKeysEnterOnlyOnTheFocusedButtonEscNothing)
+{
+    Semeia(QStringLiteral("PRIMEIRA"), QStringLiteral("um"));
+    Semeia(QStringLiteral("SEGUNDA"), QStringLiteral("dois"));
+    TFCORREIOVER leitor;
+    Carrega(leitor, QStringLiteral("1 = 1"));
+    leitor.show();
+    leitor.activateWindow();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return leitor.isActiveWindow(); }));
+    leitor.redtOBSERVACOES2->setFocus();
+    for (const int tecla : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(tecla);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(tecla));
+        EXPECT_TRUE(leitor.isVisible());
+        EXPECT_EQ(Controles(leitor).size(), 2u);
+    }
+    EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'LIDA'")), QStringLiteral("0"));
+    leitor.BOTAOCIENTE->setFocus();
+    QTest::keyClick(leitor.BOTAOCIENTE, Qt::Key_Return);
+    EXPECT_EQ(Controles(leitor).size(), 1u);
+    EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'LIDA'")), QStringLiteral("1"));
+}
+
 // The authorisation dialog: the request centred in its memo, the company and the form's name in
 // the status bar, every panel inside the window.
 TEST_F(Revisao, AuthorisationDialogCentresTheRequestAndShowsEveryPanel)
@@ -143,6 +174,49 @@ TEST_F(Revisao, AuthorisationDialogCentresTheRequestAndShowsEveryPanel)
                                      {}, 0, {}, clBtnFace, false, {}, {}));
     ASSERT_FALSE(Servicos->Mensagens().empty());
     EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Autorização não concedida para esta operação"));
+}
+
+// The message dialog wraps a long title in its title strip instead of cutting it at both ends.
+TEST_F(Revisao, MessageDialogWrapsALongTitle)
+{
+    const QString titulo = QStringLiteral("Falha ao gravar o correio interno do usuario no banco de dados de log do sistema");
+    bool visto = false;
+    DefineRoteiroMensagem([&](TF_MSG &f) {
+        visto = true;
+        QApplication::processEvents();
+        const QRect area = f.labelTitulo->contentsRect();
+        const QRect precisa = f.labelTitulo->fontMetrics().boundingRect(area, int(Qt::AlignCenter | Qt::TextWordWrap), titulo);
+        EXPECT_TRUE(area.contains(precisa)) << precisa.width() << "x" << precisa.height() << " in " << area.width() << "x"
+                                            << area.height();
+        while (f.TimerContagem->isActive()) f.TimerContagemTimer();
+        f.BotaoOK->click();
+    });
+    MensagemDialogo(QStringLiteral("Texto"), titulo, {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0, clBtnFace, false);
+    DefineRoteiroMensagem(nullptr);
+    EXPECT_TRUE(visto);
+}
+
+// The standard search form: "Mostrar inativos" beside the search text, whole and clear of it,
+// whatever the type of the field searched.
+TEST_F(Revisao, SearchFormInactiveBoxClearOfTheSearchText)
+{
+    TFormLocalizaPadrao f;
+    f.DefineCampos({{QStringLiteral("NOME"), QStringLiteral("Nome"), tcTexto, QStringLiteral("NOME")},
+                    {QStringLiteral("CADASTRO"), QStringLiteral("Cadastro"), tcDate, QStringLiteral("CADASTRO")},
+                    {QStringLiteral("LIMITE"), QStringLiteral("Limite"), tcDecimal, QStringLiteral("LIMITE")}});
+    f.resize(800, 600);
+    for (const char *campo : {"Nome", "Cadastro", "Limite"}) {
+        SCOPED_TRACE(campo);
+        const int i = f.cbbCampos->findText(QString::fromLatin1(campo));
+        ASSERT_GE(i, 0);
+        f.cbbCampos->setCurrentIndex(i);
+        emit f.cbbCampos->activated(i);
+        const QRect caixa = f.checkMostrarInativos->geometry();
+        EXPECT_FALSE(caixa.intersects(f.EditPesquisa->geometry()));
+        EXPECT_GE(caixa.width(), f.checkMostrarInativos->sizeHint().width());
+        EXPECT_LE(f.checkMostrarInativos->mapTo(&f, QPoint(caixa.width(), 0)).x(), 800);
+    }
+    EXPECT_EQ(f.EditPesquisa->TipoCampo(), tcDecimal);
 }
 
 // A list report's column never runs over its neighbours or off the page: a text wider than its
