@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QValidator>
 
 QPointer<TFAutSenha> FAutSenha;
@@ -51,12 +52,13 @@ TFAutSenha::TFAutSenha(QWidget *parent) : TFormTelaPadrao(parent)
     setObjectName(QStringLiteral("FAutSenha"));
     setWindowTitle(QStringLiteral("Autorizações especiais"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(480, 390);
+    setFixedSize(624, 390);  // room for the four panels of the status bar
     DesabilitaNavegacaoAuto = true;  // Enter and Esc belong to the controls' own handlers
 
     GrpTexto = Ui::Place(Ui::Make<QGroupBox>(this, QStringLiteral("GrpTexto"), QStringLiteral("Solicitação de autorização")),
-                         4, 4, 472, 120);
-    memoTexto = Ui::Place(Ui::Make<QPlainTextEdit>(GrpTexto, QStringLiteral("memoTexto")), 8, 20, 456, 92);
+                         4, 4, 616, 120);
+    memoTexto = Ui::Place(Ui::Make<QTextEdit>(GrpTexto, QStringLiteral("memoTexto")), 8, 20, 600, 92);
+    memoTexto->setAcceptRichText(false);
     memoTexto->setReadOnly(true);
     memoTexto->setFont([] {
         QFont f = Ui::WindowsFont(QStringLiteral("Courier New"), 10);
@@ -81,12 +83,12 @@ TFAutSenha::TFAutSenha(QWidget *parent) : TFormTelaPadrao(parent)
     editSENHA->setValidator(new TMaiusculas(editSENHA));
 
     GroupBox1 = Ui::Place(Ui::Make<QGroupBox>(this, QStringLiteral("GroupBox1"), QStringLiteral("Justificativa")),
-                          4, 192, 472, 150);
-    memoOBSERVACAO = Ui::Place(Ui::Make<QPlainTextEdit>(GroupBox1, QStringLiteral("memoOBSERVACAO")), 8, 20, 456, 88);
+                          4, 192, 616, 150);
+    memoOBSERVACAO = Ui::Place(Ui::Make<QPlainTextEdit>(GroupBox1, QStringLiteral("memoOBSERVACAO")), 8, 20, 600, 88);
     BotaoCONFORMAR = Ui::Place(Ui::Make<QPushButton>(GroupBox1, QStringLiteral("BotaoCONFORMAR"), QStringLiteral("&Autorizar")),
-                               268, 114, 95, 28);
+                               412, 114, 95, 28);
     BotaoCANCELAR = Ui::Place(Ui::Make<QPushButton>(GroupBox1, QStringLiteral("BotaoCANCELAR"), QStringLiteral("&Cancelar")),
-                              369, 114, 95, 28);
+                              513, 114, 95, 28);
     BotaoCONFORMAR->setAutoDefault(false);
     BotaoCANCELAR->setAutoDefault(false);
     connect(memoOBSERVACAO, &QPlainTextEdit::textChanged, this, [this] {
@@ -101,11 +103,11 @@ TFAutSenha::TFAutSenha(QWidget *parent) : TFormTelaPadrao(parent)
         memoOBSERVACAO->setTextCursor(c);
     });
 
-    LblDATA = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("LblDATA")), 4, 346, 472, 18);
+    LblDATA = Ui::Place(Ui::Make<QLabel>(this, QStringLiteral("LblDATA")), 4, 346, 616, 18);
     LblDATA->setAlignment(Qt::AlignCenter);
 
     statBarEmp->Panels = {{QStringLiteral("Empresa: "), 70, Qt::AlignRight, true, false},
-                          {QString(), 400, Qt::AlignLeft, false, true},
+                          {statBarEmp->Panels.at(1).Text, 400, Qt::AlignLeft, false, true},
                           {QStringLiteral("Id. Autorização"), 100, Qt::AlignLeft, false, false},
                           {QString(), 50, Qt::AlignLeft, false, true}};
 
@@ -131,7 +133,7 @@ void TFAutSenha::FormShow()
     if (!FAutorizacao)
         return;
     const bool quebra = FAutorizacao->GetQuebrarLinhaTextoAutorizacao();
-    memoTexto->setLineWrapMode(quebra ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    memoTexto->setLineWrapMode(quebra ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     if (!quebra)
         memoTexto->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoTexto->setPlainText(FAutorizacao->GetTextoAutorizacao());

@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 
 class TFAutSenha : public TFormTelaPadrao {
@@ -22,7 +23,7 @@ public:
     ILogAutorizacao *FAutorizacao = nullptr;  // the request answered; not owned
 
     QGroupBox *GrpTexto;
-    QPlainTextEdit *memoTexto;
+    QTextEdit *memoTexto;  // a plain memo that can centre its text
     QLabel *lbl1;
     QComboBox *editNOME;
     QLabel *lbl2;

@@ -50,12 +50,16 @@
 #include <QFontDialog>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 QPointer<TFCORREIO> FCORREIO;
 
 namespace {
 
 const QString Tabela = QStringLiteral("CORREIO");
+
+// The form's colour, 16311512.
+constexpr TColor CorCorreio = 0xF8E4D8;
 
 QString CondicaoControle(const QString &controle) { return QStringLiteral("CONTROLE = ") + controle; }
 
@@ -117,9 +121,9 @@ TFCORREIO::TFCORREIO(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("FCORREIO - Correios interno"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(889, 594);
-    Ui::FillBackground(this, Ui::Color(0xF8E3D8));
+    Ui::FillBackground(this, Ui::Color(CorCorreio));
 
-    PAINELOPCOES = Ui::Place(Ui::Panel(this, QStringLiteral("PAINELOPCOES"), Ui::Color(0xF8E3D8)), 769, 0, 120, 594);
+    PAINELOPCOES = Ui::Place(Ui::Panel(this, QStringLiteral("PAINELOPCOES"), Ui::Color(CorCorreio)), 769, 0, 120, 594);
     const auto botao = [this](const QString &nome, const QString &texto, int top) {
         return Ui::Place(Ui::Make<QPushButton>(PAINELOPCOES, nome, texto), 8, top, 104, 33);
     };
@@ -198,6 +202,8 @@ TFCORREIO::~TFCORREIO() = default;
 void TFCORREIO::CriaBarraTexto(QWidget *grupo)
 {
     ToolBar1 = Ui::Place(Ui::Make<QToolBar>(grupo, QStringLiteral("ToolBar1")), 8, 16, 737, 30);
+    // The form's small font: in the default one the last buttons fall behind the overflow arrow.
+    ToolBar1->setFont(Ui::WindowsFont(QStringLiteral("Tahoma"), 8));
     const auto botao = [this](const QString &nome, const QString &texto, bool alterna = false) {
         auto *b = Ui::Make<QToolButton>(ToolBar1, nome);
         b->setText(texto);
@@ -825,9 +831,12 @@ void TFCORREIO::Relatorio()
     CabecPag();
     TClientDataSet &cds = dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS"));
     const auto campo = [&cds](const char *nome) { return cds.FieldByName(QString::fromLatin1(nome)).AsString(); };
+    // A page started inside a row (its line feed or its text) is only seen before the row's last
+    // line feed clears the engine's flag: kept here so that the next row brings the titles.
+    bool paginaNova = false;
     for (cds.First(); !cds.Eof(); cds.Next()) {
         QCoreApplication::processEvents();
-        if (F_REL->WNovaPagina)
+        if (F_REL->WNovaPagina || std::exchange(paginaNova, false))
             CabecPag();
         const TDateTime data = cds.FieldByName(QStringLiteral("DATA")).AsDateTime();
         ImprimeColuna(10, campo("CONTROLE"), 0, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
@@ -838,8 +847,11 @@ void TFCORREIO::Relatorio()
         ImprimeColuna(20, campo("PARAUSRNOME"), 1, kColunaAposAnterior, 0, kSemLinhasRel, 0, 0);
         const QString texto = Rtl::Trim(campo("OBSERVACOES"));
         if (!texto.isEmpty()) {
+            paginaNova = F_REL->WNovaPagina;
             ImprimeMemo(texto, FonteCorpo(), 1, TamanhoFontePadrao());
+            paginaNova = paginaNova || F_REL->WNovaPagina;
             NovaLinha(0);
+            paginaNova = paginaNova || F_REL->WNovaPagina;
         }
     }
 }

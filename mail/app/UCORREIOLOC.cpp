@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <memory>
+#include <tuple>
 
 QPointer<TFCORREIOLOC> FCORREIOLOC;
 
@@ -97,6 +98,15 @@ TFCORREIOLOC::TFCORREIOLOC(QWidget *parent) : TFormTelaPadrao(parent)
     DBGrid1 = Ui::Place(Ui::Make<TDBGridVyr>(this, QStringLiteral("DBGrid1")), 8, 84, 768, 300);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->SetDataSet(&dmLog()->ClientDataSet(QStringLiteral("CORREIOCDS")));
+    // The grid's own columns: the other columns of CORREIO are not the user's business here.
+    const std::tuple<const char *, const char *, int> colunas[] = {
+        {"DATA", "Data", 100},         {"DEUSRNOME", "Remetente", 100}, {"PARAUSRNOME", "Destinatario", 100},
+        {"TITULO", "Titulo", 190},     {"OBSERVACOES", "Observações", 165}, {"CONTROLE", "Controle", 70}};
+    for (const auto &[campo, titulo, largura] : colunas) {
+        TCheckColumn *c = DBGrid1->AddColumn(QString::fromLatin1(campo));
+        c->SetTitle(QString::fromUtf8(titulo));
+        c->SetWidth(largura);
+    }
     dbmmoOBSERVACOES = Ui::Place(Ui::Make<QPlainTextEdit>(this, QStringLiteral("dbmmoOBSERVACOES")), 8, 390, 768, 100);
     dbmmoOBSERVACOES->setReadOnly(true);
 

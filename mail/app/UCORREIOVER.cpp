@@ -20,6 +20,7 @@
 
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -101,8 +102,10 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
     EDITUSUARIO->SetUpperLetterText(true);
     EDITDATA = Ui::Make<TEditData>(painelHeader, QStringLiteral("EDITDATA"));
     EDITDATA->SetBounds(330, 9, 90, 21);
-    if (EDITDATA->EditLabel())
+    if (EDITDATA->EditLabel()) {
+        EDITDATA->EditLabel()->setFont(tahoma);  // as the header's other captions
         EDITDATA->EditLabel()->SetCaption(QStringLiteral("Data "));
+    }
     EDITDATA->setEnabled(false);
     Ui::Caption(painelHeader, QStringLiteral("Label3"), QStringLiteral("Hora"), 440, 12, tahoma);
     EDITHORA = Exibicao(painelHeader, QStringLiteral("EDITHORA"), 470, 9, 70);
@@ -163,6 +166,8 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
     BOTAODEPOIS = botao(QStringLiteral("BOTAODEPOIS"), QStringLiteral("&Depois"), 620);
     BOTAORESPONDER = botao(QStringLiteral("BOTAORESPONDER"), QStringLiteral("&Responder"), 745);
     BOTAOENCAMINHAR = botao(QStringLiteral("BOTAOENCAMINHAR"), QStringLiteral("&Encaminhar"), 870);
+    for (QPushButton *b : {BOTAOCIENTE, BOTAODEPOIS, BOTAORESPONDER, BOTAOENCAMINHAR})
+        b->setAutoDefault(false);  // no button answers an Enter meant for another control
 
     PopupMenu1 = Ui::Make<QMenu>(this, QStringLiteral("PopupMenu1"));
     auto item = [&](const QString &nome, const QString &texto, int minutos) {
@@ -189,6 +194,25 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
 }
 
 TFCORREIOVER::~TFCORREIOVER() = default;
+
+// Esc closes nothing (the embedded reader would leave the tray window empty) and Enter presses
+// only the button that has the focus, never "Estou ciente" from the body.
+void TFCORREIOVER::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        e->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *b = qobject_cast<QPushButton *>(focusWidget()); b && b->isEnabled())
+            b->click();
+        e->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
 
 void TFCORREIOVER::FormCreate()
 {

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <utility>
 
 QPointer<TFUSRLOC> FUSRLOC;
 
@@ -70,6 +71,12 @@ TFUSRLOC::TFUSRLOC(QWidget *parent) : QDialog(parent)
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TClientDataSet &usr = F_DM()->ClientDataSet(QStringLiteral("USRCDS"));
     DBGrid1->SetDataSet(&usr);
+    // Name and group only: the other columns of USR (the password among them) stay out of sight.
+    for (const auto &[campo, titulo] : {std::pair{"NOME", "Nome"}, std::pair{"GRUNOME", "Grupo"}}) {
+        TCheckColumn *c = DBGrid1->AddColumn(QString::fromLatin1(campo));
+        c->SetTitle(QString::fromLatin1(titulo));
+        c->SetWidth(270);
+    }
     for (QRadioButton *r : {OPCNOM, OPCGRU})
         connect(r, &QRadioButton::clicked, this, [this] {
             FUltima.clear();

@@ -70,6 +70,7 @@ TF_MSG::TF_MSG(QWidget *parent) : TFormTelaPadrao(parent)
     labelTitulo = new QLabel(this);
     labelTitulo->setObjectName(QStringLiteral("labelTitulo"));
     labelTitulo->setAlignment(Qt::AlignCenter);
+    labelTitulo->setWordWrap(true);
     labelTitulo->setMinimumHeight(32);
     labelTitulo->setAutoFillBackground(true);
     QFont ft = Ui::WindowsFontPx(QStringLiteral("Tahoma"), 19);

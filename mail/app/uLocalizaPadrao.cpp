@@ -145,13 +145,15 @@ TFormLocalizaPadrao::TFormLocalizaPadrao(QWidget *parent) : TFormTelaPadrao(pare
     EditPesquisa->SetName(QStringLiteral("EditPesquisa"));
     EditPesquisa->SetLabelPosition(lpAbove);
     EditPesquisa->SetLabelSpacing(2);
-    EditPesquisa->SetBounds(364, 20, 320, 22);
+    // A fixed width whatever the field's type, so that the box beside it stays clear of it.
+    EditPesquisa->SetRedimensionar(false);
+    EditPesquisa->SetBounds(364, 20, 300, 22);
     EditPesquisa->SetCharCase(Ui::ecUpperCase);
     EditPesquisa->SetMaxLength(45);
     EditPesquisa->EditLabel()->SetCaption(QStringLiteral("[F3]Pesquisar por:"));
     checkMostrarInativos = Ui::Place(Ui::Make<QCheckBox>(topo, QStringLiteral("checkMostrarInativos"),
                                                          QStringLiteral("Mostrar inativos")),
-                                     692, 22, 110, 18);
+                                     670, 22, 126, 18);
     raiz->addWidget(topo);
 
     DBGrid1 = Ui::Make<TDBGridVyr>(this, QStringLiteral("DBGrid1"));

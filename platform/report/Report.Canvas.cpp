@@ -256,14 +256,22 @@ void TCanvas::ImprimeTab(const QString &aTexto)
         Acrescenta(std::move(s));
     }
     const double esquerda = t.X + t.Margem, util = t.Largura - 2 * t.Margem;
-    const double largura = LarguraTextoCm(aTexto);
+    // A text wider than its tab is cut to it less one character, so that it never runs over the
+    // neighbouring columns nor touches them (a tab whose margins leave no room keeps it whole).
+    QString texto = aTexto;
+    if (util > 0 && LarguraTextoCm(texto) > util + 1e-9) {
+        const double limite = util - LarguraTextoCm(QStringLiteral("-"));
+        while (!texto.isEmpty() && LarguraTextoCm(texto) > limite + 1e-9)
+            texto.chop(1);
+    }
+    const double largura = LarguraTextoCm(texto);
     switch (t.Alinhamento) {
-    case TAlinhamento::Direita: Texto(esquerda + util - largura, FY, aTexto); break;
-    case TAlinhamento::Centro: Texto(esquerda + (util - largura) / 2, FY, aTexto); break;
+    case TAlinhamento::Direita: Texto(esquerda + util - largura, FY, texto); break;
+    case TAlinhamento::Centro: Texto(esquerda + (util - largura) / 2, FY, texto); break;
     case TAlinhamento::Bloco: {
-        const QStringList palavras = aTexto.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList palavras = texto.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (palavras.size() < 2) {
-            Texto(esquerda, FY, aTexto);
+            Texto(esquerda, FY, texto);
             break;
         }
         double soma = 0;
@@ -276,7 +284,7 @@ void TCanvas::ImprimeTab(const QString &aTexto)
         }
         break;
     }
-    case TAlinhamento::Esquerda: Texto(esquerda, FY, aTexto); break;
+    case TAlinhamento::Esquerda: Texto(esquerda, FY, texto); break;
     }
     const struct {
         int Bit;

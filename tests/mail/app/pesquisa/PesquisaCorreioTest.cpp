@@ -131,7 +131,7 @@ TEST_F(PesquisaCorreio, APedidoWebRowIsHandedBackAndTheComposerShowsItLocked)
     composer->show();
     TestUi::TModalScript script;
     script.On<TFCORREIOLOC>([&](TFCORREIOLOC &f) {
-        f.DBGrid1->setColumnWidth(0, 155);
+        f.DBGrid1->setColumnWidth(IndiceColunaGrid(*f.DBGrid1, QStringLiteral("DATA")), 155);
         ASSERT_TRUE(f.DBGrid1->DataSet()->Locate(QStringLiteral("CONTROLE"), 2, {}));
         QTest::keyClick(f.DBGrid1, Qt::Key_Return);
         EXPECT_FALSE(f.isVisible());
@@ -145,7 +145,7 @@ TEST_F(PesquisaCorreio, APedidoWebRowIsHandedBackAndTheComposerShowsItLocked)
     script.On<TFCORREIOLOC>([&](TFCORREIOLOC &f) {
         EXPECT_EQ(ColunaLog(QStringLiteral("SELECT COALESCE(TR, '') FROM CORREIO WHERE CONTROLE = 2")),
                   std::vector<QString>{QString()});
-        EXPECT_EQ(f.DBGrid1->columnWidth(0), 155);
+        EXPECT_EQ(f.DBGrid1->columnWidth(IndiceColunaGrid(*f.DBGrid1, QStringLiteral("DATA"))), 155);
         f.close();
     });
     composer->BOTAOLOCALIZARClick();

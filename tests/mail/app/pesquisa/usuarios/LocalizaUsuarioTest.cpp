@@ -83,12 +83,12 @@ TEST_F(LocalizaUsuario, EscKeepsTheCurrentRowAsTheAnswerAndTheLayoutIsKept)
 {
     TestUi::TModalScript script;
     script.On<TFUSRLOC>([&](TFUSRLOC &f) {
-        f.DBGrid1->setColumnWidth(0, 177);
+        f.DBGrid1->setColumnWidth(IndiceColunaGrid(*f.DBGrid1, QStringLiteral("NOME")), 177);
         ASSERT_TRUE(f.DBGrid1->DataSet()->Locate(QStringLiteral("NOME"), QStringLiteral("MARIANA"), {}));
         QTest::keyClick(f.Edit1, Qt::Key_Escape);
     });
     script.On<TFUSRLOC>([&](TFUSRLOC &f) {
-        EXPECT_EQ(f.DBGrid1->columnWidth(0), 177);
+        EXPECT_EQ(f.DBGrid1->columnWidth(IndiceColunaGrid(*f.DBGrid1, QStringLiteral("NOME"))), 177);
         QTest::keyClick(f.DBGrid1, Qt::Key_Escape);  // back to the text
         EXPECT_TRUE(f.isVisible());
         f.close();
