@@ -292,35 +292,53 @@ void BM_CadeiaBancosNovos(benchmark::State &state) {
 }
 BENCHMARK(BM_CadeiaBancosNovos)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A first start on new databases as the program runs it: the three databases created on the
-// server, then the chain and the default rows on the data layer. `porObjeto`: the baseline, with
-// one catalogue probe per object.
-void PrimeiraPartida(benchmark::State &state, bool porObjeto, const QString &prefixo) {
+// A first start on new databases: the three databases created on the server, then `cadeia` (the
+// chain and the default rows) on them. Besides the time, the transactions the run left in the main
+// database ("tx_per_run"), which show two runs doing the same work.
+template <class F>
+void PrimeiraPartida(benchmark::State &state, const QString &prefixo, F &&cadeia) {
     if (!ComServidor(state)) return;
     const auto &s = Servidor();
     const QString caminho = QStringLiteral("127.0.0.1/%1:%2/data/").arg(s.Porta).arg(s.Raiz);
     int n = 0;
+    double transacoes = 0;
     Mede(state, 30.0, [&] {
         const QString base = prefixo + QString::number(++n);
         for (const QString &sufixo : {QStringLiteral(".FDB"), QStringLiteral("IMG.FDB"), QStringLiteral("LOG.FDB")})
             ErpSchema::CriaBancoFirebird(caminho + base + sufixo, QStringLiteral("SYSDBA"), s.Senha);
-        CadeiaDados(base, porObjeto);
+        cadeia(base);
+        Fb::TFbConnection c(s.Opcoes(base + QStringLiteral(".FDB")));
+        const Fb::TFbResult r = c.OpenQuery(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE"));
+        if (!r.Rows.empty()) transacoes += double(r.Rows[0][0].AsInt64());
     });
+    state.counters["tx_per_run"] = transacoes / double(state.iterations());
 }
 
 double GNovosPorObjeto = 0;  // seconds per first start with one probe per object
+double GNovosDireto = 0;     // seconds per first start on direct attachments
 
 void BM_PrimeiraPartidaDadosPorObjeto(benchmark::State &state) {
-    PrimeiraPartida(state, true, QStringLiteral("NOVOOBJ"));
+    PrimeiraPartida(state, QStringLiteral("NOVOOBJ"), [](const QString &b) { CadeiaDados(b, true); });
     GNovosPorObjeto = state.counters["s_per_run"];
 }
 BENCHMARK(BM_PrimeiraPartidaDadosPorObjeto)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The program's first start, beside the 30 s target and the baseline above ("vs_per_object",
-// below 1 is faster; run it with --benchmark_filter=PrimeiraPartida).
+// The same first start on direct attachments, without the data layer: what the server's own work
+// costs on this machine at the time of the run (its commits wait on the disk, which other work on
+// the machine slows).
+void BM_PrimeiraPartidaDireta(benchmark::State &state) {
+    PrimeiraPartida(state, QStringLiteral("NOVODIR"), [](const QString &b) { Cadeia(b, false); });
+    GNovosDireto = state.counters["s_per_run"];
+}
+BENCHMARK(BM_PrimeiraPartidaDireta)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's first start, beside the 30 s target, the baseline with one probe per object
+// ("vs_per_object") and the direct attachments ("vs_direct"); below 1 is faster. Run it with
+// --benchmark_filter=PrimeiraPartida.
 void BM_PrimeiraPartidaDados(benchmark::State &state) {
-    PrimeiraPartida(state, false, QStringLiteral("NOVOPASSO"));
+    PrimeiraPartida(state, QStringLiteral("NOVOPASSO"), [](const QString &b) { CadeiaDados(b, false); });
     if (GNovosPorObjeto > 0) state.counters["vs_per_object"] = state.counters["s_per_run"] / GNovosPorObjeto;
+    if (GNovosDireto > 0) state.counters["vs_direct"] = state.counters["s_per_run"] / GNovosDireto;
 }
 BENCHMARK(BM_PrimeiraPartidaDados)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
