@@ -64,7 +64,8 @@ start() {
   local pid=$!
   printf 'port=%s\npassword=%s\nroot=%s\npid=%s\n' "$port" "$password" "$root" "$pid" > "$state"
   chmod 600 "$state"
-  for _ in $(seq 1 100); do
+  # A loaded machine can take many seconds to bring a new server up.
+  for _ in $(seq 1 600); do
     listening "$port" && { echo "firebird-server: running on 127.0.0.1:$port"; return; }
     alive "$pid" || break
     sleep 0.1
