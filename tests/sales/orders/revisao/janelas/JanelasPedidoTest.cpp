@@ -19,6 +19,17 @@
 namespace {
 const QString NomeLongo = QStringLiteral("COMERCIO DE PECAS E ACESSORIOS AUTOMOTIVOS IRMAOS FERREIRA LTDA");
 
+// A part sold by the piece.
+TProduto Peca(int aCodigo, const QString &aFabricante, const QString &aDescricao, double aPreco)
+{
+    TProduto pr;
+    pr.SetIdProduto(TIdProduto{aCodigo, aFabricante});
+    pr.SetDescricao(aDescricao);
+    pr.SetUnidade(QStringLiteral("PC"));
+    pr.SetPrecoTabela(aPreco);
+    return pr;
+}
+
 // The part of a widget that its ancestors up to the window leave visible, in the window's coordinates.
 QRect Visivel(const QWidget *w)
 {
@@ -101,13 +112,10 @@ TEST_F(JanelasTest, OtherOrderWindowsShowWholeCaptions)
 {
     auto p = PedidoGrande();
     {
-        TProduto pr;
-        pr.SetIdProduto(TIdProduto{10, QStringLiteral("F-10-ABCDEFGHIJKLMNO")});
-        pr.SetDescricao(QStringLiteral("PASTILHA DE FREIO DIANTEIRA CERAMICA PREMIUM"));
+        TProduto pr = Peca(10, QStringLiteral("F-10-ABCDEFGHIJKLMNO"),
+                           QStringLiteral("PASTILHA DE FREIO DIANTEIRA CERAMICA PREMIUM"), 12345.678);
         pr.SetMarca(QStringLiteral("BOSCH DO BRASIL"));
-        pr.SetUnidade(QStringLiteral("PC"));
         pr.SetQtdePacote(12);
-        pr.SetPrecoTabela(12345.678);
         TFormPedidoItem f(nullptr, pr, *p, Sessao());
         Mostrar(f);
         SCOPED_TRACE("item");
@@ -115,11 +123,7 @@ TEST_F(JanelasTest, OtherOrderWindowsShowWholeCaptions)
     }
     {
         // Special price limits, and a suggested-price promotion running today.
-        TProduto pr;
-        pr.SetIdProduto(TIdProduto{20, QStringLiteral("F-20")});
-        pr.SetDescricao(QStringLiteral("DISCO"));
-        pr.SetUnidade(QStringLiteral("PC"));
-        pr.SetPrecoTabela(12345.678);
+        TProduto pr = Peca(20, QStringLiteral("F-20"), QStringLiteral("DISCO"), 12345.678);
         pr.SetPrecoEspecialPermitido(true);
         pr.SetPrecoMaximoAprazo(11111.111);
         pr.SetPrecoMaximoAvista(10000.5);
@@ -181,11 +185,7 @@ TEST_F(JanelasTest, OtherOrderWindowsShowWholeCaptions)
 TEST_F(JanelasTest, ThePriceShowsWhenTheItemWindowOpens)
 {
     auto p = PedidoGrande();
-    TProduto pr;
-    pr.SetIdProduto(TIdProduto{10, QStringLiteral("F-10")});
-    pr.SetDescricao(QStringLiteral("PASTILHA"));
-    pr.SetUnidade(QStringLiteral("PC"));
-    pr.SetPrecoTabela(1000);
+    TProduto pr = Peca(10, QStringLiteral("F-10"), QStringLiteral("PASTILHA"), 1000);
     TFormPedidoItem f(nullptr, pr, *p, Sessao());
     Mostrar(f);
     ASSERT_TRUE(f.EditQUANTIDADE->hasFocus());
