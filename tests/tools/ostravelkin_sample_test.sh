@@ -24,17 +24,15 @@ cleanup() {
   if [ -n "$script" ]; then kill -TERM "$script" 2>/dev/null || true; wait "$script" 2>/dev/null || true; fi
   bash "$src/scripts/firebird-server.sh" stop "$work/sample/servidor" >/dev/null 2>&1 || true
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$src/tests/tools/display.sh"
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
 fail() { echo "FAIL: $*" >&2; echo "--- script output:" >&2; cat "$work"/*.out "$work"/sample/*.log >&2 2>/dev/null || true; exit 1; }
 
-mkfifo "$work/display"
-Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r display_number < "$work/display"
-export DISPLAY=":$display_number"
+start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY OSTRAVELKIN_DIR
 export ASAN_OPTIONS=detect_leaks=0
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config-do-usuario"

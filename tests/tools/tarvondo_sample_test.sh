@@ -23,18 +23,15 @@ cleanup() {
     wait "$s" 2>/dev/null || true
   done
   for c in "${children[@]}" "${pids[@]}"; do kill -KILL "$c" 2>/dev/null || true; done
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$src/tests/tools/display.sh"
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
 fail() { echo "FAIL: $*" >&2; echo "--- script output:" >&2; cat "$work"/*.out >&2 2>/dev/null || true; exit 1; }
 
-# A virtual display of our own; Xvfb tells its number once it listens.
-mkfifo "$work/display"
-Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r display_number < "$work/display"
-export DISPLAY=":$display_number"
+start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export ASAN_OPTIONS=detect_leaks=0
 # The single-instance lock and socket live in the runtime folder: one of our own, so that the two
