@@ -125,6 +125,11 @@ TFrameDevolucao::TFrameDevolucao(QWidget *aOwner, TDadosSessao &aSessao, ITelaPr
 
     FQueryDevolucao = TQueryEngine::New(FSessao.RepositorioLocal());
     CriarTela();
+    // The tab fills its page, whatever the size of the screen the main window is maximised on.
+    if (aOwner) {
+        aOwner->installEventFilter(this);
+        resize(aOwner->size());
+    }
     EditDataIni->SetDate(Rtl::Date() - 30);
     EditDataFin->SetDate(Rtl::Date());
     rbPendentes->setChecked(true);
@@ -231,11 +236,9 @@ void TFrameDevolucao::CriarTela()
                                  {"LegendaAnalise", clRed, QStringLiteral("Análise ")},
                                  {"LegendaCancelado", clYellow, QStringLiteral("Cancelado")},
                                  {"LegendaErro", clMaroon, QStringLiteral("Erro no processamento")}};
-    int left = 10;
     for (const TLegenda &l : legendas) {
-        Ui::Place(Ui::Panel(PainelCorpo, QString::fromLatin1(l.Nome), Ui::Color(l.Cor)), left, 470, 14, 14);
-        QLabel *texto = Ui::Caption(PainelCorpo, QStringLiteral("Label") + QString::fromLatin1(l.Nome), l.Texto, left + 18, 468, normal);
-        left += 18 + texto->width() + 16;
+        QWidget *amostra = Ui::Place(Ui::Panel(PainelCorpo, QString::fromLatin1(l.Nome), Ui::Color(l.Cor)), 0, 0, 14, 14);
+        FLegendas.emplace_back(amostra, Ui::Caption(PainelCorpo, QStringLiteral("Label") + QString::fromLatin1(l.Nome), l.Texto, 0, 0, normal));
     }
 
     // Right: the lines and their authorisations.
@@ -292,12 +295,72 @@ void TFrameDevolucao::CriarTela()
 
     for (QWidget *w : std::initializer_list<QWidget *>{DBCtrlGridDevolucao, DBCtrlGridItens, EDITPESCLIENTE, EDITPESPRODUTO})
         w->installEventFilter(this);
+    // Below this the page cuts the tab rather than squeezing its controls over one another.
+    setMinimumSize(960, 560);
+    FTelaCriada = true;
+    AjustarTela();
+}
+
+void TFrameDevolucao::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    AjustarTela();
+}
+
+// The list on the left and the lines on the right share the width; the lines' details take the
+// height below the lines.
+void TFrameDevolucao::AjustarTela()
+{
+    if (!FTelaCriada)
+        return;
+    constexpr int margem = 10, entre = 20, topoCorpo = 100;
+    const int largura = width(), altura = height();
+    const int coluna = (largura - 2 * margem - entre) / 2;
+    const int esquerda = margem, direita = margem + coluna + entre;
+
+    QWidget *banner = findChild<QWidget *>(QStringLiteral("PainelBanner"));
+    banner->move(largura - margem - banner->width(), 4);
+    LabelMinhasDevolucao->resize(std::min(500, banner->x() - 2 * margem), LabelMinhasDevolucao->height());
+    botaoNovaSolicitacao->move(largura - margem - botaoNovaSolicitacao->width(), 54);
+
+    const QRect corpo(0, topoCorpo, largura, altura - topoCorpo);
+    PainelCorpo->setGeometry(corpo);
+    labelDevolucaoNaoEncontrados->setGeometry(corpo);
+
+    // Left: hint, print, customer search; the list; the legend, on as many lines as it needs.
+    QLabel *dicaCliente = PainelCorpo->findChild<QLabel *>(QStringLiteral("LabelDicaCliente"));
+    dicaCliente->move(esquerda, 8);
+    botaoImprimirDevolucao->move(dicaCliente->geometry().right() + 10, 2);
+    const int pesquisa = botaoImprimirDevolucao->geometry().right() + 10;
+    EDITPESCLIENTE->SetBounds(pesquisa, 4, esquerda + coluna - pesquisa, 24);
+    DBCtrlGridDevolucao->setGeometry(esquerda, 36, coluna, 5 * DBCtrlGridDevolucao->PanelHeight() + 6);
+    int x = esquerda, y = DBCtrlGridDevolucao->geometry().bottom() + 8;
+    for (const auto &[amostra, texto] : FLegendas) {
+        if (x > esquerda && x + 18 + texto->width() > esquerda + coluna) {
+            x = esquerda;
+            y += 20;
+        }
+        amostra->move(x, y + 2);
+        texto->move(x + 18, y);
+        x += 18 + texto->width() + 16;
+    }
+
+    // Right: hint, line search, adding; the lines; their details down to the bottom.
+    QLabel *dicaProduto = PainelCorpo->findChild<QLabel *>(QStringLiteral("LabelDicaProduto"));
+    dicaProduto->move(direita, 8);
+    botaoAddItens->move(direita + coluna - botaoAddItens->width(), 2);
+    const int item = dicaProduto->geometry().right() + 10;
+    EDITPESPRODUTO->SetBounds(item, 4, botaoAddItens->x() - 10 - item, 24);
+    DBCtrlGridItens->setGeometry(direita, 36, coluna, 6 * DBCtrlGridItens->PanelHeight() + 6);
+    const int topoAut = DBCtrlGridItens->geometry().bottom() + 10;
+    DBGridItensAut->setGeometry(direita, topoAut, coluna, std::max(100, corpo.height() - topoAut - 8));
 }
 
 void TFrameDevolucao::DesenharPainelDevolucao(QWidget &aPainel)
 {
     // Both dates show their time as well; the sending date shares the second row with the customer.
-    const int data = LarguraDataHora(), fim = 428;
+    // The two action images keep the right end of the row; the texts take what is left.
+    const int acoes = aPainel.width() - 2 * 64 - 6, data = LarguraDataHora(), fim = acoes - 2;
     CampoPainel(aPainel, QStringLiteral("CONTROLE"), QStringLiteral("Nº devolução"), 8, 80)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     CampoPainel(aPainel, QStringLiteral("DATAINCLUSAO"), QStringLiteral("Data "), 96, data);
     CampoPainel(aPainel, QStringLiteral("TIPODEVOLUCAO"), QStringLiteral("Tipo"), 104 + data, fim - 104 - data);
@@ -319,9 +382,9 @@ void TFrameDevolucao::DesenharPainelDevolucao(QWidget &aPainel)
         return botao;
     };
     auto *enviar = imagem(QStringLiteral("PainelEnviar"), QStringLiteral("ImageEnviarDevolucao"), QStringLiteral("Enviar"),
-                          QStringLiteral("Enviar devolução"), QStyle::SP_ArrowUp, 430);
+                          QStringLiteral("Enviar devolução"), QStyle::SP_ArrowUp, acoes);
     auto *atualizar = imagem(QStringLiteral("PainelAtualizar"), QStringLiteral("ImageAtualizarDevolucao"), QStringLiteral("Atualizar"),
-                             QStringLiteral("Atualizar devolução"), QStyle::SP_BrowserReload, 494);
+                             QStringLiteral("Atualizar devolução"), QStyle::SP_BrowserReload, acoes + 64);
     // The press on a panel makes its return current before the click arrives.
     connect(enviar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { EnviarDevolucao(); }); });
     connect(atualizar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { AtualizarStatusSelecionada(); }); });
@@ -342,9 +405,11 @@ void TFrameDevolucao::PintarPainelDevolucao(QWidget &aPainel)
 void TFrameDevolucao::DesenharPainelItem(QWidget &aPainel)
 {
     CampoPainel(aPainel, QStringLiteral("PROCODIGO"), QStringLiteral("Cód. Quva"), 8, 80, 0);
-    CampoPainel(aPainel, QStringLiteral("PROCODIGOFAB"), QStringLiteral("Cód. fabricante"), 96, 130, 0);
-    CampoPainel(aPainel, QStringLiteral("QTDE"), QStringLiteral("Quantidade"), 234, 80, 0)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    CampoPainel(aPainel, QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 324, 230, 0);
+    // A maker's code (up to 20 characters, what the line search finds) shows whole; the description
+    // takes what the row has left.
+    CampoPainel(aPainel, QStringLiteral("PROCODIGOFAB"), QStringLiteral("Cód. fabricante"), 96, 170, 0);
+    CampoPainel(aPainel, QStringLiteral("QTDE"), QStringLiteral("Quantidade"), 274, 80, 0)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CampoPainel(aPainel, QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 364, std::max(60, aPainel.width() - 372), 0);
 }
 
 void TFrameDevolucao::PintarPainelItem(QWidget &aPainel)
@@ -820,7 +885,9 @@ bool TFrameDevolucao::Tecla(QObject *o, int aTecla)
 
 bool TFrameDevolucao::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress) {
+    if (o == parentWidget() && e->type() == QEvent::Resize) {
+        resize(parentWidget()->size());
+    } else if (e->type() == QEvent::KeyPress) {
         bool usada = false;
         Ui::Guarded([&] { usada = Tecla(o, static_cast<QKeyEvent *>(e)->key()); });
         if (usada)

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -64,9 +66,12 @@ public:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void CriarTela();
+    // Places the controls for the frame's size.
+    void AjustarTela();
     void DesenharPainelDevolucao(QWidget &aPainel);
     void PintarPainelDevolucao(QWidget &aPainel);
     void DesenharPainelItem(QWidget &aPainel);
@@ -105,4 +110,7 @@ private:
     TRmaTipoDevolucao FTipoSolicitacao = TRmaTipoDevolucao::DevolucaoNormal;
     TRmaRegimeCliente FRegimeCliente = TRmaRegimeCliente::NaoInformado;
     bool FSelecionandoDevolucao = false;
+    // The legend's colour samples and their texts, in order.
+    std::vector<std::pair<QWidget *, QLabel *>> FLegendas;
+    bool FTelaCriada = false;
 };

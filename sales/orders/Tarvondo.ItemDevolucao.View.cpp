@@ -1,20 +1,18 @@
 #include "Tarvondo.ItemDevolucao.View.h"
 
+#include "EditVyr.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Devolucao.Model.h"
 #include "Tarvondo.Devolucao.UseCases.h"
+#include "Tarvondo.EventosCampos.h"
 #include "Tarvondo.Produto.Model.h"
 #include "Ui.Controls.h"
-#include "Ui.Focus.h"
 #include "Ui.Fonts.h"
-#include "Ui.Formularios.h"
 #include "Ui.Messages.h"
 
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QShowEvent>
 #include <QPushButton>
 #include <cmath>
 
@@ -40,18 +38,11 @@ void Alerta(const QString &aTexto)
     Ui::Messages().Show({Ui::mtWarning, QStringLiteral("Alerta"), aTexto, Ui::Btn(Ui::mbOK), Ui::mbOK});
 }
 
-void Colorir(QWidget *w, TColor aCor)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, Ui::Color(aCor));
-    w->setPalette(p);
-}
-
 }  // namespace
 
 TFormItemDevolucao::TFormItemDevolucao(QWidget *aOwner, TDadosSessao &aSessao, TDevolucao &aDevolucao,
                                        const TProduto &aProduto)
-    : QDialog(aOwner), FSessao(aSessao), FDevolucao(aDevolucao), FProduto(aProduto)
+    : QDialog(aOwner), FSessao(aSessao), FDevolucao(aDevolucao), FProduto(aProduto), FEventos(new TEventosCampos(this))
 {
     setObjectName(QStringLiteral("FItemDevolucao"));
     setWindowTitle(QStringLiteral("FItemDevolucao"));
@@ -92,10 +83,17 @@ TFormItemDevolucao::TFormItemDevolucao(QWidget *aOwner, TDadosSessao &aSessao, T
     Ui::FillBackground(WLABELPRODUTOUNIEMB, Ui::Color(clBlack));
     Ui::SetTextColor(WLABELPRODUTOUNIEMB, Ui::Color(clWhite));
 
-    Ui::Caption(this, QStringLiteral("LabelQuantidade"), QStringLiteral("Quantidade"), 12, 216, normal);
-    EditQUANTIDADE = Ui::Place(Ui::Make<QLineEdit>(this, QStringLiteral("EditQUANTIDADE")), 12, 236, 150, 26);
-    EditQUANTIDADE->setAlignment(Qt::AlignRight);
-    EditQUANTIDADE->installEventFilter(this);
+    // A number field: a fraction may be typed (it is cut when stored); whole thousands show while not edited.
+    EditQUANTIDADE = Ui::Make<TEditVyr>(this, QStringLiteral("EditQUANTIDADE"));
+    EditQUANTIDADE->SetTipoCampo(tcDecimal);
+    EditQUANTIDADE->SetCasasDecimais(2);
+    EditQUANTIDADE->SetDisplayFormat(QStringLiteral(",0;-,0"));
+    EditQUANTIDADE->EditLabel()->setFont(normal);
+    EditQUANTIDADE->EditLabel()->SetCaption(QStringLiteral("Quantidade"));
+    EditQUANTIDADE->SetLabelPosition(lpAbove);
+    EditQUANTIDADE->SetBounds(12, 236, 150, 26);
+    FEventos->Navegar(EditQUANTIDADE, false, [this] { reject(); });
+    FEventos->AoSair(EditQUANTIDADE, [this] { ChecarEmbalagem(); });
 
     BOTAOCONFIRMA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCONFIRMA"), QStringLiteral("&Confirmar")),
                               376, 280, 100, 34);
@@ -132,7 +130,7 @@ void TFormItemDevolucao::showEvent(QShowEvent *e)
 
 double TFormItemDevolucao::Quantidade() const
 {
-    return Rtl::StrToFloatDef(EditQUANTIDADE->text().trimmed(), 0);
+    return Rtl::StrToFloatDef(EditQUANTIDADE->Text().remove(QLatin1Char('.')).trimmed(), 0);
 }
 
 void TFormItemDevolucao::FocarQuantidade()
@@ -145,47 +143,27 @@ bool TFormItemDevolucao::ChecarEmbalagem()
     const TAjusteEmbalagem ajuste = AjustarAEmbalagem(Quantidade(), FProduto.QtdePacote());
     switch (ajuste.Resultado) {
     case TAjusteEmbalagem::Recusada:
-        Colorir(EditQUANTIDADE, clRed);
+        // The field keeps the focus: no new entry.
+        FEventos->Voltar(EditQUANTIDADE);
+        EditQUANTIDADE->SetColor(clRed);
         Alerta(QStringLiteral("A quantidade informada não pode ser menor que a quantidade mínima de venda!"));
-        FEntrou = true;  // the field keeps the focus: no new entry
-        FocarQuantidade();
-        Colorir(EditQUANTIDADE, clInfoBk);
+        FEventos->Voltar(EditQUANTIDADE);
+        EditQUANTIDADE->SetColor(clInfoBk);
         return false;
     case TAjusteEmbalagem::Ajustada:
         Alerta(QStringLiteral("A quantidade informada será ajustada conforme quantidade mínima de venda!"));
-        EditQUANTIDADE->setText(Rtl::FloatToStr(ajuste.Quantidade));
+        EditQUANTIDADE->SetText(Rtl::FormatFloat(QStringLiteral("#,##0.00"), ajuste.Quantidade));
         return true;
     case TAjusteEmbalagem::Mantida: break;
     }
     return true;
 }
 
-bool TFormItemDevolucao::eventFilter(QObject *o, QEvent *e)
-{
-    if (o != EditQUANTIDADE)
-        return QDialog::eventFilter(o, e);
-    if (e->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent *>(e)->key();
-        if (tecla == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Down || tecla == Qt::Key_Up) {
-            Ui::NavegaTeclado(*EditQUANTIDADE, tecla, false, false);
-            return true;
-        }
-    } else if (e->type() == QEvent::FocusIn) {
-        FEntrou = true;
-    } else if (e->type() == QEvent::FocusOut && FEntrou
-               && Ui::LeavesControl(static_cast<QFocusEvent *>(e)->reason())) {
-        FEntrou = false;
-        Ui::Guarded([this] { ChecarEmbalagem(); });
-    }
-    return QDialog::eventFilter(o, e);
-}
-
 void TFormItemDevolucao::BOTAOCONFIRMAClick()
 {
+    // Leaving the quantity by this click is checked before the click itself.
+    if (FEventos->TomarSaidaPendente(EditQUANTIDADE) && !ChecarEmbalagem())
+        return;
     auto recusar = [this](const QString &aTexto) {
         Ui::ShowMessage(aTexto);
         FocarQuantidade();

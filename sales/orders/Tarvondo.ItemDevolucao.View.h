@@ -4,10 +4,11 @@
 #include <QDialog>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class TDadosSessao;
 class TDevolucao;
+class TEditVyr;
+class TEventosCampos;
 class TProduto;
 
 // What the package quantity makes of a typed quantity.
@@ -35,13 +36,12 @@ public:
     QLabel *WLABELPRODUTODESCRICAO;
     QLabel *WLABELPRODUTOMARCA;
     QLabel *WLABELPRODUTOUNIEMB;
-    QLineEdit *EditQUANTIDADE;
+    TEditVyr *EditQUANTIDADE;
     QPushButton *BOTAOCONFIRMA;
     QPushButton *BOTAOCANCELA;
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     // The package rule on the typed quantity; false when refused (the field red and focused again).
@@ -52,5 +52,5 @@ private:
     TDadosSessao &FSessao;
     TDevolucao &FDevolucao;
     const TProduto &FProduto;
-    bool FEntrou = false;
+    TEventosCampos *FEventos;
 };

@@ -73,7 +73,7 @@ TCoresPedido CoresPedido(TDateTime aDataEnvio, const QString &aStatus, int aProt
 namespace {
 
 constexpr int LarguraAcao = 60;    // one action of an order row: its button and its caption
-constexpr int LarguraItens = 470;  // the item rows, their widest caption included
+constexpr int LarguraItens = 530;  // the item rows, their widest caption included
 constexpr int TopoCorpo = 110;     // below the filters
 constexpr int AlturaLegenda = 20;
 
@@ -211,14 +211,15 @@ void TF_MENU::CriarPaginaPedidos()
     DBCtrlGridItens->SetDesenhoPainel([](QWidget &painel) {
         Rotulo(&painel, "labelCodigo", QStringLiteral("Cód. Quva"), 4, 2, 70);
         Rotulo(&painel, "PROCODIGODBText", {}, 4, 18, 70);
-        Rotulo(&painel, "labelFabricante", QStringLiteral("Cód. fabricante"), 80, 2, 100);
-        Rotulo(&painel, "PED_FABDBText", {}, 80, 18, 100);
-        Rotulo(&painel, "labelQuantidade", QStringLiteral("Quantidade"), 186, 2, 70);
-        Rotulo(&painel, "PED_QTDDBText", {}, 186, 18, 70);
-        Rotulo(&painel, "labelUnitario", QStringLiteral("Valor unitário"), 260, 2, 90);
-        Rotulo(&painel, "PED_PDIDBText", {}, 260, 18, 90);
-        Rotulo(&painel, "labelAtendida", QStringLiteral("Qtde. atendida"), 354, 2, 90);
-        Rotulo(&painel, "QTDE_ATENDIDADBText", {}, 354, 18, 60);
+        // A maker's code takes up to 20 characters.
+        Rotulo(&painel, "labelFabricante", QStringLiteral("Cód. fabricante"), 78, 2, 160);
+        Rotulo(&painel, "PED_FABDBText", {}, 78, 18, 160);
+        Rotulo(&painel, "labelQuantidade", QStringLiteral("Quantidade"), 242, 2, 70);
+        Rotulo(&painel, "PED_QTDDBText", {}, 242, 18, 70);
+        Rotulo(&painel, "labelUnitario", QStringLiteral("Valor unitário"), 316, 2, 90);
+        Rotulo(&painel, "PED_PDIDBText", {}, 316, 18, 90);
+        Rotulo(&painel, "labelAtendida", QStringLiteral("Qtde. atendida"), 410, 2, 90);
+        Rotulo(&painel, "QTDE_ATENDIDADBText", {}, 410, 18, 90);
         Rotulo(&painel, "labelReserva", QStringLiteral("Qtde. reserva"), 4, 34, 86);
         Rotulo(&painel, "QTDE_RESERVA_GERALDBText", {}, 92, 34, 60)->setAutoFillBackground(true);
         Rotulo(&painel, "labelIncluido", QStringLiteral("Incluido"), 158, 34, 56);
