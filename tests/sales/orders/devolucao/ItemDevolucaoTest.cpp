@@ -3,6 +3,7 @@
 #include "DevolucaoTelaFixture.h"
 
 #include "Rtl.SysUtils.h"
+#include "EditVyr.h"
 #include "Tarvondo.ItemDevolucao.View.h"
 #include "Ui.Controls.h"
 #include "Tarvondo.Produto.DAO.h"
@@ -98,12 +99,13 @@ TEST_F(ItemDevolucaoTest, LeavingTheQuantityKeepsItToWholePackages)
     const struct {
         double Embalagem;
         const char *Digitada;
-        const char *Fica;
-        QString Mensagem;  // empty: none
+        double Fica;
+        const char *Mostrada;  // once left; a refused quantity is being edited again
+        QString Mensagem;      // empty: none
     } casos[] = {
-        {5, "7", "5", Ajustada},     {5, "8", "10", Ajustada}, {5, "12,5", "10", Ajustada},
-        {5, "17,5", "20", Ajustada}, {5, "15", "15", {}},      {5, "3", "3", Menor},
-        {0, "7", "7", {}},           {0, "2,9", "2,9", {}},
+        {5, "7", 5, "5", Ajustada},       {5, "8", 10, "10", Ajustada}, {5, "12,5", 10, "10", Ajustada},
+        {5, "17,5", 20, "20", Ajustada},  {5, "15", 15, "15", {}},      {5, "3", 3, "3,00", Menor},
+        {0, "7", 7, "7", {}},             {0, "2,9", 2.9, "3", {}},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(std::string(c.Digitada) + " / " + std::to_string(c.Embalagem));
@@ -112,11 +114,13 @@ TEST_F(ItemDevolucaoTest, LeavingTheQuantityKeepsItToWholePackages)
         auto produto = Produto(c.Embalagem);
         TFormItemDevolucao f(nullptr, Sessao(), *FDevolucao, *produto);
         FCor->Campo = f.EditQUANTIDADE;
-        Mostrar(f);
         const QColor antes = f.EditQUANTIDADE->palette().color(QPalette::Base);
+        Mostrar(f);
         QTest::keyClicks(f.EditQUANTIDADE, QString::fromLatin1(c.Digitada));
         QTest::keyClick(f.EditQUANTIDADE, Qt::Key_Return);  // Enter goes on to the next control
-        EXPECT_EQ(f.EditQUANTIDADE->text(), QString::fromLatin1(c.Fica));
+        QApplication::processEvents();                       // the field's leaving runs
+        EXPECT_DOUBLE_EQ(f.Quantidade(), c.Fica);
+        EXPECT_EQ(f.EditQUANTIDADE->DisplayText(), QString::fromLatin1(c.Mostrada));
         if (c.Mensagem.isEmpty()) {
             EXPECT_EQ(FCor->Count(), 0);
             EXPECT_FALSE(f.EditQUANTIDADE->hasFocus());

@@ -3,6 +3,7 @@
 #include "../DevolucaoTelaFixture.h"
 
 #include "ComboBoxVyr.h"
+#include "EditVyr.h"
 #include "Tarvondo.Cliente.DAO.h"
 #include "Tarvondo.ItemDevolucao.View.h"
 #include "Tarvondo.TipoDevolucao.View.h"

@@ -5,6 +5,7 @@
 #include "DBGridVyr.h"
 #include "Enum.h"
 #include "ComboBoxVyr.h"
+#include "EditVyr.h"
 #include "Tarvondo.ItemDevolucao.View.h"
 #include "Tarvondo.TipoDevolucao.View.h"
 #include "Tarvondo.Produto.DAO.h"
