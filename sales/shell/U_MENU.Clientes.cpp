@@ -180,8 +180,11 @@ void TF_MENU::CriarLinks()
     });
     Image107 = Ui::Make<QToolButton>(rodape, QStringLiteral("Image107"));
     Image107->setAutoRaise(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{ImagemSite, ImagemFacebook, ImagemInstagram, ImagemTelefone, ImagemEmail, Image107})
+    // Pictures: clicked, never tabbed onto.
+    for (QWidget *w : std::initializer_list<QWidget *>{ImagemSite, ImagemFacebook, ImagemInstagram, ImagemTelefone, ImagemEmail, Image107}) {
+        w->setFocusPolicy(Qt::NoFocus);
         lr->addWidget(w);
+    }
 }
 
 QToolButton *TF_MENU::Link(QWidget *aPai, const char *aNome, const char *aDica, std::function<QUrl()> aEndereco)

@@ -139,6 +139,8 @@ TF_MENU::TF_MENU(TDependenciasMenu aDependencias, QWidget *parent) : QMainWindow
     Ui::FillBackground(cabecalho, Rtl::ColorToQColor(clWhite));
     raiz->addWidget(cabecalho);
     PageControl1 = Ui::Make<QTabWidget>(central, QStringLiteral("PageControl1"));
+    // Its tabs are hidden: Tab goes round the controls of the page shown, never onto the tab bar.
+    PageControl1->setFocusPolicy(Qt::NoFocus);
     raiz->addWidget(PageControl1, 1);
     auto *rodape = Ui::Make<QWidget>(central, QStringLiteral("painelRodape"));
     rodape->setFixedHeight(28);
@@ -291,6 +293,8 @@ void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
         botao->setToolButtonStyle(Qt::ToolButtonTextOnly);
         botao->setText(QString::fromUtf8(i.Dica).replace(QLatin1Char(' '), QLatin1Char('\n')));
         botao->setFont(Ui::WindowsFont(QStringLiteral("Tahoma"), 6));
+        // A picture: clicked, never tabbed onto (the shape under it tells the page shown).
+        botao->setFocusPolicy(Qt::NoFocus);
         Ui::Place(botao, 0, 4, 60, 48);
         if (i.Clique) connect(botao, &QToolButton::clicked, this, [f = i.Clique] { Ui::Guarded(f); });
         // The returns icon has no hover effect.
@@ -320,6 +324,7 @@ void TF_MENU::CriarRodape(QWidget *aRodape)
     l->addWidget(PanelStatusInternet);
     ImagemAtualizar = Ui::Make<QToolButton>(aRodape, QStringLiteral("ImagemAtualizar"));
     ImagemAtualizar->setToolTip(QStringLiteral("Atualizar dados"));
+    ImagemAtualizar->setFocusPolicy(Qt::NoFocus);
     connect(ImagemAtualizar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ImagemAtualizarClick(); }); });
     l->addWidget(ImagemAtualizar);
     painelNovaVersao = Ui::Make<QWidget>(aRodape, QStringLiteral("painelNovaVersao"));

@@ -10,6 +10,7 @@
 #include "Tarvondo.NovaDevolucao.DTO.h"
 
 #include <QAbstractButton>
+#include <QRadioButton>
 #include <QToolButton>
 
 class AbaDevolucaoTest : public ClientesMenuTest {
@@ -126,5 +127,34 @@ TEST_F(AbaDevolucaoTest, EveryControlOfTheTabShowsWholeAndApartOnSmallAndCommonS
             for (QToolButton *b : painel->findChildren<QToolButton *>())
                 EXPECT_EQ(Vista::Visivel(b, grade).size(), b->size()) << b->objectName().toStdString();
         }
+    }
+}
+
+TEST_F(AbaDevolucaoTest, TabWalksTheTabsControlsRoundAndNeverRestsOnAPicture)
+{
+    TF_MENU &m = Iniciado();
+    DevolucaoComLinha(m);
+    TFrameDevolucao &f = Frame(m);
+    m.resize(1280, 1024);
+    m.AtivarTabSheeet(TPaginaPrincipal::TabSheetDevolucao);
+    QApplication::processEvents();
+    ASSERT_TRUE(f.PainelCorpo->isVisible());
+    f.rbPendentes->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> visitados;
+    for (int i = 0; i < 40; ++i) {
+        QWidget *atual = QApplication::focusWidget();
+        ASSERT_NE(atual, nullptr);
+        visitados.push_back(atual->objectName().toStdString());
+        // Header and footer icons are pictures: no focus frame on them, no stop on them.
+        EXPECT_FALSE(qobject_cast<QToolButton *>(atual) && !f.isAncestorOf(atual)) << atual->objectName().toStdString();
+        QTest::keyClick(atual, Qt::Key_Tab);
+        if (QApplication::focusWidget() == f.rbPendentes) break;
+    }
+    // Round the tab and back to the start, through the searches and the grids.
+    EXPECT_EQ(QApplication::focusWidget(), f.rbPendentes) << ::testing::PrintToString(visitados);
+    for (QWidget *w : std::initializer_list<QWidget *>{f.EditDataIni, f.BotaoFiltrar, f.EDITPESCLIENTE, f.DBCtrlGridDevolucao,
+                                                       f.EDITPESPRODUTO, f.DBCtrlGridItens, f.DBGridItensAut}) {
+        EXPECT_NE(std::find(visitados.begin(), visitados.end(), w->objectName().toStdString()), visitados.end())
+            << w->objectName().toStdString() << " in " << ::testing::PrintToString(visitados);
     }
 }
