@@ -1,0 +1,167 @@
+// The product grids, the price settings and the customer list as the main window shows them to a
+// user: captions whole, prices set reaching the grids at once and after a restart, the wheel over
+// the customers.
+#include "../../catalogo/CatalogoFixture.h"
+#include "../../clientes/ClientesMenuFixture.h"
+
+#include "EditVyr.h"
+#include "Tarvondo.ConfigPreco.View.h"
+#include "Tarvondo.FrameGridProdutosCliente.h"
+#include "Tarvondo.FrameGridProdutosVenda.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <qtestspontaneevent.h>
+
+namespace {
+
+// Every control the window shows lies inside it, as wide as its caption needs.
+void TudoInteiro(QWidget &janela)
+{
+    for (QWidget *w : janela.findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(&janela) || w->parentWidget() != &janela) continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(janela.rect().contains(w->geometry())) << w->geometry().x() << "," << w->geometry().width();
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)) {
+            EXPECT_GE(w->width(), w->sizeHint().width());
+        }
+    }
+}
+
+// The text a product grid shows in a field's column on the current row.
+QString Celula(TDBGridVyr &g, const char *campo)
+{
+    const int secao = g.DataSetModel()->ColumnOf(QString::fromLatin1(campo));
+    return g.model()->index(g.DataSet()->CurrentRow(), secao).data().toString();
+}
+
+}  // namespace
+
+TEST_F(CatalogoTest, ThePriceSettingsWindowShowsItsCaptionsWhole)
+{
+    FUsuario = BackendPeer::Vendedor("caio@oficina.com.br");
+    TF_MENU &m = ProntoCliente();
+    TestUi::TModalScript script;
+    int vezes = 0;
+    script.On<TFormConfigPreco>([&](TFormConfigPreco &f) {
+        ++vezes;
+        {
+            SCOPED_TRACE("purchase price");
+            TudoInteiro(f);
+        }
+        QTest::mouseClick(f.rbMostrarPrecoVenda, Qt::LeftButton);
+        ASSERT_TRUE(f.editPercentualAcrescimo->isVisible());
+        {
+            SCOPED_TRACE("sale price, with the surcharge");
+            TudoInteiro(f);
+        }
+        // The label stands over its edit, the button clear of both.
+        QWidget *rotulo = f.editPercentualAcrescimo->EditLabel();
+        EXPECT_LE(rotulo->geometry().bottom(), f.editPercentualAcrescimo->geometry().top());
+        EXPECT_FALSE(f.botaoAplicarAcrescimo->geometry().intersects(f.editPercentualAcrescimo->geometry()));
+        EXPECT_FALSE(f.botaoAplicarAcrescimo->geometry().intersects(rotulo->geometry()));
+        EXPECT_FALSE(f.botaoAplicarAcrescimo->geometry().intersects(f.botaoCancelar->geometry()));
+        f.reject();
+    });
+    m.imagemConfigProdutos->click();
+    m.botaoConfigPrecos->click();
+    EXPECT_EQ(vezes, 1);
+}
+
+// The price chosen reaches the product grids at once, on the same product, and again at the next start.
+TEST_F(CatalogoTest, PriceSettingsReachTheGridsAtOnceAndAfterARestart)
+{
+    FUsuario = BackendPeer::Vendedor("caio@oficina.com.br");
+    TF_MENU &m = ProntoCliente();
+    ASSERT_NE(dynamic_cast<TFrameGridProdutosCliente *>(m.GridProdutos()), nullptr);
+    ASSERT_TRUE(m.PRO()->Locate(QStringLiteral("PRO_FAB"), QStringLiteral("130")));
+    TestUi::TModalScript script;
+    script.On<TFormConfigPreco>([](TFormConfigPreco &f) {
+        QTest::mouseClick(f.rbMostrarPrecoVenda, Qt::LeftButton);
+        f.editPercentualAcrescimo->setFocus();
+        f.editPercentualAcrescimo->selectAll();
+        QTest::keyClicks(f.editPercentualAcrescimo, QStringLiteral("30"));
+        QTest::mouseClick(f.botaoAplicarAcrescimo, Qt::LeftButton);
+    });
+    m.imagemConfigProdutos->click();
+    m.botaoConfigPrecos->click();
+    const QString ajustado = Valor(QStringLiteral("SELECT PRO_PVN_AJUS FROM PRO WHERE PRO_FAB = '130'"));
+    {
+        SCOPED_TRACE("at once");
+        ASSERT_NE(dynamic_cast<TFrameGridProdutosVenda *>(m.GridProdutos()), nullptr);
+        TDBGridVyr &g = *GradeProdutos(m);
+        EXPECT_EQ(Atual(m), QStringLiteral("130"));
+        EXPECT_EQ(g.currentIndex().row(), m.PRO()->CurrentRow());
+        EXPECT_EQ(Celula(g, "PRO_PVN_AJUS"), ajustado);
+        EXPECT_EQ(ajustado, QStringLiteral("52"));
+    }
+
+    FMenu.reset();
+    Exec({QStringLiteral("DELETE FROM USUARIO")});
+    TF_MENU &n = ProntoCliente();
+    {
+        SCOPED_TRACE("after a restart");
+        ASSERT_NE(dynamic_cast<TFrameGridProdutosVenda *>(n.GridProdutos()), nullptr);
+        ASSERT_NE(dynamic_cast<TFrameGridProdutosVenda *>(n.GridSimilares()), nullptr);
+        ASSERT_TRUE(n.PRO()->Locate(QStringLiteral("PRO_FAB"), QStringLiteral("130")));
+        EXPECT_EQ(Celula(*GradeProdutos(n), "PRO_PVN_AJUS"), ajustado);
+    }
+}
+
+// Changing the prices while the columns are being resized leaves the resizing: the grids it was
+// started on are gone.
+TEST_F(CatalogoTest, PriceSettingsEndTheColumnResizing)
+{
+    FUsuario = BackendPeer::Vendedor("caio@oficina.com.br");
+    TF_MENU &m = ProntoCliente();
+    m.imagemConfigProdutos->click();
+    m.CheckBoxRedimensionarColunas->click();
+    ASSERT_TRUE(m.botaoSalvarColunas->isVisibleTo(m.painelConfigProdutos));
+    TestUi::TModalScript script;
+    script.On<TFormConfigPreco>([](TFormConfigPreco &f) {
+        QTest::mouseClick(f.rbMostrarPrecoVenda, Qt::LeftButton);
+        f.reject();
+    });
+    m.botaoConfigPrecos->click();
+    ASSERT_NE(dynamic_cast<TFrameGridProdutosVenda *>(m.GridProdutos()), nullptr);
+    EXPECT_TRUE(m.CheckBoxRedimensionarColunas->isEnabled());
+    EXPECT_FALSE(m.CheckBoxRedimensionarColunas->isChecked());
+    EXPECT_FALSE(m.botaoSalvarColunas->isVisibleTo(m.painelConfigProdutos));
+    EXPECT_FALSE(m.botaoCancelarEdicaoColunas->isVisibleTo(m.painelConfigProdutos));
+    EXPECT_EQ(GradeProdutos(m)->horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    // Resizing again works on the new grids.
+    m.CheckBoxRedimensionarColunas->click();
+    EXPECT_TRUE(m.GridProdutos()->RedimensionandoColunas());
+    EXPECT_EQ(GradeProdutos(m)->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+}
+
+namespace {
+void Roda(QWidget *w, int delta)
+{
+    const QPointF p(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As the window system delivers it: a wheel the widget under the mouse ignores goes to its parents.
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    qApp->notify(w, &e);
+}
+}  // namespace
+
+// The wheel turned over a customer's texts moves through the customers, one per notch.
+TEST_F(ClientesMenuTest, TheWheelOverTheCustomersMovesOneCustomerPerNotch)
+{
+    TF_MENU &m = Iniciado();
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaClientes);
+    TDataSet &ds = *m.CLI();
+    ds.First();
+    auto *nome = m.DBCtrlGridClientes->Painel(1)->findChild<QLabel *>(QStringLiteral("DBTextNomeRazao"));
+    ASSERT_NE(nome, nullptr);
+    const std::pair<int, int> casos[] = {{-120, 2}, {-360, 3}, {120, 2}, {240, 1}, {120, 1}};
+    for (const auto &[delta, registro] : casos) {
+        Roda(nome, delta);
+        EXPECT_EQ(ds.RecNo(), registro) << delta;
+    }
+}
