@@ -31,6 +31,15 @@ const QString Largura = QStringLiteral("largura");
 const QString Visivel = QStringLiteral("visivel");
 const QString Colunas = QStringLiteral("colunas");
 
+// Every column of the design has its field in the layout.
+bool TemTodasAsColunas(const TLayoutColunas &ALayout, const TLayoutColunas &ADesenho)
+{
+    return std::all_of(ADesenho.begin(), ADesenho.end(), [&](const TColunaLayout &d) {
+        return std::any_of(ALayout.begin(), ALayout.end(),
+                           [&](const TColunaLayout &l) { return l.Campo.compare(d.Campo, Qt::CaseInsensitive) == 0; });
+    });
+}
+
 }  // namespace
 
 TFrameGridProdutos::TFrameGridProdutos(QWidget *aOwner) : QWidget(aOwner)
@@ -107,8 +116,10 @@ void TFrameGridProdutos::InicializarGrid(TDadosSessao &ASessao, TTipoGridProduto
 
     TLayoutColunas usuario;
     const bool existia = QFile::exists(ArquivoUsuario());
-    // A file that cannot be read is treated as missing, so that one bad file cannot break every start.
-    if (existia && LerLayout(ArquivoUsuario(), usuario) && usuario.size() >= FLayoutPadrao.size()) {
+    // A file that cannot be read is treated as missing, so that one bad file cannot break every start;
+    // one saved by a version whose columns differ would hide a column of this one.
+    if (existia && LerLayout(ArquivoUsuario(), usuario) && usuario.size() >= FLayoutPadrao.size() &&
+        TemTodasAsColunas(usuario, FLayoutPadrao)) {
         AplicarLayout(grid, usuario);
     } else {
         QFile::remove(ArquivoUsuario());

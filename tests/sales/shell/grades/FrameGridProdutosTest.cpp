@@ -199,7 +199,7 @@ TEST_F(FrameGridProdutosTest, FirstRunWritesTheDesignAndUsesIt)
     EXPECT_EQ(Arquivo(FFrame->ArquivoPadrao()), desenho);
 }
 
-// A user layout is used when it has at least the design's columns; otherwise, or when the file cannot
+// A user layout is used when it has every column of the design; otherwise, or when the file cannot
 // be read, it is deleted and the design is used.
 TEST_F(FrameGridProdutosTest, UserLayoutKeptOnlyWhenWhole)
 {
@@ -211,6 +211,9 @@ TEST_F(FrameGridProdutosTest, UserLayoutKeptOnlyWhenWhole)
     invertido.back().Visivel = false;
     TLayoutColunas curto(desenho.begin(), desenho.end() - 1);
     curto.front().Largura = 250;
+    // Saved by a version with another price column: as many columns, one of this design missing.
+    TLayoutColunas antigo = invertido;
+    antigo[3] = {QStringLiteral("PRO_PRECO_ANTIGO"), QStringLiteral("Preço antigo"), 120, true};
 
     const struct {
         const char *Nome;
@@ -220,6 +223,7 @@ TEST_F(FrameGridProdutosTest, UserLayoutKeptOnlyWhenWhole)
     } casos[] = {
         {"whole layout, reordered", [&](const QString &f) { TFrameGridProdutos::GravarLayout(f, invertido); }, true, invertido},
         {"one column fewer", [&](const QString &f) { TFrameGridProdutos::GravarLayout(f, curto); }, false, desenho},
+        {"a column of another version", [&](const QString &f) { TFrameGridProdutos::GravarLayout(f, antigo); }, false, desenho},
         {"cut file",
          [&](const QString &f) {
              TFrameGridProdutos::GravarLayout(f, invertido);
