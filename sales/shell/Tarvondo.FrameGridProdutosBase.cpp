@@ -74,6 +74,8 @@ TDBGridVyr *TFrameGridProdutos::CriarDBGrid(const std::vector<std::pair<QString,
     h->setFont(titulo);
     h->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(128, 128, 128); color: white; }"));
     h->setSectionResizeMode(QHeaderView::Fixed);
+    // A title click does not sort here: the products page searches by the order its option sets.
+    h->setSectionsClickable(false);
     std::vector<std::pair<QString, QString>> colunas = {{QStringLiteral("PRO_FAB"), QStringLiteral("Código")},
                                                         {QStringLiteral("PRO_MAR"), QStringLiteral("Marca")},
                                                         {QStringLiteral("PRO_DES"), QStringLiteral("Descrição")}};

@@ -165,3 +165,18 @@ TEST_F(ClientesMenuTest, TheWheelOverTheCustomersMovesOneCustomerPerNotch)
         EXPECT_EQ(ds.RecNo(), registro) << delta;
     }
 }
+
+// A click on a title does not reorder the product list: the search moves by the order its option set.
+TEST_F(CatalogoTest, ATitleClickKeepsTheSearchOnItsOrder)
+{
+    TF_MENU &m = Pronto();
+    TDBGridVyr &g = *GradeProdutos(m);
+    QHeaderView *h = g.horizontalHeader();
+    const int descricao = g.DataSetModel()->ColumnOf(QStringLiteral("PRO_DES"));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(descricao) + 10, h->height() / 2));
+    EXPECT_EQ(m.PRO()->IndexFieldNames(), QStringLiteral("PRO_FAB"));
+    Digitar(m.EditProLocaliza1(), QStringLiteral("125"));
+    EXPECT_EQ(Atual(m), QStringLiteral("125"));
+    Enter(m.EditProLocaliza1());
+    EXPECT_TRUE(Textos().empty());
+}
