@@ -180,3 +180,24 @@ TEST_F(CatalogoTest, ATitleClickKeepsTheSearchOnItsOrder)
     Enter(m.EditProLocaliza1());
     EXPECT_TRUE(Textos().empty());
 }
+
+// The lists reloaded after a download keep the customer the user was on, and the name typed.
+TEST_F(ClientesMenuTest, AReloadKeepsTheCustomerAndTheSearch)
+{
+    TF_MENU &m = Iniciado();
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaClientes);
+    const struct {
+        const char *Busca;
+        int Codigo;
+        int Mostrados;
+    } casos[] = {{"", 90, 4}, {"pe", 90, 2}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Busca);
+        m.EDITCLILOCALIZA->setText(QString::fromLatin1(c.Busca));
+        ASSERT_TRUE(m.CLI()->Locate(QStringLiteral("CODIGO"), c.Codigo));
+        m.CarregarListas();
+        EXPECT_EQ(m.CLI()->RecordCount(), c.Mostrados);
+        EXPECT_EQ(m.CLI()->FieldByName(QStringLiteral("CODIGO")).AsInteger(), c.Codigo);
+        EXPECT_EQ(m.DBCtrlGridClientes->PanelIndex(), m.CLI()->RecNo() - 1);
+    }
+}
