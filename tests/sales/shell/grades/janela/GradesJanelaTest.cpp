@@ -201,3 +201,33 @@ TEST_F(ClientesMenuTest, AReloadKeepsTheCustomerAndTheSearch)
         EXPECT_EQ(m.DBCtrlGridClientes->PanelIndex(), m.CLI()->RecNo() - 1);
     }
 }
+
+// A customer with every text as long as its column holds shows whole in its panel, each text clear
+// of the next one.
+TEST_F(ClientesMenuTest, ACustomerWithTheLongestTextsShowsWhole)
+{
+    Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO, CNPJ, CIDADE, UF, TELEFONE1, CELULAR, TELEFONE2, DESCRICAO_GRUPO, "
+                         "ENDERECO_COMPLETO, CARTEIRA, STATUS) VALUES (1, 'COMERCIO DE AUTO PECAS E ACESSORIOS MECANICA DIESEL "
+                         "BRASIL LTDA', '11.222.333/0001-81', 'SAO JOAO DA BOA VISTA DO NORTE', 'SP', '(019) 3232-1000', "
+                         "'(019) 99999-000', '(019) 3232-1001', 'OFICINAS MECANICAS AUTORIZADAS', "
+                         "'RUA DOUTOR JOAQUIM MARCONDES DE ALBUQUERQUE, 12345 - CENTRO', 'ZZZ', 'INATIVO')")});
+    TF_MENU &m = Iniciado();
+    m.resize(1024, 700);
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaClientes);
+    ASSERT_TRUE(m.CLI()->Locate(QStringLiteral("CODIGO"), 1));
+    QApplication::processEvents();
+    QWidget *painel = m.DBCtrlGridClientes->Painel(m.DBCtrlGridClientes->PanelIndex());
+    std::vector<QLabel *> textos;
+    for (QLabel *l : painel->findChildren<QLabel *>())
+        if (l->isVisibleTo(painel)) textos.push_back(l);
+    ASSERT_EQ(textos.size(), 17u);  // seven captions, nine texts and the status
+    for (QLabel *l : textos) {
+        SCOPED_TRACE(l->objectName().toStdString() + " " + l->text().toStdString());
+        EXPECT_GE(l->width(), l->sizeHint().width());
+        EXPECT_TRUE(painel->rect().contains(l->geometry()));
+        for (QLabel *o : textos) {
+            if (o == l) continue;
+            EXPECT_FALSE(l->geometry().intersects(o->geometry())) << o->objectName().toStdString();
+        }
+    }
+}
