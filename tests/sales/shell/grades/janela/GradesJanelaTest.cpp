@@ -72,7 +72,8 @@ TEST_F(CatalogoTest, ThePriceSettingsWindowShowsItsCaptionsWhole)
     EXPECT_EQ(vezes, 1);
 }
 
-// The price chosen reaches the product grids at once, on the same product, and again at the next start.
+// The price chosen with the keyboard reaches the product grids at once, on the same product, and again
+// at the next start.
 TEST_F(CatalogoTest, PriceSettingsReachTheGridsAtOnceAndAfterARestart)
 {
     FUsuario = BackendPeer::Vendedor("caio@oficina.com.br");
@@ -85,7 +86,10 @@ TEST_F(CatalogoTest, PriceSettingsReachTheGridsAtOnceAndAfterARestart)
         f.editPercentualAcrescimo->setFocus();
         f.editPercentualAcrescimo->selectAll();
         QTest::keyClicks(f.editPercentualAcrescimo, QStringLiteral("30"));
-        QTest::mouseClick(f.botaoAplicarAcrescimo, Qt::LeftButton);
+        // Enter goes on to the apply button, and Enter there presses it.
+        QTest::keyClick(f.editPercentualAcrescimo, Qt::Key_Return);
+        ASSERT_EQ(f.focusWidget(), f.botaoAplicarAcrescimo);
+        QTest::keyClick(f.botaoAplicarAcrescimo, Qt::Key_Return);
     });
     m.imagemConfigProdutos->click();
     m.botaoConfigPrecos->click();
