@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 using Tarvondo::DAO::P;
 
@@ -39,20 +40,28 @@ TFormConfigPreco::TFormConfigPreco(QWidget *AOwner, TDadosSessao &aSessao) : QDi
     editPercentualAcrescimo->SetTipoCampo(tcDecimal);
     editPercentualAcrescimo->SetCasasDecimais(2);
     editPercentualAcrescimo->SetLabelPosition(lpAbove);
-    editPercentualAcrescimo->SetBounds(24, 136, 120, 24);
-    editPercentualAcrescimo->EditLabel()->SetCaption(QStringLiteral("Aplicar acréscimo em % sobre o preço de compra"));
     editPercentualAcrescimo->installEventFilter(this);
     botaoAplicarAcrescimo = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("botaoAplicarAcrescimo"),
-                                                            QStringLiteral("&Aplicar acréscimo")), 156, 132, 150, 32);
+                                                            QStringLiteral("&Aplicar acréscimo")), 156, 200, 150, 32);
     botaoCancelar = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("botaoCancelar"), QStringLiteral("Sair")),
                               316, 200, 108, 32);
     for (QWidget *w : std::initializer_list<QWidget *>{rbMostrarPrecoCompra, rbMostrarPrecoVenda, editPercentualAcrescimo,
                                                        editPercentualAcrescimo->EditLabel(), botaoAplicarAcrescimo, botaoCancelar})
         w->setFont(fonte);
+    // A number's edit carries its label on the right, over it: the edit ends where the label does,
+    // so that the whole label is in the window.
+    editPercentualAcrescimo->EditLabel()->SetCaption(QStringLiteral("Aplicar acréscimo em % sobre o preço de compra"));
+    const int larguraRotulo = editPercentualAcrescimo->EditLabel()->width();
+    editPercentualAcrescimo->SetBounds(24 + std::max(0, larguraRotulo - 120), 136, 120, 24);
     // Sized to their captions, as auto-sized buttons are: a click beside the caption is no click.
     rbMostrarPrecoCompra->adjustSize();
     rbMostrarPrecoVenda->adjustSize();
-    for (QPushButton *b : {botaoAplicarAcrescimo, botaoCancelar}) b->setAutoDefault(false);
+    // No default button (Enter on a choice applies nothing), but Enter on a focused button presses it:
+    // the percentage's Enter leads to "Aplicar acréscimo".
+    for (QPushButton *b : {botaoAplicarAcrescimo, botaoCancelar}) {
+        b->setAutoDefault(false);
+        b->installEventFilter(this);
+    }
     MostrarAcrescimo(false);
 
     connect(rbMostrarPrecoCompra, &QRadioButton::clicked, this, [this] {
@@ -146,6 +155,13 @@ void TFormConfigPreco::botaoAplicarAcrescimoClick()
 
 bool TFormConfigPreco::eventFilter(QObject *o, QEvent *e)
 {
+    if ((o == botaoAplicarAcrescimo || o == botaoCancelar) && e->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(e)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            static_cast<QPushButton *>(o)->click();
+            return true;
+        }
+    }
     if (o == editPercentualAcrescimo && e->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent *>(e)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Down || tecla == Qt::Key_Up

@@ -31,6 +31,15 @@ const QString Largura = QStringLiteral("largura");
 const QString Visivel = QStringLiteral("visivel");
 const QString Colunas = QStringLiteral("colunas");
 
+// Every column of the design has its field in the layout.
+bool TemTodasAsColunas(const TLayoutColunas &ALayout, const TLayoutColunas &ADesenho)
+{
+    return std::all_of(ADesenho.begin(), ADesenho.end(), [&](const TColunaLayout &d) {
+        return std::any_of(ALayout.begin(), ALayout.end(),
+                           [&](const TColunaLayout &l) { return l.Campo.compare(d.Campo, Qt::CaseInsensitive) == 0; });
+    });
+}
+
 }  // namespace
 
 TFrameGridProdutos::TFrameGridProdutos(QWidget *aOwner) : QWidget(aOwner)
@@ -65,6 +74,8 @@ TDBGridVyr *TFrameGridProdutos::CriarDBGrid(const std::vector<std::pair<QString,
     h->setFont(titulo);
     h->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(128, 128, 128); color: white; }"));
     h->setSectionResizeMode(QHeaderView::Fixed);
+    // A title click does not sort here: the products page searches by the order its option sets.
+    h->setSectionsClickable(false);
     std::vector<std::pair<QString, QString>> colunas = {{QStringLiteral("PRO_FAB"), QStringLiteral("Código")},
                                                         {QStringLiteral("PRO_MAR"), QStringLiteral("Marca")},
                                                         {QStringLiteral("PRO_DES"), QStringLiteral("Descrição")}};
@@ -107,8 +118,10 @@ void TFrameGridProdutos::InicializarGrid(TDadosSessao &ASessao, TTipoGridProduto
 
     TLayoutColunas usuario;
     const bool existia = QFile::exists(ArquivoUsuario());
-    // A file that cannot be read is treated as missing, so that one bad file cannot break every start.
-    if (existia && LerLayout(ArquivoUsuario(), usuario) && usuario.size() >= FLayoutPadrao.size()) {
+    // A file that cannot be read is treated as missing, so that one bad file cannot break every start;
+    // one saved by a version whose columns differ would hide a column of this one.
+    if (existia && LerLayout(ArquivoUsuario(), usuario) && usuario.size() >= FLayoutPadrao.size() &&
+        TemTodasAsColunas(usuario, FLayoutPadrao)) {
         AplicarLayout(grid, usuario);
     } else {
         QFile::remove(ArquivoUsuario());

@@ -390,6 +390,8 @@ void TF_MENU::CriarGradesProdutos(bool aRecarregar)
     FGridProdutos->DBGrid()->installEventFilter(this);
     FGridSimilares->DBGrid()->installEventFilter(this);
     FGridSimilares->DBGrid()->viewport()->installEventFilter(this);
+    // A resizing under way belonged to the frames just replaced.
+    EncerrarEdicaoColunas();
 }
 
 void TF_MENU::botaoConfigPrecosClick()

@@ -608,13 +608,17 @@ void TF_MENU::PrepararListas() { CarregarListasComo(false); }
 
 void TF_MENU::CarregarClientes(bool)
 {
+    // A reload (after a download) keeps the customer the user was on.
+    TDataSet &ds = FQueryClientes->DataSet();
+    const QVariant atual = ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("CODIGO")).Value() : QVariant();
     FQueryClientes->Reset()
         .Add(QStringLiteral("SELECT CLI.*,"))
         .Add(QStringLiteral("CLI.CIDADE||'/'||CLI.UF AS CIDADEUF"))
         .Add(QStringLiteral("FROM CLI"))
         .Add(QStringLiteral("ORDER BY CLI.CARTEIRA DESC, CLI.NOMERAZAO, CLI.CNPJ"))
         .Open();
-    DBCtrlGridClientes->SetDataSet(&FQueryClientes->DataSet());
+    if (atual.isValid()) ds.Locate(QStringLiteral("CODIGO"), atual);
+    DBCtrlGridClientes->SetDataSet(&ds);
 }
 
 void TF_MENU::CarregarParametros()

@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -61,7 +63,8 @@ protected:
     {
         for (const char *c : {"PRO_FAB", "PRO_MAR", "PRO_DES", "PRO_PVN", "PRECOPROMOCAO", "PRO_PACOTE", "PRO_EMBE",
                               "ESTOQUE", "PRO_UNI", "PRO_NBM", "PRO_SIT", "PRO_ALIQUOTA_INTERNA", "STATUS", "CODIGO",
-                              "PRODESC", "SAIUDELINHA"})
+                              "PRODESC", "SAIUDELINHA", "PRECO_LIQ_AVISTA", "PRECO_LIQ_APRAZO", "PRECO_PCT_LIQ_AVISTA",
+                              "PRECO_PCT_LIQ_APRAZO", "PRO_PVN_AJUS", "PRO_PACOTE_AJUS"})
             ds.AddFieldDef(QString::fromLatin1(c), TFieldType::ftString, 20);
         for (const char *c : {"PRO_DTC", "INICIOPROMOCAO", "FINALPROMOCAO"})
             ds.AddFieldDef(QString::fromLatin1(c), TFieldType::ftDate);
@@ -199,7 +202,7 @@ TEST_F(FrameGridProdutosTest, FirstRunWritesTheDesignAndUsesIt)
     EXPECT_EQ(Arquivo(FFrame->ArquivoPadrao()), desenho);
 }
 
-// A user layout is used when it has at least the design's columns; otherwise, or when the file cannot
+// A user layout is used when it has every column of the design; otherwise, or when the file cannot
 // be read, it is deleted and the design is used.
 TEST_F(FrameGridProdutosTest, UserLayoutKeptOnlyWhenWhole)
 {
@@ -211,6 +214,9 @@ TEST_F(FrameGridProdutosTest, UserLayoutKeptOnlyWhenWhole)
     invertido.back().Visivel = false;
     TLayoutColunas curto(desenho.begin(), desenho.end() - 1);
     curto.front().Largura = 250;
+    // Saved by a version with another price column: as many columns, one of this design missing.
+    TLayoutColunas antigo = invertido;
+    antigo[3] = {QStringLiteral("PRO_PRECO_ANTIGO"), QStringLiteral("Preço antigo"), 120, true};
 
     const struct {
         const char *Nome;
@@ -220,6 +226,7 @@ TEST_F(FrameGridProdutosTest, UserLayoutKeptOnlyWhenWhole)
     } casos[] = {
         {"whole layout, reordered", [&](const QString &f) { TFrameGridProdutos::GravarLayout(f, invertido); }, true, invertido},
         {"one column fewer", [&](const QString &f) { TFrameGridProdutos::GravarLayout(f, curto); }, false, desenho},
+        {"a column of another version", [&](const QString &f) { TFrameGridProdutos::GravarLayout(f, antigo); }, false, desenho},
         {"cut file",
          [&](const QString &f) {
              TFrameGridProdutos::GravarLayout(f, invertido);
@@ -379,3 +386,37 @@ TEST_F(FrameGridProdutosTest, NarrowColumnWidenedToItsTitle)
 }
 
 }  // namespace
+
+namespace {
+
+// Every title of the grid shows whole in its header section, in the header's own (bold) font.
+void TitulosInteiros(TDBGridVyr &g)
+{
+    QHeaderView *h = g.horizontalHeader();
+    for (int i = 0; i < g.ColumnCount(); ++i) {
+        TCheckColumn *c = g.Columns(i);
+        const int secao = g.SectionOf(c);
+        ASSERT_GE(secao, 0);
+        SCOPED_TRACE(c->Title().toStdString());
+        QStyleOptionHeader op;
+        op.initFrom(h);
+        op.text = c->Title();
+        op.fontMetrics = QFontMetrics(h->font());
+        const QSize precisa = h->style()->sizeFromContents(QStyle::CT_HeaderSection, &op, QSize(), h);
+        EXPECT_GE(h->sectionSize(secao), precisa.width());
+    }
+}
+
+}  // namespace
+
+TEST_F(FrameGridProdutosTest, EveryTitleShowsWhole)
+{
+    Carregar({{"A1", 400, false, 0, 0, "N", "NAO"}});
+    for (const TFabrica &f : {Fabrica<TFrameGridProdutosCliente>(), Fabrica<TFrameGridProdutosRepresentante>(),
+                              Fabrica<TFrameGridProdutosVenda>()}) {
+        Iniciar(f);
+        SCOPED_TRACE(FFrame->NomeGrid().toStdString());
+        Mostrar();
+        TitulosInteiros(*FFrame->DBGrid());
+    }
+}
