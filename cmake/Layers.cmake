@@ -1,11 +1,19 @@
-# One static library per source folder, named after its path (platform/rtl -> platform_rtl).
+# One library per source folder, named after its path (platform/rtl -> platform_rtl).
 # Sources are every .cpp/.h in the folder itself (not its subfolders).
+# Static, unless TV_SHARED_LAYERS: then shared, all in one folder of the build tree (the programs'
+# build RPATH names it), each linked with everything it uses (an unresolved symbol fails its link).
 function(tv_add_layer)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${srcs})
+  if(TV_SHARED_LAYERS)
+    add_library(${name} SHARED ${srcs})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+    target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
