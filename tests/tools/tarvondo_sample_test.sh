@@ -182,28 +182,10 @@ sign_out() {
   done
   [ ! -e "$XDG_CONFIG_HOME/App.Tarvondo" ] || fail "the user's own settings were touched"
 }
-mkdir -p "$work/lock"
-# The answers of the sample's local file to the queries given, each on one line (the rows of an
-# answer joined by a space); one session for all, as each opening of the file costs a second.
-answers() {
-  local q
-  for q in "$@"; do echo "$q; SELECT '~~' FROM RDB\$DATABASE;"; done |
-    { echo "SET HEADING OFF;"; cat; } | FIREBIRD_LOCK="$work/lock" isql-fb -q -user SYSDBA "$work/sample/programa/tarvondo.dat" |
-    awk '{ gsub(/[ \t]+/, " "); sub(/^ /, ""); sub(/ $/, "") }
-         $0 == "~~" { print v; v = ""; next }
-         $0 != "" { v = v == "" ? $0 : v " " $0 }'
-}
-query() { answers "$1"; }
-# Lines "expected^query^query whose answer tells what went wrong": each query answers the expected.
-check_file() {
-  local expected=() sql=() detail=() e q d got i=0
-  while IFS='^' read -r e q d; do expected+=("$e"); sql+=("$q"); detail+=("${d:-$q}"); done
-  while IFS= read -r got; do
-    [ "$got" = "${expected[$i]}" ] || fail "${sql[$i]}: $got, not ${expected[$i]}; $(query "${detail[$i]}")"
-    i=$((i + 1))
-  done < <(answers "${sql[@]}")
-  [ "$i" = "${#sql[@]}" ] || fail "$i answers to ${#sql[@]} queries"
-}
+. "$src/tests/tools/local_file.sh"
+export LOCAL_FILE_LOCK="$work/lock"
+mkdir -p "$LOCAL_FILE_LOCK"
+local_file="$work/sample/programa/tarvondo.dat"
 # A call to the sample's backend: expect STATUS TEXT-IN-ANSWER CURL-ARGUMENTS...
 expect() {
   local status=$1 fragment=$2 got; shift 2
@@ -238,7 +220,7 @@ EOF2
 sign_out
 
 # The catalogue is in the sample's local file, every step of the download succeeded.
-check_file <<EOF2
+check_file "$local_file" <<EOF2
 8^SELECT COUNT(*) FROM PRO
 0^SELECT COUNT(*) FROM SINCRONISMOS WHERE STATUS <> 'Sucesso'^SELECT NOMETABELA || ': ' || DETALHE_STATUS FROM SINCRONISMOS WHERE STATUS <> 'Sucesso'
 NAO^SELECT ULT_ATU_ERRO FROM PAR
@@ -313,7 +295,7 @@ expect 404 '' "$url/tarvondo/pedidoAssincrono/2/status"
 sign_out
 
 # The order sent: the backend's control number, the status it told later, what it served.
-check_file <<EOF2
+check_file "$local_file" <<EOF2
 1 9001 EmSeparacao^SELECT PED_NUM || ' ' || MVSCONTROLE || ' ' || PED_STATUS FROM PED WHERE PED_DATENV IS NOT NULL^SELECT PED_NUM || ' ' || COALESCE(MVSCONTROLE, '-') || ' ' || COALESCE(PED_STATUS, '-') || ' ' || COALESCE(MSG_STATUS, '-') FROM PED
 1001:3:3 1002:15:12^SELECT PROCODIGO || ':' || CAST(PED_QTD AS INTEGER) || ':' || CAST(QTDE_ATENDIDA AS INTEGER) FROM PEDI ORDER BY PROCODIGO^SELECT PROCODIGO || ':' || PED_QTD || ':' || COALESCE(QTDE_ATENDIDA, '-') FROM PEDI ORDER BY PROCODIGO
 EOF2
