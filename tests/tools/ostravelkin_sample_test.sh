@@ -193,7 +193,9 @@ fi
 # The tool's own schema build (no prepared schema): a stand-in program records what it is started
 # with; after the script the sample's databases are read as files.
 if [ "$case_name" = fresh ]; then
-(unset TV_ERP_PRONTO; TV_SAMPLE_DIR="$work/sample" exec bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool") \
+# The tool builds the schema in a temporary folder: in memory with the rest of the test's files, as
+# the other tests keep the disk busy.
+(unset TV_ERP_PRONTO; TMPDIR="$work" TV_SAMPLE_DIR="$work/sample" exec bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool") \
   > "$work/fresh.out" 2>&1 || fail "the script ended with status $?"
 mark "prepared"
 read -r -a params < <(sed -n "s/^ostravelkin: sample user's parameters: //p" "$work/fresh.out")

@@ -71,34 +71,17 @@ wait_gone() {
 }
 click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
 size_of() { windows | awk -v id="$1" '$1 == id { print $2, $3 }'; }
-# Clicks a drop-down box until its list shows (width given): a click that lands while the window
-# is still being prepared is lost. Prints the list's id.
+# Opens a drop-down box with a click at x,y; prints the id of its list (of the width given).
 open_list() {
-  local win=$1 x=$2 y=$3 width=$4 tries id w n deadline
-  for tries in 1 2 3 4 5; do
-    click "$win" "$x" "$y"
-    deadline=$((SECONDS + 5))
-    while [ $SECONDS -lt $deadline ]; do
-      while read -r id w _ n; do
-        [ "$n" = App.Tarvondo ] && [ "$w" = "$width" ] && { echo "$id"; return 0; }
-      done < <(windows)
-      sleep 0.1
-    done
-  done
-  fail "no list of width $width at $x,$y"
+  click "$1" "$2" "$3"
+  wait_window App.Tarvondo "$4"
 }
-# Picks the row at x,y of a shown list; again while the list stays open (the same lost click).
+# Picks the row at x,y of a shown list; the list closes. A release within the double-click time
+# and a few pixels of the click that opened the list ends that click and picks nothing (the list
+# lies over its box), so a list is opened away from the row to be picked.
 pick() {
-  local list=$1 x=$2 y=$3 tries deadline
-  for tries in 1 2 3 4 5; do
-    click "$list" "$x" "$y"
-    deadline=$((SECONDS + 5))
-    while [ $SECONDS -lt $deadline ]; do
-      windows | grep -q "^$list " || return 0
-      sleep 0.1
-    done
-  done
-  fail "list $list stayed open"
+  click "$1" "$2" "$3"
+  wait_gone "$1"
 }
 
 main_title="Tarvondo — App.Tarvondo"
@@ -258,8 +241,8 @@ for item in "226 3" "256 15"; do
 done
 click "$main" 101 31; click "$main" 397 205
 finish=$(wait_window "Finalização do Pedido — App.Tarvondo")
-pick "$(open_list "$finish" 380 70 300)" 150 12
-pick "$(open_list "$finish" 145 118 260)" 90 11
+pick "$(open_list "$finish" 500 70 300)" 150 12
+pick "$(open_list "$finish" 240 118 260)" 90 11
 click "$finish" 350 321
 sent=$(wait_window "Pedido enviado — App.Tarvondo"); mark order sent
 read -r w h < <(size_of "$sent")
