@@ -32,7 +32,8 @@ trap cleanup EXIT
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
 fail() { echo "FAIL: $*" >&2; echo "--- script output:" >&2; cat "$work"/*.out "$work"/sample/*.log >&2 2>/dev/null || true; exit 1; }
 
-start_display "$work" || fail "no virtual display"
+# The fresh case starts no program: no display.
+[ "$case_name" = fresh ] || start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY OSTRAVELKIN_DIR
 export ASAN_OPTIONS=detect_leaks=0
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config-do-usuario"
@@ -192,7 +193,9 @@ fi
 # The tool's own schema build (no prepared schema): a stand-in program records what it is started
 # with; after the script the sample's databases are read as files.
 if [ "$case_name" = fresh ]; then
-(unset TV_ERP_PRONTO; TV_SAMPLE_DIR="$work/sample" exec bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool") \
+# The tool builds the schema in a temporary folder: in memory with the rest of the test's files, as
+# the other tests keep the disk busy.
+(unset TV_ERP_PRONTO; TMPDIR="$work" TV_SAMPLE_DIR="$work/sample" exec bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool") \
   > "$work/fresh.out" 2>&1 || fail "the script ended with status $?"
 mark "prepared"
 read -r -a params < <(sed -n "s/^ostravelkin: sample user's parameters: //p" "$work/fresh.out")
@@ -203,23 +206,22 @@ grep -q "building the ERP schema" "$work/sample/sample-erp.log" || fail "no sche
 for db in ERP ERPIMG ERPLOG; do
   grep -q "Banco de dados criado com sucesso: .*/$db.FDB" "$work/sample/sample-erp.log" || fail "$db.FDB was not created"
 done
-mkdir -p "$work/lock"
-file_query() {
-  echo "SET HEADING OFF; $2;" | FIREBIRD_LOCK="$work/lock" isql-fb -q -ch UTF8 -user SYSDBA "$work/sample/dados/$1" |
-    tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
-}
-while IFS='|' read -r db sql expected; do
-  got=$(file_query "$db" "$sql")
-  [ "$got" = "$expected" ] || fail "$db: $sql: $got, not $expected"
-done <<EOF2
-ERP.FDB|SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$SYSTEM_FLAG = 0 AND RDB\$VIEW_BLR IS NULL|302
-ERP.FDB|SELECT COUNT(*) FROM PAR WHERE DATACONTROLEVERSAO IS NOT NULL|1
-ERP.FDB|SELECT NOMEFANTASIA FROM EMP WHERE CODIGO = 1|Exemplo Autopeças
-ERP.FDB|SELECT COUNT(*) FROM USR WHERE GRUNOME = 'VENDAS' AND NOME IN ('AMOSTRA', 'BRUNA', 'CARLOS')|3
-ERP.FDB|SELECT SENHA FROM USR WHERE NOME = 'AMOSTRA'|${params[2]}
-ERPLOG.FDB|SELECT COUNT(*) FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA = 'NAO LIDA'|4
-ERPLOG.FDB|SELECT COUNT(*) FROM CORREIO WHERE PRIORIDADE = 'TELEFONE'|1
-ERPIMG.FDB|SELECT MON\$FORCED_WRITES FROM MON\$DATABASE|0
+. "$src/tests/tools/local_file.sh"
+export LOCAL_FILE_LOCK="$work/lock"
+mkdir -p "$LOCAL_FILE_LOCK"
+check_file "$work/sample/dados/ERP.FDB" <<EOF2
+302^SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$SYSTEM_FLAG = 0 AND RDB\$VIEW_BLR IS NULL
+1^SELECT COUNT(*) FROM PAR WHERE DATACONTROLEVERSAO IS NOT NULL
+Exemplo Autopeças^SELECT NOMEFANTASIA FROM EMP WHERE CODIGO = 1
+3^SELECT COUNT(*) FROM USR WHERE GRUNOME = 'VENDAS' AND NOME IN ('AMOSTRA', 'BRUNA', 'CARLOS')
+${params[2]}^SELECT SENHA FROM USR WHERE NOME = 'AMOSTRA'
+EOF2
+check_file "$work/sample/dados/ERPLOG.FDB" <<EOF2
+4^SELECT COUNT(*) FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA = 'NAO LIDA'
+1^SELECT COUNT(*) FROM CORREIO WHERE PRIORIDADE = 'TELEFONE'
+EOF2
+check_file "$work/sample/dados/ERPIMG.FDB" <<EOF2
+0^SELECT MON\$FORCED_WRITES FROM MON\$DATABASE
 EOF2
 # Left for the suite's sample cases: the mark last, once the copy is whole.
 if [ -n "$amostra" ]; then

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # `make run` on a machine without settings: the script starts the sample backend and the program on
 # it; a user (xdotool on a virtual X display) signs in with the login the script prints and accepts
-# the terms; the download of the catalogue runs to its end and the main window stays; the user sends
-# an order, asks for its status and changes the password. After the script is stopped no process
-# of it is left, and the sample's local file holds the catalogue and the order as the backend took it.
+# the terms; the download of the catalogue runs to its end and the main window stays. On a later
+# start the user signs in again and sends an order and asks for its status (sample_order), or
+# changes the password (sample_password). After the script is stopped no process of it is left, and
+# the sample's local file holds the catalogue and the order as the backend took it.
 # With a backend in the settings the program starts on them and no sample is made.
 # That program ends by itself on TERM, INT or HUP.
-#   tarvondo_sample_test.sh APP_TARVONDO SAMPLE_BACKEND sample|configured_term|configured_int|configured_hup
+#   tarvondo_sample_test.sh APP_TARVONDO SAMPLE_BACKEND
+#                           sample|sample_order|sample_password|configured_term|configured_int|configured_hup
 set -euo pipefail
 app=$(readlink -f "$1"); backend=$(readlink -f "$2"); case_name=$3
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -69,81 +71,161 @@ wait_gone() {
 }
 click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
 size_of() { windows | awk -v id="$1" '$1 == id { print $2, $3 }'; }
-# Clicks a drop-down box until its list shows (width given): a click that lands while the window
-# is still being prepared is lost. Prints the list's id.
+# Opens a drop-down box with a click at x,y; prints the id of its list (of the width given).
 open_list() {
-  local win=$1 x=$2 y=$3 width=$4 tries id w n deadline
-  for tries in 1 2 3 4 5; do
-    click "$win" "$x" "$y"
-    deadline=$((SECONDS + 5))
-    while [ $SECONDS -lt $deadline ]; do
-      while read -r id w _ n; do
-        [ "$n" = App.Tarvondo ] && [ "$w" = "$width" ] && { echo "$id"; return 0; }
-      done < <(windows)
-      sleep 0.1
-    done
-  done
-  fail "no list of width $width at $x,$y"
+  click "$1" "$2" "$3"
+  wait_window App.Tarvondo "$4"
 }
-# Picks the row at x,y of a shown list; again while the list stays open (the same lost click).
+# Picks the row at x,y of a shown list; the list closes. A release within the double-click time
+# and a few pixels of the click that opened the list ends that click and picks nothing (the list
+# lies over its box), so a list is opened away from the row to be picked.
 pick() {
-  local list=$1 x=$2 y=$3 tries deadline
-  for tries in 1 2 3 4 5; do
-    click "$list" "$x" "$y"
-    deadline=$((SECONDS + 5))
-    while [ $SECONDS -lt $deadline ]; do
-      windows | grep -q "^$list " || return 0
-      sleep 0.1
-    done
-  done
-  fail "list $list stayed open"
+  click "$1" "$2" "$3"
+  wait_gone "$1"
 }
 
 main_title="Tarvondo — App.Tarvondo"
 
 # ---- no backend in the settings: the sample ----
-if [ "$case_name" = sample ]; then
+# The first start (sign-in, terms, the catalogue's download) runs once per suite in the sample case,
+# which leaves its sample folder for the order and password cases (TV_TARVONDO_AMOSTRA, marked
+# PRONTO); they start the script again on a copy of it, as a user does on a later day. Run alone
+# without it, they make their own first.
+amostra=${TV_TARVONDO_AMOSTRA:-}
+if [[ "$case_name" == sample* ]]; then
 export XDG_CONFIG_HOME="$work/config-sem-backend"
-TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/tarvondo.sh" "$app" "$backend" > "$work/sample.out" 2>&1 &
-script=$!; scripts+=("$script")
 
-# The first start builds the local file before the login shows.
-login=$(wait_window "$main_title" 600 120); mark login
-grep -qx "sample data, lives in $work/sample" "$work/sample.out" || fail "no line naming the sample folder"
-sample_login=$(sed -n 's/^tarvondo: sample login: e-mail \(.*\), password \(.*\)$/\1 \2/p' "$work/sample.out")
-read -r email password <<< "$sample_login"
-[ -n "$password" ] || fail "no sample login printed"
-app_pid=$(xdotool getwindowpid "$login")
-backend_pid=$(ps -o pid= --ppid "$script" | tr -d ' ' | grep -vx "$app_pid" | head -n1)
-[ -n "$backend_pid" ] && grep -q sample-backend "/proc/$backend_pid/cmdline" || fail "the sample backend is not running"
+# The script on the sample folder, up to the login window; the login it prints, its two processes.
+start_script() {
+  TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/tarvondo.sh" "$app" "$backend" > "$work/sample.out" 2>&1 &
+  script=$!; scripts+=("$script")
+  login=$(wait_window "$main_title" 600 120); mark login
+  grep -qx "sample data, lives in $work/sample" "$work/sample.out" || fail "no line naming the sample folder"
+  sample_login=$(sed -n 's/^tarvondo: sample login: e-mail \(.*\), password \(.*\)$/\1 \2/p' "$work/sample.out")
+  read -r email password <<< "$sample_login"
+  [ -n "$password" ] || fail "no sample login printed"
+  app_pid=$(xdotool getwindowpid "$login")
+  backend_pid=$(ps -o pid= --ppid "$script" | tr -d ' ' | grep -vx "$app_pid" | head -n1)
+  [ -n "$backend_pid" ] && grep -q sample-backend "/proc/$backend_pid/cmdline" || fail "the sample backend is not running"
+}
+main_window() {
+  main=$(wait_window "$main_title" 1024); mark main
+  [ "$(xdotool getwindowpid "$main")" = "$app_pid" ] || fail "the main window is not the sample program's"
+}
 
-# The user types the login and presses "Acessar".
-xdotool windowfocus --sync "$login"
-click "$login" 300 141; xdotool type --delay 5 "$email"
-click "$login" 300 211; xdotool type --delay 5 "$password"
-click "$login" 300 322
-wait_gone "$login"
+# The first start builds the local file before the login shows. The user types the login and
+# presses "Acessar"; accepts the terms; the first download runs to its end.
+first_start() {
+  start_script
+  xdotool windowfocus --sync "$login"
+  click "$login" 300 141; xdotool type --delay 5 "$email"
+  click "$login" 300 211; xdotool type --delay 5 "$password"
+  click "$login" 300 322
+  wait_gone "$login"
 
-# Terms of use: ticks "Eu li e concordo..." and presses "Aceitar".
-terms=$(wait_window "App.Tarvondo"); mark terms
-read -r w h < <(size_of "$terms")
-click "$terms" 16 $((h - 21)); click "$terms" $((w - 49)) $((h - 21))
-wait_gone "$terms"
+  # Terms of use: ticks "Eu li e concordo..." and presses "Aceitar".
+  terms=$(wait_window "App.Tarvondo"); mark terms
+  read -r w h < <(size_of "$terms")
+  click "$terms" 16 $((h - 21)); click "$terms" $((w - 49)) $((h - 21))
+  wait_gone "$terms"
 
-# The first download runs; its end is announced and the progress window closed.
-done_msg=$(wait_window "Atualização terminou — App.Tarvondo"); mark download
-read -r w h < <(size_of "$done_msg")
-click "$done_msg" $((w - 52)) $((h - 22))
-progress=$(wait_window "Andamento da atualização — App.Tarvondo")
-read -r w h < <(size_of "$progress")
-click "$progress" $((w - 150)) 18
-wait_gone "$progress"
-main=$(wait_window "$main_title" 1024); mark main
-[ "$(xdotool getwindowpid "$main")" = "$app_pid" ] || fail "the main window is not the sample program's"
+  # The first download runs; its end is announced and the progress window closed.
+  done_msg=$(wait_window "Atualização terminou — App.Tarvondo"); mark download
+  read -r w h < <(size_of "$done_msg")
+  click "$done_msg" $((w - 52)) $((h - 22))
+  progress=$(wait_window "Andamento da atualização — App.Tarvondo")
+  read -r w h < <(size_of "$progress")
+  click "$progress" $((w - 150)) 18
+  wait_gone "$progress"
+  main_window
+}
+
+# A later start on a copy of the suite's sample: the login window offers the saved e-mail; the
+# user types the password and presses "Acessar" (the backend is a new one on a new port).
+again_start() {
+  cp -a "$amostra" "$work/sample"
+  rm "$work/sample/PRONTO"
+  start_script
+  xdotool windowfocus --sync "$login"
+  click "$login" 300 211; xdotool type --delay 5 "$password"
+  click "$login" 300 322
+  wait_gone "$login"
+  main_window
+}
+start_sample() {
+  if [ -n "$amostra" ] && [ -e "$amostra/PRONTO" ]; then again_start; else first_start; fi
+}
+
+# "Sair" in the main window's bar: the program ends and its script with it; nothing of it is left.
+sign_out() {
+  click "$main" 678 32
+  wait "$script" || fail "the script ended with status $?"; mark stopped
+  for p in "$app_pid" "$backend_pid"; do
+    ! kill -0 "$p" 2>/dev/null || fail "process $p left running"
+  done
+  [ ! -e "$XDG_CONFIG_HOME/App.Tarvondo" ] || fail "the user's own settings were touched"
+}
+. "$src/tests/tools/local_file.sh"
+export LOCAL_FILE_LOCK="$work/lock"
+mkdir -p "$LOCAL_FILE_LOCK"
+local_file="$work/sample/programa/tarvondo.dat"
+# A call to the sample's backend: expect STATUS TEXT-IN-ANSWER CURL-ARGUMENTS...
+expect() {
+  local status=$1 fragment=$2 got; shift 2
+  got=$(curl -s -o "$work/body" -w '%{http_code}' "$@")
+  [ "$got" = "$status" ] && { [ -z "$fragment" ] || grep -qaF -- "$fragment" "$work/body"; } ||
+    fail "curl $*: $got $(head -c 300 "$work/body")"
+}
+backend_url() { sed -n 's/^Backend=//p' "$work/sample/config/App.Tarvondo/App.Tarvondo.ini"; }
+fi
+
+if [ "$case_name" = sample ]; then
+[ -z "$amostra" ] || rm -rf "$amostra" "$amostra.new"
+first_start
+
+# The routes of the item and reservation windows, on the backend the sample's settings name: a
+# reservation booked, found, written off; stock as the catalogue has it.
+url=$(backend_url)
+consult='/reservaProduto/consultar?proCodigo=1002&venCodigo=34&cliCodigo=501'
+while IFS='|' read -r method path body status fragment; do
+  args=(-X "$method" "$url/tarvondo$path")
+  [ -z "$body" ] || args+=(-H 'Content-Type: application/json' --data "$body")
+  expect "$status" "$fragment" "${args[@]}"
+done <<EOF2
+GET|/consultaSaldoEstoque/consultar?proCodigo=1001||200|"estoquedisponivel":40.0
+POST|/reservaProduto/reservar|{"cliCodigo":501,"proCodigo":1002,"venCodigo":34,"qtdeReserva":2}|201|QTDERESERVADA
+GET|$consult||200|"qtdereservada":2.0
+GET|/reservaProduto/consultar||200|RESERVADO
+POST|/reservaProduto/baixar|{"controle":1,"venCodigo":34}|200|
+GET|$consult||200|[]
+POST|/reservaProduto/baixar|{"controle":9,"venCodigo":34}|404|Reserva não encontrada
+EOF2
+sign_out
+
+# The catalogue is in the sample's local file, every step of the download succeeded.
+check_file "$local_file" <<EOF2
+8^SELECT COUNT(*) FROM PRO
+0^SELECT COUNT(*) FROM SINCRONISMOS WHERE STATUS <> 'Sucesso'^SELECT NOMETABELA || ': ' || DETALHE_STATUS FROM SINCRONISMOS WHERE STATUS <> 'Sucesso'
+NAO^SELECT ULT_ATU_ERRO FROM PAR
+$email SIM^SELECT EMAIL || ' ' || ACEITOU_TERMOS FROM USUARIO
+EOF2
+
+# Left for the suite's later cases: the mark last, once the copy is whole. The program itself is
+# copied in by the script on every start.
+if [ -n "$amostra" ]; then
+  cp -a "$work/sample" "$amostra.new"
+  rm -f "$amostra.new/programa/App.Tarvondo"
+  find "$amostra.new/lock" -mindepth 1 -delete
+  touch "$amostra.new/PRONTO"
+  mv "$amostra.new" "$amostra"
+fi
+fi
 
 # An order: "Novo pedido" leads to the customers, the first (AUTO CENTRO MODELO, 502) gets a new
 # order, two parts go in (15 of the second, which has 12 in stock), and the order is sent with a
 # payment form and "Retirar na loja".
+if [ "$case_name" = sample_order ]; then
+start_sample
 click "$main" 101 31; click "$main" 816 88
 click "$main" 300 170; xdotool key Return
 order=$(wait_window "Pedido — App.Tarvondo")
@@ -159,8 +241,8 @@ for item in "226 3" "256 15"; do
 done
 click "$main" 101 31; click "$main" 397 205
 finish=$(wait_window "Finalização do Pedido — App.Tarvondo")
-pick "$(open_list "$finish" 380 70 300)" 150 12
-pick "$(open_list "$finish" 145 118 260)" 90 11
+pick "$(open_list "$finish" 500 70 300)" 150 12
+pick "$(open_list "$finish" 240 118 260)" 90 11
 click "$finish" 350 321
 sent=$(wait_window "Pedido enviado — App.Tarvondo"); mark order sent
 read -r w h < <(size_of "$sent")
@@ -169,50 +251,8 @@ wait_gone "$sent"
 # "Enviados", then "Atualizar pedidos": the backend tells the order's next status.
 click "$main" 130 116; click "$main" 686 88
 
-# The password changed in "Configurações", "Alterar Senha Sistema".
-click "$main" 613 32
-settings=$(wait_window "Configurações — App.Tarvondo")
-click "$settings" 593 315
-change=$(wait_window "$main_title" 506)
-new_password=nova-senha
-click "$change" 238 116; xdotool type --delay 5 "$password"
-click "$change" 238 186; xdotool type --delay 5 "$new_password"
-click "$change" 238 256; xdotool type --delay 5 "$new_password"
-click "$change" 253 381
-changed=$(wait_window "Senha alterada — App.Tarvondo"); mark password changed
-read -r w h < <(size_of "$changed")
-click "$changed" $((w - 52)) $((h - 22))
-wait_gone "$change"
-click "$settings" 688 457
-wait_gone "$settings"
-
-# The routes of the item and reservation windows, on the backend the sample's settings name: a
-# reservation booked, found, written off; stock as the catalogue has it.
-url=$(sed -n 's/^Backend=//p' "$work/sample/config/App.Tarvondo/App.Tarvondo.ini")
-consult='/reservaProduto/consultar?proCodigo=1002&venCodigo=34&cliCodigo=501'
-while IFS='|' read -r method path body status fragment; do
-  args=(-s -o "$work/body" -w '%{http_code}' -X "$method" "$url/tarvondo$path")
-  [ -z "$body" ] || args+=(-H 'Content-Type: application/json' --data "$body")
-  got=$(curl "${args[@]}")
-  [ "$got" = "$status" ] && { [ -z "$fragment" ] || grep -qaF -- "$fragment" "$work/body"; } ||
-    fail "$method $path: $got $(head -c 200 "$work/body")"
-done <<EOF2
-GET|/consultaSaldoEstoque/consultar?proCodigo=1001||200|"estoquedisponivel":40.0
-POST|/reservaProduto/reservar|{"cliCodigo":501,"proCodigo":1002,"venCodigo":34,"qtdeReserva":2}|201|QTDERESERVADA
-GET|$consult||200|"qtdereservada":2.0
-GET|/reservaProduto/consultar||200|RESERVADO
-POST|/reservaProduto/baixar|{"controle":1,"venCodigo":34}|200|
-GET|$consult||200|[]
-POST|/reservaProduto/baixar|{"controle":9,"venCodigo":34}|404|Reserva não encontrada
-EOF2
-
-# The order and account routes, as the program and a user's mail reader call them.
-expect() {  # expect STATUS TEXT-IN-ANSWER CURL-ARGUMENTS...
-  local status=$1 fragment=$2 got; shift 2
-  got=$(curl -s -o "$work/body" -w '%{http_code}' "$@")
-  [ "$got" = "$status" ] && { [ -z "$fragment" ] || grep -qaF -- "$fragment" "$work/body"; } ||
-    fail "curl $*: $got $(head -c 300 "$work/body")"
-}
+# The order routes, as the program calls them; the program's order went first.
+url=$(backend_url)
 order_file() {  # order_file NUMBER CUSTOMER PRODUCT QUANTITY PRICE: an order of one item
   local n; n=$(printf '%06d' "$1")
   printf 'PED_NUM    %s : %s\r\nPED_VEN    %s : 034\r\nPED_CLI    %s : %s\r\n' "$n" "$1" "$n" "$n" "$2"
@@ -235,7 +275,36 @@ order_file 79 503 1003 2 19,9 > "$work/order79"
 expect 200 '{"protocolo":1}' "${file[@]}" --data-binary @"$work/order79" "$url/tarvondo/pedidoAssincrono"
 expect 200 '"importadoComSucesso":true' "$url/tarvondo/pedidoAssincrono/1/status"
 expect 404 '' "$url/tarvondo/pedidoAssincrono/2/status"
+sign_out
 
+# The order sent: the backend's control number, the status it told later, what it served.
+check_file "$local_file" <<EOF2
+1 9001 EmSeparacao^SELECT PED_NUM || ' ' || MVSCONTROLE || ' ' || PED_STATUS FROM PED WHERE PED_DATENV IS NOT NULL^SELECT PED_NUM || ' ' || COALESCE(MVSCONTROLE, '-') || ' ' || COALESCE(PED_STATUS, '-') || ' ' || COALESCE(MSG_STATUS, '-') FROM PED
+1001:3:3 1002:15:12^SELECT PROCODIGO || ':' || CAST(PED_QTD AS INTEGER) || ':' || CAST(QTDE_ATENDIDA AS INTEGER) FROM PEDI ORDER BY PROCODIGO^SELECT PROCODIGO || ':' || PED_QTD || ':' || COALESCE(QTDE_ATENDIDA, '-') FROM PEDI ORDER BY PROCODIGO
+EOF2
+fi
+
+# The password changed in "Configurações", "Alterar Senha Sistema"; then the account routes as the
+# program and a user's mail reader call them.
+if [ "$case_name" = sample_password ]; then
+start_sample
+click "$main" 613 32
+settings=$(wait_window "Configurações — App.Tarvondo")
+click "$settings" 593 315
+change=$(wait_window "$main_title" 506)
+new_password=nova-senha
+click "$change" 238 116; xdotool type --delay 5 "$password"
+click "$change" 238 186; xdotool type --delay 5 "$new_password"
+click "$change" 238 256; xdotool type --delay 5 "$new_password"
+click "$change" 253 381
+changed=$(wait_window "Senha alterada — App.Tarvondo"); mark password changed
+read -r w h < <(size_of "$changed")
+click "$changed" $((w - 52)) $((h - 22))
+wait_gone "$change"
+click "$settings" 688 457
+wait_gone "$settings"
+
+url=$(backend_url)
 json=(-H 'Content-Type: application/json')
 login() { printf '{"email":"%s","senha":"%s"}' "$1" "$2"; }
 expect 200 '"token"' "${json[@]}" -d "$(login "$email" "$new_password")" "$url/auth/login"
@@ -272,31 +341,7 @@ expect 200 'NOVA AUTOPECAS EXEMPLO LTDA' "$url/tarvondo/clientes"
 user='{"cpf":"52998224725","cnpj":"11.222.333/0001-81","nome_usuario":"AJUDANTE","email":"ajudante@exemplo.com.br","senha":"abcde"}'
 expect 401 '' "${json[@]}" -d "$user" "$url/tarvondo/cliente/criarUsuario"
 expect 201 '"nomerazao"' -H "Authorization: Bearer $token" "${json[@]}" -d "$user" "$url/tarvondo/cliente/criarUsuario"
-
-# "Sair" in the main window's bar: the program ends and its script with it.
-click "$main" 678 32
-wait "$script" || fail "the script ended with status $?"; mark stopped
-for p in "$app_pid" "$backend_pid"; do
-  ! kill -0 "$p" 2>/dev/null || fail "process $p left running"
-done
-
-# The catalogue is in the sample's local file, every step of the download succeeded.
-mkdir -p "$work/lock"
-query() {
-  echo "SET HEADING OFF; $1;" | FIREBIRD_LOCK="$work/lock" isql-fb -q -user SYSDBA "$work/sample/programa/tarvondo.dat" |
-    tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
-}
-[ "$(query "SELECT COUNT(*) FROM PRO")" = 8 ] || fail "products: $(query "SELECT COUNT(*) FROM PRO")"
-[ "$(query "SELECT COUNT(*) FROM SINCRONISMOS WHERE STATUS <> 'Sucesso'")" = 0 ] ||
-  fail "failed steps: $(query "SELECT NOMETABELA || ': ' || DETALHE_STATUS FROM SINCRONISMOS WHERE STATUS <> 'Sucesso'")"
-[ "$(query "SELECT ULT_ATU_ERRO FROM PAR")" = NAO ] || fail "the download ended with errors"
-[ "$(query "SELECT EMAIL || ' ' || ACEITOU_TERMOS FROM USUARIO")" = "$email SIM" ] || fail "the login was not recorded"
-# The order sent: the backend's control number, the status it told later, what it served.
-[ "$(query "SELECT PED_NUM || ' ' || MVSCONTROLE || ' ' || PED_STATUS FROM PED WHERE PED_DATENV IS NOT NULL")" = "1 9001 EmSeparacao" ] ||
-  fail "order: $(query "SELECT PED_NUM || ' ' || COALESCE(MVSCONTROLE, '-') || ' ' || COALESCE(PED_STATUS, '-') || ' ' || COALESCE(MSG_STATUS, '-') FROM PED")"
-[ "$(query "SELECT PROCODIGO || ':' || CAST(PED_QTD AS INTEGER) || ':' || CAST(QTDE_ATENDIDA AS INTEGER) FROM PEDI ORDER BY PROCODIGO")" = "1001:3:3 1002:15:12" ] ||
-  fail "items: $(query "SELECT PROCODIGO || ':' || PED_QTD || ':' || COALESCE(QTDE_ATENDIDA, '-') FROM PEDI ORDER BY PROCODIGO")"
-[ ! -e "$XDG_CONFIG_HOME/App.Tarvondo" ] || fail "the user's own settings were touched"
+sign_out
 fi
 
 # ---- a backend in the settings: the program as it is, no sample ----
