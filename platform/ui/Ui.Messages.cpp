@@ -125,6 +125,14 @@ void ShowException(const QString &message)
     Messages().Show(m);
 }
 
+QString DisplayLines(const QString &text)
+{
+    QString r = text;
+    r.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    r.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return r;
+}
+
 QString ExceptionMessage(const std::exception_ptr &e)
 {
     try {
@@ -147,7 +155,7 @@ TModalResult TQtMessageService::Show(const TMessage &message)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(message.Caption.isEmpty() ? CaptionOf(message.Type) : message.Caption);
-    box.setText(message.Text);
+    box.setText(DisplayLines(message.Text));
     switch (message.Type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;
