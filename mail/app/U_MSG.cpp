@@ -2,8 +2,8 @@
 
 #include "U_FUNCOES.Gerais.h"
 #include "Rtl.SysUtils.h"
+#include "Ui.DisplayText.h"
 #include "Ui.Fonts.h"
-#include "Ui.Messages.h"
 #include "Ui.Modal.h"
 #include <QApplication>
 #include <QCloseEvent>

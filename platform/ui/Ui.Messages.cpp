@@ -1,6 +1,7 @@
 #include "Ui.Messages.h"
 
 #include "Rtl.Exception.h"
+#include "Ui.DisplayText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -123,14 +124,6 @@ void ShowException(const QString &message)
     m.Caption = QApplication::applicationDisplayName();
     m.Text = message;
     Messages().Show(m);
-}
-
-QString DisplayLines(const QString &text)
-{
-    QString r = text;
-    r.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    r.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return r;
 }
 
 QString ExceptionMessage(const std::exception_ptr &e)

@@ -66,9 +66,6 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons);
 // A warning box with its own caption and an OK button.
 void Warning(const QString &caption, const QString &text);
-// The text with every line end as Qt breaks lines: a carriage return alone ends a line in the
-// messages of both programs, where Qt's labels would show a blank instead.
-QString DisplayLines(const QString &text);
 // An error the user has to read, as an unhandled failure of an event shows it.
 void ShowException(const QString &message);
 // The message of a caught failure (Exception, std::exception or anything else).

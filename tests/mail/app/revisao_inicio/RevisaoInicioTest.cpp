@@ -5,6 +5,7 @@
 #include "USplash.h"
 #include "U_MENU.h"
 #include "U_MSG.h"
+#include "Ui.DisplayText.h"
 #include "Ui.Messages.h"
 #include "UiTest.h"
 #include "uVariaveis.h"
