@@ -1,12 +1,14 @@
 #include "Ui.DisplayText.h"
 
+#include <QRegularExpression>
+
 namespace Ui {
 
 QString DisplayLines(const QString &text)
 {
+    static const QRegularExpression sozinho(QStringLiteral("\r(?!\n)"));
     QString r = text;
-    r.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    r.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    r.replace(sozinho, QStringLiteral("\n"));
     return r;
 }
 

@@ -4,8 +4,8 @@
 
 namespace Ui {
 
-// The text with every line end as Qt breaks lines: a carriage return alone ends a line in the
-// messages of both programs, where Qt's labels would show a blank instead.
+// The text with a carriage return alone turned into a line feed: it ends a line in the messages of
+// both programs, where Qt's labels would show a blank instead (CR LF already breaks there).
 QString DisplayLines(const QString &text);
 
 }  // namespace Ui

@@ -93,7 +93,7 @@ TEST(MensagemInicio, ACarriageReturnAloneEndsALine)
     EXPECT_EQ(casos[1].Altura, casos[0].Altura);
     EXPECT_EQ(casos[2].Altura, casos[0].Altura);
     // The system box and the failures of the events likewise.
-    EXPECT_EQ(Ui::DisplayLines(QStringLiteral("a\rb\r\nc\nd")), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_EQ(Ui::DisplayLines(QStringLiteral("a\rb\r\nc\nd\r")), QStringLiteral("a\nb\r\nc\nd\n"));
 }
 
 // The schema check's splash goes once the check is over: the program lives on in the tray.
