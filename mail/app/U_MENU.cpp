@@ -3,6 +3,7 @@
 #include "Rtl.SysUtils.h"
 #include "UCORREIOVER.h"
 #include "UComandoSQL.h"
+#include "USplash.h"
 #include "U_ARQUIVOS.Executores.h"
 #include "U_DM.h"
 #include "U_FUNCOES.Banco.h"
@@ -12,6 +13,8 @@
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
 #include "uAjustesBanco.h"
+#include "uComponentesDB.h"
+#include "uDmBase.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 #include "u_DmLog.h"
@@ -49,12 +52,34 @@ QStringList CondicoesUsuario(const QString &usuario)
 // opened it (the search, the composer and the listing read it after their modal loops).
 IComandoSQLPtr AbreComando(const QStringList &linhas)
 {
-    auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
-    for (const QString &l : linhas)
-        cmd->Add(l);
-    GravaLogSQL(cmd->SQLCommand());
-    cmd->Open(true);
-    return cmd;
+    const QString banco = Variaveis().BancoLog;
+    for (;;) {
+        TSQLConnection *conexao = dmLog()->GetConnection(banco);
+        auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, conexao);
+        for (const QString &l : linhas)
+            cmd->Add(l);
+        GravaLogSQL(cmd->SQLCommand());
+        try {
+            cmd->Open(true);
+            return cmd;
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &) {
+            // Still connected: the statement itself failed.
+            if (!conexao || conexao->Connected())
+                throw;
+        }
+        // The link is gone and the command's own reconnection failed: the user is told and asked,
+        // as for every statement of the program; the other poll skips its turns meanwhile.
+        TReconexaoGuard guarda;
+        AvisaDesconexao();
+        ReconectaComPergunta([banco] {
+            TSQLConnection *c = dmLog()->GetConnection(banco);
+            if (c && !c->Connected())
+                c->Open();
+            return c && c->Connected();
+        });
+    }
 }
 
 // Appends to the reader every row of `origem` whose CONTROLE it does not hold yet.
@@ -165,6 +190,9 @@ void TF_MENU::Inicia()
     }
     if (!LeConfiguracao(v.AreaTrabalho))
         EncerraAplicacao(QStringLiteral("Configuração não lida"));
+    // The schema check is over: its splash would otherwise stay on the screen all day.
+    if (TFSplash *splash = FSplash())
+        splash->close();
     if (v.ConexaoBanco != v.CaminhoBanco + v.BancoDados)
         EncerraComAlerta(QStringLiteral("Conexão do banco de dados inválida.") + FimAplicativo);
 
@@ -314,18 +342,37 @@ QStringList TF_MENU::SqlTelefone(const QString &usuario)
             QStringLiteral("     ) ")};
 }
 
+void TF_MENU::Turno(const std::function<void()> &passo)
+{
+    try {
+        passo();
+    } catch (const EAplicacaoEncerrada &) {
+        // the program is ending: nothing more to tell
+    } catch (...) {
+        // Told while the turn's timer is still off, and no other turn runs meanwhile: however long
+        // the server stays away, one notice at a time; the timer comes back once it is read.
+        const QString motivo = Ui::ExceptionMessage(std::current_exception());
+        FFalhaNaTela = true;
+        struct TLimpa {
+            bool &Campo;
+            ~TLimpa() { Campo = false; }
+        } limpa{FFalhaNaTela};
+        Ui::ShowException(motivo);
+    }
+}
+
 bool TF_MENU::TurnoImpedido() const
 {
     const TVariaveis &v = Variaveis();
-    return !dmBase() || TConexoes::GetInstance().ReconexaoEmAndamento() || dmBase()->TransacaoAtiva(v.BancoDados) ||
-           dmBase()->TransacaoAtiva(v.BancoLog);
+    return FFalhaNaTela || !dmBase() || TConexoes::GetInstance().ReconexaoEmAndamento() ||
+           dmBase()->TransacaoAtiva(v.BancoDados) || dmBase()->TransacaoAtiva(v.BancoLog);
 }
 
 void TF_MENU::timerCorreioGeralTimer()
 {
     timerCorreioGeral->stop();
     timerCorreioGeral->setInterval(300000);
-    Ui::Guarded([this] { NovasMensagens(); });
+    Turno([this] { NovasMensagens(); });
     if (FCORREIOVER) {
         FCORREIOVER->SetCORREIODSEnabled(true);
         if (FCORREIOVER->isVisible())
@@ -369,7 +416,7 @@ void TF_MENU::timerCorreioLigacaoTimer()
 {
     timerCorreioLigacao->stop();
     timerCorreioLigacao->setInterval(120000);
-    Ui::Guarded([this] { NotasTelefone(); });
+    Turno([this] { NotasTelefone(); });
     timerCorreioLigacao->start();
 }
 

@@ -52,11 +52,14 @@ protected:
 
 private:
     void Inicia();
+    // Runs a poll's turn; a failure is shown before the turn ends.
+    void Turno(const std::function<void()> &passo);
     bool TurnoImpedido() const;
     void NovasMensagens();
     void NotasTelefone();
     TFCORREIOVER *FCORREIOVER = nullptr;
     QPointer<TFCORREIOVER> LCorreioLigacao;
+    bool FFalhaNaTela = false;  // a poll's failure is on the screen
 };
 
 // The main window while it exists.

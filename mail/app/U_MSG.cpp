@@ -2,6 +2,7 @@
 
 #include "U_FUNCOES.Gerais.h"
 #include "Rtl.SysUtils.h"
+#include "Ui.DisplayText.h"
 #include "Ui.Fonts.h"
 #include "Ui.Modal.h"
 #include <QApplication>
@@ -273,7 +274,7 @@ bool MensagemDialogo(const QString &AMensagem, const QString &ATitulo, const TBo
         }
     }
 
-    form.LabelMsg->setText(AMensagem);
+    form.LabelMsg->setText(Ui::DisplayLines(AMensagem));
     form.setWindowTitle(titulo);
     form.labelTitulo->setText(titulo);
 
@@ -331,7 +332,7 @@ void TServicosUsuarioQt::CaixaMensagemSistema(const QString &texto, const QStrin
     const QMessageBox::Icon i = icone == TIconeSistema::Erro    ? QMessageBox::Critical
                                 : icone == TIconeSistema::Aviso ? QMessageBox::Warning
                                                                 : QMessageBox::Information;
-    QMessageBox box(i, titulo, texto, QMessageBox::Ok);
+    QMessageBox box(i, titulo, Ui::DisplayLines(texto), QMessageBox::Ok);
     box.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "Ui.Messages.h"
 
 #include "Rtl.Exception.h"
+#include "Ui.DisplayText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -147,7 +148,7 @@ TModalResult TQtMessageService::Show(const TMessage &message)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(message.Caption.isEmpty() ? CaptionOf(message.Type) : message.Caption);
-    box.setText(message.Text);
+    box.setText(DisplayLines(message.Text));
     switch (message.Type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;
