@@ -3,8 +3,10 @@
 
 #include "Tarvondo.Login.View.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTcpServer>
+#include <QTest>
 
 class LoginFalhasTest : public AcessoTest {
 protected:
@@ -72,4 +74,30 @@ TEST_F(LoginFalhasTest, AnUnreachablePlatformIsNamed)
     EXPECT_TRUE(m[0].Text.startsWith(QStringLiteral("Não foi possível conectar a https://127.0.0.1:%1/auth/login").arg(porta)))
         << m[0].Text.toStdString();
     EXPECT_EQ(m[0].Type, Ui::mtError);
+}
+
+TEST_F(LoginFalhasTest, EnterInTheFilledPasswordLogsInAndTheLinksComeAfterTheWayIn)
+{
+    TFormLogin form(nullptr, Sessao());
+    TestUi::TModalScript script;
+    script.On<TFormLogin>([&](TFormLogin &f) {
+        f.ComboBoxEmail->setEditText(EmailConta);
+        f.editSenha->setFocus();
+        // Not yet filled: Enter goes on, and a second Enter opens no other window (the script
+        // fails on any).
+        QTest::keyClick(f.editSenha, Qt::Key_Return);
+        ASSERT_NE(f.focusWidget(), f.editSenha);
+        QTest::keyClick(f.focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        f.editSenha->setText(SenhaConta);
+        std::vector<QWidget *> cadeia;
+        for (QWidget *w = f.editSenha->nextInFocusChain(); w != f.editSenha && cadeia.size() < 3; w = w->nextInFocusChain())
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) cadeia.push_back(w);
+        EXPECT_EQ(cadeia, (std::vector<QWidget *>{f.CheckBoxSalvarAcesso, f.botaoAcessar, f.BotaoEsqueciMinhaSenha}));
+        f.editSenha->setFocus();
+        QTest::keyClick(f.editSenha, Qt::Key_Return);
+    });
+    EXPECT_EQ(Ui::ShowModal(form), Ui::mrOk);
+    EXPECT_EQ(Sessao().Usuario().Email(), EmailConta);
+    EXPECT_EQ(FMensagens->Count(), 0);
 }
