@@ -103,10 +103,14 @@ void CopiarEmpresa(TDataSet &ds, TDadosSessao::TDadosEmpresa &e)
     e.SetEmpEmail(ValorTexto(ds, "EMAIL"));
 }
 
-// A header text that ends in "…" where the header has no room for it; its hint holds it whole.
-class TTextoCabecalho : public QLabel {
+// A text that shows "…" where it has no room (its hint holds it whole); it may shrink down to
+// `aMinimo` pixels. text() stays whole for the code that reads it.
+class TTextoCortado : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit TTextoCortado(Qt::TextElideMode aModo, int aMinimo, QWidget *parent) : QLabel(parent), FModo(aModo)
+    {
+        setMinimumWidth(aMinimo);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -114,8 +118,11 @@ protected:
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
         const QRect r = contentsRect();
-        p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+        p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(text(), FModo, r.width()));
     }
+
+private:
+    Qt::TextElideMode FModo;
 };
 
 // The header texts reach to the header's right edge, whatever the width of the window.
@@ -325,11 +332,11 @@ void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
         if (std::string_view(i.Painel) == "painelImagemDevolucao") painelImagemDevolucao = painel;
         left += 64;
     }
-    vUser = Ui::Make<TTextoCabecalho>(aCabecalho, QStringLiteral("vUser"));
+    vUser = Ui::Make<TTextoCortado>(aCabecalho, QStringLiteral("vUser"), Qt::ElideRight, 0);
     Ui::Place(vUser, left + 16, 6, 300, 18);
-    vNome = Ui::Make<TTextoCabecalho>(aCabecalho, QStringLiteral("vNome"));
+    vNome = Ui::Make<TTextoCortado>(aCabecalho, QStringLiteral("vNome"), Qt::ElideRight, 0);
     Ui::Place(vNome, left + 16, 24, 300, 18);
-    FvNomeEmpresa = Ui::Make<TTextoCabecalho>(aCabecalho, QStringLiteral("vNomeEmpresa"));
+    FvNomeEmpresa = Ui::Make<TTextoCortado>(aCabecalho, QStringLiteral("vNomeEmpresa"), Qt::ElideRight, 0);
     Ui::Place(FvNomeEmpresa, left + 16, 42, 300, 18);
     aCabecalho->installEventFilter(this);
 }
@@ -338,7 +345,9 @@ void TF_MENU::CriarRodape(QWidget *aRodape)
 {
     auto *l = new QHBoxLayout(aRodape);
     l->setContentsMargins(6, 2, 6, 2);
-    labelDataUltimaAtualizacao = Ui::Make<QLabel>(aRodape, QStringLiteral("labelDataUltimaAtualizacao"));
+    // With the new-version panel and the links beside it the footer is wider than a 1024 pixels
+    // screen: the date gives up its middle rather than push the window past the screen.
+    labelDataUltimaAtualizacao = Ui::Make<TTextoCortado>(aRodape, QStringLiteral("labelDataUltimaAtualizacao"), Qt::ElideMiddle, 120);
     l->addWidget(labelDataUltimaAtualizacao);
     PanelStatusInternet = Ui::Make<QWidget>(aRodape, QStringLiteral("PanelStatusInternet"));
     PanelStatusInternet->setFixedSize(24, 20);
@@ -686,6 +695,7 @@ void TF_MENU::ExibirDataUltimaAtualizacao(TDateTime aData)
     labelDataUltimaAtualizacao->setText(
         QStringLiteral("Última atualização de dados em: %1")
             .arg(aData > 0 ? Rtl::DateTimeToStr(aData) : QStringLiteral("Nenhuma atualização")));
+    labelDataUltimaAtualizacao->setToolTip(labelDataUltimaAtualizacao->text());
 }
 
 void TF_MENU::CarregarDadosEmpresa()

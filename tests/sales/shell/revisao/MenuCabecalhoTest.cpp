@@ -35,3 +35,23 @@ TEST_F(MenuTest, TheManualDownloadButtonIsNotABlankBox)
     EXPECT_FALSE(m.ImagemAtualizar->text().isEmpty());
     EXPECT_GE(m.ImagemAtualizar->width(), m.ImagemAtualizar->sizeHint().width());
 }
+
+TEST_F(MenuTest, WithANewVersionOfferedTheWindowStillFitsA1024PixelsScreen)
+{
+    FNovaVersao = true;
+    TF_MENU &m = Iniciado();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return m.painelNovaVersao->isVisible(); }));
+    m.resize(1024, 740);
+    QApplication::processEvents();
+    EXPECT_EQ(m.width(), 1024);
+    // Every control of the footer but the date shows whole; the date keeps its whole text in its hint.
+    QWidget *rodape = m.labelDataUltimaAtualizacao->parentWidget();
+    for (QWidget *w : rodape->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w == m.labelDataUltimaAtualizacao || w == m.painelNovaVersao) continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        EXPECT_LE(w->mapTo(&m, QPoint(w->width(), 0)).x(), 1024);
+    }
+    EXPECT_EQ(m.labelDataUltimaAtualizacao->toolTip(), m.labelDataUltimaAtualizacao->text());
+    EXPECT_EQ(m.labelDataUltimaAtualizacao->text(), QStringLiteral("Última atualização de dados em: Nenhuma atualização"));
+}
