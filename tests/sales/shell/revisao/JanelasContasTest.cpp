@@ -10,11 +10,18 @@
 #include "Tarvondo.ValidacaoEmailUsuario.View.h"
 #include "Tarvondo_Registro_Usuario.h"
 #include "UConfiguracao.h"
+#include "Tarvondo.ValidacaoTermoDeUso.h"
 #include "UREGISTRO.h"
+#include "UTermoUso.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace {
 
@@ -163,4 +170,70 @@ TEST_F(JanelasContasTest, NoCaptionIsCutOrLiesOverAnotherControl)
         auto registro = Registro(pagina);
         EXPECT_EQ(CaptionsComDefeito(*registro), std::vector<std::string>{});
     }
+}
+
+TEST_F(JanelasContasTest, MaskedFieldsTakeWhatIsTypedDigitByDigit)
+{
+    auto f = Registro(1);
+    f->EditCNPJ->clear();
+    f->EditCNPJ->setFocus();
+    f->EditCNPJ->setCursorPosition(0);
+    QTest::keyClicks(f->EditCNPJ, QStringLiteral("11222333000181"));
+    EXPECT_EQ(f->EditCNPJ->Text(), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_TRUE(f->botaoCNPJ->isVisible()) << "a valid CNPJ typed offers the query";
+    TestUi::Acionar(*f, QStringLiteral("botaoCNPJ"));
+    TestUi::Acionar(*f, QStringLiteral("BotaoAvancarCadEmp"));
+    f->EditCPF->setFocus();
+    f->EditCPF->setCursorPosition(0);
+    QTest::keyClicks(f->EditCPF, QStringLiteral("52998224725"));
+    EXPECT_EQ(f->EditCPF->Text(), QStringLiteral("52998224725"));
+    EXPECT_TRUE(f->BotaoCPF->isVisible());
+}
+
+TEST_F(JanelasContasTest, EnterInAFieldNeverRefusesTheTermsNorEmptiesTheUserForm)
+{
+    Entrar();
+    const QString dados = TempFile(QStringLiteral("dados"));
+    const QByteArray dadosAntes = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dados.toUtf8());
+    {
+        QDir().mkpath(QFileInfo(TValidacaoTermosDeUso::ArquivoTermo()).absolutePath());
+        QFile copia(TValidacaoTermosDeUso::ArquivoTermo());
+        ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
+        copia.write("{\\rtf1\\ansi Termo de Uso\\par}");
+    }
+    TFormTermoUso termo(nullptr, true, Sessao());
+    TestUi::TModalScript script;
+    script.On<TFormTermoUso>([&](TFormTermoUso &f) {
+        auto *texto = Campo<QTextEdit>(f, "TermoUso");
+        texto->setFocus();
+        QTest::keyClick(texto, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible()) << "Enter while reading is no refusal";
+        auto *caixa = Campo<QCheckBox>(f, "CheckBoxTermoUso");
+        caixa->click();
+        caixa->setFocus();
+        QTest::keyClick(caixa, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible()) << "the acceptance was refused by the platform: the window stays";
+        f.reject();
+    });
+    EXPECT_NE(Ui::ShowModal(termo), Ui::mrOk);
+    ASSERT_EQ(FMensagens->Count(), 1) << "Enter with the box checked asked for the acceptance";
+    EXPECT_TRUE(FMensagens->LastText().startsWith(QStringLiteral("O aceite do termo de uso não foi registrado: ")));
+    qputenv("XDG_DATA_HOME", dadosAntes);
+
+    TFTarvondo_Registro_Usuario usuario(nullptr, Sessao());
+    script.On<TFTarvondo_Registro_Usuario>([&](TFTarvondo_Registro_Usuario &f) {
+        f.EditNome->setText(QStringLiteral("BRUNO"));
+        f.EditEmailUsuario->setText(QStringLiteral("bruno@loja.com.br"));
+        f.EditNome->setFocus();
+        QTest::keyClick(f.EditNome, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.EditNome->text(), QStringLiteral("BRUNO")) << "Enter is no Limpar";
+        EXPECT_EQ(f.EditEmailUsuario->text(), QStringLiteral("bruno@loja.com.br"));
+        f.reject();
+    });
+    FMensagens->Clear();
+    Ui::ShowModal(usuario);
+    // "Cadastrar" answered it: its first check names the missing password.
+    EXPECT_EQ(Textos(), std::vector<QString>{QStringLiteral("O campo senha precisa ser preenchido!")});
 }
