@@ -106,7 +106,8 @@ TFormDatabaseUpdate::TFormDatabaseUpdate(QWidget *AOwner, TDadosSessao &aSessao,
     panel1->setObjectName(QStringLiteral("Panel1"));
     panel1->setFixedHeight(41);
     auto *l1 = new QHBoxLayout(panel1);
-    l1->setContentsMargins(0, 0, 0, 0);
+    // The date keeps off the window's edge, in line with the check boxes above it.
+    l1->setContentsMargins(9, 0, 0, 0);
     labelDataUltimaAtualizacao = new QLabel(panel1);
     labelDataUltimaAtualizacao->setObjectName(QStringLiteral("labelDataUltimaAtualizacao"));
     QFont fd = Ui::WindowsFont(QStringLiteral("Tahoma"), 10);

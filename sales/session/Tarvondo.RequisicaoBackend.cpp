@@ -65,6 +65,7 @@ bool TRequisicaoBackend::Autenticar(const QString &aEmail, const QString &aSenha
     ConfigurarCabecalhos(FSessao, *login);
     login->BaseURL(FSessao.UrlAuthentication()).Resource(Caminhos::AutenticacaoLogin).AddBody(corpo);
     IResponsePtr resposta = login->Post();
+    FRespostaLogin = resposta;
     if (resposta->StatusCode() != 200) return false;
 
     ProcessarToken(HttpJson::Text(resposta->JSONObject(), "token", resposta->Url()));

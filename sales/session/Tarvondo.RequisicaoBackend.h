@@ -24,6 +24,9 @@ public:
     virtual IResponsePtr Post() = 0;
     virtual bool Autenticar(const QString &aEmail, const QString &aSenha) = 0;
     virtual void SetProcOnAuthenticate(std::function<void()> aProc) = 0;
+    // The answer of the last login, null before any: a refused login and a failing server look
+    // alike to Autenticar's caller otherwise.
+    virtual const IResponse *RespostaLogin() const = 0;
 };
 using IRequisicaoBackendPtr = std::shared_ptr<IRequisicaoBackend>;
 
@@ -40,6 +43,7 @@ public:
     // claims go into the session user and the token becomes this request's bearer token.
     bool Autenticar(const QString &aEmail, const QString &aSenha) override;
     void SetProcOnAuthenticate(std::function<void()> aProc) override { FProcOnAuthenticate = std::move(aProc); }
+    const IResponse *RespostaLogin() const override { return FRespostaLogin.get(); }
 
     // Accept-Encoding gzip, time-out 30000 ms and the common headers, in their order; the IP header
     // holds the address of a fresh look-up, or "Desconhecido".
@@ -52,5 +56,6 @@ private:
     TDadosSessao &FSessao;
     IRequestPtr FRequest;
     IResponsePtr FResponse;
+    IResponsePtr FRespostaLogin;
     std::function<void()> FProcOnAuthenticate;
 };

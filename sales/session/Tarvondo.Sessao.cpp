@@ -210,7 +210,12 @@ bool TDadosSessao::AcessarApp(const QString &aEmail, const QString &aSenha, bool
 bool TDadosSessao::EfetuarLogin(const QString &aEmail, const QString &aSenha)
 {
     IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(*this);
-    if (!requisicao->Autenticar(aEmail, aSenha)) return false;
+    if (!requisicao->Autenticar(aEmail, aSenha)) {
+        // A server in trouble is no wrong password: the user is told what the platform answered.
+        if (const IResponse *r = requisicao->RespostaLogin(); r && r->StatusCode() >= 500)
+            throw Exception(QStringLiteral("Resposta da plataforma: %1").arg(MotivoRecusa(*r)));
+        return false;
+    }
     FUsuario->Permissoes().SetRevalidar(true);
     GravarUsuario();
     RegistrarAcesso();

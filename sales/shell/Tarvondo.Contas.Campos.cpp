@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -43,15 +45,46 @@ QPushButton *BotaoAcao(QWidget *parent, const QString &nome, const QString &text
     QFont fonte = Ui::WindowsFont(QStringLiteral("Segoe UI"), 11);
     fonte.setBold(true);
     QPushButton *botao = Ui::FlatButton(parent, nome, texto, fonte, Ui::Color(clHighlightText));
+    // A button fills its background with its Button colour, not the Window one.
+    QPalette p = botao->palette();
+    p.setColor(QPalette::Button, Ui::Color(clHighlight));
+    p.setColor(QPalette::Window, Ui::Color(clHighlight));
+    // Disabled, it keeps its panel and fades its caption.
+    QColor apagado = Ui::Color(clHighlightText);
+    apagado.setAlpha(110);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, apagado);
+    botao->setPalette(p);
     botao->setAutoFillBackground(true);
-    Ui::FillBackground(botao, Ui::Color(clHighlight));
     return Ui::Place(botao, left, top, width, height);
 }
 
+namespace {
+QIcon IconeOlho()
+{
+    QPixmap imagem(20, 14);
+    imagem.fill(Qt::transparent);
+    QPainter p(&imagem);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor cor(64, 64, 64);
+    p.setPen(QPen(cor, 1.5));
+    QPainterPath contorno;
+    contorno.moveTo(1, 7);
+    contorno.quadTo(10, -3, 19, 7);
+    contorno.quadTo(10, 17, 1, 7);
+    p.drawPath(contorno);
+    p.setBrush(cor);
+    p.drawEllipse(QPointF(10, 7), 3, 3);
+    return QIcon(imagem);
+}
+}  // namespace
+
 QPushButton *BotaoVerSenha(QWidget *parent, const QString &nome, QLineEdit *campo, int left, int top)
 {
-    auto *botao = Ui::Place(Ui::Make<QPushButton>(parent, nome, QStringLiteral("👁")), left, top, 28, 24);
+    auto *botao = Ui::Place(Ui::Make<QPushButton>(parent, nome), left, top, 28, 24);
     botao->setFlat(true);
+    // No font here has an eye: the picture is drawn.
+    botao->setIcon(IconeOlho());
+    botao->setIconSize(QSize(20, 14));
     botao->setFocusPolicy(Qt::NoFocus);
     QObject::connect(botao, &QPushButton::clicked, campo, [campo] {
         campo->setEchoMode(campo->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
@@ -74,6 +107,20 @@ void CaixaDasLetras(QLineEdit *campo, bool maiusculas)
         campo->setText(maiusculas ? texto.toUpper() : texto.toLower());
         campo->setCursorPosition(cursor);
     });
+}
+
+TEditVyr *CampoMascarado(QWidget *parent, const QString &nome, TTipoMascara tipo, const QString &rotulo, const QFont &fonte,
+                         int left, int top, int width)
+{
+    auto *campo = Ui::Make<TEditVyr>(parent, nome);
+    campo->SetTipoMascara(tipo);
+    campo->setGeometry(left, top, width, 24);
+    TBoundLabel *l = campo->EditLabel();
+    l->setFont(fonte);
+    l->SetCaption(rotulo);
+    campo->SetLabelPosition(lpAbove);
+    campo->SetLabelSpacing(20 - l->height());
+    return campo;
 }
 
 QLineEdit *Campo(QWidget *parent, const QString &nome, int tamanho, int left, int top, int width)

@@ -2,6 +2,8 @@
 // What the account windows (login, sign-ups, password recovery and change) share: the dark title
 // strip, the action buttons, the eye button of a password field, the keyboard moves between fields
 // and the ordered checks of their fields.
+#include "EditVyr.h"
+
 #include <QColor>
 #include <QString>
 #include <initializer_list>
@@ -29,6 +31,10 @@ QLineEdit *CampoSenha(QWidget *parent, const QString &nome, const QString &dica,
 
 // A field that takes what is typed in capitals (or in small letters).
 void CaixaDasLetras(QLineEdit *campo, bool maiusculas);
+// A masked field whose own label is its caption, 20 pixels above it like the other captions; the
+// label shows and hides with the field.
+TEditVyr *CampoMascarado(QWidget *parent, const QString &nome, TTipoMascara tipo, const QString &rotulo, const QFont &fonte,
+                         int left, int top, int width);
 // A plain field of at most `tamanho` characters.
 QLineEdit *Campo(QWidget *parent, const QString &nome, int tamanho, int left, int top, int width);
 

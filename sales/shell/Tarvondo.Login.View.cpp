@@ -11,6 +11,7 @@
 #include "Ui.Modal.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,14 @@ TFormLogin::TFormLogin(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner)
     ComboBoxEmail->setCurrentIndex(-1);
 
     Contas::NavegarComTeclado({ComboBoxEmail, editSenha});
+    // The links open their window by a click or Space, not by the Enter meant for logging in.
+    BotaoEsqueciMinhaSenha->setAutoDefault(false);
+    botaoRegistrar->setAutoDefault(false);
+    // Filters installed later see the keys first: Enter in a filled password logs in.
+    editSenha->installEventFilter(this);
+    // From the password on to the way in, before the links to other windows.
+    const std::vector<QWidget *> ordem{ComboBoxEmail, editSenha, CheckBoxSalvarAcesso, botaoAcessar, BotaoEsqueciMinhaSenha, botaoRegistrar};
+    for (size_t i = 1; i < ordem.size(); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
     connect(ComboBoxEmail, &QComboBox::editTextChanged, this, [this] { Ui::Guarded([this] { AtualizarAcesso(); }); });
     connect(ComboBoxEmail, &QComboBox::activated, this, [this](int i) { Ui::Guarded([this, i] { ComboBoxEmailSelect(i); }); });
     connect(editSenha, &QLineEdit::textChanged, this, [this] { Ui::Guarded([this] { AtualizarAcesso(); }); });
@@ -108,6 +117,18 @@ void TFormLogin::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous()) Ui::Guarded([this] { FormShow(); });
+}
+
+bool TFormLogin::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == editSenha && e->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(e)->key();
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && botaoAcessar->isVisible()) {
+            Ui::Guarded([this] { botaoAcessarClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TFormLogin::FormShow()

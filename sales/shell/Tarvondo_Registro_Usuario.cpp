@@ -21,13 +21,6 @@
 namespace {
 const QString MascaraCNPJ = QStringLiteral("99\\.999\\.999\\/9999\\-99;1; ");
 
-TEditVyr *CampoMascarado(QWidget *parent, const QString &nome, TTipoMascara tipo, int left, int top)
-{
-    auto *campo = Ui::Make<TEditVyr>(parent, nome);
-    campo->SetTipoMascara(tipo);
-    campo->setGeometry(left, top, 180, 24);
-    return campo;
-}
 }  // namespace
 
 TFTarvondo_Registro_Usuario::TFTarvondo_Registro_Usuario(QWidget *aOwner, TDadosSessao &aSessao)
@@ -48,16 +41,14 @@ TFTarvondo_Registro_Usuario::TFTarvondo_Registro_Usuario(QWidget *aOwner, TDados
     auto rotulo = [&](const char *nome, const char *texto, int left, int top) {
         Ui::Caption(TabSheetDados, QString::fromLatin1(nome), QString::fromUtf8(texto), left, top, fonte);
     };
-    rotulo("labelCNPJ", "CNPJ", 24, 56);
-    EditCNPJ = CampoMascarado(TabSheetDados, QStringLiteral("EditCNPJ"), tmCNPJ, 24, 76);
+    EditCNPJ = Contas::CampoMascarado(TabSheetDados, QStringLiteral("EditCNPJ"), tmCNPJ, QStringLiteral("CNPJ"), fonte, 24, 76, 180);
     EditCNPJ->SetEditMask(MascaraCNPJ);
     EditCNPJ->setReadOnly(true);
     rotulo("labelRazaoSocial", "Razão Social", 220, 56);
     EditRazaoSocial = Contas::Campo(TabSheetDados, QStringLiteral("EditRazaoSocial"), 40, 220, 76, 560);
     EditRazaoSocial->setReadOnly(true);
     Contas::CaixaDasLetras(EditRazaoSocial, true);
-    rotulo("labelCPF", "CPF", 24, 112);
-    EditCPF = CampoMascarado(TabSheetDados, QStringLiteral("EditCPF"), tmCPF, 24, 132);
+    EditCPF = Contas::CampoMascarado(TabSheetDados, QStringLiteral("EditCPF"), tmCPF, QStringLiteral("CPF"), fonte, 24, 132, 180);
     rotulo("labelNome", "Nome", 220, 112);
     EditNome = Contas::Campo(TabSheetDados, QStringLiteral("EditNome"), 40, 220, 132, 560);
     EditNome->setPlaceholderText(QStringLiteral("Informe nome"));
@@ -89,6 +80,9 @@ TFTarvondo_Registro_Usuario::TFTarvondo_Registro_Usuario(QWidget *aOwner, TDados
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (PageControl->currentWidget() == TabSheetDados) EditRazaoSocial->setFocus();
     });
+    // Enter in a field must not empty the form or close it: only "Cadastrar" answers it.
+    for (QPushButton *b : {BOTAOLIMPAR, BotaoCancelar, BotaoDesativarUsuario}) b->setAutoDefault(false);
+    BotaoCadastrar->setDefault(true);
     connect(BOTAOLIMPAR, &QPushButton::clicked, this, [this] { LimparDados(); });
     connect(BotaoCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(BotaoDesativarUsuario, &QPushButton::clicked, this, &QDialog::reject);

@@ -89,11 +89,8 @@ TFREGISTRO::TFREGISTRO(QWidget *aOwner, TDadosSessao &aSessao, TConsultaReceita 
     auto rotulo = [&](QWidget *p, const char *nome, const char *texto, int left, int top) {
         return Ui::Caption(p, QString::fromLatin1(nome), QString::fromUtf8(texto), left, top, fonte);
     };
-    auto mascarado = [&](QWidget *p, const char *nome, TTipoMascara tipo, int left, int top, int width) {
-        auto *e = Ui::Make<TEditVyr>(p, QString::fromLatin1(nome));
-        e->SetTipoMascara(tipo);
-        e->setGeometry(left, top, width, 24);
-        return e;
+    auto mascarado = [&](QWidget *p, const char *nome, TTipoMascara tipo, const char *texto, int left, int top, int width) {
+        return Contas::CampoMascarado(p, QString::fromLatin1(nome), tipo, QString::fromUtf8(texto), fonte, left, top, width);
     };
 
     // Welcome.
@@ -116,8 +113,7 @@ TFREGISTRO::TFREGISTRO(QWidget *aOwner, TDadosSessao &aSessao, TConsultaReceita 
     RadioButtonSouRepresentante = Ui::Place(Ui::Make<QRadioButton>(e, QStringLiteral("RadioButtonSouRepresentante"),
                                                                    QStringLiteral("Registrar-se como representante")),
                                             340, 56, 300, 24);
-    rotulo(e, "labelCNPJ", "CNPJ", 24, 90);
-    EditCNPJ = mascarado(e, "EditCNPJ", tmCNPJ, 24, 110, 180);
+    EditCNPJ = mascarado(e, "EditCNPJ", tmCNPJ, "CNPJ", 24, 110, 180);
     EditCNPJ->SetEditMask(QStringLiteral("99\\.999\\.999\\/9999\\-99;1; "));
     EditCNPJ->SetCharCase(Ui::ecUpperCase);
     EditCNPJ->setEnabled(false);
@@ -128,18 +124,16 @@ TFREGISTRO::TFREGISTRO(QWidget *aOwner, TDadosSessao &aSessao, TConsultaReceita 
     FRotulosEmpresa = {
         rotulo(e, "labelRAZAOSOCIAL", "Razão Social", 24, 146), rotulo(e, "labelIE", "Inscrição estadual", 560, 146),
         rotulo(e, "labelCIDADE", "Cidade", 24, 202),            rotulo(e, "labelUF", "UF", 400, 202),
-        rotulo(e, "labelDDDTelefone", "DDD", 460, 202),         rotulo(e, "labelTelefone", "Telefone", 520, 202),
-        rotulo(e, "labelDDDCelular", "DDD", 24, 258),           rotulo(e, "labelCelular", "Celular", 90, 258),
         rotulo(e, "labelEMAIL", "E-mail:", 260, 258)};
     EditRAZAOSOCIAL = Contas::Campo(e, QStringLiteral("EditRAZAOSOCIAL"), 60, 24, 166, 520);
     EditIE = Contas::Campo(e, QStringLiteral("EditIE"), 20, 560, 166, 200);
     EditCIDADE = Contas::Campo(e, QStringLiteral("EditCIDADE"), 40, 24, 222, 360);
     EditUF = Contas::Campo(e, QStringLiteral("EditUF"), 2, 400, 222, 44);
     for (QLineEdit *c : {EditRAZAOSOCIAL, EditIE, EditCIDADE, EditUF}) Contas::CaixaDasLetras(c, true);
-    EditDDDTelefone = mascarado(e, "EditDDDTelefone", tmDDD, 460, 222, 44);
-    EditTelefone = mascarado(e, "EditTelefone", tmTelefone, 520, 222, 120);
-    EditDDDCelular = mascarado(e, "EditDDDCelular", tmDDD, 24, 278, 44);
-    EditCelular = mascarado(e, "EditCelular", tmCelular, 90, 278, 140);
+    EditDDDTelefone = mascarado(e, "EditDDDTelefone", tmDDD, "DDD", 460, 222, 44);
+    EditTelefone = mascarado(e, "EditTelefone", tmTelefone, "Telefone", 520, 222, 120);
+    EditDDDCelular = mascarado(e, "EditDDDCelular", tmDDD, "DDD", 24, 278, 44);
+    EditCelular = mascarado(e, "EditCelular", tmCelular, "Celular", 90, 278, 140);
     EditEMAIL = Contas::Campo(e, QStringLiteral("EditEMAIL"), 100, 260, 278, 500);
     Contas::CaixaDasLetras(EditEMAIL, false);
     labelInfoAlteracaoDados = Ui::Place(Ui::Make<QLabel>(e, QStringLiteral("labelInfoAlteracaoDados"),
@@ -161,8 +155,7 @@ TFREGISTRO::TFREGISTRO(QWidget *aOwner, TDadosSessao &aSessao, TConsultaReceita 
                                                            "participante do quadro societário da empresa")),
                            24, 50, 740, 40);
     nota->setWordWrap(true);
-    rotulo(u, "labelCPF", "Informe seu CPF", 24, 96);
-    EditCPF = mascarado(u, "EditCPF", tmCPF, 24, 116, 160);
+    EditCPF = mascarado(u, "EditCPF", tmCPF, "Informe seu CPF", 24, 116, 160);
     BotaoCPF = Ui::Place(Ui::Make<QPushButton>(u, QStringLiteral("BotaoCPF"), QStringLiteral("Consultar")), 190, 114, 100, 28);
     BotaoCPF->setFlat(true);
     labelResultadoConsultaCPF = Ui::Place(Ui::Make<QLabel>(u, QStringLiteral("labelResultadoConsultaCPF")), 300, 114, 460, 28);

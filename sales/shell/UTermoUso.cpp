@@ -49,6 +49,8 @@ TFormTermoUso::TFormTermoUso(QWidget *aOwner, bool aNecessarioAceitar, TDadosSes
     auto *cancelar = Ui::Make<QPushButton>(painelAceitarTermo, QStringLiteral("BotaoCancelar"), QStringLiteral("&Cancelar"));
     BotaoAceitar = Ui::Make<QPushButton>(painelAceitarTermo, QStringLiteral("BotaoAceitar"), QStringLiteral("&Aceitar"));
     BotaoAceitar->setEnabled(false);
+    // Enter while reading accepts once that is allowed; it never refuses the terms (which ends the program).
+    BotaoAceitar->setDefault(true);
     p->addWidget(CheckBoxTermoUso);
     p->addStretch(1);
     p->addWidget(cancelar);

@@ -29,7 +29,9 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -99,6 +101,36 @@ void CopiarEmpresa(TDataSet &ds, TDadosSessao::TDadosEmpresa &e)
     e.SetEmpDDD2(ValorTexto(ds, "DDD2"));
     e.SetEmpTelefone2(ValorTexto(ds, "TELEFONE2"));
     e.SetEmpEmail(ValorTexto(ds, "EMAIL"));
+}
+
+// A text that shows "…" where it has no room (its hint holds it whole); it may shrink down to
+// `aMinimo` pixels. text() stays whole for the code that reads it.
+class TTextoCortado : public QLabel {
+public:
+    explicit TTextoCortado(Qt::TextElideMode aModo, int aMinimo, QWidget *parent) : QLabel(parent), FModo(aModo)
+    {
+        setMinimumWidth(aMinimo);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(text(), FModo, r.width()));
+    }
+
+private:
+    Qt::TextElideMode FModo;
+};
+
+// The header texts reach to the header's right edge, whatever the width of the window.
+void EstenderTextos(QWidget &aCabecalho)
+{
+    for (const char *nome : {"vUser", "vNome", "vNomeEmpresa"})
+        if (auto *l = aCabecalho.findChild<QLabel *>(QString::fromLatin1(nome), Qt::FindDirectChildrenOnly))
+            l->resize(std::max(0, aCabecalho.width() - l->x() - 8), l->height());
 }
 
 QFrame *Forma(QWidget *parent, const char *nome, int left)
@@ -304,19 +336,22 @@ void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
         if (std::string_view(i.Painel) == "painelImagemDevolucao") painelImagemDevolucao = painel;
         left += 64;
     }
-    vUser = Ui::Make<QLabel>(aCabecalho, QStringLiteral("vUser"));
+    vUser = Ui::Make<TTextoCortado>(aCabecalho, QStringLiteral("vUser"), Qt::ElideRight, 0);
     Ui::Place(vUser, left + 16, 6, 300, 18);
-    vNome = Ui::Make<QLabel>(aCabecalho, QStringLiteral("vNome"));
+    vNome = Ui::Make<TTextoCortado>(aCabecalho, QStringLiteral("vNome"), Qt::ElideRight, 0);
     Ui::Place(vNome, left + 16, 24, 300, 18);
-    FvNomeEmpresa = Ui::Make<QLabel>(aCabecalho, QStringLiteral("vNomeEmpresa"));
+    FvNomeEmpresa = Ui::Make<TTextoCortado>(aCabecalho, QStringLiteral("vNomeEmpresa"), Qt::ElideRight, 0);
     Ui::Place(FvNomeEmpresa, left + 16, 42, 300, 18);
+    aCabecalho->installEventFilter(this);
 }
 
 void TF_MENU::CriarRodape(QWidget *aRodape)
 {
     auto *l = new QHBoxLayout(aRodape);
     l->setContentsMargins(6, 2, 6, 2);
-    labelDataUltimaAtualizacao = Ui::Make<QLabel>(aRodape, QStringLiteral("labelDataUltimaAtualizacao"));
+    // With the new-version panel and the links beside it the footer is wider than a 1024 pixels
+    // screen: the date gives up its middle rather than push the window past the screen.
+    labelDataUltimaAtualizacao = Ui::Make<TTextoCortado>(aRodape, QStringLiteral("labelDataUltimaAtualizacao"), Qt::ElideMiddle, 120);
     l->addWidget(labelDataUltimaAtualizacao);
     PanelStatusInternet = Ui::Make<QWidget>(aRodape, QStringLiteral("PanelStatusInternet"));
     PanelStatusInternet->setFixedSize(24, 20);
@@ -325,6 +360,9 @@ void TF_MENU::CriarRodape(QWidget *aRodape)
     ImagemAtualizar = Ui::Make<QToolButton>(aRodape, QStringLiteral("ImagemAtualizar"));
     ImagemAtualizar->setToolTip(QStringLiteral("Atualizar dados"));
     ImagemAtualizar->setFocusPolicy(Qt::NoFocus);
+    // No picture exists for it: like the header icons, it wears its hint, or it shows as a blank box.
+    ImagemAtualizar->setText(ImagemAtualizar->toolTip());
+    ImagemAtualizar->setAutoRaise(true);
     connect(ImagemAtualizar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ImagemAtualizarClick(); }); });
     l->addWidget(ImagemAtualizar);
     painelNovaVersao = Ui::Make<QWidget>(aRodape, QStringLiteral("painelNovaVersao"));
@@ -403,6 +441,7 @@ bool TF_MENU::eventFilter(QObject *o, QEvent *e)
 {
     if (TeclaPedidos(o, e)) return true;
     if (TeclaCatalogo(o, e)) return true;
+    if (e->type() == QEvent::Resize && o->objectName() == QStringLiteral("painelCabecalho")) EstenderTextos(*static_cast<QWidget *>(o));
     // Hover on a header icon paints the panel behind it.
     if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
         if (auto *b = qobject_cast<QToolButton *>(o); b && b->parentWidget()) {
@@ -514,9 +553,12 @@ bool TF_MENU::FormShow()
     EditDataIni->SetDate(hoje - 30);
     EditDataFin->SetDate(hoje);
     // 8. Header.
-    vUser->setText(FSessao->Usuario().Email());
-    vNome->setText(FSessao->Usuario().Nome());
-    FvNomeEmpresa->setText(FSessao->Usuario().RazaoSocial());
+    for (const auto &[rotulo, texto] : {std::pair{vUser, FSessao->Usuario().Email()}, std::pair{vNome, FSessao->Usuario().Nome()},
+                                        std::pair{FvNomeEmpresa, FSessao->Usuario().RazaoSocial()}}) {
+        rotulo->setText(texto);
+        rotulo->setToolTip(texto);
+    }
+    EstenderTextos(*vUser->parentWidget());
     // 9. Product grids.
     CriarGradesProdutos(false);
     // 10. Working folders.
@@ -662,6 +704,7 @@ void TF_MENU::ExibirDataUltimaAtualizacao(TDateTime aData)
     labelDataUltimaAtualizacao->setText(
         QStringLiteral("Última atualização de dados em: %1")
             .arg(aData > 0 ? Rtl::DateTimeToStr(aData) : QStringLiteral("Nenhuma atualização")));
+    labelDataUltimaAtualizacao->setToolTip(labelDataUltimaAtualizacao->text());
 }
 
 void TF_MENU::CarregarDadosEmpresa()
