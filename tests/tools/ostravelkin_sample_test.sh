@@ -30,7 +30,7 @@ cleanup() {
 trap cleanup EXIT
 . "$src/tests/tools/display.sh"
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
-fail() { echo "FAIL: $*" >&2; echo "--- script output:" >&2; cat "$work"/*.out "$work"/sample/*.log >&2 2>/dev/null || true; exit 1; }
+fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out "$work"/sample/*.log >&2 2>/dev/null || true; exit 1; }
 
 # The fresh case starts no program: no display.
 [ "$case_name" = fresh ] || start_display "$work" || fail "no virtual display"

@@ -31,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 . "$src/tests/tools/display.sh"
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
-fail() { echo "FAIL: $*" >&2; echo "--- script output:" >&2; cat "$work"/*.out >&2 2>/dev/null || true; exit 1; }
+fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out >&2 2>/dev/null || true; exit 1; }
 
 start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
