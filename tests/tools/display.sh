@@ -10,7 +10,10 @@
 start_display() {
   local work=$1 n i told
   for n in $(seq 120 219); do
-    exec {display_lock}>"/tmp/.tv-xvfb-$n.lock"
+    if ! { exec {display_lock}>"/tmp/.tv-xvfb-$(id -u)-$n.lock"; } 2>/dev/null; then
+      display_lock=
+      continue
+    fi
     if ! flock -n "$display_lock"; then
       exec {display_lock}>&-
       continue
