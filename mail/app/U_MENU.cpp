@@ -19,6 +19,7 @@
 #include "uVariaveis.h"
 #include "u_DmLog.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QStyle>
@@ -353,10 +354,7 @@ void TF_MENU::Turno(const std::function<void()> &passo)
         // the server stays away, one notice at a time; the timer comes back once it is read.
         const QString motivo = Ui::ExceptionMessage(std::current_exception());
         FFalhaNaTela = true;
-        struct TLimpa {
-            bool &Campo;
-            ~TLimpa() { Campo = false; }
-        } limpa{FFalhaNaTela};
+        const auto limpa = qScopeGuard([this] { FFalhaNaTela = false; });
         Ui::ShowException(motivo);
     }
 }

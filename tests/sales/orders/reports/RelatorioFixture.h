@@ -91,6 +91,17 @@ protected:
         w.SetSaida(Saida());
         return w;
     }
+    // One print of the document through a viewer that keeps what it is shown; the PDF it received.
+    template <typename TImpressao, typename TDocumento>
+    QByteArray ImprimirNoVisor(const TDocumento &aDocumento)
+    {
+        auto visor = std::make_shared<TVisorGravador>();
+        Sessao().SetPDFController(visor);
+        TImpressao impressao(Sessao());
+        Escritor(impressao);
+        impressao.Imprimir(aDocumento);
+        return visor->PDF;
+    }
     // The settings a new CFGREL row gives, without the database.
     static std::unique_ptr<TConfiguracaoRelatorio> ConfigPadrao(TOrientacaoPapel o = TOrientacaoPapel::Retrato)
     {

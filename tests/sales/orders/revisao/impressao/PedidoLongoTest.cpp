@@ -52,15 +52,7 @@ protected:
         RelatorioTest::SetUp();
         CriarBanco();
     }
-    QByteArray Imprimir(const TPedidoDeVenda &p)
-    {
-        auto visor = std::make_shared<TVisorGravador>();
-        Sessao().SetPDFController(visor);
-        TImpressaoPedidoDeVenda impressao(Sessao());
-        Escritor(impressao);
-        impressao.Imprimir(p);
-        return visor->PDF;
-    }
+    QByteArray Imprimir(const TPedidoDeVenda &p) { return ImprimirNoVisor<TImpressaoPedidoDeVenda>(p); }
 };
 
 TEST_F(PedidoLongoTest, LongCustomerTextsStopAtTheirCellsAndTheMargin)

@@ -11,15 +11,7 @@ protected:
         RelatorioTest::SetUp();
         CriarBanco();
     }
-    QByteArray Imprimir(const TDevolucao &d)
-    {
-        auto visor = std::make_shared<TVisorGravador>();
-        Sessao().SetPDFController(visor);
-        TImpressaoDevolucao impressao(Sessao());
-        Escritor(impressao);
-        impressao.Imprimir(d);
-        return visor->PDF;
-    }
+    QByteArray Imprimir(const TDevolucao &d) { return ImprimirNoVisor<TImpressaoDevolucao>(d); }
 };
 
 TEST_F(RevisaoImpressaoTest, AnUnavailableProductsReasonOfAnyLengthStaysOnThePage)
