@@ -1,5 +1,7 @@
 #include "Tarvondo.EventosCampos.h"
 
+#include "EditVyr.h"
+#include "Rtl.SysUtils.h"
 #include "U_FUNCOES.Gerais.h"
 #include "Ui.Focus.h"
 #include "Ui.Messages.h"
@@ -9,6 +11,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+double ValorDoCampo(const TEditVyr &aCampo)
+{
+    return Rtl::StrToFloatDef(QString(aCampo.Text()).remove(QLatin1Char('.')).trimmed(), 0);
+}
 
 TEventosCampos::THandlers &TEventosCampos::Registrar(QWidget *aCampo)
 {

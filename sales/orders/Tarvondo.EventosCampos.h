@@ -7,6 +7,10 @@
 #include <map>
 
 class QWidget;
+class TEditVyr;
+
+// The number a field shows, thousands separators and all; 0 when it holds none.
+double ValorDoCampo(const TEditVyr &aCampo);
 
 class TEventosCampos : public QObject {
     Q_OBJECT

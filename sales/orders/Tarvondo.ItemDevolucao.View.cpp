@@ -130,7 +130,7 @@ void TFormItemDevolucao::showEvent(QShowEvent *e)
 
 double TFormItemDevolucao::Quantidade() const
 {
-    return Rtl::StrToFloatDef(EditQUANTIDADE->Text().remove(QLatin1Char('.')).trimmed(), 0);
+    return ValorDoCampo(*EditQUANTIDADE);
 }
 
 void TFormItemDevolucao::FocarQuantidade()

@@ -32,12 +32,6 @@ namespace {
 
 const QString SemConsultaOnline = QStringLiteral("SIM");
 
-// The number a field shows, thousands separators and all; 0 when it holds none.
-double ValorDoCampo(const TEditVyr &aCampo)
-{
-    return Rtl::StrToFloatDef(QString(aCampo.Text()).remove(QLatin1Char('.')), 0);
-}
-
 // A box with its own caption.
 Ui::TModalResult Caixa(Ui::TMsgDlgType aTipo, const QString &aTitulo, const QString &aTexto,
                        Ui::TMsgDlgButtons aBotoes = Ui::Btn(Ui::mbOK), Ui::TMsgDlgBtn aPadrao = Ui::mbOK)
