@@ -3,6 +3,7 @@
 #include "SampleBackend.h"
 #include "TcpProxy.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
+#include "Tarvondo.RequisicaoBackend.h"
 
 #include <QTest>
 
@@ -145,4 +146,29 @@ TEST_F(EnvioPedidoFalhasTest, AnUnreachableBackendIsToldAsSuchAndTheOrderGoesLat
     FConfig->Gravar(Configuracoes::HostBackend, Q(FBackend.BaseUrl()));
     EXPECT_TRUE(EnviarDaLista());
     EXPECT_EQ(Ped("MVSCONTROLE"), QStringLiteral("9001"));
+}
+
+// Sent asynchronously, the answer with the protocol lost: the resend gets a protocol of its own, and
+// the backend answers it with the import of the first send, not a second import.
+TEST_F(EnvioPedidoFalhasTest, AnAsynchronousResendAfterALostProtocolIsNotASecondImport)
+{
+    Sessao().ParametrosTarvondo().SetEnviarPedidoAssincrono(true);
+    BackendDeVerdade();
+    TTcpProxy proxy(QStringLiteral("127.0.0.1"), FBackend.Peer().Port());
+    FConfig->Gravar(Configuracoes::HostBackend, QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()));
+    proxy.CutOnNextClientData(true);
+    const std::string m = Mensagem([&] { EnviarDaLista(); });
+    EXPECT_NE(m.find("O pedido pode ter sido recebido pela plataforma"), std::string::npos) << m;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chamadas("POST", "/pedidoAssincrono") == 1; }));
+    EXPECT_EQ(Ped("PED_DATENV"), QStringLiteral("<null>"));
+    EXPECT_EQ(Ped("PROTOCOLOENVIO"), QStringLiteral("0"));
+
+    EXPECT_TRUE(EnviarDaLista());
+    EXPECT_EQ(Ped("PROTOCOLOENVIO"), QStringLiteral("2"));
+    EXPECT_NE(Ped("PED_DATENV"), QStringLiteral("<null>"));
+    IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+    r->Request().Resource(QStringLiteral("/pedidoAssincrono/2/status"));
+    const nlohmann::json resposta = r->Get()->JSONObject();
+    EXPECT_EQ(resposta.at("mvscontrole"), 9001);
+    EXPECT_EQ(resposta.at("jaImportadoAnteriormente"), true);
 }
