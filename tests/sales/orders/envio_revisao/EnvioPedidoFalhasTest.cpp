@@ -63,8 +63,8 @@ TEST_F(EnvioPedidoFalhasTest, ARefusedSendTellsThePlatformsReasonAndTheOrderCanG
     };
     const std::vector<Caso> casos = {
         {"500 com corpo de texto", {500, "falhou no banco", "text/plain"}, QStringLiteral("Internal Server Error")},
-        {"400 com o texto da plataforma", {400, R"({"error":"Cliente 345 bloqueado para pedidos."})", "application/json"},
-         QStringLiteral("Cliente 345 bloqueado para pedidos.")},
+        {"400 com o texto da plataforma", {400, R"({"error":"Cliente 345 com pendência financeira: pedido não aceito."})", "application/json"},
+         QStringLiteral("Cliente 345 com pendência financeira: pedido não aceito.")},
         {"422 com erro vazio", {422, R"({"error":""})", "application/json"}, QStringLiteral("Unprocessable Entity")},
     };
     for (const Caso &c : casos) {
