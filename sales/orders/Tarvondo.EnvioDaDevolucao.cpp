@@ -1,10 +1,10 @@
 #include "Tarvondo.EnvioDaDevolucao.h"
 
-#include "Http.Errors.h"
 #include "Http.Json.h"
 #include "Tarvondo.Devolucao.Model.h"
 #include "Tarvondo.Pedido.Falhas.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "Tarvondo.RespostaPlataforma.h"
 #include "Tarvondo.Sessao.h"
 
 namespace {
@@ -39,8 +39,8 @@ bool TEnvioDaDevolucao::Enviar(TDevolucao &aDevolucao)
     const auto falha = [&podeTerChegado](const QString &aMotivo) {
         QString texto = QStringLiteral("Não foi possível enviar a devolução. ") + aMotivo;
         if (podeTerChegado)
-            texto = ComPonto(texto) + QStringLiteral(" A devolução pode ter sido recebida pela plataforma: confira com a distribuidora "
-                                    "antes de enviá-la de novo.");
+            texto = ComPonto(texto) + QStringLiteral(" A devolução pode ter sido recebida pela plataforma: confira com a "
+                                                     "distribuidora antes de enviá-la de novo.");
         return Exception(texto);
     };
     try {
@@ -51,13 +51,7 @@ bool TEnvioDaDevolucao::Enviar(TDevolucao &aDevolucao)
         request.Resource(Recurso);
         request.ContentType(QStringLiteral("application/json"));
         request.AddBody(QString::fromStdString(corpo.dump()));
-        IResponsePtr resposta;
-        try {
-            resposta = requisicao->Post();
-        } catch (const EHttpError &e) {
-            podeTerChegado = e.RequestSent();
-            throw;
-        }
+        IResponsePtr resposta = PostarRegistrandoEnvio(*requisicao, podeTerChegado);
         if (resposta->StatusCode() != 200) {
             // The platform's own reason of a refusal when it gives one, else the status text.
             aDevolucao.SetMensagemStatus(MotivoRecusa(*resposta));

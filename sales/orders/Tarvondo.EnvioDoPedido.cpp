@@ -1,7 +1,6 @@
 #include "Tarvondo.EnvioDoPedido.h"
 
 #include "Ecommerce.ArquivoPedidoWeb.h"
-#include "Http.Errors.h"
 #include "Http.Json.h"
 #include "Infra.QueryEngine.h"
 #include "Infra.SysInfo.h"
@@ -14,6 +13,7 @@
 #include "Tarvondo.Pedido.Falhas.h"
 #include "Tarvondo.PedidoAcrescimo.Model.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "Tarvondo.RespostaPlataforma.h"
 #include "Tarvondo.Sessao.h"
 #include "Tarvondo.Sincronizacao.Enums.h"
 
@@ -221,13 +221,7 @@ bool TEnvioDoPedido::Postar(TPedidoDeVenda &aPedido, TArquivoPedidoWeb &aArquivo
         request.Resource(Caminhos::Pedido);
     }
     request.AddBody(aArquivo.Bytes());
-    IResponsePtr resposta;
-    try {
-        resposta = requisicao->Post();
-    } catch (const EHttpError &e) {
-        aPodeTerChegado = e.RequestSent();
-        throw;
-    }
+    IResponsePtr resposta = PostarRegistrandoEnvio(*requisicao, aPodeTerChegado);
     if (resposta->StatusCode() != 200) {
         // The platform's own reason when it gives one: "Bad Request" tells the user nothing.
         aPedido.SetMensagemStatus(MotivoRecusa(*resposta));
