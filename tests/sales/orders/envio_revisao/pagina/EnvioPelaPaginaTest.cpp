@@ -66,13 +66,22 @@ TEST_F(EnvioPelaPaginaTest, ALostAnswerIsToldTheOrderStaysToSendAndTheSecondClic
     EXPECT_EQ(FMsg->Shown()[0].Type, Ui::mtError);
     ASSERT_TRUE(TestUi::WaitFor([&] { return Chamadas("POST", "/pedido") == 1; }));
     EXPECT_EQ(Ped(n, "PED_DATENV"), QStringLiteral("<null>"));
+    // What the user chose in the finishing window is kept with the order.
+    EXPECT_NE(Ped(n, "PED_DATFIN"), QStringLiteral("<null>"));
+    EXPECT_EQ(Ped(n, "PED_P01"), QStringLiteral("5"));
+    const QString entrega = Ped(n, "PED_PER");
+    EXPECT_FALSE(entrega.isEmpty() || entrega == QStringLiteral("<null>"));
 
     // Still among the orders to send, with its "Enviar": the second click sends it.
     m.CarregarPedidos(n);
     QApplication::processEvents();
     enviar = Enviar(m, n);
     ASSERT_TRUE(enviar && enviar->isVisible());
-    script.On<TFormPedidoFinalizacao>(confirmar);
+    script.On<TFormPedidoFinalizacao>([](TFormPedidoFinalizacao &f) {
+        EXPECT_EQ(f.ComboBoxFormasPagamento->currentData().toInt(), 5);
+        EXPECT_EQ(f.ComboBoxFormasEntrega->currentText(), QStringLiteral("Retirar na loja - Grátis"));
+        QTest::mouseClick(f.BOTAOCONFIRMA, Qt::LeftButton);
+    });
     FMsg->Clear();
     enviar->click();
     EXPECT_EQ(Textos(), std::vector<QString>{QStringLiteral("Pedido enviado com sucesso.")});
