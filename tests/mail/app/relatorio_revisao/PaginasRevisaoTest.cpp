@@ -1,0 +1,60 @@
+// The list report's pages as a reader sees them: how many there are and the page numbers under them.
+#include "RelatorioFixture.h"
+
+namespace {
+
+// The words of the footer's "Pág. x de y" on a page, joined, and its middle in millimetres.
+struct TNumeroPagina {
+    QString Texto;
+    double Meio = 0;
+};
+TNumeroPagina NumeroDaPagina(const std::vector<TPdfPalavra> &palavras, int pagina)
+{
+    TNumeroPagina n;
+    for (size_t i = 0; i + 3 < palavras.size(); ++i) {
+        const TPdfPalavra &p = palavras[i];
+        if (p.Pagina != pagina || p.Texto != QStringLiteral("Pág.")) continue;
+        const TPdfPalavra &fim = palavras[i + 3];
+        n.Texto = QStringList{p.Texto, palavras[i + 1].Texto, palavras[i + 2].Texto, fim.Texto}.join(QLatin1Char(' '));
+        n.Meio = (p.XMin + fim.XMax) / 2;
+    }
+    return n;
+}
+
+TEST_F(Relatorio, APageFilledToItsLastLineEndsTheReportAndEveryPageNumberIsCentred)
+{
+    const QString nome = QStringLiteral("REL - PAGINA CHEIA");
+    Configura(nome, {}, {});
+    struct TCaso {
+        int Apos;  // rows printed once the first page is full
+        int Paginas;
+    };
+    for (const TCaso c : {TCaso{0, 1}, TCaso{1, 2}}) {
+        SCOPED_TRACE(c.Apos);
+        int linhas = 0;
+        Origem.Linhas = 0;
+        Origem.Antes = [&] {
+            // Rows until the line feed after one finds no line left on the page.
+            const auto linha = [&] {
+                ImprimeColuna(10, QStringLiteral("LINHA%1").arg(++linhas), 1, kColunaAposAnterior, 1, kSemLinhasRel, 0, 0);
+            };
+            while (F_REL->Canvas()->PaginaAtual() == 1) linha();
+            for (int i = 0; i < c.Apos; ++i) linha();
+        };
+        const QByteArray pdf = EmPdf(nome);
+        EXPECT_TRUE(PdfInfo(pdf).contains(QStringLiteral("Pages:           %1\n").arg(c.Paginas)))
+            << PdfInfo(pdf).toStdString();
+        const auto palavras = PdfPalavras(pdf);
+        const TPdfPalavra *ultima = AcharPalavra(palavras, QStringLiteral("LINHA%1").arg(linhas));
+        ASSERT_TRUE(ultima);
+        EXPECT_EQ(ultima->Pagina, c.Paginas) << "the last row is on the last page";
+        for (int p = 1; p <= c.Paginas; ++p) {
+            const TNumeroPagina n = NumeroDaPagina(palavras, p);
+            EXPECT_EQ(n.Texto, QStringLiteral("Pág. %1 de %2").arg(p).arg(c.Paginas));
+            // Centred between the margins of 1 cm on A4 portrait.
+            EXPECT_NEAR(n.Meio, 105, 0.5) << "page " << p;
+        }
+    }
+}
+
+}  // namespace
