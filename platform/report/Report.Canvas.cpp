@@ -372,8 +372,19 @@ void TCanvas::ImprimeParagrafo(const QString &aTexto, double aX)
     if (!FPaginaAberta) Inicia();
     QString texto = aTexto;
     texto.remove(QLatin1Char('\t'));
-    const QStringList palavras = texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     const double largura = FPapel.LarguraCm - FMargens.Direita - aX;
+    // A word longer than the line (an address, a code) goes on over the next lines instead of
+    // running off the paper.
+    QStringList palavras;
+    for (QString p : texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        while (p.size() > 1 && LarguraTextoCm(p) > largura + 1e-9) {
+            qsizetype cabe = 1;
+            while (cabe + 1 < p.size() && LarguraTextoCm(p.left(cabe + 1)) <= largura + 1e-9) ++cabe;
+            palavras << p.left(cabe);
+            p.remove(0, cabe);
+        }
+        palavras << p;
+    }
     const double espaco = LarguraTextoCm(QStringLiteral(" "));
     qsizetype i = 0;
     while (i < palavras.size()) {

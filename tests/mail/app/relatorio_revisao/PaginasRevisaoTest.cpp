@@ -57,4 +57,26 @@ TEST_F(Relatorio, APageFilledToItsLastLineEndsTheReportAndEveryPageNumberIsCentr
     }
 }
 
+TEST_F(Relatorio, AMemoWordLongerThanTheLineGoesOnOverTheNextLinesInsideTheMargin)
+{
+    const QString nome = QStringLiteral("REL - MEMO");
+    Configura(nome, {}, {});
+    const QString endereco = QStringLiteral("http://intranet.quva.local/pedidos/") + QString(200, QLatin1Char('x')) +
+                             QStringLiteral("/fim");
+    const QString texto = QStringLiteral("Veja ") + endereco + QStringLiteral(" e responda.");
+    Origem.Linhas = 0;
+    Origem.Antes = [&] { ImprimeMemo(texto, FonteCorpo(), 1, 8); };
+    const auto palavras = PdfPalavras(EmPdf(nome));
+    QString corpo;
+    for (const TPdfPalavra &p : palavras) {
+        if (p.Texto.startsWith(QLatin1String("http")) || p.Texto.startsWith(QLatin1Char('x')) ||
+            p.Texto == QLatin1String("Veja") || p.Texto.endsWith(QLatin1String("/fim")) ||
+            p.Texto == QLatin1String("e") || p.Texto == QLatin1String("responda.")) {
+            corpo += p.Texto;
+            EXPECT_LE(p.XMax, 200 + 0.2) << p.Texto.toStdString() << ": past the right margin";
+        }
+    }
+    EXPECT_EQ(corpo, QString(texto).remove(QLatin1Char(' '))) << "nothing of the text is lost";
+}
+
 }  // namespace
