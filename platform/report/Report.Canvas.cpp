@@ -372,39 +372,49 @@ void TCanvas::ImprimeParagrafo(const QString &aTexto, double aX)
     if (!FPaginaAberta) Inicia();
     QString texto = aTexto;
     texto.remove(QLatin1Char('\t'));
+    // The text's own line breaks start new lines; blank lines between paragraphs stay.
+    QStringList paragrafos = texto.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+    while (!paragrafos.isEmpty() && paragrafos.constLast().trimmed().isEmpty()) paragrafos.removeLast();
     const double largura = FPapel.LarguraCm - FMargens.Direita - aX;
-    // A word longer than the line (an address, a code) goes on over the next lines instead of
-    // running off the paper.
-    QStringList palavras;
-    for (QString p : texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        while (p.size() > 1 && LarguraTextoCm(p) > largura + 1e-9) {
-            qsizetype cabe = 1;
-            while (cabe + 1 < p.size() && LarguraTextoCm(p.left(cabe + 1)) <= largura + 1e-9) ++cabe;
-            palavras << p.left(cabe);
-            p.remove(0, cabe);
-        }
-        palavras << p;
-    }
     const double espaco = LarguraTextoCm(QStringLiteral(" "));
-    qsizetype i = 0;
-    while (i < palavras.size()) {
-        // Greedy fill: at least one word per line.
-        qsizetype fim = i + 1;
-        double soma = LarguraTextoCm(palavras[i]);
-        while (fim < palavras.size() && soma + espaco + LarguraTextoCm(palavras[fim]) <= largura + 1e-9)
-            soma += espaco + LarguraTextoCm(palavras[fim++]);
-        if (LinhasRestantes() < 1) QuebraAutomatica();
-        const bool ultima = fim == palavras.size();
-        double somaPalavras = 0;
-        for (qsizetype k = i; k < fim; ++k) somaPalavras += LarguraTextoCm(palavras[k]);
-        const double folga = (ultima || fim - i < 2) ? espaco : (largura - somaPalavras) / double(fim - i - 1);
-        double x = aX;
-        for (qsizetype k = i; k < fim; ++k) {
-            Texto(x, FY, palavras[k]);
-            x += LarguraTextoCm(palavras[k]) + folga;
+    for (const QString &paragrafo : std::as_const(paragrafos)) {
+        // A word longer than the line (an address, a code) goes on over the next lines instead of
+        // running off the paper.
+        QStringList palavras;
+        for (QString p : paragrafo.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            while (p.size() > 1 && LarguraTextoCm(p) > largura + 1e-9) {
+                qsizetype cabe = 1;
+                while (cabe + 1 < p.size() && LarguraTextoCm(p.left(cabe + 1)) <= largura + 1e-9) ++cabe;
+                palavras << p.left(cabe);
+                p.remove(0, cabe);
+            }
+            palavras << p;
         }
-        FY += AlturaLinhaCm();
-        i = fim;
+        if (palavras.isEmpty()) {
+            if (LinhasRestantes() < 1) QuebraAutomatica();
+            FY += AlturaLinhaCm();
+            continue;
+        }
+        qsizetype i = 0;
+        while (i < palavras.size()) {
+            // Greedy fill: at least one word per line.
+            qsizetype fim = i + 1;
+            double soma = LarguraTextoCm(palavras[i]);
+            while (fim < palavras.size() && soma + espaco + LarguraTextoCm(palavras[fim]) <= largura + 1e-9)
+                soma += espaco + LarguraTextoCm(palavras[fim++]);
+            if (LinhasRestantes() < 1) QuebraAutomatica();
+            const bool ultima = fim == palavras.size();
+            double somaPalavras = 0;
+            for (qsizetype k = i; k < fim; ++k) somaPalavras += LarguraTextoCm(palavras[k]);
+            const double folga = (ultima || fim - i < 2) ? espaco : (largura - somaPalavras) / double(fim - i - 1);
+            double x = aX;
+            for (qsizetype k = i; k < fim; ++k) {
+                Texto(x, FY, palavras[k]);
+                x += LarguraTextoCm(palavras[k]) + folga;
+            }
+            FY += AlturaLinhaCm();
+            i = fim;
+        }
     }
     FX = FMargens.Esquerda;
     if (LinhasRestantes() < 1) QuebraAutomatica();

@@ -79,4 +79,30 @@ TEST_F(Relatorio, AMemoWordLongerThanTheLineGoesOnOverTheNextLinesInsideTheMargi
     EXPECT_EQ(corpo, QString(texto).remove(QLatin1Char(' '))) << "nothing of the text is lost";
 }
 
+TEST_F(Relatorio, AMemoKeepsTheLineBreaksOfItsText)
+{
+    const QString nome = QStringLiteral("REL - PARAGRAFOS");
+    Configura(nome, {}, {});
+    Origem.Linhas = 0;
+    Origem.Antes = [] {
+        ImprimeMemo(QStringLiteral("Prezados,\r\n\r\nItem um\r\nItem dois\nItem tres\r\n"), FonteCorpo(), 1, 8);
+        ImprimeColuna(10, QStringLiteral("DEPOIS"), 1, kColunaAposAnterior, 1, kSemLinhasRel, 0, 0);
+    };
+    const auto palavras = PdfPalavras(EmPdf(nome));
+    const auto topo = [&](const char *texto) {
+        const TPdfPalavra *p = AcharPalavra(palavras, QString::fromLatin1(texto));
+        return p ? p->YMin : -1.0;
+    };
+    const double linha = topo("Item") - topo("Prezados,");  // a blank line between them: two lines
+    ASSERT_GT(linha, 0);
+    struct TCaso {
+        const char *Palavra;
+        int Linhas;  // below "Prezados,"
+    };
+    for (const TCaso c : {TCaso{"um", 2}, TCaso{"dois", 3}, TCaso{"tres", 4}, TCaso{"DEPOIS", 5}}) {
+        EXPECT_NEAR(topo(c.Palavra) - topo("Prezados,"), c.Linhas * linha / 2, 0.3) << c.Palavra;
+        EXPECT_LT(AcharPalavra(palavras, QString::fromLatin1(c.Palavra))->XMin, 30) << c.Palavra << " starts its own line";
+    }
+}
+
 }  // namespace
