@@ -15,6 +15,16 @@ constexpr double K = 72.0 / 25.4;  // points per millimetre
 
 HPDF_Page P(void *p) { return static_cast<HPDF_Page>(p); }
 
+// The bytes a text is drawn and measured with. Control characters (line breaks, tabs) have no
+// glyph and no width in the standard fonts: left in, the words on either side run together.
+QByteArray BytesDoTexto(const QString &aTexto)
+{
+    QByteArray bytes = Rtl::ToCp1252(aTexto);
+    for (char &c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return bytes;
+}
+
 struct TScopedFlag {
     bool &Flag;
     explicit TScopedFlag(bool &f) : Flag(f) { Flag = true; }
@@ -115,7 +125,7 @@ void TFPDFExt::SetFont(const QString &aFamily, const QString &aStyle, double aSi
 
 void TFPDFExt::SetFontSize(double aSize) { FTamanhoPt = aSize; }
 
-double TFPDFExt::GetStringWidth(const QString &aTexto) const { return LarguraBytes(Rtl::ToCp1252(aTexto)); }
+double TFPDFExt::GetStringWidth(const QString &aTexto) const { return LarguraBytes(BytesDoTexto(aTexto)); }
 
 double TFPDFExt::LarguraBytes(const QByteArray &aBytes) const
 {
@@ -229,12 +239,7 @@ void TFPDFExt::EscreverTexto(double x, double yBase, const QString &txt, const Q
         FAdiados.push_back({PageNo() - 1, x, YPdf(yBase), FFonteAtual, FTamanhoPt, FCorTexto, txt});
         return;
     }
-    if (aBytes.contains('\0')) {
-        QByteArray bytes = aBytes;
-        DesenharTexto(FPagina, x, YPdf(yBase), bytes.replace('\0', ' '), *FFonteAtual, FTamanhoPt, FCorTexto);
-    } else {
-        DesenharTexto(FPagina, x, YPdf(yBase), aBytes, *FFonteAtual, FTamanhoPt, FCorTexto);
-    }
+    DesenharTexto(FPagina, x, YPdf(yBase), aBytes, *FFonteAtual, FTamanhoPt, FCorTexto);
 }
 
 void TFPDFExt::Cell(double w, double h, const QString &txt, const QString &border, int ln, const QString &align,
@@ -269,7 +274,7 @@ void TFPDFExt::Cell(double w, double h, const QString &txt, const QString &borde
         if (border.contains(QLatin1Char('B'))) Line(x, y + h, x + w, y + h);
     }
     if (!txt.isEmpty()) {
-        const QByteArray bytes = Rtl::ToCp1252(txt);
+        const QByteArray bytes = BytesDoTexto(txt);
         double dx;
         if (align == QLatin1String("R"))
             dx = w - FMargemCelula - LarguraBytes(bytes);
@@ -292,7 +297,7 @@ void TFPDFExt::Cell(double w, double h, const QString &txt, const QString &borde
 void TFPDFExt::Text(double x, double y, const QString &txt)
 {
     if (!FPagina) throw EPdfError(QStringLiteral("No page has been added yet"));
-    EscreverTexto(x, y, txt, Rtl::ToCp1252(txt));
+    EscreverTexto(x, y, txt, BytesDoTexto(txt));
 }
 
 void TFPDFExt::Line(double x1, double y1, double x2, double y2)
@@ -431,7 +436,7 @@ QByteArray TFPDFExt::Output()
     for (const TTextoAdiado &t : FAdiados) {
         QString texto = t.Texto;
         texto.replace(FAliasNb, total);
-        DesenharTexto(FPaginas[t.Pagina], t.X, t.YPdf, Rtl::ToCp1252(texto), *t.Fonte, t.Tamanho, t.Cor);
+        DesenharTexto(FPaginas[t.Pagina], t.X, t.YPdf, BytesDoTexto(texto), *t.Fonte, t.Tamanho, t.Cor);
     }
     FAdiados.clear();
     HPDF_SaveToStream(FDoc->Doc);

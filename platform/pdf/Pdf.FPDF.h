@@ -1,8 +1,9 @@
 #pragma once
 // An FPDF-style document over libharu: positions in millimetres from the top-left corner, A4 pages
 // portrait or landscape, cells laid out one after the other, the base-14 Courier and Helvetica fonts
-// (not embedded, WinAnsi text) and a header hook run at the start of every page. Errors of libharu
-// and of the drawing calls are raised as EPdfError.
+// (not embedded, WinAnsi text: a character outside it prints as "?", a control character as a blank)
+// and a header hook run at the start of every page. Errors of libharu and of the drawing calls are
+// raised as EPdfError.
 #include "Rtl.Exception.h"
 
 #include <QByteArray>

@@ -18,6 +18,9 @@ struct TItem {
     QRectF Area;  // cm; a text's x and baseline in the top-left corner, a line's ends as corners
     QString Conteudo;
     int Estilo = -1;  // texts
+    // Texts holding the page total: what part of the width change the total brings moves the text
+    // left (0 left-aligned, 0.5 centred, 1 right-aligned).
+    double Ancora = 0;
     QColor Cor;       // lines and fills
     double Espessura = 0;      // cm, lines
     std::shared_ptr<const QImage> Figura;
@@ -151,12 +154,13 @@ void TCanvas::Acrescenta(TItem aItem)
     FPaginas.back().push_back(std::move(aItem));
 }
 
-void TCanvas::Texto(double aX, double aY, const QString &aTexto)
+void TCanvas::Texto(double aX, double aY, const QString &aTexto, double aAncora)
 {
     TItem i;
     i.Tipo = TItem::Texto;
     i.Area = QRectF(aX, aY + Metricas().ascent() * CmPorUnidade(), 0, 0);
     i.Conteudo = aTexto;
+    i.Ancora = aAncora;
     i.Estilo = EstiloAtual();
     Acrescenta(std::move(i));
 }
@@ -169,7 +173,21 @@ void TCanvas::Inicia()
 
 void TCanvas::Termina()
 {
-    if (FPaginaAberta) TerminaPagina();
+    if (!FPaginaAberta) return;
+    // A line feed that filled the last page opened one more; when nothing followed, it would come
+    // out with its header and footer only.
+    if (FQuebraSemCorpo && FPaginas.size() > 1 && FPaginas.back().size() == FItensDoCabecalho) {
+        FPaginas.pop_back();
+        FPaginaAberta = false;
+        return;
+    }
+    TerminaPagina();
+}
+
+void TCanvas::QuebraAutomatica()
+{
+    NovaPagina();
+    FQuebraSemCorpo = true;
 }
 
 // Events run with their own cursor, font and margins: what they change stays theirs.
@@ -202,6 +220,8 @@ void TCanvas::ComecaPagina()
     if (AoNovaPagina) Isolado(*this, FMargens, AoNovaPagina);
     if (AoCabecalho) AoCabecalho();
     FEmEvento = false;
+    FItensDoCabecalho = FPaginas.back().size();
+    FQuebraSemCorpo = false;
 }
 
 void TCanvas::TerminaPagina()
@@ -310,20 +330,20 @@ void TCanvas::NovaLinha()
     FY += AlturaLinhaCm();
     FX = FMargens.Esquerda;
     FProximoTab = 0;
-    if (LinhasRestantes() < 1) NovaPagina();
+    if (LinhasRestantes() < 1) QuebraAutomatica();
 }
 
 void TCanvas::ImprimeCentro(const QString &aTexto)
 {
     const double esquerda = FMargens.Esquerda, direita = FPapel.LarguraCm - FMargens.Direita;
-    Texto(esquerda + (direita - esquerda - LarguraTextoCm(aTexto)) / 2, FY, aTexto);
+    Texto(esquerda + (direita - esquerda - LarguraTextoCm(aTexto)) / 2, FY, aTexto, 0.5);
 }
 
 void TCanvas::ImprimeEsquerda(const QString &aTexto) { Texto(FMargens.Esquerda, FY, aTexto); }
 
 void TCanvas::ImprimeDireita(const QString &aTexto)
 {
-    Texto(FPapel.LarguraCm - FMargens.Direita - LarguraTextoCm(aTexto), FY, aTexto);
+    Texto(FPapel.LarguraCm - FMargens.Direita - LarguraTextoCm(aTexto), FY, aTexto, 1);
 }
 
 void TCanvas::ImprimeEm(double aX, const QString &aTexto) { Texto(aX, FY, aTexto); }
@@ -352,31 +372,52 @@ void TCanvas::ImprimeParagrafo(const QString &aTexto, double aX)
     if (!FPaginaAberta) Inicia();
     QString texto = aTexto;
     texto.remove(QLatin1Char('\t'));
-    const QStringList palavras = texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // The text's own line breaks start new lines; blank lines between paragraphs stay.
+    QStringList paragrafos = texto.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
+    while (!paragrafos.isEmpty() && paragrafos.constLast().trimmed().isEmpty()) paragrafos.removeLast();
     const double largura = FPapel.LarguraCm - FMargens.Direita - aX;
     const double espaco = LarguraTextoCm(QStringLiteral(" "));
-    qsizetype i = 0;
-    while (i < palavras.size()) {
-        // Greedy fill: at least one word per line.
-        qsizetype fim = i + 1;
-        double soma = LarguraTextoCm(palavras[i]);
-        while (fim < palavras.size() && soma + espaco + LarguraTextoCm(palavras[fim]) <= largura + 1e-9)
-            soma += espaco + LarguraTextoCm(palavras[fim++]);
-        if (LinhasRestantes() < 1) NovaPagina();
-        const bool ultima = fim == palavras.size();
-        double somaPalavras = 0;
-        for (qsizetype k = i; k < fim; ++k) somaPalavras += LarguraTextoCm(palavras[k]);
-        const double folga = (ultima || fim - i < 2) ? espaco : (largura - somaPalavras) / double(fim - i - 1);
-        double x = aX;
-        for (qsizetype k = i; k < fim; ++k) {
-            Texto(x, FY, palavras[k]);
-            x += LarguraTextoCm(palavras[k]) + folga;
+    for (const QString &paragrafo : std::as_const(paragrafos)) {
+        // A word longer than the line (an address, a code) goes on over the next lines instead of
+        // running off the paper.
+        QStringList palavras;
+        for (QString p : paragrafo.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            while (p.size() > 1 && LarguraTextoCm(p) > largura + 1e-9) {
+                qsizetype cabe = 1;
+                while (cabe + 1 < p.size() && LarguraTextoCm(p.left(cabe + 1)) <= largura + 1e-9) ++cabe;
+                palavras << p.left(cabe);
+                p.remove(0, cabe);
+            }
+            palavras << p;
         }
-        FY += AlturaLinhaCm();
-        i = fim;
+        if (palavras.isEmpty()) {
+            if (LinhasRestantes() < 1) QuebraAutomatica();
+            FY += AlturaLinhaCm();
+            continue;
+        }
+        qsizetype i = 0;
+        while (i < palavras.size()) {
+            // Greedy fill: at least one word per line.
+            qsizetype fim = i + 1;
+            double soma = LarguraTextoCm(palavras[i]);
+            while (fim < palavras.size() && soma + espaco + LarguraTextoCm(palavras[fim]) <= largura + 1e-9)
+                soma += espaco + LarguraTextoCm(palavras[fim++]);
+            if (LinhasRestantes() < 1) QuebraAutomatica();
+            const bool ultima = fim == palavras.size();
+            double somaPalavras = 0;
+            for (qsizetype k = i; k < fim; ++k) somaPalavras += LarguraTextoCm(palavras[k]);
+            const double folga = (ultima || fim - i < 2) ? espaco : (largura - somaPalavras) / double(fim - i - 1);
+            double x = aX;
+            for (qsizetype k = i; k < fim; ++k) {
+                Texto(x, FY, palavras[k]);
+                x += LarguraTextoCm(palavras[k]) + folga;
+            }
+            FY += AlturaLinhaCm();
+            i = fim;
+        }
     }
     FX = FMargens.Esquerda;
-    if (LinhasRestantes() < 1) NovaPagina();
+    if (LinhasRestantes() < 1) QuebraAutomatica();
 }
 
 size_t TCanvas::MemoriaBytes() const
@@ -423,8 +464,13 @@ void TCanvas::ReproduzPagina(QPainter &aPintor, int aPagina, double aPontosPorCm
                 estilo = i.Estilo;
             }
             if (i.Conteudo.contains(QLatin1Char('\x01'))) {
+                // Placed by the width of the stand-in; the real total is narrower or wider.
                 QString t = i.Conteudo;
-                aPintor.drawText(pt(i.Area.topLeft()), t.replace(TotalPaginas(), total));
+                t.replace(TotalPaginas(), total);
+                const TEstilo &e = FEstilos[size_t(i.Estilo)];
+                const QFontMetricsF m(FonteDe(e.Familia, e.Pontos, e.Negrito), &Medida());
+                const double dx = i.Ancora * (m.horizontalAdvance(i.Conteudo) - m.horizontalAdvance(t)) * CmPorUnidade();
+                aPintor.drawText(pt(i.Area.topLeft() + QPointF(dx, 0)), t);
             } else {
                 aPintor.drawText(pt(i.Area.topLeft()), i.Conteudo);
             }

@@ -120,12 +120,13 @@ private:
         bool Negrito;
         QColor Cor;
     };
-    void Texto(double aX, double aY, const QString &aTexto);
+    void Texto(double aX, double aY, const QString &aTexto, double aAncora = 0);
     const QFontMetricsF &Metricas() const;
     int EstiloAtual();
     void Acrescenta(TItem aItem);
     void ComecaPagina();
     void TerminaPagina();
+    void QuebraAutomatica();  // a new page because the current one is full
 
     TPapel FPapel;
     TMargens FMargens;
@@ -137,6 +138,8 @@ private:
     std::vector<TTab> FTabs;
     size_t FProximoTab = 0;
     bool FEmEvento = false, FPaginaAberta = false;
+    bool FQuebraSemCorpo = false;   // the current page was opened by a full one
+    size_t FItensDoCabecalho = 0;   // what its header and footer put on it
     std::vector<std::vector<TItem>> FPaginas;
     std::vector<TEstilo> FEstilos;  // texts point here: a report uses a handful
     int FEstilo = -1;               // the current font's entry, once used

@@ -421,7 +421,8 @@ void TRelatorioFPDF::Exibir()
     }
     // Without a viewer the desktop's PDF program shows it, whatever the settings asked of the preview.
     const QString caminho = FSaida.Temporarios->Gravar(FPDFStream);
-    FSaida.Abridor->Abrir(QUrl(QStringLiteral("file://") + QDir::fromNativeSeparators(caminho)));
+    // A file address built by the URL rules: "#", "%" or blanks in the folder's name stay part of it.
+    FSaida.Abridor->Abrir(QUrl::fromLocalFile(QDir::fromNativeSeparators(caminho)));
 }
 
 QString TRelatorioFPDF::NomeArquivoPadrao() const

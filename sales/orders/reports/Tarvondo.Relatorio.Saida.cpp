@@ -14,6 +14,8 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 std::mutex GLockImpressora;
 QString GImpressoraSelecionada;
@@ -36,6 +38,15 @@ QString TImpressoraQt::Selecionada() const
 
 void TImpressoraQt::Imprimir(const QByteArray &aPdf, const QString &aTitulo)
 {
+    QPrinter impressora(QPrinter::HighResolution);
+    const QString nome = Selecionada();
+    if (!nome.isEmpty()) impressora.setPrinterName(nome);
+    impressora.setDocName(aTitulo);
+    ImprimirEm(impressora, aPdf);
+}
+
+void TImpressoraQt::ImprimirEm(QPrinter &aImpressora, const QByteArray &aPdf)
+{
     // QtPdf loads a file synchronously; a device would load in the background.
     QTemporaryFile arquivo(QDir::tempPath() + QStringLiteral("/ImpressaoXXXXXX.pdf"));
     if (!arquivo.open() || arquivo.write(aPdf) != aPdf.size() || !arquivo.flush())
@@ -43,24 +54,27 @@ void TImpressoraQt::Imprimir(const QByteArray &aPdf, const QString &aTitulo)
     QPdfDocument documento;
     if (documento.load(arquivo.fileName()) != QPdfDocument::Error::None)
         throw Exception(QStringLiteral("Não foi possível carregar o PDF para impressão."));
-    QPrinter impressora(QPrinter::HighResolution);
-    const QString nome = Selecionada();
-    if (!nome.isEmpty()) impressora.setPrinterName(nome);
-    impressora.setDocName(aTitulo);
-    impressora.setFullPage(true);
+    aImpressora.setFullPage(true);
     QPainter pintor;
     for (int i = 0; i < documento.pageCount(); ++i) {
+        // The report's paper (A4) whatever the printer's default is, so that the page keeps its
+        // proportions and size.
         const QSizeF pt = documento.pagePointSize(i);
-        impressora.setPageOrientation(pt.width() > pt.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const bool deitada = pt.width() > pt.height();
+        aImpressora.setPageOrientation(deitada ? QPageLayout::Landscape : QPageLayout::Portrait);
+        aImpressora.setPageSize(QPageSize(deitada ? pt.transposed() : pt, QPageSize::Point, QString(),
+                                          QPageSize::FuzzyMatch));
         if (i == 0) {
-            if (!pintor.begin(&impressora))
-                throw Exception(QStringLiteral("Não foi possível iniciar a impressão em ") + nome);
+            if (!pintor.begin(&aImpressora))
+                throw Exception(QStringLiteral("Não foi possível iniciar a impressão em ") + aImpressora.printerName());
         } else {
-            impressora.newPage();
+            aImpressora.newPage();
         }
-        const QRect area = pintor.viewport();
-        const QImage pagina = documento.render(i, area.size());
-        pintor.drawImage(area, pagina);
+        // Pictures of at most 300 dpi: enough for paper; a 1200 dpi printer would otherwise ask for
+        // half a gigabyte per page.
+        const double dpi = std::min(300, aImpressora.resolution());
+        const QImage pagina = documento.render(i, (pt * dpi / 72.0).toSize());
+        pintor.drawImage(pintor.viewport(), pagina);
     }
     if (pintor.isActive()) pintor.end();
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+class QPrinter;
 class QUrl;
 
 class IImpressoraRelatorio {
@@ -31,6 +32,8 @@ public:
     void Selecionar(const QString &aNome) override;
     QString Selecionada() const override;
     void Imprimir(const QByteArray &aPdf, const QString &aTitulo) override;
+    // Every page of the document on that printer, each on paper of its own size.
+    static void ImprimirEm(QPrinter &aImpressora, const QByteArray &aPdf);
 };
 
 class IAbridorArquivo {

@@ -79,7 +79,9 @@ QString TRelatorioUtils::ACV(double aValor, int aCasasDecimais, bool aLimpo)
     static const double potencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
     const int casas = std::clamp(aCasasDecimais, 0, 10);
     const double s = potencias[casas + 1];
-    const double v = std::trunc(aValor * s) / s;
+    // The product is first read at the 15 digits a double holds: 1.005 is stored as 1.00499999...,
+    // and cut bare it would lose its last decimal and print 1,00 where every screen shows 1,01.
+    const double v = std::trunc(QString::number(aValor * s, 'g', 15).toDouble()) / s;
     if (aLimpo && v == 0) return {};
     const QString formato =
         casas > 0 ? QStringLiteral("#,##0.") + QString(casas, QLatin1Char('0')) : QStringLiteral("#,##0");

@@ -182,11 +182,12 @@ TEST(ReportCanvas, PaperSizesAndOrientations)
 TEST(ReportCanvas, NewPageWhenNoLineIsLeftWithEventsAndPageTotal)
 {
     // Body lines: Vezes times the lines a page holds under its header, plus Extra. The feed that
-    // leaves no line starts a new page at once, so the last line may sit on the page before.
+    // leaves no line starts a new page at once (its events run); when nothing follows on it, the
+    // report ends on the page before, without it.
     const struct {
         int Vezes, Extra;
         int PaginasEsperadas, PaginaDaUltima;
-    } casos[] = {{1, -1, 1, 1}, {1, 0, 2, 1}, {2, -1, 2, 2}, {2, 0, 3, 2}};
+    } casos[] = {{1, -1, 1, 1}, {1, 0, 1, 1}, {2, -1, 2, 2}, {2, 0, 2, 2}};
     for (const auto &k : casos) {
         SCOPED_TRACE(k.Vezes * 100 + k.Extra);
         TCanvas c(PapelA4(), TOrientacao::Retrato, TMargens{1, 1, 1, 1.5});
@@ -217,7 +218,7 @@ TEST(ReportCanvas, NewPageWhenNoLineIsLeftWithEventsAndPageTotal)
         EXPECT_EQ(paginas, k.PaginasEsperadas);
         EXPECT_EQ(c.TotalDePaginas(), k.PaginasEsperadas);
         std::vector<QString> esperados;
-        for (int p = 1; p <= paginas; ++p) {
+        for (int p = 1; p <= paginas + (k.Extra == 0 ? 1 : 0); ++p) {
             esperados.push_back(QStringLiteral("nova %1").arg(p));
             esperados.push_back(QStringLiteral("cabecalho %1").arg(p));
         }
