@@ -156,12 +156,11 @@ TEST_F(RevisaoInicio, ServerAwayThePollAsksOnceAndTheMailArrivesWhenItIsBack)
     Menu->timerCorreioLigacaoTimer();
     QApplication::processEvents();
     const auto m = Servicos->Mensagens();
-    // The main database's link went too: the first statement there says so once more and connects.
-    ASSERT_EQ(m.size(), 4u);
+    // The main database's link went too: it comes back with the log database's, without a word.
+    ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0].Texto, AvisoDesconexao);
     EXPECT_EQ(m[1].Texto, PerguntaReconexao);
     EXPECT_EQ(m[2].Texto, PerguntaReconexao);
-    EXPECT_EQ(m[3].Texto, AvisoDesconexao);
     EXPECT_EQ(static_cast<Ui::TScriptedMessageService &>(Ui::Messages()).Count(), 0);
     EXPECT_EQ(vistos, std::vector<int>{nota});
     EXPECT_TRUE(Controles(*Menu->Leitor()).empty());  // the turn that came meanwhile skipped
