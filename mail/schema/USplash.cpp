@@ -60,11 +60,15 @@ void TFSplash::MostraImagemBanco(const QString &pasta) {
 }
 
 void TFSplash::DefineStatus(const QString &texto) {
-    StatusBar1->setText(texto);
+    FStatus = texto;
+    // One line along the splash's whole width: a longer text loses its middle, so that what is
+    // checked and the table it belongs to both stay readable.
+    const QMargins m = StatusBar1->contentsMargins();
+    StatusBar1->setText(StatusBar1->fontMetrics().elidedText(texto, Qt::ElideMiddle, width() - m.left() - m.right()));
     QCoreApplication::processEvents();
 }
 
-QString TFSplash::Status() const { return StatusBar1->text(); }
+QString TFSplash::Status() const { return FStatus; }
 
 TFSplash *FSplash() { return Global().data(); }
 

@@ -17,13 +17,14 @@ public:
     void MostraImagemBanco(const QString &pasta);
     // Sets the status line and lets the window repaint.
     void DefineStatus(const QString &texto);
-    QString Status() const;
+    QString Status() const;  // the whole text, as set
 
     QLabel *Image1;
     QLabel *StatusBar1;
 
 private:
     bool Carrega(const QString &arquivo, bool proporcional);
+    QString FStatus;
 };
 
 // The process's splash; null until CriaSplash.

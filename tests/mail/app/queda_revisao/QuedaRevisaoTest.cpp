@@ -11,7 +11,9 @@
 #include "U_FUNCOES.Gerais.h"
 #include "U_FUNCOES.TR.h"
 #include "Ui.Messages.h"
+#include "USplash.h"
 #include "UiTest.h"
+#include "uAtualizadorErp.h"
 #include "uDmBase.h"
 #include "u_DmLog.h"
 
@@ -412,6 +414,51 @@ TEST_F(Queda, ALockHeldByAUserWhoLosesTheLinkStaysUntilReleased)
                   .at(0),
               QStringLiteral("<livre>"));
     delete f;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- start-up leftovers ----------------------------------------------------------------------
+
+// The splash's status line, one line along its bottom: a long column and table name loses its
+// middle, not its end, and nothing is drawn up to the window's right edge.
+TEST(SplashInicio, ALongStatusLineStaysInsideTheSplash)
+{
+    TFSplash s;
+    s.show();
+    const QString texto = QStringLiteral("Verificando existência do campo CODIGOFORNECEDORPRINCIPAL na tabela PROPFEKITSI...");
+    s.DefineStatus(texto);
+    EXPECT_EQ(s.Status(), texto);
+    const QLabel &barra = *s.StatusBar1;
+    EXPECT_EQ(barra.geometry().right(), s.width() - 1);
+    EXPECT_LE(barra.fontMetrics().horizontalAdvance(barra.text()), barra.contentsRect().width()) << barra.text().toStdString();
+    EXPECT_TRUE(barra.text().startsWith(QStringLiteral("Verificando existência do campo"))) << barra.text().toStdString();
+    EXPECT_TRUE(barra.text().endsWith(QStringLiteral("na tabela PROPFEKITSI..."))) << barra.text().toStdString();
+    // the picture: the last columns of the line are its background
+    const QImage i = s.grab(barra.geometry()).toImage();
+    const QColor fundo = i.pixelColor(i.width() - 1, 1);
+    for (int x = i.width() - 4; x < i.width(); ++x)
+        for (int y = 0; y < i.height(); ++y)
+            ASSERT_EQ(i.pixelColor(x, y), fundo) << x << "," << y;
+    // a short line is shown whole
+    s.DefineStatus(QStringLiteral("Verificando tabela PAR..."));
+    EXPECT_EQ(barra.text(), QStringLiteral("Verificando tabela PAR..."));
+}
+
+// A database created at a location without a host: the messages name it as configured, not the
+// connection made of it.
+TEST_F(Queda, TheCreationMessagesNameTheLocationAsConfigured)
+{
+    const QString pasta = TempPath() + QStringLiteral("/nenhuma/pasta/");
+    Servicos->Chamadas.clear();
+    TAtualizadorErpPrograma().CriaBanco(pasta, QStringLiteral("X.FDB"));
+    ASSERT_EQ(Textos().size(), 1u);
+    EXPECT_TRUE(Textos()[0].startsWith(QStringLiteral("Erro ao executar o script de criação do banco de dados.\r\n"
+                                                      "Path do banco de dados: ") +
+                                       pasta + QStringLiteral("X.FDB\r\nMotivo: ")))
+        << Textos()[0].toStdString();
 }
 
 }  // namespace
