@@ -25,17 +25,9 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest/QTest>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace {
 
-const QString AvisoDesconexao = QStringLiteral(
-    "Este terminal foi desconectado do servidor.\r\nAs principais razões são: \r\n* O servidor foi reiniciado;\r\n"
-    "* O serviço do banco de dados foi paralisado;\r\n* A estação de trabalho se desconectou da rede.\r\n"
-    "A aplicação tentará reconectar-se novamente.");
-const QString PerguntaReconexao = QStringLiteral("Não foi possível reconectar-se.\r\nDeseja tentar novamente? ");
 
 // Made once per program: an insert into CORREIO or LOG titled LENTO keeps the server busy for a
 // moment (so that the link can be cut while the server writes it), and counts its runs.
@@ -74,7 +66,6 @@ protected:
     }
     void TearDown() override
     {
-        if (FCorte.joinable()) FCorte.join();
         Ui::SetMessageService(nullptr);
         CorreioAppTest::TearDown();
     }
@@ -119,25 +110,13 @@ protected:
             });
             break;
         case TCorte::DuranteAGravacao:
-            FCorte = std::thread([this, tabela] {
-                const QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                                                   "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                                   "AND MON$SQL_TEXT CONTAINING 'INSERT INTO %1'")
-                                        .arg(tabela);
-                for (int i = 0; i < 3000; ++i) {
-                    if (OutroTerminal(QStringLiteral("ERPLOG.FDB"), sql).at(0) != QLatin1String("0")) {
-                        Proxy->Cut();
-                        return;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-            });
+            CortaAoExecutar([this](const QString &sql) { return OutroTerminal(QStringLiteral("ERPLOG.FDB"), sql); },
+                            QStringLiteral("INSERT INTO ") + tabela);
             break;
         }
     }
 
     std::shared_ptr<Ui::TScriptedMessageService> Caixas = std::make_shared<Ui::TScriptedMessageService>();
-    std::thread FCorte;
 };
 
 // ---- reader ----------------------------------------------------------------------------------
@@ -232,7 +211,7 @@ TEST_F(Queda, ALongMessageSentWhileTheServerGoesAwayIsWrittenOnce)
         f->redtOBSERVACOES2->setPlainText(corpo);
         Prepara(caso.Corte);
         f->BOTAOGRAVAR->click();
-        if (FCorte.joinable()) FCorte.join();
+        EsperaCorte();
         EXPECT_EQ(Textos(), caso.Mensagens);
         EXPECT_EQ(Caixas->Count(), 0) << Caixas->LastText().toStdString();
         EXPECT_EQ(ColunaLog(QStringLiteral("SELECT PARAUSRNOME || ' ' || DEUSRNOME || ' ' || TITULO FROM CORREIO")),
@@ -350,7 +329,7 @@ TEST_F(QuedaAutorizacao, AGrantGivenWhileTheServerGoesAwayIsLoggedOnce)
         });
         EXPECT_TRUE(SolicitaAutorizacao(TTipoAutorizacao::taExlusao, QStringLiteral("FCORREIO"), QStringLiteral("LENTO"),
                                         QStringLiteral(" Excluido correio interno X"), {}, 0, {}, clBtnFace, false, {}, {}));
-        if (FCorte.joinable()) FCorte.join();
+        EsperaCorte();
         EXPECT_TRUE(fechou);
         EXPECT_EQ(Textos(), std::vector<QString>{AvisoDesconexao});
         EXPECT_EQ(Caixas->Count(), 0) << Caixas->LastText().toStdString();

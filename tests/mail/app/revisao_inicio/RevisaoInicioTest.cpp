@@ -121,11 +121,6 @@ TEST_F(RevisaoInicio, TheSplashOfTheSchemaCheckGoesOnceTheStartUpGoesOn)
     EXPECT_TRUE(Variaveis().InicializacaoConcluida);
 }
 
-const QString AvisoDesconexao = QStringLiteral(
-    "Este terminal foi desconectado do servidor.\r\nAs principais razões são: \r\n* O servidor foi reiniciado;\r\n"
-    "* O serviço do banco de dados foi paralisado;\r\n* A estação de trabalho se desconectou da rede.\r\n"
-    "A aplicação tentará reconectar-se novamente.");
-const QString PerguntaReconexao = QStringLiteral("Não foi possível reconectar-se.\r\nDeseja tentar novamente? ");
 
 // The server goes away: a poll tells the user and asks, as every statement of the program does,
 // while the other poll's turns skip; once it is back the note and the mail arrive.
