@@ -1,6 +1,7 @@
 #include "uDmBase.h"
 
 #include "Rtl.SysUtils.h"
+#include "U_DMZ.h"
 #include "U_FUNCOES.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
@@ -534,24 +535,43 @@ void ReconectaComPergunta(const std::function<bool()> &tentativa)
     }
 }
 
+namespace {
+
+// Whether a link that looks connected still reaches the server.
+bool LigacaoViva(Fb::TFbConnection &c)
+{
+    try {
+        c.OpenQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+        return true;
+    } catch (const EAplicacaoEncerrada &) {
+        throw;
+    } catch (const std::exception &e) {
+        return !ConexaoPerdida(e);
+    }
+}
+
+}  // namespace
+
 void RestabeleceOutrasConexoes()
 {
+    // The second connection to the main database (look-ups of the forms), outside its transaction.
+    if (TF_DMZ *z = F_DMZ(); z && z->ZConnection.Connected() && !z->TransacaoAtiva && !LigacaoViva(z->ZConnection.Fb())) {
+        z->ZConnection.Disconnect();
+        try {
+            z->ZConnection.Connect();
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &) {
+            // left closed: its next statement connects it
+        }
+    }
     TConexoes &reg = TConexoes::GetInstance();
     for (const QString &nome : reg.Nomes()) {
         TSQLConnection *c = reg.Conexao(nome);
         // A closed link connects at its next use; one under a caller's transaction is the caller's
         // to lose (its next statement tells it, and nothing of it may run on a new link).
-        if (!c || !c->Connected() || !reg.BancoComTransacao(c).isEmpty())
+        if (!c || !c->Connected() || !reg.BancoComTransacao(c).isEmpty() || LigacaoViva(c->Fb()))
             continue;
-        try {
-            c->Fb().OpenQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
-            continue;
-        } catch (const EAplicacaoEncerrada &) {
-            throw;
-        } catch (const std::exception &e) {
-            if (!ConexaoPerdida(e))
-                continue;
-        }
         c->Close();
         try {
             c->Open();

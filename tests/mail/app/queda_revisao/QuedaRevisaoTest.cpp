@@ -8,6 +8,7 @@
 #include "UCORREIO.h"
 #include "UCORREIOLOC.h"
 #include "UCORREIOVER.h"
+#include "U_DMZ.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_FUNCOES.TR.h"
 #include "Ui.Messages.h"
@@ -173,6 +174,24 @@ TEST_F(Queda, AMessageReadElsewhereStaysReadAsItWas)
                                            "FROM CORREIO")),
                   std::vector<QString>{QStringLiteral("LIDA 2026-12-01 09:00:00 2026-12-01 08:00:00.0000")});
     }
+}
+
+// The forms' second connection to the main database (their look-ups) went with the server too: it
+// comes back with the others, so that the first look-up after the notice says nothing more.
+TEST_F(Queda, TheFormsSecondConnectionComesBackWithTheOthers)
+{
+    TF_DMZ dmz;
+    ASSERT_TRUE(dmz.ConectaBanco());
+    Prepara(TCorte::Antes);
+    Servicos->Chamadas.clear();
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELECT COUNT(*) FROM USR"));
+    dmBase()->OpenQuery(&F_DM()->TMP(), &F_DM()->TMPCDS(), true, Variaveis().BancoDados, true, -1);
+    SQLDMZ()->Clear();
+    SQLDMZ()->Add(QStringLiteral("SELECT NOME FROM USR ORDER BY NOME"));
+    SQLDMZ()->Open(dmz.TMP);
+    EXPECT_EQ(Textos(), std::vector<QString>{AvisoDesconexao});
+    EXPECT_EQ(dmz.TMP.RecordCount(), 2);
 }
 
 // ---- composer --------------------------------------------------------------------------------
