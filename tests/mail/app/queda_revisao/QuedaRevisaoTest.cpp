@@ -322,6 +322,37 @@ protected:
     }
 };
 
+// The link goes right after the supervisor's grant, as the message is deleted: the user is told
+// once, and the message is gone.
+TEST_F(QuedaAutorizacao, DeletingAsTheLinkGoesTellsOnceAndDeletes)
+{
+    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, TITULO, PRIORIDADE, IDLIDA) "
+                        "VALUES (1, 5, 'BETO', 'ANA', 'ANTIGA', 'ALTA', 'NAO LIDA')")});
+    auto *f = new TFCORREIO;
+    f->show();
+    QCoreApplication::sendPostedEvents(f, 0);
+    f->EDITCONTROLEEnter();
+    f->EDITCONTROLE->setText(QStringLiteral("5"));
+    f->EDITCONTROLEExit();
+    ASSERT_TRUE(f->BOTAOEXCLUIR->isEnabled());
+    Caixas->Answer(Ui::mrYes);
+    Servicos->Chamadas.clear();
+    TestUi::TModalScript roteiro;
+    roteiro.On<TFAutSenha>([&](TFAutSenha &a) {
+        a.editNOME->setCurrentText(QStringLiteral("BRUNO"));
+        a.editSENHA->insert(QStringLiteral("SENHA1"));
+        a.BotaoCONFORMAR->click();
+        Prepara(TCorte::Antes);  // granted: the link goes before the message is deleted
+    });
+    f->BOTAOEXCLUIR->click();
+    EXPECT_EQ(Textos(), std::vector<QString>{AvisoDesconexao});
+    ASSERT_EQ(Caixas->Count(), 1);  // the confirmation, nothing else
+    EXPECT_EQ(Caixas->Shown()[0].Text, QStringLiteral("Confirma a exclusão do registro?"));
+    EXPECT_EQ(ColunaLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO")).at(0), QStringLiteral("0"));
+    EXPECT_TRUE(f->ControleTravado().isEmpty());
+    delete f;
+}
+
 // The supervisor authorises while the server goes away: one notice, the grant logged once and
 // honoured.
 TEST_F(QuedaAutorizacao, AGrantGivenWhileTheServerGoesAwayIsLoggedOnce)
