@@ -344,7 +344,8 @@ TEST_F(QuedaAutorizacao, DeletingAsTheLinkGoesTellsOnceAndDeletes)
         a.BotaoCONFORMAR->click();
         Prepara(TCorte::Antes);  // granted: the link goes before the message is deleted
     });
-    f->BOTAOEXCLUIR->click();
+    f->BOTAOEXCLUIRClick();
+    EXPECT_EQ(roteiro.Shown(), std::vector<QString>{QStringLiteral("TFAutSenha")});
     EXPECT_EQ(Textos(), std::vector<QString>{AvisoDesconexao});
     ASSERT_EQ(Caixas->Count(), 1);  // the confirmation, nothing else
     EXPECT_EQ(Caixas->Shown()[0].Text, QStringLiteral("Confirma a exclusão do registro?"));
