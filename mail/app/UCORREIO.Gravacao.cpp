@@ -6,8 +6,10 @@
 #include "U_DM.h"
 #include "U_FUNCOES.Banco.h"
 #include "U_FUNCOES.h"
+#include "uDmBase.h"
 #include "u_DmLog.h"
 #include "uVariaveis.h"
+
 
 namespace {
 
@@ -120,31 +122,34 @@ std::vector<int> NovosControles(int n)
 
 std::vector<int> GravaCorreioComposto(const TCorreioComposto &c, const QStringList &para, const QString &grupo)
 {
-    const QString bancoLog = Variaveis().BancoLog;
-    TdmBase &modulo = *dmLog();
-    TDBXTransactionPtr transacao;
-    if (!modulo.TransacaoAtiva(bancoLog))
-        transacao = modulo.IniciaTransacao(bancoLog, 0);
-    std::vector<int> numeros;
-    try {
-        const bool digitado = !Rtl::Trim(c.Controle).isEmpty();
-        if (digitado && !para.isEmpty()) {
-            const int n = Rtl::StrToInt(Rtl::Trim(c.Controle));
-            if (ControleEmUso(n))
-                throw EControleEmUso();
-            numeros.push_back(n);
-        }
-        for (int n : NovosControles(static_cast<int>(para.size() - numeros.size())))
-            numeros.push_back(n);
-        for (int i = 0; i < para.size(); ++i)
-            GravaLinha(c, numeros[i], para[i], grupo);
-        if (transacao)
-            modulo.CommitTransacao(transacao, bancoLog);
-    } catch (...) {
-        if (transacao)
-            modulo.RollbackTransacao(transacao, bancoLog);
-        throw;
-    }
+    std::vector<int> numeros;  // drawn once: a second attempt writes the same numbers
+    GravaUmaVezComReconexao(
+        *dmLog(), Variaveis().BancoLog,
+        [&] {
+            if (numeros.empty()) {
+                std::vector<int> novos;
+                if (!Rtl::Trim(c.Controle).isEmpty() && !para.isEmpty()) {
+                    const int n = Rtl::StrToInt(Rtl::Trim(c.Controle));
+                    if (ControleEmUso(n))
+                        throw EControleEmUso();
+                    novos.push_back(n);
+                }
+                for (int n : NovosControles(static_cast<int>(para.size() - novos.size())))
+                    novos.push_back(n);
+                numeros = std::move(novos);
+            }
+            for (int i = 0; i < para.size(); ++i)
+                GravaLinha(c, numeros[size_t(i)], para[i], grupo);
+        },
+        [&] {
+            QStringList lista;
+            for (int n : numeros)
+                lista << QString::number(n);
+            return !numeros.empty() &&
+                   Inteiro(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE CONTROLE IN (%1) AND DEUSRNOME = %2")
+                               .arg(lista.join(QLatin1Char(',')), Rtl::QuotedStr(Variaveis().NomeUsuario))) ==
+                       static_cast<int>(numeros.size());
+        });
     return numeros;
 }
 

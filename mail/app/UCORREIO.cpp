@@ -748,11 +748,12 @@ void TFCORREIO::BOTAOEXCLUIRClick()
         BOTAOEXCLUIR->setEnabled(true);
         return;
     }
-    auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
-    cmd->Add(QStringLiteral("DELETE FROM CORREIO ")).Add(QStringLiteral("WHERE CONTROLE = :CONTROLE"));
-    cmd->Params().ParamByName(QStringLiteral("CONTROLE")).SetAsInteger(Rtl::StrToInt(FTravado));
-    GravaLogSQL(cmd->SQLCommand());
-    cmd->Exec();
+    // Through the query API: a link lost here is told and reconnected like any other statement
+    // (deleting again is harmless). The number on the form is digits only.
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("DELETE FROM CORREIO "));
+    AdicionaComandoSQL(QStringLiteral("WHERE CONTROLE = ") + FormataNumeroSQL(FTravado));
+    dmLog()->ExecQuery(dmLog()->Query(QStringLiteral("CORREIO")), Variaveis().BancoLog, true);
     FTravado.clear();  // the lock went with the row
     EDITCONTROLE->setFocus();
     EDITCONTROLEEnter();

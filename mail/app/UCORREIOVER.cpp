@@ -317,6 +317,8 @@ void TFCORREIOVER::BOTAOCIENTEClick()
                        Rtl::QuotedStr(Rtl::FormatDateTime(QStringLiteral("hh:nn:ss"), Rtl::Now())) + QLatin1Char(' '));
     AdicionaComandoSQL(QStringLiteral("WHERE PARAUSRNOME       = ") + Rtl::QuotedStr(v.NomeUsuario));
     AdicionaComandoSQL(QStringLiteral("AND CONTROLE            = ") + FormataNumeroSQL(WCONTROLE));
+    // Read once: acknowledged already (at another terminal, in the other reader) keeps its time.
+    AdicionaComandoSQL(QStringLiteral("AND COALESCE(IDLIDA, '') <> ") + Rtl::QuotedStr(QStringLiteral("LIDA")));
     dmLog()->ExecQuery(dmLog()->TMP(), v.BancoLog, true);
     if (!RetiraAtual())
         return;
@@ -343,8 +345,9 @@ void TFCORREIOVER::AdiarLeitura(int minutos)
                        QLatin1Char(','));
     AdicionaComandoSQL(QStringLiteral("IDLIDA          = ") + Rtl::QuotedStr(QStringLiteral("NAO LIDA")));
     AdicionaComandoSQL(QStringLiteral("WHERE CONTROLE  = ") + FormataNumeroSQL(WCONTROLE));
-    // Only the recipient's own row moves.
+    // Only the recipient's own row moves, and a message read meanwhile stays read.
     AdicionaComandoSQL(QStringLiteral("AND PARAUSRNOME = ") + Rtl::QuotedStr(Variaveis().NomeUsuario));
+    AdicionaComandoSQL(QStringLiteral("AND COALESCE(IDLIDA, '') <> ") + Rtl::QuotedStr(QStringLiteral("LIDA")));
     dmLog()->ExecQuery(dmLog()->TMP(), Variaveis().BancoLog, true);
     if (RetiraAtual())
         close();

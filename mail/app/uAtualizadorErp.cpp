@@ -77,7 +77,8 @@ void TAtualizadorErpPrograma::Fecha() {
 void TAtualizadorErpPrograma::CriaBanco(const QString &caminho, const QString &nomeBanco) {
     Prepara();
     const QString local = TextoConexao(caminho, QString());
-    FDriver->CriaBanco(local, nomeBanco, QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador);
+    // The user reads the location as configured (BDADOSPATH), not the connection made of it.
+    FDriver->CriaBanco(local, nomeBanco, QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador, caminho);
 }
 
 void TAtualizadorErpPrograma::MostraSplash() {

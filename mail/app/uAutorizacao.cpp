@@ -2,9 +2,11 @@
 
 #include "Rtl.SysUtils.h"
 #include "UAutSenha.h"
+#include "UComandoSQL.h"
 #include "U_DM.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_FUNCOES.h"
+#include "uDmBase.h"
 #include "u_DmLog.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
@@ -106,68 +108,83 @@ bool UsuarioIsentoAutorizacao(const QString &form, int operacao)
 void GravaLogAutorizacao(ILogAutorizacao &a, const QString &autorizador, const QString &justificativa)
 {
     const TVariaveis &v = Variaveis();
-    LimpaComandoSQL();
+    QStringList linhas;
     for (const char *l : {"INSERT INTO LOG(", "EMPCODIGO,", "TABELA,", "USRNOME,", "USRNOMEAUT,", "TERMINAL,",
                           "DATAOCORRENCIA,", "HORAOCORRENCIA,", "TIPOOCORRENCIA,", "TEXTOLOG,", "OBSERVACAO,",
                           "CONTROLEORIGEM"})
-        AdicionaComandoSQL(QString::fromLatin1(l));
-    if (a.GetGravarLOG()) {
-        AdicionaComandoSQL(QStringLiteral(",ANTES"));
-        AdicionaComandoSQL(QStringLiteral(",DEPOIS"));
-    }
-    AdicionaComandoSQL(QStringLiteral(")"));
-    AdicionaComandoSQL(QStringLiteral("VALUES("));
-    AdicionaComandoSQL(FormataNumeroSQL(v.CodigoEmpresa) + QStringLiteral(","));
-    AdicionaComandoSQL(Rtl::QuotedStr(a.GetForm()) + QStringLiteral(", "));
-    AdicionaComandoSQL(Rtl::QuotedStr(v.NomeUsuario) + QStringLiteral(", "));
-    AdicionaComandoSQL(Rtl::QuotedStr(autorizador) + QStringLiteral(", "));
-    AdicionaComandoSQL(Rtl::QuotedStr(v.Terminal) + QStringLiteral(", "));
+        linhas << QString::fromLatin1(l);
+    if (a.GetGravarLOG())
+        linhas << QStringLiteral(",ANTES") << QStringLiteral(",DEPOIS");
+    linhas << QStringLiteral(")") << QStringLiteral("VALUES(");
+    linhas << FormataNumeroSQL(v.CodigoEmpresa) + QStringLiteral(",");
+    linhas << Rtl::QuotedStr(a.GetForm()) + QStringLiteral(", ");
+    linhas << Rtl::QuotedStr(v.NomeUsuario) + QStringLiteral(", ");
+    linhas << Rtl::QuotedStr(autorizador) + QStringLiteral(", ");
+    linhas << Rtl::QuotedStr(v.Terminal) + QStringLiteral(", ");
     const TDateTime data = a.GetDataOrigem() > 0 ? a.GetDataOrigem() : Rtl::Date();
-    AdicionaComandoSQL(FormataDataSQL(Rtl::DateToStr(data)) + QStringLiteral(", "));
+    const QString dataSql = FormataDataSQL(Rtl::DateToStr(data));
+    linhas << dataSql + QStringLiteral(", ");
     const QString hora = !TextoEmBranco(a.GetHoraOrigem())
                              ? a.GetHoraOrigem()
                              : Rtl::FormatDateTime(Rtl::BrazilianFormat().LongTimeFormat, Rtl::Now());
-    AdicionaComandoSQL(Rtl::QuotedStr(hora) + QStringLiteral(", "));
-    AdicionaComandoSQL(Rtl::QuotedStr(a.GetTipoAutorizacaoStr()) + QStringLiteral(", "));
-    AdicionaComandoSQL(Rtl::QuotedStr(a.GetTextoAutorizacao()) + QStringLiteral(", "));
-    AdicionaComandoSQL(Rtl::QuotedStr(justificativa) + QStringLiteral(","));
-    AdicionaComandoSQL(FormataNumeroSQL(a.GetControleOrigem()));
+    linhas << Rtl::QuotedStr(hora) + QStringLiteral(", ");
+    linhas << Rtl::QuotedStr(a.GetTipoAutorizacaoStr()) + QStringLiteral(", ");
+    linhas << Rtl::QuotedStr(a.GetTextoAutorizacao()) + QStringLiteral(", ");
+    linhas << Rtl::QuotedStr(justificativa) + QStringLiteral(",");
+    linhas << FormataNumeroSQL(a.GetControleOrigem());
     if (a.GetGravarLOG()) {
-        AdicionaComandoSQL(QStringLiteral(",") + Rtl::QuotedStr(a.GetTextoOcorrencia()));
-        AdicionaComandoSQL(QStringLiteral(",") + Rtl::QuotedStr(QStringLiteral(" ")));
+        linhas << QStringLiteral(",") + Rtl::QuotedStr(a.GetTextoOcorrencia());
+        linhas << QStringLiteral(",") + Rtl::QuotedStr(QStringLiteral(" "));
     }
-    AdicionaComandoSQL(QStringLiteral(")"));
+    linhas << QStringLiteral(")");
 
     // The grant and its alert stand or fall together: a logged grant whose alert failed would be
     // honoured by later requests while the user is told it was refused.
     TdmLog &m = *dmLog();
     const QString banco = v.BancoLog;
-    TDBXTransactionPtr transacao;
     TCorreio &correio = a.GetCorreio();
     const QString titulo = correio.TituloEx();
-    if (!m.TransacaoAtiva(banco))
-        transacao = m.IniciaTransacao(banco, 0);
-    try {
-        m.ExecQuery(m.Query(QStringLiteral("LOG")), banco, true);
-
-        if (!Rtl::Trim(correio.ParaUsrNomeEx() + correio.ParaUsrGrupoEx()).isEmpty()) {
-            const QString inicio = correio.Observacao2Ex() && correio.CountLinhasObs2() > 0 ? QString()
-                                                                                          : a.GetTextoOcorrencia();
-            const QString crlf = QStringLiteral("\r\n");
-            const QString corpo = inicio + crlf + crlf + QStringLiteral("Solicitado por: ") + v.NomeUsuario + crlf + crlf +
-                                  QStringLiteral("Autorizado por: ") +
-                                  (autorizador.isEmpty() ? v.NomeUsuario : autorizador) + crlf + crlf +
-                                  QStringLiteral("Justificativa : ") + justificativa;
-            correio.TituloEx(QStringLiteral("Alerta de autorização: ") + a.GetTipoAutorizacaoStr() + QStringLiteral(" ") +
-                             titulo);
-            correio.AddLinha(corpo).Enviar(true, false);
-        }
-        if (transacao)
-            m.CommitTransacao(transacao, banco);
-    } catch (...) {
-        if (transacao)
-            m.RollbackTransacao(transacao, banco);
-        correio.TituloEx(titulo);  // a second try gets the same title
-        throw;
-    }
+    bool corpoPosto = false;  // a second attempt sends the same body
+    GravaUmaVezComReconexao(
+        m, banco,
+        [&] {
+            // Built anew for every attempt: a poll may have used the shared text meanwhile.
+            LimpaComandoSQL();
+            for (const QString &l : linhas)
+                AdicionaComandoSQL(l);
+            try {
+                m.ExecQuery(m.Query(QStringLiteral("LOG")), banco, true);
+                if (!Rtl::Trim(correio.ParaUsrNomeEx() + correio.ParaUsrGrupoEx()).isEmpty()) {
+                    if (!corpoPosto) {
+                        const QString inicio =
+                            correio.Observacao2Ex() && correio.CountLinhasObs2() > 0 ? QString() : a.GetTextoOcorrencia();
+                        const QString crlf = QStringLiteral("\r\n");
+                        correio.AddLinha(inicio + crlf + crlf + QStringLiteral("Solicitado por: ") + v.NomeUsuario + crlf +
+                                         crlf + QStringLiteral("Autorizado por: ") +
+                                         (autorizador.isEmpty() ? v.NomeUsuario : autorizador) + crlf + crlf +
+                                         QStringLiteral("Justificativa : ") + justificativa);
+                        corpoPosto = true;
+                    }
+                    correio.TituloEx(QStringLiteral("Alerta de autorização: ") + a.GetTipoAutorizacaoStr() +
+                                     QStringLiteral(" ") + titulo);
+                    correio.Enviar(true, false);
+                }
+            } catch (...) {
+                correio.TituloEx(titulo);  // a second try gets the same title
+                throw;
+            }
+        },
+        [&] {
+            // This grant's row: the same request, authoriser, terminal, date and time.
+            auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, m.GetConnection(banco));
+            cmd->Add(QStringLiteral("SELECT COUNT(*) FROM LOG WHERE TABELA = ") + Rtl::QuotedStr(a.GetForm()))
+                .Add(QStringLiteral("AND USRNOME = ") + Rtl::QuotedStr(v.NomeUsuario))
+                .Add(QStringLiteral("AND USRNOMEAUT = ") + Rtl::QuotedStr(autorizador))
+                .Add(QStringLiteral("AND TERMINAL = ") + Rtl::QuotedStr(v.Terminal))
+                .Add(QStringLiteral("AND DATAOCORRENCIA = ") + dataSql)
+                .Add(QStringLiteral("AND HORAOCORRENCIA = ") + Rtl::QuotedStr(hora))
+                .Add(QStringLiteral("AND TEXTOLOG = ") + Rtl::QuotedStr(a.GetTextoAutorizacao()));
+            cmd->Open(true);
+            return cmd->DataSet()->Fields(0).AsInteger() > 0;
+        });
 }

@@ -1,10 +1,14 @@
 #include "uDmBase.h"
 
 #include "Rtl.SysUtils.h"
+#include "U_DMZ.h"
 #include "U_FUNCOES.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QThread>
+#include <chrono>
 #include <algorithm>
 #include <utility>
 
@@ -520,12 +524,156 @@ void ReconectaComPergunta(const std::function<bool()> &tentativa)
         } catch (const std::exception &) {
             // a failed attempt: the question below covers it
         }
-        if (conectou)
+        if (conectou) {
+            RestabeleceOutrasConexoes();
             return;
+        }
         if (!Mensagem(QStringLiteral("Não foi possível reconectar-se.\r\nDeseja tentar novamente? "),
                       QStringLiteral("Perda de conexão"),
                       {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoSim}, QLatin1Char('A'), 15))
             EncerraAplicacao(QStringLiteral("Conexão com o servidor não restabelecida"));
+    }
+}
+
+namespace {
+
+// Whether a link that looks connected still reaches the server.
+bool LigacaoViva(Fb::TFbConnection &c)
+{
+    try {
+        c.OpenQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+        return true;
+    } catch (const EAplicacaoEncerrada &) {
+        throw;
+    } catch (const std::exception &e) {
+        return !ConexaoPerdida(e);
+    }
+}
+
+}  // namespace
+
+void RestabeleceOutrasConexoes()
+{
+    // The second connection to the main database (look-ups of the forms), outside its transaction.
+    if (TF_DMZ *z = F_DMZ(); z && z->ZConnection.Connected() && !z->TransacaoAtiva && !LigacaoViva(z->ZConnection.Fb())) {
+        z->ZConnection.Disconnect();
+        try {
+            z->ZConnection.Connect();
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &) {
+            // left closed: its next statement connects it
+        }
+    }
+    TConexoes &reg = TConexoes::GetInstance();
+    for (const QString &nome : reg.Nomes()) {
+        TSQLConnection *c = reg.Conexao(nome);
+        // A closed link connects at its next use; one under a caller's transaction is the caller's
+        // to lose (its next statement tells it, and nothing of it may run on a new link).
+        if (!c || !c->Connected() || !reg.BancoComTransacao(c).isEmpty() || LigacaoViva(c->Fb()))
+            continue;
+        c->Close();
+        try {
+            c->Open();
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &) {
+            // left closed: its next statement connects it, or tells the user
+        }
+    }
+}
+
+namespace {
+
+// The user told once; connection c (when known) closed and `reabre`'s connection connected again,
+// asking until the server answers.
+void AvisaEReconecta(TSQLConnection *c, const std::function<TSQLConnection *()> &reabre)
+{
+    TReconexaoGuard guard;
+    if (c)
+        c->Close();
+    AvisaDesconexao();
+    ReconectaComPergunta([&reabre] {
+        TSQLConnection *x = reabre();
+        if (!x)
+            return false;
+        x->Open();
+        return x->Connected();
+    });
+}
+
+}  // namespace
+
+void RecuperaConexao(TdmBase &dm, const QString &nomeBanco)
+{
+    const QString nome = NomeOuPrincipal(nomeBanco);
+    TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
+    AvisaEReconecta(c, [&dm, c, nome] { return c ? c : dm.GetConnection(nome); });
+}
+
+namespace {
+
+// The server's number of the attachment behind c; 0 when it cannot be read.
+int64_t NumeroDaConexao(TSQLConnection &c)
+{
+    try {
+        const Fb::TFbResult r = c.Fb().OpenQuery(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        return r.Rows.empty() || r.Rows[0].empty() ? 0 : r.Rows[0][0].AsInt64();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+// Until the server has ended attachment `numero` (its transaction committed or undone), for as long
+// as a lock is waited for: one still there by then has no commit on its way.
+void AguardaFimDaConexao(TSQLConnection &c, int64_t numero)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = %1").arg(numero);
+    QDeadlineTimer prazo(std::chrono::seconds(10));
+    for (;;) {
+        const Fb::TFbResult r = c.Fb().OpenQuery(sql);
+        if (r.Rows.empty() || r.Rows[0][0].AsInt64() == 0 || prazo.hasExpired())
+            return;
+        QThread::msleep(20);
+    }
+}
+
+}  // namespace
+
+void GravaUmaVezComReconexao(TdmBase &dm, const QString &nomeBanco, const std::function<void()> &trabalho,
+                             const std::function<bool()> &gravado)
+{
+    const QString nome = NomeOuPrincipal(nomeBanco);
+    if (dm.TransacaoAtiva(nome)) {
+        trabalho();
+        return;
+    }
+    for (;;) {
+        TDBXTransactionPtr t;
+        int64_t numero = 0;
+        try {
+            t = dm.IniciaTransacao(nome, 0);
+            numero = NumeroDaConexao(*t->Conexao());
+            trabalho();
+            dm.CommitTransacao(t, nome);
+            return;
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &e) {
+            if (t)
+                dm.RollbackTransacao(t, nome);
+            if (!ConexaoPerdida(e))
+                throw;
+        }
+        RecuperaConexao(dm, nome);
+        // The commit may have reached the server before the link went: written once, never twice.
+        if (numero > 0 && gravado) {
+            TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
+            if (c && c->Connected())
+                AguardaFimDaConexao(*c, numero);
+            if (gravado())
+                return;
+        }
     }
 }
 
@@ -592,17 +740,7 @@ void ConcluiFalha(const std::exception &e, bool perdida, bool doChamador, const 
         // write half of the work.
         if (doChamador)
             PerdeTransacaoDoChamador(nome, c, msg);
-        TReconexaoGuard guard;
-        if (c)
-            c->Close();
-        AvisaDesconexao();
-        ReconectaComPergunta([&reabre] {
-            TSQLConnection *x = reabre();
-            if (!x)
-                return false;
-            x->Open();
-            return x->Connected();
-        });
+        AvisaEReconecta(c, reabre);
         return;
     }
     BipeErro();
@@ -761,15 +899,7 @@ int TdmBase::SelecionaDados(const QString &WTabela, const QString &WCampos, cons
             if (!propria)
                 throw;
             propria.reset();
-            TReconexaoGuard guard;
-            AvisaDesconexao();
-            ReconectaComPergunta([this, nome] {
-                TSQLConnection *c = GetConnection(nome);
-                if (!c)
-                    return false;
-                c->Open();
-                return c->Connected();
-            });
+            AvisaEReconecta(nullptr, [this, nome] { return GetConnection(nome); });
             continue;
         } catch (...) {
             try {

@@ -92,6 +92,20 @@ void AvisaDesconexao();
 // Runs `tentativa` until it answers true; after each failed attempt (false or an error) asks whether
 // to try again, and ends the process on "Não".
 void ReconectaComPergunta(const std::function<bool()> &tentativa);
+// After a reconnection: the server's other links that went with it (a restart takes them all) are
+// connected again without a word, so that the user hears of the loss once. A link under a
+// caller's transaction is left to its caller.
+void RestabeleceOutrasConexoes();
+// A lost connection to the database (empty: BancoDados) met outside any statement of this layer:
+// the user is told, the connection comes back after the user's answers (or the program ends).
+void RecuperaConexao(TdmBase &dm, const QString &nomeBanco);
+// Work to be written once, in a transaction of its own on the database (empty: BancoDados). When
+// the link goes, the user is told and asked as for any statement; once the server is back the work
+// runs again, unless `gravado` answers that the lost attempt's commit reached the server (asked
+// after the server has ended the old attachment). Inside a caller's transaction the work just joins
+// it, and a loss is the caller's (EConexaoPerdida).
+void GravaUmaVezComReconexao(TdmBase &dm, const QString &nomeBanco, const std::function<void()> &trabalho,
+                             const std::function<bool()> &gravado);
 // A caller's transaction lost with its connection: the registry forgets it, the connection is
 // closed (the next statement connects again) and EConexaoPerdida is raised with `detalhe`. Nothing
 // may run again: what the transaction did is gone.

@@ -231,16 +231,17 @@ void TAtualizadorErp::CRIA_REGISTROS_PADROES() {
 // ---- creation
 
 bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario,
-                                const QString &senha) {
+                                const QString &senha, const QString &localExibido) {
+    const QString exibido = (localExibido.isEmpty() ? aBDadosPATH : localExibido) + aBDados;
     try {
         CriaBancoFirebird(aBDadosPATH + aBDados, usuario, senha);
     } catch (const Exception &e) {
-        Mensagem(QStringLiteral("Erro ao executar o script de criação do banco de dados.\r\nPath do banco de dados: ") + aBDadosPATH
-                     + aBDados + QStringLiteral("\r\n") + QStringLiteral("Motivo: ") + e.Message(),
+        Mensagem(QStringLiteral("Erro ao executar o script de criação do banco de dados.\r\nPath do banco de dados: ") + exibido
+                     + QStringLiteral("\r\n") + QStringLiteral("Motivo: ") + e.Message(),
                  QStringLiteral("Aviso"), QLatin1Char('I'));
         return false;
     }
-    Mensagem(QStringLiteral("Banco de dados criado com sucesso: ") + aBDadosPATH + aBDados, QStringLiteral("Aviso"), QLatin1Char('I'));
+    Mensagem(QStringLiteral("Banco de dados criado com sucesso: ") + exibido, QStringLiteral("Aviso"), QLatin1Char('I'));
     return true;
 }
 

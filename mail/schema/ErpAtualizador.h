@@ -66,8 +66,11 @@ public:
     // The rows a database cannot do without.
     void CRIA_REGISTROS_PADROES();
     // Creates one database file (`aBDadosPATH` + `aBDados`) with the administrator's credentials;
-    // says how it went through the message dialog and raises nothing.
-    bool CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario, const QString &senha);
+    // says how it went through the message dialog and raises nothing. The messages name the
+    // database as `localExibido` + `aBDados` when a location is given (the one the user configured,
+    // where `aBDadosPATH` is the connection made of it).
+    bool CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario, const QString &senha,
+                   const QString &localExibido = QString());
 
     // The order the chain ran its steps in (names of the steps), for the record.
     const QStringList &Executados() const { return FExecutados; }

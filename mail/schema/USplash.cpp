@@ -60,7 +60,11 @@ void TFSplash::MostraImagemBanco(const QString &pasta) {
 }
 
 void TFSplash::DefineStatus(const QString &texto) {
-    StatusBar1->setText(texto);
+    FStatus = texto;
+    // One line along the splash's whole width: a longer text loses its middle, so that what is
+    // checked and the table it belongs to both stay readable.
+    const QMargins m = StatusBar1->contentsMargins();
+    StatusBar1->setText(StatusBar1->fontMetrics().elidedText(texto, Qt::ElideMiddle, width() - m.left() - m.right()));
     // A check runs thousands of probes, each with its status: repainting for every one of them
     // took half the check's time. Pending events are taken a few dozen times a second, which keeps
     // the line moving and the program answering; the last text is painted with the next events.
@@ -69,7 +73,7 @@ void TFSplash::DefineStatus(const QString &texto) {
     FRepintura.start();
 }
 
-QString TFSplash::Status() const { return StatusBar1->text(); }
+QString TFSplash::Status() const { return FStatus; }
 
 TFSplash *FSplash() { return Global().data(); }
 

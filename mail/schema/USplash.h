@@ -20,7 +20,7 @@ public:
     // IntervaloRepinturaMs.
     void DefineStatus(const QString &texto);
     static constexpr int IntervaloRepinturaMs = 40;
-    QString Status() const;
+    QString Status() const;  // the whole text, as set
 
     QLabel *Image1;
     QLabel *StatusBar1;
@@ -28,6 +28,7 @@ public:
 private:
     QElapsedTimer FRepintura;
     bool Carrega(const QString &arquivo, bool proporcional);
+    QString FStatus;
 };
 
 // The process's splash; null until CriaSplash.

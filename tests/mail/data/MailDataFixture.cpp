@@ -5,6 +5,7 @@
 #include "uDmBase.h"
 #include <QDir>
 #include <QFile>
+#include <chrono>
 
 // --- scripted services ------------------------------------------------------------------------
 
@@ -269,8 +270,38 @@ void MailDbTest::PreparaPastaNova(const QString &modelo, const QString &banco)
     EscreveConfigServidor(banco, Proxy->Port(), PastaNova, QStringLiteral("T00"));
 }
 
+const QString AvisoDesconexao = QStringLiteral(
+    "Este terminal foi desconectado do servidor.\r\nAs principais razões são: \r\n* O servidor foi reiniciado;\r\n"
+    "* O serviço do banco de dados foi paralisado;\r\n* A estação de trabalho se desconectou da rede.\r\n"
+    "A aplicação tentará reconectar-se novamente.");
+const QString PerguntaReconexao = QStringLiteral("Não foi possível reconectar-se.\r\nDeseja tentar novamente? ");
+
+void MailDbTest::CortaAoExecutar(std::function<std::vector<QString>(const QString &)> consulta, const QString &trecho)
+{
+    EsperaCorte();
+    FCorte = std::thread([this, consulta = std::move(consulta), trecho] {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                           "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                           "AND MON$SQL_TEXT CONTAINING '%1'")
+                                .arg(QString(trecho).replace(QLatin1Char('\''), QStringLiteral("''")));
+        for (int i = 0; i < 3000; ++i) {
+            if (consulta(sql).at(0) != QLatin1String("0")) {
+                Proxy->Cut();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+void MailDbTest::EsperaCorte()
+{
+    if (FCorte.joinable()) FCorte.join();
+}
+
 void MailDbTest::TearDown()
 {
+    EsperaCorte();
     Modulos.reset();
     Proxy.reset();
     MailTest::TearDown();

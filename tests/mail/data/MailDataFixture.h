@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // One call of the user services.
@@ -96,6 +97,10 @@ class EConexaoPerdida;
 // What the caller of a statement hears when its transaction went with the connection.
 void EsperaTransacaoPerdida(const EConexaoPerdida &e);
 
+// The user's texts of a lost connection: the notice, and the question while it stays lost.
+extern const QString AvisoDesconexao;
+extern const QString PerguntaReconexao;
+
 // The databases on the loopback server behind a proxy, and the modules.
 class MailDbTest : public MailTest {
 protected:
@@ -120,9 +125,19 @@ protected:
     // that CONFIG.INI names with its main database `banco`, and a stand-in isql in the tool folder.
     void PreparaPastaNova(const QString &modelo, const QString &banco);
 
+    // Cuts every link of the proxy once the server runs a statement containing `trecho` for another
+    // attachment (the traffic is encrypted, so the proxy cannot pick the request out: the server's
+    // monitoring tables can). `consulta` runs a select straight on the database (not through the
+    // proxy). The watcher is joined by TearDown, or by EsperaCorte.
+    void CortaAoExecutar(std::function<std::vector<QString>(const QString &sql)> consulta, const QString &trecho);
+    void EsperaCorte();
+
     std::optional<TestFb::ServerInfo> Servidor;
     std::unique_ptr<TTcpProxy> Proxy;
     std::unique_ptr<TModulosDados> Modulos;
     QString PastaNova;  // with its closing '/'
     std::unique_ptr<QTemporaryDir> FNova;
+
+private:
+    std::thread FCorte;
 };

@@ -1,17 +1,5 @@
 #include "MailDataFixture.h"
 #include "uDmBase.h"
-#include <chrono>
-#include <thread>
-
-namespace {
-
-const QString AvisoDesconexao = QStringLiteral(
-    "Este terminal foi desconectado do servidor.\r\nAs principais razões são: \r\n* O servidor foi reiniciado;\r\n"
-    "* O serviço do banco de dados foi paralisado;\r\n* A estação de trabalho se desconectou da rede.\r\n"
-    "A aplicação tentará reconectar-se novamente.");
-const QString PerguntaReconexao = QStringLiteral("Não foi possível reconectar-se.\r\nDeseja tentar novamente? ");
-
-}  // namespace
 
 class PerdaConexao : public MailDbTest {
 protected:
@@ -30,28 +18,11 @@ protected:
                               "WHILE (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) < 1000) DO T0 = T0; END")
             .arg(codigo);
     }
-    // Cuts every link once the server runs the slow statement of `codigo` (the traffic is
-    // encrypted, so the proxy cannot pick the request out: the server's monitoring tables can).
+    // Cuts every link once the server runs the slow statement of `codigo`.
     void CortaAoExecutar(int codigo)
     {
-        FCorte = std::thread([this, codigo] {
-            const QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                                               "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                               "AND MON$SQL_TEXT CONTAINING 'INSERT INTO PRO (CODIGO) VALUES (%1);'")
-                                    .arg(codigo);
-            for (int i = 0; i < 3000; ++i) {
-                if (Coluna(QStringLiteral("DADOS.FDB"), sql).at(0) != QLatin1String("0")) {
-                    Proxy->Cut();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    }
-    void TearDown() override
-    {
-        if (FCorte.joinable()) FCorte.join();
-        MailDbTest::TearDown();
+        MailDbTest::CortaAoExecutar([this](const QString &sql) { return Coluna(QStringLiteral("DADOS.FDB"), sql); },
+                                    QStringLiteral("INSERT INTO PRO (CODIGO) VALUES (%1);").arg(codigo));
     }
     // Runs the slow insert with its own text and parameters (the text travels as written).
     void InsereLento(int codigo)
@@ -61,7 +32,6 @@ protected:
         q.Params().Clear();
         dmBase()->ExecQuery(q, QString(), false);
     }
-    std::thread FCorte;
     void ExecutaTexto(const QString &sql)
     {
         LimpaComandoSQL();

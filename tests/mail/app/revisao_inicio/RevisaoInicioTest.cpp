@@ -121,11 +121,6 @@ TEST_F(RevisaoInicio, TheSplashOfTheSchemaCheckGoesOnceTheStartUpGoesOn)
     EXPECT_TRUE(Variaveis().InicializacaoConcluida);
 }
 
-const QString AvisoDesconexao = QStringLiteral(
-    "Este terminal foi desconectado do servidor.\r\nAs principais razões são: \r\n* O servidor foi reiniciado;\r\n"
-    "* O serviço do banco de dados foi paralisado;\r\n* A estação de trabalho se desconectou da rede.\r\n"
-    "A aplicação tentará reconectar-se novamente.");
-const QString PerguntaReconexao = QStringLiteral("Não foi possível reconectar-se.\r\nDeseja tentar novamente? ");
 
 // The server goes away: a poll tells the user and asks, as every statement of the program does,
 // while the other poll's turns skip; once it is back the note and the mail arrive.
@@ -156,12 +151,11 @@ TEST_F(RevisaoInicio, ServerAwayThePollAsksOnceAndTheMailArrivesWhenItIsBack)
     Menu->timerCorreioLigacaoTimer();
     QApplication::processEvents();
     const auto m = Servicos->Mensagens();
-    // The main database's link went too: the first statement there says so once more and connects.
-    ASSERT_EQ(m.size(), 4u);
+    // The main database's link went too: it comes back with the log database's, without a word.
+    ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0].Texto, AvisoDesconexao);
     EXPECT_EQ(m[1].Texto, PerguntaReconexao);
     EXPECT_EQ(m[2].Texto, PerguntaReconexao);
-    EXPECT_EQ(m[3].Texto, AvisoDesconexao);
     EXPECT_EQ(static_cast<Ui::TScriptedMessageService &>(Ui::Messages()).Count(), 0);
     EXPECT_EQ(vistos, std::vector<int>{nota});
     EXPECT_TRUE(Controles(*Menu->Leitor()).empty());  // the turn that came meanwhile skipped
