@@ -725,6 +725,9 @@ void TF_MENU::CarregarDadosEmpresa()
 
 void TF_MENU::TimerAtualizarNaAberturaTimer()
 {
+    // Never inside another window's modal loop: the download would stand over an order being edited
+    // and write the tables under it. It runs once that window has closed.
+    if (JanelaModalAberta()) return;
     TimerAtualizarNaAbertura->stop();
     IQueryEnginePtr par = TQueryEngine::New(FSessao->RepositorioLocal());
     par->Reset().Add(QStringLiteral("SELECT ULT_ATU, ULT_ATU_ERRO FROM PAR")).Open();

@@ -1,0 +1,83 @@
+// The main window's jobs as a user meets them: the opening download kept out of a window the user
+// is working in, and a new program offered in the footer and put in place by "Atualizar agora".
+#include "../AtualizacaoFixture.h"
+#include "../menu/MenuFixture.h"
+
+#include "Tarvondo.Database.Update.View.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace AtualizacaoTeste;
+
+TEST_F(MenuTest, TheOpeningDownloadWaitsForAWindowOpenOverTheMainOne)
+{
+    TF_MENU &m = Iniciado();
+    m.TimerAtualizarNaAbertura->start();
+    bool progresso = false;
+    QDialog pedido(&m);
+    {
+        TestUi::TModalScript s;
+        s.On<QDialog>([&](QDialog &dlg) {
+            // Its turn comes while the user is in another window: it waits.
+            m.TimerAtualizarNaAberturaTimer();
+            EXPECT_FALSE(progresso) << "the download stood over the user's window";
+            EXPECT_TRUE(m.TimerAtualizarNaAbertura->isActive());
+            EXPECT_FALSE(m.TimerVerificarReservas->isActive());
+            dlg.accept();
+        });
+        s.On<QDialog>([&](QDialog &dlg) {
+            ASSERT_NE(dynamic_cast<TFormDatabaseUpdate *>(&dlg), nullptr) << "not the progress window";
+            progresso = true;
+            dlg.done(Ui::mrClose);
+        });
+        Ui::ShowModal(pedido);
+        // Once that window has closed, the download (due: no download yet) comes by itself.
+        EXPECT_TRUE(TestUi::WaitFor([&] { return progresso; }));
+    }
+    EXPECT_FALSE(m.TimerAtualizarNaAbertura->isActive()) << "it runs once";
+    EXPECT_TRUE(m.TimerVerificarReservas->isActive());
+    EXPECT_EQ(m.TimerVerificarReservas->interval(), 30000);
+}
+
+TEST_F(MenuTest, ANewProgramIsOfferedInTheFooterAndPutInPlaceByAtualizarAgora)
+{
+    HttpPeer servidor;
+    const TChaves chaves = NovasChaves();
+    QDir().mkpath(TempFile(QStringLiteral("prog")));
+    WriteFile(QStringLiteral("prog/App.Tarvondo"), Programa);
+    QFile::setPermissions(TempFile(QStringLiteral("prog/App.Tarvondo")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray pacote = Zip({{"App.Tarvondo", ProgramaNovo}});
+    servidor.Script("GET", "/downloads/appsUpdate.json", {{200, Lista("[" + Entrada("App.Tarvondo", std::to_string(Versao + 1)) + "]"), "application/json"}});
+    servidor.Script("GET", "/downloads/App.Tarvondo.zip", {{200, pacote.toStdString(), "application/zip"}});
+    servidor.Script("GET", "/downloads/App.Tarvondo.zip.sig",
+                    {{200, Assinar(chaves.Privada, TAtualizacaoSistema::MensagemAssinada(QStringLiteral("App.Tarvondo"), Versao + 1, pacote)).toStdString()}});
+    int reinicios = 0;
+    TAtualizacaoConfig c;
+    c.Host = QString::fromStdString(servidor.BaseUrl());
+    c.Usuario = QStringLiteral("Tarvondo");
+    c.Senha = QStringLiteral("Pelvanor@7351");
+    c.Aplicacao = QStringLiteral("App.Tarvondo");
+    c.Pacote = QStringLiteral("App.Tarvondo.zip");
+    c.ChavePublica = chaves.Publica.toBase64();
+    c.Versao = Versao;
+    c.PastaPrograma = TempFile(QStringLiteral("prog/"));
+    c.ArquivoPrograma = TempFile(QStringLiteral("prog/App.Tarvondo"));
+    c.Reiniciar = [&](const QString &) { return ++reinicios > 0; };
+    TDependenciasMenu d = Dependencias();
+    d.VerificarNovaVersao = [c] { return TAtualizacaoSistema::DownloadAtualizacao(c); };
+    d.AplicarNovaVersao = [c] { TAtualizacaoSistema::AplicarAtualizacao(c); };
+
+    TF_MENU &m = Iniciado(std::move(d));
+    ASSERT_TRUE(TestUi::WaitFor([&] { return m.painelNovaVersao->isVisible(); }, 20000));
+    EXPECT_EQ(m.painelNovaVersao->findChild<QLabel *>(QStringLiteral("labelNovaVersao"))->text(), QStringLiteral("Atualizacao disponível"));
+    EXPECT_EQ(m.botaoAtualizarAplicacao->text(), QStringLiteral("Atualizar agora"));
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), Programa) << "nothing replaced before the user asks";
+
+    TestUi::Acionar(m, QStringLiteral("botaoAtualizarAplicacao"));
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), ProgramaNovo);
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo.old")), Programa);
+    EXPECT_EQ(reinicios, 1);
+    EXPECT_EQ(FMsg->Count(), 0);
+}
