@@ -32,6 +32,9 @@ constexpr QFileDevice::Permissions Executavel =
 
 std::string U(const QString &s) { return s.toStdString(); }
 
+std::atomic<bool> GInterrompido{false};
+std::atomic<int> GEmCurso{0};
+
 // SHA-256 of each program extracted from a verified package in this run, by path.
 std::mutex GVerificadosLock;
 std::map<QString, QByteArray> GVerificados;
@@ -170,6 +173,9 @@ bool PodeEscrever(const QString &pasta)
 
 }  // namespace
 
+void TAtualizacaoSistema::Interromper(bool aInterromper) { GInterrompido = aInterromper; }
+bool TAtualizacaoSistema::EmCurso() { return GEmCurso > 0; }
+
 QByteArray TAtualizacaoSistema::MensagemAssinada(const QString &aplicacao, int64_t timeStamp, const QByteArray &pacote)
 {
     return aplicacao.toUtf8() + '\n' + QByteArray::number(static_cast<qlonglong>(timeStamp)) + '\n' + Sha256(pacote);
@@ -199,7 +205,11 @@ bool TAtualizacaoSistema::DownloadAtualizacao() { return DownloadAtualizacao(TAt
 
 bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
 {
-    if (c.Host.isEmpty()) return false;
+    if (c.Host.isEmpty() || GInterrompido) return false;
+    struct TEmCurso {
+        TEmCurso() { ++GEmCurso; }
+        ~TEmCurso() { --GEmCurso; }
+    } emCurso;
     const QByteArray chave = QByteArray::fromBase64(c.ChavePublica);
     if (chave.size() != 32) {
         spdlog::warn("Atualização recusada: nenhuma chave pública para verificar o pacote está configurada.");
@@ -209,7 +219,7 @@ bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
     if (base.isEmpty() || !PodeEscrever(c.PastaPrograma)) return false;
     try {
         IResponsePtr lista = Requisicao(c, base, QStringLiteral("appsUpdate.json"))->Get();
-        if (lista->StatusCode() != 200) return false;
+        if (lista->StatusCode() != 200 || GInterrompido) return false;
         const auto versao = VersaoPublicada(lista->JSONValue(), c.Aplicacao);
         if (!versao || *versao <= c.Versao) return false;
 
@@ -217,6 +227,7 @@ bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
         bool grandeDemais = false;
         IRequestPtr rp = Requisicao(c, base, c.Pacote);
         rp->Timeout(10 * 60 * 1000).BodySink([&](const char *d, size_t n) {
+            if (GInterrompido) throw std::runtime_error("the program is ending");
             if (pacote.size() + static_cast<qint64>(n) > c.TamanhoMaximo) {
                 grandeDemais = true;
                 throw std::length_error("package too large");
@@ -232,7 +243,7 @@ bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
         }
         if (rPacote->StatusCode() != 200) return false;
         IResponsePtr rAssinatura = Requisicao(c, base, c.Pacote + QStringLiteral(".sig"))->Get();
-        if (rAssinatura->StatusCode() != 200) return false;
+        if (rAssinatura->StatusCode() != 200 || GInterrompido) return false;
         if (!Ed25519Verifica(chave, MensagemAssinada(c.Aplicacao, *versao, pacote), rAssinatura->RawBytes())) {
             spdlog::warn("Atualização: a assinatura do pacote {} (versão {}) não confere; o pacote foi descartado.",
                          U(c.Pacote), *versao);

@@ -62,6 +62,12 @@ public:
     static bool AplicarAtualizacao();
     static bool AplicarAtualizacao(const TAtualizacaoConfig &config);
 
+    // The program is ending: a download under way stops at its next step and writes nothing, and
+    // none starts (false: downloads may run again).
+    static void Interromper(bool aInterromper = true);
+    // A download runs on some thread of this process.
+    static bool EmCurso();
+
     // The message the signature covers.
     static QByteArray MensagemAssinada(const QString &aplicacao, int64_t timeStamp, const QByteArray &pacote);
 };

@@ -145,6 +145,8 @@ int main(int argc, char **argv)
     auto FMSGSISTEMA1 = std::make_unique<TFMSGSISTEMA1>();
     window.showMaximized();
     const int resultado = app.exec();
+    // A check for a new program still waiting for its server must not hold the end.
+    TAtualizacaoSistema::Interromper();
 
     ActiveSingleInst().Release();
     // The windows go first, with the session and its local file, also when the end below is quick.
@@ -153,12 +155,14 @@ int main(int argc, char **argv)
     F_MSGSN.reset();
     F_MSG.reset();
     F_MENU.reset();
-    if (*horaPronta) {
+    if (*horaPronta && !TAtualizacaoSistema::EmCurso()) {
         hora.join();
         return resultado;
     }
-    // Still waiting for a time server: end without waiting for it (nothing it holds needs saving).
-    hora.detach();
+    // Still waiting for a time server or the update server: end without waiting for them (nothing
+    // they hold needs saving; the update check writes nothing once interrupted).
+    if (*horaPronta) hora.join();
+    else hora.detach();
     spdlog::default_logger()->flush();
     std::fflush(nullptr);
     std::quick_exit(resultado);

@@ -3,6 +3,8 @@
 #include "../AtualizacaoFixture.h"
 
 #include <QSet>
+#include <QTest>
+#include <future>
 #include <arpa/inet.h>
 #include <csignal>
 #include <linux/fs.h>
@@ -223,4 +225,35 @@ TEST_F(AtualizacaoTest, AFullDiskInTheMiddleKeepsTheEarlierFilesAndTheProgram)
     EXPECT_EQ(Conteudo(TempFile(QStringLiteral("prog"))), antes);
     EXPECT_EQ(mensagens->LastText(), QStringLiteral("Não foi possível aplicar a atualização: não foi possível copiar o programa novo."));
     EXPECT_EQ(Reinicios, 0);
+}
+
+// The program ends while its check waits for the update server: the end does not wait for the
+// server, and what arrives afterwards is not taken.
+TEST_F(AtualizacaoTest, TheEndOfTheProgramStopsACheckWaitingForItsServer)
+{
+    Anteriores();
+    Publicar(Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
+    std::promise<void> solta;
+    std::shared_future<void> soltou = solta.get_future().share();
+    const std::string lista = Lista("[" + Entrada("App.Tarvondo", std::to_string(Versao + 1)) + "]");
+    Peer.Handle("GET", "/downloads/appsUpdate.json", [soltou, lista](const HttpRecordedRequest &) {
+        soltou.wait();
+        return HttpReply{200, lista, "application/json", {}};
+    });
+    struct TVolta {
+        ~TVolta() { TAtualizacaoSistema::Interromper(false); }
+    } volta;
+    auto verificacao = std::async(std::launch::async, [this] { return TAtualizacaoSistema::DownloadAtualizacao(Config()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pedidos("/downloads/appsUpdate.json") == 1; }, 10000));
+    EXPECT_TRUE(TAtualizacaoSistema::EmCurso());
+
+    TAtualizacaoSistema::Interromper();
+    solta.set_value();
+    EXPECT_FALSE(verificacao.get());
+    EXPECT_FALSE(TAtualizacaoSistema::EmCurso());
+    EXPECT_EQ(Pedidos("/downloads/App.Tarvondo.zip"), 0);
+    AnterioresIntactos();
+    // Nor does a check start any more.
+    EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
+    EXPECT_EQ(Pedidos("/downloads/appsUpdate.json"), 1);
 }
