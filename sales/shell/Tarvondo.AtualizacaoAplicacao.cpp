@@ -194,9 +194,9 @@ TAtualizacaoConfig TAtualizacaoConfig::Padrao(const std::shared_ptr<TConfiguraco
     c.Versao = VersaoCompilada();
     c.ArquivoPrograma = Os::ExecutablePath();
     c.PastaPrograma = QFileInfo(c.ArquivoPrograma).absolutePath() + QLatin1Char('/');
-    c.Reiniciar = [](const QString &programa) {
-        return TReiniciaApp::Executar(programa, QFileInfo(programa).absolutePath(), QCoreApplication::applicationPid(),
-                                      [] { QCoreApplication::quit(); });
+    // The program comes back in the folder it runs in now: its log and working folders lie below it.
+    c.Reiniciar = [pasta = QDir::currentPath()](const QString &programa) {
+        return TReiniciaApp::Executar(programa, pasta, QCoreApplication::applicationPid(), [] { QCoreApplication::quit(); });
     };
     return c;
 }

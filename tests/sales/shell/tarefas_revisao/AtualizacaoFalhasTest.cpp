@@ -1,7 +1,10 @@
 // The self-update when the world does not cooperate: a transfer broken off, a program folder that
 // cannot be written, a disk that fills up. Nothing half-done may stay, the running program least of all.
 #include "../AtualizacaoFixture.h"
+#include "Os.Processo.h"
+#include "Tarvondo.ReiniciaApp.h"
 
+#include <QProcess>
 #include <QSet>
 #include <QTest>
 #include <future>
@@ -256,4 +259,48 @@ TEST_F(AtualizacaoTest, TheEndOfTheProgramStopsACheckWaitingForItsServer)
     // Nor does a check start any more.
     EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
     EXPECT_EQ(Pedidos("/downloads/appsUpdate.json"), 1);
+}
+
+// The program comes back in the folder it ran in, whatever folder it lives in: its log and its
+// working folders (pictures, returns, sent orders) lie below that folder.
+TEST_F(AtualizacaoTest, TheProgramComesBackInTheFolderItRanIn)
+{
+    const QString trabalho = TempFile(QStringLiteral("trabalho"));
+    QDir().mkpath(trabalho);
+    const QString programa = TempFile(QStringLiteral("prog/App.Tarvondo"));
+    const QString anterior = QDir::currentPath();
+    struct TRecusa : Os::IProcessRunner {
+        QStringList Pedido;
+        QString Pasta;
+        int Executar(const QString &, const QStringList &) override { return -1; }
+        bool IniciarSeparado(const QString &p, const QStringList &a, const QString &pasta) override
+        {
+            Pedido = QStringList{p} + a;
+            Pasta = pasta;
+            return false;
+        }
+    };
+    auto recusa = std::make_shared<TRecusa>();
+    auto runner = Os::SetProcessRunner(recusa);
+    QDir::setCurrent(trabalho);
+    const TAtualizacaoConfig c = TAtualizacaoConfig::Padrao();
+    QDir::setCurrent(anterior);
+    EXPECT_FALSE(c.Reiniciar(programa));
+    Os::SetProcessRunner(runner);
+    EXPECT_EQ(recusa->Pedido, (QStringList{QStringLiteral("/bin/sh"), TempFile(QStringLiteral("prog/restart.sh"))}));
+    EXPECT_EQ(recusa->Pasta, trabalho);
+
+    // The script itself, run: the program starts in that folder.
+    const QString marca = TempFile(QStringLiteral("onde"));
+    WriteFile(QStringLiteral("prog/App.Tarvondo"), QStringLiteral("#!/bin/sh\npwd > '%1'\n").arg(marca).toUtf8());
+    QProcess velho;  // already ended: the script does not wait
+    velho.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(velho.waitForFinished());
+    bool encerrado = false;
+    ASSERT_TRUE(TReiniciaApp::Executar(programa, trabalho, velho.processId(), [&] { encerrado = true; }));
+    EXPECT_TRUE(encerrado);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(marca).size() > 0; }, 20000));
+    EXPECT_EQ(ReadFile(QStringLiteral("onde")), trabalho.toUtf8() + '\n');
+    EXPECT_TRUE(QFile::exists(TempFile(QStringLiteral("prog/restart.sh"))));
+    EXPECT_FALSE(QFile::exists(trabalho + QStringLiteral("/restart.sh")));
 }
