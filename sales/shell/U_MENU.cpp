@@ -833,8 +833,9 @@ void TF_MENU::ImagemAtualizarClick()
 
 void TF_MENU::TimerVerificarReservasTimer()
 {
-    // A download (running or left running) first.
-    if (FFormDatabaseUpdate) return;
+    // A download (running, or left running with its window closed) first. Its window is kept after
+    // its end until the user asks for the download again: that no longer holds the checks back.
+    if (FAtualizacaoBancoLocal && !FAtualizacaoBancoLocal->ThreadTerminou()) return;
     // Never inside another window's modal loop (the item window may hold a transaction open):
     // try again shortly once it has closed.
     if (JanelaModalAberta()) {

@@ -81,3 +81,27 @@ TEST_F(MenuTest, ANewProgramIsOfferedInTheFooterAndPutInPlaceByAtualizarAgora)
     EXPECT_EQ(reinicios, 1);
     EXPECT_EQ(FMsg->Count(), 0);
 }
+
+// A download whose window the user closed while it ran goes on to its end: from then on the
+// reservation checks come back, though its window is kept for the download picture.
+TEST_F(MenuTest, ReservationChecksComeBackOnceADownloadLeftRunningHasEnded)
+{
+    TF_MENU &m = IniciadoContandoReservas();
+    const int &reservas = FReservas;
+    Exec({QStringLiteral("INSERT INTO REP (CONTROLE, PROECONTROLE, STATUS) VALUES (1, 1, 'RESERVADO')")});
+    {
+        TestUi::TModalScript s;
+        s.On<QDialog>([&](QDialog &d) {
+            ASSERT_NE(dynamic_cast<TFormDatabaseUpdate *>(&d), nullptr) << "not the progress window";
+            d.done(Ui::mrClose);
+        });
+        m.AtualizarBancoDeDados(false);
+    }
+    m.TimerVerificarReservasTimer();
+    EXPECT_EQ(reservas, 0) << "not while the download runs";
+    // The run ends behind the main window and its notice is given.
+    ASSERT_TRUE(TestUi::WaitFor([&] { return FMsg->Count() > 0 && !m.NecessarioRecarregarDados(); }, 20000));
+    m.TimerVerificarReservasTimer();
+    EXPECT_EQ(reservas, 1);
+    EXPECT_EQ(m.TimerVerificarReservas->interval(), 1800000);
+}
