@@ -67,6 +67,9 @@ namespace {
 
 constexpr TColor CorAbaAtiva = 3812589;
 
+// A download exists and has not ended yet.
+bool Rodando(const TAtualizacaoBancoLocal *aDownload) { return aDownload && !aDownload->ThreadTerminou(); }
+
 QString ValorTexto(TDataSet &ds, const char *campo)
 {
     TField *f = ds.FindField(QString::fromLatin1(campo));
@@ -789,8 +792,8 @@ bool TF_MENU::JanelaModalAberta()
 void TF_MENU::AplicacaoOcioso()
 {
     if (!FNecessarioRecarregarDados) return;
-    if (!isVisible() || JanelaModalAberta()) {
-        // Another window is in front: look again shortly.
+    // Another window is in front, or a later download still writes the tables: look again shortly.
+    if (!isVisible() || JanelaModalAberta() || Rodando(FAtualizacaoBancoLocal.get())) {
         ArmarRecarga(100);
         return;
     }
@@ -835,7 +838,7 @@ void TF_MENU::TimerVerificarReservasTimer()
 {
     // A download (running, or left running with its window closed) first. Its window is kept after
     // its end until the user asks for the download again: that no longer holds the checks back.
-    if (FAtualizacaoBancoLocal && !FAtualizacaoBancoLocal->ThreadTerminou()) return;
+    if (Rodando(FAtualizacaoBancoLocal.get())) return;
     // Never inside another window's modal loop (the item window may hold a transaction open):
     // try again shortly once it has closed.
     if (JanelaModalAberta()) {

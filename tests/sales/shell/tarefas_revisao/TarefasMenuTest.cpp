@@ -105,3 +105,23 @@ TEST_F(MenuTest, ReservationChecksComeBackOnceADownloadLeftRunningHasEnded)
     EXPECT_EQ(reservas, 1);
     EXPECT_EQ(m.TimerVerificarReservas->interval(), 1800000);
 }
+
+// A reload still pending from an earlier download does not run while a new download writes the
+// tables: it waits for that one's end and runs once, after its notice.
+TEST_F(MenuTest, APendingReloadWaitsForTheDownloadThatIsRunning)
+{
+    TF_MENU &m = Iniciado();
+    m.AoTerminarAtualizacao();
+    {
+        TestUi::TModalScript s;
+        s.On<QDialog>([&](QDialog &d) {
+            ASSERT_NE(dynamic_cast<TFormDatabaseUpdate *>(&d), nullptr) << "not the progress window";
+            d.done(Ui::mrClose);
+        });
+        m.AtualizarBancoDeDados(false);
+    }
+    ASSERT_TRUE(TestUi::WaitFor([&] { return !m.NecessarioRecarregarDados(); }, 20000));
+    ASSERT_EQ(FMsg->Count(), 1) << "reloaded while the download ran";
+    EXPECT_EQ(FMsg->LastText(), QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados."));
+    EXPECT_TRUE(m.isEnabled());
+}
