@@ -19,6 +19,7 @@
 #include "U_MSG.h"
 #include "U_MSGSN.h"
 #include "UConfiguracao.h"
+#include "UFOTOPROM.h"
 #include "UPEDITENS.h"
 #include "UPEDMANUT.h"
 #include "UPedidoFinalizacao.h"
@@ -141,6 +142,7 @@ int main(int argc, char **argv)
     // stay hidden until something shows them.
     auto F_MSG = std::make_unique<TF_MSG>();
     auto F_MSGSN = std::make_unique<TF_MSGSN>();
+    auto FFOTOPROM = std::make_unique<TFFOTOPROM>(window);
     auto FMSGSISTEMA = std::make_unique<TFMSGSISTEMA>();
     auto FMSGSISTEMA1 = std::make_unique<TFMSGSISTEMA1>();
     window.showMaximized();
@@ -152,6 +154,7 @@ int main(int argc, char **argv)
     // The windows go first, with the session and its local file, also when the end below is quick.
     FMSGSISTEMA1.reset();
     FMSGSISTEMA.reset();
+    FFOTOPROM.reset();  // a child of the main window: before it
     F_MSGSN.reset();
     F_MSG.reset();
     F_MENU.reset();
