@@ -82,6 +82,34 @@ inline const QByteArray Programa = "#!/bin/sh\necho velho\n";
 inline const QByteArray ProgramaNovo = "#!/bin/sh\necho novo\n";
 inline constexpr int64_t Versao = 1700000000;
 
+// The settings of an update from that server, checked with that key, for the program
+// "App.Tarvondo" in `pasta` (ending with "/"), built at the stamp `Versao`; the restart is not set.
+inline TAtualizacaoConfig ConfigTeste(const HttpPeer &servidor, const TChaves &chaves, const QString &pasta)
+{
+    TAtualizacaoConfig c;
+    c.Host = QString::fromStdString(servidor.BaseUrl());
+    c.Usuario = QStringLiteral("Tarvondo");
+    c.Senha = QStringLiteral("Pelvanor@7351");
+    c.Aplicacao = QStringLiteral("App.Tarvondo");
+    c.Pacote = QStringLiteral("App.Tarvondo.zip");
+    c.ChavePublica = chaves.Publica.toBase64();
+    c.Versao = Versao;
+    c.PastaPrograma = pasta;
+    c.ArquivoPrograma = pasta + QStringLiteral("App.Tarvondo");
+    return c;
+}
+
+// The server publishes a list with one entry, a package and its signature over the stamp given.
+inline void PublicarEm(HttpPeer &servidor, const TChaves &chaves, int64_t stamp, const QByteArray &pacote,
+                       std::optional<int64_t> stampAssinado = {})
+{
+    servidor.Script("GET", "/downloads/appsUpdate.json", {{200, Lista("[" + Entrada("App.Tarvondo", std::to_string(stamp)) + "]"), "application/json"}});
+    servidor.Script("GET", "/downloads/App.Tarvondo.zip", {{200, pacote.toStdString(), "application/zip"}});
+    const QByteArray sig = Assinar(chaves.Privada, TAtualizacaoSistema::MensagemAssinada(
+                                                       QStringLiteral("App.Tarvondo"), stampAssinado.value_or(stamp), pacote));
+    servidor.Script("GET", "/downloads/App.Tarvondo.zip.sig", {{200, sig.toStdString(), "application/octet-stream"}});
+}
+
 class AtualizacaoTest : public TempDirTest {
 protected:
     void SetUp() override
@@ -98,27 +126,15 @@ protected:
 
     TAtualizacaoConfig Config()
     {
-        TAtualizacaoConfig c;
-        c.Host = QString::fromStdString(Peer.BaseUrl());
-        c.Usuario = QStringLiteral("Tarvondo");
+        TAtualizacaoConfig c = ConfigTeste(Peer, Chaves, TempFile(QStringLiteral("prog/")));
         c.Senha = QStringLiteral("Senha#Secreta9");
-        c.Aplicacao = QStringLiteral("App.Tarvondo");
-        c.Pacote = QStringLiteral("App.Tarvondo.zip");
-        c.ChavePublica = Chaves.Publica.toBase64();
-        c.Versao = Versao;
-        c.PastaPrograma = TempFile(QStringLiteral("prog/"));
-        c.ArquivoPrograma = TempFile(QStringLiteral("prog/App.Tarvondo"));
         c.Reiniciar = [this](const QString &) { ++Reinicios; return ReiniciarOk; };
         return c;
     }
     // Publishes a list with one entry, a package and its signature over the stamp given.
     void Publicar(int64_t stamp, const QByteArray &pacote, std::optional<int64_t> stampAssinado = {})
     {
-        Peer.Script("GET", "/downloads/appsUpdate.json", {{200, Lista("[" + Entrada("App.Tarvondo", std::to_string(stamp)) + "]"), "application/json"}});
-        Peer.Script("GET", "/downloads/App.Tarvondo.zip", {{200, pacote.toStdString(), "application/zip"}});
-        const QByteArray sig = Assinar(Chaves.Privada, TAtualizacaoSistema::MensagemAssinada(
-                                                           QStringLiteral("App.Tarvondo"), stampAssinado.value_or(stamp), pacote));
-        Peer.Script("GET", "/downloads/App.Tarvondo.zip.sig", {{200, sig.toStdString(), "application/octet-stream"}});
+        PublicarEm(Peer, Chaves, stamp, pacote, stampAssinado);
     }
     // Files an earlier update left.
     void Anteriores()

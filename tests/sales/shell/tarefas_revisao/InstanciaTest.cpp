@@ -1,12 +1,12 @@
 // The real program killed while running: its lock and socket stay behind, and the next start must
 // still become the one later starts find.
+#include "../ProgramaReal.h"
 #include "ModeloBancoLocal.h"
 #include "TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 
 namespace {
@@ -21,11 +21,6 @@ protected:
         ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"),
                                 TempFile(QStringLiteral("prog/App.Tarvondo"))));
         ASSERT_TRUE(QFile::copy(TestSupport::ModeloBancoLocal(), TempFile(QStringLiteral("prog/tarvondo.dat"))));
-        QDir().mkpath(TempFile(QStringLiteral("run")));
-        QFile::setPermissions(TempFile(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir().mkpath(TempFile(QStringLiteral("config/App.Tarvondo")));
-        // Time servers that are not there: nothing leaves this machine.
-        WriteFile(QStringLiteral("config/App.Tarvondo/App.Tarvondo.ini"), "[Servicos]\nNTP1=127.0.0.1:9\nNTP2=127.0.0.1:9\n");
     }
     void TearDown() override
     {
@@ -37,16 +32,7 @@ protected:
     }
     QProcess &Iniciar(const QStringList &params)
     {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempFile(QStringLiteral("run")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), TempFile(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        p->setProcessEnvironment(env);
-        p->setWorkingDirectory(TempPath());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(TempFile(QStringLiteral("prog/App.Tarvondo")), params);
+        auto p = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), params);
         EXPECT_TRUE(p->waitForStarted(10000));
         FProcessos.push_back(std::move(p));
         return *FProcessos.back();

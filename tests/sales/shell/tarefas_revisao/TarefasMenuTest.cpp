@@ -48,22 +48,9 @@ TEST_F(MenuTest, ANewProgramIsOfferedInTheFooterAndPutInPlaceByAtualizarAgora)
     QDir().mkpath(TempFile(QStringLiteral("prog")));
     WriteFile(QStringLiteral("prog/App.Tarvondo"), Programa);
     QFile::setPermissions(TempFile(QStringLiteral("prog/App.Tarvondo")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray pacote = Zip({{"App.Tarvondo", ProgramaNovo}});
-    servidor.Script("GET", "/downloads/appsUpdate.json", {{200, Lista("[" + Entrada("App.Tarvondo", std::to_string(Versao + 1)) + "]"), "application/json"}});
-    servidor.Script("GET", "/downloads/App.Tarvondo.zip", {{200, pacote.toStdString(), "application/zip"}});
-    servidor.Script("GET", "/downloads/App.Tarvondo.zip.sig",
-                    {{200, Assinar(chaves.Privada, TAtualizacaoSistema::MensagemAssinada(QStringLiteral("App.Tarvondo"), Versao + 1, pacote)).toStdString()}});
+    PublicarEm(servidor, chaves, Versao + 1, Zip({{"App.Tarvondo", ProgramaNovo}}));
     int reinicios = 0;
-    TAtualizacaoConfig c;
-    c.Host = QString::fromStdString(servidor.BaseUrl());
-    c.Usuario = QStringLiteral("Tarvondo");
-    c.Senha = QStringLiteral("Pelvanor@7351");
-    c.Aplicacao = QStringLiteral("App.Tarvondo");
-    c.Pacote = QStringLiteral("App.Tarvondo.zip");
-    c.ChavePublica = chaves.Publica.toBase64();
-    c.Versao = Versao;
-    c.PastaPrograma = TempFile(QStringLiteral("prog/"));
-    c.ArquivoPrograma = TempFile(QStringLiteral("prog/App.Tarvondo"));
+    TAtualizacaoConfig c = ConfigTeste(servidor, chaves, TempFile(QStringLiteral("prog/")));
     c.Reiniciar = [&](const QString &) { return ++reinicios > 0; };
     TDependenciasMenu d = Dependencias();
     d.VerificarNovaVersao = [c] { return TAtualizacaoSistema::DownloadAtualizacao(c); };
