@@ -61,7 +61,12 @@ void TFSplash::MostraImagemBanco(const QString &pasta) {
 
 void TFSplash::DefineStatus(const QString &texto) {
     StatusBar1->setText(texto);
+    // A check runs thousands of probes, each with its status: repainting for every one of them
+    // took half the check's time. Pending events are taken a few dozen times a second, which keeps
+    // the line moving and the program answering; the last text is painted with the next events.
+    if (FRepintura.isValid() && !FRepintura.hasExpired(IntervaloRepinturaMs)) return;
     QCoreApplication::processEvents();
+    FRepintura.start();
 }
 
 QString TFSplash::Status() const { return StatusBar1->text(); }

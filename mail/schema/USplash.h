@@ -1,6 +1,7 @@
 #pragma once
 // The borderless splash shown while the schema is checked: a picture and, along the bottom, the
 // status line with what is being checked. One per process, created by the start-up.
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -15,14 +16,17 @@ public:
     void FormCreate(const QString &pasta);
     // Replaces the picture with the database picture ImgSplashBD.jpg when the folder has it.
     void MostraImagemBanco(const QString &pasta);
-    // Sets the status line and lets the window repaint.
+    // Sets the status line and lets the window repaint and take input, at most once per
+    // IntervaloRepinturaMs.
     void DefineStatus(const QString &texto);
+    static constexpr int IntervaloRepinturaMs = 40;
     QString Status() const;
 
     QLabel *Image1;
     QLabel *StatusBar1;
 
 private:
+    QElapsedTimer FRepintura;
     bool Carrega(const QString &arquivo, bool proporcional);
 };
 

@@ -5,11 +5,18 @@
 
 class EHttpError : public Exception {
 public:
-    EHttpError(const QString &message, const QString &url) : Exception(message), FUrl(url) {}
+    EHttpError(const QString &message, const QString &url, bool requestSent = false)
+        : Exception(message), FUrl(url), FRequestSent(requestSent)
+    {
+    }
     const QString &Url() const { return FUrl; }
+    // The request went out whole before the call failed: the peer may have acted on it although
+    // its answer never came (a POST may have been stored).
+    bool RequestSent() const { return FRequestSent; }
 
 private:
     QString FUrl;
+    bool FRequestSent = false;
 };
 
 // No answer could be had: name resolution, refused or dropped connection, TLS failure.

@@ -233,6 +233,30 @@ QString TCurlRequest::FullUrl() const
     return url;
 }
 
+// Why a call failed, in the user's language for the failures users meet; curl's own text otherwise.
+QString Detail(CURLcode rc, const char *errorText)
+{
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("endereço não encontrado");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("conexão recusada ou servidor fora do ar");
+    case CURLE_GOT_NOTHING: return QStringLiteral("o servidor fechou a conexão sem responder");
+    case CURLE_RECV_ERROR: return QStringLiteral("a conexão caiu enquanto se esperava a resposta");
+    case CURLE_SEND_ERROR: return QStringLiteral("a conexão caiu durante o envio");
+    case CURLE_PARTIAL_FILE: return QStringLiteral("a conexão caiu antes do fim da resposta");
+    default: return QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+    }
+}
+
+// Whether the request, body included, had been written out when the call failed.
+bool RequestWentOut(CURL *c, qsizetype bodySize)
+{
+    long head = 0;
+    curl_off_t body = 0;
+    curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &head);
+    curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &body);
+    return head > 0 && body >= bodySize;
+}
+
 struct TTransfer {
     int Status = 0;
     QString StatusText;
@@ -410,20 +434,24 @@ IResponsePtr TCurlRequest::Execute(const char *method)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        const QString detail = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+        const QString detail = Detail(rc, errorText);
+        const bool sent = RequestWentOut(c, FBody.size() + static_cast<qsizetype>(!FParts.empty()));
         if (t.Stalled)
             throw EHttpTimeout(
-                QStringLiteral("Nenhum dado recebido de %1 em %2 ms").arg(url).arg(FStallTimeout), url);
+                QStringLiteral("Nenhum dado recebido de %1 em %2 ms").arg(url).arg(FStallTimeout), url, sent);
         if (rc == CURLE_OPERATION_TIMEDOUT)
             throw EHttpTimeout(
-                QStringLiteral("Tempo esgotado (%1 ms) aguardando a resposta de %2").arg(FTimeout).arg(url), url);
+                QStringLiteral("Tempo esgotado (%1 ms) aguardando a resposta de %2").arg(FTimeout).arg(url), url, sent);
         if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
             throw invalid(detail);
         if (t.SinkFailed)
-            throw EHttpConnection(QStringLiteral("A resposta de %1 não pôde ser gravada").arg(url), url);
+            throw EHttpConnection(QStringLiteral("A resposta de %1 não pôde ser gravada").arg(url), url, sent);
         // A status line came: the peer was reached and the reply broke off on the way.
         if (t.Status > 0)
-            throw EHttpConnection(QStringLiteral("A resposta de %1 foi interrompida: %2").arg(url, detail), url);
+            throw EHttpConnection(QStringLiteral("A resposta de %1 foi interrompida: %2").arg(url, detail), url, sent);
+        // The request went out and no answer began: the peer may have done what it was asked.
+        if (sent)
+            throw EHttpConnection(QStringLiteral("A resposta de %1 não chegou: %2").arg(url, detail), url, sent);
         throw EHttpConnection(QStringLiteral("Não foi possível conectar a %1: %2").arg(url, detail), url);
     }
     return std::make_shared<TResponse>(url, t.Status, t.StatusText, std::move(t.Headers), std::move(t.Body),

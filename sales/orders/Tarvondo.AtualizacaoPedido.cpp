@@ -27,7 +27,9 @@ void TAtualizacaoStatusPedido::Atualizar(TPedidoDeVenda &aPedido)
         const QString status = HttpJson::Text(json, "status", resposta->Url());
         const QString dataAtualizacao = HttpJson::Text(json, "dataAtualizacaoStatus", resposta->Url());
         HttpJson::Integer(json, "notaFiscal", resposta->Url());
-        if (mvscontrole <= 0) return;
+        // An answer about another order says nothing about this one: writing its status here would
+        // show the user another order's state.
+        if (mvscontrole <= 0 || mvscontrole != aPedido.MvsControle()) return;
 
         IQueryEnginePtr q = TQueryEngine::New(FSessao.RepositorioLocal());
         q->Reset()

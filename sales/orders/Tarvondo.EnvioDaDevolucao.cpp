@@ -2,7 +2,9 @@
 
 #include "Http.Json.h"
 #include "Tarvondo.Devolucao.Model.h"
+#include "Tarvondo.Pedido.Falhas.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "Tarvondo.RespostaPlataforma.h"
 #include "Tarvondo.Sessao.h"
 
 namespace {
@@ -32,6 +34,15 @@ bool TEnvioDaDevolucao::Enviar(TDevolucao &aDevolucao)
     }
     corpo["itens"] = std::move(itens);
 
+    // Set once the backend may hold the request although no answer said so.
+    bool podeTerChegado = false;
+    const auto falha = [&podeTerChegado](const QString &aMotivo) {
+        QString texto = QStringLiteral("Não foi possível enviar a devolução. ") + aMotivo;
+        if (podeTerChegado)
+            texto = ComPonto(texto) + QStringLiteral(" A devolução pode ter sido recebida pela plataforma: confira com a "
+                                                     "distribuidora antes de enviá-la de novo.");
+        return Exception(texto);
+    };
     try {
         const TDateTime momento = Rtl::Now();
         IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
@@ -40,18 +51,20 @@ bool TEnvioDaDevolucao::Enviar(TDevolucao &aDevolucao)
         request.Resource(Recurso);
         request.ContentType(QStringLiteral("application/json"));
         request.AddBody(QString::fromStdString(corpo.dump()));
-        IResponsePtr resposta = requisicao->Post();
+        IResponsePtr resposta = PostarRegistrandoEnvio(*requisicao, podeTerChegado);
         if (resposta->StatusCode() != 200) {
-            aDevolucao.SetMensagemStatus(resposta->StatusText());
+            // The platform's own reason of a refusal when it gives one, else the status text.
+            aDevolucao.SetMensagemStatus(MotivoRecusa(*resposta));
             return false;
         }
+        podeTerChegado = true;
         ParseRespostaProcessamento(resposta->JSONObject(), aDevolucao, momento);
         aDevolucao.SetDataEnvio(momento);
         aDevolucao.SetDataProcessamento(momento);
         return true;
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("Não foi possível enviar a devolução. ") + e.Message());
+        throw falha(e.Message());
     } catch (const std::exception &e) {
-        throw Exception(QStringLiteral("Não foi possível enviar a devolução. ") + QString::fromUtf8(e.what()));
+        throw falha(QString::fromUtf8(e.what()));
     }
 }

@@ -13,6 +13,7 @@
 #include "Tarvondo.Pedido.Falhas.h"
 #include "Tarvondo.PedidoAcrescimo.Model.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "Tarvondo.RespostaPlataforma.h"
 #include "Tarvondo.Sessao.h"
 #include "Tarvondo.Sincronizacao.Enums.h"
 
@@ -191,40 +192,57 @@ bool TEnvioDoPedido::Enviar(TPedidoDeVenda &aPedido)
     TArquivoPedidoWeb arquivo(SystemInfo.fAppPath, nomeArquivo);
     PreencherArquivo(arquivo, aPedido, FSessao.Workspace(), vendedor, codigoTipoPagamento);
 
-    return ComPrefixo(QStringLiteral("Não foi possível enviar o pedido. "), [&] {
-        const TDateTime dataEnvio = FRelogio();
-        IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
-        IRequest &request = requisicao->Request();
-        request.AddHeader(QStringLiteral("fileName"), nomeArquivo);
-        request.ContentType(QStringLiteral("text/plain"));
-        if (FSessao.ParametrosTarvondo().EnviarPedidoAssincrono()) {
-            request.Resource(Caminhos::PedidoAssincrono);
-        } else {
-            request.Timeout(60000);
-            request.Resource(Caminhos::Pedido);
-        }
-        request.AddBody(arquivo.Bytes());
-        IResponsePtr resposta = requisicao->Post();
-        if (resposta->StatusCode() != 200) {
-            aPedido.SetMensagemStatus(resposta->StatusText());
-            return false;
-        }
+    // Set once the backend may hold the order although no answer said so: the request went out and
+    // its answer was lost, or a 200 came that could not be read or applied.
+    bool podeTerChegado = false;
+    try {
+        return ComPrefixo(QStringLiteral("Não foi possível enviar o pedido. "), [&] {
+            return Postar(aPedido, arquivo, nomeArquivo, podeTerChegado);
+        });
+    } catch (const Exception &e) {
+        if (!podeTerChegado) throw;
+        throw Exception(ComPonto(e.Message()) + QStringLiteral(" O pedido pode ter sido recebido pela plataforma: envie-o de novo "
+                                                     "para confirmar; um pedido já recebido não é duplicado."));
+    }
+}
 
-        bool aceito = false;
-        if (FSessao.ParametrosTarvondo().EnviarPedidoAssincrono()) {
-            const int64_t protocolo = HttpJson::Integer(resposta->JSONObject(), "protocolo", resposta->Url());
-            if (protocolo < 1 || protocolo > INT32_MAX)
-                throw Exception(QStringLiteral("Protocolo de envio inválido: %1").arg(protocolo));
-            aPedido.SetProtocoloEnvio(static_cast<int>(protocolo));
-            aPedido.SetDataEnvio(dataEnvio);
-            aceito = true;
-        } else {
-            ParseRespostaProcessamento(resposta->JSONObject(), aPedido, dataEnvio);
-            aceito = aPedido.MvsControle() > 0;
-        }
-        MarcarPrimeiroEnvio();
-        return aceito;
-    });
+bool TEnvioDoPedido::Postar(TPedidoDeVenda &aPedido, TArquivoPedidoWeb &aArquivo, const QString &aNomeArquivo,
+                            bool &aPodeTerChegado)
+{
+    const TDateTime dataEnvio = FRelogio();
+    IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
+    IRequest &request = requisicao->Request();
+    request.AddHeader(QStringLiteral("fileName"), aNomeArquivo);
+    request.ContentType(QStringLiteral("text/plain"));
+    if (FSessao.ParametrosTarvondo().EnviarPedidoAssincrono()) {
+        request.Resource(Caminhos::PedidoAssincrono);
+    } else {
+        request.Timeout(60000);
+        request.Resource(Caminhos::Pedido);
+    }
+    request.AddBody(aArquivo.Bytes());
+    IResponsePtr resposta = PostarRegistrandoEnvio(*requisicao, aPodeTerChegado);
+    if (resposta->StatusCode() != 200) {
+        // The platform's own reason when it gives one: "Bad Request" tells the user nothing.
+        aPedido.SetMensagemStatus(MotivoRecusa(*resposta));
+        return false;
+    }
+    aPodeTerChegado = true;
+
+    bool aceito = false;
+    if (FSessao.ParametrosTarvondo().EnviarPedidoAssincrono()) {
+        const int64_t protocolo = HttpJson::Integer(resposta->JSONObject(), "protocolo", resposta->Url());
+        if (protocolo < 1 || protocolo > INT32_MAX)
+            throw Exception(QStringLiteral("Protocolo de envio inválido: %1").arg(protocolo));
+        aPedido.SetProtocoloEnvio(static_cast<int>(protocolo));
+        aPedido.SetDataEnvio(dataEnvio);
+        aceito = true;
+    } else {
+        ParseRespostaProcessamento(resposta->JSONObject(), aPedido, dataEnvio);
+        aceito = aPedido.MvsControle() > 0;
+    }
+    MarcarPrimeiroEnvio();
+    return aceito;
 }
 
 void TEnvioDoPedido::ParseRespostaProcessamento(const nlohmann::json &aResposta, TPedidoDeVenda &aPedido,

@@ -43,6 +43,8 @@ public:
 
 private:
     void VerificarPrecosAtualizados(const TPedidoDeVenda &aPedido);
+    // The request and its answer; aPodeTerChegado is set once the backend may hold the order.
+    bool Postar(TPedidoDeVenda &aPedido, TArquivoPedidoWeb &aArquivo, const QString &aNomeArquivo, bool &aPodeTerChegado);
     void MarcarPrimeiroEnvio();
 
     TDadosSessao &FSessao;

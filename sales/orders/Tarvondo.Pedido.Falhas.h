@@ -22,3 +22,9 @@ auto ComPrefixo(const QString &aPrefixo, F &&aOperacao) -> std::invoke_result_t<
         throw Exception(aPrefixo + MensagemFalha(e));
     }
 }
+
+// A message that ends a sentence, so that another can follow it.
+inline QString ComPonto(const QString &aTexto)
+{
+    return aTexto.endsWith(QLatin1Char('.')) ? aTexto : aTexto + QLatin1Char('.');
+}

@@ -9,5 +9,9 @@
 // "Resposta da plataforma: " + MotivoRecusa.
 QString MensagemRecusa(const IResponse &aResposta);
 
+// Posts the request. A call that fails after the request went out sets aPodeTerChegado: the
+// backend may have acted on it although its answer never came.
+IResponsePtr PostarRegistrandoEnvio(IRequisicaoBackend &aRequisicao, bool &aPodeTerChegado);
+
 // Runs a window's handler; a failure is shown at once as an error and false returned.
 bool ExecutarMostrandoFalha(const std::function<void()> &aAcao);

@@ -230,7 +230,10 @@ TEST_F(EnvioDaDevolucaoTest, RepliesAreReadStrictly)
         Linha(*d, 20, 1);
         Responder({Json(c.Corpo)});
         bool aceita = false;
-        EXPECT_EQ(Mensagem([&] { aceita = TEnvioDaDevolucao(Sessao()).Enviar(*d); }), c.Erro.empty() ? "<nenhuma>" : c.Erro)
+        // The backend answered 200: it had the request, and the user is told so.
+        const std::string recebida =
+            ". A devolução pode ter sido recebida pela plataforma: confira com a distribuidora antes de enviá-la de novo.";
+        EXPECT_EQ(Mensagem([&] { aceita = TEnvioDaDevolucao(Sessao()).Enviar(*d); }), c.Erro.empty() ? "<nenhuma>" : c.Erro + recebida)
             << c.Nome;
         EXPECT_EQ(Envios(), 1) << c.Nome;
         if (c.Erro.empty()) {

@@ -48,7 +48,7 @@ TEST_F(MainBlockTest, ASecondStartHandsItsParametersToTheFirstAndEndsWithoutAWin
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return !QDir(TempFile(QStringLiteral("run"))).entryList({QStringLiteral("App.Tarvondo.1.*.sock")}, QDir::System).isEmpty() ||
                primeira->state() == QProcess::NotRunning;
-    }, 20000));
+    }, 60000));
     ASSERT_EQ(primeira->state(), QProcess::Running);
     // Its start-up first brings its local file up to date on the main thread (a new file takes a
     // while): a later start is answered once that is done.
@@ -58,10 +58,11 @@ TEST_F(MainBlockTest, ASecondStartHandsItsParametersToTheFirstAndEndsWithoutAWin
     ASSERT_EQ(primeira->state(), QProcess::Running);
 
     auto segunda = Iniciar({QStringLiteral("a"), QStringLiteral("b c")});
-    ASSERT_TRUE(segunda->waitForFinished(20000));
+    // Limits only against a hang: a loaded machine takes many seconds to start an ASan build.
+    ASSERT_TRUE(segunda->waitForFinished(60000));
     EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segunda->exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains("recebidos de outra instância do programa: 2"); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains("recebidos de outra instância do programa: 2"); }, 30000))
         << Log().toStdString();
     EXPECT_EQ(primeira->state(), QProcess::Running);
     // The embedded database engine it has attached takes SIGTERM over for its own shutdown.

@@ -121,7 +121,8 @@ TEST_F(DevolucaoUseCasesTest, ASendingThatRaisesLeavesWhatTheFirstStoreLeft)
     linha.SetQtde(7);
     Responder({Json(nlohmann::json::object())});
     EXPECT_EQ(Mensagem([&] { UseCases()->EnviarDevolucao(*d); }),
-              "Não foi possível enviar a devolução. Resposta inesperada de /rma/autorizacao: o membro \"itensAutorizacao\" está ausente");
+              "Não foi possível enviar a devolução. Resposta inesperada de /rma/autorizacao: o membro \"itensAutorizacao\" está "
+              "ausente. A devolução pode ter sido recebida pela plataforma: confira com a distribuidora antes de enviá-la de novo.");
     std::unique_ptr<TDevolucao> gravada = UseCases()->ObterDevolucaoParaEnvio(d->Controle());
     EXPECT_EQ(gravada->DataEnvio(), 0);
     EXPECT_EQ(gravada->Itens()[0]->Qtde(), 7);
