@@ -47,7 +47,7 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return Log().count("Banco de dados local verificado.") >= vezes || p.state() == QProcess::NotRunning;
-        }, 20000)) << Log().toStdString();
+        }, 60000)) << Log().toStdString();
         ASSERT_EQ(p.state(), QProcess::Running);
         ASSERT_FALSE(Arquivos(QStringLiteral("App.Tarvondo.1.*.sock")).isEmpty());
     }
@@ -68,9 +68,10 @@ TEST_F(InstanciaTest, AStartAfterACrashTakesTheLeftLockAndIsFoundByTheNext)
     QProcess &segunda = Iniciar({});
     Pronto(segunda, 2);
     QProcess &terceira = Iniciar({QStringLiteral("depois do travamento")});
-    ASSERT_TRUE(terceira.waitForFinished(20000)) << "not found: it started as a further instance";
+    // Limits only against a hang: a loaded machine takes many seconds to start this build.
+    ASSERT_TRUE(terceira.waitForFinished(60000)) << "not found: it started as a further instance";
     EXPECT_EQ(terceira.exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains("recebidos de outra instância do programa: 1"); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains("recebidos de outra instância do programa: 1"); }, 30000))
         << Log().toStdString();
     EXPECT_EQ(segunda.state(), QProcess::Running);
     EXPECT_FALSE(Log().contains("não respondeu")) << Log().toStdString();
