@@ -67,8 +67,9 @@ namespace {
 
 constexpr TColor CorAbaAtiva = 3812589;
 
-// A download exists and has not ended yet.
-bool Rodando(const TAtualizacaoBancoLocal *aDownload) { return aDownload && !aDownload->ThreadTerminou(); }
+// A download was started and its end has not been handed to this window yet (the thread waits for
+// that hand-over before it finishes).
+bool Rodando(const TAtualizacaoBancoLocal *aDownload) { return aDownload && aDownload->isRunning(); }
 
 QString ValorTexto(TDataSet &ds, const char *campo)
 {
