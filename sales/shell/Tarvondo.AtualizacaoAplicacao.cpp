@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <openssl/evp.h>
@@ -29,6 +31,9 @@ constexpr QFileDevice::Permissions Executavel =
     QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
 
 std::string U(const QString &s) { return s.toStdString(); }
+
+std::atomic<bool> GInterrompido{false};
+std::atomic<int> GEmCurso{0};
 
 // SHA-256 of each program extracted from a verified package in this run, by path.
 std::mutex GVerificadosLock;
@@ -134,6 +139,29 @@ bool Extrair(const QByteArray &pacote, const QString &nome, const QString &desti
     return ok;
 }
 
+QByteArray LerArquivo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The running program stays where it is; ".old" gets a second name of it, or a copy where the
+// file system has no second names.
+bool GuardarAntigo(const QString &programa, const QString &antigo)
+{
+    if (::link(QFile::encodeName(programa).constData(), QFile::encodeName(antigo).constData()) == 0) return true;
+    return QFile::copy(programa, antigo);
+}
+
+// A rename is durable once its folder is.
+void SincronizarPasta(const QString &pasta)
+{
+    const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool PodeEscrever(const QString &pasta)
 {
     static std::atomic<bool> avisado{false};
@@ -144,6 +172,9 @@ bool PodeEscrever(const QString &pasta)
 }
 
 }  // namespace
+
+void TAtualizacaoSistema::Interromper(bool aInterromper) { GInterrompido = aInterromper; }
+bool TAtualizacaoSistema::EmCurso() { return GEmCurso > 0; }
 
 QByteArray TAtualizacaoSistema::MensagemAssinada(const QString &aplicacao, int64_t timeStamp, const QByteArray &pacote)
 {
@@ -163,9 +194,9 @@ TAtualizacaoConfig TAtualizacaoConfig::Padrao(const std::shared_ptr<TConfiguraco
     c.Versao = VersaoCompilada();
     c.ArquivoPrograma = Os::ExecutablePath();
     c.PastaPrograma = QFileInfo(c.ArquivoPrograma).absolutePath() + QLatin1Char('/');
-    c.Reiniciar = [](const QString &programa) {
-        return TReiniciaApp::Executar(programa, QFileInfo(programa).absolutePath(), QCoreApplication::applicationPid(),
-                                      [] { QCoreApplication::quit(); });
+    // The program comes back in the folder it runs in now: its log and working folders lie below it.
+    c.Reiniciar = [pasta = QDir::currentPath()](const QString &programa) {
+        return TReiniciaApp::Executar(programa, pasta, QCoreApplication::applicationPid(), [] { QCoreApplication::quit(); });
     };
     return c;
 }
@@ -174,7 +205,11 @@ bool TAtualizacaoSistema::DownloadAtualizacao() { return DownloadAtualizacao(TAt
 
 bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
 {
-    if (c.Host.isEmpty()) return false;
+    if (c.Host.isEmpty() || GInterrompido) return false;
+    struct TEmCurso {
+        TEmCurso() { ++GEmCurso; }
+        ~TEmCurso() { --GEmCurso; }
+    } emCurso;
     const QByteArray chave = QByteArray::fromBase64(c.ChavePublica);
     if (chave.size() != 32) {
         spdlog::warn("Atualização recusada: nenhuma chave pública para verificar o pacote está configurada.");
@@ -184,7 +219,7 @@ bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
     if (base.isEmpty() || !PodeEscrever(c.PastaPrograma)) return false;
     try {
         IResponsePtr lista = Requisicao(c, base, QStringLiteral("appsUpdate.json"))->Get();
-        if (lista->StatusCode() != 200) return false;
+        if (lista->StatusCode() != 200 || GInterrompido) return false;
         const auto versao = VersaoPublicada(lista->JSONValue(), c.Aplicacao);
         if (!versao || *versao <= c.Versao) return false;
 
@@ -192,6 +227,7 @@ bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
         bool grandeDemais = false;
         IRequestPtr rp = Requisicao(c, base, c.Pacote);
         rp->Timeout(10 * 60 * 1000).BodySink([&](const char *d, size_t n) {
+            if (GInterrompido) throw std::runtime_error("the program is ending");
             if (pacote.size() + static_cast<qint64>(n) > c.TamanhoMaximo) {
                 grandeDemais = true;
                 throw std::length_error("package too large");
@@ -207,7 +243,7 @@ bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
         }
         if (rPacote->StatusCode() != 200) return false;
         IResponsePtr rAssinatura = Requisicao(c, base, c.Pacote + QStringLiteral(".sig"))->Get();
-        if (rAssinatura->StatusCode() != 200) return false;
+        if (rAssinatura->StatusCode() != 200 || GInterrompido) return false;
         if (!Ed25519Verifica(chave, MensagemAssinada(c.Aplicacao, *versao, pacote), rAssinatura->RawBytes())) {
             spdlog::warn("Atualização: a assinatura do pacote {} (versão {}) não confere; o pacote foi descartado.",
                          U(c.Pacote), *versao);
@@ -238,10 +274,13 @@ bool TAtualizacaoSistema::AplicarAtualizacao() { return AplicarAtualizacao(TAtua
 bool TAtualizacaoSistema::AplicarAtualizacao(const TAtualizacaoConfig &c)
 {
     const auto passo = [&](const char *nome) { return !c.AntesDe || c.AntesDe(nome); };
-    const auto falha = [](const QString &motivo) {
-        spdlog::warn("Atualização não aplicada: {}", U(motivo));
-        Ui::MessageDlg(QStringLiteral("Não foi possível aplicar a atualização: %1").arg(motivo), Ui::mtError, Ui::Btn(Ui::mbOK));
+    const auto aviso = [](const QString &texto) {
+        spdlog::warn("Atualização: {}", U(texto));
+        Ui::MessageDlg(texto, Ui::mtError, Ui::Btn(Ui::mbOK));
         return false;
+    };
+    const auto falha = [&](const QString &motivo) {
+        return aviso(QStringLiteral("Não foi possível aplicar a atualização: %1").arg(motivo));
     };
     const QString novo = c.PastaPrograma + QStringLiteral("Updates/") + c.Aplicacao;
     const QString programa = c.ArquivoPrograma;
@@ -252,35 +291,42 @@ bool TAtualizacaoSistema::AplicarAtualizacao(const TAtualizacaoConfig &c)
     if (!fNovo.open(QIODevice::ReadOnly)) return falha(QStringLiteral("o programa baixado não existe."));
     const QByteArray dados = fNovo.readAll();
     fNovo.close();
+    const QByteArray hash = Sha256(dados);
     {
         std::lock_guard guard(GVerificadosLock);
         const auto it = GVerificados.find(QFileInfo(novo).absoluteFilePath());
-        if (it == GVerificados.end() || it->second != Sha256(dados))
+        if (it == GVerificados.end() || it->second != hash)
             return falha(QStringLiteral("o programa baixado não confere com o pacote verificado."));
     }
 
-    // The copy is whole on disk before the running program's file is touched.
-    QFile::remove(temporario);
-    QFile tmp(temporario);
-    if (!passo("copiar") || !tmp.open(QIODevice::WriteOnly) || tmp.write(dados) != dados.size() || !tmp.flush() ||
-        ::fsync(tmp.handle()) != 0 || !tmp.setPermissions(Executavel)) {
+    // Put in place by an earlier try whose restart did not start: only the restart is left.
+    if (Sha256(LerArquivo(programa)) != hash) {
+        // The copy is whole on disk before the running program's file is touched.
+        QFile::remove(temporario);
+        QFile tmp(temporario);
+        if (!passo("copiar") || !tmp.open(QIODevice::WriteOnly) || tmp.write(dados) != dados.size() || !tmp.flush() ||
+            ::fsync(tmp.handle()) != 0 || !tmp.setPermissions(Executavel)) {
+            tmp.close();
+            QFile::remove(temporario);
+            return falha(QStringLiteral("não foi possível copiar o programa novo."));
+        }
         tmp.close();
-        QFile::remove(temporario);
-        return falha(QStringLiteral("não foi possível copiar o programa novo."));
+        // The program keeps its name until the new one takes it in one step: there is never a
+        // moment without a program to start.
+        QFile::remove(antigo);
+        if (!passo("guardar antigo") || !GuardarAntigo(programa, antigo)) {
+            QFile::remove(temporario);
+            return falha(QStringLiteral("não foi possível guardar o programa em uso."));
+        }
+        if (!passo("renomear novo") ||
+            ::rename(QFile::encodeName(temporario).constData(), QFile::encodeName(programa).constData()) != 0) {
+            QFile::remove(temporario);
+            return falha(QStringLiteral("não foi possível pôr o programa novo no lugar."));
+        }
+        SincronizarPasta(QFileInfo(programa).absolutePath());
+        spdlog::info("Atualização aplicada; o programa anterior ficou em {}", U(antigo));
     }
-    tmp.close();
-    QFile::remove(antigo);
-    if (!passo("renomear antigo") || !QFile::rename(programa, antigo)) {
-        QFile::remove(temporario);
-        return falha(QStringLiteral("não foi possível renomear o programa em uso."));
-    }
-    if (!passo("renomear novo") || !QFile::rename(temporario, programa)) {
-        QFile::rename(antigo, programa);
-        QFile::remove(temporario);
-        return falha(QStringLiteral("não foi possível pôr o programa novo no lugar."));
-    }
-    spdlog::info("Atualização aplicada; o programa anterior ficou em {}", U(antigo));
     if (!c.Reiniciar || !c.Reiniciar(programa))
-        return falha(QStringLiteral("o programa não pôde ser reiniciado; feche-o e abra-o de novo."));
+        return aviso(QStringLiteral("A atualização foi instalada, mas o programa não pôde ser reiniciado; feche-o e abra-o de novo."));
     return true;
 }

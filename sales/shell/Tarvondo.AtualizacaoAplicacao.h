@@ -41,7 +41,7 @@ struct TAtualizacaoConfig {
     QString PastaPrograma;    // ends with "/"
     QString ArquivoPrograma;  // the running program's file
     qint64 TamanhoMaximo = 256ll * 1024 * 1024;
-    // Before each step of applying ("copiar", "renomear antigo", "renomear novo"): false makes that
+    // Before each step of applying ("copiar", "guardar antigo", "renomear novo"): false makes that
     // step fail. For tests.
     std::function<bool(const char *passo)> AntesDe;
     // Starts the program again and ends this one; false when the restart did not start.
@@ -56,10 +56,17 @@ public:
     // True when a later, verified program was extracted into "Updates" of the program's folder.
     static bool DownloadAtualizacao();
     static bool DownloadAtualizacao(const TAtualizacaoConfig &config);
-    // Puts the extracted program in place of the running one and restarts; false (with a message
-    // shown) when anything failed, and the running program's file is then as it was.
+    // Puts the extracted program in place of the running one and restarts; false, with a message
+    // shown, when it did not restart. The running program's file is whole at every moment: the old
+    // one until the new one takes its name, which stays when only the restart failed.
     static bool AplicarAtualizacao();
     static bool AplicarAtualizacao(const TAtualizacaoConfig &config);
+
+    // The program is ending: a download under way stops at its next step and writes nothing, and
+    // none starts (false: downloads may run again).
+    static void Interromper(bool aInterromper = true);
+    // A download runs on some thread of this process.
+    static bool EmCurso();
 
     // The message the signature covers.
     static QByteArray MensagemAssinada(const QString &aplicacao, int64_t timeStamp, const QByteArray &pacote);

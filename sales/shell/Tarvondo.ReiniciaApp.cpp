@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <spdlog/spdlog.h>
 
@@ -33,7 +34,7 @@ QString TReiniciaApp::TextoScript(const QString &programa, const QString &pasta,
 bool TReiniciaApp::Executar(const QString &programa, const QString &pasta, int64_t pidAtual,
                             const std::function<void()> &encerrar)
 {
-    const QString script = QDir(pasta).filePath(QStringLiteral("restart.sh"));
+    const QString script = QFileInfo(programa).absoluteDir().filePath(QStringLiteral("restart.sh"));
     QSaveFile f(script);
     if (!f.open(QIODevice::WriteOnly) || f.write(TextoScript(programa, pasta, pidAtual).toUtf8()) < 0 || !f.commit()) {
         spdlog::warn("Não foi possível gravar {}: {}", script.toStdString(), f.errorString().toStdString());

@@ -1,6 +1,7 @@
 #pragma once
 // Restarts the program: "restart.sh" in the program's folder waits (at most 30 s) until the process
-// that wrote it has ended, then starts the program again. Run as "/bin/sh <script>" through the
+// that wrote it has ended, then starts the program again in the folder given (the one it ran in, so
+// that its log and working folders stay where they were). Run as "/bin/sh <script>" through the
 // process runner, detached.
 #include <QString>
 #include <cstdint>

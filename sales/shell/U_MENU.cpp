@@ -67,6 +67,10 @@ namespace {
 
 constexpr TColor CorAbaAtiva = 3812589;
 
+// A download was started and its end has not been handed to this window yet (the thread waits for
+// that hand-over before it finishes).
+bool Rodando(const TAtualizacaoBancoLocal *aDownload) { return aDownload && aDownload->isRunning(); }
+
 QString ValorTexto(TDataSet &ds, const char *campo)
 {
     TField *f = ds.FindField(QString::fromLatin1(campo));
@@ -725,6 +729,9 @@ void TF_MENU::CarregarDadosEmpresa()
 
 void TF_MENU::TimerAtualizarNaAberturaTimer()
 {
+    // Never inside another window's modal loop: the download would stand over an order being edited
+    // and write the tables under it. It runs once that window has closed.
+    if (JanelaModalAberta()) return;
     TimerAtualizarNaAbertura->stop();
     IQueryEnginePtr par = TQueryEngine::New(FSessao->RepositorioLocal());
     par->Reset().Add(QStringLiteral("SELECT ULT_ATU, ULT_ATU_ERRO FROM PAR")).Open();
@@ -786,8 +793,8 @@ bool TF_MENU::JanelaModalAberta()
 void TF_MENU::AplicacaoOcioso()
 {
     if (!FNecessarioRecarregarDados) return;
-    if (!isVisible() || JanelaModalAberta()) {
-        // Another window is in front: look again shortly.
+    // Another window is in front, or a later download still writes the tables: look again shortly.
+    if (!isVisible() || JanelaModalAberta() || Rodando(FAtualizacaoBancoLocal.get())) {
         ArmarRecarga(100);
         return;
     }
@@ -830,8 +837,9 @@ void TF_MENU::ImagemAtualizarClick()
 
 void TF_MENU::TimerVerificarReservasTimer()
 {
-    // A download (running or left running) first.
-    if (FFormDatabaseUpdate) return;
+    // A download (running, or left running with its window closed) first. Its window is kept after
+    // its end until the user asks for the download again: that no longer holds the checks back.
+    if (Rodando(FAtualizacaoBancoLocal.get())) return;
     // Never inside another window's modal loop (the item window may hold a transaction open):
     // try again shortly once it has closed.
     if (JanelaModalAberta()) {

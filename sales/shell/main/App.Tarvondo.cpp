@@ -19,6 +19,7 @@
 #include "U_MSG.h"
 #include "U_MSGSN.h"
 #include "UConfiguracao.h"
+#include "UFOTOPROM.h"
 #include "UPEDITENS.h"
 #include "UPEDMANUT.h"
 #include "UPedidoFinalizacao.h"
@@ -141,24 +142,30 @@ int main(int argc, char **argv)
     // stay hidden until something shows them.
     auto F_MSG = std::make_unique<TF_MSG>();
     auto F_MSGSN = std::make_unique<TF_MSGSN>();
+    auto FFOTOPROM = std::make_unique<TFFOTOPROM>(window);
     auto FMSGSISTEMA = std::make_unique<TFMSGSISTEMA>();
     auto FMSGSISTEMA1 = std::make_unique<TFMSGSISTEMA1>();
     window.showMaximized();
     const int resultado = app.exec();
+    // A check for a new program still waiting for its server must not hold the end.
+    TAtualizacaoSistema::Interromper();
 
     ActiveSingleInst().Release();
     // The windows go first, with the session and its local file, also when the end below is quick.
     FMSGSISTEMA1.reset();
     FMSGSISTEMA.reset();
+    FFOTOPROM.reset();  // a child of the main window: before it
     F_MSGSN.reset();
     F_MSG.reset();
     F_MENU.reset();
-    if (*horaPronta) {
+    if (*horaPronta && !TAtualizacaoSistema::EmCurso()) {
         hora.join();
         return resultado;
     }
-    // Still waiting for a time server: end without waiting for it (nothing it holds needs saving).
-    hora.detach();
+    // Still waiting for a time server or the update server: end without waiting for them (nothing
+    // they hold needs saving; the update check writes nothing once interrupted).
+    if (*horaPronta) hora.join();
+    else hora.detach();
     spdlog::default_logger()->flush();
     std::fflush(nullptr);
     std::quick_exit(resultado);

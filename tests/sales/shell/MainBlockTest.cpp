@@ -1,10 +1,10 @@
+#include "ProgramaReal.h"
 #include "Tarvondo.Log.h"
 #include "TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <spdlog/spdlog.h>
 
@@ -12,25 +12,10 @@ namespace {
 
 class MainBlockTest : public TempDirTest {
 protected:
-    // The real program, started in the temporary folder with a runtime folder and settings of its own.
+    // The real program, started in the temporary folder.
     std::unique_ptr<QProcess> Iniciar(const QStringList &params)
     {
-        QDir().mkpath(TempFile(QStringLiteral("run")));
-        QFile::setPermissions(TempFile(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir().mkpath(TempFile(QStringLiteral("config/App.Tarvondo")));
-        // Time servers that are not there: nothing leaves this machine.
-        WriteFile(QStringLiteral("config/App.Tarvondo/App.Tarvondo.ini"),
-                  "[Servicos]\nNTP1=127.0.0.1:9\nNTP2=127.0.0.1:9\n");
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempFile(QStringLiteral("run")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), TempFile(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        p->setProcessEnvironment(env);
-        p->setWorkingDirectory(TempPath());
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"), params);
+        auto p = IniciarProgramaReal(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"), TempPath(), params);
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
     }

@@ -1,0 +1,31 @@
+#pragma once
+// The real program started as a user would start it, on the offscreen platform, in a folder of the
+// test's with a runtime folder ("run") and settings ("config") of its own below it. Its time
+// servers are not there: nothing leaves this machine.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <memory>
+
+inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, const QString &pasta, const QStringList &params)
+{
+    const QDir d(pasta);
+    d.mkpath(QStringLiteral("run"));
+    QFile::setPermissions(d.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    d.mkpath(QStringLiteral("config/App.Tarvondo"));
+    QFile ini(d.filePath(QStringLiteral("config/App.Tarvondo/App.Tarvondo.ini")));
+    if (ini.open(QIODevice::WriteOnly)) ini.write("[Servicos]\nNTP1=127.0.0.1:9\nNTP2=127.0.0.1:9\n");
+    ini.close();
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), d.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), d.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(pasta);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(programa, params);
+    return p;
+}
