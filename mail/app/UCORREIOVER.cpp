@@ -196,17 +196,13 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
 TFCORREIOVER::~TFCORREIOVER() = default;
 
 // Esc closes nothing (the embedded reader would leave the tray window empty) and Enter presses
-// only the button that has the focus, never "Estou ciente" from the body.
+// only the button that has the focus (the application's rule), never "Estou ciente" from the body.
 void TFCORREIOVER::keyPressEvent(QKeyEvent *e)
 {
     switch (e->key()) {
     case Qt::Key_Escape:
-        e->accept();
-        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()); b && b->isEnabled())
-            b->click();
         e->accept();
         return;
     default:

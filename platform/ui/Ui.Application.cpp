@@ -1,11 +1,62 @@
 #include "Ui.Application.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <atomic>
 
 namespace Ui {
 namespace {
 std::atomic<bool> terminado{false};
+
+bool EhEnter(const QKeyEvent &k)
+{
+    return (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter) &&
+           (k.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Qt's push button takes Enter only as a dialog's auto-default one. A key the button leaves
+// unused goes on to its parent: the filter of the application sees it there and presses the
+// button. So the button's own handlers, and any filter that took the key at the button, come first;
+// a window's keyPressEvent never sees Enter from a focused button.
+class TEnterNoBotao : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || !EhEnter(*static_cast<QKeyEvent *>(e)))
+            return false;
+        if (auto *botao = qobject_cast<QPushButton *>(o)) {
+            FBotao = botao;
+            FEvento = e;
+            return false;
+        }
+        const bool doBotao = FBotao && FEvento == e && FBotao->parentWidget() == o;
+        QPointer<QPushButton> botao = FBotao;
+        FBotao = nullptr;
+        FEvento = nullptr;
+        if (!doBotao || !botao->isEnabled() || !botao->isVisible())
+            return false;
+        botao->click();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> FBotao;
+    const QEvent *FEvento = nullptr;
+};
+
+}  // namespace
+
+void PrepareApplication()
+{
+    static QPointer<TEnterNoBotao> filtro;
+    if (filtro) return;
+    filtro = new TEnterNoBotao(qApp);
+    qApp->installEventFilter(filtro);
 }
 
 void Terminate()
