@@ -166,9 +166,6 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
     BOTAODEPOIS = botao(QStringLiteral("BOTAODEPOIS"), QStringLiteral("&Depois"), 620);
     BOTAORESPONDER = botao(QStringLiteral("BOTAORESPONDER"), QStringLiteral("&Responder"), 745);
     BOTAOENCAMINHAR = botao(QStringLiteral("BOTAOENCAMINHAR"), QStringLiteral("&Encaminhar"), 870);
-    for (QPushButton *b : {BOTAOCIENTE, BOTAODEPOIS, BOTAORESPONDER, BOTAOENCAMINHAR})
-        b->setAutoDefault(false);  // no button answers an Enter meant for another control
-
     PopupMenu1 = Ui::Make<QMenu>(this, QStringLiteral("PopupMenu1"));
     auto item = [&](const QString &nome, const QString &texto, int minutos) {
         QAction *a = PopupMenu1->addAction(texto);

@@ -6,8 +6,8 @@ namespace Ui {
 
 // Once, right after the application object is built and before any window: Enter (Return or the
 // keypad's) on a focused push button presses it, as Space does. A window or control that takes
-// the key itself (moving to the next control, say) keeps it; nothing else changes, so no button
-// answers an Enter pressed in another control unless its window made it the default.
+// the key itself (moving to the next control, say) keeps it. No button answers an Enter pressed in
+// another control unless its window made it the default (setDefault): a dialog picks none by itself.
 void PrepareApplication();
 
 void Terminate();

@@ -56,9 +56,6 @@ TFormConfigPreco::TFormConfigPreco(QWidget *AOwner, TDadosSessao &aSessao) : QDi
     // Sized to their captions, as auto-sized buttons are: a click beside the caption is no click.
     rbMostrarPrecoCompra->adjustSize();
     rbMostrarPrecoVenda->adjustSize();
-    // No default button: Enter on a choice applies nothing (the percentage's Enter leads to
-    // "Aplicar acréscimo").
-    for (QPushButton *b : {botaoAplicarAcrescimo, botaoCancelar}) b->setAutoDefault(false);
     MostrarAcrescimo(false);
 
     connect(rbMostrarPrecoCompra, &QRadioButton::clicked, this, [this] {

@@ -97,9 +97,6 @@ TFormLogin::TFormLogin(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner)
     ComboBoxEmail->setCurrentIndex(-1);
 
     Contas::NavegarComTeclado({ComboBoxEmail, editSenha});
-    // The links open their window by a click or Space, not by the Enter meant for logging in.
-    BotaoEsqueciMinhaSenha->setAutoDefault(false);
-    botaoRegistrar->setAutoDefault(false);
     // Filters installed later see the keys first: Enter in a filled password logs in.
     editSenha->installEventFilter(this);
     // From the password on to the way in, before the links to other windows.

@@ -140,10 +140,9 @@ TEST(EnterNoBotao, EnterElsewhereOrWithAModifierPressesNothing)
     };
     for (const TOutro &c : casos) {
         SCOPED_TRACE(c.Nome);
-        // A dialog whose buttons are no default, as the programs' dialogs make them.
+        // A dialog left as Qt makes it: it would make its first button the default.
         auto *d = new QDialog;
         TJanela j = Monta(d, d);
-        for (QPushButton *b : {j.Botao, j.Outro}) b->setAutoDefault(false);
         QWidget *foco = c.Foco(j);
         d->show();
         QSignalSpy botao(j.Botao, &QPushButton::clicked), outro(j.Outro, &QPushButton::clicked);
@@ -154,6 +153,21 @@ TEST(EnterNoBotao, EnterElsewhereOrWithAModifierPressesNothing)
         if (auto *b = qobject_cast<QAbstractButton *>(foco); b && b->isCheckable()) {
             EXPECT_FALSE(b->isChecked());
         }
+    }
+}
+
+TEST(EnterNoBotao, AButtonTheWindowMadeItsDefaultAnswersEnterInAnEdit)
+{
+    for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
+        SCOPED_TRACE(t.Nome);
+        auto *d = new QDialog;
+        TJanela j = Monta(d, d);
+        j.Outro->setDefault(true);
+        d->show();
+        QSignalSpy botao(j.Botao, &QPushButton::clicked), outro(j.Outro, &QPushButton::clicked);
+        ASSERT_TRUE(TestUi::TeclaNoFoco(*j.Campo, t.Key, t.Mods));
+        EXPECT_EQ(botao.count(), 0);
+        EXPECT_EQ(outro.count(), 1);
     }
 }
 
