@@ -192,9 +192,10 @@ bool TFAutSenha::eventFilter(QObject *o, QEvent *e)
 {
     // Only the fields move with the keys: a button keeps Enter, and other windows (a message over
     // this one) keep theirs.
-    const bool campo = o == memoTexto || o == editNOME || o == editNOME->lineEdit() || o == editSENHA ||
-                       o == memoOBSERVACAO;
-    if (campo && e->type() == QEvent::KeyPress) {
+    const auto campo = [&] {
+        return o == memoTexto || o == editNOME || o == editNOME->lineEdit() || o == editSENHA || o == memoOBSERVACAO;
+    };
+    if (e->type() == QEvent::KeyPress && campo()) {
         const int tecla = static_cast<QKeyEvent *>(e)->key();
         // The combo's own edit stands for the combo (the focus chain goes on from it).
         QWidget *controle = qobject_cast<QWidget *>(o);
