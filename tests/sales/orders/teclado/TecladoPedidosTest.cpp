@@ -19,10 +19,18 @@ public:
         Mostrar(*w);
         return w;
     }
-    using ManutencaoTest::Aprazo;
-    using ManutencaoTest::Avista;
+    // The maintenance window over a stored cash order, the finishing window over a credit one.
+    std::unique_ptr<TFPEDMANUT> Manutencao()
+    {
+        FPedido = Pedido(Avista(), 12);
+        return Janela(std::make_unique<TFPEDMANUT>(nullptr, Sessao(), *FPedido));
+    }
+    std::unique_ptr<TFormPedidoFinalizacao> Finalizacao()
+    {
+        FPedido = Pedido(Aprazo(), 9);
+        return Janela(std::make_unique<TFormPedidoFinalizacao>(nullptr, *FPedido, Sessao()));
+    }
     using ManutencaoTest::Mensagens;
-    using ManutencaoTest::Pedido;
     using ManutencaoTest::Sessao;
     std::unique_ptr<TPedidoDeVenda> FPedido;
     std::unique_ptr<TCliente> FCliente = Cliente();
@@ -45,16 +53,14 @@ void Fechada(QDialog &d, TecladoPedidosTest &)
 const TBotao Botoes[] = {
     {"order maintenance, Cancelar",
      [](TecladoPedidosTest &t) -> std::pair<std::unique_ptr<QDialog>, QPushButton *> {
-         t.FPedido = t.Pedido(TecladoPedidosTest::Avista(), 12);
-         auto f = t.Janela(std::make_unique<TFPEDMANUT>(nullptr, t.Sessao(), *t.FPedido));
+         auto f = t.Manutencao();
          QPushButton *b = f->BotaoRetorno;
          return {std::move(f), b};
      },
      Fechada},
     {"order maintenance, Salvar",
      [](TecladoPedidosTest &t) -> std::pair<std::unique_ptr<QDialog>, QPushButton *> {
-         t.FPedido = t.Pedido(TecladoPedidosTest::Avista(), 12);
-         auto f = t.Janela(std::make_unique<TFPEDMANUT>(nullptr, t.Sessao(), *t.FPedido));
+         auto f = t.Manutencao();
          f->editOBS1->setText(QStringLiteral("LIGAR ANTES"));
          emit f->editOBS1->textEdited(f->editOBS1->text());
          QPushButton *b = f->BotaoGravarAlteracoes;
@@ -67,16 +73,14 @@ const TBotao Botoes[] = {
      }},
     {"order finishing, Cancelar",
      [](TecladoPedidosTest &t) -> std::pair<std::unique_ptr<QDialog>, QPushButton *> {
-         t.FPedido = t.Pedido(TecladoPedidosTest::Aprazo(), 9);
-         auto f = t.Janela(std::make_unique<TFormPedidoFinalizacao>(nullptr, *t.FPedido, t.Sessao()));
+         auto f = t.Finalizacao();
          QPushButton *b = f->BOTAOCANCELA;
          return {std::move(f), b};
      },
      Fechada},
     {"order finishing, Enviar pedido",
      [](TecladoPedidosTest &t) -> std::pair<std::unique_ptr<QDialog>, QPushButton *> {
-         t.FPedido = t.Pedido(TecladoPedidosTest::Aprazo(), 9);
-         auto f = t.Janela(std::make_unique<TFormPedidoFinalizacao>(nullptr, *t.FPedido, t.Sessao()));
+         auto f = t.Finalizacao();
          f->ComboBoxFormasEntrega->setCurrentIndex(-1);
          QPushButton *b = f->BOTAOCONFIRMA;
          return {std::move(f), b};
@@ -143,15 +147,13 @@ TEST_F(TecladoPedidosTest, EnterAndEscInANoteFieldKeepTheWindowAndTheText)
     const TCaso casos[] = {
         {"order maintenance",
          [](TecladoPedidosTest &t) -> std::pair<std::unique_ptr<QDialog>, QLineEdit *> {
-             t.FPedido = t.Pedido(TecladoPedidosTest::Avista(), 12);
-             auto f = t.Janela(std::make_unique<TFPEDMANUT>(nullptr, t.Sessao(), *t.FPedido));
+             auto f = t.Manutencao();
              QLineEdit *e = f->editOBS2;
              return {std::move(f), e};
          }},
         {"order finishing",
          [](TecladoPedidosTest &t) -> std::pair<std::unique_ptr<QDialog>, QLineEdit *> {
-             t.FPedido = t.Pedido(TecladoPedidosTest::Aprazo(), 9);
-             auto f = t.Janela(std::make_unique<TFormPedidoFinalizacao>(nullptr, *t.FPedido, t.Sessao()));
+             auto f = t.Finalizacao();
              QLineEdit *e = f->editOBS1;
              return {std::move(f), e};
          }},
