@@ -32,7 +32,6 @@ TFormCalendario::TFormCalendario(QWidget *owner) : QDialog(owner)
     Button2 = new QPushButton(QStringLiteral("Anterior"), Panel1);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setFixedWidth(75);
-    Button2->setAutoDefault(false);
 
     LabelMes = new QLabel(Panel1);
     LabelMes->setObjectName(QStringLiteral("LabelMes"));
@@ -49,7 +48,6 @@ TFormCalendario::TFormCalendario(QWidget *owner) : QDialog(owner)
     Button1 = new QPushButton(QStringLiteral("Próximo"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFixedWidth(75);
-    Button1->setAutoDefault(false);
 
     top->addWidget(Button2);
     top->addWidget(LabelMes, 1);

@@ -89,8 +89,6 @@ TFAutSenha::TFAutSenha(QWidget *parent) : TFormTelaPadrao(parent)
                                412, 114, 95, 28);
     BotaoCANCELAR = Ui::Place(Ui::Make<QPushButton>(GroupBox1, QStringLiteral("BotaoCANCELAR"), QStringLiteral("&Cancelar")),
                               513, 114, 95, 28);
-    BotaoCONFORMAR->setAutoDefault(false);
-    BotaoCANCELAR->setAutoDefault(false);
     connect(memoOBSERVACAO, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = memoOBSERVACAO->toPlainText();
         if (t == t.toUpper())
@@ -192,7 +190,12 @@ void TFAutSenha::statBarEmpDrawPanel(QPainter &canvas, int painel, const QRect &
 
 bool TFAutSenha::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress) {
+    // Only the fields move with the keys: a button keeps Enter, and other windows (a message over
+    // this one) keep theirs.
+    const auto campo = [&] {
+        return o == memoTexto || o == editNOME || o == editNOME->lineEdit() || o == editSENHA || o == memoOBSERVACAO;
+    };
+    if (e->type() == QEvent::KeyPress && campo()) {
         const int tecla = static_cast<QKeyEvent *>(e)->key();
         // The combo's own edit stands for the combo (the focus chain goes on from it).
         QWidget *controle = qobject_cast<QWidget *>(o);

@@ -166,9 +166,6 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
     BOTAODEPOIS = botao(QStringLiteral("BOTAODEPOIS"), QStringLiteral("&Depois"), 620);
     BOTAORESPONDER = botao(QStringLiteral("BOTAORESPONDER"), QStringLiteral("&Responder"), 745);
     BOTAOENCAMINHAR = botao(QStringLiteral("BOTAOENCAMINHAR"), QStringLiteral("&Encaminhar"), 870);
-    for (QPushButton *b : {BOTAOCIENTE, BOTAODEPOIS, BOTAORESPONDER, BOTAOENCAMINHAR})
-        b->setAutoDefault(false);  // no button answers an Enter meant for another control
-
     PopupMenu1 = Ui::Make<QMenu>(this, QStringLiteral("PopupMenu1"));
     auto item = [&](const QString &nome, const QString &texto, int minutos) {
         QAction *a = PopupMenu1->addAction(texto);
@@ -196,17 +193,13 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
 TFCORREIOVER::~TFCORREIOVER() = default;
 
 // Esc closes nothing (the embedded reader would leave the tray window empty) and Enter presses
-// only the button that has the focus, never "Estou ciente" from the body.
+// only the button that has the focus (the application's rule), never "Estou ciente" from the body.
 void TFCORREIOVER::keyPressEvent(QKeyEvent *e)
 {
     switch (e->key()) {
     case Qt::Key_Escape:
-        e->accept();
-        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()); b && b->isEnabled())
-            b->click();
         e->accept();
         return;
     default:

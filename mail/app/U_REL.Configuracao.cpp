@@ -108,10 +108,7 @@ TF_REL::TF_REL(QWidget *parent) : QDialog(parent), Impressoras(ImpressorasDoSist
     btnExcluir = Ui::Make<QPushButton>(this, QStringLiteral("btnExcluir"), QStringLiteral("&Excluir"));
     btnLocalizar = Ui::Make<QPushButton>(this, QStringLiteral("btnLocalizar"), QStringLiteral("&Localizar"));
     btnCancelar = Ui::Make<QPushButton>(this, QStringLiteral("btnCancelar"), QStringLiteral("&Cancelar"));
-    for (QPushButton *b : {btnGravar, btnExcluir, btnLocalizar, btnCancelar}) {
-        b->setAutoDefault(false);
-        botoes->addWidget(b);
-    }
+    for (QPushButton *b : {btnGravar, btnExcluir, btnLocalizar, btnCancelar}) botoes->addWidget(b);
     raiz->addLayout(botoes);
     connect(btnGravar, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { btnGravarClick(); }); });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,11 +1,71 @@
 #include "Ui.Application.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <atomic>
 
 namespace Ui {
 namespace {
 std::atomic<bool> terminado{false};
+
+bool EhEnter(const QKeyEvent &k)
+{
+    return (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter) &&
+           (k.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Qt's push button takes Enter only as a dialog's auto-default one, which no button is here. A key
+// the button leaves unused goes on to its parent: the filter of the application sees it there and
+// presses the button. So the button's own handlers, and any filter that took the key at the button,
+// come first; a window's keyPressEvent never sees Enter from a focused button.
+class TEnterNoBotao : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        // A dialog makes a push button its default only when told to: Qt would take the first one
+        // for an Enter pressed anywhere in it. Its shown event comes before Qt picks.
+        if (e->type() == QEvent::Show) {
+            if (auto *d = qobject_cast<QDialog *>(o))
+                for (QPushButton *b : d->findChildren<QPushButton *>())
+                    if (!b->isDefault()) b->setAutoDefault(false);
+            return false;
+        }
+        if (e->type() != QEvent::KeyPress || !o->isWidgetType() || !EhEnter(*static_cast<QKeyEvent *>(e)))
+            return false;
+        if (auto *botao = qobject_cast<QPushButton *>(o)) {
+            FBotao = botao;
+            FEvento = e;
+            return false;
+        }
+        const bool doBotao = FBotao && FEvento == e && FBotao->parentWidget() == o;
+        QPointer<QPushButton> botao = FBotao;
+        FBotao = nullptr;
+        FEvento = nullptr;
+        if (!doBotao || !botao->isEnabled() || !botao->isVisible())
+            return false;
+        botao->click();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> FBotao;
+    const QEvent *FEvento = nullptr;
+};
+
+}  // namespace
+
+void PrepareApplication()
+{
+    static QPointer<TEnterNoBotao> filtro;
+    if (filtro) return;
+    filtro = new TEnterNoBotao(qApp);
+    qApp->installEventFilter(filtro);
 }
 
 void Terminate()

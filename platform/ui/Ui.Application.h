@@ -1,7 +1,14 @@
 #pragma once
-// Ending the program from inside a window: the request is remembered (so the caller of a modal
-// window can tell it from a plain close) and every running event loop is told to return.
+// What every window of a program shares from the start, and ending the program from inside a
+// window: the request is remembered (so the caller of a modal window can tell it from a plain
+// close) and every running event loop is told to return.
 namespace Ui {
+
+// Once, right after the application object is built and before any window: Enter (Return or the
+// keypad's) on a focused push button presses it, as Space does. A window or control that takes
+// the key itself (moving to the next control, say) keeps it. No button answers an Enter pressed in
+// another control unless its window made it the default (setDefault): a dialog picks none by itself.
+void PrepareApplication();
 
 void Terminate();
 bool Terminated();

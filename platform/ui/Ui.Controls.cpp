@@ -1,6 +1,8 @@
 #include "Ui.Controls.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPalette>
 
 namespace Ui {
@@ -16,6 +18,13 @@ void FillBackground(QWidget *w, const QColor &color)
     QPalette p = w->palette();
     p.setColor(QPalette::Window, color);
     w->setPalette(p);
+}
+
+void SetElidedText(QLabel *l, const QString &text)
+{
+    const QString cabe = QFontMetrics(l->font()).elidedText(text, Qt::ElideRight, l->contentsRect().width());
+    l->setText(cabe);
+    l->setToolTip(cabe == text ? QString() : text);
 }
 
 void SetTextColor(QWidget *w, const QColor &color)

@@ -39,6 +39,9 @@ void FillBackground(QWidget *w, const QColor &color);
 // The text colour of a label, button or edit.
 void SetTextColor(QWidget *w, const QColor &color);
 
+// A value wider than its label ends in "…" and shows whole as the label's hint (no hint when it fits).
+void SetElidedText(QLabel *l, const QString &text);
+
 // A label sized to its text at (left, top), as an auto-sized caption is.
 QLabel *Caption(QWidget *parent, const QString &name, const QString &text, int left, int top,
                 const QFont &font = QFont());

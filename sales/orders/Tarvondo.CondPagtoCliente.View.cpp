@@ -28,8 +28,6 @@ TFormCondPagtoCliente::TFormCondPagtoCliente(QWidget *AOwner, TDadosSessao &aSes
     RadioButtonAvista->adjustSize();
     RadioButtonAprazo->adjustSize();
     botaoNovoPedido->setEnabled(false);
-    botaoNovoPedido->setAutoDefault(false);
-    botaoCancelar->setAutoDefault(false);
 
     connect(RadioButtonAvista, &QRadioButton::toggled, this, [this](bool marcado) {
         if (marcado) Ui::Guarded([this] { SelecionarCondicao(QStringLiteral("À vista")); });

@@ -56,12 +56,6 @@ TFormConfigPreco::TFormConfigPreco(QWidget *AOwner, TDadosSessao &aSessao) : QDi
     // Sized to their captions, as auto-sized buttons are: a click beside the caption is no click.
     rbMostrarPrecoCompra->adjustSize();
     rbMostrarPrecoVenda->adjustSize();
-    // No default button (Enter on a choice applies nothing), but Enter on a focused button presses it:
-    // the percentage's Enter leads to "Aplicar acréscimo".
-    for (QPushButton *b : {botaoAplicarAcrescimo, botaoCancelar}) {
-        b->setAutoDefault(false);
-        b->installEventFilter(this);
-    }
     MostrarAcrescimo(false);
 
     connect(rbMostrarPrecoCompra, &QRadioButton::clicked, this, [this] {
@@ -155,13 +149,6 @@ void TFormConfigPreco::botaoAplicarAcrescimoClick()
 
 bool TFormConfigPreco::eventFilter(QObject *o, QEvent *e)
 {
-    if ((o == botaoAplicarAcrescimo || o == botaoCancelar) && e->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent *>(e)->key();
-        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-            static_cast<QPushButton *>(o)->click();
-            return true;
-        }
-    }
     if (o == editPercentualAcrescimo && e->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent *>(e)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Down || tecla == Qt::Key_Up

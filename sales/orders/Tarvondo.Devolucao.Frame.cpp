@@ -72,11 +72,8 @@ QLabel *CampoPainel(QWidget &aPainel, const QString &aCampo, const QString &aTit
 void Mostrar(QWidget &aPainel, const QString &aCampo, const QString &aTexto)
 {
     auto *l = aPainel.findChild<QLabel *>(aCampo);
-    if (!l)
-        return;
-    const QString cabe = QFontMetrics(l->font()).elidedText(aTexto, Qt::ElideRight, l->contentsRect().width());
-    l->setText(cabe);
-    l->setToolTip(cabe == aTexto ? QString() : aTexto);
+    if (l)
+        Ui::SetElidedText(l, aTexto);
 }
 
 }  // namespace

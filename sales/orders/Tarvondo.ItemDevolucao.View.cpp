@@ -99,11 +99,7 @@ TFormItemDevolucao::TFormItemDevolucao(QWidget *aOwner, TDadosSessao &aSessao, T
                               376, 280, 100, 34);
     BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("Canc&elar")),
                              488, 280, 100, 34);
-    // Enter on a focused button presses it; the quantity's own Enter goes to the next control first.
-    for (QPushButton *b : {BOTAOCONFIRMA, BOTAOCANCELA}) {
-        b->setFont(negrito);
-        b->setAutoDefault(true);
-    }
+    for (QPushButton *b : {BOTAOCONFIRMA, BOTAOCANCELA}) b->setFont(negrito);
     connect(BOTAOCONFIRMA, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOCONFIRMAClick(); }); });
     connect(BOTAOCANCELA, &QPushButton::clicked, this, [this] { reject(); });
 }

@@ -41,9 +41,11 @@ void TJanelaPedido::showEvent(QShowEvent *e)
     Ui::Guarded([this] { FormShow(); });
 }
 
+// Reached only by keys no control took: Enter presses no default button and Esc closes nothing
+// (what was typed stays; a field whose Esc closes the window says so itself).
 void TJanelaPedido::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
         e->accept();
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // What the order windows share: built with their name, caption and size; the first showing runs
-// their start (a failure is shown, the window stays); Enter moves between fields, never presses a
-// button by itself.
+// their start (a failure is shown, the window stays); Enter moves between fields and presses only a
+// focused button, never a default one; Esc left to the window closes nothing.
 #include "Rtl.Graphics.h"
 
 #include <QDialog>

@@ -50,8 +50,6 @@ TFormReservaProduto::TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao)
 
     BOTAOBAIXAR = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOBAIXAR"), QStringLiteral("&Baixar reserva feita externo")), 8, 416, 220, 32);
     BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("&Fechar")), 636, 416, 116, 32);
-    BOTAOBAIXAR->setAutoDefault(false);
-    BOTAOCANCELA->setAutoDefault(false);
     BOTAOBAIXAR->setEnabled(false);
     connect(BOTAOBAIXAR, &QPushButton::clicked, this, [this] { BOTAOBAIXARClick(); });
     connect(BOTAOCANCELA, &QPushButton::clicked, this, [this] { close(); });

@@ -55,7 +55,6 @@ TFormTipoDevolucao::TFormTipoDevolucao(QWidget *aOwner, TDadosSessao &aSessao) :
                                                            QStringLiteral("&Normal (peça nova)")), 268, 156, 236, 120);
     for (QPushButton *b : {BotaoGarantiaUsada, BotaoDevolucaoNormal}) {
         b->setFont(fonteBotao);
-        b->setAutoDefault(true);  // Enter on a focused kind chooses it
         b->hide();
     }
 

@@ -109,7 +109,6 @@ TFormPedido::TFormPedido(QWidget *aOwner, TDadosSessao &aSessao)
 
     BOTAOCONFIRMA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCONFIRMA"), QStringLiteral("&Confirmar")), Largura - 234, 520, 116, 32);
     BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("Canc&elar")), Largura - 108, 520, 116, 32);
-    for (QPushButton *b : {BOTAONOVO, BOTAOCONFIRMA, BOTAOCANCELA}) b->setAutoDefault(false);
     setTabOrder(DBGridPED, BOTAONOVO);
     setTabOrder(BOTAONOVO, CBTipo);
     setTabOrder(CBTipo, EDITPEDACRES);

@@ -147,10 +147,7 @@ TFormPedidoItem::TFormPedidoItem(QWidget *aOwner, TProduto &aProduto, TPedidoDeV
     BotaoReserva->setVisible(false);
     BOTAOCONFIRMA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCONFIRMA"), QStringLiteral("&Confirmar")), 390, 428, 116, 32);
     BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("Canc&elar")), 516, 428, 116, 32);
-    for (QPushButton *b : {BotaoReserva, BOTAOCONFIRMA, BOTAOCANCELA}) {
-        b->setAutoDefault(false);
-        b->setFocusPolicy(Qt::StrongFocus);
-    }
+    for (QPushButton *b : {BotaoReserva, BOTAOCONFIRMA, BOTAOCANCELA}) b->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(EditQUANTIDADE, EditVLRUNITARIO);
     setTabOrder(EditVLRUNITARIO, CheckBoxAceitaSimilar);
     setTabOrder(CheckBoxAceitaSimilar, CheckBoxReservarProduto);

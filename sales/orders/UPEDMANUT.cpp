@@ -75,7 +75,6 @@ TFPEDMANUT::TFPEDMANUT(QWidget *AOwner, TDadosSessao &aSessao, TPedidoDeVenda &a
 
     BotaoGravarAlteracoes = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BotaoGravarAlteracoes"), QStringLiteral("&Salvar")), 290, 260, 106, 32);
     BotaoRetorno = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BotaoRetorno"), QStringLiteral("&Cancelar")), 406, 260, 106, 32);
-    for (QPushButton *b : {BotaoGravarAlteracoes, BotaoRetorno}) b->setAutoDefault(false);
     BotaoGravarAlteracoes->setEnabled(false);
     setTabOrder(cbCondicaoDePagamento, ComboBoxFormasPagamento);
     setTabOrder(ComboBoxFormasPagamento, editOBS1);

@@ -114,7 +114,6 @@ TFormPedidoFinalizacao::TFormPedidoFinalizacao(QWidget *AOwner, TPedidoDeVenda &
 
     BOTAOCONFIRMA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCONFIRMA"), QStringLiteral("&Enviar pedido")), 290, 306, 120, 32);
     BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("Canc&elar")), 416, 306, 116, 32);
-    for (QPushButton *b : {BOTAOCONFIRMA, BOTAOCANCELA}) b->setAutoDefault(false);
     setTabOrder(cbCondicaoDePagamento, ComboBoxFormasPagamento);
     setTabOrder(ComboBoxFormasPagamento, ComboBoxFormasEntrega);
     setTabOrder(ComboBoxFormasEntrega, ComboBoxTransportadora);

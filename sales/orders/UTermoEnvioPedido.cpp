@@ -48,10 +48,7 @@ TFormTermoEnvioPedido::TFormTermoEnvioPedido(QWidget *AOwner, TDadosSessao &ASes
     BotaoCancelar = Ui::Make<QPushButton>(painelAceitarTermo, QStringLiteral("BotaoCancelar"), QStringLiteral("&Cancelar"));
     BotaoAceitar = Ui::Make<QPushButton>(painelAceitarTermo, QStringLiteral("BotaoAceitar"), QStringLiteral("&Aceitar"));
     for (QWidget *w : std::initializer_list<QWidget *>{CheckBoxTermoEnvio, BotaoCancelar, BotaoAceitar}) w->setFont(fonte);
-    for (QPushButton *b : {BotaoCancelar, BotaoAceitar}) {
-        b->setAutoDefault(false);
-        b->setMinimumSize(110, 32);
-    }
+    for (QPushButton *b : {BotaoCancelar, BotaoAceitar}) b->setMinimumSize(110, 32);
     BotaoAceitar->setEnabled(false);
     linha->addWidget(CheckBoxTermoEnvio, 1);
     linha->addWidget(BotaoCancelar);

@@ -97,11 +97,10 @@ TFormLogin::TFormLogin(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner)
     ComboBoxEmail->setCurrentIndex(-1);
 
     Contas::NavegarComTeclado({ComboBoxEmail, editSenha});
-    // The links open their window by a click or Space, not by the Enter meant for logging in.
-    BotaoEsqueciMinhaSenha->setAutoDefault(false);
-    botaoRegistrar->setAutoDefault(false);
     // Filters installed later see the keys first: Enter in a filled password logs in.
     editSenha->installEventFilter(this);
+    // The links open their window by a click or Space, never by an Enter meant for logging in.
+    for (QPushButton *link : {BotaoEsqueciMinhaSenha, botaoRegistrar}) link->installEventFilter(this);
     // From the password on to the way in, before the links to other windows.
     const std::vector<QWidget *> ordem{ComboBoxEmail, editSenha, CheckBoxSalvarAcesso, botaoAcessar, BotaoEsqueciMinhaSenha, botaoRegistrar};
     for (size_t i = 1; i < ordem.size(); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
@@ -121,12 +120,14 @@ void TFormLogin::showEvent(QShowEvent *e)
 
 bool TFormLogin::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == editSenha && e->type() == QEvent::KeyPress) {
+    if (e->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent *>(e)->key();
-        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && botaoAcessar->isVisible()) {
+        const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+        if (enter && o == editSenha && botaoAcessar->isVisible()) {
             Ui::Guarded([this] { botaoAcessarClick(); });
             return true;
         }
+        if (enter && (o == BotaoEsqueciMinhaSenha || o == botaoRegistrar)) return true;
     }
     return QDialog::eventFilter(o, e);
 }

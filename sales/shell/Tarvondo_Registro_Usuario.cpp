@@ -81,7 +81,6 @@ TFTarvondo_Registro_Usuario::TFTarvondo_Registro_Usuario(QWidget *aOwner, TDados
         if (PageControl->currentWidget() == TabSheetDados) EditRazaoSocial->setFocus();
     });
     // Enter in a field must not empty the form or close it: only "Cadastrar" answers it.
-    for (QPushButton *b : {BOTAOLIMPAR, BotaoCancelar, BotaoDesativarUsuario}) b->setAutoDefault(false);
     BotaoCadastrar->setDefault(true);
     connect(BOTAOLIMPAR, &QPushButton::clicked, this, [this] { LimparDados(); });
     connect(BotaoCancelar, &QPushButton::clicked, this, &QDialog::reject);

@@ -73,6 +73,7 @@ TCoresPedido CoresPedido(TDateTime aDataEnvio, const QString &aStatus, int aProt
 namespace {
 
 constexpr int LarguraAcao = 60;    // one action of an order row: its button and its caption
+constexpr int InicioAcoes = 362;   // the actions' leftmost place, right of the dispatch date
 constexpr int LarguraItens = 530;  // the item rows, their widest caption included
 constexpr int TopoCorpo = 110;     // below the filters
 constexpr int AlturaLegenda = 20;
@@ -174,7 +175,7 @@ void TF_MENU::CriarPaginaPedidos()
         Rotulo(&painel, "labelCliente", QStringLiteral("Cliente"), 4, 44, 50);
         Rotulo(&painel, "PED_CLINDBText", {}, 56, 44, 300);
         auto *acoes = Ui::Make<QWidget>(&painel, QStringLiteral("GridPanelAcoesPedido"));
-        Ui::Place(acoes, 362, 5, 3 * LarguraAcao, 50);
+        Ui::Place(acoes, InicioAcoes, 5, 3 * LarguraAcao, 50);
         auto botao = [&](const char *nome, const char *dica, const char *rotulo, int left, auto clique) {
             auto *b = Ui::Make<QToolButton>(acoes, QString::fromLatin1(nome));
             b->setToolTip(QString::fromUtf8(dica));
@@ -187,7 +188,7 @@ void TF_MENU::CriarPaginaPedidos()
         botao("ImageAtualizarPedido", "Atualizar pedido", "labelAtualizar", 2 * LarguraAcao, &TF_MENU::ImageAtualizarPedidoClick);
         auto *selecionar = Ui::Make<QPushButton>(&painel, QStringLiteral("labelSelecionarPedido"), QStringLiteral("Selecionar pedido"));
         selecionar->setFlat(true);
-        Ui::Place(selecionar, 362, 5, 140, 24);
+        Ui::Place(selecionar, InicioAcoes, 5, 140, 24);
         connect(selecionar, &QPushButton::clicked, this, [this] {
             Ui::Guarded([this] { SelecionarPedidoParaItens(InteiroCampo(FQueryPedidos->DataSet(), "PED_NUM")); });
         });
@@ -446,7 +447,16 @@ void TF_MENU::DBCtrlGridPedidosPaintPanel(int, QWidget &painel)
     original->setText(ds.FieldByName(QStringLiteral("PED_ACRES")).AsString());
     Filho<QLabel>(painel, "PED_DATDBText")->setText(ds.FieldByName(QStringLiteral("PED_DAT")).AsString());
     Filho<QLabel>(painel, "PED_TIPDBText")->setText(ds.FieldByName(QStringLiteral("PED_TIP")).AsString());
-    Filho<QLabel>(painel, "PED_CLINDBText")->setText(ds.FieldByName(QStringLiteral("PED_CLIN")).AsString());
+    // The actions keep to the row's right end (never over the dates); the customer's name takes its
+    // line up to them, or to the end while choosing an order (the link stays above it).
+    auto *acoes = Filho<QWidget>(painel, "GridPanelAcoesPedido");
+    const int direita = std::max(InicioAcoes, painel.width() - acoes->width() - 4);
+    acoes->move(direita, acoes->y());
+    auto *selecionar = Filho<QPushButton>(painel, "labelSelecionarPedido");
+    selecionar->move(direita, selecionar->y());
+    auto *cliente = Filho<QLabel>(painel, "PED_CLINDBText");
+    cliente->resize(std::max(0, (FSelecionandoPedido ? painel.width() : direita) - cliente->x() - 6), cliente->height());
+    Ui::SetElidedText(cliente, ds.FieldByName(QStringLiteral("PED_CLIN")).AsString());
     auto *rotuloEnvio = Filho<QLabel>(painel, "labelDataEnvio");
     auto *dataEnvio = Filho<QLabel>(painel, "PED_DATENVDBText");
     const bool enviado = envio > 0;

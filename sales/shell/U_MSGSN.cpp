@@ -19,10 +19,6 @@ TF_MSGSN::TF_MSGSN(QWidget *AOwner) : QDialog(AOwner, Qt::Tool)
     Label1->installEventFilter(this);
     BOTAOSIM = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOSIM"), QStringLiteral("&Sim")), 180, 80, 90, 30);
     BOTAONAO = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAONAO"), QStringLiteral("&Não")), 290, 80, 90, 30);
-    for (QPushButton *b : {BOTAOSIM, BOTAONAO}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
     LABELOPCAO = Ui::Make<QLabel>(this, QStringLiteral("LABELOPCAO"));
     LABELOPCAO->hide();
     connect(BOTAOSIM, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAOSIMClick(); }); });

@@ -1,4 +1,7 @@
-// Shared main of every test binary: offscreen Qt, C locale, a throw-away HOME and Firebird lock folder.
+// Shared main of every test binary: offscreen Qt set up as the programs set it up, C locale, a
+// throw-away HOME and Firebird lock folder.
+#include "Ui.Application.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@ int main(int argc, char **argv)
     setenv("FIREBIRD_LOCK", lockPath.constData(), 1);
 
     QApplication app(argc, argv);
+    Ui::PrepareApplication();  // the keys every window of the programs shares
     std::setlocale(LC_ALL, "C");  // QApplication may have picked the environment's locale
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

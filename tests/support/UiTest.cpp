@@ -1,6 +1,7 @@
 #include "UiTest.h"
 
 #include <QImage>
+#include <QPointer>
 
 namespace TestUi {
 
@@ -17,6 +18,18 @@ void Acionar(QWidget &root, const QString &name)
         return;
     }
     ADD_FAILURE() << "no action or button named " << name.toStdString();
+}
+
+bool TeclaNoFoco(QWidget &control, int key, Qt::KeyboardModifiers mods)
+{
+    QWidget *janela = control.window();
+    janela->activateWindow();
+    control.setFocus(Qt::OtherFocusReason);
+    if (!WaitFor([&] { return QApplication::focusWidget() == &control; })) return false;
+    QPointer<QWidget> alvo(&control);
+    QTest::keyPress(&control, static_cast<Qt::Key>(key), mods);
+    if (alvo) QTest::keyRelease(alvo, static_cast<Qt::Key>(key), mods);
+    return true;
 }
 
 QColor PixelAt(QWidget &w, QPoint p)

@@ -43,6 +43,19 @@ T *FindTopLevel(int ms = 5000)
 // is missing or disabled.
 void Acionar(QWidget &root, const QString &name);
 
+// Focuses the control in its (shown) window and presses the key there as a person does: to the
+// focused control, press then release (the release only while the control lives). False when the
+// control could not take the focus.
+bool TeclaNoFoco(QWidget &control, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+// The Enter keys a person may press: Return and the keypad's Enter.
+struct TTeclaEnter {
+    const char *Nome;
+    int Key;
+    Qt::KeyboardModifiers Mods;
+};
+inline constexpr TTeclaEnter TeclasEnter[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                                              {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+
 // The colour of one pixel of the widget as it paints itself now.
 QColor PixelAt(QWidget &w, QPoint p);
 // True when every channel is within tolerance.

@@ -19,6 +19,7 @@ int main(int argc, char **argv)
     // Before anything copies the arguments: the password leaves the command line at once.
     LeParametrosLinhaComando(argc, argv);
     QApplication app(argc, argv);
+    Ui::PrepareApplication();
     // A logout or `kill` ends the program as closing it does. The database client would take these
     // signals to cut every attachment under the open windows: it is told not to, and passes them on.
     Os::AoReceberSinalDeFim([](int) {

@@ -59,6 +59,7 @@ void PastaTravasFirebird()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    Ui::PrepareApplication();
     try {
         // Unit start-up order: system facts first, then the label arrays, before any window.
         InitSystemInfo();

@@ -284,6 +284,34 @@ TEST_F(Autorizacao, KeysMoveBetweenControlsAndEscNeverCloses)
     EXPECT_TRUE(visivel);
 }
 
+// Enter on a focused button presses it once: "&Autorizar" grants, "&Cancelar" refuses. The form's
+// own keys stay with its fields.
+TEST_F(Autorizacao, EnterOnAFocusedButtonPressesIt)
+{
+    for (const bool autorizar : {true, false})
+        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
+            SCOPED_TRACE(std::string(autorizar ? "Autorizar, " : "Cancelar, ") + t.Nome);
+            Log({QStringLiteral("DELETE FROM LOG")});
+            Servicos->Chamadas.clear();
+            TLogAutorizacao a = Pedido();
+            int cliques = 0;
+            TestUi::TModalScript script;
+            script.On<TFAutSenha>([&](TFAutSenha &f) {
+                QApplication::setActiveWindow(&f);
+                f.editNOME->setCurrentText(QStringLiteral("BRUNO"));
+                f.editSENHA->insert(QStringLiteral("SENHA1"));
+                QPushButton *botao = autorizar ? f.BotaoCONFORMAR : f.BotaoCANCELAR;
+                QObject::connect(botao, &QPushButton::clicked, [&cliques] { ++cliques; });
+                ASSERT_TRUE(TestUi::TeclaNoFoco(*botao, t.Key, t.Mods));
+                if (f.isVisible()) f.BotaoCANCELAR->click();  // still open: the key did nothing
+            });
+            EXPECT_EQ(a.Solicitar(false, false, true), autorizar);
+            EXPECT_EQ(cliques, 1);
+            EXPECT_TRUE(Servicos->Chamadas.empty());
+            EXPECT_EQ(LinhasLog(), autorizar ? 1 : 0);
+        }
+}
+
 struct TCasoAutorizar {
     const char *Descricao;
     const char *Nome, *Senha, *Justificativa;

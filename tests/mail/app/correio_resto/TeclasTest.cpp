@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest/QTest>
 
@@ -98,6 +99,74 @@ TEST_F(Teclas, ComposerKeysMoveBetweenTheFields)
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.Para));
     }
+}
+
+// Enter on a focused button of the composer presses it once; Enter in a field that keeps no key of
+// its own presses no button (the window has no default one).
+TEST_F(Teclas, EnterPressesTheFocusedButtonOnlyAndNoButtonFromAField)
+{
+    struct TCasoBotao {
+        const char *Botao;
+        std::function<void(TFCORREIO &)> Confere;
+    };
+    const TCasoBotao botoes[] = {
+        {"BOTAOGRAVAR", [this](TFCORREIO &f) {
+             EXPECT_TRUE(f.isVisible());
+             ASSERT_EQ(Caixas->Count(), 1);
+             EXPECT_EQ(Caixas->Shown().back().Text, QStringLiteral("O campo para, deve ser preenchido!"));
+             EXPECT_TRUE(Linhas().empty());
+         }},
+        {"BOTAOCANCELAR", [](TFCORREIO &f) {
+             EXPECT_TRUE(f.isVisible());
+             EXPECT_EQ(QApplication::focusWidget(), f.EDITCONTROLE);
+         }},
+        {"SpeedButton1", [](TFCORREIO &f) { EXPECT_EQ(f.EDITPARAUSRNOME->text(), QStringLiteral("BETO")); }},
+    };
+    for (const TCasoBotao &c : botoes)
+        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
+            SCOPED_TRACE(std::string(c.Botao) + ", " + t.Nome);
+            TFCORREIO &f = Abre();
+            // Past the number: a new message, its buttons enabled.
+            f.EDITTITULO->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(TestUi::WaitFor([&] { return f.BOTAOGRAVAR->isEnabled(); }));
+            f.EDITTITULO->setText(QStringLiteral("ASSUNTO"));
+            auto *botao = f.findChild<QPushButton *>(QString::fromLatin1(c.Botao));
+            ASSERT_NE(botao, nullptr);
+            QSignalSpy cliques(botao, &QPushButton::clicked);
+            Caixas->Clear();
+            TestUi::TModalScript script;
+            if (botao == f.SpeedButton1)
+                script.On<TFUSRLOC>([](TFUSRLOC &l) {
+                    TClientDataSet &usr = F_DM()->ClientDataSet(QStringLiteral("USRCDS"));
+                    ASSERT_TRUE(usr.Locate(QStringLiteral("NOME"), QVariantList{QStringLiteral("BETO")}, {}));
+                    l.close();
+                });
+            ASSERT_TRUE(TestUi::TeclaNoFoco(*botao, t.Key, t.Mods));
+            QApplication::processEvents();
+            EXPECT_EQ(cliques.count(), 1);
+            c.Confere(f);
+            delete Form.data();
+        }
+    // Fields whose Enter the window leaves alone.
+    for (const char *campo : {"EDITDEUSRNOME", "EditData", "EDITHORA"})
+        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
+            SCOPED_TRACE(std::string(campo) + ", " + t.Nome);
+            TFCORREIO &f = Abre();
+            f.EDITTITULO->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(TestUi::WaitFor([&] { return f.BOTAOGRAVAR->isEnabled(); }));
+            std::vector<std::unique_ptr<QSignalSpy>> cliques;
+            for (QPushButton *b : f.findChildren<QPushButton *>())
+                cliques.push_back(std::make_unique<QSignalSpy>(b, &QPushButton::clicked));
+            Caixas->Clear();
+            auto *w = f.findChild<QWidget *>(QString::fromLatin1(campo));
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(TestUi::TeclaNoFoco(*w, t.Key, t.Mods));
+            QApplication::processEvents();
+            EXPECT_TRUE(f.isVisible());
+            for (const auto &s : cliques) EXPECT_EQ(s->count(), 0);
+            EXPECT_EQ(Caixas->Count(), 0);
+            delete Form.data();
+        }
 }
 
 TEST_F(Teclas, DateAndTimeFieldsOfANewAndOfAStoredMessage)

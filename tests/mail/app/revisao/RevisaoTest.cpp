@@ -140,10 +140,16 @@ TEST_F(Revisao, ReaderKeysEnterOnlyOnTheFocusedButtonEscNothing)
         EXPECT_EQ(Controles(leitor).size(), 2u);
     }
     EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'LIDA'")), QStringLiteral("0"));
-    leitor.BOTAOCIENTE->setFocus();
-    QTest::keyClick(leitor.BOTAOCIENTE, Qt::Key_Return);
-    EXPECT_EQ(Controles(leitor).size(), 1u);
-    EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'LIDA'")), QStringLiteral("1"));
+    // Return, then the keypad's Enter, each acknowledges one message.
+    size_t restantes = 2;
+    for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
+        SCOPED_TRACE(t.Nome);
+        ASSERT_TRUE(TestUi::TeclaNoFoco(*leitor.BOTAOCIENTE, t.Key, t.Mods));
+        --restantes;
+        EXPECT_EQ(Controles(leitor).size(), restantes);
+        EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'LIDA'")),
+                  QString::number(2 - restantes));
+    }
 }
 
 // The authorisation dialog: the request centred in its memo, the company and the form's name in

@@ -8,7 +8,11 @@ TEST_F(ManutencaoTest, CancellingGivesTheOrderBackItsDiscountAndPrices)
     Sessao().ParametrosTarvondo().SetDesativar_Consulta_Online(QStringLiteral("SIM"));
     const std::vector<std::pair<const char *, std::function<void(TFPEDMANUT &)>>> saidas = {
         {"Cancelar", [](TFPEDMANUT &f) { QTest::mouseClick(f.BotaoRetorno, Qt::LeftButton); }},
-        {"Esc", [](TFPEDMANUT &f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"Esc (closing nothing), then the title bar", [](TFPEDMANUT &f) {
+             QTest::keyClick(&f, Qt::Key_Escape);
+             EXPECT_TRUE(f.isVisible());
+             f.close();
+         }},
         {"title bar", [](TFPEDMANUT &f) { f.close(); }},
     };
     const int produto = 30;

@@ -88,6 +88,7 @@ TEST_F(LoginFalhasTest, EnterInTheFilledPasswordLogsInAndTheLinksComeAfterTheWay
         QTest::keyClick(f.editSenha, Qt::Key_Return);
         ASSERT_NE(f.focusWidget(), f.editSenha);
         QTest::keyClick(f.focusWidget(), Qt::Key_Return);
+        QTest::keyClick(f.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
         EXPECT_TRUE(f.isVisible());
         f.editSenha->setText(SenhaConta);
         std::vector<QWidget *> cadeia;

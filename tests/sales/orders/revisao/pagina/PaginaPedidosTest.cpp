@@ -95,6 +95,43 @@ TEST_F(PaginaPedidosTest, NoCaptionOrValueIsCut)
     }
 }
 
+// A customer's name of 60 capitals, the longest an order keeps, is read whole where its row has the
+// room, else ends in "…" with the whole name as its hint; it never runs under the row's actions.
+TEST_F(PaginaPedidosTest, ALongCustomerNameIsReadableInItsRow)
+{
+    const QString nome = QStringLiteral("DISTRIBUIDORA DE AUTOPECAS E ACESSORIOS MAXIMO WAGNER LTDA ME").left(60);
+    ASSERT_EQ(nome.size(), 60);
+    TF_MENU &m = Iniciado();
+    const int numero = Pedido(1);
+    Exec({QStringLiteral("UPDATE PED SET PED_CLIN = '%1' WHERE PED_NUM = %2").arg(nome).arg(numero)});
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
+    // Maximised on a small laptop, the size the program opens with, and a large screen.
+    for (const QSize tamanho : {QSize(1366, 768), QSize(1024, 700), QSize(1920, 1040)}) {
+        SCOPED_TRACE(tamanho.width());
+        m.resize(tamanho);
+        Filtro(m.rbTodosPedidos);
+        QApplication::processEvents();
+        QWidget *linha = Linha(m, numero);
+        ASSERT_TRUE(linha);
+        auto *cliente = linha->findChild<QLabel *>(QStringLiteral("PED_CLINDBText"));
+        auto *acoes = linha->findChild<QWidget *>(QStringLiteral("GridPanelAcoesPedido"));
+        EXPECT_LT(cliente->geometry().right(), acoes->x());
+        EXPECT_EQ(Visivel(cliente, m.DBCtrlGridPedidos).size(), cliente->size());
+        const QString texto = cliente->text();
+        EXPECT_LE(cliente->fontMetrics().horizontalAdvance(texto), cliente->contentsRect().width()) << S(texto);
+        if (texto == nome) {
+            EXPECT_TRUE(cliente->toolTip().isEmpty());
+        } else {
+            ASSERT_TRUE(texto.endsWith(QChar(0x2026))) << S(texto);
+            EXPECT_TRUE(nome.startsWith(texto.chopped(1))) << S(texto);
+            EXPECT_GE(texto.size(), 30) << "at least half the name in sight";
+            EXPECT_EQ(cliente->toolTip(), nome);
+        }
+    }
+    // On a large screen the whole name shows.
+    EXPECT_EQ(Linha(m, numero)->findChild<QLabel *>(QStringLiteral("PED_CLINDBText"))->text(), nome);
+}
+
 TEST_F(PaginaPedidosTest, UnitPricesShowTheirThirdDecimal)
 {
     TF_MENU &m = Iniciado();
