@@ -251,7 +251,9 @@ TEST_F(AtualizacaoTest, TheProgramComesBackAfterALingeringOldProcessInAFolderWit
     {
         QFile f(programa);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nif [ -e /proc/%1 ] && ! grep -qs ') Z ' /proc/%1/stat; then echo vivo > voltou; else echo fim > voltou; fi\n")
+        // One read of the process's state: a test of its folder and then a read of its state
+        // could see it reaped in between and take the failed read for a live process.
+        f.write(QStringLiteral("#!/bin/sh\nif grep -qsE '\\) [^ZX] ' /proc/%1/stat; then echo vivo > voltou; else echo fim > voltou; fi\n")
                     .arg(velho.processId()).toUtf8());
     }
     QFile::setPermissions(programa, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
