@@ -161,6 +161,16 @@ bool TFFICHACAD::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
+// An Esc no field took (a button has the focus) closes nothing: what was typed into the sheet stays.
+void TFFICHACAD::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void TFFICHACAD::ExibirSecao(bool aVisivel)
 {
     for (QWidget *w : FSecao) w->setVisible(aVisivel);

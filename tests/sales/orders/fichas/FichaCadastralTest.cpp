@@ -403,3 +403,19 @@ TEST_F(FichaCadastralTest, EnterAndArrowsInTheNotesMoveBetweenControls)
         EXPECT_TRUE(FFicha->isVisible());
     }
 }
+
+// Esc on a button of the sheet keeps it open with what was typed; only its buttons close it.
+TEST_F(FichaCadastralTest, EscOnAButtonKeepsTheSheetAndWhatWasTyped)
+{
+    PesquisarNova();
+    FFicha->activateWindow();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return FFicha->isActiveWindow(); }));
+    FFicha->MemoObservacao->setPlainText(QStringLiteral("Cliente indicado pela Oficina Modelo"));
+    FFicha->BotaoGravar->setFocus();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return QApplication::focusWidget() == FFicha->BotaoGravar; }));
+    QTest::keyClick(FFicha->BotaoGravar, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(FFicha->isVisible());
+    EXPECT_EQ(FFicha->result(), 0);
+    EXPECT_EQ(FFicha->MemoObservacao->toPlainText(), QStringLiteral("Cliente indicado pela Oficina Modelo"));
+}
