@@ -77,10 +77,16 @@ start() {
 stop() {
   local p; p=$(pid_of)
   if [ -n "$p" ]; then
-    # setsid made the server its own process group leader: end the group (runuser and the server).
-    kill -TERM -- "-$p" 2>/dev/null || kill -TERM "$p" 2>/dev/null || true
-    for _ in $(seq 1 50); do alive "$p" || break; sleep 0.1; done
+    # Under runuser the server is its child: TERM goes to the server, and runuser ends with it. A
+    # TERM to runuser would have it wait two seconds and then kill the server, whatever it was doing.
+    local s
+    s=$(cat "/proc/$p/task/$p/children" 2>/dev/null || true)
+    s=${s%% *}
+    kill -TERM "${s:-$p}" 2>/dev/null || true
+    for _ in $(seq 1 100); do alive "$p" || break; sleep 0.05; done
+    # One that did not end: setsid made the started process a group leader; the server may lead its own.
     kill -KILL -- "-$p" 2>/dev/null || true
+    if [ -n "$s" ]; then kill -KILL -- "-$s" 2>/dev/null || kill -KILL "$s" 2>/dev/null || true; fi
   fi
   rm -f "$state"
   rm -rf "$root"
