@@ -582,10 +582,16 @@ void TF_MENU::EnviarPedidoSelecionado()
                                  QStringLiteral("Não foi possível enviar o pedido.\r\n") + copia->MensagemStatus()});
         CarregarPedidos(numero);
     } catch (const EPedidoGeradoAposAtualizacaoPreco &e) {
+        // The send stores the order finished before its checks: the page takes the stored one, or
+        // its "Editar" would write the old one back over it.
+        CarregarPedidos(numero);
         if (Ui::Messages().Show({Ui::mtConfirmation, QStringLiteral("Atualizar dados"),
                                  e.Message() + QStringLiteral("\r\n") + QStringLiteral("Deseja atualizar os dados agora?"),
                                  Ui::mbYesNo, Ui::mbYes}) == Ui::mrYes)
             AtualizarBancoDeDados(false);
+    } catch (...) {
+        CarregarPedidos(numero);
+        throw;
     }
 }
 

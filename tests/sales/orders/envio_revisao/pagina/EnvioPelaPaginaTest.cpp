@@ -89,3 +89,42 @@ TEST_F(EnvioPelaPaginaTest, ALostAnswerIsToldTheOrderStaysToSendAndTheSecondClic
     EXPECT_EQ(Ped(n, "MVSCONTROLE"), QStringLiteral("9001"));  // the first send's import, not a second
     EXPECT_NE(Ped(n, "PED_DATENV"), QStringLiteral("<null>"));
 }
+
+// A send stopped because the prices were recalculated long after the last product download: the
+// order was stored finished before the check, and the page's selected order is that stored one, so
+// "Editar" does not write the old one back over it.
+TEST_F(EnvioPelaPaginaTest, ASendStoppedForOldPricesLeavesThePageOnTheStoredOrder)
+{
+    TDependenciasMenu d = Dependencias();
+    d.FinalizacaoPedido = &TFormPedidoFinalizacao::Finalizar;
+    TF_MENU &m = Iniciado(std::move(d));
+    const int n = Pedido(1);
+    Exec({QStringLiteral("UPDATE TPP SET STATUS = 'ATIVO', IDDESCONTOAVISTA = 'SIM', QTDEPARCELAS = 1 WHERE CODIGO = 5"),
+          QStringLiteral("INSERT INTO TPPTARVONDOVAL (ID, CADCODIGO, VLRINICIAL, VLRFINAL, VLRMINPARCELA, TIPOOPE, APLICARPARA, STATUS) "
+                         "VALUES (1, NULL, 0, 5000, 0, 'ATACADO', 'AMBOS', NULL)"),
+          QStringLiteral("INSERT INTO TPPTARVONDO (ID, TPPTARVONDOVALID, TPPCODIGO, STATUS) VALUES (1, 1, 5, NULL)")});
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
+    m.CarregarPedidos(n);
+    QApplication::processEvents();
+    FAgora = Dia(14, 10, 0);  // two days after the last product download
+
+    TestUi::TModalScript script;
+    script.On<TFormPedidoFinalizacao>([](TFormPedidoFinalizacao &f) {
+        f.ComboBoxFormasPagamento->setCurrentIndex(f.ComboBoxFormasPagamento->findData(5));
+        f.ComboBoxFormasEntrega->setCurrentIndex(f.ComboBoxFormasEntrega->findText(QStringLiteral("Retirar na loja - Grátis")));
+        QTest::mouseClick(f.BOTAOCONFIRMA, Qt::LeftButton);
+    });
+    QToolButton *enviar = Enviar(m, n);
+    ASSERT_TRUE(enviar);
+    FMsg->Clear();
+    FMsg->Answer(Ui::mrNo);
+    enviar->click();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return !Textos().empty(); }));
+    ASSERT_EQ(FMsg->Shown().size(), 1u);
+    EXPECT_EQ(FMsg->Shown()[0].Caption, QStringLiteral("Atualizar dados"));
+    EXPECT_EQ(Chamadas("POST", "/pedido"), 0);
+    EXPECT_NE(Ped(n, "PED_DATFIN"), QStringLiteral("<null>"));
+    ASSERT_TRUE(m.PedidoSelecionado());
+    EXPECT_EQ(m.PedidoSelecionado()->IdPedido().NumeroPedido, n);
+    EXPECT_NE(m.PedidoSelecionado()->DataFinalizacao(), 0);
+}
