@@ -1,8 +1,5 @@
 // The payment forms an order may use as its value crosses the edges of the value bands.
 #include "../finalizacao/FinalizacaoFixture.h"
-#include "Tarvondo.PedidoDeVenda.FormaPagtoPermitidas.h"
-
-#include <algorithm>
 
 class FaixasPagamentoTest : public FinalizacaoTest {
 protected:
@@ -33,15 +30,6 @@ protected:
         return QStringLiteral("INSERT INTO TPPTARVONDOVAL (ID, CADCODIGO, VLRINICIAL, VLRFINAL, VLRMINPARCELA, TIPOOPE, APLICARPARA, STATUS) "
                               "VALUES (%1, %2, %3, %4, %5, 'ATACADO', 'AMBOS', NULL)")
             .arg(id).arg(QLatin1String(cad), QLatin1String(inicio), QLatin1String(fim), QLatin1String(minimo));
-    }
-    std::vector<int> Permitidas(const TPedidoDeVenda &p)
-    {
-        TFormasPagamentoLista lista;
-        TFormasPagamentoPermitidas(Sessao(), p).FormasPagamentoToStringList(lista);
-        std::vector<int> r;
-        for (const auto &f : lista) r.push_back(f.Codigo);
-        std::sort(r.begin(), r.end());
-        return r;
     }
 };
 
