@@ -73,11 +73,15 @@ void TFormasPagamentoPermitidas::FormasPagamentoToStringList(TFormasPagamentoLis
             .Add(QStringLiteral("SELECT TPPTARVONDOVAL.VLRMINPARCELA, TPPTARVONDO.TPPCODIGO"))
             .Add(QStringLiteral("FROM TPPTARVONDOVAL"))
             .Add(QStringLiteral("INNER JOIN TPPTARVONDO ON ((TPPTARVONDO.TPPTARVONDOVALID = TPPTARVONDOVAL.ID) AND (COALESCE(TPPTARVONDO.STATUS, '') <> 'INATIVO'))"))
-            .Add(QStringLiteral("WHERE :valorPedido BETWEEN TPPTARVONDOVAL.VLRINICIAL AND TPPTARVONDOVAL.VLRFINAL"))
+            // A band without an end takes every value from its start (the column's greatest value).
+            .Add(QStringLiteral("WHERE :valorPedido BETWEEN TPPTARVONDOVAL.VLRINICIAL AND COALESCE(TPPTARVONDOVAL.VLRFINAL, 99999999999.99)"))
             .Add(QStringLiteral("AND COALESCE(TPPTARVONDOVAL.STATUS, '') <> 'INATIVO'"))
             .Add(QStringLiteral("AND TPPTARVONDOVAL.TIPOOPE = :tipoOperacao"))
             .Add(QStringLiteral("AND (TPPTARVONDOVAL.APLICARPARA = :aplicarPara OR TPPTARVONDOVAL.APLICARPARA = 'AMBOS')"))
-            .Add(QStringLiteral("AND (TPPTARVONDOVAL.CADCODIGO = :cadCodigo OR COALESCE(TPPTARVONDOVAL.CADCODIGO, 0) = 0)"));
+            .Add(QStringLiteral("AND (TPPTARVONDOVAL.CADCODIGO = :cadCodigo OR COALESCE(TPPTARVONDOVAL.CADCODIGO, 0) = 0)"))
+            // The first row of a form decides: the company's own band before the general ones, and on an
+            // edge two bands share, the band that starts there, so that an edge never counts twice.
+            .Add(QStringLiteral("ORDER BY COALESCE(TPPTARVONDOVAL.CADCODIGO, 0) DESC, TPPTARVONDOVAL.VLRINICIAL DESC, TPPTARVONDOVAL.ID"));
         P(*faixas, "valorPedido").SetAsCurrency(valorPedido);
         P(*faixas, "cadCodigo").SetAsInteger(FSessao.Usuario().CodigoCadastro());
         P(*faixas, "tipoOperacao").SetAsString(referencia.TipoPedido().Value() == TTipoPedido::TarvondoVarejo

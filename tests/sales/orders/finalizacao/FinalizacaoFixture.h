@@ -4,12 +4,15 @@
 // given value made in memory or stored.
 #include "../PedidoFixture.h"
 #include "Tarvondo.PedidoAcrescimo.Model.h"
+#include "Tarvondo.PedidoDeVenda.FormaPagtoPermitidas.h"
 #include "UiTest.h"
 #include "Ui.Messages.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <algorithm>
+#include <optional>
 
 class FinalizacaoTest : public PedidoTest {
 protected:
@@ -89,6 +92,18 @@ protected:
             p->Itens().push_back(std::move(l));
         }
         return p;
+    }
+
+    // The codes of the payment forms allowed for the order, sorted; the list handed in is not empty, so
+    // that what it held before must go.
+    std::vector<int> Permitidas(const TPedidoDeVenda &p, std::optional<QString> condicao = std::nullopt)
+    {
+        TFormasPagamentoLista lista{{QStringLiteral("ANTIGA"), 99}};
+        TFormasPagamentoPermitidas(Sessao(), p, std::move(condicao)).FormasPagamentoToStringList(lista);
+        std::vector<int> r;
+        for (const auto &f : lista) r.push_back(f.Codigo);
+        std::sort(r.begin(), r.end());
+        return r;
     }
 
     // The codes a combo box offers, in order.

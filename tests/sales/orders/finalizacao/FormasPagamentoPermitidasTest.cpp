@@ -1,8 +1,5 @@
 // Which payment forms an order may use, over a small catalogue of forms, ranges and links.
 #include "FinalizacaoFixture.h"
-#include "Tarvondo.PedidoDeVenda.FormaPagtoPermitidas.h"
-
-#include <algorithm>
 
 class FormasPermitidasTest : public FinalizacaoTest {
 protected:
@@ -10,15 +7,6 @@ protected:
     {
         FinalizacaoTest::SetUp();
         FormasPagamento();
-    }
-    std::vector<int> Permitidas(const TPedidoDeVenda &p, std::optional<QString> condicao = std::nullopt)
-    {
-        TFormasPagamentoLista lista{{QStringLiteral("ANTIGA"), 99}};
-        TFormasPagamentoPermitidas(Sessao(), p, std::move(condicao)).FormasPagamentoToStringList(lista);
-        std::vector<int> r;
-        for (const auto &f : lista) r.push_back(f.Codigo);
-        std::sort(r.begin(), r.end());
-        return r;
     }
 };
 
