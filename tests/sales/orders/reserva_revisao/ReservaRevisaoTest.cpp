@@ -39,3 +39,46 @@ TEST_F(ReservaRevisaoTest, AQuantityBelowTheReservedBooksNothing)
     EXPECT_EQ(Pedi("PED_QTD").toDouble(), 4);
     EXPECT_EQ(Linhas(QStringLiteral("REP")), 0);
 }
+
+#include "DBGridVyr.h"
+#include "Tarvondo.ReservaProdutos.View.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+
+// A long customer name and a factory code of the full 20 characters are read whole in the list, and
+// every column lies inside the grid.
+TEST_F(ReservaRevisaoTest, TheListShowsWholeNamesAndCodes)
+{
+    const QString nome = QStringLiteral("AUTO PEÇAS IRMÃOS PEREIRA COMÉRCIO DE PEÇAS LTDA");
+    const QString codigo = QStringLiteral("KIT-EMBR-VW-GOL-1.6A");
+    Exec({QStringLiteral("UPDATE CLI SET NOMERAZAO = '%1' WHERE CODIGO = 345").arg(nome),
+          QStringLiteral("UPDATE PRO SET PRO_FAB = '%1' WHERE CODIGO = 10").arg(codigo),
+          QStringLiteral("INSERT INTO REP (CONTROLE, VENCODIGO, CADCODIGO, PROCODIGO, PROECONTROLE, QTDERESERVADA, DATA, TIPO, STATUS) "
+                         "VALUES (93, 5, 345, 10, 0, 1234.5, '2026-12-12', 'EXTERNO', 'RESERVADO')"),
+          QStringLiteral("INSERT INTO REP (CONTROLE, VENCODIGO, CADCODIGO, PROCODIGO, PROECONTROLE, QTDERESERVADA, DATA, TIPO, STATUS) "
+                         "VALUES (94, 5, 345, 10, 0, 2, '2026-12-12', 'ENCOMENDA', 'RESERVADO')")});
+    TFormReservaProduto f(nullptr, Sessao());
+    Mostrar(f);
+    TDBGridVyr &g = *f.DBGridRep;
+    QAbstractItemModel &m = *g.model();
+    ASSERT_EQ(m.rowCount(), 2);
+    // Titles and values measured bold, as a sorted column's title and other kinds' rows are drawn.
+    QFont negrito = g.font(), negritoTitulo = g.horizontalHeader()->font();
+    negrito.setBold(true);
+    negritoTitulo.setBold(true);
+    const QFontMetrics valor(negrito), titulo(negritoTitulo);
+    int direita = 0;
+    for (int c = 0; c < m.columnCount(); ++c) {
+        if (g.isColumnHidden(c)) continue;
+        const QString t = m.headerData(c, Qt::Horizontal).toString();
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_LE(titulo.horizontalAdvance(t) + 8, g.columnWidth(c));
+        for (int r = 0; r < m.rowCount(); ++r) EXPECT_LE(valor.horizontalAdvance(m.index(r, c).data().toString()) + 8, g.columnWidth(c));
+        direita = std::max(direita, g.columnViewportPosition(c) + g.columnWidth(c));
+    }
+    EXPECT_LE(direita, g.viewport()->width());
+    const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("NOMERAZAO")));
+    EXPECT_EQ(m.index(0, secao).data().toString(), nome);
+    EXPECT_EQ(m.index(0, g.SectionOf(g.ColumnByFieldName(QStringLiteral("PRO_FAB")))).data().toString(), codigo);
+}
