@@ -10,12 +10,18 @@
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
 // The fill of a reservation's row by its kind; other kinds keep the grid's own look.
+// Wide enough for the customer's full name beside the other columns.
+constexpr int Largura = 984;
+
 bool CorTipo(const QString &aTipo, TColor &aCor)
 {
     if (aTipo == QLatin1String("ENCOMENDA")) aCor = 0x0080FF;
@@ -28,11 +34,11 @@ bool CorTipo(const QString &aTipo, TColor &aCor)
 }  // namespace
 
 TFormReservaProduto::TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao)
-    : TJanelaPedido(aOwner, QStringLiteral("FormReservaProduto"), QStringLiteral("Reservas"), 760, 460), FSessao(aSessao)
+    : TJanelaPedido(aOwner, QStringLiteral("FormReservaProduto"), QStringLiteral("Reservas"), Largura + 16, 460), FSessao(aSessao)
 {
     LabelPedidos = Ui::Caption(this, QStringLiteral("LabelPedidos"), QStringLiteral("Minhas Reservas / Encomendas"), 8, 8, FonteTitulo());
 
-    DBGridRep = Ui::Place(Ui::Make<TDBGridVyr>(this, QStringLiteral("DBGridRep")), 8, 36, 744, 340);
+    DBGridRep = Ui::Place(Ui::Make<TDBGridVyr>(this, QStringLiteral("DBGridRep")), 8, 36, Largura, 340);
     DBGridRep->SetReadOnly(true);
     DBGridRep->SetAllowNewRecord(false);
     DBGridRep->SetCorColunaOrdenada(12320767);
@@ -49,7 +55,7 @@ TFormReservaProduto::TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao)
     Legendas(this, 8, 385, {{"Encomenda", 33023}, {"Reserva feito interno", 12369016}, {"Reserva feito externo", 16744448}});
 
     BOTAOBAIXAR = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOBAIXAR"), QStringLiteral("&Baixar reserva feita externo")), 8, 416, 220, 32);
-    BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("&Fechar")), 636, 416, 116, 32);
+    BOTAOCANCELA = Ui::Place(Ui::Make<QPushButton>(this, QStringLiteral("BOTAOCANCELA"), QStringLiteral("&Fechar")), Largura - 108, 416, 116, 32);
     BOTAOBAIXAR->setEnabled(false);
     connect(BOTAOBAIXAR, &QPushButton::clicked, this, [this] { BOTAOBAIXARClick(); });
     connect(BOTAOCANCELA, &QPushButton::clicked, this, [this] { close(); });
@@ -84,6 +90,26 @@ void TFormReservaProduto::CarregarReservas()
     for (const auto &[campo, titulo] : colunas)
         DBGridRep->AddColumn(QString::fromLatin1(campo))->SetTitle(QString::fromUtf8(titulo));
     DBGridRep->ColumnByFieldName(QStringLiteral("TIPO"))->SetAlignment(Qt::AlignCenter);
+    // Each column as wide as its title or widest value, the customer's name taking the room left.
+    TCheckColumn *cliente = DBGridRep->ColumnByFieldName(QStringLiteral("NOMERAZAO"));
+    QFont negrito = DBGridRep->font();
+    negrito.setBold(true);
+    const QFontMetrics valor(negrito);
+    QFont titulo = DBGridRep->horizontalHeader()->font();
+    titulo.setBold(true);
+    const QFontMetrics larguraTitulo(titulo);
+    const QAbstractItemModel &modelo = *DBGridRep->model();
+    int ocupado = 0;
+    for (int i = 0; i < DBGridRep->ColumnCount(); ++i) {
+        TCheckColumn *c = DBGridRep->Columns(i);
+        const int secao = DBGridRep->SectionOf(c);
+        int largura = std::max(DBGridRep->horizontalHeader()->sectionSizeHint(secao), larguraTitulo.horizontalAdvance(c->Title()) + 16);
+        for (int linha = 0; linha < modelo.rowCount(); ++linha)
+            largura = std::max(largura, valor.horizontalAdvance(modelo.index(linha, secao).data().toString()) + 12);
+        c->SetWidth(largura);
+        if (c != cliente) ocupado += c->Width();
+    }
+    cliente->SetWidth(std::max(cliente->Width(), DBGridRep->viewport()->width() - ocupado - 2));
     LabelPedidos->setText(ds.RecordCount() == 1 ? QStringLiteral("Minha Reserva / Encomenda")
                                                 : QStringLiteral("Minhas Reservas / Encomendas"));
     LabelPedidos->adjustSize();

@@ -571,7 +571,8 @@ void TFormPedidoItem::AdicionarItem()
         double reserva = 0;
         if (TemConexaoInternet() && CheckBoxReservarProduto->isChecked()) {
             reserva = Quantidade() - FTotalReservadoGeral;
-            ReservarProduto(*FNovoItem, reserva);
+            // A quantity lowered below what is already reserved leaves nothing to book.
+            if (reserva > 0) ReservarProduto(*FNovoItem, reserva);
         }
         if (FNovoItem->QuantidadeReservaInterna() != FTotalReservaInterna || reserva > 0) {
             FNovoItem->SetQuantidadeReservaInterna(FTotalReservaInterna);
