@@ -21,6 +21,23 @@ protected:
         }
         return nullptr;
     }
+    // The main window with the real finishing window.
+    TF_MENU &IniciadoComFinalizacao()
+    {
+        TDependenciasMenu d = Dependencias();
+        d.FinalizacaoPedido = &TFormPedidoFinalizacao::Finalizar;
+        return Iniciado(std::move(d));
+    }
+    // An order of one item, with BOLETO allowed for every customer's wholesale orders.
+    int PedidoComBoleto()
+    {
+        const int n = Pedido(1);
+        Exec({QStringLiteral("UPDATE TPP SET STATUS = 'ATIVO', IDDESCONTOAVISTA = 'SIM', QTDEPARCELAS = 1 WHERE CODIGO = 5"),
+              QStringLiteral("INSERT INTO TPPTARVONDOVAL (ID, CADCODIGO, VLRINICIAL, VLRFINAL, VLRMINPARCELA, TIPOOPE, APLICARPARA, STATUS) "
+                             "VALUES (1, NULL, 0, 5000, 0, 'ATACADO', 'AMBOS', NULL)"),
+              QStringLiteral("INSERT INTO TPPTARVONDO (ID, TPPTARVONDOVALID, TPPCODIGO, STATUS) VALUES (1, 1, 5, NULL)")});
+        return n;
+    }
     QString Ped(int aNumero, const char *coluna)
     {
         return Valor(QStringLiteral("SELECT %1 FROM PED WHERE PED_NUM = %2").arg(QString::fromLatin1(coluna)).arg(aNumero));
@@ -29,15 +46,8 @@ protected:
 
 TEST_F(EnvioPelaPaginaTest, ALostAnswerIsToldTheOrderStaysToSendAndTheSecondClickDoesNotDuplicate)
 {
-    TDependenciasMenu d = Dependencias();
-    d.FinalizacaoPedido = &TFormPedidoFinalizacao::Finalizar;
-    TF_MENU &m = Iniciado(std::move(d));
-    const int n = Pedido(1);
-    // BOLETO allowed for every customer's wholesale orders.
-    Exec({QStringLiteral("UPDATE TPP SET STATUS = 'ATIVO', IDDESCONTOAVISTA = 'SIM', QTDEPARCELAS = 1 WHERE CODIGO = 5"),
-          QStringLiteral("INSERT INTO TPPTARVONDOVAL (ID, CADCODIGO, VLRINICIAL, VLRFINAL, VLRMINPARCELA, TIPOOPE, APLICARPARA, STATUS) "
-                         "VALUES (1, NULL, 0, 5000, 0, 'ATACADO', 'AMBOS', NULL)"),
-          QStringLiteral("INSERT INTO TPPTARVONDO (ID, TPPTARVONDOVALID, TPPCODIGO, STATUS) VALUES (1, 1, 5, NULL)")});
+    TF_MENU &m = IniciadoComFinalizacao();
+    const int n = PedidoComBoleto();
     Amostra::ServirPedidos(FBackend.Peer(), {{10, {QStringLiteral("F-10"), 10, 100}}}, {{345, QStringLiteral("OFICINA SÃO JOÃO")}});
     TTcpProxy proxy(QStringLiteral("127.0.0.1"), FBackend.Peer().Port());
     FConfig->Gravar(Configuracoes::HostBackend, QStringLiteral("http://127.0.0.1:%1").arg(proxy.Port()));
@@ -95,14 +105,8 @@ TEST_F(EnvioPelaPaginaTest, ALostAnswerIsToldTheOrderStaysToSendAndTheSecondClic
 // "Editar" does not write the old one back over it.
 TEST_F(EnvioPelaPaginaTest, ASendStoppedForOldPricesLeavesThePageOnTheStoredOrder)
 {
-    TDependenciasMenu d = Dependencias();
-    d.FinalizacaoPedido = &TFormPedidoFinalizacao::Finalizar;
-    TF_MENU &m = Iniciado(std::move(d));
-    const int n = Pedido(1);
-    Exec({QStringLiteral("UPDATE TPP SET STATUS = 'ATIVO', IDDESCONTOAVISTA = 'SIM', QTDEPARCELAS = 1 WHERE CODIGO = 5"),
-          QStringLiteral("INSERT INTO TPPTARVONDOVAL (ID, CADCODIGO, VLRINICIAL, VLRFINAL, VLRMINPARCELA, TIPOOPE, APLICARPARA, STATUS) "
-                         "VALUES (1, NULL, 0, 5000, 0, 'ATACADO', 'AMBOS', NULL)"),
-          QStringLiteral("INSERT INTO TPPTARVONDO (ID, TPPTARVONDOVALID, TPPCODIGO, STATUS) VALUES (1, 1, 5, NULL)")});
+    TF_MENU &m = IniciadoComFinalizacao();
+    const int n = PedidoComBoleto();
     m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
     m.CarregarPedidos(n);
     QApplication::processEvents();
