@@ -10,7 +10,6 @@
 #include "u_DmLog.h"
 #include "uVariaveis.h"
 
-
 namespace {
 
 TSQLConnection *ConexaoLog()

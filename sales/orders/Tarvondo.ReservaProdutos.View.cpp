@@ -18,10 +18,10 @@
 
 namespace {
 
-// The fill of a reservation's row by its kind; other kinds keep the grid's own look.
 // Wide enough for the customer's full name beside the other columns.
 constexpr int Largura = 984;
 
+// The fill of a reservation's row by its kind; other kinds keep the grid's own look.
 bool CorTipo(const QString &aTipo, TColor &aCor)
 {
     if (aTipo == QLatin1String("ENCOMENDA")) aCor = 0x0080FF;
