@@ -1,7 +1,8 @@
 // The products page on 100,000 products and 50,000 similar rows: filtering the similars on a row
-// change against one plain pass evaluating the same condition (target: at most 2x), and painting
-// 40 product rows with the stock unscrambled for display against painting them plainly (target:
-// at most 2x). Both ratios are printed after the runs.
+// change against one plain pass evaluating the same condition (target: at most 2x), and repainting
+// 40 product rows with the stock unscrambled for display against repainting them plainly (target:
+// at most 2x). Both ratios, medians of alternating rounds, are printed after the runs.
+#include "BenchRodadas.h"
 #include "BenchSupport.h"
 #include "DBGridVyr.h"
 #include "Ds.DataSet.h"
@@ -9,7 +10,6 @@
 #include "Tarvondo.Catalogo.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <memory>
 #include <random>
@@ -98,15 +98,6 @@ struct TAmbiente {
 std::unique_ptr<TAmbiente> GAmbiente;
 TAmbiente &Ambiente() { return *GAmbiente; }
 
-template <class F>
-double Segundos(F &&f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e9;
-}
-
 void BM_FiltrarSimilares(benchmark::State &state)
 {
     for (auto _ : state) benchmark::DoNotOptimize(Ambiente().Filtrar());
@@ -142,22 +133,32 @@ int main(int argc, char **argv)
     // Built before the runs, so that no run counts the building; gone before the application.
     GAmbiente = std::make_unique<TAmbiente>();
     const int r = RunBenchmarks(argc, argv);
-    // The pairs alternate round by round, so that a busy spell of the machine weighs on both.
     TAmbiente &a = Ambiente();
-    constexpr int Rodadas = 20;
-    double filtro = 0, passagem = 0, comEstoque = 0, semTratamento = 0;
+    constexpr int Rodadas = 21;
+    const auto filtro = Bench::RodadasAlternadas(Rodadas, [&] { a.Filtrar(); }, [&] { a.Percorrer(); });
+    std::printf("similars filtered on a row change %.2f ms, one plain pass %.2f ms: median ratio %.2f (target <= 2.00)\n",
+                filtro.MedianaProduto() * 1000, filtro.MedianaPiso() * 1000, filtro.MedianaRazao());
+    // The steady state: each mode is set and painted once untimed, since the first paint after a
+    // change of mode is not what a user scrolling the page sees; then its repaints are timed. The
+    // modes take turns round by round.
+    constexpr int Pinturas = 5;
+    auto pinturas = [&](bool aComTexto) {
+        a.Estoque(aComTexto);
+        a.Pintar();
+        return Bench::Segundos([&] {
+                   for (int i = 0; i < Pinturas; ++i) a.Pintar();
+               }) / Pinturas;
+    };
+    std::vector<double> com, sem, razao;
     for (int i = 0; i < Rodadas; ++i) {
-        filtro += Segundos([&] { a.Filtrar(); });
-        passagem += Segundos([&] { a.Percorrer(); });
-        a.Estoque(true);
-        comEstoque += Segundos([&] { a.Pintar(); });
-        a.Estoque(false);
-        semTratamento += Segundos([&] { a.Pintar(); });
+        const bool primeiro = i % 2 == 0;
+        const double x = pinturas(primeiro), y = pinturas(!primeiro);
+        com.push_back(primeiro ? x : y);
+        sem.push_back(primeiro ? y : x);
+        razao.push_back(com.back() / sem.back());
     }
-    std::printf("similars filtered on a row change %.2f ms, one plain pass %.2f ms: ratio %.2f (target <= 2.00)\n",
-                filtro * 1000 / Rodadas, passagem * 1000 / Rodadas, filtro / passagem);
-    std::printf("40 rows painted with the stock unscrambled %.2f ms, plainly %.2f ms: ratio %.2f (target <= 2.00)\n",
-                comEstoque * 1000 / Rodadas, semTratamento * 1000 / Rodadas, comEstoque / semTratamento);
+    std::printf("40 rows repainted with the stock unscrambled %.2f ms, plainly %.2f ms: median ratio %.2f (target <= 2.00)\n",
+                Bench::Mediana(com) * 1000, Bench::Mediana(sem) * 1000, Bench::Mediana(razao));
     std::fflush(stdout);
     GAmbiente.reset();
     return r;

@@ -1,5 +1,6 @@
-// The order print to bytes against the same cells drawn straight with libharu, in one run; then the
-// print's time and memory per 1,000 lines at 5,000 lines.
+// The order print to bytes against the same cells drawn straight with libharu, in alternating rounds
+// of one run; then the print's time and memory per 1,000 lines at 5,000 lines.
+#include "BenchRodadas.h"
 #include "Infra.SysInfo.h"
 #include "Tarvondo.Database.h"
 #include "Tarvondo.Pedido.Model.h"
@@ -15,7 +16,6 @@
 #include <hpdf.h>
 #include <malloc.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -88,6 +88,12 @@ std::unique_ptr<TPedidoDeVenda> Pedido(int linhas)
 
 std::map<std::string, double> GSegundos;
 
+void Imprimir(TAmbiente &a, const TPedidoDeVenda &aPedido)
+{
+    TImpressaoPedidoDeVenda impressao(*a.Sessao);
+    impressao.Imprimir(aPedido);
+}
+
 void ImprimirPedido(benchmark::State &state)
 {
     TAmbiente &a = Ambiente();
@@ -95,11 +101,8 @@ void ImprimirPedido(benchmark::State &state)
     size_t heap = 0;
     double total = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         const size_t antes = mallinfo2().uordblks;
-        TImpressaoPedidoDeVenda impressao(*a.Sessao);
-        impressao.Imprimir(*pedido);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += Bench::Segundos([&] { Imprimir(a, *pedido); });
         heap = a.Visor->Heap > antes ? a.Visor->Heap - antes : 0;
     }
     const double mil = double(state.range(0)) / 1000.0;
@@ -110,58 +113,60 @@ void ImprimirPedido(benchmark::State &state)
 }
 
 // The item rows of the print, cell by cell, straight on libharu: Courier 8, bottom border, aligned
-// text, a new page 20 mm above the bottom.
+// text, a new page 20 mm above the bottom. Returns the document's size.
+size_t LibharuLinhas(int linhas)
+{
+    constexpr double k = 72.0 / 25.4, altura = 3, tamanho = 8, cw = 0.6 * tamanho / k;
+    const int larguras[] = {9, 20, 30, 3, 9, 12, 12};
+    HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+    HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+    HPDF_Font fonte = HPDF_GetFont(doc, "Courier", "WinAnsiEncoding");
+    HPDF_Page pagina = nullptr;
+    double y = 1e9;
+    for (int i = 0; i < linhas; ++i) {
+        if (y + altura > 297 - 20) {
+            pagina = HPDF_AddPage(doc);
+            HPDF_Page_SetWidth(pagina, HPDF_REAL(210 * k));
+            HPDF_Page_SetHeight(pagina, HPDF_REAL(297 * k));
+            HPDF_Page_SetLineWidth(pagina, HPDF_REAL(0.2 * k));
+            y = 10;
+        }
+        const QString textos[] = {QString::number(1000 + i), QStringLiteral("FAB-%1").arg(i),
+                                  QStringLiteral("PASTILHA DE FREIO DIANTEIRA CE"), QStringLiteral("PC"),
+                                  QStringLiteral("%1,000").arg(1 + i % 7), QStringLiteral("%1,5000").arg(10 + i),
+                                  QStringLiteral("%1,50").arg(10 + i)};
+        double x = 10;
+        for (int c = 0; c < 7; ++c) {
+            const double w = (larguras[c] + 1) * cw;
+            HPDF_Page_MoveTo(pagina, HPDF_REAL(x * k), HPDF_REAL((297 - y - altura) * k));
+            HPDF_Page_LineTo(pagina, HPDF_REAL((x + w) * k), HPDF_REAL((297 - y - altura) * k));
+            HPDF_Page_Stroke(pagina);
+            const QByteArray t = textos[c].toLatin1();
+            HPDF_Page_SetRGBFill(pagina, 0, 0, 0);
+            HPDF_Page_BeginText(pagina);
+            HPDF_Page_SetFontAndSize(pagina, fonte, HPDF_REAL(tamanho));
+            const double dx = c >= 4 ? w - 1 - HPDF_Font_TextWidth(fonte, reinterpret_cast<const HPDF_BYTE *>(t.constData()), HPDF_UINT(t.size())).width * tamanho / 1000.0 / k : 1;
+            HPDF_Page_TextOut(pagina, HPDF_REAL((x + dx) * k), HPDF_REAL((297 - y - .5 * altura - .3 * tamanho / k) * k), t.constData());
+            HPDF_Page_EndText(pagina);
+            x += w;
+        }
+        y += altura;
+    }
+    HPDF_SaveToStream(doc);
+    HPDF_UINT32 n = HPDF_GetStreamSize(doc);
+    QByteArray saida(qsizetype(n), Qt::Uninitialized);
+    HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE *>(saida.data()), &n);
+    const size_t bytes = n;
+    HPDF_Free(doc);
+    return bytes;
+}
+
 void LibharuDireto(benchmark::State &state)
 {
     const int linhas = static_cast<int>(state.range(0));
-    constexpr double k = 72.0 / 25.4, altura = 3, tamanho = 8, cw = 0.6 * tamanho / k;
-    const int larguras[] = {9, 20, 30, 3, 9, 12, 12};
     double total = 0;
     size_t bytes = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        HPDF_Doc doc = HPDF_New(nullptr, nullptr);
-        HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
-        HPDF_Font fonte = HPDF_GetFont(doc, "Courier", "WinAnsiEncoding");
-        HPDF_Page pagina = nullptr;
-        double y = 1e9;
-        for (int i = 0; i < linhas; ++i) {
-            if (y + altura > 297 - 20) {
-                pagina = HPDF_AddPage(doc);
-                HPDF_Page_SetWidth(pagina, HPDF_REAL(210 * k));
-                HPDF_Page_SetHeight(pagina, HPDF_REAL(297 * k));
-                HPDF_Page_SetLineWidth(pagina, HPDF_REAL(0.2 * k));
-                y = 10;
-            }
-            const QString textos[] = {QString::number(1000 + i), QStringLiteral("FAB-%1").arg(i),
-                                      QStringLiteral("PASTILHA DE FREIO DIANTEIRA CE"), QStringLiteral("PC"),
-                                      QStringLiteral("%1,000").arg(1 + i % 7), QStringLiteral("%1,5000").arg(10 + i),
-                                      QStringLiteral("%1,50").arg(10 + i)};
-            double x = 10;
-            for (int c = 0; c < 7; ++c) {
-                const double w = (larguras[c] + 1) * cw;
-                HPDF_Page_MoveTo(pagina, HPDF_REAL(x * k), HPDF_REAL((297 - y - altura) * k));
-                HPDF_Page_LineTo(pagina, HPDF_REAL((x + w) * k), HPDF_REAL((297 - y - altura) * k));
-                HPDF_Page_Stroke(pagina);
-                const QByteArray t = textos[c].toLatin1();
-                HPDF_Page_SetRGBFill(pagina, 0, 0, 0);
-                HPDF_Page_BeginText(pagina);
-                HPDF_Page_SetFontAndSize(pagina, fonte, HPDF_REAL(tamanho));
-                const double dx = c >= 4 ? w - 1 - HPDF_Font_TextWidth(fonte, reinterpret_cast<const HPDF_BYTE *>(t.constData()), HPDF_UINT(t.size())).width * tamanho / 1000.0 / k : 1;
-                HPDF_Page_TextOut(pagina, HPDF_REAL((x + dx) * k), HPDF_REAL((297 - y - .5 * altura - .3 * tamanho / k) * k), t.constData());
-                HPDF_Page_EndText(pagina);
-                x += w;
-            }
-            y += altura;
-        }
-        HPDF_SaveToStream(doc);
-        HPDF_UINT32 n = HPDF_GetStreamSize(doc);
-        QByteArray saida(qsizetype(n), Qt::Uninitialized);
-        HPDF_ReadFromStream(doc, reinterpret_cast<HPDF_BYTE *>(saida.data()), &n);
-        bytes = n;
-        HPDF_Free(doc);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    for (auto _ : state) total += Bench::Segundos([&] { bytes = LibharuLinhas(linhas); });
     state.counters["pdf_bytes"] = double(bytes);
     GSegundos["libharu_" + std::to_string(state.range(0))] = total / double(state.iterations());
 }
@@ -173,11 +178,8 @@ void LerConfiguracao(benchmark::State &state)
     auto dao = TConfigurcaoRelatorioDAOFirebird::New(*a.Sessao);
     const TConfigPadrao padrao{QStringLiteral("A4"), 7, TOrientacaoPapel::Retrato};
     double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(dao->ObterConfiguracao(TImpressaoPedidoDeVenda::Descricao, padrao));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    for (auto _ : state)
+        total += Bench::Segundos([&] { benchmark::DoNotOptimize(dao->ObterConfiguracao(TImpressaoPedidoDeVenda::Descricao, padrao)); });
     GSegundos["settings"] = total / double(state.iterations());
 }
 
@@ -194,13 +196,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (GSegundos.count("print_500") && GSegundos.count("libharu_500")) {
-        std::printf("\nprint of 500 lines / same cells on libharu: %.2fx (target at most 1.5x)\n",
-                    GSegundos["print_500"] / GSegundos["libharu_500"]);
-        if (GSegundos.count("settings"))
-            std::printf("the same without its settings read (%.1f ms): %.2fx\n", GSegundos["settings"] * 1000,
-                        (GSegundos["print_500"] - GSegundos["settings"]) / GSegundos["libharu_500"]);
-    }
+    // The ratio comes from rounds of its own, the print and its floor in turns.
+    TAmbiente &a = Ambiente();
+    const auto pedido = Pedido(500);
+    constexpr int Rodadas = 21;
+    const auto r = Bench::RodadasAlternadas(
+        Rodadas, [&] { Imprimir(a, *pedido); }, [] { benchmark::DoNotOptimize(LibharuLinhas(500)); });
+    std::printf("\nmedians of %d alternating rounds: print of 500 lines %.1f ms, same cells on libharu %.1f ms\n", Rodadas,
+                r.MedianaProduto() * 1000, r.MedianaPiso() * 1000);
+    std::printf("print / libharu, median of the per-round ratios: %.2fx (target at most 1.5x)\n", r.MedianaRazao());
+    if (GSegundos.count("settings"))
+        std::printf("the same without its settings read (%.1f ms): %.2fx\n", GSegundos["settings"] * 1000,
+                    (r.MedianaProduto() - GSegundos["settings"]) / r.MedianaPiso());
     benchmark::Shutdown();
     return 0;
 }
