@@ -183,6 +183,7 @@ TFormPedidoItem::TFormPedidoItem(QWidget *aOwner, TProduto &aProduto, TPedidoDeV
     navegar(CheckBoxReservarProduto, EditVLRUNITARIO);
 
     FEventos->AoEntrar(EditQUANTIDADE, [this] { CalcularPrecoUnitario(); });
+    connect(EditQUANTIDADE, &QLineEdit::textEdited, this, [this] { FQuantidadeDigitada = true; });
     FEventos->AoSair(EditQUANTIDADE, [this] { SairQuantidade(); });
     FEventos->AoEntrar(EditVLRUNITARIO, [this] { FPrecoCalculado = PrecoUnitario(); });
     for (TEditVyr *e : {EditVLRUNITARIO, EDITVLRUNITARIODESCP, EDITVLRUNITARIODESCV})
@@ -322,7 +323,11 @@ TFormPedidoItem::TSaida TFormPedidoItem::ConferirQuantidade()
     const double quantidade = Quantidade();
     const double pacote = FProduto.QtdePacote();
     if (quantidade < pacote) {
+        // The control the leave went to was only passed through: it is not left, so nothing
+        // (the item total neither) takes the refused quantity.
+        QWidget *passagem = focusWidget();
         FEventos->Voltar(EditQUANTIDADE);
+        if (passagem && passagem != EditQUANTIDADE) FEventos->TomarSaidaPendente(passagem);
         EditQUANTIDADE->SetColor(clRed);
         Caixa(Ui::mtWarning, QStringLiteral("Alerta"),
               QStringLiteral("A quantidade informada não pode ser menor que a quantidade minima de venda!"));
@@ -330,6 +335,7 @@ TFormPedidoItem::TSaida TFormPedidoItem::ConferirQuantidade()
         EditQUANTIDADE->SetColor(clInfoBk);
         return TSaida::Recusada;
     }
+    FQuantidadeDigitada = false;
     TSaida saida = TSaida::Seguir;
     if (pacote > 0 && std::fmod(quantidade, pacote) != 0) {
         Caixa(Ui::mtWarning, QStringLiteral("Alerta"),
@@ -484,11 +490,15 @@ void TFormPedidoItem::BOTAOCONFIRMAClick()
 {
     Ui::Guarded([this] {
         // The quantity as left counts: leaving it by this click is checked first, and a quantity
-        // never left (a shortcut keeps the focus in it) gets the package rule here.
+        // typed but never left (a shortcut keeps the focus in it) gets the package rule here. One
+        // the window set itself (the reservation question's) stays as it is.
         if (FEventos->TomarSaidaPendente(EditQUANTIDADE)) {
             if (SairQuantidade() != TSaida::Seguir) return;
-        } else if (Quantidade() > 0 && !EditQUANTIDADE->ReadOnly() && ConferirQuantidade() != TSaida::Seguir) {
-            return;
+        } else if (FQuantidadeDigitada && Quantidade() > 0 && !EditQUANTIDADE->ReadOnly()) {
+            const TSaida saida = ConferirQuantidade();
+            if (saida == TSaida::Recusada) return;
+            MostrarTotalItem();
+            if (saida == TSaida::Alterada) return;
         }
         Confirmar();
     });
