@@ -45,6 +45,17 @@ Ui::TModalResult Caixa(Ui::TMsgDlgType aTipo, const QString &aTitulo, const QStr
     return Ui::Messages().Show(m);
 }
 
+// The rows of a query's 200 answer; a body that is no JSON (empty, a proxy's page) brings none,
+// as when nothing comes back.
+nlohmann::json Linhas(const IResponse &aResposta)
+{
+    const QByteArray &corpo = aResposta.RawBytes();
+    nlohmann::json linhas = nlohmann::json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+    if (linhas.is_discarded())
+        spdlog::warn("Resposta sem JSON de {}: {} bytes", aResposta.Url().toUtf8().toStdString(), corpo.size());
+    return linhas;
+}
+
 QString DuasCasas(double aValor) { return Rtl::FormatFloat(QStringLiteral("0.00"), aValor); }
 
 // Every field a change writes, so that a refused change leaves the order's item as it was.
@@ -415,7 +426,7 @@ void TFormPedidoItem::ConsultarSaldoEstoque()
         Ui::SetTextColor(LabelSaldoDisponivel, Ui::Color(cor));
     };
     mostrar(QStringLiteral("Indisponível"), clRed);
-    const nlohmann::json &lista = resposta->JSONValue();
+    const nlohmann::json lista = Linhas(*resposta);
     if (!lista.is_array()) return;
     const bool vendedor = UsuarioVendedor();
     for (const nlohmann::json &e : lista) {
@@ -457,7 +468,7 @@ void TFormPedidoItem::ConsultarReservas(bool aPerguntar)
         Ui::ShowMessage(QStringLiteral("Erro na consulta de reserva: %1 - %2").arg(resposta->StatusCode()).arg(resposta->StatusText()));
         return;
     }
-    const nlohmann::json &lista = resposta->JSONValue();
+    const nlohmann::json lista = Linhas(*resposta);
     if (lista.is_array())
         for (const nlohmann::json &e : lista) {
             if (!e.is_object() || !e.contains("qtdereservada") || !e["qtdereservada"].is_number()) continue;
