@@ -13,6 +13,7 @@
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.ReservaProduto.Baixa.h"
 #include "Tarvondo.ReservaProdutos.View.h"
+#include "Tarvondo.RespostaPlataforma.h"
 #include "Tarvondo.Sessao.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_FUNCOES.Internet.h"
@@ -647,7 +648,7 @@ void TFormPedidoItem::ReservarProduto(TItemPedido &aItem, double aQuantidade)
         .AddBody(QByteArray::fromStdString(corpo.dump()));
     IResponsePtr resposta = requisicao->Post();
     if (resposta->StatusCode() != 201)
-        throw Exception(QStringLiteral("Não foi possível gerar a reserva do produto. Motivo: ") + resposta->Content());
+        throw Exception(QStringLiteral("Não foi possível gerar a reserva do produto. Motivo: ") + MotivoDaPlataforma(*resposta));
 
     std::shared_ptr<IDataSetDecoder> dados = TCborDataSetDecoder::New(resposta->RawBytes());
     const QStringList colunas = {QStringLiteral("CONTROLE"), QStringLiteral("VENCODIGO"), QStringLiteral("CADCODIGO"),
