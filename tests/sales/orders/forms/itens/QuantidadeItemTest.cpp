@@ -38,14 +38,21 @@ protected:
         QTest::keyClick(aJanela, Qt::Key_A, Qt::ControlModifier);
         for (QChar c : aTexto) QTest::keyClick(aJanela, c.toLatin1());
     }
-    // Hands the quantity over and waits until the box it brings is closed and the window is back.
-    void Entregar(TFormPedidoItem &f, TSaida aSaida)
+    // Hands the quantity over and, when it brings a box, waits until the box is closed and the
+    // window is back (a step without a box is a Tab, whose leave runs once the events are in).
+    void Entregar(TFormPedidoItem &f, TSaida aSaida, bool aCaixa)
     {
         const int antes = FMensagens->Count();
         if (aSaida == TSaida::Tab)
             QTest::keyClick(f.windowHandle(), Qt::Key_Tab);
         else
             QTest::keyClick(f.windowHandle(), Qt::Key_C, Qt::AltModifier);
+        if (!aCaixa) {
+            ASSERT_EQ(aSaida, TSaida::Tab);
+            QApplication::processEvents();
+            QApplication::processEvents();
+            return;
+        }
         EXPECT_TRUE(TestUi::WaitFor([&] {
             return FMensagens->Count() > antes && !QApplication::activeModalWidget() && f.isActiveWindow();
         }));
@@ -104,13 +111,7 @@ TEST_F(QuantidadeItemTest, EveryWayTheQuantityIsEnteredStoresAndTotalsIt)
             SCOPED_TRACE(S(p.Digitado));
             if (p.Mensagens == std::vector<std::string>{Pergunta}) FMensagens->Answer(c.Resposta);
             Teclar(f->windowHandle(), p.Digitado);
-            if (p.Mensagens.empty()) {
-                QTest::keyClick(f->windowHandle(), Qt::Key_Tab);
-                QApplication::processEvents();
-                QApplication::processEvents();
-            } else {
-                Entregar(*f, p.Saida);
-            }
+            Entregar(*f, p.Saida, !p.Mensagens.empty());
             EXPECT_EQ(Mensagens(), p.Mensagens);
             EXPECT_DOUBLE_EQ(Valor(f->EditQUANTIDADE), p.Fica);
             EXPECT_EQ(f->WLABELTOTALITEM->text(), p.Total);
