@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -146,7 +147,8 @@ void ShowExceptionLater(const QString &message)
 
 TModalResult TQtMessageService::Show(const TMessage &message)
 {
-    QMessageBox box(QApplication::activeWindow());
+    const QPointer<QWidget> ativa = QApplication::activeWindow();
+    QMessageBox box(ativa);
     box.setWindowTitle(message.Caption.isEmpty() ? CaptionOf(message.Type) : message.Caption);
     box.setText(DisplayLines(message.Text));
     switch (message.Type) {
@@ -167,6 +169,9 @@ TModalResult TQtMessageService::Show(const TMessage &message)
     if (made.empty()) made.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mbOK);
     if (made.size() == 1) box.setEscapeButton(made.front().first);
     box.exec();
+    // The window that was active takes the keyboard back, also where no window manager gives it:
+    // otherwise its fields would take keys without ever being entered or left.
+    if (ativa && ativa->isVisible() && QApplication::activeWindow() != ativa) ativa->activateWindow();
     for (const auto &[button, btn] : made)
         if (box.clickedButton() == button) return ResultOf(btn);
     return mrCancel;

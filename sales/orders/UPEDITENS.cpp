@@ -13,6 +13,7 @@
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.ReservaProduto.Baixa.h"
 #include "Tarvondo.ReservaProdutos.View.h"
+#include "Tarvondo.RespostaPlataforma.h"
 #include "Tarvondo.Sessao.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_FUNCOES.Internet.h"
@@ -43,6 +44,17 @@ Ui::TModalResult Caixa(Ui::TMsgDlgType aTipo, const QString &aTitulo, const QStr
     m.Buttons = aBotoes;
     m.Default = aPadrao;
     return Ui::Messages().Show(m);
+}
+
+// The rows of a query's 200 answer; a body that is no JSON (empty, a proxy's page) brings none,
+// as when nothing comes back.
+nlohmann::json Linhas(const IResponse &aResposta)
+{
+    const QByteArray &corpo = aResposta.RawBytes();
+    nlohmann::json linhas = nlohmann::json::parse(corpo.constData(), corpo.constData() + corpo.size(), nullptr, false);
+    if (linhas.is_discarded())
+        spdlog::warn("Resposta sem JSON de {}: {} bytes", aResposta.Url().toUtf8().toStdString(), corpo.size());
+    return linhas;
 }
 
 QString DuasCasas(double aValor) { return Rtl::FormatFloat(QStringLiteral("0.00"), aValor); }
@@ -183,6 +195,7 @@ TFormPedidoItem::TFormPedidoItem(QWidget *aOwner, TProduto &aProduto, TPedidoDeV
     navegar(CheckBoxReservarProduto, EditVLRUNITARIO);
 
     FEventos->AoEntrar(EditQUANTIDADE, [this] { CalcularPrecoUnitario(); });
+    connect(EditQUANTIDADE, &QLineEdit::textEdited, this, [this] { FQuantidadeDigitada = true; });
     FEventos->AoSair(EditQUANTIDADE, [this] { SairQuantidade(); });
     FEventos->AoEntrar(EditVLRUNITARIO, [this] { FPrecoCalculado = PrecoUnitario(); });
     for (TEditVyr *e : {EditVLRUNITARIO, EDITVLRUNITARIODESCP, EDITVLRUNITARIODESCV})
@@ -322,7 +335,11 @@ TFormPedidoItem::TSaida TFormPedidoItem::ConferirQuantidade()
     const double quantidade = Quantidade();
     const double pacote = FProduto.QtdePacote();
     if (quantidade < pacote) {
+        // The control the leave went to was only passed through: it is not left, so nothing
+        // (the item total neither) takes the refused quantity.
+        QWidget *passagem = focusWidget();
         FEventos->Voltar(EditQUANTIDADE);
+        if (passagem && passagem != EditQUANTIDADE) FEventos->TomarSaidaPendente(passagem);
         EditQUANTIDADE->SetColor(clRed);
         Caixa(Ui::mtWarning, QStringLiteral("Alerta"),
               QStringLiteral("A quantidade informada não pode ser menor que a quantidade minima de venda!"));
@@ -330,6 +347,7 @@ TFormPedidoItem::TSaida TFormPedidoItem::ConferirQuantidade()
         EditQUANTIDADE->SetColor(clInfoBk);
         return TSaida::Recusada;
     }
+    FQuantidadeDigitada = false;
     TSaida saida = TSaida::Seguir;
     if (pacote > 0 && std::fmod(quantidade, pacote) != 0) {
         Caixa(Ui::mtWarning, QStringLiteral("Alerta"),
@@ -409,7 +427,7 @@ void TFormPedidoItem::ConsultarSaldoEstoque()
         Ui::SetTextColor(LabelSaldoDisponivel, Ui::Color(cor));
     };
     mostrar(QStringLiteral("Indisponível"), clRed);
-    const nlohmann::json &lista = resposta->JSONValue();
+    const nlohmann::json lista = Linhas(*resposta);
     if (!lista.is_array()) return;
     const bool vendedor = UsuarioVendedor();
     for (const nlohmann::json &e : lista) {
@@ -451,7 +469,7 @@ void TFormPedidoItem::ConsultarReservas(bool aPerguntar)
         Ui::ShowMessage(QStringLiteral("Erro na consulta de reserva: %1 - %2").arg(resposta->StatusCode()).arg(resposta->StatusText()));
         return;
     }
-    const nlohmann::json &lista = resposta->JSONValue();
+    const nlohmann::json lista = Linhas(*resposta);
     if (lista.is_array())
         for (const nlohmann::json &e : lista) {
             if (!e.is_object() || !e.contains("qtdereservada") || !e["qtdereservada"].is_number()) continue;
@@ -484,11 +502,15 @@ void TFormPedidoItem::BOTAOCONFIRMAClick()
 {
     Ui::Guarded([this] {
         // The quantity as left counts: leaving it by this click is checked first, and a quantity
-        // never left (a shortcut keeps the focus in it) gets the package rule here.
+        // typed but never left (a shortcut keeps the focus in it) gets the package rule here. One
+        // the window set itself (the reservation question's) stays as it is.
         if (FEventos->TomarSaidaPendente(EditQUANTIDADE)) {
             if (SairQuantidade() != TSaida::Seguir) return;
-        } else if (Quantidade() > 0 && !EditQUANTIDADE->ReadOnly() && ConferirQuantidade() != TSaida::Seguir) {
-            return;
+        } else if (FQuantidadeDigitada && Quantidade() > 0 && !EditQUANTIDADE->ReadOnly()) {
+            const TSaida saida = ConferirQuantidade();
+            if (saida == TSaida::Recusada) return;
+            MostrarTotalItem();
+            if (saida == TSaida::Alterada) return;
         }
         Confirmar();
     });
@@ -626,7 +648,7 @@ void TFormPedidoItem::ReservarProduto(TItemPedido &aItem, double aQuantidade)
         .AddBody(QByteArray::fromStdString(corpo.dump()));
     IResponsePtr resposta = requisicao->Post();
     if (resposta->StatusCode() != 201)
-        throw Exception(QStringLiteral("Não foi possível gerar a reserva do produto. Motivo: ") + resposta->Content());
+        throw Exception(QStringLiteral("Não foi possível gerar a reserva do produto. Motivo: ") + MotivoDaPlataforma(*resposta));
 
     std::shared_ptr<IDataSetDecoder> dados = TCborDataSetDecoder::New(resposta->RawBytes());
     const QStringList colunas = {QStringLiteral("CONTROLE"), QStringLiteral("VENCODIGO"), QStringLiteral("CADCODIGO"),

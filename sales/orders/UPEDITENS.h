@@ -110,6 +110,8 @@ private:
     double FTotalReservaExterna = 0;
     double FTotalReservadoGeral = 0;
     bool FPermiteReserva = false;
+    // The quantity was typed since the package rule last passed it.
+    bool FQuantidadeDigitada = false;
     QString FDesativarConsultaOnline;
     // Reservations booked at the backend during this confirmation: CONTROLE and VENCODIGO.
     std::vector<std::pair<int, int>> FReservasFeitas;

@@ -1,4 +1,6 @@
+#include "CaixasReais.h"
 #include "Rtl.Exception.h"
+#include "UiTest.h"
 #include "Ui.BoundLabel.h"
 #include "Ui.Focus.h"
 #include "Ui.Fonts.h"
@@ -6,6 +8,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -62,6 +65,26 @@ TEST(MessageService, FailuresOfEventHandlersAreShownOnceBackInTheLoop)
     EXPECT_EQ(scripted->Shown()[0].Type, Ui::mtError);
     EXPECT_EQ(scripted->Shown()[0].Text, u"Atenção! falhou"_s);
     EXPECT_EQ(scripted->Shown()[1].Text, u"plain"_s);
+}
+
+// Where no window manager hands the keyboard back, the box does: the window behind it is active
+// again with its field focused, so that leaving the field is seen.
+TEST(MessageService, TheWindowBehindABoxIsActiveAgainOnceItCloses)
+{
+    QWidget janela;
+    QLineEdit campo(&janela);
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    campo.setFocus(Qt::OtherFocusReason);
+    auto roteiro = std::make_shared<Ui::TScriptedMessageService>();
+    TestUi::TCaixasReais caixas(roteiro);
+    Ui::TScopedMessageService scope(std::shared_ptr<Ui::IMessageService>(&caixas, [](Ui::IMessageService *) {}));
+    Ui::ShowMessage(u"Pronto"_s);
+    EXPECT_EQ(caixas.Fechadas(), 1);
+    EXPECT_EQ(roteiro->LastText(), u"Pronto"_s);
+    EXPECT_TRUE(TestUi::WaitFor([&] { return QApplication::activeWindow() == &janela; }));
+    EXPECT_TRUE(campo.hasFocus());
 }
 
 TEST(BoundLabel, PlacementBySideAlignmentAndSpacing)

@@ -315,3 +315,50 @@ TEST_F(PedidoItemFormTest, FieldsStoredWithAnAddedItem)
     EXPECT_EQ(FPedido->Itens()[0]->NumeroPedidoExterno(), QString::number(FPedido->IdPedido().NumeroPedido));
     EXPECT_EQ(f->WLABELTOTALITEM->text(), QStringLiteral("= 285,00"));
 }
+
+// A 200 whose body is no JSON is taken as no answer: no stock, no reservations, and the window's
+// start and the quantity's leave run to their end.
+TEST_F(PedidoItemFormTest, AnAnswerThatIsNoJsonIsNoAnswer)
+{
+    const struct {
+        const char *Consulta;
+        HttpReply Resposta;
+    } casos[] = {
+        {"/consultaSaldoEstoque/consultar", HttpReply{200, "", "application/json"}},
+        {"/consultaSaldoEstoque/consultar", HttpReply{200, "<html><body>502 Bad Gateway</body></html>", "text/html"}},
+        {"/reservaProduto/consultar", HttpReply{200, "", "application/json"}},
+        {"/reservaProduto/consultar", HttpReply{200, "<html><body>502 Bad Gateway</body></html>", "text/html"}},
+    };
+    TItemPedido &reservado = Item(*FPedido, 20, 4, 100, 95, Dia(12));
+    reservado.SetQuantidadeReservaInterna(4);
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.Consulta) + " " + (c.Resposta.Body.empty() ? "empty" : "html"));
+        Responder("GET", "/consultaSaldoEstoque/consultar", 200, nlohmann::json::array({{{"estoquedisponivel", 8}}}));
+        Responder("GET", "/reservaProduto/consultar", 200,
+                  nlohmann::json::array({{{"tipo", "INTERNO"}, {"qtdereservada", 2}}}));
+        FBackend.Peer().Script("GET", "/tarvondo" + std::string(c.Consulta), {c.Resposta});
+        const bool estoque = std::string(c.Consulta) == "/consultaSaldoEstoque/consultar";
+
+        // A line with reservations: its start reaches the read-only quantity, the price and the status.
+        TProduto produto20 = Produto(20, 4);
+        auto f = Abrir(produto20, &reservado);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        EXPECT_TRUE(f->EditQUANTIDADE->ReadOnly());
+        EXPECT_DOUBLE_EQ(Valor(f->EditVLRUNITARIO), 95);
+        EXPECT_EQ(f->PanelStatusInternet->text(), QStringLiteral("Online"));
+        EXPECT_EQ(f->LabelSaldoDisponivel->text(), estoque ? QStringLiteral("Indisponível") : QStringLiteral("Saldo disponível: 8"));
+        EXPECT_DOUBLE_EQ(f->SaldoDisponivel(), estoque ? 0 : 8);
+
+        // A new line: the quantity's leave runs to the total, with no reservations when they came as no JSON.
+        TProduto produto10 = Produto(10, 4);
+        f = Abrir(produto10);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+        Quantidade(*f, QStringLiteral("4"));
+        EXPECT_EQ(Mensagens(), estoque ? std::vector<std::string>{"Este produto já possui 2,00 unidades reservadas para este cliente.\r\n"
+                                                                  "Deseja adicionar mais 4,00 unidade(s) a reserva?"}
+                                       : std::vector<std::string>{});
+        EXPECT_DOUBLE_EQ(f->TotalReservadoGeral(), estoque ? 2 : 0);
+        EXPECT_DOUBLE_EQ(Valor(f->EditQUANTIDADE), estoque ? 2 : 4);
+        EXPECT_EQ(f->WLABELTOTALITEM->text(), estoque ? QStringLiteral("= 185,00") : QStringLiteral("= 370,00"));
+    }
+}

@@ -2,16 +2,31 @@
 #include "../ItemFixture.h"
 #include "Tarvondo.ReservaProdutos.View.h"
 
-TEST_F(ReservaItemTest, ARefusedBookingAddsNothing)
+// The refusal gives the platform's reason: the "error" of a JSON answer, else the text it sent,
+// else its status.
+TEST_F(ReservaItemTest, ARefusedBookingAddsNothingAndSaysThePlatformsReason)
 {
-    Reservar(HttpReply{400, "sem saldo", "text/plain"});
-    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Não foi possível adicionar o item ao pedido. Motivo: Não foi possível gerar a "
-                                                    "reserva do produto. Motivo: sem saldo"});
-    EXPECT_FALSE(FAceito);
-    EXPECT_EQ(Linhas(QStringLiteral("PEDI")), 0);
-    EXPECT_EQ(Linhas(QStringLiteral("REP")), 0);
-    EXPECT_TRUE(FPedido->Itens().empty());
-    EXPECT_EQ(Chamadas("POST", "/reservaProduto/baixar"), 0) << "nothing was booked";
+    const std::string prefixo = "Não foi possível adicionar o item ao pedido. Motivo: Não foi possível gerar a reserva do produto. Motivo: ";
+    const struct {
+        HttpReply Resposta;
+        std::string Motivo;
+    } casos[] = {
+        {HttpReply{409, R"({"error": "Saldo insuficiente para reservar 8 unidades"})", "application/json"},
+         "Saldo insuficiente para reservar 8 unidades"},
+        {HttpReply{400, "sem saldo", "text/plain"}, "sem saldo"},
+        {HttpReply{503, "", "text/plain"}, "Service Unavailable"},
+        {HttpReply{500, R"({"message": "falhou"})", "application/json"}, "Internal Server Error"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Resposta.Status);
+        Reservar(c.Resposta);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{prefixo + c.Motivo});
+        EXPECT_FALSE(FAceito);
+        EXPECT_EQ(Linhas(QStringLiteral("PEDI")), 0);
+        EXPECT_EQ(Linhas(QStringLiteral("REP")), 0);
+        EXPECT_TRUE(FPedido->Itens().empty());
+        EXPECT_EQ(Chamadas("POST", "/reservaProduto/baixar"), 0) << "nothing was booked";
+    }
 }
 
 TEST_F(ReservaItemTest, ABookingStoresItsRowsWithTheItem)

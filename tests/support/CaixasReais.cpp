@@ -1,0 +1,38 @@
+#include "CaixasReais.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace TestUi {
+
+Ui::TModalResult TCaixasReais::Show(const Ui::TMessage &aMensagem)
+{
+    const Ui::TModalResult resposta = FRoteiro->Show(aMensagem);
+    // Polled, so that the box is closed only once it holds the keyboard; a box that never gets it
+    // is closed at the deadline and fails the test.
+    int voltas = 0;
+    QTimer fecha;
+    fecha.setInterval(10);
+    QObject::connect(&fecha, &QTimer::timeout, [&] {
+        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caixa || !caixa->isVisible()) return;
+        const bool ativa = caixa->isActiveWindow();
+        if (!ativa && ++voltas < 500) return;
+        if (ativa)
+            ++FFechadas;
+        else
+            ADD_FAILURE() << "the box never became the active window";
+        QAbstractButton *botao = caixa->defaultButton();
+        if (!botao) botao = caixa->buttons().front();
+        botao->click();
+    });
+    fecha.start();
+    Ui::TQtMessageService().Show(aMensagem);
+    return resposta;
+}
+
+}  // namespace TestUi

@@ -1,0 +1,23 @@
+#pragma once
+// Message boxes opened for real, for what only a real box shows: the window behind it losing and
+// getting back the keyboard. Each message is recorded and answered by the script as usual, then
+// opens as the programs' box and is closed by its default button once it is the active window.
+#include "Ui.Messages.h"
+
+#include <memory>
+
+namespace TestUi {
+
+class TCaixasReais : public Ui::IMessageService {
+public:
+    explicit TCaixasReais(std::shared_ptr<Ui::TScriptedMessageService> aRoteiro) : FRoteiro(std::move(aRoteiro)) {}
+    Ui::TModalResult Show(const Ui::TMessage &aMensagem) override;
+    // Boxes that opened and were closed as a user closes them.
+    int Fechadas() const { return FFechadas; }
+
+private:
+    std::shared_ptr<Ui::TScriptedMessageService> FRoteiro;
+    int FFechadas = 0;
+};
+
+}  // namespace TestUi
