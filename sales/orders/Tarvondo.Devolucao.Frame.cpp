@@ -78,8 +78,8 @@ void Mostrar(QWidget &aPainel, const QString &aCampo, const QString &aTexto)
 
 }  // namespace
 
-TFrameDevolucao::TFrameDevolucao(QWidget *aOwner, TDadosSessao &aSessao, ITelaPrincipal &aTela)
-    : QWidget(aOwner), FSessao(aSessao), FTela(aTela)
+TFrameDevolucao::TFrameDevolucao(QWidget *aOwner, TDadosSessao &aSessao, ITelaPrincipal &aTela, TRelogio aRelogio)
+    : QWidget(aOwner), FSessao(aSessao), FTela(aTela), FRelogio(std::move(aRelogio))
 {
     setObjectName(QStringLiteral("FrameDevolucao"));
     FDataSetItensDevolucao.AddFieldDef(QStringLiteral("CONTROLE"), TFieldType::ftInteger)
@@ -127,8 +127,9 @@ TFrameDevolucao::TFrameDevolucao(QWidget *aOwner, TDadosSessao &aSessao, ITelaPr
         aOwner->installEventFilter(this);
         resize(aOwner->size());
     }
-    EditDataIni->SetDate(Rtl::Date() - 30);
-    EditDataFin->SetDate(Rtl::Date());
+    const TDateTime hoje = Rtl::DateOf(FRelogio());
+    EditDataIni->SetDate(hoje - 30);
+    EditDataFin->SetDate(hoje);
     rbPendentes->setChecked(true);
 }
 
@@ -770,10 +771,28 @@ void TFrameDevolucao::CriarSolicitacao()
                          .arg(usuario.CodigoCadastro())
                          .arg(usuario.Nome());
     dto.Sistema = FSessao.DadosSistema().Nome();
-    const int numero = TDevolucaoUseCases::New(FSessao)->NovaDevolucao(std::move(dto))->Controle();
-    rbPendentes->setChecked(true);
-    PesquisarDevolucao(numero, true);
+    std::unique_ptr<TDevolucao> nova = TDevolucaoUseCases::New(FSessao)->NovaDevolucao(std::move(dto));
+    const int numero = nova->Controle();
+    MostrarNovaDevolucao(numero, nova->DataInclusao());
     SelecionarDevolucaoParaProdutos(numero);
+}
+
+void TFrameDevolucao::MostrarNovaDevolucao(int aNumero, TDateTime aDataInclusao)
+{
+    // Dates narrowed to older returns, or a program run past midnight, would leave it out: the period
+    // widens to its day.
+    const TDateTime dia = Rtl::DateOf(aDataInclusao);
+    if (EditDataIni->Date() > 0 && EditDataFin->Date() > 0) {
+        if (EditDataIni->Date() > dia)
+            EditDataIni->SetDate(dia);
+        if (EditDataFin->Date() < dia)
+            EditDataFin->SetDate(dia);
+    }
+    // So would a customer's name typed to browse the list.
+    if (!EDITPESCLIENTE->Text().isEmpty())
+        EDITPESCLIENTE->clear();
+    rbPendentes->setChecked(true);
+    PesquisarDevolucao(aNumero, true);
 }
 
 void TFrameDevolucao::SelecionarDevolucaoParaProdutos(int aNumero)
@@ -783,7 +802,8 @@ void TFrameDevolucao::SelecionarDevolucaoParaProdutos(int aNumero)
         ds.Locate(CampoControle, aNumero, TLocateOption::loCaseInsensitive);
     if (!FDevolucaoSelecionada)
         return;
-    if (NumeroAtual() != FDevolucaoSelecionada->Controle()) {
+    // Products go only to the return asked for, never to one that happens to be listed first.
+    if (FDevolucaoSelecionada->Controle() != aNumero) {
         FTela.AtivarTabSheeet(TPaginaPrincipal::TabSheetDevolucao);
         throw Exception(QStringLiteral("Falha ao selecionar a devolução para adicionar itens. Tente novamente."));
     }

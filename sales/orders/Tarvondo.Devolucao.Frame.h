@@ -5,6 +5,7 @@
 #include "Ds.DataSet.h"
 #include "Erp.RMA.Enums.h"
 #include "Infra.QueryEngine.Contract.h"
+#include "Tarvondo.Relogio.h"
 #include "Tarvondo.TelaPrincipal.h"
 
 #include <QWidget>
@@ -25,7 +26,8 @@ class TEditVyr;
 class TFrameDevolucao : public QWidget {
     Q_OBJECT
 public:
-    TFrameDevolucao(QWidget *aOwner, TDadosSessao &aSessao, ITelaPrincipal &aTela);
+    // The clock sets the period shown and dates new requests.
+    TFrameDevolucao(QWidget *aOwner, TDadosSessao &aSessao, ITelaPrincipal &aTela, TRelogio aRelogio = RelogioDoSistema());
     ~TFrameDevolucao() override;
 
     // (Re)loads the list and puts it on the return of that number (0: none); without rows only the
@@ -95,12 +97,15 @@ private:
 
     void NovaSolicitacao();
     void CriarSolicitacao();
+    // Lists and selects a return just made, whatever the period and the customer filter left out.
+    void MostrarNovaDevolucao(int aNumero, TDateTime aDataInclusao);
     void SelecionarDevolucaoParaProdutos(int aNumero);
     // Keys of the list grid, the lines grid and the two search edits; true when the key was used.
     bool Tecla(QObject *o, int aTecla);
 
     TDadosSessao &FSessao;
     ITelaPrincipal &FTela;
+    TRelogio FRelogio;
     IQueryEnginePtr FQueryDevolucao;
     bool FMudancaLinhaInstalada = false;
     std::unique_ptr<TDevolucao> FDevolucaoSelecionada;

@@ -339,7 +339,16 @@ void TFFICHAFINAN::AbrirRetorno()
     if (!item) return;
     const QString nome = item->text();
     // Only replies stored here open; a name that failed to download has no file.
-    if (!NomeRetornoValido(nome) || !nome.endsWith(QLatin1String(".fic"))) return;
+    if (!NomeRetornoValido(nome) || !nome.endsWith(QLatin1String(".fic"))) {
+        Aviso(TituloAlerta, QStringLiteral("O retorno %1 não foi baixado e não pode ser aberto. Clique em Verificar Retorno "
+                                           "para baixá-lo novamente.")
+                                .arg(nome));
+        return;
+    }
     const QString caminho = FTela.WPATHRETORNOS() + nome;
-    if (QFile::exists(caminho)) Abridor->Abrir(QUrl::fromLocalFile(caminho));
+    if (!QFile::exists(caminho)) {
+        Aviso(TituloAlerta, QStringLiteral("O arquivo de retorno %1 não foi encontrado.").arg(caminho));
+        return;
+    }
+    Abridor->Abrir(QUrl::fromLocalFile(caminho));
 }

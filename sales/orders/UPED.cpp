@@ -297,9 +297,11 @@ bool TFormPedido::CarregarPedidoAcrescido()
 
 void TFormPedido::BOTAOCONFIRMAClick()
 {
-    // A field left by this click is checked first, as it would be before the click.
-    for (QWidget *w : std::initializer_list<QWidget *>{CBTipo, cbCondicaoDePagamento, EDITPEDACRES})
+    // A field left by this click is checked first, as it would be before the click. The base order's
+    // field is not: "Confirmar" reads the base order itself, and its refusal is told once.
+    for (QWidget *w : std::initializer_list<QWidget *>{CBTipo, cbCondicaoDePagamento})
         FEventos->ExecutarSaidaPendente(w);
+    FEventos->TomarSaidaPendente(EDITPEDACRES);
     Ui::Guarded([this] { Confirmar(); });
 }
 

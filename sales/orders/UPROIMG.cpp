@@ -11,6 +11,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -31,13 +34,22 @@ TFPROIMG::TFPROIMG(ITelaPrincipal &aTela, const QString &aCodigoProduto)
     resize(1185, 600);
     Ui::FillBackground(this, Ui::Color(clWhite));
 
-    ScrollBox1 = Ui::Place(Ui::Panel(this, QStringLiteral("ScrollBox1"), Ui::Color(clWhite)), 0, 0, 1045, 556);
-    IMAGEM = Ui::Place(Ui::Make<QLabel>(ScrollBox1, QStringLiteral("IMAGEM")), 4, 4, 1037, 548);
+    ScrollBox1 = Ui::Place(Ui::Make<QScrollArea>(this, QStringLiteral("ScrollBox1")), 0, 0, 1045, 556);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    Ui::FillBackground(ScrollBox1->viewport(), Ui::Color(clWhite));
+    ConteudoScrollBox1 = Ui::Panel(ScrollBox1, QStringLiteral("ConteudoScrollBox1"), Ui::Color(clWhite));
+    ConteudoScrollBox1->resize(ScrollBox1->maximumViewportSize());
+    ScrollBox1->setWidget(ConteudoScrollBox1);
+    IMAGEM = Ui::Place(Ui::Make<QLabel>(ConteudoScrollBox1, QStringLiteral("IMAGEM")), 4, 4, 1037, 548);
     IMAGEM->setScaledContents(true);
     FTamanhoProjeto = IMAGEM->size();
-    // Over the whole box, without a picture of its own: it only takes the clicks that zoom.
-    ImageMARCADAGUA = Ui::Place(Ui::Make<QLabel>(ScrollBox1, QStringLiteral("ImageMARCADAGUA")), 0, 0, 1045, 556);
+    // Over the whole box, without a picture of its own: it only takes the clicks that zoom. It stays
+    // put while the picture scrolls under it; the wheel passes to the box.
+    ImageMARCADAGUA = Ui::Make<QLabel>(ScrollBox1->viewport(), QStringLiteral("ImageMARCADAGUA"));
+    ImageMARCADAGUA->setGeometry(ScrollBox1->viewport()->rect());
+    ImageMARCADAGUA->raise();
     ImageMARCADAGUA->installEventFilter(this);
+    ScrollBox1->viewport()->installEventFilter(this);
 
     QWidget *painel = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("PanelBotoes")), 1045, 0, 140, 556);
     for (int i = 0; i < 6; ++i) {
@@ -120,10 +132,27 @@ void TFPROIMG::Zoom(int aPasso)
     BotaoNormal->setEnabled(IMAGEM->width() != FTamanhoProjeto.width());
 }
 
-void TFPROIMG::Posicionar(int aZoom) { IMAGEM->setGeometry(Geometria(ScrollBox1->size(), FTamanhoProjeto, aZoom)); }
+void TFPROIMG::Posicionar(int aZoom)
+{
+    const QSize imagem(FTamanhoProjeto.width() * aZoom / 100, FTamanhoProjeto.height() * aZoom / 100);
+    // A scroll bar takes its room from the box, which may then need the other bar as well.
+    const QSize caixa = ScrollBox1->maximumViewportSize();
+    const int barra = ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
+    bool horizontal = imagem.width() > caixa.width();
+    const bool vertical = imagem.height() > caixa.height() - (horizontal ? barra : 0);
+    horizontal = horizontal || imagem.width() > caixa.width() - (vertical ? barra : 0);
+    const QSize vista(caixa.width() - (vertical ? barra : 0), caixa.height() - (horizontal ? barra : 0));
+    ConteudoScrollBox1->resize(imagem.expandedTo(vista));
+    IMAGEM->setGeometry(Geometria(ConteudoScrollBox1->size(), FTamanhoProjeto, aZoom));
+    // The middle of the picture in sight, as when it fits.
+    for (QScrollBar *b : {ScrollBox1->horizontalScrollBar(), ScrollBox1->verticalScrollBar()})
+        b->setValue((b->minimum() + b->maximum()) / 2);
+}
 
 bool TFPROIMG::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == ScrollBox1->viewport() && e->type() == QEvent::Resize)
+        ImageMARCADAGUA->setGeometry(ScrollBox1->viewport()->rect());
     if (o == ImageMARCADAGUA && e->type() == QEvent::MouseButtonPress) {
         Zoom(static_cast<QMouseEvent *>(e)->modifiers() & Qt::ControlModifier ? -PassoZoom : PassoZoom);
         return true;

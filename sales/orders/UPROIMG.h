@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 class ITelaPrincipal;
 
@@ -20,7 +21,8 @@ public:
 
     // The files tried for a letter, in order: maker's code then six-digit code, ".JPG" then ".BMP".
     static QStringList Candidatos(const QString &aPastaFotos, const QString &aFabricante, const QString &aCodigo6, QChar aLetra);
-    // The picture's place in the box at that zoom, centred, in integer steps.
+    // The picture's place in the box at that zoom, centred, in integer steps (the box being at least as
+    // large as the picture: a larger picture scrolls).
     static QRect Geometria(QSize aCaixa, QSize aProjeto, int aZoom);
 
     QString vDadosProduto;
@@ -30,7 +32,9 @@ public:
 
     QPushButton *BOTAOIMAGEM[6] = {};
     QPushButton *BotaoRetornar = nullptr, *BotaoNormal = nullptr, *BotaoMenos = nullptr, *BotaoMais = nullptr;
-    QWidget *ScrollBox1 = nullptr;
+    QScrollArea *ScrollBox1 = nullptr;
+    // What the box scrolls: the picture's size, or the box's own where the picture is smaller.
+    QWidget *ConteudoScrollBox1 = nullptr;
     QLabel *IMAGEM = nullptr;
     QLabel *ImageMARCADAGUA = nullptr;
     QLabel *LabelDados = nullptr;

@@ -75,8 +75,10 @@ QStringList SqlPesquisa(const QString &aOpcao, const QString &aTexto, const QStr
         l = SqlBaseProdutos(aMostrarInativos);
         l << QStringLiteral("AND PRO.PRO_DTC >= :dataCadastro") << QStringLiteral("AND PRO.PRO_DES LIKE ") + Contem(aTexto);
     } else if (aOpcao == ParteDescricao) {
+        // The typed text comes in capitals: the description is compared in the application text's
+        // collation, which ignores letter case.
         l = SqlBaseProdutos(aMostrarInativos);
-        l << QStringLiteral("AND PRO.PRO_DES LIKE ") + Contem(aTexto);
+        l << QStringLiteral("AND PRO.PRO_DES COLLATE WIN_PTBR LIKE ") + Contem(aTexto);
     } else if (aOpcao == ParteAplicacao) {
         l = SqlBaseProdutos(aMostrarInativos);
         l << QStringLiteral("AND PRO.PRO_APL LIKE ") + Contem(aTexto);

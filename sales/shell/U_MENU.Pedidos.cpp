@@ -518,12 +518,9 @@ void TF_MENU::PED_NUMDBTextClick()
 
 void TF_MENU::EDITPESPRODUTOEnter()
 {
+    // A code the order does not hold leaves the current item where it was.
     TDataSet &it = *FDataSetItensPedidos;
-    const QString texto = EDITPESPRODUTO->text();
-    for (int i = 1; i <= it.RecordCount(); ++i) {
-        it.SetRecNo(i);
-        if (it.FieldByName(QStringLiteral("PED_FAB")).AsString().compare(texto, Qt::CaseInsensitive) == 0) return;
-    }
+    if (!it.IsEmpty()) it.Locate(QStringLiteral("PED_FAB"), EDITPESPRODUTO->text(), TLocateOption::loCaseInsensitive);
 }
 
 namespace {
@@ -818,6 +815,10 @@ bool TF_MENU::TeclaPedidos(QObject *o, QEvent *e)
     }
     int tecla = 0;
     if (!TeclaDe(e, tecla)) return false;
+    // The other pages' controls share this filter: the page's keys are for its own controls, and only
+    // while it is shown (F3 would put the focus in the hidden customer filter).
+    auto *w = qobject_cast<QWidget *>(o);
+    if (!w || PaginaAtiva() != TPaginaPrincipal::GuiaPedidosRegistrados || !GuiaPedidosRegistrados->isAncestorOf(w)) return false;
     const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
     bool tratada = true;
     Ui::Guarded([&] {

@@ -1,5 +1,6 @@
 #include "Tarvondo.Relatorio.FPDF.Base.h"
 
+#include "Os.Arquivos.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
@@ -297,10 +298,12 @@ void TRelatorioFPDF::Cabecalho()
     if (cfg.ExibirCabecalhoEmpresa()) {
         const TConfiguracaoRelatorio::TDadosEmpresa &e = cfg.Empresa();
         double h = 0;
-        if (cfg.ExibirLogotipo() && !e.Logotipo().isEmpty() && QFile::exists(e.Logotipo())) {
+        // The logo's name is kept as written; the file may carry its letters in another case.
+        const QString arquivoLogo = cfg.ExibirLogotipo() && !e.Logotipo().isEmpty() ? Os::ArquivoExistente(e.Logotipo()) : QString();
+        if (!arquivoLogo.isEmpty()) {
             QImage logo;
-            if (!logo.load(e.Logotipo()))
-                throw Exception(QStringLiteral("Não foi possível ler a imagem ") + e.Logotipo());
+            if (!logo.load(arquivoLogo))
+                throw Exception(QStringLiteral("Não foi possível ler a imagem ") + arquivoLogo);
             Imagem(logo, Pdf::TFPDFExt::PosicaoAtual, Pdf::TFPDFExt::PosicaoAtual, 0, 10);
             h = 10;
         }

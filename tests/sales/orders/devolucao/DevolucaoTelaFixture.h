@@ -36,7 +36,7 @@ protected:
     TFrameDevolucao &Frame()
     {
         if (!FFrame) {
-            FFrame = std::make_unique<TFrameDevolucao>(FTela.Pagina(TPaginaPrincipal::TabSheetDevolucao), Sessao(), FTela);
+            FFrame = std::make_unique<TFrameDevolucao>(FTela.Pagina(TPaginaPrincipal::TabSheetDevolucao), Sessao(), FTela, FRelogio);
             FTela.Janela()->show();
             FTela.Janela()->activateWindow();
             EXPECT_TRUE(TestUi::WaitFor([&] { return FTela.Janela()->isActiveWindow(); }));
@@ -101,5 +101,7 @@ protected:
     std::shared_ptr<Ui::TScriptedMessageService> FMensagens;
     std::unique_ptr<Ui::TScopedMessageService> FServico;
     TTelaPrincipalFalsa FTela;
+    // The clock the tab is made with.
+    TRelogio FRelogio = RelogioDoSistema();
     std::unique_ptr<TFrameDevolucao> FFrame;
 };

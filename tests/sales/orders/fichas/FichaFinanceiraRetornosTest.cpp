@@ -107,8 +107,34 @@ TEST_F(FichaFinanceiraRetornosTest, AStoredReplyOpensFromWhereItWasStored)
     EXPECT_EQ(FAbridor->Abertos[0], QUrl::fromLocalFile(Retornos(QStringLiteral("a.txt.fic"))));
     EXPECT_EQ(Ler(FAbridor->Abertos[0].toLocalFile()), "primeiro");
 
-    // A name whose download failed has no file to open.
-    FFicha->ListBox1->setCurrentRow(1);
-    emit FFicha->ListBox1->itemDoubleClicked(FFicha->ListBox1->item(1));
-    EXPECT_EQ(FAbridor->Abertos.size(), 1u);
+}
+
+TEST_F(FichaFinanceiraRetornosTest, AReplyThatCannotBeOpenedSaysWhy)
+{
+    Listar("a.txt\nb.txt");
+    Retornar({{"a.txt", {200, "primeiro", "text/plain", {}}}});
+    Verificar();
+    ASSERT_TRUE(QFile::remove(Retornos(QStringLiteral("a.txt.fic"))));
+    const struct {
+        int Linha;
+        bool Enter;
+        QString Mensagem;
+    } casos[] = {
+        // The download failed: there never was a file.
+        {1, false, QStringLiteral("O retorno b.txt não foi baixado e não pode ser aberto. Clique em Verificar Retorno para baixá-lo novamente.")},
+        {1, true, QStringLiteral("O retorno b.txt não foi baixado e não pode ser aberto. Clique em Verificar Retorno para baixá-lo novamente.")},
+        // Stored, then taken away from the replies folder.
+        {0, false, QStringLiteral("O arquivo de retorno %1 não foi encontrado.").arg(Retornos(QStringLiteral("a.txt.fic")))},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Linha);
+        FMsgs->Clear();
+        FFicha->ListBox1->setCurrentRow(c.Linha);
+        if (c.Enter) QTest::keyClick(FFicha->ListBox1, Qt::Key_Return);
+        else emit FFicha->ListBox1->itemDoubleClicked(FFicha->ListBox1->item(c.Linha));
+        ASSERT_EQ(FMsgs->Count(), 1);
+        EXPECT_EQ(FMsgs->Shown()[0].Text, c.Mensagem);
+        EXPECT_EQ(FMsgs->Shown()[0].Caption, QStringLiteral("Tarvondo alerta!!!"));
+        EXPECT_TRUE(FAbridor->Abertos.empty());
+    }
 }

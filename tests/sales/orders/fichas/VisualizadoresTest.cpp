@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -130,7 +132,9 @@ TEST_F(VisualizadoresTest, ZoomStepsStayBetween5And1000AndCentreThePicture)
 
     for (int i = 0; i < 205; ++i) w.BotaoMais->click();
     EXPECT_EQ(w.ZOOM, 1000);
-    EXPECT_EQ(w.IMAGEM->geometry(), QRect(-4663, -2462, 10370, 5480));
+    // Larger than the box: the box scrolls over the whole picture.
+    EXPECT_EQ(w.IMAGEM->geometry(), QRect(0, 0, 10370, 5480));
+    EXPECT_EQ(w.ConteudoScrollBox1->size(), QSize(10370, 5480));
 
     // "Normal" shows the design size and leaves the zoom where it was.
     w.BotaoNormal->click();
@@ -148,6 +152,62 @@ TEST_F(VisualizadoresTest, ZoomStepsStayBetween5And1000AndCentreThePicture)
     QTest::mouseClick(w.ImageMARCADAGUA, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(w.ZOOM, 100);
     EXPECT_FALSE(w.BotaoNormal->isEnabled());
+}
+
+TEST_F(VisualizadoresTest, APictureLargerThanTheBoxScrollsToEachOfItsEdges)
+{
+    // Each end of the picture has a colour of its own, green between them.
+    QImage i(20, 20, QImage::Format_RGB32);
+    i.fill(Qt::green);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            if (x < 2) i.setPixelColor(x, y, Qt::red);
+            else if (x >= 18) i.setPixelColor(x, y, Qt::blue);
+            else if (y < 2) i.setPixelColor(x, y, Qt::yellow);
+            else if (y >= 18) i.setPixelColor(x, y, Qt::magenta);
+        }
+    ASSERT_TRUE(i.save(FTela->WPATHFOTOS() + QStringLiteral("F-42A.BMP"), "BMP"));
+    TFPROIMG &w = AbrirImagens();
+    QScrollBar *h = w.ScrollBox1->horizontalScrollBar(), *v = w.ScrollBox1->verticalScrollBar();
+    QWidget *caixa = w.ScrollBox1->viewport();
+    QApplication::processEvents();
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_FALSE(v->isVisible());
+
+    for (int k = 0; k < 180; ++k) w.BotaoMais->click();
+    ASSERT_EQ(w.ZOOM, 1000);
+    QApplication::processEvents();
+    ASSERT_TRUE(h->isVisible());
+    ASSERT_TRUE(v->isVisible());
+    EXPECT_EQ(h->maximum(), 10370 - caixa->width());
+    EXPECT_EQ(v->maximum(), 5480 - caixa->height());
+    EXPECT_EQ(w.ImageMARCADAGUA->geometry(), caixa->rect()) << "the clicks that zoom are taken over the whole box";
+    const int meioH = h->maximum() / 2, meioV = v->maximum() / 2;
+    const struct {
+        const char *Borda;
+        int H, V;
+        QPoint Ponto;
+        QColor Cor;
+    } bordas[] = {
+        {"left", 0, meioV, {4, caixa->height() / 2}, Qt::red},
+        {"right", h->maximum(), meioV, {caixa->width() - 5, caixa->height() / 2}, Qt::blue},
+        {"top", meioH, 0, {caixa->width() / 2, 4}, Qt::yellow},
+        {"bottom", meioH, v->maximum(), {caixa->width() / 2, caixa->height() - 5}, Qt::magenta},
+    };
+    for (const auto &b : bordas) {
+        SCOPED_TRACE(b.Borda);
+        h->setValue(b.H);
+        v->setValue(b.V);
+        QApplication::processEvents();
+        EXPECT_EQ(caixa->grab().toImage().pixelColor(b.Ponto), b.Cor);
+    }
+
+    // Back to a size the box holds: no bars, centred.
+    w.BotaoNormal->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_FALSE(v->isVisible());
+    EXPECT_EQ(w.IMAGEM->mapTo(caixa, QPoint(0, 0)), QPoint(4, 4));
 }
 
 TEST_F(VisualizadoresTest, EscOrReturnCloseAndReleaseThePictures)

@@ -125,6 +125,33 @@ TEST_F(PedidoFormTest, AddOnTakesTheBaseOrdersConditionAndDiscount)
     EXPECT_TRUE(f->isVisible());
 }
 
+TEST_F(PedidoFormTest, ABaseOrderRefusedByConfirmarClickedFromItsFieldIsToldOnce)
+{
+    auto cliente = Cliente();
+    auto f = Abrir(*cliente);
+    f->BOTAONOVO->click();
+    Tipo(*f, QStringLiteral("3"));
+    const struct {
+        const char *Numero;
+        std::string Recusa;
+    } casos[] = {
+        {"999", "Pedido original inválido ou não informado."},
+        {"", "Precisa ser preenchido o número do pedido original"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Numero);
+        f->EDITPEDACRES->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        f->EDITPEDACRES->setText(QString::fromLatin1(c.Numero));
+        // The mouse takes the focus out of the field on its way to the button.
+        QTest::mouseClick(f->BOTAOCONFIRMA, Qt::LeftButton);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{c.Recusa});
+        EXPECT_TRUE(f->EDITPEDACRES->hasFocus());
+        EXPECT_FALSE(f->PedidoDeVenda());
+        EXPECT_EQ(Linhas(QStringLiteral("PED")), 0);
+    }
+}
+
 TEST_F(PedidoFormTest, SuggestedDiscountFollowsTheConditionNotTheType)
 {
     TDadosSessao::TParametrosTarvondo &par = Sessao().ParametrosTarvondo();

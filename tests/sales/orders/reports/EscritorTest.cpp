@@ -1,6 +1,7 @@
 // The report writer: widths, fonts, colours, header and refusals, read back from the PDF.
 #include "RelatorioFixture.h"
 
+#include <QDir>
 #include <QImage>
 
 namespace {
@@ -259,4 +260,32 @@ TEST_F(RelatorioTest, LogoBesideTheCompanyNameAndAnUnreadableOneRaises)
     cfg->Empresa().SetLogotipo(ruim.fileName());
     TRelatorioFPDF w2(nullptr);
     EXPECT_THROW(Gerar(w2, *cfg, [] {}), Exception);
+}
+
+TEST_F(RelatorioTest, TheLogoIsFoundWhateverTheLetterCaseOfItsFile)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    int caso = 0;
+    for (const char *arquivo : {"LOGOEMP.BMP", "logoemp.bmp", "LogoEmp.Bmp", ""}) {
+        SCOPED_TRACE(arquivo);
+        const QString pasta = TempFile(QStringLiteral("programa%1").arg(++caso));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        if (*arquivo) {
+            ASSERT_TRUE(logo.save(pasta + QLatin1Char('/') + QString::fromLatin1(arquivo), "BMP"));
+        }
+        TRelatorioFPDF w(nullptr);
+        auto cfg = ConfigPadrao();
+        cfg->SetExibirCabecalhoEmpresa(true);
+        cfg->SetExibirLogotipo(true);
+        // The name the session gives, as written.
+        cfg->Empresa().SetLogotipo(pasta + QStringLiteral("/LOGOEMP.BMP"));
+        cfg->Empresa().SetRazaoSocial(QStringLiteral("EMPRESA"));
+        const QImage pg = PdfPagina(Gerar(w, *cfg, [] {}), 1, 127);
+        if (*arquivo) {
+            EXPECT_LT(qGray(PixelMm(pg, 15, 15, 5)), 64) << "the logo is drawn";
+        } else {
+            EXPECT_GT(qGray(PixelMm(pg, 15, 15, 5)), 192) << "no file, no logo";
+        }
+    }
 }

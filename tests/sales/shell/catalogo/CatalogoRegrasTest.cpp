@@ -59,7 +59,7 @@ TEST(CatalogoRegras, StatementPerOption)
     const std::vector<Caso> casos = {
         {Novos, S("D'AGUA"), {}, false,
          base + ativos + S("AND PRO.PRO_DTC >= :dataCadastro\nAND PRO.PRO_DES LIKE '%D''AGUA%'")},
-        {ParteDescricao, S("BOMBA"), {}, true, base + S("AND PRO.PRO_DES LIKE '%BOMBA%'")},
+        {ParteDescricao, S("BOMBA"), {}, true, base + S("AND PRO.PRO_DES COLLATE WIN_PTBR LIKE '%BOMBA%'")},
         {ParteAplicacao, S("GOL"), {}, false, base + ativos + S("AND PRO.PRO_APL LIKE '%GOL%'")},
         {DescricaoAplicacao, S("BOMBA"), S("GOL G5"), false,
          base + ativos + S("AND PRO_DES LIKE 'BOMBA%'\nAND PRO_APL LIKE '%GOL G5%'")},

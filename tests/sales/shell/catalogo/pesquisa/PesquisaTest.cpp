@@ -79,6 +79,36 @@ TEST_F(CatalogoTest, EnterRunsTheStatementOfEachOption)
     EXPECT_EQ(Atual(m), QStringLiteral("125"));
 }
 
+TEST_F(CatalogoTest, PartOfADescriptionIsFoundWhateverTheLetterCaseOfTheCatalogue)
+{
+    Exec({QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS) VALUES "
+                         "(60, '160', 'Pastilha de Freio dianteira', 60, 60, '2020-01-01', 'ATIVO')"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS) VALUES "
+                         "(70, '170', 'disco de freio', 70, 70, '2020-01-01', 'ATIVO')")});
+    TF_MENU &m = Pronto();
+    Opcao(m, Catalogo::ParteDescricao);
+    const struct {
+        const char *Digitado;
+        QStringList Codigos;
+    } casos[] = {
+        {"freio", {QStringLiteral("160"), QStringLiteral("170")}},
+        {"DE FREIO", {QStringLiteral("160"), QStringLiteral("170")}},
+        {"Dianteira", {QStringLiteral("160")}},
+        {"bomba d'agua", {QStringLiteral("100")}},
+        {"tambor", {}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Digitado);
+        Digitar(m.EditProLocaliza1(), QString::fromLatin1(c.Digitado));
+        EXPECT_EQ(m.EditProLocaliza1()->text(), QString::fromLatin1(c.Digitado).toUpper()) << "typed in capitals";
+        Enter(m.EditProLocaliza1());
+        QStringList achados = Codigos(m);
+        achados.sort();
+        EXPECT_EQ(achados, c.Codigos);
+        EXPECT_TRUE(Textos().empty());
+    }
+}
+
 TEST_F(CatalogoTest, EmptyTextsAreRefused)
 {
     TF_MENU &m = Pronto();
