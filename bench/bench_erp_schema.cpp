@@ -292,21 +292,41 @@ void BM_CadeiaBancosNovos(benchmark::State &state) {
 }
 BENCHMARK(BM_CadeiaBancosNovos)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// How a first start treats the forced writes of the databases it creates.
+enum class TEscrita {
+    Programa,  // as the program: created with them off, switched on once built
+    Desligada, // off throughout: the floor
+    Ligada,    // on throughout: every commit waits on the disk (as the program did before)
+};
+
 // A first start on new databases: the three databases created on the server, then `cadeia` (the
 // chain and the default rows) on them. Besides the time, the transactions the run left in the main
 // database ("tx_per_run"), which show two runs doing the same work.
 template <class F>
-void PrimeiraPartida(benchmark::State &state, const QString &prefixo, F &&cadeia) {
+void PrimeiraPartida(benchmark::State &state, const QString &prefixo, F &&cadeia, TEscrita escrita = TEscrita::Programa) {
     if (!ComServidor(state)) return;
     const auto &s = Servidor();
     const QString caminho = QStringLiteral("127.0.0.1/%1:%2/data/").arg(s.Porta).arg(s.Raiz);
+    const QString sufixos[] = {QStringLiteral(".FDB"), QStringLiteral("IMG.FDB"), QStringLiteral("LOG.FDB")};
     int n = 0;
     double transacoes = 0;
     Mede(state, 30.0, [&] {
         const QString base = prefixo + QString::number(++n);
-        for (const QString &sufixo : {QStringLiteral(".FDB"), QStringLiteral("IMG.FDB"), QStringLiteral("LOG.FDB")})
-            ErpSchema::CriaBancoFirebird(caminho + base + sufixo, QStringLiteral("SYSDBA"), s.Senha);
+        {
+            // The program's creation (the driver's), which leaves the forced writes off.
+            ErpSchema::TErpBancoFb banco({}, [](const QString &) -> std::unique_ptr<Fb::TFbConnection> { return nullptr; });
+            TF_ARQUIVOS arquivos(banco);
+            ErpSchema::TAtualizadorErp d(banco, arquivos);
+            for (const QString &sufixo : sufixos) {
+                d.CriaBanco(caminho, base + sufixo, QStringLiteral("SYSDBA"), s.Senha);
+                if (escrita == TEscrita::Ligada)
+                    ErpSchema::EscritaForcadaFirebird(caminho + base + sufixo, QStringLiteral("SYSDBA"), s.Senha, true);
+            }
+        }
         cadeia(base);
+        if (escrita == TEscrita::Programa)
+            for (const QString &sufixo : sufixos)
+                ErpSchema::EscritaForcadaFirebird(caminho + base + sufixo, QStringLiteral("SYSDBA"), s.Senha, true);
         Fb::TFbConnection c(s.Opcoes(base + QStringLiteral(".FDB")));
         const Fb::TFbResult r = c.OpenQuery(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE"));
         if (!r.Rows.empty()) transacoes += double(r.Rows[0][0].AsInt64());
@@ -316,6 +336,7 @@ void PrimeiraPartida(benchmark::State &state, const QString &prefixo, F &&cadeia
 
 double GNovosPorObjeto = 0;  // seconds per first start with one probe per object
 double GNovosDireto = 0;     // seconds per first start on direct attachments
+double GNovosSemEscrita = 0; // seconds per first start with forced writes off throughout
 
 void BM_PrimeiraPartidaDadosPorObjeto(benchmark::State &state) {
     PrimeiraPartida(state, QStringLiteral("NOVOOBJ"), [](const QString &b) { CadeiaDados(b, true); });
@@ -324,23 +345,41 @@ void BM_PrimeiraPartidaDadosPorObjeto(benchmark::State &state) {
 BENCHMARK(BM_PrimeiraPartidaDadosPorObjeto)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same first start on direct attachments, without the data layer: what the server's own work
-// costs on this machine at the time of the run (its commits wait on the disk, which other work on
-// the machine slows).
+// costs on this machine at the time of the run.
 void BM_PrimeiraPartidaDireta(benchmark::State &state) {
     PrimeiraPartida(state, QStringLiteral("NOVODIR"), [](const QString &b) { Cadeia(b, false); });
     GNovosDireto = state.counters["s_per_run"];
 }
 BENCHMARK(BM_PrimeiraPartidaDireta)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The program's first start, beside the 30 s target, the baseline with one probe per object
-// ("vs_per_object") and the direct attachments ("vs_direct"); below 1 is faster. Run it with
+// The floor of the program's first start: the same run with the forced writes off throughout.
+void BM_PrimeiraPartidaDadosSemEscritaForcada(benchmark::State &state) {
+    PrimeiraPartida(state, QStringLiteral("NOVOSEM"), [](const QString &b) { CadeiaDados(b, false); }, TEscrita::Desligada);
+    GNovosSemEscrita = state.counters["s_per_run"];
+}
+BENCHMARK(BM_PrimeiraPartidaDadosSemEscritaForcada)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's first start, beside the 30 s target, the same run with forced writes off throughout
+// ("vs_no_forced_writes", target <= 1.2), the baseline with one probe per object ("vs_per_object")
+// and the direct attachments ("vs_direct"); below 1 is faster. Run it with
 // --benchmark_filter=PrimeiraPartida.
 void BM_PrimeiraPartidaDados(benchmark::State &state) {
     PrimeiraPartida(state, QStringLiteral("NOVOPASSO"), [](const QString &b) { CadeiaDados(b, false); });
+    if (GNovosSemEscrita > 0) {
+        state.counters["vs_no_forced_writes"] = state.counters["s_per_run"] / GNovosSemEscrita;
+        state.counters["target_vs_no_forced_writes"] = 1.2;
+    }
     if (GNovosPorObjeto > 0) state.counters["vs_per_object"] = state.counters["s_per_run"] / GNovosPorObjeto;
     if (GNovosDireto > 0) state.counters["vs_direct"] = state.counters["s_per_run"] / GNovosDireto;
 }
 BENCHMARK(BM_PrimeiraPartidaDados)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first start as it was, every commit forced to disk (minutes on a busy disk): the figure the
+// program's start is rid of ("vs_program", the ratio to the run above).
+void BM_PrimeiraPartidaDadosComEscritaForcada(benchmark::State &state) {
+    PrimeiraPartida(state, QStringLiteral("NOVOCOM"), [](const QString &b) { CadeiaDados(b, false); }, TEscrita::Ligada);
+}
+BENCHMARK(BM_PrimeiraPartidaDadosComEscritaForcada)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The main window's list loading (CarregarListas) on 100,000 products, 20,000 customers and 5,000
 // orders, against the same statements opened through the query engine alone, in the same run.
 // Target: the window at most 1.3 times the engine alone. Prints the peak memory of the process.
+#include "BenchCatalogoMenu.h"
 #include "BenchSupport.h"
 
 #include "Infra.Configuracoes.h"
@@ -31,29 +32,7 @@ struct TAmbiente {
         Menu = std::make_unique<TF_MENU>(std::move(d));
         TDadosSessao &s = Menu->Sessao();
         TBancoDeDados(s.RepositorioLocal(), s).VerficarBancoDeDados();
-        TDbEngineAbstract &b = *s.RepositorioLocal();
-        b.ExecSQL(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 100000) DO BEGIN "
-            "INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_MAR, PRO_PVN, STATUS, INICIOPROMOCAO, FINALPROMOCAO) VALUES "
-            "(:i, 'FAB-' || :i, 'PRODUTO DE TESTE NUMERO ' || :i, 'MARCA ' || MOD(:i, 50), MOD(:i, 997) + 0.5, "
-            "IIF(MOD(:i, 20) = 0, 'INATIVO', 'ATIVO'), IIF(MOD(:i, 10) = 0, CURRENT_DATE - 5, NULL), "
-            "IIF(MOD(:i, 10) = 0, CURRENT_DATE + 5, NULL)); "
-            "INSERT INTO ESTOQUESALDO (ID, PROCODIGO, ESTOQUE) VALUES (:i, :i, MOD(:i, 40)); "
-            "IF (MOD(:i, 4) = 0) THEN INSERT INTO PROCO (ID, PROCODIGO, CODIGOORIGINAL) VALUES (:i, :i, 'ORI' || :i); "
-            "IF (MOD(:i, 5) = 0) THEN INSERT INTO PROCS (ID, PROCODIGO, PROCODIGOSIM) VALUES (:i, :i, :i - 1); "
-            "IF (MOD(:i, 8) = 0) THEN INSERT INTO PROPART (ID, PROCODIGO, CODIGOPARTIDA) VALUES (:i, :i, 'PART' || :i); "
-            "i = i + 1; END END"));
-        b.ExecSQL(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 20000) DO BEGIN "
-            "INSERT INTO CLI (CODIGO, NOMERAZAO, CNPJ, CIDADE, UF, CARTEIRA) VALUES "
-            "(:i, 'CLIENTE DE TESTE ' || :i, LPAD(:i, 14, '0'), 'CIDADE ' || MOD(:i, 300), 'RS', CAST(MOD(:i, 3) AS VARCHAR(3))); "
-            "i = i + 1; END END"));
-        b.ExecSQL(QStringLiteral("INSERT INTO TPP (CODIGO, DESCRICAO) VALUES (5, 'BOLETO')"));
-        b.ExecSQL(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 5000) DO BEGIN "
-            "INSERT INTO PED (CONTROLE, PED_NUM, PED_DAT, PED_TIP, PED_CLI, PED_CLIN, PED_P01, PED_STATUS) VALUES "
-            "(:i, :i, CURRENT_DATE - MOD(:i, 20), '1', MOD(:i, 20000) + 1, 'CLIENTE DE TESTE ' || (MOD(:i, 20000) + 1), 5, 'Criado'); "
-            "i = i + 1; END END"));
+        PreencheCatalogo(*s.RepositorioLocal());
         // The orders period the start-up sets.
         Menu->EditDataIni->SetDate(Rtl::Date() - 30);
         Menu->EditDataFin->SetDate(Rtl::Date());

@@ -7,6 +7,8 @@
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 #include <QGuiApplication>
+#include <exception>
+#include <utility>
 
 #ifndef OSTRAVELKIN_VERSAO
 #error "OSTRAVELKIN_VERSAO (DD/MM/YYYY) comes from the build"
@@ -78,7 +80,21 @@ void TAtualizadorErpPrograma::CriaBanco(const QString &caminho, const QString &n
     Prepara();
     const QString local = TextoConexao(caminho, QString());
     // The user reads the location as configured (BDADOSPATH), not the connection made of it.
-    FDriver->CriaBanco(local, nomeBanco, QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador, caminho);
+    if (FDriver->CriaBanco(local, nomeBanco, QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador, caminho))
+        FCriados << local + nomeBanco;
+}
+
+void TAtualizadorErpPrograma::LigaEscritaForcada() {
+    // Every database gets its turn; the first failure is raised afterwards.
+    std::exception_ptr erro;
+    for (const QString &banco : std::exchange(FCriados, {})) {
+        try {
+            EscritaForcadaFirebird(banco, QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador, true);
+        } catch (...) {
+            if (!erro) erro = std::current_exception();
+        }
+    }
+    if (erro) std::rethrow_exception(erro);
 }
 
 void TAtualizadorErpPrograma::MostraSplash() {

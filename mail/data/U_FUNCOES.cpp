@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -346,6 +347,26 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         FalhaFatal(QStringLiteral("Erro no arquivo config.ini, BDADOSPATH não informado"));
     v.PortaBanco = local.Porta;
 
+    // Databases created below are built without forced writes, which get switched on again before
+    // anyone works in them; also when the start-up ends early (a half-built database is completed
+    // by the next start, with its forced writes on).
+    struct TEscritaForcada {
+        bool Pendente = false;
+        void Liga()
+        {
+            if (std::exchange(Pendente, false))
+                AtualizadorEsquema().LigaEscritaForcada();
+        }
+        ~TEscritaForcada()
+        {
+            try {
+                Liga();
+            } catch (...) {
+                // already on the way out with an error of its own
+            }
+        }
+    } escritaForcada;
+
     const bool servidor = TerminalServidor(v.Terminal);
     if (v.PastaBanco.isEmpty() && servidor)
         FalhaFatal(QStringLiteral("Erro no arquivo config.ini, PASTABANCO  não informada"));
@@ -382,6 +403,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
                           {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q'), 0))
                 return false;
             IAtualizadorEsquema &atualizador = AtualizadorEsquema();
+            escritaForcada.Pendente = true;
             atualizador.CriaBanco(v.CaminhoBanco, v.BancoDados);
             if (!ArquivoExiste(v.PastaBanco + v.BancoImagens))
                 atualizador.CriaBanco(v.CaminhoBanco, v.BancoImagens);
@@ -437,6 +459,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         atualizador.VERIFICA_TABELAS1();
         atualizador.CRIA_REGISTROS_PADROES();
         GravaVersao();
+        escritaForcada.Liga();
         Mensagem(QStringLiteral("Verificação do banco de dados executada com sucesso!"), QStringLiteral("Aviso"),
                  {TBotaoMensagem::bmOK}, QLatin1Char('I'), 0);
     } catch (const EAplicacaoEncerrada &) {

@@ -48,20 +48,17 @@ void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QStri
     AposCriarBanco() = std::move(f);
 }
 
-void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
+namespace {
+
+// Runs `f` with a status wrapper; a Firebird error becomes an Exception with the server's message.
+template <class F>
+void ComStatus(F &&f) {
     using namespace Firebird;
     IMaster *master = fb_get_master_interface();
     IStatus *st = master->getStatus();
     ThrowStatusWrapper s(st);
-    // The creation script in one statement; the dialect goes with it.
-    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + Rtl::QuotedStr(arquivo) + QStringLiteral(" USER ") + Rtl::QuotedStr(usuario)
-                            + QStringLiteral(" PASSWORD ") + Rtl::QuotedStr(senha)
-                            + QStringLiteral(" PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252"))
-                               .toUtf8();
     try {
-        FB_BOOLEAN criou = false;
-        IAttachment *att = master->getUtilInterface()->executeCreateDatabase(&s, unsigned(sql.size()), sql.constData(), 3, &criou);
-        if (att) att->detach(&s);
+        f(master, s);
         st->dispose();
     } catch (const FbException &e) {
         char buf[1024];
@@ -69,7 +66,44 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
         st->dispose();
         throw Exception(QString::fromUtf8(buf));
     }
+}
+
+}  // namespace
+
+void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
+    // The creation script in one statement; the dialect goes with it.
+    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + Rtl::QuotedStr(arquivo) + QStringLiteral(" USER ") + Rtl::QuotedStr(usuario)
+                            + QStringLiteral(" PASSWORD ") + Rtl::QuotedStr(senha)
+                            + QStringLiteral(" PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252"))
+                               .toUtf8();
+    ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
+        FB_BOOLEAN criou = false;
+        Firebird::IAttachment *att = master->getUtilInterface()->executeCreateDatabase(&s, unsigned(sql.size()), sql.constData(), 3, &criou);
+        if (att) att->detach(&s);
+    });
     if (AposCriarBanco()) AposCriarBanco()(arquivo, senha);
+}
+
+void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada) {
+    using namespace Firebird;
+    ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
+        // The switch is an item of the attachment's parameters; the attachment itself does nothing.
+        IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::DPB, nullptr, 0);
+        IProvider *provedor = master->getDispatcher();
+        try {
+            dpb->insertString(&s, isc_dpb_user_name, usuario.toUtf8().constData());
+            if (!senha.isEmpty()) dpb->insertString(&s, isc_dpb_password, senha.toUtf8().constData());
+            dpb->insertInt(&s, isc_dpb_force_write, ligada ? 1 : 0);
+            IAttachment *att = provedor->attachDatabase(&s, arquivo.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+            att->detach(&s);
+        } catch (...) {
+            dpb->dispose();
+            provedor->release();
+            throw;
+        }
+        dpb->dispose();
+        provedor->release();
+    });
 }
 
 TAtualizadorErp::TAtualizadorErp(IErpBanco &banco, TF_ARQUIVOS &arquivos) : FBanco(banco), FArq(arquivos) {}
@@ -240,6 +274,11 @@ bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDad
                      + QStringLiteral("\r\n") + QStringLiteral("Motivo: ") + e.Message(),
                  QStringLiteral("Aviso"), QLatin1Char('I'));
         return false;
+    }
+    try {
+        EscritaForcadaFirebird(aBDadosPATH + aBDados, usuario, senha, false);
+    } catch (const Exception &) {
+        // Built with its forced writes on: slower, and nothing is wrong with the database.
     }
     Mensagem(QStringLiteral("Banco de dados criado com sucesso: ") + exibido, QStringLiteral("Aviso"), QLatin1Char('I'));
     return true;

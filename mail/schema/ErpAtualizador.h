@@ -68,7 +68,9 @@ public:
     // Creates one database file (`aBDadosPATH` + `aBDados`) with the administrator's credentials;
     // says how it went through the message dialog and raises nothing. The messages name the
     // database as `localExibido` + `aBDados` when a location is given (the one the user configured,
-    // where `aBDadosPATH` is the connection made of it).
+    // where `aBDadosPATH` is the connection made of it). The new database has its forced writes off,
+    // so that building it does not wait on the disk at every commit: whoever made it switches them
+    // on (EscritaForcadaFirebird) once it is built.
     bool CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario, const QString &senha,
                    const QString &localExibido = QString());
 
@@ -102,6 +104,9 @@ QString SenhaAleatoria();
 // Creates a database file through the server: dialect 3, pages of 4096 bytes, WIN1252.
 // Exception with the server's message on failure.
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
+// Switches the forced writes of a database (a synchronous write of every page at each commit) on
+// or off; the owner or the administrator only. Exception with the server's message on failure.
+void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada);
 // Called with each database right after CriaBancoFirebird made it (tests switch off its forced
 // writes there); an empty function, the default, does nothing.
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);

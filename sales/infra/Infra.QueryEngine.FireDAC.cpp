@@ -67,14 +67,18 @@ IQueryEngine &TQueryEngineFireDAC::IndexFieldNames(const QString &Fields)
 
 QString TQueryEngineFireDAC::IndexFieldNames() { return FQuery->IndexFieldNames(); }
 
-void TQueryEngineFireDAC::PrepareQuery(const QString &sql)
+void TQueryEngineFireDAC::PrepareQuery(const QString &sql, bool keepParams)
 {
     FQuery->Close();
     FQuery->SetIndexFieldNames(QString());
     FQuerySQL = sql;
     // Always the current list, also when empty: a marker nobody gave a value must fail, not run
-    // with the value of the statement before.
-    FQueryParams = FParams;
+    // with the value of the statement before. A data set keeps a copy for Refresh; a statement
+    // runs on the caller's own list, which may hold a batch of thousands of rows.
+    if (keepParams)
+        FQueryParams = FParams;
+    else
+        FQueryParams.Clear();
 }
 
 void TQueryEngineFireDAC::RunOpen()
@@ -99,7 +103,7 @@ IQueryEngine &TQueryEngineFireDAC::Open()
         FDMLGenerator->GenerateSQLPaginating(FPage, FRowsPerPage, lines);
         sql = lines.join(QStringLiteral("\r\n"));
     }
-    PrepareQuery(sql);
+    PrepareQuery(sql, true);
     RunOpen();
     FExecutionEndTime = Rtl::Now();
     if (FPaginate) FTotalPages = FQuery->FieldByName(FDMLGenerator->GetColumnNameTotalPages()).AsInteger();
@@ -111,20 +115,20 @@ IQueryEngine &TQueryEngineFireDAC::Exec(bool AReturn)
     QString sql;
     FExecutionStartTime = Rtl::Now();
     try {
-        PrepareQuery(SQLCommandParameterized());
+        PrepareQuery(SQLCommandParameterized(), false);
         sql = FQuerySQL;
         int affected = 0;
         if (AReturn) {
             // Every parameter row runs, and the data set gets what each returns, in row order.
             Fb::TFbConnection &conn = ConnectionOf(FDbEngine);
             Fb::TFbResult rows;
-            affected = static_cast<int>(FQueryParams.ArraySize() > 1 ? conn.ExecuteArray(FQuerySQL, FQueryParams, &rows)
-                                                                     : conn.Execute(FQuerySQL, FQueryParams, &rows));
+            affected = static_cast<int>(FParams.ArraySize() > 1 ? conn.ExecuteArray(FQuerySQL, FParams, &rows)
+                                                                : conn.Execute(FQuerySQL, FParams, &rows));
             TDataSetFb::Load(*FQuery, std::move(rows));
         } else {
             // Prepared for this call only: a statement kept prepared would hold its tables against
             // DROP and ALTER, here and in other attachments, and preparing costs little beside a batch.
-            affected = static_cast<int>(ConnectionOf(FDbEngine).ExecuteArray(FQuerySQL, FQueryParams));
+            affected = static_cast<int>(ConnectionOf(FDbEngine).ExecuteArray(FQuerySQL, FParams));
         }
         FExecutionEndTime = Rtl::Now();
         FRowsAffected = affected;

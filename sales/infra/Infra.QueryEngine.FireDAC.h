@@ -35,7 +35,7 @@ public:
     const QString &QuerySQL() const { return FQuerySQL; }
 
 private:
-    void PrepareQuery(const QString &sql);
+    void PrepareQuery(const QString &sql, bool keepParams);
     void RunOpen();
 
     std::unique_ptr<TDataSet> FQuery;

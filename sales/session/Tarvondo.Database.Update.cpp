@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
 #include <climits>
 #include <QTemporaryFile>
 #include <thread>
@@ -679,10 +680,14 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
     }
 
     IQueryEnginePtr q2 = TQueryEngine::New(FBanco.get());
-    auto preparar = [&] {
+    // The batch's parameter rows, as many as the reply says are left (a few for a small delta),
+    // growing when it said too few.
+    int linhasLote = 0;
+    auto preparar = [&](qint64 feitas) {
         q2->Reset();
         for (const QString &l : aPasso.Sql) q2->Add(l);
-        q2->Params().SetArraySize(TamanhoLote);
+        linhasLote = declarado > feitas ? static_cast<int>(std::min<qint64>(declarado - feitas, TamanhoLote)) : 1;
+        q2->Params().SetArraySize(linhasLote);
         for (TVinculo &v : vinculos) v.Param = &q2->Params().ParamByName(v.Coluna);
     };
     // `primeira`: the number of the batch's first row in the reply, for a refusal that names its row.
@@ -750,9 +755,13 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
     while (leitura.Proxima(linha)) {
         if (compararDescontos && total == 0 && linha.SomaDescontos != somaAntiga)
             FSessao.SetForcarAtualizacaoGeralProdutos(true);
-        if (n == 0) preparar();
+        if (n == 0) preparar(total);
         ++total;
         ++n;
+        if (n > linhasLote) {
+            linhasLote = std::min(TamanhoLote, linhasLote * 2);
+            q2->Params().SetArraySize(linhasLote);
+        }
         FStatus = QString(aPasso.Textos.PorLinha).replace(QStringLiteral("%s"), linha.Rotulo);
         FAvancarProgresso = true;
         NotificarProgresso(false);

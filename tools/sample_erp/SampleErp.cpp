@@ -34,7 +34,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
-#include <firebird/Interface.h>
 #include <cstdio>
 #include <memory>
 #include <sys/prctl.h>
@@ -199,32 +198,14 @@ void AcrescentaCorreio()
 }
 
 // A sample's databases are scratch: no forced write per page, which makes the schema build minutes
-// shorter over the server.
+// shorter over the server (the start-up switches them on once its build is done).
 void SemEscritaForcada(const QString &conexao, const QString &senha)
 {
-    using namespace Firebird;
-    IMaster *master = fb_get_master_interface();
-    ThrowStatusWrapper st(master->getStatus());
-    IProvider *provedor = master->getDispatcher();
-    IXpbBuilder *dpb = nullptr;
     try {
-        dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-        if (!senha.isEmpty())
-            dpb->insertString(&st, isc_dpb_password, senha.toUtf8().constData());
-        dpb->insertInt(&st, isc_dpb_force_write, 0);
-        IAttachment *att = provedor->attachDatabase(&st, conexao.toUtf8().constData(), dpb->getBufferLength(&st),
-                                                    dpb->getBuffer(&st));
-        att->detach(&st);
-    } catch (const FbException &e) {
-        char texto[1024];
-        master->getUtilInterface()->formatStatus(texto, sizeof texto, e.getStatus());
-        Escreve(stderr, QStringLiteral("sample-erp: forced writes stay on: ") + QString::fromUtf8(texto));
+        ErpSchema::EscritaForcadaFirebird(conexao, QStringLiteral("SYSDBA"), senha, false);
+    } catch (const Exception &e) {
+        Escreve(stderr, QStringLiteral("sample-erp: forced writes stay on: ") + e.Message());
     }
-    if (dpb)
-        dpb->dispose();
-    provedor->release();
-    st.dispose();
 }
 
 const char *const Bancos[] = {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"};
@@ -281,6 +262,8 @@ int Prepara()
         Escreve(stderr, QStringLiteral("sample-erp: the ERP databases could not be opened"));
         return 1;
     }
+    for (const QString &banco : {v.BancoDados, v.BancoImagens, v.BancoLog})
+        SemEscritaForcada(TAtualizadorErpPrograma::TextoConexao(v.CaminhoBanco, banco), AjustesBanco().SenhaAdministrador);
     AcrescentaCadastros();
     AcrescentaCorreio();
     auto usr = Comando(v.BancoDados, {QStringLiteral("SELECT SENHA FROM USR WHERE NOME = :P")});
@@ -310,7 +293,7 @@ int main(int argc, char **argv)
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
     AjustesBanco().PastaTrabalho = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     DefineServicosUsuario(std::make_shared<TServicosAmostra>());
-    ErpSchema::DefineAposCriarBanco([](const QString &conexao, const QString &senha) {
+    ErpSchema::DefineAposCriarBanco([](const QString &conexao, const QString &) {
         // The databases of the local build itself are left as they are made.
         static bool construindo = false;
         if (construindo)
@@ -319,7 +302,6 @@ int main(int argc, char **argv)
         const QString pronta = PastaPronta();
         construindo = false;
         PoePronto(pronta, conexao);
-        SemEscritaForcada(conexao, senha);
     });
     try {
         return Prepara();

@@ -47,9 +47,13 @@ protected:
         ErpSchema::DefineAposCriarBanco({});
         MailDbTest::TearDown();
     }
-    std::vector<QString> Sql(const QString &sql) const
+    std::vector<QString> Sql(const QString &sql, const QString &banco = QStringLiteral("ERP.FDB")) const
     {
-        return TestFb::QueryColumn(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), sql, Servidor->Password);
+        return TestFb::QueryColumn(Servidor->Connection(PastaNova + banco), sql, Servidor->Password);
+    }
+    QString EscritaForcada(const QString &banco) const
+    {
+        return Sql(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), banco).at(0);
     }
 };
 
@@ -94,6 +98,9 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
     EXPECT_EQ(Sql(QStringLiteral("SELECT EXTRACT(DAY FROM DATACONTROLEVERSAO) || '/' || EXTRACT(MONTH FROM DATACONTROLEVERSAO) || '/' || "
                                  "EXTRACT(YEAR FROM DATACONTROLEVERSAO) FROM PAR")).at(0),
               versao.toString(QStringLiteral("d/M/yyyy")));
+    // built without forced writes, which are on once the start-up lets anyone in
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
     // the splash shows what was checked last
     ASSERT_NE(FSplash(), nullptr);
     EXPECT_TRUE(FSplash()->Status().startsWith(QStringLiteral("Verificando"))) << FSplash()->Status().toStdString();
@@ -112,6 +119,25 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("2"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM SEQ")).at(0), QStringLiteral("73"));
+}
+
+// A database that existed before the first start keeps its forced writes as they were (here off);
+// only the ones the start-up made get theirs switched on.
+TEST_F(InicioPrograma, ADatabaseThatExistedKeepsItsForcedWrites)
+{
+    const QString imagens = Servidor->Connection(PastaNova + QStringLiteral("ERPIMG.FDB"));
+    TestFb::CreateDatabase(imagens, Servidor->Password);
+    TestErp::PoeEsquemaPronto(imagens);
+    ASSERT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    QStringList criados;
+    for (const auto &m : Servicos->Mensagens())
+        if (m.Texto.startsWith(QStringLiteral("Banco de dados criado com sucesso: "))) criados << m.Texto.section(QLatin1Char('/'), -1);
+    EXPECT_EQ(criados, (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPLOG.FDB")}));
+    EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
+    EXPECT_EQ(EscritaForcada(QStringLiteral("ERPLOG.FDB")), QStringLiteral("1"));
+    EXPECT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
 }
 
 }  // namespace

@@ -191,6 +191,24 @@ TEST_F(InicializacaoServidor, AcceptedCreationMakesTheThreeDatabasesAndUpdatesTh
               (QStringList{QStringLiteral("CriaBanco DADOS.FDB"), QStringLiteral("CriaBanco DADOSIMG.FDB"),
                            QStringLiteral("CriaBanco DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
                            QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("MostraSplash"),
-                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES")}));
+                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES"),
+                           QStringLiteral("LigaEscritaForcada")}));
     EXPECT_TRUE(Servicos->Mensagens()[1].Texto.startsWith(QStringLiteral("Nova versão constatada!")));
 }
+
+// A first start that ends on a failure, in the build right after the creation or in the update
+// after it, still switches the new databases' forced writes on: the next start completes them as
+// databases that exist.
+class InicializacaoServidorFalha : public InicializacaoServidor, public testing::WithParamInterface<const char *> {};
+
+TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBuildFails)
+{
+    Atualizador->FalhaEm = QString::fromLatin1(GetParam());
+    Servicos->Responde(true);
+    EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_FALSE(Atualizador->Passos.isEmpty());
+    EXPECT_EQ(Atualizador->Passos.last(), QStringLiteral("LigaEscritaForcada"));
+    EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("LigaEscritaForcada")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, InicializacaoServidorFalha, testing::Values("VERIFICA_TABELAS1", "CRIA_REGISTROS_PADROES"));

@@ -109,6 +109,7 @@ void TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBan
     if (AoCriar) AoCriar(caminho, nomeBanco);
 }
 
+void TAtualizadorFalso::LigaEscritaForcada() { Passo(QStringLiteral("LigaEscritaForcada")); }
 void TAtualizadorFalso::MostraSplash() { Passo(QStringLiteral("MostraSplash")); }
 void TAtualizadorFalso::VERIFICA_TABELAS1() { Passo(QStringLiteral("VERIFICA_TABELAS1")); }
 void TAtualizadorFalso::CRIA_REGISTROS_PADROES() { Passo(QStringLiteral("CRIA_REGISTROS_PADROES")); }

@@ -69,6 +69,7 @@ public:
     QString FalhaEm;  // a step that raises
 
     void CriaBanco(const QString &caminho, const QString &nomeBanco) override;
+    void LigaEscritaForcada() override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;

@@ -46,7 +46,6 @@ TEST_F(ChainServerCriaTest, CreatesTheThreeDatabasesAndBuildsTheSchemaFromEmpty)
     auto &d = Driver();
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         EXPECT_TRUE(d.CriaBanco(Caminho(), QString::fromLatin1(n), QStringLiteral("SYSDBA"), FBancos.Senha));
-    for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) TestFb::AsyncWrites(b, FBancos.Senha);
     EXPECT_EQ(FMensagens.size(), 3);
     EXPECT_EQ(FMensagens.value(0), QStringLiteral("Banco de dados criado com sucesso: ") + Caminho() + QStringLiteral("ERP.FDB"));
     for (const auto &b : {FBancos.Principal, FBancos.Imagens, FBancos.Log}) {
@@ -54,6 +53,9 @@ TEST_F(ChainServerCriaTest, CreatesTheThreeDatabasesAndBuildsTheSchemaFromEmpty)
             b, QStringLiteral("SELECT M.MON$PAGE_SIZE || ' ' || M.MON$SQL_DIALECT || ' ' || TRIM(D.RDB$CHARACTER_SET_NAME) "
                               "FROM MON$DATABASE M CROSS JOIN RDB$DATABASE D"), FBancos.Senha);
         EXPECT_EQ(r, std::vector<QString>{QStringLiteral("4096 3 WIN1252")});
+        // built without a forced write per commit; the start-up switches them on afterwards
+        EXPECT_EQ(TestFb::QueryColumn(b, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), FBancos.Senha),
+                  std::vector<QString>{QStringLiteral("0")});
     }
 
     Cadeia().VERIFICA_TABELAS1();  // right after creating

@@ -273,19 +273,48 @@ TEST_F(DownloadTest, AReportFailingOnARowFailsItsStepBeforeTheBatchIsWritten)
     EXPECT_EQ(relatos.back().Estagio, TEstagioSincronismo::ConcluidoComSucesso);
 }
 
+namespace {
+
+// The same stream with no row count ahead (an indefinite row array).
+QByteArray SemContagem(const QByteArray &aFluxo)
+{
+    QBuffer entrada;
+    entrada.setData(aFluxo);
+    entrada.open(QIODevice::ReadOnly);
+    TDataSet ds;
+    CarregarMemTable(ds, entrada);
+    QBuffer saida;
+    saida.open(QIODevice::WriteOnly);
+    TCborDataSetEncoder enc(saida);
+    enc.Begin(std::as_const(ds).FieldDefs());
+    for (ds.First(); !ds.Eof(); ds.Next()) enc.WriteRow(ds);
+    enc.End();
+    return saida.data();
+}
+
+}  // namespace
+
+// Batches of 5000 whether or not the reply says its row count ahead (the parameter rows then grow
+// with the rows that come).
 TEST_F(DownloadTest, RowsGoInBatchesOfAtMost5000)
 {
-    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(12000)));
-    std::vector<TRelato> relatos;
-    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
-    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("12000"));
-    std::vector<size_t> lotes;
-    size_t linhas = 0;
-    for (const TRelato &r : relatos) {
-        if (r.Mensagem.startsWith(QStringLiteral("Salvando código original ["))) ++linhas;
-        if (r.Mensagem == QStringLiteral("Gravando lote de códigos originais no banco de dados...")) lotes.push_back(linhas);
+    for (const bool contado : {true, false}) {
+        SCOPED_TRACE(contado ? "row count ahead" : "no row count ahead");
+        const int primeiro = contado ? 1 : 20001;
+        const QByteArray fluxo = CodigosOriginais(12000, primeiro);
+        FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(contado ? fluxo : SemContagem(fluxo)));
+        std::vector<TRelato> relatos;
+        EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO WHERE PROCODIGO BETWEEN %1 AND %2").arg(primeiro).arg(primeiro + 11999)),
+                  QStringLiteral("12000"));
+        std::vector<size_t> lotes;
+        size_t linhas = 0;
+        for (const TRelato &r : relatos) {
+            if (r.Mensagem.startsWith(QStringLiteral("Salvando código original ["))) ++linhas;
+            if (r.Mensagem == QStringLiteral("Gravando lote de códigos originais no banco de dados...")) lotes.push_back(linhas);
+        }
+        EXPECT_EQ(lotes, (std::vector<size_t>{5000, 10000, 12000}));
     }
-    EXPECT_EQ(lotes, (std::vector<size_t>{5000, 10000, 12000}));
 }
 
 // The child of the kill test: a download of the original codes that tells its parent on standard
