@@ -122,6 +122,7 @@ TFCORREIOVER::TFCORREIOVER(QWidget *parent) : QDialog(parent)
     lblTITULO->setFont(negrito);
     lblTITULO->setAlignment(Qt::AlignCenter);
     lblTITULO->setWordWrap(true);
+    lblTITULO->setTextFormat(Qt::PlainText);  // the sender's title, as written
     corpo->addWidget(lblTITULO);
     auto *linha = new QHBoxLayout;
     corpo->addLayout(linha, 1);

@@ -72,6 +72,7 @@ TF_MSG::TF_MSG(QWidget *parent) : TFormTelaPadrao(parent)
     labelTitulo->setObjectName(QStringLiteral("labelTitulo"));
     labelTitulo->setAlignment(Qt::AlignCenter);
     labelTitulo->setWordWrap(true);
+    labelTitulo->setTextFormat(Qt::PlainText);
     labelTitulo->setMinimumHeight(32);
     labelTitulo->setAutoFillBackground(true);
     QFont ft = Ui::WindowsFontPx(QStringLiteral("Tahoma"), 19);
@@ -332,7 +333,9 @@ void TServicosUsuarioQt::CaixaMensagemSistema(const QString &texto, const QStrin
     const QMessageBox::Icon i = icone == TIconeSistema::Erro    ? QMessageBox::Critical
                                 : icone == TIconeSistema::Aviso ? QMessageBox::Warning
                                                                 : QMessageBox::Information;
-    QMessageBox box(i, titulo, Ui::DisplayLines(texto), QMessageBox::Ok);
+    QMessageBox box(i, titulo, QString(), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(Ui::DisplayLines(texto));
     box.exec();
 }
 

@@ -27,6 +27,7 @@ TFSplash::TFSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     StatusBar1 = new QLabel(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(31);
+    StatusBar1->setTextFormat(Qt::PlainText);  // a failure's text comes from the server
     QFont f(QStringLiteral("Segoe UI"));
     f.setPixelSize(16);
     StatusBar1->setFont(f);

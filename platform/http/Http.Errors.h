@@ -26,5 +26,7 @@ class EHttpTimeout : public EHttpError { using EHttpError::EHttpError; };
 // An answer arrived but is not what the caller expects: a body that is not JSON, a missing member,
 // a member of another type.
 class EHttpReply : public EHttpError { using EHttpError::EHttpError; };
+// The answer's body went past the request's ceiling; nothing beyond it was received.
+class EHttpTooLarge : public EHttpReply { using EHttpReply::EHttpReply; };
 // The request itself cannot be sent as built: a malformed address, a header with a line break.
 class EHttpInvalidRequest : public EHttpError { using EHttpError::EHttpError; };

@@ -169,6 +169,8 @@ public:
         FSink = std::move(sink);
         return *this;
     }
+    IRequest &MaxBodySize(qint64 bytes) override { FMaxBodySize = bytes; return *this; }
+    qint64 MaxBodySize() const override { return FMaxBodySize; }
 
     QString FullUrl() const override;
 
@@ -201,6 +203,7 @@ private:
     bool FFollowRedirects = false;
     QString FFallbackCharset;
     std::function<void(const char *, size_t)> FSink;
+    qint64 FMaxBodySize = TRequest::DefaultMaxBodySize;
 };
 
 QString TCurlRequest::FullUrl() const
@@ -247,6 +250,13 @@ QString Detail(CURLcode rc, const char *errorText)
     }
 }
 
+// A size as people read it: whole MiB when it is a number of them.
+QString Bytes(qint64 n)
+{
+    constexpr qint64 mib = 1024 * 1024;
+    return n > 0 && n % mib == 0 ? QStringLiteral("%1 MiB").arg(n / mib) : QStringLiteral("%1 bytes").arg(n);
+}
+
 // Whether the request, body included, had been written out when the call failed.
 bool RequestWentOut(CURL *c, qsizetype bodySize)
 {
@@ -264,6 +274,9 @@ struct TTransfer {
     QByteArray Body;
     const std::function<void(const char *, size_t)> *Sink = nullptr;
     bool SinkFailed = false;
+    qint64 MaxBody = 0;
+    qint64 Received = 0;
+    bool TooLarge = false;
     // The stall limit: when a byte of the body last arrived (the start of the call before the first).
     int StallMs = 0;
     std::chrono::steady_clock::time_point LastByte = std::chrono::steady_clock::now();
@@ -303,6 +316,11 @@ size_t OnBody(char *data, size_t size, size_t n, void *user)
     auto *t = static_cast<TTransfer *>(user);
     const size_t len = size * n;
     if (t->StallMs > 0) t->LastByte = std::chrono::steady_clock::now();
+    if (static_cast<qint64>(len) > t->MaxBody - t->Received) {
+        t->TooLarge = true;
+        return 0;  // makes curl stop with a write error
+    }
+    t->Received += static_cast<qint64>(len);
     if (t->Sink && *t->Sink) {
         try {
             (*t->Sink)(data, len);
@@ -375,6 +393,7 @@ IResponsePtr TCurlRequest::Execute(const char *method)
 
     TTransfer t;
     t.Sink = &FSink;
+    t.MaxBody = FMaxBodySize;
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray user = FBasicUser.toUtf8(), password = FBasicPassword.toUtf8();
     const QByteArray acceptEncoding = FAcceptEncoding.toUtf8();
@@ -444,6 +463,8 @@ IResponsePtr TCurlRequest::Execute(const char *method)
                 QStringLiteral("Tempo esgotado (%1 ms) aguardando a resposta de %2").arg(FTimeout).arg(url), url, sent);
         if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
             throw invalid(detail);
+        if (t.TooLarge)
+            throw EHttpTooLarge(QStringLiteral("A resposta de %1 passou do limite de %2").arg(url, Bytes(FMaxBodySize)), url, sent);
         if (t.SinkFailed)
             throw EHttpConnection(QStringLiteral("A resposta de %1 não pôde ser gravada").arg(url), url, sent);
         // A status line came: the peer was reached and the reply broke off on the way.

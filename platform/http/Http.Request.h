@@ -70,6 +70,11 @@ public:
     virtual IRequest &FallbackCharsetEncoding(const QString &charset) = 0;
     // Hands the body to the sink chunk by chunk instead of keeping it in the answer.
     virtual IRequest &BodySink(std::function<void(const char *data, size_t size)> sink) = 0;
+    // Bytes the answer's body may have (with gzip undone), kept or handed to the sink: past them
+    // the call stops receiving and fails with EHttpTooLarge naming the URL. A new request has
+    // DefaultMaxBodySize.
+    virtual IRequest &MaxBodySize(qint64 bytes) = 0;
+    virtual qint64 MaxBodySize() const = 0;
 
     // The address the next call goes to.
     virtual QString FullUrl() const = 0;
@@ -87,4 +92,6 @@ class TRequest {
 public:
     static IRequestPtr New();
     static constexpr int DefaultTimeout = 30000;
+    // Enough for any JSON or text answer; a download of a large file sets its own.
+    static constexpr qint64 DefaultMaxBodySize = 32ll * 1024 * 1024;
 };

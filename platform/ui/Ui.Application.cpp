@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <atomic>
 
 namespace Ui {
@@ -71,7 +72,11 @@ void PrepareApplication()
 void Terminate()
 {
     terminado = true;
+    // The windows are asked to close first; one that refuses (a wait still counting down) cancels
+    // Qt's quit, and the program must end all the same: every loop that runs is told to return.
     QCoreApplication::quit();
+    QThread *fio = QThread::currentThread();
+    if (qApp && fio == qApp->thread() && fio->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 bool Terminated() { return terminado; }

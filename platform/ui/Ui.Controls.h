@@ -10,16 +10,19 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <type_traits>
 #include <vector>
 
 namespace Ui {
 
-// A child of `parent` with its object name.
+// A child of `parent` with its object name. A label shows its text as written, never as HTML:
+// names, titles and answers from outside reach labels, and none of the programs' texts is markup.
 template <class W, class... A>
 W *Make(QWidget *parent, const QString &name, A &&...args)
 {
     auto *w = new W(std::forward<A>(args)..., parent);
     w->setObjectName(name);
+    if constexpr (std::is_base_of_v<QLabel, W>) w->setTextFormat(Qt::PlainText);
     return w;
 }
 

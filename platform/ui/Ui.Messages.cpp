@@ -150,6 +150,9 @@ TModalResult TQtMessageService::Show(const TMessage &message)
     const QPointer<QWidget> ativa = QApplication::activeWindow();
     QMessageBox box(ativa);
     box.setWindowTitle(message.Caption.isEmpty() ? CaptionOf(message.Type) : message.Caption);
+    // Texts from outside (a backend's refusal, a file) are shown as written: never as HTML with
+    // live links or pictures.
+    box.setTextFormat(Qt::PlainText);
     box.setText(DisplayLines(message.Text));
     switch (message.Type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;

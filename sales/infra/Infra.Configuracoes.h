@@ -36,6 +36,8 @@ inline constexpr TConfiguracao HostProvaConexao{"Servicos", "ProvaConexao", "con
 inline constexpr TConfiguracao DominioEmailProprio{"Email", "DominioProprio", ""};
 // Seconds a table download may go without receiving a byte before its step fails; 0: no limit.
 inline constexpr TConfiguracao LimiteParadaDownload{"Servicos", "LimiteParadaDownload", "300"};
+// MiB a table download may receive before its step fails; far above the largest catalogue's table.
+inline constexpr TConfiguracao LimiteTamanhoDownload{"Servicos", "LimiteTamanhoDownload", "2048"};
 
 inline constexpr TConfiguracao ChaveCriptografia{"Segredos", "ChaveCriptografia", ""};
 inline constexpr TConfiguracao UsuarioAutenticacaoBasica{"Segredos", "UsuarioAutenticacaoBasica", "QuvaPordax"};

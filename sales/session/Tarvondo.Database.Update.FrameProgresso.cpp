@@ -44,6 +44,7 @@ TFrameDatabaseUpdateProgresso::TFrameDatabaseUpdateProgresso(QWidget *AOwner) : 
     labelMensagem->setObjectName(QStringLiteral("labelMensagem"));
     labelMensagem->setAlignment(Qt::AlignCenter);
     labelMensagem->setWordWrap(true);
+    labelMensagem->setTextFormat(Qt::PlainText);  // a step's failure carries the backend's words
     QFont f9 = labelMensagem->font();
     f9.setPointSize(9);
     labelMensagem->setFont(f9);

@@ -454,6 +454,8 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
         if (aPasso.SemLimiteTempo) r.Timeout(-1);
         // No limit on the whole download of a large table, but a backend that stops sending fails the step.
         r.StallTimeout(FSessao.Servicos().LimiteParadaDownload());
+        // Nor on its size: a body past the ceiling fails the step before anything of it is read.
+        r.MaxBodySize(FSessao.Servicos().LimiteTamanhoDownload());
         r.FallbackCharsetEncoding(QStringLiteral("raw"))
             .Accept(QStringLiteral("*/*"))
             .AddHeader(CabecalhoSincronismo, FormatarDataHoraSincronismo(desde))

@@ -76,6 +76,16 @@ int TServicos::LimiteParadaDownload() const
     return segundos * 1000;
 }
 
+qint64 TServicos::LimiteTamanhoDownload() const
+{
+    constexpr qint64 mib = 1024 * 1024;
+    bool ok = false;
+    const qint64 megas = Rtl::Trim(FConfiguracoes->Ler(Configuracoes::LimiteTamanhoDownload)).toLongLong(&ok);
+    if (!ok || megas <= 0 || megas > 1024 * 1024)
+        return QString::fromLatin1(Configuracoes::LimiteTamanhoDownload.Padrao).toLongLong() * mib;
+    return megas * mib;
+}
+
 QString TServicos::ChaveCriptografia() const { return FConfiguracoes->Ler(Configuracoes::ChaveCriptografia); }
 QString TServicos::UsuarioAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::UsuarioAutenticacaoBasica); }
 QString TServicos::SenhaAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::SenhaAutenticacaoBasica); }

@@ -28,6 +28,8 @@ public:
 
     // Milliseconds a table download may go without a byte; 0: no limit. Unreadable: the default.
     int LimiteParadaDownload() const;
+    // Bytes a table download may receive. Unreadable or not positive: the default.
+    qint64 LimiteTamanhoDownload() const;
 
     QString DominioEmailProprio() const;
     QString ChaveCriptografia() const;

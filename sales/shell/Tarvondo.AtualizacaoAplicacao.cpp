@@ -1,5 +1,6 @@
 #include "Tarvondo.AtualizacaoAplicacao.h"
 
+#include "Http.Errors.h"
 #include "Http.Request.h"
 #include "Infra.SysInfo.h"
 #include "Os.SystemInfo.h"
@@ -224,21 +225,16 @@ bool TAtualizacaoSistema::DownloadAtualizacao(const TAtualizacaoConfig &c)
         if (!versao || *versao <= c.Versao) return false;
 
         QByteArray pacote;
-        bool grandeDemais = false;
         IRequestPtr rp = Requisicao(c, base, c.Pacote);
-        rp->Timeout(10 * 60 * 1000).BodySink([&](const char *d, size_t n) {
+        rp->Timeout(10 * 60 * 1000).MaxBodySize(c.TamanhoMaximo).BodySink([&](const char *d, size_t n) {
             if (GInterrompido) throw std::runtime_error("the program is ending");
-            if (pacote.size() + static_cast<qint64>(n) > c.TamanhoMaximo) {
-                grandeDemais = true;
-                throw std::length_error("package too large");
-            }
             pacote.append(d, static_cast<qsizetype>(n));
         });
         IResponsePtr rPacote;
         try {
             rPacote = rp->Get();
-        } catch (...) {
-            if (grandeDemais) spdlog::warn("Atualização: o pacote passa de {} bytes.", c.TamanhoMaximo);
+        } catch (const EHttpTooLarge &) {
+            spdlog::warn("Atualização: o pacote passa de {} bytes.", c.TamanhoMaximo);
             throw;
         }
         if (rPacote->StatusCode() != 200) return false;

@@ -171,6 +171,24 @@ void NavegarComTeclado(std::initializer_list<QWidget *> campos)
     for (QWidget *campo : campos) campo->installEventFilter(new TNavegacao(campo));
 }
 
+namespace {
+// Sees the keys that reach the window itself, those its controls left unused among them.
+class TEscNaoFecha : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        return k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier;
+    }
+};
+}  // namespace
+
+void EscNaoFecha(QDialog *janela) { janela->installEventFilter(new TEscNaoFecha(janela)); }
+
 TReabilita::~TReabilita() { FWidget->setEnabled(true); }
 
 bool Verificar(const std::vector<TVerificacao> &verificacoes)

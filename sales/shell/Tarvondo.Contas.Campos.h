@@ -46,6 +46,8 @@ void VerificarEmailAoSair(QLineEdit *campo);
 void PintarFundo(QWidget *campo, const QColor &cor);
 // Enter and Down to the next control, Up and Escape to the previous one.
 void NavegarComTeclado(std::initializer_list<QWidget *> campos);
+// An Esc that no control of the window takes closes nothing: what was typed stays.
+void EscNaoFecha(QDialog *janela);
 
 // Enables the button again when it leaves the scope, also when a failure passes.
 class TReabilita {

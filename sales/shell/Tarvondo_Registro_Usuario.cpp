@@ -77,6 +77,7 @@ TFTarvondo_Registro_Usuario::TFTarvondo_Registro_Usuario(QWidget *aOwner, TDados
                                               QStringLiteral("&Desativar"), 640, 360, 150, 40);
 
     Contas::NavegarComTeclado({EditCNPJ, EditCPF, EditEmailUsuario, editSenha, EditConfirmarSenha});
+    Contas::EscNaoFecha(this);
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (PageControl->currentWidget() == TabSheetDados) EditRazaoSocial->setFocus();
     });

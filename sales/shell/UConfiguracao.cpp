@@ -21,8 +21,9 @@
 
 TFormConfiguracao::TFormConfiguracao(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
 {
-    // Closed with "&Fechar" only.
+    // Closed with "&Fechar" only: no title-bar buttons, and Esc closes nothing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Contas::EscNaoFecha(this);
     Contas::PrepararJanela(this, QStringLiteral("FormConfiguracao"), QStringLiteral("Configurações"), 800, 496,
                            QStringLiteral("Configurações Plataforma Tarvondo"), 60);
 

@@ -179,6 +179,7 @@ TFREGISTRO::TFREGISTRO(QWidget *aOwner, TDadosSessao &aSessao, TConsultaReceita 
 
     Contas::NavegarComTeclado({EditCNPJ, EditCPF, EditUF, EditEMAIL, EditCIDADE, EditDDDTelefone, EditTelefone, EditDDDCelular,
                                EditCelular, EditEmailUsuario});
+    Contas::EscNaoFecha(this);
     auto ligar = [this](QPushButton *b, void (TFREGISTRO::*acao)()) {
         connect(b, &QPushButton::clicked, this, [this, acao] { Ui::Guarded([this, acao] { (this->*acao)(); }); });
     };

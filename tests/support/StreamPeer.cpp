@@ -33,7 +33,7 @@ struct StreamPeer::Impl {
 StreamPeer::StreamPeer() : FImpl(std::make_unique<Impl>())
 {
     Impl &d = *FImpl;
-    d.Server.Get(R"(.*)", [&d](const httplib::Request &req, httplib::Response &res) {
+    const auto responder = [&d](const httplib::Request &req, httplib::Response &res) {
         HttpRecordedRequest r;
         r.Method = req.method;
         r.Path = req.path;
@@ -63,6 +63,16 @@ StreamPeer::StreamPeer() : FImpl(std::make_unique<Impl>())
         }
         auto body = std::make_shared<std::string>(std::move(reply.Body));
         const std::string path = req.path;
+        if (reply.Endless) {
+            res.set_chunked_content_provider(reply.ContentType, [&d, body, reply, path](size_t offset, httplib::DataSink &sink) {
+                if (offset >= reply.EndlessCap) return false;
+                if (!sink.write(body->data(), body->size())) return false;
+                std::lock_guard lock(d.Mutex);
+                d.Sent[path] += body->size();
+                return true;
+            });
+            return;
+        }
         res.set_content_provider(
             body->size(), reply.ContentType,
             [&d, body, reply, path](size_t offset, size_t, httplib::DataSink &sink) {
@@ -79,7 +89,9 @@ StreamPeer::StreamPeer() : FImpl(std::make_unique<Impl>())
                 d.Sent[path] += n;
                 return true;
             });
-    });
+    };
+    d.Server.Get(R"(.*)", responder);
+    d.Server.Post(R"(.*)", responder);
     d.Port = d.Server.bind_to_any_port("127.0.0.1");
     if (d.Port <= 0) throw std::runtime_error("StreamPeer: no port");
     d.Thread = std::thread([&d] { d.Server.listen_after_bind(); });

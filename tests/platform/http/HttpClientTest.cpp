@@ -515,3 +515,57 @@ TEST_F(HttpClientTest, RedirectsAreTheAnswerUnlessFollowingIsSwitchedOn)
     r->Resource(QStringLiteral("/arquivo"));
     EXPECT_ANY_THROW(r->Get());
 }
+
+// A body without end fails at the request's ceiling, kept in the answer or handed to a sink, and the
+// client stops taking it there: the peer gets rid of no more than the ceiling and what the sockets
+// between them hold, far below what it would send a client that never stops.
+TEST(HttpCeilingTest, AnEndlessBodyFailsAtTheCeilingAndIsNoLongerTaken)
+{
+    constexpr qint64 mib = 1024 * 1024;
+    EXPECT_EQ(TRequest::New()->MaxBodySize(), 32 * mib);
+    StreamPeer peer;
+    StreamReply semFim;
+    semFim.Endless = true;
+    semFim.Body = std::string(64 * 1024, 'x');
+    semFim.ContentType = "application/json";
+    struct Caso {
+        std::string Caminho;
+        qint64 Teto;  // 0: the default
+        bool Sink;
+        QString Limite;
+    };
+    for (const Caso &c : {Caso{"/login", 0, false, QStringLiteral("32 MiB")}, Caso{"/clientes", mib, false, QStringLiteral("1 MiB")},
+                          Caso{"/produtos", 3 * mib + 5, true, QStringLiteral("3145733 bytes")}}) {
+        SCOPED_TRACE(c.Caminho);
+        peer.Script(c.Caminho, semFim);
+        IRequestPtr r = TRequest::New();
+        r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QString::fromStdString(c.Caminho)).Timeout(-1);
+        if (c.Teto) r->MaxBodySize(c.Teto);
+        qint64 afundados = 0;
+        if (c.Sink) r->BodySink([&](const char *, size_t n) { afundados += static_cast<qint64>(n); });
+        const QString url = QString::fromStdString(peer.BaseUrl() + c.Caminho);
+        try {
+            r->Get();
+            ADD_FAILURE() << "the endless body was taken";
+        } catch (const EHttpTooLarge &e) {
+            EXPECT_EQ(e.Url(), url);
+            EXPECT_EQ(e.Message(), QStringLiteral("A resposta de %1 passou do limite de %2").arg(url, c.Limite));
+        }
+        EXPECT_LE(afundados, r->MaxBodySize());
+        EXPECT_LT(peer.BytesSent(c.Caminho), static_cast<size_t>(r->MaxBodySize() + 64 * mib));
+    }
+}
+
+// The ceiling counts the body as the caller gets it: a length exactly at it arrives, one byte more
+// does not, and a small compressed body that grows past it when undone fails too.
+TEST_F(HttpClientTest, TheCeilingCountsTheBodyAsTheCallerGetsIt)
+{
+    constexpr qint64 teto = 1024 * 1024;
+    FPeer.Script("GET", "/justo", {{200, std::string(teto, 'a'), "text/plain", {}}});
+    FPeer.Script("GET", "/passa", {{200, std::string(teto + 1, 'a'), "text/plain", {}}});
+    FPeer.Script("GET", "/bomba", {{200, Gzip(std::string(20 * teto, 'a')), "text/plain", {{"Content-Encoding", "gzip"}}}});
+    EXPECT_EQ(NovoPedido()->Resource(QStringLiteral("/justo")).MaxBodySize(teto).Get()->RawBytes().size(), teto);
+    EXPECT_THROW(NovoPedido()->Resource(QStringLiteral("/passa")).MaxBodySize(teto).Get(), EHttpTooLarge);
+    EXPECT_THROW(NovoPedido()->Resource(QStringLiteral("/bomba")).AcceptEncoding(QStringLiteral("gzip")).MaxBodySize(teto).Get(),
+                 EHttpTooLarge);
+}

@@ -1,6 +1,8 @@
 // The download thread against a loopback backend streaming small tables into a fresh local file.
 #include "DownloadFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
@@ -241,6 +243,41 @@ TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
         EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.Trecho))) << S(linhas[0]);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
     }
+}
+
+// A table without end fails its step at the ceiling of the settings, naming its path: nothing of
+// it reaches the table, no temporary file stays behind, and the peer could push no more than the
+// ceiling and what the sockets between them hold.
+TEST_F(DownloadTest, AnEndlessTableFailsAtTheCeilingAndStoresNothing)
+{
+    StreamReply semFim = Resposta(QByteArray(64 * 1024, 'x'));
+    semFim.Endless = true;
+    FStream.Script("/tarvondo/clientes", semFim);
+    FStream.Script("/tarvondo/produtos", semFim);
+    FConfig->Gravar(Configuracoes::LimiteTamanhoDownload, QStringLiteral("1"));
+    const QString temporarios = TempFile(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporarios));
+    const QByteArray tmpAntes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporarios));
+    const QString fim = Rodar({QStringLiteral("/clientes"), QStringLiteral("/produtos")});
+    if (tmpAntes.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpAntes);
+    EXPECT_EQ(fim, TAtualizacaoBancoLocal::TextoErros);
+    struct Caso {
+        const char *Tabela, *Caminho, *Local;
+    };
+    for (const Caso &c : {Caso{"Clientes", "/clientes", "CLI"}, Caso{"Produtos", "/produtos", "PRO"}}) {
+        SCOPED_TRACE(c.Caminho);
+        const auto linhas = Sincronismos(QString::fromLatin1(c.Tabela));
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
+        const QString motivo = QStringLiteral("A resposta de %1/tarvondo%2 passou do limite de 1 MiB")
+                                   .arg(Q(FStream.BaseUrl()), QString::fromLatin1(c.Caminho));
+        EXPECT_TRUE(linhas[0].endsWith(motivo)) << S(linhas[0]);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(c.Local))), QStringLiteral("0"));
+        EXPECT_LT(FStream.BytesSent(std::string("/tarvondo") + c.Caminho), size_t{65} << 20);
+    }
+    EXPECT_TRUE(QDir(temporarios).isEmpty());
 }
 
 // Per-row reports reach the main thread without the thread waiting for each; one that fails there

@@ -3,6 +3,9 @@
 
 #include "Erp.Crypto.h"
 #include "JwtIssuer.h"
+#include "StreamPeer.h"
+
+#include <random>
 
 namespace {
 const QString Email = QStringLiteral("ana@loja.com.br");
@@ -316,4 +319,30 @@ TEST_F(LoginTest, RefusedChangeShowsThePlatformsAnswer)
     EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 1);
     // The authentication request is made once and reused.
     EXPECT_EQ(FBackend.Contar("POST", "/auth/change-password"), 4);
+}
+
+// An answer to the login without end fails at the ceiling of a JSON answer, naming the route, and
+// leaves nothing behind: no user, no saved login.
+TEST_F(LoginTest, AnEndlessLoginAnswerFailsAtItsCeilingAndStoresNothing)
+{
+    StreamPeer autenticacao;
+    StreamReply semFim;
+    semFim.Endless = true;
+    // Letters that gzip cannot shrink much: what the peer counts is close to what the wire carries.
+    std::mt19937 sorteio(52);
+    semFim.Body = "{\"token\":\"";
+    for (int i = 0; i < 64 * 1024; ++i) semFim.Body += static_cast<char>('a' + sorteio() % 26);
+    semFim.ContentType = "application/json";
+    autenticacao.Script("/auth/login", semFim);
+    FConfig->Gravar(Configuracoes::HostAutenticacao, Q(autenticacao.BaseUrl()));
+    const QString url = Q(autenticacao.BaseUrl()) + QStringLiteral("/auth/login");
+    try {
+        Sessao().AcessarApp(Email, Senha, true, nullptr);
+        ADD_FAILURE() << "logged in";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("A resposta de %1 passou do limite de 32 MiB").arg(url));
+    }
+    EXPECT_TRUE(Sessao().Usuario().AccessToken().isEmpty());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")), QStringLiteral("0"));
+    EXPECT_LT(autenticacao.BytesSent("/auth/login"), size_t{96} << 20);
 }

@@ -234,3 +234,13 @@ TEST_F(Leitor, AnswerAndForwardThroughTheComposer)
 }
 
 }  // namespace
+
+// A sender's title is shown as written: markup in it is text, not a link or a picture.
+TEST_F(Leitor, ATitleHoldingMarkupShowsAsWritten)
+{
+    const QString titulo = QStringLiteral("<a href=\"http://x.y/\">Clique</a><img src=a>");
+    Semeia(titulo, QStringLiteral("Corpo"));
+    Mostra();
+    EXPECT_EQ(Tela->lblTITULO->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Tela->lblTITULO->text(), titulo);
+}

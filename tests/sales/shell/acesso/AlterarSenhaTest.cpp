@@ -3,9 +3,13 @@
 #include "AcessoFixture.h"
 
 #include "Tarvondo.AlterarSenha.h"
+#include "UConfiguracao.h"
 
 #include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 const char *Troca = "/auth/change-password";
@@ -175,4 +179,64 @@ TEST_F(AlterarSenhaTest, TheChangeGoesToTheServiceAndARefusalNamesItsReason)
     EXPECT_EQ(nlohmann::json::parse(pedidos[1].Body),
               (nlohmann::json{{"email", "ana@loja.com.br"}, {"senhaAtual", "s3nha"}, {"novaSenha", "nova-senha"}}));
     EXPECT_EQ(Sessao().Usuario().Senha(), QStringLiteral("nova-senha"));
+}
+
+// The child of the next test: the program's main loop under a main window, the settings window over
+// it and the password change opened from there, each modal as in the program; the current password
+// is typed wrong, each wait run down, until the program is told to end.
+TEST_F(AlterarSenhaTest, ChildOfTheEndTestRunsWhenAskedTo)
+{
+    if (qEnvironmentVariableIsEmpty("TV_ALTERAR_SENHA_FILHO")) GTEST_SKIP() << "only as the end test's child";
+    QMainWindow principal;
+    principal.show();
+    TFormConfiguracao configuracao(&principal, Sessao());
+    bool abriu = false;
+    QTimer roteiro;
+    roteiro.setInterval(10);
+    QObject::connect(&roteiro, &QTimer::timeout, [&] {
+        TFAlterarSenha *f = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *t = qobject_cast<TFAlterarSenha *>(w); t && t->isVisible()) f = t;
+        if (!f) {
+            // Clicked from the loop, not from this handler: the window it opens runs a loop of its own.
+            if (!abriu && configuracao.isVisible()) QTimer::singleShot(0, configuracao.BotaoAlterarSenha, &QPushButton::click);
+            abriu = abriu || configuracao.isVisible();
+            return;
+        }
+        while (!f->EditSenhaAtual->isEnabled()) f->TimerProximaTentativaTimer();
+        ErrarSenha(*f);
+        if (Ui::Terminated()) {
+            std::printf("TERMINOU\n");
+            std::fflush(stdout);
+            roteiro.stop();
+        }
+    });
+    roteiro.start();
+    QTimer::singleShot(0, &configuracao, [&] { Ui::ShowModal(configuracao); });
+    QApplication::exec();
+    std::printf("FIM: %s\n", FMensagens->LastText().toUtf8().constData());
+    std::fflush(stdout);
+}
+
+TEST(AlterarSenhaFim, TheEighthWrongPasswordEndsTheProcess)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TV_ALTERAR_SENHA_FILHO"), QStringLiteral("1"));
+    filho.setProcessEnvironment(env);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AlterarSenhaTest.ChildOfTheEndTestRunsWhenAskedTo")});
+    ASSERT_TRUE(filho.waitForStarted());
+    // Limits only against a hang: the child starts an ASan build and a local file first.
+    const bool terminou = filho.waitForFinished(120000);
+    if (!terminou) {
+        filho.kill();
+        filho.waitForFinished();
+    }
+    const QByteArray saida = filho.readAllStandardOutput();
+    EXPECT_TRUE(saida.contains("TERMINOU")) << saida.toStdString() << filho.readAllStandardError().toStdString();
+    ASSERT_TRUE(terminou) << "the program kept running behind its windows";
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains("FIM: Número de tentativas excedidas. Tente novamente mais tarde.")) << saida.toStdString();
 }

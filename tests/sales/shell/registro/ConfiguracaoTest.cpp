@@ -159,3 +159,19 @@ TEST_F(ConfiguracaoTest, TheParameterShowsOnlyItsTwoValuesAndIsStoredAsTypedInCa
     TestUi::Acionar(form, QStringLiteral("BotaoCancelar"));
     EXPECT_EQ(parametro(), QStringLiteral("XY"));
 }
+
+TEST_F(ConfiguracaoTest, EscClosesNothingOnlyFecharCloses)
+{
+    TFormConfiguracao form(nullptr, Sessao());
+    form.show();
+    for (QPushButton *w : {form.sbTermoDeUso, form.Button1}) {
+        SCOPED_TRACE(S(w->objectName()));
+        ASSERT_TRUE(TestUi::TeclaNoFoco(*w, Qt::Key_Escape));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.result(), 0);
+    }
+    EXPECT_EQ(FMensagens->Count(), 0);
+    TestUi::Acionar(form, QStringLiteral("Button1"));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}

@@ -332,3 +332,38 @@ TEST_F(RegistroEmpresaTest, ARefusedRegistrationNamesTheReasonAndTheWindowStays)
     EXPECT_TRUE(f->botaoConcluirCadastro->isEnabled());
     EXPECT_EQ(Pedidos("POST", Cadastro), 1);
 }
+
+TEST_F(RegistroEmpresaTest, AnEscNoFieldTakesClosesNothingAndWhatWasTypedStays)
+{
+    auto f = Novo();
+    Consultar(*f);
+    f->EditRAZAOSOCIAL->setText(QStringLiteral("AUTO PECAS DIGITADA LTDA"));
+    f->EditIE->setText(QStringLiteral("123456789"));
+    const auto esc = [&](QLineEdit *campo, const QString &texto) {
+        SCOPED_TRACE(S(campo->objectName()));
+        ASSERT_TRUE(TestUi::TeclaNoFoco(*campo, Qt::Key_Escape));
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->result(), 0);
+        EXPECT_EQ(campo->text(), texto);
+    };
+    esc(f->EditRAZAOSOCIAL, QStringLiteral("AUTO PECAS DIGITADA LTDA"));
+    esc(f->EditIE, QStringLiteral("123456789"));
+    EXPECT_EQ(f->PageControl->currentWidget(), f->TabSheetCadastroEmpresa);
+
+    TestUi::Acionar(*f, QStringLiteral("BotaoAvancarCadEmp"));
+    ASSERT_EQ(f->PageControl->currentWidget(), f->TabSheetCadastroUsuario);
+    ConsultarCpf(*f);
+    f->EditNome->setText(QStringLiteral("JOAO DIGITADO"));
+    f->editSenha->setText(QStringLiteral("senha-1"));
+    f->EditConfirmarSenha->setText(QStringLiteral("senha-2"));
+    esc(f->EditNome, QStringLiteral("JOAO DIGITADO"));
+    esc(f->editSenha, QStringLiteral("senha-1"));
+    esc(f->EditConfirmarSenha, QStringLiteral("senha-2"));
+    EXPECT_EQ(f->PageControl->currentWidget(), f->TabSheetCadastroUsuario);
+    EXPECT_EQ(FMensagens->Count(), 0);
+
+    // "&Cancelar" still closes it.
+    TestUi::Acionar(*f, QStringLiteral("BotaoCancelar"));
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(f->result(), QDialog::Rejected);
+}

@@ -148,3 +148,25 @@ TEST_F(RegistroUsuarioTest, LimparKeepsTheCpf)
     EXPECT_EQ(f.EditRazaoSocial->text(), QStringLiteral("Auto Peças Ltda"));
     f.close();
 }
+
+TEST_F(RegistroUsuarioTest, AnEscNoFieldTakesClosesNothingAndWhatWasTypedStays)
+{
+    TFTarvondo_Registro_Usuario f(nullptr, Sessao());
+    f.show();
+    Preencher(f);
+    // The name takes no Esc; the e-mail and the passwords move the focus back with it.
+    for (QLineEdit *campo : {static_cast<QLineEdit *>(f.EditNome), f.EditEmailUsuario, f.editSenha, f.EditConfirmarSenha}) {
+        SCOPED_TRACE(S(campo->objectName()));
+        ASSERT_TRUE(TestUi::TeclaNoFoco(*campo, Qt::Key_Escape));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.result(), 0);
+        EXPECT_EQ(f.EditCPF->Text(), QStringLiteral("52998224725"));
+        EXPECT_EQ(f.EditNome->text(), QStringLiteral("Bruno Souza"));
+        EXPECT_EQ(f.EditEmailUsuario->text(), QStringLiteral("bruno@loja.com.br"));
+        EXPECT_EQ(f.editSenha->text(), QStringLiteral("senha-1"));
+        EXPECT_EQ(f.EditConfirmarSenha->text(), QStringLiteral("senha-1"));
+    }
+    EXPECT_EQ(FBackend.Contar("POST", Criar), 0);
+    TestUi::Acionar(f, QStringLiteral("BotaoCancelar"));
+    EXPECT_FALSE(f.isVisible());
+}

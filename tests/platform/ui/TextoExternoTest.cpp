@@ -1,0 +1,131 @@
+// Texts from outside (a backend's refusal, a sender's title) on the message boxes and the labels of
+// both programs: shown as written, never laid out as HTML with live links or pictures.
+#include "Ui.Controls.h"
+#include "Ui.Messages.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Takes the addresses that a click would open in the browser or the file viewer.
+class TAbridor : public QObject {
+    Q_OBJECT
+public:
+    TAbridor()
+    {
+        for (const char *esquema : {"http", "https", "file"}) QDesktopServices::setUrlHandler(QString::fromLatin1(esquema), this, "Abrir");
+    }
+    ~TAbridor() override
+    {
+        for (const char *esquema : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(esquema));
+    }
+    std::vector<QUrl> Abertos;
+
+public slots:
+    void Abrir(const QUrl &url) { Abertos.push_back(url); }
+};
+
+// A refusal holding a link and a picture (a magenta square in a file of its own).
+class TextoExternoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FPasta.isValid());
+        QImage figuraImagem(40, 40, QImage::Format_RGB32);
+        figuraImagem.fill(Qt::magenta);  // a colour no icon of a box has
+        const QString figura = FPasta.filePath(QStringLiteral("figura.png"));
+        ASSERT_TRUE(figuraImagem.save(figura));
+        FTexto = QStringLiteral("Resposta da plataforma: <a href=\"http://127.0.0.1:9/golpe\">Clique aqui</a> <img src=\"%1\">")
+                     .arg(QUrl::fromLocalFile(figura).toString());
+    }
+    static bool TemFigura(QWidget &w)
+    {
+        const QImage imagem = w.grab().toImage();
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x)
+                if (imagem.pixelColor(x, y) == QColor(Qt::magenta)) return true;
+        return false;
+    }
+    // A click on every few pixels of the label, as a person looking for the link would.
+    static void ClicarEmTudo(QLabel &l)
+    {
+        for (int y = 1; y < l.height(); y += 3)
+            for (int x = 1; x < l.width(); x += 3) QTest::mouseClick(&l, Qt::LeftButton, {}, QPoint(x, y));
+    }
+    QTemporaryDir FPasta;
+    QString FTexto;
+    TAbridor FAbridor;
+};
+
+TEST_F(TextoExternoTest, TheMessageBoxShowsTheMarkupAsTextAndOpensNothing)
+{
+    QString mostrado;
+    Qt::TextFormat formato = Qt::AutoText;
+    bool figura = true;
+    bool visto = false;
+    QTimer roteiro;
+    int voltas = 0;
+    QObject::connect(&roteiro, &QTimer::timeout, [&] {
+        // A deadline: a box never found is closed, and the test fails below.
+        if (++voltas > 500) {
+            roteiro.stop();
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->done(0);
+            return;
+        }
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible() || visto) continue;
+            visto = true;
+            roteiro.stop();
+            auto *rotulo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            if (rotulo) {
+                mostrado = rotulo->text();
+                formato = rotulo->textFormat();
+                figura = TemFigura(*box);
+                ClicarEmTudo(*rotulo);
+            }
+            box->buttons().first()->click();
+        }
+    });
+    roteiro.start(10);
+    EXPECT_EQ(Ui::TQtMessageService().Show({Ui::mtError, QStringLiteral("Tarvondo"), FTexto, Ui::Btn(Ui::mbOK), Ui::mbOK}), Ui::mrOk);
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(mostrado, FTexto);
+    EXPECT_EQ(formato, Qt::PlainText);
+    EXPECT_FALSE(figura);
+    EXPECT_TRUE(FAbridor.Abertos.empty()) << FAbridor.Abertos.front().toString().toStdString();
+}
+
+TEST_F(TextoExternoTest, LabelsOfTheWindowsShowTheMarkupAsTextAndOpenNothing)
+{
+    QWidget janela;
+    janela.resize(900, 200);
+    QLabel *feito = Ui::Place(Ui::Make<QLabel>(&janela, QStringLiteral("lblTITULO")), 0, 0, 900, 80);
+    feito->setWordWrap(true);
+    feito->setText(FTexto);
+    QLabel *legenda = Ui::Caption(&janela, QStringLiteral("LabelMensagem"), FTexto, 0, 100);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    for (QLabel *l : {feito, legenda}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        EXPECT_EQ(l->text(), FTexto);
+        ClicarEmTudo(*l);
+    }
+    EXPECT_FALSE(TemFigura(janela));
+    EXPECT_TRUE(FAbridor.Abertos.empty()) << FAbridor.Abertos.front().toString().toStdString();
+}
+
+}  // namespace
+
+#include "TextoExternoTest.moc"
