@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QTranslator>
 #include <atomic>
 
 namespace Ui {
@@ -58,6 +60,16 @@ private:
     const QEvent *FEvento = nullptr;
 };
 
+// Loaded by name: the machine's locale (C under CI) must not pick English.
+void TraduzirQt()
+{
+    auto *traducao = new QTranslator(qApp);
+    if (traducao->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(traducao);
+    else
+        delete traducao;
+}
+
 }  // namespace
 
 void PrepareApplication()
@@ -66,6 +78,7 @@ void PrepareApplication()
     if (filtro) return;
     filtro = new TEnterNoBotao(qApp);
     qApp->installEventFilter(filtro);
+    TraduzirQt();
 }
 
 void Terminate()

@@ -5,6 +5,8 @@
 #include "Ui.Messages.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFontInfo>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -140,3 +142,13 @@ TEST(Focus, EntryAndExitIgnoreWindowActivationAndPopups)
 }
 
 }  // namespace
+
+// Set up as the programs are (the tests' main prepares the application as they do), in the C locale.
+TEST(Aplicacao, QtsStandardButtonsSpeakPortuguese)
+{
+    QDialogButtonBox caixa(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    EXPECT_EQ(caixa.button(QDialogButtonBox::Save)->text(), QStringLiteral("Salvar"));
+    EXPECT_EQ(caixa.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(caixa.button(QDialogButtonBox::Close)->text(), QStringLiteral("Fechar"));
+}
+
