@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <atomic>
 
@@ -70,6 +72,16 @@ void TraduzirQt()
         delete traducao;
 }
 
+// Some platforms (offscreen, a bare X server) search no system folder for themes.
+void TemaDeIcones()
+{
+    QStringList pastas = QIcon::themeSearchPaths();
+    for (const QString &dados : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (const QString p = dados + QStringLiteral("/icons"); !pastas.contains(p)) pastas << p;
+    QIcon::setThemeSearchPaths(pastas);
+    QIcon::setThemeName(QString::fromLatin1(TemaIcones));
+}
+
 }  // namespace
 
 void PrepareApplication()
@@ -79,6 +91,7 @@ void PrepareApplication()
     filtro = new TEnterNoBotao(qApp);
     qApp->installEventFilter(filtro);
     TraduzirQt();
+    TemaDeIcones();
 }
 
 void Terminate()

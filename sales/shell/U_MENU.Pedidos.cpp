@@ -17,6 +17,7 @@
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.Sessao.h"
 #include "Ui.Controls.h"
+#include "Ui.Figuras.h"
 #include "Ui.Messages.h"
 
 #include "Http.Request.h"
@@ -176,16 +177,18 @@ void TF_MENU::CriarPaginaPedidos()
         Rotulo(&painel, "PED_CLINDBText", {}, 56, 44, 300);
         auto *acoes = Ui::Make<QWidget>(&painel, QStringLiteral("GridPanelAcoesPedido"));
         Ui::Place(acoes, InicioAcoes, 5, 3 * LarguraAcao, 50);
-        auto botao = [&](const char *nome, const char *dica, const char *rotulo, int left, auto clique) {
+        auto botao = [&](const char *nome, const char *dica, const char *legenda, const char *icone, int left, auto clique) {
             auto *b = Ui::Make<QToolButton>(acoes, QString::fromLatin1(nome));
             b->setToolTip(QString::fromUtf8(dica));
-            Ui::Place(b, left + 5, 0, LarguraAcao - 10, 30);
+            b->setAutoRaise(true);
+            Ui::Place(b, left, 0, LarguraAcao, 50);
+            Ui::Figura(b, QString::fromLatin1(icone), QString::fromUtf8(legenda), QSize(24, 24));
             connect(b, &QToolButton::clicked, this, [this, clique] { Ui::Guarded([this, clique] { (this->*clique)(); }); });
-            Rotulo(acoes, rotulo, QString::fromUtf8(rotulo).mid(5), left, 32, LarguraAcao)->setAlignment(Qt::AlignHCenter);
         };
-        botao("ImageEnviarPedido", "Enviar pedido", "labelEnviar", 0, &TF_MENU::EnviarPedidoSelecionado);
-        botao("ImageEditarPedido", "Editar pedido", "labelEditar", LarguraAcao, &TF_MENU::EditarPedido);
-        botao("ImageAtualizarPedido", "Atualizar pedido", "labelAtualizar", 2 * LarguraAcao, &TF_MENU::ImageAtualizarPedidoClick);
+        botao("ImageEnviarPedido", "Enviar pedido", "Enviar", "document-send", 0, &TF_MENU::EnviarPedidoSelecionado);
+        botao("ImageEditarPedido", "Editar pedido", "Editar", "document-edit", LarguraAcao, &TF_MENU::EditarPedido);
+        botao("ImageAtualizarPedido", "Atualizar pedido", "Atualizar", "view-refresh", 2 * LarguraAcao,
+              &TF_MENU::ImageAtualizarPedidoClick);
         auto *selecionar = Ui::Make<QPushButton>(&painel, QStringLiteral("labelSelecionarPedido"), QStringLiteral("Selecionar pedido"));
         selecionar->setFlat(true);
         Ui::Place(selecionar, InicioAcoes, 5, 140, 24);
@@ -465,9 +468,7 @@ void TF_MENU::DBCtrlGridPedidosPaintPanel(int, QWidget &painel)
     dataEnvio->setVisible(enviado);
     dataEnvio->setText(enviado ? Rtl::DateTimeToStr(envio) : QString());
     Filho<QToolButton>(painel, "ImageAtualizarPedido")->setVisible(enviado);
-    Filho<QLabel>(painel, "labelAtualizar")->setVisible(enviado);
     for (const char *n : {"ImageEnviarPedido", "ImageEditarPedido"}) Filho<QToolButton>(painel, n)->setVisible(!enviado);
-    for (const char *n : {"labelEnviar", "labelEditar"}) Filho<QLabel>(painel, n)->setVisible(!enviado);
     Filho<QWidget>(painel, "GridPanelAcoesPedido")->setVisible(!FSelecionandoPedido);
     Filho<QPushButton>(painel, "labelSelecionarPedido")->setVisible(FSelecionandoPedido);
 }

@@ -1,4 +1,6 @@
 #include "Rtl.Exception.h"
+#include "Ui.Application.h"
+#include "Ui.Figuras.h"
 #include "Ui.BoundLabel.h"
 #include "Ui.Focus.h"
 #include "Ui.Fonts.h"
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QFontInfo>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -152,3 +155,30 @@ TEST(Aplicacao, QtsStandardButtonsSpeakPortuguese)
     EXPECT_EQ(caixa.button(QDialogButtonBox::Close)->text(), QStringLiteral("Fechar"));
 }
 
+// A picture button shows the theme's picture over its caption; a picture the theme lacks leaves the
+// caption alone, or the hint when there is no caption: never an empty box.
+TEST(Figuras, APictureOverItsCaptionOrTheCaptionAlone)
+{
+    struct Caso {
+        const char *Icone, *Legenda;
+        bool ComFigura;
+        Qt::ToolButtonStyle Estilo;
+        const char *Texto;
+    };
+    const Caso casos[] = {
+        {"document-send", "Enviar", true, Qt::ToolButtonTextUnderIcon, "Enviar"},
+        {"document-send", "", true, Qt::ToolButtonIconOnly, ""},
+        {"figura-que-o-tema-nao-tem", "Enviar", false, Qt::ToolButtonTextOnly, "Enviar"},
+        {"figura-que-o-tema-nao-tem", "", false, Qt::ToolButtonTextOnly, "Enviar pedido"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.Icone) + " '" + c.Legenda + "'");
+        QToolButton b;
+        b.setToolTip(QStringLiteral("Enviar pedido"));
+        Ui::Figura(&b, QString::fromLatin1(c.Icone), QString::fromLatin1(c.Legenda), QSize(24, 24));
+        EXPECT_EQ(!b.icon().isNull(), c.ComFigura);
+        EXPECT_EQ(b.toolButtonStyle(), c.Estilo);
+        EXPECT_EQ(b.text(), QString::fromLatin1(c.Texto));
+    }
+    EXPECT_EQ(QIcon::themeName(), QString::fromLatin1(Ui::TemaIcones));
+}
