@@ -65,3 +65,89 @@ TEST_F(AparenciaTest, TheOrderActionsShowAPictureOverTheirCaption)
         EXPECT_LE(b->iconSize().height() + b->fontMetrics().height() + 4, b->height());
     }
 }
+
+namespace {
+// Products in promotion today and registered today, with descriptions of the full 60 characters.
+std::vector<QString> ProdutosLongos()
+{
+    std::vector<QString> r;
+    const char *descricoes[] = {"JUNTA DO CABECOTE MOTOR VOLKSWAGEN GOL G5 G6 1.0 8V FLEX TOT",
+                                "PASTILHA DE FREIO DIANTEIRA CERAMICA FIAT PALIO SIENA STRADA",
+                                "AMORTECEDOR"};
+    for (int i = 0; i < 3; ++i)
+        r.push_back(QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_MAR, PRO_UNI, PRO_EMB, PRO_SIT, PRO_NBM, PRO_PVN, "
+                                   "PRECOPROMOCAO, PRO_DTC, STATUS, INICIOPROMOCAO, FINALPROMOCAO) VALUES (%1, 'KIT-EMBR-VW-GOL-%1', "
+                                   "'%2', 'MARCA %1', 'PC', 12, '060', '87083090', 10, 1234.5, CURRENT_DATE, 'ATIVO', "
+                                   "CURRENT_DATE - 1, CURRENT_DATE + 1)")
+                        .arg(900 + i)
+                        .arg(QString::fromLatin1(descricoes[i])));
+    return r;
+}
+
+// Every column shows its title and its values whole, and the columns together fill the grid.
+void ColunasInteiras(TDBGridVyr &g, bool aEnchem)
+{
+    QFont negrito = g.font(), negritoTitulo = g.horizontalHeader()->font();
+    negrito.setBold(true);
+    negritoTitulo.setBold(true);
+    const QFontMetrics valor(negrito), titulo(negritoTitulo);
+    const QAbstractItemModel &m = *g.model();
+    ASSERT_GT(m.rowCount(), 0);
+    int direita = 0;
+    for (int c = 0; c < m.columnCount(); ++c) {
+        if (g.isColumnHidden(c)) continue;
+        const QString t = m.headerData(c, Qt::Horizontal).toString();
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_LE(titulo.horizontalAdvance(t) + 8, g.columnWidth(c));
+        for (int r = 0; r < m.rowCount(); ++r)
+            EXPECT_LE(valor.horizontalAdvance(m.index(r, c).data().toString()) + 8, g.columnWidth(c)) << S(m.index(r, c).data().toString());
+        direita = std::max(direita, g.columnViewportPosition(c) + g.columnWidth(c));
+    }
+    if (aEnchem) {
+        EXPECT_EQ(direita, g.viewport()->width()) << "the columns fill the grid";
+    }
+}
+}  // namespace
+
+// The promotions and launches grids use their whole page; descriptions, codes and brands show whole,
+// the description taking the room left, on a laptop's screen and a large one.
+TEST_F(AparenciaTest, PromotionsAndLaunchesShowWholeTextsAcrossTheirPage)
+{
+    TF_MENU &m = Iniciado();
+    Exec(ProdutosLongos());
+    m.CarregarListas();
+    struct Caso {
+        TPaginaPrincipal Pagina;
+        TDBGridVyr *Grade;
+    };
+    for (const Caso &c : {Caso{TPaginaPrincipal::TabSheetPROMOCAO, m.DBGridPRODUTOSPROMOCAO},
+                          Caso{TPaginaPrincipal::TabSheetLACAMENTOS, m.DBGridPRODUTOSLACAMENTOS}}) {
+        SCOPED_TRACE(c.Grade->objectName().toStdString());
+        m.AtivarTabSheeet(c.Pagina);
+        for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1040)}) {
+            SCOPED_TRACE(tamanho.width());
+            m.resize(tamanho);
+            QApplication::processEvents();
+            EXPECT_GE(c.Grade->width(), m.Pagina(c.Pagina)->width() - 24) << "the grid spans its page";
+            ColunasInteiras(*c.Grade, true);
+        }
+    }
+}
+
+// The product grid's designed description is as wide as the longest description listed.
+TEST_F(AparenciaTest, TheProductGridShowsWholeDescriptions)
+{
+    TF_MENU &m = Iniciado();
+    Exec(ProdutosLongos());
+    m.PesquisaPadraoProdutos(true);
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+    QApplication::processEvents();
+    TDBGridVyr &g = *m.GridProdutos()->DBGrid();
+    const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("PRO_DES")));
+    QFont negrito = g.font();
+    negrito.setBold(true);
+    for (int r = 0; r < g.model()->rowCount(); ++r) {
+        const QString d = g.model()->index(r, secao).data().toString();
+        EXPECT_LE(QFontMetrics(negrito).horizontalAdvance(d) + 8, g.columnWidth(secao)) << S(d);
+    }
+}
