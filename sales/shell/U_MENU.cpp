@@ -149,6 +149,26 @@ void LegendaNoLugarDaFigura(QToolButton &aBotao)
     }
 }
 
+// The header's shown entries side by side from the left, each with its shape, the user's texts
+// after them: a hidden entry leaves no gap.
+void ArrumarCabecalho(QWidget &aCabecalho)
+{
+    int left = 8;
+    for (QWidget *painel : aCabecalho.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto *forma = qobject_cast<QWidget *>(painel->property("Forma").value<QObject *>());
+        if (!forma) continue;
+        forma->setVisible(!painel->isHidden());
+        if (painel->isHidden()) continue;
+        painel->move(left, painel->y());
+        forma->move(left, forma->y());
+        left += 64;
+    }
+    for (const char *nome : {"vUser", "vNome", "vNomeEmpresa"})
+        if (auto *l = aCabecalho.findChild<QLabel *>(QString::fromLatin1(nome), Qt::FindDirectChildrenOnly))
+            l->move(left + 16, l->y());
+    EstenderTextos(aCabecalho);
+}
+
 QFrame *Forma(QWidget *parent, const char *nome, int left)
 {
     auto *s = Ui::Make<QFrame>(parent, QString::fromLatin1(nome));
@@ -351,6 +371,7 @@ void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
         // The returns icon has no hover effect.
         if (std::string_view(i.Nome) != "ImagemDevolucao") botao->installEventFilter(this);
         *i.Forma = Forma(aCabecalho, i.NomeForma, left);
+        painel->setProperty("Forma", QVariant::fromValue<QObject *>(*i.Forma));
         if (std::string_view(i.Painel) == "painelImagemCliente") painelImagemCliente = painel;
         if (std::string_view(i.Painel) == "painelImagemDevolucao") painelImagemDevolucao = painel;
         left += 64;
@@ -619,6 +640,7 @@ void TF_MENU::AjustarVisibilidadePorTipoUsuario()
 {
     painelImagemCliente->setVisible(EhVendedor());
     botaoConfigPrecos->setVisible(EhCliente());
+    ArrumarCabecalho(*vUser->parentWidget());
 }
 
 void TF_MENU::IniciarVerificacaoAtualizacao()

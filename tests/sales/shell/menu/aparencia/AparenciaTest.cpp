@@ -66,6 +66,42 @@ TEST_F(AparenciaTest, TheOrderActionsShowAPictureOverTheirCaption)
     }
 }
 
+// For a customer user the header closes up where the customers entry would be: no empty slot shows
+// between the pictures, from a grab of the header.
+TEST_F(AparenciaTest, TheHeaderHasNoEmptySlotForAnyKindOfUser)
+{
+    for (const char *tipo : {"vendedor", "cliente"}) {
+        SCOPED_TRACE(tipo);
+        FMenu.reset();
+        Exec({QStringLiteral("DELETE FROM USUARIO")});
+        FUsuario = BackendPeer::Vendedor();
+        if (std::string(tipo) == "cliente") FUsuario.Identificacao["tipoUsuario"] = "cliente";
+        TF_MENU &m = Iniciado();
+        m.resize(1366, 768);
+        QApplication::processEvents();
+        QWidget *cabecalho = m.vUser->parentWidget();
+        EXPECT_EQ(m.painelImagemCliente->isVisible(), std::string(tipo) == "vendedor");
+        // The pictures' strip: columns holding some drawing, from the first entry to the last.
+        std::vector<QWidget *> paineis;
+        for (QWidget *p : cabecalho->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (p->objectName().startsWith(QLatin1String("painelImagem")) && p->isVisible()) paineis.push_back(p);
+        ASSERT_EQ(paineis.size(), std::string(tipo) == "vendedor" ? 11u : 10u);
+        const QImage imagem = cabecalho->grab().toImage();
+        const QColor fundo = imagem.pixelColor(2, 2);
+        int vazio = 0, maiorVazio = 0, ultima = 0;
+        for (QWidget *p : paineis) ultima = std::max(ultima, p->geometry().right());
+        for (int x = paineis.front()->x(); x <= ultima; ++x) {
+            bool tinta = false;
+            for (int y = 8; y < 56 && !tinta; ++y) tinta = TestUi::Contraste(fundo, imagem.pixelColor(x, y)) >= 1.5;
+            vazio = tinta ? 0 : vazio + 1;
+            maiorVazio = std::max(maiorVazio, vazio);
+        }
+        EXPECT_LT(maiorVazio, 48) << "an empty slot in the header";
+        // The user's texts follow the last entry.
+        EXPECT_LT(m.vUser->x() - ultima, 32);
+    }
+}
+
 namespace {
 // Products in promotion today and registered today, with descriptions of the full 60 characters.
 std::vector<QString> ProdutosLongos()
