@@ -187,3 +187,39 @@ TEST_F(AparenciaTest, TheProductGridShowsWholeDescriptions)
         EXPECT_LE(QFontMetrics(negrito).horizontalAdvance(d) + 8, g.columnWidth(secao)) << S(d);
     }
 }
+
+// Texts of the orders page against their background, from grabs: the item legend and the send date's
+// caption on the current row (the highlight) and on the others, at least 4.5 to 1.
+TEST_F(AparenciaTest, LegendAndSendCaptionsReadAgainstTheirBackground)
+{
+    int pendente = 0, enviado = 0;
+    TF_MENU &m = PaginaPedidos(pendente, enviado);
+    // Each caption reads against what is behind it, also as its thin strokes blend (black on red does
+    // not); its colour shows beside it.
+    const std::pair<const char *, QColor> legendas[] = {
+        {"legItensReserva", QColor(192, 220, 192)}, {"legOnline", QColor(0, 255, 0)}, {"legOffline", QColor(255, 0, 0)}};
+    for (const auto &[nome, cor] : legendas) {
+        auto *l = m.PanelLegendasItens->findChild<QLabel *>(QString::fromLatin1(nome));
+        ASSERT_TRUE(l && l->isVisible()) << nome;
+        SCOPED_TRACE(S(l->text()));
+        EXPECT_GE(TestUi::ContrasteNaGrade(*l, l->rect()), 4.5);
+        EXPECT_GE(TestUi::ContrasteMedioNaGrade(*l, l->rect()), 4.5);
+        auto *amostra = m.PanelLegendasItens->findChild<QWidget *>(QString::fromLatin1(nome) + QStringLiteral("Cor"));
+        EXPECT_TRUE(amostra && TestUi::SameColor(TestUi::PixelAt(*m.PanelLegendasItens, amostra->geometry().center()), cor));
+    }
+    // Each order current in turn: its row highlighted, the other plain.
+    for (const int atual : {pendente, enviado}) {
+        ASSERT_TRUE(m.PED()->Locate(QStringLiteral("PED_NUM"), atual));
+        m.DBCtrlGridPedidos->Atualizar();
+        QApplication::processEvents();
+        for (const int numero : {pendente, enviado}) {
+            QWidget *linha = Linha(m, numero);
+            ASSERT_TRUE(linha);
+            auto *rotulo = linha->findChild<QLabel *>(QStringLiteral("labelDataEnvio"));
+            SCOPED_TRACE(S(rotulo->text()) + (numero == atual ? " on the current row" : " on another row"));
+            EXPECT_EQ(rotulo->text(), numero == enviado ? QStringLiteral("Data envio") : QStringLiteral("Aguardando envio"));
+            const QRect area(rotulo->pos(), QSize(rotulo->fontMetrics().horizontalAdvance(rotulo->text()) + 2, rotulo->height()));
+            EXPECT_GE(TestUi::ContrasteNaGrade(*linha, area), 4.5);
+        }
+    }
+}
