@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-pdf-dev libqt6pdfwidgets6
+  qt6-base-dev qt6-pdf-dev libqt6pdfwidgets6 qt6-translations-l10n libqt6svg6 breeze-icon-theme
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libcurl4-openssl-dev nlohmann-json3-dev
   libhpdf-dev libzint-dev libxlsxwriter-dev libzip-dev

@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <atomic>
 
 namespace Ui {
@@ -59,6 +63,26 @@ private:
     const QEvent *FEvento = nullptr;
 };
 
+// Loaded by name: the machine's locale (C under CI) must not pick English.
+void TraduzirQt()
+{
+    auto *traducao = new QTranslator(qApp);
+    if (traducao->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(traducao);
+    else
+        delete traducao;
+}
+
+// Some platforms (offscreen, a bare X server) search no system folder for themes.
+void TemaDeIcones()
+{
+    QStringList pastas = QIcon::themeSearchPaths();
+    for (const QString &dados : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (const QString p = dados + QStringLiteral("/icons"); !pastas.contains(p)) pastas << p;
+    QIcon::setThemeSearchPaths(pastas);
+    QIcon::setThemeName(QString::fromLatin1(TemaIcones));
+}
+
 }  // namespace
 
 void PrepareApplication()
@@ -67,6 +91,8 @@ void PrepareApplication()
     if (filtro) return;
     filtro = new TEnterNoBotao(qApp);
     qApp->installEventFilter(filtro);
+    TraduzirQt();
+    TemaDeIcones();
 }
 
 void Terminate()

@@ -8,7 +8,12 @@ namespace Ui {
 // keypad's) on a focused push button presses it, as Space does. A window or control that takes
 // the key itself (moving to the next control, say) keeps it. No button answers an Enter pressed in
 // another control unless its window made it the default (setDefault): a dialog picks none by itself.
+// Qt's own dialogs and buttons speak Brazilian Portuguese whatever the machine's locale, and the
+// pictures come from the icon theme below, whatever the desktop.
 void PrepareApplication();
+
+// The icon theme the programs' pictures come from.
+inline constexpr const char *TemaIcones = "breeze";
 
 void Terminate();
 bool Terminated();

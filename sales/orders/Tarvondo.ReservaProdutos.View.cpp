@@ -1,5 +1,6 @@
 #include "Tarvondo.ReservaProdutos.View.h"
 
+#include "AjusteColunasGrid.h"
 #include "DBGridVyr.h"
 #include "Infra.QueryEngine.h"
 #include "Tarvondo.ReservaProduto.Baixa.h"
@@ -10,11 +11,8 @@
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
 
 namespace {
 
@@ -43,6 +41,8 @@ TFormReservaProduto::TFormReservaProduto(QWidget *aOwner, TDadosSessao &aSessao)
     DBGridRep->SetAllowNewRecord(false);
     DBGridRep->SetCorColunaOrdenada(12320767);
     DesenhaLinhaGrid(*DBGridRep, true, clSkyBlue, clTeal, true);
+    // Each column as wide as its title or widest value, the customer's name taking the room left.
+    ManterColunasAjustadas(*DBGridRep, QStringLiteral("NOMERAZAO"));
     DBGridRep->OnDesenhaCelula = [this](TCelulaGrid &c) {
         TDataSet *ds = DBGridRep->DataSet();
         TField *tipo = ds && ds->Active() ? ds->FindField(QStringLiteral("TIPO")) : nullptr;
@@ -90,26 +90,7 @@ void TFormReservaProduto::CarregarReservas()
     for (const auto &[campo, titulo] : colunas)
         DBGridRep->AddColumn(QString::fromLatin1(campo))->SetTitle(QString::fromUtf8(titulo));
     DBGridRep->ColumnByFieldName(QStringLiteral("TIPO"))->SetAlignment(Qt::AlignCenter);
-    // Each column as wide as its title or widest value, the customer's name taking the room left.
-    TCheckColumn *cliente = DBGridRep->ColumnByFieldName(QStringLiteral("NOMERAZAO"));
-    QFont negrito = DBGridRep->font();
-    negrito.setBold(true);
-    const QFontMetrics valor(negrito);
-    QFont titulo = DBGridRep->horizontalHeader()->font();
-    titulo.setBold(true);
-    const QFontMetrics larguraTitulo(titulo);
-    const QAbstractItemModel &modelo = *DBGridRep->model();
-    int ocupado = 0;
-    for (int i = 0; i < DBGridRep->ColumnCount(); ++i) {
-        TCheckColumn *c = DBGridRep->Columns(i);
-        const int secao = DBGridRep->SectionOf(c);
-        int largura = std::max(DBGridRep->horizontalHeader()->sectionSizeHint(secao), larguraTitulo.horizontalAdvance(c->Title()) + 16);
-        for (int linha = 0; linha < modelo.rowCount(); ++linha)
-            largura = std::max(largura, valor.horizontalAdvance(modelo.index(linha, secao).data().toString()) + 12);
-        c->SetWidth(largura);
-        if (c != cliente) ocupado += c->Width();
-    }
-    cliente->SetWidth(std::max(cliente->Width(), DBGridRep->viewport()->width() - ocupado - 2));
+    AjustarColunas(*DBGridRep);
     LabelPedidos->setText(ds.RecordCount() == 1 ? QStringLiteral("Minha Reserva / Encomenda")
                                                 : QStringLiteral("Minhas Reservas / Encomendas"));
     LabelPedidos->adjustSize();

@@ -1,5 +1,6 @@
 #include "Tarvondo.FrameGridProdutosBase.h"
 
+#include "AjusteColunasGrid.h"
 #include "DBGridVyr.h"
 #include "Ds.DataSet.h"
 #include "Rtl.DateTime.h"
@@ -113,6 +114,7 @@ void TFrameGridProdutos::InicializarGrid(TDadosSessao &ASessao, TTipoGridProduto
         c->SetWidth(std::max(LarguraTitulo(c->Title()), 100));
     }
     FLayoutPadrao = LayoutAtual(grid);
+    FLarguraDescricao = grid.ColumnByFieldName(QStringLiteral("PRO_DES"))->Width();
     // Not being able to write the design file costs nothing here: the design is kept in memory.
     GravarLayout(ArquivoPadrao(), FLayoutPadrao);
 
@@ -120,13 +122,29 @@ void TFrameGridProdutos::InicializarGrid(TDadosSessao &ASessao, TTipoGridProduto
     const bool existia = QFile::exists(ArquivoUsuario());
     // A file that cannot be read is treated as missing, so that one bad file cannot break every start;
     // one saved by a version whose columns differ would hide a column of this one.
-    if (existia && LerLayout(ArquivoUsuario(), usuario) && usuario.size() >= FLayoutPadrao.size() &&
-        TemTodasAsColunas(usuario, FLayoutPadrao)) {
+    FLayoutUsuario = existia && LerLayout(ArquivoUsuario(), usuario) && usuario.size() >= FLayoutPadrao.size() &&
+                     TemTodasAsColunas(usuario, FLayoutPadrao);
+    if (FLayoutUsuario) {
         AplicarLayout(grid, usuario);
     } else {
         QFile::remove(ArquivoUsuario());
         AplicarLayout(grid, FLayoutPadrao);
     }
+    connect(grid.model(), &QAbstractItemModel::modelReset, this, &TFrameGridProdutos::AjustarDescricao, Qt::UniqueConnection);
+    AjustarDescricao();
+}
+
+// In the design the description is as wide as the longest one listed: 100 pixels cut most of them.
+void TFrameGridProdutos::AjustarDescricao()
+{
+    if (FLayoutUsuario) return;
+    TDBGridVyr &grid = *DBGrid();
+    TCheckColumn *descricao = grid.ColumnByFieldName(QStringLiteral("PRO_DES"));
+    if (!descricao) return;
+    const int largura = std::max(FLarguraDescricao, LarguraNecessaria(grid, descricao));
+    descricao->SetWidth(largura);
+    for (TColunaLayout &c : FLayoutPadrao)
+        if (c.Campo.compare(QStringLiteral("PRO_DES"), Qt::CaseInsensitive) == 0) c.Largura = largura;
 }
 
 void TFrameGridProdutos::AtivarRedimensionamentoGrid()
@@ -146,6 +164,7 @@ void TFrameGridProdutos::SalvarColunas()
     // The columns follow the order the user dragged them into.
     AplicarLayout(grid, atual);
     FColunasProdutoCustomizadas = true;
+    FLayoutUsuario = true;
     QHeaderView *h = grid.horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Fixed);
     h->setSectionsMovable(false);
@@ -157,6 +176,7 @@ void TFrameGridProdutos::DesativarRedimensionamentoGrid()
         QFile::remove(ArquivoUsuario());
         AplicarLayout(*DBGrid(), FLayoutPadrao);
         FColunasProdutoCustomizadas = false;
+        FLayoutUsuario = false;
     }
     FCheckBoxRedimensionarColunas = false;
 }

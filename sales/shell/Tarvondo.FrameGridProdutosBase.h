@@ -69,10 +69,13 @@ protected:
 private:
     void DesenharCelula(TCelulaGrid &ACelula);
     int LarguraTitulo(const QString &ATitulo) const;
+    void AjustarDescricao();
 
     bool FColunasProdutoCustomizadas = false;
     bool FCheckBoxRedimensionarColunas = false;
     TDadosSessao *FSessao = nullptr;
     QString FNomeGrid;
     TLayoutColunas FLayoutPadrao;
+    bool FLayoutUsuario = false;  // the user's layout is in force, not the design
+    int FLarguraDescricao = 0;    // the designed description's width before the rows came
 };

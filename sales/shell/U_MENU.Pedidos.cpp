@@ -17,6 +17,7 @@
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.Sessao.h"
 #include "Ui.Controls.h"
+#include "Ui.Figuras.h"
 #include "Ui.Messages.h"
 
 #include "Http.Request.h"
@@ -77,12 +78,34 @@ constexpr int InicioAcoes = 362;   // the actions' leftmost place, right of the 
 constexpr int LarguraItens = 530;  // the item rows, their widest caption included
 constexpr int TopoCorpo = 110;     // below the filters
 constexpr int AlturaLegenda = 20;
+constexpr TColor CorDataEnvio = 0x505050;  // a grey that reads on white (clGray does not)
 
 QLabel *Rotulo(QWidget *p, const char *nome, const QString &texto, int left, int top, int width = 90)
 {
     auto *l = Ui::Make<QLabel>(p, QString::fromLatin1(nome), texto);
     Ui::Place(l, left, top, width, 16);
     return l;
+}
+
+// One entry of a legend: its colour sample's name (null: "legenda" and its place), its caption's name,
+// caption and colour.
+struct TEntradaLegenda {
+    const char *NomeCor, *Nome, *Texto;
+    TColor Cor;
+};
+
+// A legend: each colour as a small sample with its caption beside it; the panel as wide as they are.
+void Legenda(QWidget *aPainel, const std::vector<TEntradaLegenda> &aEntradas)
+{
+    int left = 0;
+    for (const TEntradaLegenda &e : aEntradas) {
+        const QString nomeCor = e.NomeCor ? QString::fromLatin1(e.NomeCor) : QStringLiteral("legenda%1").arg(left);
+        Ui::Place(Ui::Panel(aPainel, nomeCor, Rtl::ColorToQColor(e.Cor)), left, 3, 12, 12);
+        QLabel *l = Rotulo(aPainel, e.Nome, QString::fromUtf8(e.Texto), left + 15, 2);
+        l->adjustSize();
+        left += 15 + l->width() + 10;
+    }
+    aPainel->resize(left, AlturaLegenda);
 }
 
 template <class T>
@@ -176,16 +199,18 @@ void TF_MENU::CriarPaginaPedidos()
         Rotulo(&painel, "PED_CLINDBText", {}, 56, 44, 300);
         auto *acoes = Ui::Make<QWidget>(&painel, QStringLiteral("GridPanelAcoesPedido"));
         Ui::Place(acoes, InicioAcoes, 5, 3 * LarguraAcao, 50);
-        auto botao = [&](const char *nome, const char *dica, const char *rotulo, int left, auto clique) {
+        auto botao = [&](const char *nome, const char *dica, const char *legenda, const char *icone, int left, auto clique) {
             auto *b = Ui::Make<QToolButton>(acoes, QString::fromLatin1(nome));
             b->setToolTip(QString::fromUtf8(dica));
-            Ui::Place(b, left + 5, 0, LarguraAcao - 10, 30);
+            b->setAutoRaise(true);
+            Ui::Place(b, left, 0, LarguraAcao, 50);
+            Ui::Figura(b, QString::fromLatin1(icone), QString::fromUtf8(legenda), QSize(24, 24));
             connect(b, &QToolButton::clicked, this, [this, clique] { Ui::Guarded([this, clique] { (this->*clique)(); }); });
-            Rotulo(acoes, rotulo, QString::fromUtf8(rotulo).mid(5), left, 32, LarguraAcao)->setAlignment(Qt::AlignHCenter);
         };
-        botao("ImageEnviarPedido", "Enviar pedido", "labelEnviar", 0, &TF_MENU::EnviarPedidoSelecionado);
-        botao("ImageEditarPedido", "Editar pedido", "labelEditar", LarguraAcao, &TF_MENU::EditarPedido);
-        botao("ImageAtualizarPedido", "Atualizar pedido", "labelAtualizar", 2 * LarguraAcao, &TF_MENU::ImageAtualizarPedidoClick);
+        botao("ImageEnviarPedido", "Enviar pedido", "Enviar", "document-send", 0, &TF_MENU::EnviarPedidoSelecionado);
+        botao("ImageEditarPedido", "Editar pedido", "Editar", "document-edit", LarguraAcao, &TF_MENU::EditarPedido);
+        botao("ImageAtualizarPedido", "Atualizar pedido", "Atualizar", "view-refresh", 2 * LarguraAcao,
+              &TF_MENU::ImageAtualizarPedidoClick);
         auto *selecionar = Ui::Make<QPushButton>(&painel, QStringLiteral("labelSelecionarPedido"), QStringLiteral("Selecionar pedido"));
         selecionar->setFlat(true);
         Ui::Place(selecionar, InicioAcoes, 5, 140, 24);
@@ -231,31 +256,21 @@ void TF_MENU::CriarPaginaPedidos()
     Ui::Place(new TFrameTotalPedido(itens), 4, 440, 321, 41)->setObjectName(QStringLiteral("FrameTotalPedido1"));
     PanelLegendasItens = Ui::Make<QWidget>(itens, QStringLiteral("PanelLegendasItens"));
     Ui::Place(PanelLegendasItens, 4, 494, 480, 20);
-    int left = 0;
-    for (const auto &[nome, texto, cor] : std::vector<std::tuple<const char *, const char *, TColor>>{
-             {"legItensReserva", "Itens com reserva", clMoneyGreen}, {"legOnline", "Estava online", clLime},
-             {"legOffline", "Estava offline", clRed}}) {
-        auto *l = Rotulo(PanelLegendasItens, nome, QString::fromUtf8(texto), left, 2, 120);
-        l->setAutoFillBackground(true);
-        Ui::FillBackground(l, Rtl::ColorToQColor(cor));
-        left += 126;
-    }
+    // Captions beside their colour, never on it: black does not read on red.
+    Legenda(PanelLegendasItens, {{"legItensReservaCor", "legItensReserva", "Itens com reserva", clMoneyGreen},
+                                 {"legOnlineCor", "legOnline", "Estava online", clLime},
+                                 {"legOfflineCor", "legOffline", "Estava offline", clRed}});
 
     // Legend of the statuses.
     auto *legenda = Ui::Make<QWidget>(p, QStringLiteral("painelLegendaStatus"));
     Ui::Place(legenda, 8, 652, 1000, AlturaLegenda);
-    left = 0;
+    std::vector<TEntradaLegenda> status;
     for (const auto &[texto, cor] : std::vector<std::pair<const char *, TColor>>{
              {"Aguardando envio", clWhite}, {"Em processamento", clBlack}, {"Processado", clAqua}, {"Análise ", clRed},
              {"Em separação", 16744576}, {"Embalado", 30444}, {"Efetivado", clLime}, {"Faturado", clBlue},
-             {"Cancelado", clYellow}, {"Erro no processamento", clMaroon}}) {
-        auto *amostra = Ui::Panel(legenda, QStringLiteral("legenda%1").arg(left), Rtl::ColorToQColor(cor));
-        Ui::Place(amostra, left, 3, 12, 12);
-        QLabel *l = Rotulo(legenda, "legendaTexto", QString::fromUtf8(texto), left + 15, 2);
-        l->adjustSize();
-        left += 15 + l->width() + 10;
-    }
-    legenda->resize(left, AlturaLegenda);
+             {"Cancelado", clYellow}, {"Erro no processamento", clMaroon}})
+        status.push_back({nullptr, "legendaTexto", texto, cor});
+    Legenda(legenda, status);
 
     connect(rbPedidosPendentes, &QRadioButton::clicked, this, [this] { Ui::Guarded([this] { FiltroPedidosClick(Menu::TFiltroPedidos::Pendentes); }); });
     connect(rbPedidosEnviados, &QRadioButton::clicked, this, [this] { Ui::Guarded([this] { FiltroPedidosClick(Menu::TFiltroPedidos::Enviados); }); });
@@ -427,7 +442,7 @@ void TF_MENU::botaoPesquisarPedidosClick()
     CarregarPedidos(0);
 }
 
-void TF_MENU::DBCtrlGridPedidosPaintPanel(int, QWidget &painel)
+void TF_MENU::DBCtrlGridPedidosPaintPanel(int aIndice, QWidget &painel)
 {
     TDataSet &ds = FQueryPedidos->DataSet();
     const TDateTime envio = DataCampo(ds, "PED_DATENV");
@@ -461,13 +476,13 @@ void TF_MENU::DBCtrlGridPedidosPaintPanel(int, QWidget &painel)
     auto *dataEnvio = Filho<QLabel>(painel, "PED_DATENVDBText");
     const bool enviado = envio > 0;
     rotuloEnvio->setText(enviado ? QStringLiteral("Data envio") : QStringLiteral("Aguardando envio"));
-    Ui::SetTextColor(rotuloEnvio, Rtl::ColorToQColor(enviado ? clGray : clBlue));
+    // Grey and blue do not read on the current row's highlight: there it takes the row's black.
+    const bool atual = aIndice == DBCtrlGridPedidos->PanelIndex();
+    Ui::SetTextColor(rotuloEnvio, Rtl::ColorToQColor(atual ? clBlack : enviado ? CorDataEnvio : clBlue));
     dataEnvio->setVisible(enviado);
     dataEnvio->setText(enviado ? Rtl::DateTimeToStr(envio) : QString());
     Filho<QToolButton>(painel, "ImageAtualizarPedido")->setVisible(enviado);
-    Filho<QLabel>(painel, "labelAtualizar")->setVisible(enviado);
     for (const char *n : {"ImageEnviarPedido", "ImageEditarPedido"}) Filho<QToolButton>(painel, n)->setVisible(!enviado);
-    for (const char *n : {"labelEnviar", "labelEditar"}) Filho<QLabel>(painel, n)->setVisible(!enviado);
     Filho<QWidget>(painel, "GridPanelAcoesPedido")->setVisible(!FSelecionandoPedido);
     Filho<QPushButton>(painel, "labelSelecionarPedido")->setVisible(FSelecionandoPedido);
 }

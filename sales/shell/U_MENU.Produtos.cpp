@@ -2,6 +2,7 @@
 // OEM/alternator codes; promotions; launches.
 #include "U_MENU.h"
 
+#include "AjusteColunasGrid.h"
 #include "DBGridVyr.h"
 #include "Ds.DataSet.h"
 #include "Erp.Crypto.h"
@@ -342,6 +343,8 @@ void TF_MENU::CriarPaginasPromocaoLancamentos()
     for (auto [pagina, grade] : {std::pair{TabSheetPROMOCAO, DBGridPRODUTOSPROMOCAO}, std::pair{TabSheetLACAMENTOS, DBGridPRODUTOSLACAMENTOS}}) {
         auto *l = new QVBoxLayout(pagina);
         l->addWidget(grade);
+        // Codes, brands and prices as wide as they need; the description takes the rest of the page.
+        ManterColunasAjustadas(*grade, QStringLiteral("PRO_DES"));
     }
 }
 

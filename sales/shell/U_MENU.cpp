@@ -19,6 +19,7 @@
 #include "UTermoUso.h"
 #include "Ui.Fonts.h"
 #include "Ui.Controls.h"
+#include "Ui.Figuras.h"
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
 #include "Utils.SalvaDefinicaoComponentes.h"
@@ -135,6 +136,37 @@ void EstenderTextos(QWidget &aCabecalho)
     for (const char *nome : {"vUser", "vNome", "vNomeEmpresa"})
         if (auto *l = aCabecalho.findChild<QLabel *>(QString::fromLatin1(nome), Qt::FindDirectChildrenOnly))
             l->resize(std::max(0, aCabecalho.width() - l->x() - 8), l->height());
+}
+
+// A header entry without its picture wears its hint, a word a line, in the largest type that fits.
+void LegendaNoLugarDaFigura(QToolButton &aBotao)
+{
+    aBotao.setText(aBotao.text().replace(QLatin1Char(' '), QLatin1Char('\n')));
+    for (int pontos = 8; pontos >= 6; --pontos) {
+        aBotao.setFont(Ui::WindowsFont(QStringLiteral("Tahoma"), pontos));
+        const QSize texto = aBotao.fontMetrics().size(0, aBotao.text());
+        if (texto.width() <= aBotao.width() - 4 && texto.height() <= aBotao.height() - 4) return;
+    }
+}
+
+// The header's shown entries side by side from the left, each with its shape, the user's texts
+// after them: a hidden entry leaves no gap.
+void ArrumarCabecalho(QWidget &aCabecalho)
+{
+    int left = 8;
+    for (QWidget *painel : aCabecalho.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto *forma = qobject_cast<QWidget *>(painel->property("Forma").value<QObject *>());
+        if (!forma) continue;
+        forma->setVisible(!painel->isHidden());
+        if (painel->isHidden()) continue;
+        painel->move(left, painel->y());
+        forma->move(left, forma->y());
+        left += 64;
+    }
+    for (const char *nome : {"vUser", "vNome", "vNomeEmpresa"})
+        if (auto *l = aCabecalho.findChild<QLabel *>(QString::fromLatin1(nome), Qt::FindDirectChildrenOnly))
+            l->move(left + 16, l->y());
+    EstenderTextos(aCabecalho);
 }
 
 QFrame *Forma(QWidget *parent, const char *nome, int left)
@@ -291,29 +323,34 @@ void TF_MENU::CriarPaginas()
 void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
 {
     struct TIcone {
-        const char *Painel, *Nome, *Dica;
+        const char *Painel, *Nome, *Dica, *Icone;
         QFrame **Forma;
         const char *NomeForma;
         std::function<void()> Clique;
     };
     auto pagina = [this](TPaginaPrincipal p) { return [this, p] { AtivarTabSheeet(p); }; };
     const std::vector<TIcone> icones = {
-        {"painelImagemProdutos", "ImagemProdutos", "Produtos", &ShapeProduto, "ShapeProduto", pagina(TPaginaPrincipal::GuiaProdutos)},
-        {"painelImagemPedidos", "ImagemPedidos", "Pedidos", &ShapePedido, "ShapePedido", pagina(TPaginaPrincipal::GuiaPedidosRegistrados)},
-        {"painelImagemCliente", "ImagemCliente", "Clientes", &ShapeCliente, "ShapeCliente", pagina(TPaginaPrincipal::GuiaClientes)},
-        {"painelImagemProdutosPromocao", "ImagemProdutosPromocao", "Produtos em Promoção", &ShapePromocao, "ShapePromocao",
-         pagina(TPaginaPrincipal::TabSheetPROMOCAO)},
-        {"painelImagemProdutosLancamentos", "ImagemProdutosLancamentos", "Produtos Lançamentos", &ShapeLancamentos,
-         "ShapeLancamentos", pagina(TPaginaPrincipal::TabSheetLACAMENTOS)},
-        {"painelImagemFornecedores", "ImagemFornecedores", "Fornecedores", &ShapeFornecedores, "ShapeFornecedores",
-         pagina(TPaginaPrincipal::TabSheetFornecedores)},
-        {"painelImagemLivro", "ImagemLivro", "Livro", &ShapeCatalogo, "ShapeCatalogo", pagina(TPaginaPrincipal::TabSheetLivro)},
-        {"painelImagemDevolucao", "ImagemDevolucao", "Devoluções", &ShapeDevolucao, "ShapeDevolucao",
+        {"painelImagemProdutos", "ImagemProdutos", "Produtos", "package-x-generic", &ShapeProduto, "ShapeProduto",
+         pagina(TPaginaPrincipal::GuiaProdutos)},
+        {"painelImagemPedidos", "ImagemPedidos", "Pedidos", "view-list-details", &ShapePedido, "ShapePedido",
+         pagina(TPaginaPrincipal::GuiaPedidosRegistrados)},
+        {"painelImagemCliente", "ImagemCliente", "Clientes", "system-users", &ShapeCliente, "ShapeCliente",
+         pagina(TPaginaPrincipal::GuiaClientes)},
+        {"painelImagemProdutosPromocao", "ImagemProdutosPromocao", "Produtos em Promoção", "tag", &ShapePromocao,
+         "ShapePromocao", pagina(TPaginaPrincipal::TabSheetPROMOCAO)},
+        {"painelImagemProdutosLancamentos", "ImagemProdutosLancamentos", "Produtos Lançamentos", "draw-star",
+         &ShapeLancamentos, "ShapeLancamentos", pagina(TPaginaPrincipal::TabSheetLACAMENTOS)},
+        {"painelImagemFornecedores", "ImagemFornecedores", "Fornecedores", "view-bank", &ShapeFornecedores,
+         "ShapeFornecedores", pagina(TPaginaPrincipal::TabSheetFornecedores)},
+        {"painelImagemLivro", "ImagemLivro", "Livro", "documentation", &ShapeCatalogo, "ShapeCatalogo",
+         pagina(TPaginaPrincipal::TabSheetLivro)},
+        {"painelImagemDevolucao", "ImagemDevolucao", "Devoluções", "edit-undo", &ShapeDevolucao, "ShapeDevolucao",
          [this] { painelImagemDevolucaoClick(); }},
-        {"painelImagemBaixarFotos", "ImagemBaixarFotos", "Baixar Imagens Produtos", &ShapeBaixarFotos, "ShapeBaixarFotos", {}},
-        {"painelImagemConfiguracao", "ImagemConfiguracao", "Configurações", &ShapeConfiguracao, "ShapeConfiguracao",
-         [this] { ImagemConfiguracaoClick(); }},
-        {"painelImagemFechar", "ImagemFechar", "Sair", &ShapeFechar, "ShapeFechar", [this] { close(); }},
+        {"painelImagemBaixarFotos", "ImagemBaixarFotos", "Baixar Imagens Produtos", "folder-download", &ShapeBaixarFotos,
+         "ShapeBaixarFotos", {}},
+        {"painelImagemConfiguracao", "ImagemConfiguracao", "Configurações", "configure", &ShapeConfiguracao,
+         "ShapeConfiguracao", [this] { ImagemConfiguracaoClick(); }},
+        {"painelImagemFechar", "ImagemFechar", "Sair", "application-exit", &ShapeFechar, "ShapeFechar", [this] { close(); }},
     };
     int left = 8;
     for (const TIcone &i : icones) {
@@ -324,18 +361,17 @@ void TF_MENU::CriarCabecalho(QWidget *aCabecalho)
         botao->setAutoRaise(true);
         botao->setToolTip(QString::fromUtf8(i.Dica));
         botao->setToolTipDuration(100000);
-        // No picture exists for these buttons: they wear their hint, a word a line, or the header
-        // would show nothing to click.
-        botao->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        botao->setText(QString::fromUtf8(i.Dica).replace(QLatin1Char(' '), QLatin1Char('\n')));
-        botao->setFont(Ui::WindowsFont(QStringLiteral("Tahoma"), 6));
+        Ui::Place(botao, 0, 4, 60, 48);
+        // The header's pictures have no caption: their hint tells them.
+        Ui::Figura(botao, QString::fromLatin1(i.Icone), {}, QSize(32, 32));
+        if (botao->icon().isNull()) LegendaNoLugarDaFigura(*botao);
         // A picture: clicked, never tabbed onto (the shape under it tells the page shown).
         botao->setFocusPolicy(Qt::NoFocus);
-        Ui::Place(botao, 0, 4, 60, 48);
         if (i.Clique) connect(botao, &QToolButton::clicked, this, [f = i.Clique] { Ui::Guarded(f); });
         // The returns icon has no hover effect.
         if (std::string_view(i.Nome) != "ImagemDevolucao") botao->installEventFilter(this);
         *i.Forma = Forma(aCabecalho, i.NomeForma, left);
+        painel->setProperty("Forma", QVariant::fromValue<QObject *>(*i.Forma));
         if (std::string_view(i.Painel) == "painelImagemCliente") painelImagemCliente = painel;
         if (std::string_view(i.Painel) == "painelImagemDevolucao") painelImagemDevolucao = painel;
         left += 64;
@@ -364,8 +400,7 @@ void TF_MENU::CriarRodape(QWidget *aRodape)
     ImagemAtualizar = Ui::Make<QToolButton>(aRodape, QStringLiteral("ImagemAtualizar"));
     ImagemAtualizar->setToolTip(QStringLiteral("Atualizar dados"));
     ImagemAtualizar->setFocusPolicy(Qt::NoFocus);
-    // No picture exists for it: like the header icons, it wears its hint, or it shows as a blank box.
-    ImagemAtualizar->setText(ImagemAtualizar->toolTip());
+    Ui::Figura(ImagemAtualizar, QStringLiteral("view-refresh"), {}, QSize(16, 16));
     ImagemAtualizar->setAutoRaise(true);
     connect(ImagemAtualizar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ImagemAtualizarClick(); }); });
     l->addWidget(ImagemAtualizar);
@@ -605,6 +640,7 @@ void TF_MENU::AjustarVisibilidadePorTipoUsuario()
 {
     painelImagemCliente->setVisible(EhVendedor());
     botaoConfigPrecos->setVisible(EhCliente());
+    ArrumarCabecalho(*vUser->parentWidget());
 }
 
 void TF_MENU::IniciarVerificacaoAtualizacao()

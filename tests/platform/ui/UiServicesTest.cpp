@@ -1,12 +1,17 @@
 #include "CaixasReais.h"
 #include "Rtl.Exception.h"
 #include "UiTest.h"
+#include "Ui.Application.h"
+#include "Ui.Figuras.h"
 #include "Ui.BoundLabel.h"
 #include "Ui.Focus.h"
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -163,3 +168,40 @@ TEST(Focus, EntryAndExitIgnoreWindowActivationAndPopups)
 }
 
 }  // namespace
+
+// Set up as the programs are (the tests' main prepares the application as they do), in the C locale.
+TEST(Aplicacao, QtsStandardButtonsSpeakPortuguese)
+{
+    QDialogButtonBox caixa(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    EXPECT_EQ(caixa.button(QDialogButtonBox::Save)->text(), QStringLiteral("Salvar"));
+    EXPECT_EQ(caixa.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(caixa.button(QDialogButtonBox::Close)->text(), QStringLiteral("Fechar"));
+}
+
+// A picture button shows the theme's picture over its caption; a picture the theme lacks leaves the
+// caption alone, or the hint when there is no caption: never an empty box.
+TEST(Figuras, APictureOverItsCaptionOrTheCaptionAlone)
+{
+    struct Caso {
+        const char *Icone, *Legenda;
+        bool ComFigura;
+        Qt::ToolButtonStyle Estilo;
+        const char *Texto;
+    };
+    const Caso casos[] = {
+        {"document-send", "Enviar", true, Qt::ToolButtonTextUnderIcon, "Enviar"},
+        {"document-send", "", true, Qt::ToolButtonIconOnly, ""},
+        {"figura-que-o-tema-nao-tem", "Enviar", false, Qt::ToolButtonTextOnly, "Enviar"},
+        {"figura-que-o-tema-nao-tem", "", false, Qt::ToolButtonTextOnly, "Enviar pedido"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string(c.Icone) + " '" + c.Legenda + "'");
+        QToolButton b;
+        b.setToolTip(QStringLiteral("Enviar pedido"));
+        Ui::Figura(&b, QString::fromLatin1(c.Icone), QString::fromLatin1(c.Legenda), QSize(24, 24));
+        EXPECT_EQ(!b.icon().isNull(), c.ComFigura);
+        EXPECT_EQ(b.toolButtonStyle(), c.Estilo);
+        EXPECT_EQ(b.text(), QString::fromLatin1(c.Texto));
+    }
+    EXPECT_EQ(QIcon::themeName(), QString::fromLatin1(Ui::TemaIcones));
+}

@@ -5,6 +5,7 @@
 #include "Ui.Messages.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPdfDocument>
@@ -222,6 +223,39 @@ TEST_F(Visualizador, PrintsThePagesAskedForIntoThePrinter)
     EXPECT_EQ(PaginasDoArquivo(faixa), 2);
     // The pages go as pictures of the report, so the print carries no text of its own.
     EXPECT_EQ(Executa(QStringLiteral("pdftotext"), {faixa, QStringLiteral("-")}).trimmed(), QString());
+}
+
+// The tests run in the C locale: Qt's own dialogs still speak Portuguese, as the program does on
+// any machine.
+TEST_F(Visualizador, QtsOwnDialogsSpeakPortuguese)
+{
+    Form->CarregarPDF(Relatorio(1), QString());
+    // Each visible button and label text of a dialog.
+    const auto textos = [](QDialog &d) {
+        QStringList r;
+        for (QAbstractButton *b : d.findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(&d)) r << b->text();
+        for (QLabel *l : d.findChildren<QLabel *>())
+            if (l->isVisibleTo(&d)) r << l->text();
+        return r;
+    };
+    TestUi::TModalScript script;
+    script.On<QFileDialog>([&](QFileDialog &d) {
+        const QStringList t = textos(d);
+        for (const char *esperado : {"&Salvar", "Cancelar", "Procurar em:", "&Nome do arquivo:", "Arquivos do tipo:"})
+            EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << " in " << t.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("Cancel"))) << t.join(QLatin1Char('|')).toStdString();
+        d.reject();
+    });
+    script.On<QPrintDialog>([&](QPrintDialog &d) {
+        const QStringList t = textos(d);
+        for (const char *esperado : {"&Imprimir", "Cancelar"})
+            EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado << " in " << t.join(QLatin1Char('|')).toStdString();
+        d.done(QDialog::Rejected);
+    });
+    TestUi::Acionar(*Form, QStringLiteral("botaoSalvar"));
+    TestUi::Acionar(*Form, QStringLiteral("botaoImprimir"));
+    EXPECT_EQ(script.Pending(), 0);
 }
 
 TEST_F(Visualizador, ZoomLeavesFitToWidthUntilTheNextReport)

@@ -1,7 +1,9 @@
 // The main window's header and footer as first seen, on the smallest screen the program meets and a
 // common laptop one.
 #include "../menu/MenuFixture.h"
+#include "UiGrab.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QToolButton>
 
@@ -29,11 +31,55 @@ TEST_F(MenuTest, HeaderTextsUseTheRoomUpToTheEdgeAndStayWholeInTheirHint)
     EXPECT_EQ(m.vNomeEmpresa(), empresa);
 }
 
-TEST_F(MenuTest, TheManualDownloadButtonIsNotABlankBox)
+namespace {
+// The header's picture buttons, left to right, and the footer's download button.
+std::vector<QToolButton *> Figuras(TF_MENU &m)
+{
+    std::vector<QToolButton *> r;
+    for (QToolButton *b : m.vUser->parentWidget()->findChildren<QToolButton *>())
+        if (b->objectName().startsWith(QLatin1String("Imagem"))) r.push_back(b);
+    r.push_back(m.ImagemAtualizar);
+    return r;
+}
+}  // namespace
+
+// Each entry wears a picture of the program's icon theme, drawn, its hint telling what it does.
+TEST_F(MenuTest, HeaderEntriesAndTheDownloadButtonWearTheirPictures)
 {
     TF_MENU &m = Iniciado();
-    EXPECT_FALSE(m.ImagemAtualizar->text().isEmpty());
-    EXPECT_GE(m.ImagemAtualizar->width(), m.ImagemAtualizar->sizeHint().width());
+    const std::vector<QToolButton *> figuras = Figuras(m);
+    ASSERT_EQ(figuras.size(), 12u);
+    for (QToolButton *b : figuras) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(b->toolTip().isEmpty());
+        EXPECT_GE(TestUi::TintaDaFigura(*b), b->iconSize().width() * b->iconSize().height() / 32);
+        EXPECT_GE(b->width(), b->sizeHint().width());
+        EXPECT_GE(b->height(), b->sizeHint().height());
+    }
+}
+
+// A theme that lacks the pictures leaves no empty box: each entry shows its hint, whole.
+TEST_F(MenuTest, WithoutTheirPicturesTheEntriesShowTheirHints)
+{
+    const QString tema = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("tema-que-nao-existe"));
+    UsuarioComTermosAceitos();
+    TF_MENU &m = Criar();
+    QIcon::setThemeName(tema);
+    m.show();
+    QApplication::processEvents();
+    for (QToolButton *b : Figuras(m)) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(b->icon().isNull());
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextOnly);
+        EXPECT_EQ(QString(b->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')), b->toolTip());
+        const QSize texto = b->fontMetrics().size(0, b->text());
+        EXPECT_LE(texto.width(), b->width());
+        EXPECT_LE(texto.height(), b->height());
+        EXPECT_GT(TestUi::TintaDaFigura(*b), 0);
+    }
 }
 
 TEST_F(MenuTest, WithANewVersionOfferedTheWindowStillFitsA1024PixelsScreen)

@@ -59,8 +59,8 @@ TEST_F(PaginaPedidosTest, TheListFillsThePageAndEveryRowShowsItsActions)
         int Numero;
         std::vector<const char *> Acoes;
     };
-    for (const Caso &c : {Caso{1, {"ImageEnviarPedido", "ImageEditarPedido", "labelEnviar", "labelEditar"}},
-                          Caso{2, {"ImageAtualizarPedido", "labelAtualizar"}},
+    for (const Caso &c : {Caso{1, {"ImageEnviarPedido", "ImageEditarPedido"}},
+                          Caso{2, {"ImageAtualizarPedido"}},
                           Caso{3, {"ImageEnviarPedido", "ImageEditarPedido", "labelPedOriginal", "PED_ACRESDBText"}}}) {
         QWidget *linha = Linha(m, c.Numero);
         ASSERT_TRUE(linha) << c.Numero;

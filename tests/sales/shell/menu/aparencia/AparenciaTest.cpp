@@ -1,0 +1,225 @@
+// The main window as a user sees it, read from grabs: the pictures of the order actions, the header
+// by kind of user, the catalogue grids' columns and the contrast of the orders page's texts.
+#include "../pedidos/PedidosMenuFixture.h"
+#include "DBGridVyr.h"
+#include "Tarvondo.FrameGridProdutosBase.h"
+#include "UiGrab.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QToolButton>
+
+namespace {
+// The row panel of the order whose number is shown.
+QWidget *Linha(TF_MENU &m, int aNumero)
+{
+    for (int i = 0; i < m.DBCtrlGridPedidos->RowCount(); ++i) {
+        QWidget *p = m.DBCtrlGridPedidos->Painel(i);
+        auto *num = p->findChild<QLabel *>(QStringLiteral("PED_NUMDBText"));
+        if (p->isVisible() && num->text().toInt() == aNumero) return p;
+    }
+    return nullptr;
+}
+}  // namespace
+
+class AparenciaTest : public PedidosMenuTest {
+protected:
+    // The orders page listing an unsent order and a sent one, all orders shown.
+    TF_MENU &PaginaPedidos(int &aPendente, int &aEnviado)
+    {
+        TF_MENU &m = Iniciado();
+        aPendente = Pedido(2);
+        aEnviado = Pedido(1);
+        Enviado(aEnviado, 0, 901, "Faturado");
+        m.resize(1366, 768);
+        m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
+        Filtro(m.rbTodosPedidos);
+        QApplication::processEvents();
+        return m;
+    }
+};
+
+// "Enviar" and "Editar" of an unsent order, "Atualizar" of a sent one: each its picture, drawn,
+// over its whole caption.
+TEST_F(AparenciaTest, TheOrderActionsShowAPictureOverTheirCaption)
+{
+    int pendente = 0, enviado = 0;
+    TF_MENU &m = PaginaPedidos(pendente, enviado);
+    struct Caso {
+        int Numero;
+        const char *Botao, *Legenda;
+    };
+    for (const Caso &c : {Caso{pendente, "ImageEnviarPedido", "Enviar"}, Caso{pendente, "ImageEditarPedido", "Editar"},
+                          Caso{enviado, "ImageAtualizarPedido", "Atualizar"}}) {
+        SCOPED_TRACE(c.Botao);
+        QWidget *linha = Linha(m, c.Numero);
+        ASSERT_TRUE(linha);
+        auto *b = linha->findChild<QToolButton *>(QString::fromLatin1(c.Botao));
+        ASSERT_TRUE(b && b->isVisibleTo(linha));
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_EQ(b->text(), QString::fromLatin1(c.Legenda));
+        EXPECT_GE(TestUi::TintaDaFigura(*b), b->iconSize().width() * b->iconSize().height() / 32);
+        // The caption whole under the picture.
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + 4, b->width());
+        EXPECT_LE(b->iconSize().height() + b->fontMetrics().height() + 4, b->height());
+    }
+}
+
+// For a customer user the header closes up where the customers entry would be: no empty slot shows
+// between the pictures, from a grab of the header.
+TEST_F(AparenciaTest, TheHeaderHasNoEmptySlotForAnyKindOfUser)
+{
+    for (const char *tipo : {"vendedor", "cliente"}) {
+        SCOPED_TRACE(tipo);
+        FMenu.reset();
+        Exec({QStringLiteral("DELETE FROM USUARIO")});
+        FUsuario = BackendPeer::Vendedor();
+        if (std::string(tipo) == "cliente") FUsuario.Identificacao["tipoUsuario"] = "cliente";
+        TF_MENU &m = Iniciado();
+        m.resize(1366, 768);
+        QApplication::processEvents();
+        QWidget *cabecalho = m.vUser->parentWidget();
+        EXPECT_EQ(m.painelImagemCliente->isVisible(), std::string(tipo) == "vendedor");
+        // The pictures' strip: columns holding some drawing, from the first entry to the last.
+        std::vector<QWidget *> paineis;
+        for (QWidget *p : cabecalho->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (p->objectName().startsWith(QLatin1String("painelImagem")) && p->isVisible()) paineis.push_back(p);
+        ASSERT_EQ(paineis.size(), std::string(tipo) == "vendedor" ? 11u : 10u);
+        const QImage imagem = cabecalho->grab().toImage();
+        const QColor fundo = imagem.pixelColor(2, 2);
+        int vazio = 0, maiorVazio = 0, ultima = 0;
+        for (QWidget *p : paineis) ultima = std::max(ultima, p->geometry().right());
+        for (int x = paineis.front()->x(); x <= ultima; ++x) {
+            bool tinta = false;
+            for (int y = 8; y < 56 && !tinta; ++y) tinta = TestUi::Contraste(fundo, imagem.pixelColor(x, y)) >= 1.5;
+            vazio = tinta ? 0 : vazio + 1;
+            maiorVazio = std::max(maiorVazio, vazio);
+        }
+        EXPECT_LT(maiorVazio, 48) << "an empty slot in the header";
+        // The user's texts follow the last entry.
+        EXPECT_LT(m.vUser->x() - ultima, 32);
+    }
+}
+
+namespace {
+// Products in promotion today and registered today, with descriptions of the full 60 characters.
+std::vector<QString> ProdutosLongos()
+{
+    std::vector<QString> r;
+    const char *descricoes[] = {"JUNTA DO CABECOTE MOTOR VOLKSWAGEN GOL G5 G6 1.0 8V FLEX TOT",
+                                "PASTILHA DE FREIO DIANTEIRA CERAMICA FIAT PALIO SIENA STRADA",
+                                "AMORTECEDOR"};
+    for (int i = 0; i < 3; ++i)
+        r.push_back(QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_MAR, PRO_UNI, PRO_EMB, PRO_SIT, PRO_NBM, PRO_PVN, "
+                                   "PRECOPROMOCAO, PRO_DTC, STATUS, INICIOPROMOCAO, FINALPROMOCAO) VALUES (%1, 'KIT-EMBR-VW-GOL-%1', "
+                                   "'%2', 'MARCA %1', 'PC', 12, '060', '87083090', 10, 1234.5, CURRENT_DATE, 'ATIVO', "
+                                   "CURRENT_DATE - 1, CURRENT_DATE + 1)")
+                        .arg(900 + i)
+                        .arg(QString::fromLatin1(descricoes[i])));
+    return r;
+}
+
+// Every column shows its title and its values whole, and the columns together fill the grid.
+void ColunasInteiras(TDBGridVyr &g, bool aEnchem)
+{
+    QFont negrito = g.font(), negritoTitulo = g.horizontalHeader()->font();
+    negrito.setBold(true);
+    negritoTitulo.setBold(true);
+    const QFontMetrics valor(negrito), titulo(negritoTitulo);
+    const QAbstractItemModel &m = *g.model();
+    ASSERT_GT(m.rowCount(), 0);
+    int direita = 0;
+    for (int c = 0; c < m.columnCount(); ++c) {
+        if (g.isColumnHidden(c)) continue;
+        const QString t = m.headerData(c, Qt::Horizontal).toString();
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_LE(titulo.horizontalAdvance(t) + 8, g.columnWidth(c));
+        for (int r = 0; r < m.rowCount(); ++r)
+            EXPECT_LE(valor.horizontalAdvance(m.index(r, c).data().toString()) + 8, g.columnWidth(c)) << S(m.index(r, c).data().toString());
+        direita = std::max(direita, g.columnViewportPosition(c) + g.columnWidth(c));
+    }
+    if (aEnchem) {
+        EXPECT_EQ(direita, g.viewport()->width()) << "the columns fill the grid";
+    }
+}
+}  // namespace
+
+// The promotions and launches grids use their whole page; descriptions, codes and brands show whole,
+// the description taking the room left, on a laptop's screen and a large one.
+TEST_F(AparenciaTest, PromotionsAndLaunchesShowWholeTextsAcrossTheirPage)
+{
+    TF_MENU &m = Iniciado();
+    Exec(ProdutosLongos());
+    m.CarregarListas();
+    struct Caso {
+        TPaginaPrincipal Pagina;
+        TDBGridVyr *Grade;
+    };
+    for (const Caso &c : {Caso{TPaginaPrincipal::TabSheetPROMOCAO, m.DBGridPRODUTOSPROMOCAO},
+                          Caso{TPaginaPrincipal::TabSheetLACAMENTOS, m.DBGridPRODUTOSLACAMENTOS}}) {
+        SCOPED_TRACE(c.Grade->objectName().toStdString());
+        m.AtivarTabSheeet(c.Pagina);
+        for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1040)}) {
+            SCOPED_TRACE(tamanho.width());
+            m.resize(tamanho);
+            QApplication::processEvents();
+            EXPECT_GE(c.Grade->width(), m.Pagina(c.Pagina)->width() - 24) << "the grid spans its page";
+            ColunasInteiras(*c.Grade, true);
+        }
+    }
+}
+
+// The product grid's designed description is as wide as the longest description listed.
+TEST_F(AparenciaTest, TheProductGridShowsWholeDescriptions)
+{
+    TF_MENU &m = Iniciado();
+    Exec(ProdutosLongos());
+    m.PesquisaPadraoProdutos(true);
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+    QApplication::processEvents();
+    TDBGridVyr &g = *m.GridProdutos()->DBGrid();
+    const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("PRO_DES")));
+    QFont negrito = g.font();
+    negrito.setBold(true);
+    for (int r = 0; r < g.model()->rowCount(); ++r) {
+        const QString d = g.model()->index(r, secao).data().toString();
+        EXPECT_LE(QFontMetrics(negrito).horizontalAdvance(d) + 8, g.columnWidth(secao)) << S(d);
+    }
+}
+
+// Texts of the orders page against their background, from grabs: the item legend and the send date's
+// caption on the current row (the highlight) and on the others, at least 4.5 to 1.
+TEST_F(AparenciaTest, LegendAndSendCaptionsReadAgainstTheirBackground)
+{
+    int pendente = 0, enviado = 0;
+    TF_MENU &m = PaginaPedidos(pendente, enviado);
+    // Each caption reads against what is behind it, also as its thin strokes blend (black on red does
+    // not); its colour shows beside it.
+    const std::pair<const char *, QColor> legendas[] = {
+        {"legItensReserva", QColor(192, 220, 192)}, {"legOnline", QColor(0, 255, 0)}, {"legOffline", QColor(255, 0, 0)}};
+    for (const auto &[nome, cor] : legendas) {
+        auto *l = m.PanelLegendasItens->findChild<QLabel *>(QString::fromLatin1(nome));
+        ASSERT_TRUE(l && l->isVisible()) << nome;
+        SCOPED_TRACE(S(l->text()));
+        EXPECT_GE(TestUi::ContrasteNaGrade(*l, l->rect()), 4.5);
+        EXPECT_GE(TestUi::ContrasteMedioNaGrade(*l, l->rect()), 4.5);
+        auto *amostra = m.PanelLegendasItens->findChild<QWidget *>(QString::fromLatin1(nome) + QStringLiteral("Cor"));
+        EXPECT_TRUE(amostra && TestUi::SameColor(TestUi::PixelAt(*m.PanelLegendasItens, amostra->geometry().center()), cor));
+    }
+    // Each order current in turn: its row highlighted, the other plain.
+    for (const int atual : {pendente, enviado}) {
+        ASSERT_TRUE(m.PED()->Locate(QStringLiteral("PED_NUM"), atual));
+        m.DBCtrlGridPedidos->Atualizar();
+        QApplication::processEvents();
+        for (const int numero : {pendente, enviado}) {
+            QWidget *linha = Linha(m, numero);
+            ASSERT_TRUE(linha);
+            auto *rotulo = linha->findChild<QLabel *>(QStringLiteral("labelDataEnvio"));
+            SCOPED_TRACE(S(rotulo->text()) + (numero == atual ? " on the current row" : " on another row"));
+            EXPECT_EQ(rotulo->text(), numero == enviado ? QStringLiteral("Data envio") : QStringLiteral("Aguardando envio"));
+            const QRect area(rotulo->pos(), QSize(rotulo->fontMetrics().horizontalAdvance(rotulo->text()) + 2, rotulo->height()));
+            EXPECT_GE(TestUi::ContrasteNaGrade(*linha, area), 4.5);
+        }
+    }
+}
