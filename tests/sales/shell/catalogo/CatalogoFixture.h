@@ -77,11 +77,11 @@ protected:
         return Pronto();
     }
 
-    // The PRO_FAB column of the product list, in its order.
-    static QStringList Codigos(TF_MENU &m)
+    // The PRO_FAB column of the product list (or of another list of products), in its order.
+    static QStringList Codigos(TF_MENU &m) { return Codigos(*m.PRO()); }
+    static QStringList Codigos(TDataSet &ds)
     {
         QStringList r;
-        TDataSet &ds = *m.PRO();
         for (int i = 1; i <= ds.RecordCount(); ++i) {
             ds.SetRecNo(i);
             r << ds.FieldByName(QStringLiteral("PRO_FAB")).AsString();
