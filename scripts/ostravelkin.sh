@@ -27,6 +27,13 @@ chmod 711 "$dir/servidor"
 if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1; then
   chown firebird:firebird "$dir/dados"
   chmod 700 "$dir/dados"
+  # It must pass the folders of this checkout above the sample too, which `make run` may have made
+  # for itself alone (umask 077): passing only, what lies in them stays unlisted and closed.
+  up=$(dirname "$dir")
+  while [[ "$up" == "$PWD"/* ]]; do
+    chmod o+x "$up"
+    up=$(dirname "$up")
+  done
 fi
 umask 077
 mkdir -p "$dir/programa" "$dir/config/Ostravelkin"

@@ -33,6 +33,7 @@ struct TTcpProxy::TImpl {
     bool CutRequested = false;
     bool Refusing = false;
     int Armed = 0;  // 0 none, 1 drop the data, 2 pass it on, then cut
+    bool ArmedServer = false;  // drop the server's next data and cut every link
     std::atomic<int> Accepted{0};
     std::atomic<int> Open{0};
     std::vector<TLink> Links;
@@ -134,7 +135,8 @@ struct TTcpProxy::TImpl {
                 continue;  // the link list changed: poll again
             }
             std::vector<size_t> dead;
-            for (size_t i = 0; i < Links.size(); ++i) {
+            bool cutAll = false;
+            for (size_t i = 0; i < Links.size() && !cutAll; ++i) {
                 TLink &l = Links[i];
                 const pollfd &pc = fds[2 + 2 * i], &ps = fds[3 + 2 * i];
                 bool ok = true;
@@ -157,9 +159,20 @@ struct TTcpProxy::TImpl {
                 }
                 if (ok && ps.revents) {
                     const ssize_t n = ::recv(l.Server, buf, sizeof buf, 0);
-                    ok = n > 0 && WriteAll(l.Client, buf, n);
+                    {
+                        std::lock_guard g(Lock);
+                        cutAll = n > 0 && ArmedServer;
+                        if (cutAll) ArmedServer = false;
+                    }
+                    ok = !cutAll && n > 0 && WriteAll(l.Client, buf, n);
                 }
                 if (!ok) dead.push_back(i);
+            }
+            if (cutAll) {
+                for (TLink &l : Links) CloseLink(l);
+                Links.clear();
+                Open = 0;
+                continue;
             }
             for (auto it = dead.rbegin(); it != dead.rend(); ++it) {
                 CloseLink(Links[*it]);
@@ -227,6 +240,12 @@ void TTcpProxy::CutOnNextClientData(bool forwardFirst)
 {
     std::lock_guard g(FImpl->Lock);
     FImpl->Armed = forwardFirst ? 2 : 1;
+}
+
+void TTcpProxy::CutOnNextServerData()
+{
+    std::lock_guard g(FImpl->Lock);
+    FImpl->ArmedServer = true;
 }
 
 int TTcpProxy::LinksAccepted() const { return FImpl->Accepted; }

@@ -20,6 +20,9 @@ public:
     // The next data a client sends ends its link: dropped, or first passed on to the server (which
     // then runs the request while the client never hears the answer).
     void CutOnNextClientData(bool forwardFirst);
+    // The next data the server sends is dropped and every link cut: the server has done the
+    // request, and the client never hears its answer.
+    void CutOnNextServerData();
     int LinksAccepted() const;  // links passed on so far
     int LinksOpen() const;
 

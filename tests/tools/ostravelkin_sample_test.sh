@@ -6,7 +6,8 @@
 # it; the user closes the main window; the program, the tool and the server are gone and the script
 # ends with 0. A later run reuses the sample; the user stops the script. Without a prepared schema
 # the tool builds its own. With a program folder given the program starts there as it is.
-#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP sample|sample_again|fresh|configured
+#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP sample|sample_again|fresh|after_run|configured
+# The after_run case runs the sample backend that TV_SAMPLE_BACKEND names.
 # TV_OSTRAVELKIN_AMOSTRA names a folder for a sample made once per suite: the fresh case leaves its
 # sample there (marked PRONTO) and the sample cases start from a copy of it. Without it the sample
 # case makes its own (from TV_ERP_PRONTO, the suite's prepared schema, when set) and sample_again
@@ -19,10 +20,12 @@ work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 chmod 711 "$work"
 pids=()
 script=
+# The sample folder the script makes (TV_SAMPLE_DIR), or the default one of the after_run case.
+sample=$work/sample
 cleanup() {
   # A script still running stops its program and server; whatever is left then is ended.
   if [ -n "$script" ]; then kill -TERM "$script" 2>/dev/null || true; wait "$script" 2>/dev/null || true; fi
-  bash "$src/scripts/firebird-server.sh" stop "$work/sample/servidor" >/dev/null 2>&1 || true
+  bash "$src/scripts/firebird-server.sh" stop "$sample/servidor" >/dev/null 2>&1 || true
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
   stop_display
   rm -rf "$work"
@@ -102,19 +105,19 @@ nothing_left() {
     wait_until 30 "server process $p is left running" gone "$p"
   done
   ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || fail "something still listens on the server's port $port"
-  ! pgrep -f "$work/sample" >/dev/null || fail "left running: $(pgrep -af "$work/sample")"
+  ! pgrep -f "$sample" >/dev/null || fail "left running: $(pgrep -af "$sample")"
 }
 # The running sample: "program-pid server-pid port" of the main window's program.
 running() {
-  echo "$(xdotool getwindowpid "$1") $(sed -n 's/^pid=//p; s/^port=//p' "$work/sample/servidor/state" | tac | tr '\n' ' ')"
+  echo "$(xdotool getwindowpid "$1") $(sed -n 's/^pid=//p; s/^port=//p' "$sample/servidor/state" | tac | tr '\n' ' ')"
 }
 # The sample's log database through its server while it runs.
 log_query() {
   local port password
-  port=$(sed -n 's/^port=//p' "$work/sample/servidor/state")
-  password=$(sed -n 's/^password=//p' "$work/sample/servidor/state")
+  port=$(sed -n 's/^port=//p' "$sample/servidor/state")
+  password=$(sed -n 's/^password=//p' "$sample/servidor/state")
   echo "SET HEADING OFF; $1;" |
-    isql-fb -q -ch UTF8 -user SYSDBA -password "$password" "127.0.0.1/$port:$work/sample/dados/ERPLOG.FDB" |
+    isql-fb -q -ch UTF8 -user SYSDBA -password "$password" "127.0.0.1/$port:$sample/dados/ERPLOG.FDB" |
     tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }
 
@@ -125,8 +128,8 @@ amostra=${TV_OSTRAVELKIN_AMOSTRA:-}
 # A copy of the suite's sample, made by the script and the tool (fresh case) and already run once.
 copy_sample() {
   [ -e "$amostra/PRONTO" ] || return 1
-  cp -a "$amostra" "$work/sample"
-  rm "$work/sample/PRONTO"
+  cp -a "$amostra" "$sample"
+  rm "$sample/PRONTO"
 }
 # A stand-in program that records what the script starts it with.
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/started-with"\n' "$work" > "$work/stand-in"
@@ -230,6 +233,38 @@ if [ -n "$amostra" ]; then
   touch "$amostra.new/PRONTO"
   mv "$amostra.new" "$amostra"
 fi
+fi
+
+# The README's two commands one after the other in one checkout, as a newcomer runs them (as root in
+# CI): `make run` (its program a stand-in that ends at once) makes the shared sample folder for
+# itself only; `make ostravelkin` then starts its server, which may run as its own user, below it,
+# up to the main window, and the user stops it; `make run` again after it. Neither sample's settings are open to others.
+if [ "$case_name" = after_run ]; then
+clone="$work/clone"
+mkdir -p "$clone/build/release"  # as the build leaves it
+sample="$clone/build/sample/ostravelkin"
+make_run() {
+  (cd "$clone" && unset TV_SAMPLE_DIR && exec bash "$src/scripts/tarvondo.sh" "$work/stand-in" "$TV_SAMPLE_BACKEND") \
+    > "$work/run$1.out" 2>&1 || fail "make run ($1) ended with status $?"
+  grep -qx "sample data, lives in $clone/build/sample/tarvondo" "$work/run$1.out" || fail "make run ($1) made no sample"
+}
+make_run 1
+copy_sample || fail "no sample of the suite to start from"
+(cd "$clone" && unset TV_SAMPLE_DIR && exec bash "$src/scripts/ostravelkin.sh" "$app" "$tool") > "$work/first.out" 2>&1 &
+script=$!
+read -r main _ < <(wait_window "$main_title" 120); mark "main window after make run"
+grep -qx "sample data, lives in $sample" "$work/first.out" || fail "no line naming the sample folder"
+read -r app_pid server_pid port < <(running "$main")
+pids+=("$app_pid" "$server_pid")
+kill -TERM "$script"
+wait "$script" || true; script=; mark "stopped"
+nothing_left "$app_pid" "$server_pid" "$port"
+make_run 2
+for f in build/sample/tarvondo:700 build/sample/tarvondo/config/App.Tarvondo/App.Tarvondo.ini:600 \
+         build/sample/ostravelkin/config:700 build/sample/ostravelkin/config/Ostravelkin/Ostravelkin.ini:600; do
+  [ "$(stat -c %a "$clone/${f%:*}")" = "${f#*:}" ] || fail "${f%:*} is $(stat -c %a "$clone/${f%:*}"), not ${f#*:}"
+done
+[ "$(stat -c %A "$clone/build/sample" | cut -c8-9)" = -- ] || fail "others may list build/sample: $(stat -c %A "$clone/build/sample")"
 fi
 
 if [ "$case_name" = configured ]; then

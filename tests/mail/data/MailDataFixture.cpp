@@ -277,21 +277,29 @@ const QString AvisoDesconexao = QStringLiteral(
     "A aplicação tentará reconectar-se novamente.");
 const QString PerguntaReconexao = QStringLiteral("Não foi possível reconectar-se.\r\nDeseja tentar novamente? ");
 
-void MailDbTest::CortaAoExecutar(std::function<std::vector<QString>(const QString &)> consulta, const QString &trecho)
+void MailDbTest::CortaAoExecutar(std::function<std::vector<QString>(const QString &)> consulta, const QString &trecho,
+                                 std::function<void()> depois)
+{
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                       "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                       "AND MON$SQL_TEXT CONTAINING '%1'")
+                            .arg(QString(trecho).replace(QLatin1Char('\''), QStringLiteral("''")));
+    AoVerNoServidor(std::move(consulta), sql, [this] { Proxy->Cut(); }, std::move(depois));
+}
+
+void MailDbTest::AoVerNoServidor(std::function<std::vector<QString>(const QString &)> consulta, const QString &sql,
+                                 std::function<void()> acao, std::function<void()> depois)
 {
     EsperaCorte();
-    FCorte = std::thread([this, consulta = std::move(consulta), trecho] {
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                                           "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                           "AND MON$SQL_TEXT CONTAINING '%1'")
-                                .arg(QString(trecho).replace(QLatin1Char('\''), QStringLiteral("''")));
+    FCorte = std::thread([consulta = std::move(consulta), sql, acao = std::move(acao), depois = std::move(depois)] {
         for (int i = 0; i < 3000; ++i) {
             if (consulta(sql).at(0) != QLatin1String("0")) {
-                Proxy->Cut();
-                return;
+                acao();
+                break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (depois) depois();
     });
 }
 

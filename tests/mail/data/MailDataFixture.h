@@ -130,7 +130,14 @@ protected:
     // attachment (the traffic is encrypted, so the proxy cannot pick the request out: the server's
     // monitoring tables can). `consulta` runs a select straight on the database (not through the
     // proxy). The watcher is joined by TearDown, or by EsperaCorte.
-    void CortaAoExecutar(std::function<std::vector<QString>(const QString &sql)> consulta, const QString &trecho);
+    // `depois`, when given, runs after the cut (or once the watcher gives up): it lets go of what
+    // held the statement on the server.
+    void CortaAoExecutar(std::function<std::vector<QString>(const QString &sql)> consulta, const QString &trecho,
+                         std::function<void()> depois = {});
+    // The same watcher for any moment the server shows: `acao` runs once the select `sql` answers
+    // other than "0", then `depois`.
+    void AoVerNoServidor(std::function<std::vector<QString>(const QString &sql)> consulta, const QString &sql,
+                         std::function<void()> acao, std::function<void()> depois = {});
     void EsperaCorte();
 
     std::optional<TestFb::ServerInfo> Servidor;

@@ -21,12 +21,15 @@ TEST_F(AtualizacaoPrecoTest, RepricingTable)
         double Tabela;      // expected
         double Unitario;    // expected
         bool Promocional;   // expected
+        double Percentual = 7.5;
     };
     const char *mes = "INICIOPROMOCAO = '2026-12-01', FINALPROMOCAO = '2026-12-31', PRECOPROMOCAO = 80, ";
     const std::string sugerido = std::string(mes) + "TIPOPROMOCAO = 'PRECO SUGERIDO', QTDEPROMOCAO = 10";
     const std::string outro = std::string(mes) + "TIPOPROMOCAO = 'LIQUIDACAO', QTDEPROMOCAO = 10";
     const std::vector<Caso> casos = {
         {"7,5% de 33,33", nullptr, 10, 1, 11, false, false, 33.33, 30.83, false},
+        // 0.6666 off: 0.667 at three decimals, where two would give 0.67
+        {"2% de 33,33", nullptr, 10, 1, 11, false, false, 33.33, 32.663, false, 2},
         {"de hoje sem forcar", nullptr, 10, 1, 12, false, false, 1, 0.5, false},
         {"de hoje forcado", nullptr, 10, 1, 12, false, true, 33.33, 30.83, false},
         {"digitado hoje forcado", nullptr, 10, 1, 12, true, true, 1, 0.5, false},
@@ -59,13 +62,13 @@ TEST_F(AtualizacaoPrecoTest, RepricingTable)
         std::unique_ptr<TPedidoDeVenda> p = NovoPedidoGravado();
         TItemPedido &item = Item(*p, c.Produto, c.Quantidade, 1, 0.5, Dia(c.DiaItem));
         item.SetPrecoCustomizado(c.Customizado);
-        TAtualizacaoPrecoDesconto::New(Sessao(), Relogio())->AtualizarPreco(*p, c.Forcar, 7.5);
+        TAtualizacaoPrecoDesconto::New(Sessao(), Relogio())->AtualizarPreco(*p, c.Forcar, c.Percentual);
         EXPECT_DOUBLE_EQ(item.PrecoTabela(), c.Tabela) << c.Nome;
         EXPECT_NEAR(item.PrecoUnitario(), c.Unitario, 1e-9) << c.Nome;
         EXPECT_EQ(item.PrecoPromocional(), c.Promocional) << c.Nome;
         const bool repreciado = c.Tabela != 1;
         EXPECT_EQ(item.PrecoCustomizado(), repreciado ? false : c.Customizado) << c.Nome;
-        EXPECT_DOUBLE_EQ(p->PercentualDesconto(), 7.5) << c.Nome;
+        EXPECT_DOUBLE_EQ(p->PercentualDesconto(), c.Percentual) << c.Nome;
         EXPECT_EQ(p->DataRecalculoPrecos(), FAgora) << c.Nome;
     }
 }

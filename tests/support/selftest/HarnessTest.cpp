@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <clocale>
@@ -65,7 +67,11 @@ TEST(LoopbackServer, CreatesATableAndReadsItBack)
 {
     const auto server = TestFb::RunningServer();
     ASSERT_TRUE(server.has_value()) << "the firebird_server fixture did not start a server";
-    const QString conn = server->Connection(server->Root + QStringLiteral("/data/selftest.fdb"));
+    // A folder of this run's own: the server outlives a run that was killed, and keeps its files.
+    QTemporaryDir dir(server->Root + QStringLiteral("/data/selftest-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+    const QString conn = server->Connection(dir.filePath(QStringLiteral("selftest.fdb")));
     TestFb::CreateDatabase(conn, server->Password);
     TestFb::Exec(conn, {QStringLiteral("CREATE TABLE T (ID INTEGER)"), QStringLiteral("INSERT INTO T VALUES (42)")},
                  server->Password);

@@ -3,6 +3,7 @@
 #include "CorreioAppFixture.h"
 
 #include "ComboBoxVyr.h"
+#include "Fb.Connection.h"
 #include "Rtl.SysUtils.h"
 #include "UAutSenha.h"
 #include "UCORREIO.h"
@@ -30,21 +31,39 @@
 namespace {
 
 
-// Made once per program: an insert into CORREIO or LOG titled LENTO keeps the server busy for a
-// moment (so that the link can be cut while the server writes it), and counts its runs.
+// Made once per program: an insert into CORREIO or LOG titled LENTO counts its runs and, while
+// another terminal holds row 1 of TRAVA_LENTO, waits on the server for it; the commit of its
+// transaction counts itself and waits the same way on row 2. So the link is cut at a moment the
+// server shows (the statement running, the commit begun) and cannot yet have passed. A wait that
+// times out is only waited again.
 bool &GatilhosProntos()
 {
     static bool p = false;
     return p;
 }
 
+QString EsperaTrava(int linha)
+{
+    return QStringLiteral("WHILE (1 = 1) DO BEGIN "
+                          "IN AUTONOMOUS TRANSACTION DO UPDATE TRAVA_LENTO SET N = N + 1 WHERE ID = %1; LEAVE; "
+                          "WHEN GDSCODE lock_timeout, GDSCODE lock_conflict DO BEGIN END END")
+        .arg(linha);
+}
+
 QString GatilhoLento(const QString &tabela, const QString &campo)
 {
-    return QStringLiteral("CREATE TRIGGER %1_LENTO FOR %1 ACTIVE BEFORE INSERT POSITION 5 AS DECLARE T0 TIMESTAMP; "
-                          "DECLARE N BIGINT; BEGIN IF (NEW.%2 = 'LENTO') THEN BEGIN N = GEN_ID(SEQ_TENTATIVAS, 1); "
-                          "T0 = CAST('NOW' AS TIMESTAMP); "
-                          "WHILE (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) < 600) DO T0 = T0; END END")
-        .arg(tabela, campo);
+    return QStringLiteral("CREATE TRIGGER %1_LENTO FOR %1 ACTIVE BEFORE INSERT POSITION 5 AS DECLARE N BIGINT; "
+                          "BEGIN IF (NEW.%2 = 'LENTO') THEN BEGIN N = GEN_ID(SEQ_TENTATIVAS, 1); "
+                          "N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LENTO', '1'); %3 END END")
+        .arg(tabela, campo, EsperaTrava(1));
+}
+
+QString GatilhoCommitLento()
+{
+    return QStringLiteral("CREATE TRIGGER COMMIT_LENTO ACTIVE ON TRANSACTION COMMIT AS DECLARE N BIGINT; "
+                          "BEGIN IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'LENTO') = '1') THEN BEGIN "
+                          "N = GEN_ID(SEQ_COMMITS, 1); %1 END END")
+        .arg(EsperaTrava(2));
 }
 
 class Queda : public CorreioAppTest {
@@ -54,11 +73,14 @@ protected:
         CorreioAppTest::SetUp();
         if (HasFatalFailure()) return;
         if (!GatilhosProntos()) {
-            Log({QStringLiteral("CREATE SEQUENCE SEQ_TENTATIVAS"), GatilhoLento(QStringLiteral("CORREIO"), QStringLiteral("TITULO")),
-                 GatilhoLento(QStringLiteral("LOG"), QStringLiteral("TEXTOLOG"))});
+            Log({QStringLiteral("CREATE SEQUENCE SEQ_TENTATIVAS"), QStringLiteral("CREATE SEQUENCE SEQ_COMMITS"),
+                 QStringLiteral("CREATE TABLE TRAVA_LENTO (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER)"),
+                 QStringLiteral("INSERT INTO TRAVA_LENTO VALUES (1, 0)"), QStringLiteral("INSERT INTO TRAVA_LENTO VALUES (2, 0)"),
+                 GatilhoLento(QStringLiteral("CORREIO"), QStringLiteral("TITULO")),
+                 GatilhoLento(QStringLiteral("LOG"), QStringLiteral("TEXTOLOG")), GatilhoCommitLento()});
             GatilhosProntos() = true;
         }
-        Log({QStringLiteral("ALTER SEQUENCE SEQ_TENTATIVAS RESTART WITH 0"),
+        Log({QStringLiteral("ALTER SEQUENCE SEQ_TENTATIVAS RESTART WITH 0"), QStringLiteral("ALTER SEQUENCE SEQ_COMMITS RESTART WITH 0"),
              QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
         Principal({QStringLiteral("INSERT INTO PRM (EMPCODIGO, GRUNOME, FORMULARIO, TIPOACESSO, IMPRESSAO, EXCEL) "
                                   "VALUES (1, 'G1', 'FCORREIO', 'TOTAL', 'SIM', 'SIM')")});
@@ -67,6 +89,8 @@ protected:
     }
     void TearDown() override
     {
+        EsperaCorte();
+        FTrava.reset();
         Ui::SetMessageService(nullptr);
         CorreioAppTest::TearDown();
     }
@@ -92,9 +116,27 @@ protected:
             .at(0).toInt();
     }
 
-    enum class TCorte { Antes, Parado, DuranteAGravacao };
+    // Another terminal's transaction holds row `linha` of TRAVA_LENTO until the watcher lets go.
+    void Trava(int linha)
+    {
+        EsperaCorte();
+        Fb::TFbConnectOptions o;
+        o.Database = Servidor->Connection(PastaErp() + QStringLiteral("ERPLOG.FDB"));
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Password = Servidor->Password;
+        FTrava = std::make_unique<Fb::TFbConnection>(o);
+        FTrava->StartTransaction();
+        FTrava->ExecSQL(QStringLiteral("UPDATE TRAVA_LENTO SET N = N + 1 WHERE ID = %1").arg(linha));
+    }
+    std::function<std::vector<QString>(const QString &)> ConsultaLog() const
+    {
+        return [this](const QString &sql) { return OutroTerminal(QStringLiteral("ERPLOG.FDB"), sql); };
+    }
+
+    enum class TCorte { Antes, Parado, DuranteAGravacao, AposOCommit };
     // Arranges how the link goes: all links before the action (a restart), the server away until
-    // the user has asked twice, or while the server runs the slow insert into `tabela`.
+    // the user has asked twice, while the server runs the slow insert into `tabela`, or once the
+    // server has committed it, before its answer reaches the program.
     void Prepara(TCorte corte, const QString &tabela = QStringLiteral("CORREIO"))
     {
         switch (corte) {
@@ -111,13 +153,20 @@ protected:
             });
             break;
         case TCorte::DuranteAGravacao:
-            CortaAoExecutar([this](const QString &sql) { return OutroTerminal(QStringLiteral("ERPLOG.FDB"), sql); },
-                            QStringLiteral("INSERT INTO ") + tabela);
+            Trava(1);
+            CortaAoExecutar(ConsultaLog(), QStringLiteral("INSERT INTO ") + tabela, [this] { FTrava->Rollback(); });
+            break;
+        case TCorte::AposOCommit:
+            Trava(2);
+            AoVerNoServidor(
+                ConsultaLog(), QStringLiteral("SELECT GEN_ID(SEQ_COMMITS, 0) FROM RDB$DATABASE"),
+                [this] { Proxy->CutOnNextServerData(); }, [this] { FTrava->Rollback(); });
             break;
         }
     }
 
     std::shared_ptr<Ui::TScriptedMessageService> Caixas = std::make_shared<Ui::TScriptedMessageService>();
+    std::unique_ptr<Fb::TFbConnection> FTrava;
 };
 
 // ---- reader ----------------------------------------------------------------------------------
@@ -355,7 +404,7 @@ TEST_F(QuedaAutorizacao, DeletingAsTheLinkGoesTellsOnceAndDeletes)
 }
 
 // The supervisor authorises while the server goes away: one notice, the grant logged once and
-// honoured.
+// honoured, its alert mailed once; also when the grant was stored and only the answer was lost.
 TEST_F(QuedaAutorizacao, AGrantGivenWhileTheServerGoesAwayIsLoggedOnce)
 {
     struct TCaso {
@@ -364,10 +413,12 @@ TEST_F(QuedaAutorizacao, AGrantGivenWhileTheServerGoesAwayIsLoggedOnce)
         int Tentativas;
     };
     const TCaso casos[] = {{"restarted before the grant", TCorte::Antes, 1},
-                           {"link gone while the server logs it", TCorte::DuranteAGravacao, 2}};
+                           {"link gone while the server logs it", TCorte::DuranteAGravacao, 2},
+                           {"link gone once the grant is stored", TCorte::AposOCommit, 1}};
     for (const TCaso &caso : casos) {
         SCOPED_TRACE(caso.Descricao);
-        Log({QStringLiteral("DELETE FROM LOG"), QStringLiteral("ALTER SEQUENCE SEQ_TENTATIVAS RESTART WITH 0")});
+        Log({QStringLiteral("DELETE FROM LOG"), QStringLiteral("DELETE FROM CORREIO"),
+             QStringLiteral("ALTER SEQUENCE SEQ_TENTATIVAS RESTART WITH 0"), QStringLiteral("ALTER SEQUENCE SEQ_COMMITS RESTART WITH 0")});
         Servicos->Chamadas.clear();
         bool fechou = false;
         TestUi::TModalScript roteiro;
@@ -379,13 +430,16 @@ TEST_F(QuedaAutorizacao, AGrantGivenWhileTheServerGoesAwayIsLoggedOnce)
             fechou = !f.isVisible() || f.result() == QDialog::Accepted;
         });
         EXPECT_TRUE(SolicitaAutorizacao(TTipoAutorizacao::taExlusao, QStringLiteral("FCORREIO"), QStringLiteral("LENTO"),
-                                        QStringLiteral(" Excluido correio interno X"), {}, 0, {}, clBtnFace, false, {}, {}));
+                                        QStringLiteral(" Excluido correio interno X"), {}, 0, {}, clBtnFace, false, {},
+                                        QStringLiteral("BETO")));
         EsperaCorte();
         EXPECT_TRUE(fechou);
         EXPECT_EQ(Textos(), std::vector<QString>{AvisoDesconexao});
         EXPECT_EQ(Caixas->Count(), 0) << Caixas->LastText().toStdString();
         EXPECT_EQ(ColunaLog(QStringLiteral("SELECT TABELA || ' ' || USRNOME || ' ' || USRNOMEAUT FROM LOG")),
                   std::vector<QString>{QStringLiteral("FCORREIO ANA BRUNO")});
+        EXPECT_EQ(ColunaLog(QStringLiteral("SELECT DEUSRNOME || ' ' || PARAUSRNOME || ' ' || TITULO FROM CORREIO")),
+                  std::vector<QString>{QStringLiteral("ERPQUVA BETO Alerta de autorização: Exclusão ")});
         EXPECT_EQ(Tentativas(), caso.Tentativas);
     }
 }

@@ -171,6 +171,7 @@ TEST_F(UseCasesTest, PriceLimitOfAnItem)
         if (c.Aceito) {
             ++itens;
             EXPECT_FALSE(item);  // now the order's
+            ASSERT_EQ(p->Itens().size(), itens) << c.Unitario << " " << c.Tabela;
             EXPECT_EQ(p->Itens().back()->DataPedido(), Dia(12));
             if (c.Produto == 10) {
                 // Changing the item keeps the day it was added; a change beyond the limit is refused.

@@ -24,21 +24,26 @@ protected:
     {
         MenuTest::SetUp();
         FConfig->Gravar(Configuracoes::ChaveCriptografia, Chave);
+        // `dtc` and the promotion's dates in `extra` are SQL expressions.
         auto produto = [](int codigo, const char *fab, const char *des, const char *apl, const char *mar, const char *dtc,
                           const char *extra, const char *status) {
             return QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_APL, PRO_MAR, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS%1) "
-                                  "VALUES (%2, '%3', '%4', '%5', '%6', %7, %7, '%8', '%9'%10)")
+                                  "VALUES (%2, '%3', '%4', '%5', '%6', %7, %7, %8, '%9'%10)")
                 .arg(QString::fromLatin1(extra).isEmpty() ? QString() : QStringLiteral(", INICIOPROMOCAO, FINALPROMOCAO, PRECOPROMOCAOFUTURO"))
                 .arg(codigo)
                 .arg(QString::fromUtf8(fab), QString::fromUtf8(des), QString::fromUtf8(apl), QString::fromUtf8(mar))
                 .arg(codigo)
                 .arg(QString::fromLatin1(dtc), QString::fromLatin1(status), QString::fromLatin1(extra));
         };
-        Exec({produto(10, "100", "BOMBA D''AGUA", "GOL G5 1.0 / gol g6", "BOSCH", "2025-01-01", "", "ATIVO"),
-              produto(20, "120", "BOMBA DE COMBUSTIVEL", "PALIO FIRE", "BOSCH", "2026-12-01", "", "ATIVO"),
-              produto(30, "125", "FILTRO DE OLEO BOMBA", "GOL G6", "MANN", "2026-11-20", ", '2026-12-01', '2027-01-31', 25", "ATIVO"),
-              produto(40, "130", "VELA", "", "NGK", "2020-01-01", "", "ATIVO"),
-              produto(50, "140", "BOMBA ANTIGA", "GOL", "BOSCH", "2020-01-01", "", "INATIVO"),
+        // Two clocks read these dates: the program's, fixed at 12/12/2026, and the server's
+        // CURRENT_DATE, the machine's. The new products and the promotion's end follow the server's
+        // date, which is never before the program's; the promotion's start lies before both.
+        Exec({produto(10, "100", "BOMBA D''AGUA", "GOL G5 1.0 / gol g6", "BOSCH", "'2025-01-01'", "", "ATIVO"),
+              produto(20, "120", "BOMBA DE COMBUSTIVEL", "PALIO FIRE", "BOSCH", "CURRENT_DATE - 13", "", "ATIVO"),
+              produto(30, "125", "FILTRO DE OLEO BOMBA", "GOL G6", "MANN", "CURRENT_DATE - 24",
+                      ", '2026-12-01', CURRENT_DATE + 48, 25", "ATIVO"),
+              produto(40, "130", "VELA", "", "NGK", "'2020-01-01'", "", "ATIVO"),
+              produto(50, "140", "BOMBA ANTIGA", "GOL", "BOSCH", "'2020-01-01'", "", "INATIVO"),
               QStringLiteral("UPDATE PRO SET SAIUDELINHA = 'SIM' WHERE CODIGO = 40"),
               Estoque(1, 10, Erp::Criptografar(QStringLiteral("5"), Chave)),
               Estoque(2, 20, Erp::Criptografar(QStringLiteral("0"), Chave)),
@@ -72,11 +77,11 @@ protected:
         return Pronto();
     }
 
-    // The PRO_FAB column of the product list, in its order.
-    static QStringList Codigos(TF_MENU &m)
+    // The PRO_FAB column of the product list (or of another list of products), in its order.
+    static QStringList Codigos(TF_MENU &m) { return Codigos(*m.PRO()); }
+    static QStringList Codigos(TDataSet &ds)
     {
         QStringList r;
-        TDataSet &ds = *m.PRO();
         for (int i = 1; i <= ds.RecordCount(); ++i) {
             ds.SetRecNo(i);
             r << ds.FieldByName(QStringLiteral("PRO_FAB")).AsString();

@@ -2,6 +2,8 @@
 // routines, and the spreadsheet mode read back from its file.
 #include "RelatorioFixture.h"
 
+#include <QFileInfo>
+
 #include <zip.h>
 
 namespace {
@@ -260,6 +262,10 @@ TEST_F(Relatorio, SpreadsheetReadBack)
     F_REL->GeraRelatorio(&Origem, nome, QStringLiteral("Relatorio"), 8, 1, {}, {});
     const QString segundo = F_REL->EXCEL;
     EXPECT_NE(primeiro, segundo);
+    // In the program's temporary folder, in its folder for this terminal and user.
+    const QString pasta = QDir(Variaveis().PastaTemp).filePath(QStringLiteral("PLANILHAS_T01_ANA"));
+    EXPECT_EQ(QFileInfo(primeiro).absolutePath(), pasta);
+    EXPECT_EQ(QFileInfo(segundo).absolutePath(), pasta);
     EXPECT_TRUE(QFile::exists(primeiro));
     EXPECT_TRUE(QFile::exists(segundo));
     EXPECT_TRUE(QFile::exists(alheio));

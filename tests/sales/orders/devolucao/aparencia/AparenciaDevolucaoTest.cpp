@@ -3,6 +3,7 @@
 
 #include "DBGridVyr.h"
 
+#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
@@ -13,8 +14,11 @@ using AparenciaDevolucaoTest = DevolucaoTelaTest;
 TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
 {
     const int n = Devolucao({10});
-    Exec({QStringLiteral("UPDATE CSD SET DATAINCLUSAO = '2026-12-13 23:27:45', DATAENVIO = '2026-12-13 23:28:59' "
-                         "WHERE CONTROLE = %1").arg(n)});
+    // Today: the list shows the returns of the last 30 days by the machine's date.
+    const QDate hoje = QDate::currentDate();
+    Exec({QStringLiteral("UPDATE CSD SET DATAINCLUSAO = '%1 23:27:45', DATAENVIO = '%1 23:28:59' WHERE CONTROLE = %2")
+              .arg(hoje.toString(QStringLiteral("yyyy-MM-dd")))
+              .arg(n)});
     Aberto();
     Clicar(Frame().rbTodos);
     ASSERT_EQ(Numeros(), std::vector<int>{n});
@@ -28,9 +32,9 @@ TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
     };
     const Caso casos[] = {
         {"CONTROLE", QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'))},
-        {"DATAINCLUSAO", QStringLiteral("13/12/2026 23:27:45")},
+        {"DATAINCLUSAO", hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 23:27:45")},
         {"TIPODEVOLUCAO", QString()},
-        {"DATAENVIO", QStringLiteral("13/12/2026 23:28:59")},
+        {"DATAENVIO", hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 23:28:59")},
     };
     std::vector<QRect> ocupados;
     for (const Caso &c : casos) {

@@ -25,7 +25,9 @@ TEST_F(FrameDevolucaoTest, TheListFollowsTheRadioButtonsAndASentReturnLeavesTheU
     Aberto();
     EXPECT_EQ(Numeros(), (std::vector<int>{c, a}));
     EXPECT_EQ(Selecionada(), c);
-    EXPECT_EQ(Campo(Frame().DataSetDevolucao(), "CONTROLE")[0], QStringLiteral("%1").arg(c, 6, 10, QLatin1Char('0')));
+    const auto controles = Campo(Frame().DataSetDevolucao(), "CONTROLE");
+    ASSERT_FALSE(controles.empty());
+    EXPECT_EQ(controles[0], QStringLiteral("%1").arg(c, 6, 10, QLatin1Char('0')));
 
     const struct {
         QRadioButton *Radio;

@@ -133,8 +133,9 @@ TEST_F(JanelasTest, OtherOrderWindowsShowWholeCaptions)
         ASSERT_TRUE(especial.painelDesconto->isVisible());
         CaptionsInteiras(especial);
         pr.SetTipoPromocao(QStringLiteral("PRECO SUGERIDO"));
-        pr.SetDataInicioPromocao(Dia(1));
-        pr.SetDataFinalPromocao(Dia(31));
+        // The item window reads the machine's date.
+        pr.SetDataInicioPromocao(Rtl::Date() - 11);
+        pr.SetDataFinalPromocao(Rtl::Date() + 19);
         pr.SetPrecoPromocao(Currency::FromDouble(9999.99));
         pr.SetQtdeMinimaParaPromocao(1000);
         TFormPedidoItem promocao(nullptr, pr, *p, Sessao());

@@ -204,15 +204,32 @@ TEST_F(CatalogoTest, CodePagesLaunchesAndTheirKeys)
     m.AtivarTabSheeet(TPaginaPrincipal::TabSheetLACAMENTOS);
     TDataSet *l = m.Lancamentos();
     ASSERT_NE(l, nullptr);
-    QStringList codigos;
-    for (int i = 1; i <= l->RecordCount(); ++i) {
-        l->SetRecNo(i);
-        codigos << l->FieldByName(QStringLiteral("PRO_FAB")).AsString();
-    }
-    EXPECT_EQ(codigos, (QStringList{QStringLiteral("120"), QStringLiteral("125")}));
+    EXPECT_EQ(Codigos(*l), (QStringList{QStringLiteral("120"), QStringLiteral("125")}));
 
     // Enter on a product with no order to take it.
     m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
     Enter(GradeProdutos(m));
     EXPECT_EQ(Textos(), (std::vector<QString>{QStringLiteral("Não existem pedidos registrados para o cliente selecionado.")}));
+}
+
+// Launches are the products registered in the last 60 days by the server's date: one of 60 days is
+// in, one of 61 is not.
+TEST_F(CatalogoTest, LaunchesAreTheProductsOfTheLastSixtyDays)
+{
+    TF_MENU &m = Iniciado();
+    const auto hoje = [&] { return Valor(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")); };
+    QStringList codigos;
+    for (QString dia; dia.isEmpty() || dia != hoje();) {  // once more when midnight passed meanwhile
+        dia = hoje();
+        Exec({QStringLiteral("DELETE FROM PRO WHERE CODIGO IN (60, 61)"),
+              QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_MAR, PRO_DTC, STATUS) "
+                             "VALUES (60, '160', 'SESSENTA DIAS', 'ZETA', CURRENT_DATE - 60, 'ATIVO')"),
+              QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_MAR, PRO_DTC, STATUS) "
+                             "VALUES (61, '161', 'SESSENTA E UM DIAS', 'ZETA', CURRENT_DATE - 61, 'ATIVO')")});
+        m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+        m.AtivarTabSheeet(TPaginaPrincipal::TabSheetLACAMENTOS);
+        ASSERT_NE(m.Lancamentos(), nullptr);
+        codigos = Codigos(*m.Lancamentos());
+    }
+    EXPECT_EQ(codigos, (QStringList{QStringLiteral("120"), QStringLiteral("125"), QStringLiteral("160")}));
 }
