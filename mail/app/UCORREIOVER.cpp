@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -257,6 +258,8 @@ void TFCORREIOVER::ATUALIZAEDITS()
 
     // The body is read in memory: no file in a folder other terminals may share.
     const TField &rico = ds.FieldByName(QStringLiteral("OBSERVACOES2"));
+    // Plain text takes the format at the caret, which a rich body shown before left there.
+    redtOBSERVACOES2->setCurrentCharFormat(QTextCharFormat());
     if (rico.IsNull()) {
         redtOBSERVACOES2->setPlainText(ds.FieldByName(QStringLiteral("OBSERVACOES")).AsString());
     } else {

@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -96,6 +99,70 @@ TEST_F(Leitor, RichBodyWithoutATemporaryFile)
     EXPECT_EQ(Tela->redtOBSERVACOES2->document()->documentMargin(), 30);
     QDir tmp(Variaveis().PastaTemp);
     EXPECT_TRUE(tmp.entryList(QDir::Files).isEmpty()) << tmp.entryList(QDir::Files).join(' ').toStdString();
+}
+
+// The characters of a body: each fragment's text and format.
+std::vector<QTextCharFormat> FormatosCorpo(QTextEdit &corpo)
+{
+    std::vector<QTextCharFormat> r;
+    for (QTextBlock b = corpo.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            r.push_back(it.fragment().charFormat());
+    return r;
+}
+
+// Browsing from a rich body whose last characters are underlined, red or bold to a plain one: the
+// plain body always shows as the first plain one did, with no trace of the rich one.
+TEST_F(Leitor, APlainBodyAfterARichOneKeepsThePlainLook)
+{
+    const auto rico = [](const QString &html) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        return Rtf::GravaRtf(doc);
+    };
+    const std::vector<QByteArray> ricos = {
+        rico(QStringLiteral("<p>Fim <u>sublinhado</u></p>")),
+        rico(QStringLiteral("<p>Fim <span style=\"color:#ff0000\">vermelho vermelho vermelho</span></p>")),
+        rico(QStringLiteral("<p>Fim <b>negrito</b></p>")),
+    };
+    Semeia(QStringLiteral("Simples"), QStringLiteral("Primeiro texto simples"));
+    for (const QByteArray &r : ricos) {
+        TMensagemTeste m;
+        m.Rico = r;
+        Semeia(m);
+        Semeia(QStringLiteral("Simples"), QStringLiteral("Outro texto simples"));
+    }
+    Mostra();
+    const std::vector<QTextCharFormat> simples = FormatosCorpo(*Tela->redtOBSERVACOES2);
+    ASSERT_EQ(simples.size(), 1u);
+    EXPECT_FALSE(simples[0].fontUnderline());
+    const auto vermelhos = [this] {
+        const QImage img = Tela->redtOBSERVACOES2->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        return n;
+    };
+    EXPECT_EQ(vermelhos(), 0);
+    for (size_t i = 0; i < ricos.size(); ++i) {
+        SCOPED_TRACE(i);
+        Tela->CORREIOCDS.Next();
+        ASSERT_TRUE(Tela->CORREIOCDS.FieldByName(QStringLiteral("OBSERVACOES2")).AsBytes().size() > 0);
+        EXPECT_NE(FormatosCorpo(*Tela->redtOBSERVACOES2).back(), simples[0]);
+        if (i == 1) {
+            EXPECT_GT(vermelhos(), 0);
+        }
+        Tela->CORREIOCDS.Next();
+        EXPECT_EQ(Tela->redtOBSERVACOES2->toPlainText(), QStringLiteral("Outro texto simples"));
+        const std::vector<QTextCharFormat> f = FormatosCorpo(*Tela->redtOBSERVACOES2);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0], simples[0]);
+        EXPECT_FALSE(f[0].fontUnderline());
+        EXPECT_EQ(vermelhos(), 0);
+    }
 }
 
 TEST_F(Leitor, HeaderColoursByPriorityTelephoneKeepsThePrevious)
