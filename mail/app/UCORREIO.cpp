@@ -50,6 +50,7 @@
 #include <QFontDialog>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <utility>
 
 QPointer<TFCORREIO> FCORREIO;
@@ -863,16 +864,27 @@ void TFCORREIO::done(int r)
     QDialog::done(r);
 }
 
-bool TComposicaoCorreio::Aberto() { return !FCORREIO.isNull(); }
+// Closed, it is only waiting to be freed.
+bool TComposicaoCorreio::Aberto() { return !FCORREIO.isNull() && FCORREIO->isVisible(); }
 
-void TComposicaoCorreio::Restaura()
+void TComposicaoCorreio::Adia(const TRespostaCorreio &resposta)
 {
-    if (FCORREIO.isNull()) return;
-    FCORREIO->EDITCONTROLE->setFocus();
-    FCORREIO->EDITCONTROLEEnter();
+    // Asked for twice, opened once.
+    if (std::find(FAdiadas.begin(), FAdiadas.end(), resposta) == FAdiadas.end())
+        FAdiadas.push_back(resposta);
 }
 
 void TComposicaoCorreio::Abre(const TRespostaCorreio &resposta)
+{
+    Mostra(resposta);
+    while (!FAdiadas.empty() && !Aberto()) {
+        const TRespostaCorreio proxima = FAdiadas.front();
+        FAdiadas.pop_front();
+        Mostra(proxima);
+    }
+}
+
+void TComposicaoCorreio::Mostra(const TRespostaCorreio &resposta)
 {
     FCORREIO = new TFCORREIO;
     FCORREIO->Respondendo = resposta.Respondendo;

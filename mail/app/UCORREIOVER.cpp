@@ -67,6 +67,10 @@ TEditVyr *Exibicao(QWidget *parent, const QString &nome, int left, int top, int 
 
 }  // namespace
 
+const QString TextoComposicaoOcupada =
+    QStringLiteral("Existe uma mensagem sendo escrita no correio interno.\r\nConclua ou cancele essa mensagem e feche "
+                   "a janela: a nova mensagem será aberta em seguida.");
+
 void DefineComposicaoCorreio(std::shared_ptr<IComposicaoCorreio> composicao) { Composicao() = std::move(composicao); }
 
 IComposicaoCorreio *ComposicaoCorreio() { return Composicao().get(); }
@@ -355,13 +359,9 @@ void TFCORREIOVER::BOTAOENCAMINHARClick() { Responde(true); }
 
 void TFCORREIOVER::Responde(bool encaminhar)
 {
-    IComposicaoCorreio *composicao = ComposicaoCorreio();
-    if (composicao && composicao->Aberto()) {
-        composicao->Restaura();
-        return;
-    }
     if (!VerificaPermissao(Variaveis().GrupoUsuario, QStringLiteral("FCORREIO"), false, false, true, false))
         return;
+    IComposicaoCorreio *composicao = ComposicaoCorreio();
     if (!composicao)
         return;
     TRespostaCorreio r;
@@ -373,5 +373,12 @@ void TFCORREIOVER::Responde(bool encaminhar)
     r.Corpo = QStringLiteral("\r\n\r\nEm ") + EDITDATA->Text() + QLatin1Char(' ') + EDITHORA->Text() +
               QStringLiteral(", ") + EDITUSUARIO->Text() + QStringLiteral(" escreveu:\r\n") +
               redtOBSERVACOES2->toPlainText();
+    // A message being written is never lost: it stays, and this one waits for its window to close.
+    if (composicao->Aberto()) {
+        Mensagem(TextoComposicaoOcupada, QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('I'), 0, clBtnFace,
+                 true);
+        composicao->Adia(r);
+        return;
+    }
     composicao->Abre(r);
 }

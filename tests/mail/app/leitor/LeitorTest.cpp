@@ -26,10 +26,9 @@ namespace {
 class TComposicaoGravada : public IComposicaoCorreio {
 public:
     bool Aberta = false;
-    int Restauracoes = 0;
-    std::vector<TRespostaCorreio> Aberturas;
+    std::vector<TRespostaCorreio> Aberturas, Adiadas;
     bool Aberto() override { return Aberta; }
-    void Restaura() override { ++Restauracoes; }
+    void Adia(const TRespostaCorreio &r) override { Adiadas.push_back(r); }
     void Abre(const TRespostaCorreio &r) override { Aberturas.push_back(r); }
 };
 
@@ -288,11 +287,17 @@ TEST_F(Leitor, AnswerAndForwardThroughTheComposer)
     EXPECT_TRUE(e.Encaminhando);
     EXPECT_EQ(e.Para, QString());
     EXPECT_EQ(e.Titulo, QStringLiteral("Enc: Orçamento"));
-    // an open composer is only brought back
+    // an open composer keeps what is written there: the user is told, the answer waits for it
     Composicao->Aberta = true;
     TestUi::Acionar(*Tela, QStringLiteral("BOTAORESPONDER"));
-    EXPECT_EQ(Composicao->Restauracoes, 1);
+    ASSERT_EQ(Composicao->Adiadas.size(), 1u);
+    EXPECT_EQ(Composicao->Adiadas[0], r);
     EXPECT_EQ(Composicao->Aberturas.size(), 2u);
+    ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Servicos->Mensagens()[0].Texto,
+              QStringLiteral("Existe uma mensagem sendo escrita no correio interno.\r\nConclua ou cancele essa mensagem e "
+                             "feche a janela: a nova mensagem será aberta em seguida."));
+    EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Aviso"));
     // without the right the composer does not open
     Composicao->Aberta = false;
     Principal({QStringLiteral("DELETE FROM PRM")});
