@@ -80,6 +80,18 @@ void Caixa(const QString &texto, const QString &titulo, Ui::TMsgDlgType tipo)
     Ui::Messages().Show(m);
 }
 
+// A platform question captioned "Confirma", Yes the default; true for Yes.
+bool Confirma(const QString &texto)
+{
+    Ui::TMessage m;
+    m.Type = Ui::mtConfirmation;
+    m.Caption = QStringLiteral("Confirma");
+    m.Text = texto;
+    m.Buttons = Ui::mbYesNo;
+    m.Default = Ui::mbYes;
+    return Ui::Messages().Show(m) == Ui::mrYes;
+}
+
 // The first row of a parameterised select on the main database; false when there is none.
 bool LinhaPrincipal(const QString &sql, const QString &valor, QString *status = nullptr)
 {
@@ -554,8 +566,7 @@ void TFCORREIO::EDITCONTROLEExit()
         return;
     }
     if (PESQUISACODIGO() == 0) {
-        if (Ui::MessageDlg(QStringLiteral("Controle não encontrado, deseja incluir?"), Ui::mtConfirmation, Ui::mbYesNo,
-                           Ui::mbYes) == Ui::mrYes) {
+        if (Confirma(QStringLiteral("Controle não encontrado, deseja incluir?"))) {
             WINCLUSAO = true;
         } else {
             WINCLUSAO = false;
@@ -730,13 +741,7 @@ void TFCORREIO::BOTAOEXCLUIRClick()
                  QLatin1Char('I'));
         return;
     }
-    Ui::TMessage pergunta;
-    pergunta.Type = Ui::mtConfirmation;
-    pergunta.Caption = QStringLiteral("Confirma");
-    pergunta.Text = QStringLiteral("Confirma a exclusão do registro?");
-    pergunta.Buttons = Ui::mbYesNo;
-    pergunta.Default = Ui::mbYes;
-    if (Ui::Messages().Show(pergunta) != Ui::mrYes) {
+    if (!Confirma(QStringLiteral("Confirma a exclusão do registro?"))) {
         EDITCONTROLE->setFocus();
         return;
     }

@@ -254,6 +254,11 @@ TEST_F(Composicao, AnUnknownNumberConfirmedIsSavedUnderIt)
     TFCORREIO &f = Abre();
     Caixas->Answer(Ui::mrYes);
     Digita(QStringLiteral("77"));
+    ASSERT_EQ(Caixas->Count(), 1);
+    EXPECT_EQ(Caixas->Shown()[0].Text, QStringLiteral("Controle não encontrado, deseja incluir?"));
+    EXPECT_EQ(Caixas->Shown()[0].Caption, QStringLiteral("Confirma"));
+    EXPECT_EQ(Caixas->Shown()[0].Type, Ui::mtConfirmation);
+    EXPECT_EQ(Caixas->Shown()[0].Buttons, Ui::mbYesNo);
     EXPECT_TRUE(f.WINCLUSAO);
     f.EDITPARAUSRNOME->setText(QStringLiteral("BETO"));
     f.EDITTITULO->setText(QStringLiteral("T"));
