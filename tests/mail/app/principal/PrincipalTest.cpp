@@ -4,6 +4,8 @@
 #include "Ostravelkin.Programa.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_MENU.h"
+#include "Ui.Application.h"
+#include "Ui.Messages.h"
 #include "UCORREIOVER.h"
 #include "UiTest.h"
 #include "uTelaPadrao.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTimer>
 #include <unistd.h>
@@ -55,6 +58,22 @@ TEST(ParametrosOstravelkin, ArgumentsAreBlankedOnceRead)
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(argv[i][0], '\0') << i;
     EXPECT_EQ(QString::fromLatin1(a0), QStringLiteral("Ostravelkin"));
     Variaveis().Limpa();
+}
+
+// The program's title names its messages; Qt would append a display name of the application to
+// every window's caption ("FCORREIOVER - Correios internos — Comunicação Interna Quva"), so the
+// application has none of its own.
+TEST(TituloOstravelkin, TheTitleNamesMessagesAndNoWindowCaption)
+{
+    DefineTituloAplicacao();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(Ui::ApplicationTitle(), QStringLiteral("Comunicação Interna Quva"));
+    auto caixas = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(caixas);
+    Ui::ShowException(QStringLiteral("Falhou."));
+    ASSERT_EQ(caixas->Count(), 1);
+    EXPECT_EQ(caixas->Shown()[0].Caption, QStringLiteral("Comunicação Interna Quva"));
+    Ui::SetApplicationTitle(QString());
 }
 
 class MenuTest : public CorreioAppTest {
