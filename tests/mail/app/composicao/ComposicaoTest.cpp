@@ -422,16 +422,23 @@ TEST_F(Composicao, DeleteNeedsConfirmationAndAuthorisationAndNeverTakesAReadMess
 
 }  // namespace
 
+// What the reader hands the composer for an answer to BETO's message "ANTIGA".
+static TRespostaCorreio RespostaABeto(const QString &corpo)
+{
+    TRespostaCorreio r;
+    r.Respondendo = true;
+    r.Para = QStringLiteral("BETO");
+    r.Titulo = QStringLiteral("Re: ANTIGA");
+    r.Corpo = corpo;
+    return r;
+}
+
 // An answer from the reader opens a new message with the reader's texts; the composer goes away when closed.
 TEST_F(Composicao, AnAnswerFromTheReaderOpensANewMessageWithItsTexts)
 {
     TComposicaoCorreio composicao;
     EXPECT_FALSE(composicao.Aberto());
-    TRespostaCorreio resposta;
-    resposta.Respondendo = true;
-    resposta.Para = QStringLiteral("BETO");
-    resposta.Titulo = QStringLiteral("Re: ANTIGA");
-    resposta.Corpo = QStringLiteral("\n\nEm 01/12/2026 BETO escreveu:\ntexto simples");
+    const TRespostaCorreio resposta = RespostaABeto(QStringLiteral("\n\nEm 01/12/2026 BETO escreveu:\ntexto simples"));
     TestUi::TModalScript script;
     script.On<TFCORREIO>([&](TFCORREIO &f) {
         EXPECT_TRUE(composicao.Aberto());
@@ -458,11 +465,7 @@ TEST_F(Composicao, AnAnswerAskedForWhileWritingWaitsAndKeepsTheDraft)
                         "'TELEFONE', 'NAO LIDA', 'Cliente 123', '2026-03-16', '10:00:00')")});
     auto composicao = std::make_shared<TComposicaoCorreio>();
     DefineComposicaoCorreio(composicao);
-    TRespostaCorreio resposta;
-    resposta.Respondendo = true;
-    resposta.Para = QStringLiteral("BETO");
-    resposta.Titulo = QStringLiteral("Re: ANTIGA");
-    resposta.Corpo = QStringLiteral("\r\n\r\nEm 15/03/2026 09:00:00, BETO escreveu:\r\nPosso?");
+    const TRespostaCorreio resposta = RespostaABeto(QStringLiteral("\r\n\r\nEm 15/03/2026 09:00:00, BETO escreveu:\r\nPosso?"));
     TestUi::TModalScript script;
     script.On<TFCORREIO>([&](TFCORREIO &f) {
         f.redtOBSERVACOES2->moveCursor(QTextCursor::Start);
