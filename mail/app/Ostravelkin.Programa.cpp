@@ -4,6 +4,7 @@
 #include "U_MENU.h"
 #include "U_MSG.h"
 #include "U_REL.h"
+#include "Ui.Application.h"
 #include "uAjustesBanco.h"
 #include "uModulosDados.h"
 #include "uServicosUsuario.h"
@@ -55,6 +56,8 @@ void LeParametrosLinhaComando(int argc, char **argv)
     GuardaParametros(parametros);
 }
 
+void DefineTituloAplicacao() { Ui::SetApplicationTitle(QStringLiteral("Comunicação Interna Quva")); }
+
 int ExecutaOstravelkin()
 {
     const TVariaveis &v = Variaveis();
@@ -65,7 +68,7 @@ int ExecutaOstravelkin()
             Mensagem(texto, QStringLiteral("Alerta"), {TBotaoMensagem::bmOK}, QLatin1Char('A'), 0, clBtnFace, true);
             EncerraAplicacao(texto);
         }
-    QApplication::setApplicationDisplayName(QStringLiteral("Comunicação Interna Quva"));
+    DefineTituloAplicacao();
     // Made after the main window, freed after it: its readers hold queries on their connections.
     std::unique_ptr<TModulosDados> modulos;
     TF_MENU menu;

@@ -12,6 +12,8 @@ void GuardaParametros(const QStringList &parametros);
 // argv at once: the password must not stay readable in the process's command line. Call before
 // the application object exists (it copies the arguments).
 void LeParametrosLinhaComando(int argc, char **argv);
+// The program's title "Comunicação Interna Quva": message captions take it, window captions do not.
+void DefineTituloAplicacao();
 // The main block after the application object exists: a blank parameter among 1 to 5 ends the
 // program after its message; otherwise the title, the settings, the modules and the main window,
 // and the message loop. The exit status.

@@ -65,10 +65,10 @@ void GravaLinha(const TCorreioComposto &c, int controle, const QString &para, co
 
 EControleEmUso::EControleEmUso() : Exception(QStringLiteral("Já existe registro com este controle!")) {}
 
-int NovoControleCorreio()
+int NovoControleCorreio(std::optional<int> reservado)
 {
     int n = ProximoGenerator(QStringLiteral("SEQ_CORREIOCONTROLE"), Variaveis().BancoLog);
-    while (ControleEmUso(n))
+    while (n == reservado || ControleEmUso(n))
         n = ProximoGenerator(QStringLiteral("SEQ_CORREIOCONTROLE"), Variaveis().BancoLog);
     return n;
 }
@@ -101,8 +101,9 @@ int Inteiro(const QString &sql, int a = 0, int b = 0)
 }
 
 // n new numbers: a block of the generator at once (two statements for a whole group), each number
-// of the block already in use replaced by the next free one.
-std::vector<int> NovosControles(int n)
+// of the block already in use, or reserved for the first row of the save (typed by the user and not
+// written yet), replaced by the next free one.
+std::vector<int> NovosControles(int n, std::optional<int> reservado)
 {
     std::vector<int> r;
     if (n <= 0)
@@ -113,7 +114,7 @@ std::vector<int> NovosControles(int n)
     const bool livres =
         Inteiro(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE CONTROLE BETWEEN :A AND :B"), primeiro, ultimo) == 0;
     for (int v = primeiro; v <= ultimo; ++v)
-        r.push_back(livres || !ControleEmUso(v) ? v : NovoControleCorreio());
+        r.push_back(v != reservado && (livres || !ControleEmUso(v)) ? v : NovoControleCorreio(reservado));
     return r;
 }
 
@@ -127,13 +128,14 @@ std::vector<int> GravaCorreioComposto(const TCorreioComposto &c, const QStringLi
         [&] {
             if (numeros.empty()) {
                 std::vector<int> novos;
+                std::optional<int> digitado;
                 if (!Rtl::Trim(c.Controle).isEmpty() && !para.isEmpty()) {
-                    const int n = Rtl::StrToInt(Rtl::Trim(c.Controle));
-                    if (ControleEmUso(n))
+                    digitado = Rtl::StrToInt(Rtl::Trim(c.Controle));
+                    if (ControleEmUso(*digitado))
                         throw EControleEmUso();
-                    novos.push_back(n);
+                    novos.push_back(*digitado);
                 }
-                for (int n : NovosControles(static_cast<int>(para.size() - novos.size())))
+                for (int n : NovosControles(static_cast<int>(para.size() - novos.size()), digitado))
                     novos.push_back(n);
                 numeros = std::move(novos);
             }

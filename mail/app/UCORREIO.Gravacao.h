@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 struct TCorreioComposto {
@@ -23,8 +24,9 @@ public:
     EControleEmUso();
 };
 
-// The next value of SEQ_CORREIOCONTROLE in the log database that no CORREIO row holds.
-int NovoControleCorreio();
+// The next value of SEQ_CORREIOCONTROLE in the log database that no CORREIO row holds and that is
+// not `reservado`.
+int NovoControleCorreio(std::optional<int> reservado = std::nullopt);
 
 // Every member of a group, inactive ones too, in the order the database returns them.
 QStringList MembrosGrupo(const QString &grupo);

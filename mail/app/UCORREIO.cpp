@@ -50,6 +50,7 @@
 #include <QFontDialog>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <utility>
 
 QPointer<TFCORREIO> FCORREIO;
@@ -77,6 +78,18 @@ void Caixa(const QString &texto, const QString &titulo, Ui::TMsgDlgType tipo)
     m.Caption = titulo;
     m.Text = texto;
     Ui::Messages().Show(m);
+}
+
+// A platform question captioned "Confirma", Yes the default; true for Yes.
+bool Confirma(const QString &texto)
+{
+    Ui::TMessage m;
+    m.Type = Ui::mtConfirmation;
+    m.Caption = QStringLiteral("Confirma");
+    m.Text = texto;
+    m.Buttons = Ui::mbYesNo;
+    m.Default = Ui::mbYes;
+    return Ui::Messages().Show(m) == Ui::mrYes;
 }
 
 // The first row of a parameterised select on the main database; false when there is none.
@@ -553,8 +566,7 @@ void TFCORREIO::EDITCONTROLEExit()
         return;
     }
     if (PESQUISACODIGO() == 0) {
-        if (Ui::MessageDlg(QStringLiteral("Controle não encontrado, deseja incluir?"), Ui::mtConfirmation, Ui::mbYesNo,
-                           Ui::mbYes) == Ui::mrYes) {
+        if (Confirma(QStringLiteral("Controle não encontrado, deseja incluir?"))) {
             WINCLUSAO = true;
         } else {
             WINCLUSAO = false;
@@ -729,13 +741,7 @@ void TFCORREIO::BOTAOEXCLUIRClick()
                  QLatin1Char('I'));
         return;
     }
-    Ui::TMessage pergunta;
-    pergunta.Type = Ui::mtConfirmation;
-    pergunta.Caption = QStringLiteral("Confirma");
-    pergunta.Text = QStringLiteral("Confirma a exclusão do registro?");
-    pergunta.Buttons = Ui::mbYesNo;
-    pergunta.Default = Ui::mbYes;
-    if (Ui::Messages().Show(pergunta) != Ui::mrYes) {
+    if (!Confirma(QStringLiteral("Confirma a exclusão do registro?"))) {
         EDITCONTROLE->setFocus();
         return;
     }
@@ -863,16 +869,27 @@ void TFCORREIO::done(int r)
     QDialog::done(r);
 }
 
-bool TComposicaoCorreio::Aberto() { return !FCORREIO.isNull(); }
+// Closed, it is only waiting to be freed.
+bool TComposicaoCorreio::Aberto() { return !FCORREIO.isNull() && FCORREIO->isVisible(); }
 
-void TComposicaoCorreio::Restaura()
+void TComposicaoCorreio::Adia(const TRespostaCorreio &resposta)
 {
-    if (FCORREIO.isNull()) return;
-    FCORREIO->EDITCONTROLE->setFocus();
-    FCORREIO->EDITCONTROLEEnter();
+    // Asked for twice, opened once.
+    if (std::find(FAdiadas.begin(), FAdiadas.end(), resposta) == FAdiadas.end())
+        FAdiadas.push_back(resposta);
 }
 
 void TComposicaoCorreio::Abre(const TRespostaCorreio &resposta)
+{
+    Mostra(resposta);
+    while (!FAdiadas.empty() && !Aberto()) {
+        const TRespostaCorreio proxima = FAdiadas.front();
+        FAdiadas.pop_front();
+        Mostra(proxima);
+    }
+}
+
+void TComposicaoCorreio::Mostra(const TRespostaCorreio &resposta)
 {
     FCORREIO = new TFCORREIO;
     FCORREIO->Respondendo = resposta.Respondendo;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <deque>
 
 class QComboBox;
 class QTextCharFormat;
@@ -117,6 +118,11 @@ extern QPointer<TFCORREIO> FCORREIO;
 class TComposicaoCorreio : public IComposicaoCorreio {
 public:
     bool Aberto() override;
-    void Restaura() override;
+    void Adia(const TRespostaCorreio &resposta) override;
+    // Then, once it has closed, each message put off meanwhile, one at a time.
     void Abre(const TRespostaCorreio &resposta) override;
+
+private:
+    void Mostra(const TRespostaCorreio &resposta);
+    std::deque<TRespostaCorreio> FAdiadas;
 };

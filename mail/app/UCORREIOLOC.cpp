@@ -195,10 +195,6 @@ bool TFCORREIOLOC::eventFilter(QObject *o, QEvent *e)
             Ui::Guarded([this] { Edit1Confirmado(); });
             return true;
         }
-        if (o == Edit1 && k == Qt::Key_Escape) {
-            close();
-            return true;
-        }
         if (o == DBGrid1 && k == Qt::Key_Escape) {
             Edit1->setFocus();
             return true;
@@ -209,6 +205,15 @@ bool TFCORREIOLOC::eventFilter(QObject *o, QEvent *e)
         }
     }
     return TFormTelaPadrao::eventFilter(o, e);
+}
+
+// Esc on the form closes it, whichever control has the focus (the grid's own Esc comes first).
+bool TFCORREIOLOC::FormKeyDown(QWidget *, QKeyEvent *e)
+{
+    if (e->key() != Qt::Key_Escape)
+        return false;
+    close();
+    return true;
 }
 
 void TFCORREIOLOC::DBGrid1Confirmado()

@@ -47,6 +47,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    bool FormKeyDown(QWidget *controle, QKeyEvent *e) override;
 
 private:
     void Pesquisa(bool todos);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,6 +66,10 @@ TEditVyr *Exibicao(QWidget *parent, const QString &nome, int left, int top, int 
 }
 
 }  // namespace
+
+const QString TextoComposicaoOcupada =
+    QStringLiteral("Existe uma mensagem sendo escrita no correio interno.\r\nConclua ou cancele essa mensagem e feche "
+                   "a janela: a nova mensagem será aberta em seguida.");
 
 void DefineComposicaoCorreio(std::shared_ptr<IComposicaoCorreio> composicao) { Composicao() = std::move(composicao); }
 
@@ -258,6 +263,8 @@ void TFCORREIOVER::ATUALIZAEDITS()
 
     // The body is read in memory: no file in a folder other terminals may share.
     const TField &rico = ds.FieldByName(QStringLiteral("OBSERVACOES2"));
+    // Plain text takes the format at the caret, which a rich body shown before left there.
+    redtOBSERVACOES2->setCurrentCharFormat(QTextCharFormat());
     if (rico.IsNull()) {
         redtOBSERVACOES2->setPlainText(ds.FieldByName(QStringLiteral("OBSERVACOES")).AsString());
     } else {
@@ -353,13 +360,9 @@ void TFCORREIOVER::BOTAOENCAMINHARClick() { Responde(true); }
 
 void TFCORREIOVER::Responde(bool encaminhar)
 {
-    IComposicaoCorreio *composicao = ComposicaoCorreio();
-    if (composicao && composicao->Aberto()) {
-        composicao->Restaura();
-        return;
-    }
     if (!VerificaPermissao(Variaveis().GrupoUsuario, QStringLiteral("FCORREIO"), false, false, true, false))
         return;
+    IComposicaoCorreio *composicao = ComposicaoCorreio();
     if (!composicao)
         return;
     TRespostaCorreio r;
@@ -371,5 +374,12 @@ void TFCORREIOVER::Responde(bool encaminhar)
     r.Corpo = QStringLiteral("\r\n\r\nEm ") + EDITDATA->Text() + QLatin1Char(' ') + EDITHORA->Text() +
               QStringLiteral(", ") + EDITUSUARIO->Text() + QStringLiteral(" escreveu:\r\n") +
               redtOBSERVACOES2->toPlainText();
+    // A message being written is never lost: it stays, and this one waits for its window to close.
+    if (composicao->Aberto()) {
+        Mensagem(TextoComposicaoOcupada, QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('I'), 0, clBtnFace,
+                 true);
+        composicao->Adia(r);
+        return;
+    }
     composicao->Abre(r);
 }

@@ -24,7 +24,11 @@ struct TRespostaCorreio {
     QString Para;    // answer only: the author of the message
     QString Titulo;  // "Re: " or "Enc: " and the title
     QString Corpo;   // two empty lines, the "Em ... escreveu:" line and the plain text
+    bool operator==(const TRespostaCorreio &) const = default;
 };
+
+// Told when an answer or forward is asked for while another message is being written.
+extern const QString TextoComposicaoOcupada;
 
 // The mail composer as the reader opens it.
 class IComposicaoCorreio {
@@ -32,8 +36,9 @@ public:
     virtual ~IComposicaoCorreio() = default;
     // Whether the composer is open now.
     virtual bool Aberto() = 0;
-    // The open composer back to its normal state, the caret in its Controle field.
-    virtual void Restaura() = 0;
+    // Keeps an answer or forward asked for while the composer is open, to open once it has closed:
+    // the message being written there stays as it is.
+    virtual void Adia(const TRespostaCorreio &resposta) = 0;
     // Creates the composer for a new message with these contents and shows it modally.
     virtual void Abre(const TRespostaCorreio &resposta) = 0;
 };

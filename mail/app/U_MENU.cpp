@@ -10,6 +10,7 @@
 #include "U_FUNCOES.Formularios.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_FUNCOES.h"
+#include "Ui.Application.h"
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
 #include "uAjustesBanco.h"
@@ -134,7 +135,7 @@ TF_MENU::TF_MENU(QWidget *parent) : QWidget(parent)
 
     TrayIcon1 = Ui::NewTrayNotifier();
     TrayIcon1->SetIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    TrayIcon1->SetToolTip(QApplication::applicationDisplayName());
+    TrayIcon1->SetToolTip(Ui::ApplicationTitle());
     TrayIcon1->OnClick = [this] { Ui::Guarded([this] { TrayIcon1Click(); }); };
     TrayIcon1->OnBalloonClick = [this] { Ui::Guarded([this] { ForcaExibicao(); }); };
 

@@ -11,6 +11,9 @@
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 
+#include <QTextDocument>
+#include <memory>
+
 QString TextoTipoAutorizacao(TTipoAutorizacao t)
 {
     switch (t) {
@@ -144,7 +147,16 @@ void GravaLogAutorizacao(ILogAutorizacao &a, const QString &autorizador, const Q
     const QString banco = v.BancoLog;
     TCorreio &correio = a.GetCorreio();
     const QString titulo = correio.TituloEx();
-    bool corpoPosto = false;  // a second attempt sends the same body
+    // The alert's body as the caller left it, and the lines of this grant. Sending clears the body,
+    // also when it fails: every attempt puts the same body back.
+    const QStringList linhasCorpo = correio.Observacoes();
+    const std::unique_ptr<QTextDocument> rico(correio.Observacao2Ex() ? correio.Observacao2Ex()->clone() : nullptr);
+    const QString inicio = correio.Observacao2Ex() && correio.CountLinhasObs2() > 0 ? QString() : a.GetTextoOcorrencia();
+    const QString crlf = QStringLiteral("\r\n");
+    const QString alerta = inicio + crlf + crlf + QStringLiteral("Solicitado por: ") + v.NomeUsuario + crlf + crlf +
+                           QStringLiteral("Autorizado por: ") + (autorizador.isEmpty() ? v.NomeUsuario : autorizador) +
+                           crlf + crlf + QStringLiteral("Justificativa : ") + justificativa;
+    bool enviado = false;  // a send was tried: the body is gone from the builder
     GravaUmaVezComReconexao(
         m, banco,
         [&] {
@@ -155,18 +167,16 @@ void GravaLogAutorizacao(ILogAutorizacao &a, const QString &autorizador, const Q
             try {
                 m.ExecQuery(m.Query(QStringLiteral("LOG")), banco, true);
                 if (!Rtl::Trim(correio.ParaUsrNomeEx() + correio.ParaUsrGrupoEx()).isEmpty()) {
-                    if (!corpoPosto) {
-                        const QString inicio =
-                            correio.Observacao2Ex() && correio.CountLinhasObs2() > 0 ? QString() : a.GetTextoOcorrencia();
-                        const QString crlf = QStringLiteral("\r\n");
-                        correio.AddLinha(inicio + crlf + crlf + QStringLiteral("Solicitado por: ") + v.NomeUsuario + crlf +
-                                         crlf + QStringLiteral("Autorizado por: ") +
-                                         (autorizador.isEmpty() ? v.NomeUsuario : autorizador) + crlf + crlf +
-                                         QStringLiteral("Justificativa : ") + justificativa);
-                        corpoPosto = true;
+                    if (enviado) {
+                        for (const QString &l : linhasCorpo)
+                            correio.AddLinha(l);
+                        if (rico)
+                            correio.Observacao2Ex(std::unique_ptr<QTextDocument>(rico->clone()));
                     }
+                    correio.AddLinha(alerta);
                     correio.TituloEx(QStringLiteral("Alerta de autorização: ") + a.GetTipoAutorizacaoStr() +
                                      QStringLiteral(" ") + titulo);
+                    enviado = true;
                     correio.Enviar(true, false);
                 }
             } catch (...) {

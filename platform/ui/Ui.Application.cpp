@@ -16,6 +16,12 @@ namespace Ui {
 namespace {
 std::atomic<bool> terminado{false};
 
+QString &Titulo()
+{
+    static QString t;
+    return t;
+}
+
 bool EhEnter(const QKeyEvent &k)
 {
     return (k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter) &&
@@ -108,5 +114,9 @@ void Terminate()
 bool Terminated() { return terminado; }
 
 void ResetTerminated() { terminado = false; }
+
+void SetApplicationTitle(const QString &title) { Titulo() = title; }
+
+QString ApplicationTitle() { return Titulo().isEmpty() ? QApplication::applicationDisplayName() : Titulo(); }
 
 }  // namespace Ui

@@ -2,7 +2,14 @@
 // What every window of a program shares from the start, and ending the program from inside a
 // window: the request is remembered (so the caller of a modal window can tell it from a plain
 // close) and every running event loop is told to return.
+#include <QString>
+
 namespace Ui {
+
+// The program's title, which message captions fall back to. Kept apart from Qt's display name:
+// Qt appends that to every window's caption. Unset, the display name serves.
+void SetApplicationTitle(const QString &title);
+QString ApplicationTitle();
 
 // Once, right after the application object is built and before any window: Enter (Return or the
 // keypad's) on a focused push button presses it, as Space does. A window or control that takes

@@ -1,6 +1,7 @@
 #include "Ui.Messages.h"
 
 #include "Rtl.Exception.h"
+#include "Ui.Application.h"
 #include "Ui.DisplayText.h"
 
 #include <QApplication>
@@ -70,7 +71,7 @@ QString CaptionOf(TMsgDlgType type)
     case mtConfirmation: return QStringLiteral("Confirmação");
     case mtCustom: break;
     }
-    return QApplication::applicationDisplayName();
+    return ApplicationTitle();
 }
 
 IMessageService &Messages() { return *Current(); }
@@ -122,7 +123,7 @@ void ShowException(const QString &message)
 {
     TMessage m;
     m.Type = mtError;
-    m.Caption = QApplication::applicationDisplayName();
+    m.Caption = ApplicationTitle();
     m.Text = message;
     Messages().Show(m);
 }

@@ -29,47 +29,47 @@ QSystemTrayIcon::MessageIcon ToQt(TBalloonIcon icon)
 
 class TSystemTray : public ITrayNotifier {
 public:
-    TSystemTray()
+    // The icon exists on every desktop, so that its clicks reach the owner by one road; without a
+    // notification area it is never shown and its balloons go to the log.
+    TSystemTray() : FDisponivel(QSystemTrayIcon::isSystemTrayAvailable()), FIcon(std::make_unique<QSystemTrayIcon>())
     {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            return;
-        FIcon = std::make_unique<QSystemTrayIcon>();
-        QObject::connect(FIcon.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
-            if ((r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) && OnClick)
-                OnClick();
-        });
-        QObject::connect(FIcon.get(), &QSystemTrayIcon::messageClicked, [this] {
-            if (OnBalloonClick)
-                OnBalloonClick();
-        });
+        // Queued: the owner's handlers hide the icon, and on X11 one press on it while a balloon is
+        // up emits both signals from the icon's own widget, which hiding destroys.
+        QObject::connect(
+            FIcon.get(), &QSystemTrayIcon::activated, FIcon.get(),
+            [this](QSystemTrayIcon::ActivationReason r) {
+                if ((r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) && OnClick)
+                    OnClick();
+            },
+            Qt::QueuedConnection);
+        QObject::connect(
+            FIcon.get(), &QSystemTrayIcon::messageClicked, FIcon.get(),
+            [this] {
+                if (OnBalloonClick)
+                    OnBalloonClick();
+            },
+            Qt::QueuedConnection);
     }
-    bool Available() const override { return FIcon != nullptr; }
+    bool Available() const override { return FDisponivel; }
     void SetVisible(bool visible) override
     {
         FVisible = visible;
-        if (FIcon)
-            FIcon->setVisible(visible);
+        FIcon->setVisible(visible);  // without a notification area Qt finds none to show it in
     }
     bool Visible() const override { return FVisible; }
-    void SetIcon(const QIcon &icon) override
-    {
-        if (FIcon)
-            FIcon->setIcon(icon);
-    }
-    void SetToolTip(const QString &text) override
-    {
-        if (FIcon)
-            FIcon->setToolTip(text);
-    }
+    void SetIcon(const QIcon &icon) override { FIcon->setIcon(icon); }
+    void SetToolTip(const QString &text) override { FIcon->setToolTip(text); }
     void ShowBalloon(const QString &title, const QString &text, TBalloonIcon icon) override
     {
-        if (FIcon && FVisible)
+        if (FDisponivel && FVisible)
             FIcon->showMessage(title, text, ToQt(icon));
         else
             qCInfo(lcTray).noquote() << title << ":" << text;
     }
+    QSystemTrayIcon *SystemIcon() const override { return FIcon.get(); }
 
 private:
+    const bool FDisponivel;
     std::unique_ptr<QSystemTrayIcon> FIcon;
     bool FVisible = false;
 };

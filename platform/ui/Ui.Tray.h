@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QSystemTrayIcon;
+
 namespace Ui {
 
 enum class TBalloonIcon { None, Info, Warning, Error };
@@ -21,8 +23,11 @@ public:
     virtual void SetIcon(const QIcon &icon) = 0;
     virtual void SetToolTip(const QString &text) = 0;
     virtual void ShowBalloon(const QString &title, const QString &text, TBalloonIcon icon) = 0;
+    // The system's icon behind the notifier; none for other notifiers.
+    virtual QSystemTrayIcon *SystemIcon() const { return nullptr; }
 
-    // Set by the owner; called on the main thread.
+    // Set by the owner; called on the main thread, after the signal that reported the click has
+    // returned, so that they may hide the icon.
     std::function<void()> OnClick;
     std::function<void()> OnBalloonClick;
 };

@@ -51,12 +51,13 @@ wait_until() {
     sleep 0.1
   done
 }
-# "id width height" of a visible top-level window whose name starts with the text.
+# "id width height" of a visible top-level window named exactly so: a caption is the window's own,
+# with nothing of the program's appended.
 find_window() {
   local w
   for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
     case "$(xdotool getwindowname "$w" 2>/dev/null)" in
-      "$1"*) eval "$(xdotool getwindowgeometry --shell "$w")"; echo "$w $WIDTH $HEIGHT"; return 0 ;;
+      "$1") eval "$(xdotool getwindowgeometry --shell "$w")"; echo "$w $WIDTH $HEIGHT"; return 0 ;;
     esac
   done
   return 1

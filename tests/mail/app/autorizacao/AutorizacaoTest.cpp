@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDate>
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -225,6 +228,73 @@ TEST_F(Autorizacao, FailedAlertLeavesNoGrant)
     EXPECT_TRUE(Mensagens->Shown()[0].Text.contains(QStringLiteral("Não foi possível enviar correio para esta operação.")));
     EXPECT_EQ(TextosMensagem(), std::vector<QString>{QStringLiteral("Autorização não concedida para esta operação")});
     EXPECT_EQ(LinhasLog(), 0);
+}
+
+// The user services that run a step each time a statement is logged (the log's header asks for
+// the active form's caption right before the statement goes to the server).
+class TServicosAoRegistrar : public TServicosRoteiro {
+public:
+    std::function<void()> AoRegistrar;
+    QString TituloFormularioAtivo() override
+    {
+        if (AoRegistrar) AoRegistrar();
+        return TServicosRoteiro::TituloFormularioAtivo();
+    }
+};
+
+// The link goes as the alert mail of a grant is sent: the grant and its alert are written again
+// once the server is back, the alert with the same body (the caller's rich text too).
+TEST_F(Autorizacao, AnAlertSentAgainAfterALostLinkKeepsItsBody)
+{
+    Variaveis().GravaLog = QStringLiteral("SIM");
+    ASSERT_TRUE(QDir().mkpath(Variaveis().PastaServidor + QStringLiteral("LOG")));
+    const QString arquivoLog = Variaveis().PastaServidor + QStringLiteral("LOG/") + Variaveis().Terminal +
+                               QStringLiteral("LOGSQL") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                               QStringLiteral(".TXT");
+    struct TCaso {
+        const char *Descricao;
+        const char *Rico;  // the caller's rich body; none: the occurrence opens the lines
+        QString Linhas;
+    };
+    const QString fim = QStringLiteral("\r\n\r\nSolicitado por: ANA\r\n\r\nAutorizado por: BRUNO\r\n\r\n"
+                                       "Justificativa : conferido\r\n");
+    const TCaso casos[] = {{"plain body", nullptr, QStringLiteral("Excluido correio 7") + fim},
+                           {"with the caller's rich body", "Pedido 7 cancelado pelo cliente", fim}};
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Descricao);
+        Log({QStringLiteral("DELETE FROM LOG"), QStringLiteral("DELETE FROM CORREIO")});
+        QFile::remove(arquivoLog);
+        auto servicos = std::make_shared<TServicosAoRegistrar>();
+        DefineServicosUsuario(servicos);
+        // The grant's insert is logged first, then the alert's: as the alert's goes to the server,
+        // its link ends.
+        int registrados = 0;
+        servicos->AoRegistrar = [&] {
+            if (++registrados == 2) Proxy->CutOnNextClientData(false);
+        };
+        TLogAutorizacao a = Pedido();
+        a.GetCorreio().ParaUsrNomeEx(QStringLiteral("BETO"));
+        if (c.Rico)
+            a.GetCorreio().AddObservacao2(QString::fromLatin1(c.Rico), 10, TAlinhamentoTexto::taEsquerda, clBlack, {},
+                                          QStringLiteral("Courier New"));
+        EXPECT_NO_THROW(GravaLogAutorizacao(a, QStringLiteral("BRUNO"), QStringLiteral("conferido")));
+        DefineServicosUsuario(Servicos);
+        std::vector<QString> textos;
+        for (const auto &m : servicos->Mensagens()) textos.push_back(m.Texto);
+        EXPECT_EQ(textos, std::vector<QString>{AvisoDesconexao});
+        // the second statement logged was the alert's, the first attempt's
+        QStringList insercoes;
+        for (const QString &l : LeLinhas(arquivoLog))
+            if (l.startsWith(QStringLiteral("INSERT INTO"))) insercoes << l.left(19);
+        EXPECT_EQ(insercoes.mid(0, 2), (QStringList{QStringLiteral("INSERT INTO LOG("), QStringLiteral("INSERT INTO CORREIO")}));
+        EXPECT_EQ(LinhasLog(), 1);
+        EXPECT_EQ(ColunaLog(QStringLiteral("SELECT PARAUSRNOME || '|' || TITULO FROM CORREIO")),
+                  std::vector<QString>{QStringLiteral("BETO|Alerta de autorização: Exclusão ")});
+        EXPECT_EQ(ColunaLog(QStringLiteral("SELECT OBSERVACOES FROM CORREIO")), std::vector<QString>{c.Linhas});
+        const QString rico = ColunaLog(QStringLiteral("SELECT COALESCE(CAST(OBSERVACOES2 AS VARCHAR(30000)), '') FROM CORREIO")).at(0);
+        EXPECT_EQ(rico.contains(QStringLiteral("Pedido 7 cancelado")), c.Rico != nullptr) << rico.toStdString();
+        EXPECT_TRUE(a.GetCorreio().Observacoes().isEmpty());
+    }
 }
 
 TEST_F(Autorizacao, AuthoriserListLeavesOutInactiveReservedOtherCompanyAndUnlisted)

@@ -6,9 +6,11 @@
 #include "Rtl.SysUtils.h"
 #include "UAutSenha.h"
 #include "UCORREIO.h"
+#include "UCORREIOVER.h"
 #include "UUSRLOC.h"
 #include "DBGridVyr.h"
 #include "UiTest.h"
+#include "U_FUNCOES.Banco.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_FUNCOES.h"
 #include "UComandoSQL.h"
@@ -252,6 +254,11 @@ TEST_F(Composicao, AnUnknownNumberConfirmedIsSavedUnderIt)
     TFCORREIO &f = Abre();
     Caixas->Answer(Ui::mrYes);
     Digita(QStringLiteral("77"));
+    ASSERT_EQ(Caixas->Count(), 1);
+    EXPECT_EQ(Caixas->Shown()[0].Text, QStringLiteral("Controle não encontrado, deseja incluir?"));
+    EXPECT_EQ(Caixas->Shown()[0].Caption, QStringLiteral("Confirma"));
+    EXPECT_EQ(Caixas->Shown()[0].Type, Ui::mtConfirmation);
+    EXPECT_EQ(Caixas->Shown()[0].Buttons, Ui::mbYesNo);
     EXPECT_TRUE(f.WINCLUSAO);
     f.EDITPARAUSRNOME->setText(QStringLiteral("BETO"));
     f.EDITTITULO->setText(QStringLiteral("T"));
@@ -415,16 +422,23 @@ TEST_F(Composicao, DeleteNeedsConfirmationAndAuthorisationAndNeverTakesAReadMess
 
 }  // namespace
 
+// What the reader hands the composer for an answer to BETO's message "ANTIGA".
+static TRespostaCorreio RespostaABeto(const QString &corpo)
+{
+    TRespostaCorreio r;
+    r.Respondendo = true;
+    r.Para = QStringLiteral("BETO");
+    r.Titulo = QStringLiteral("Re: ANTIGA");
+    r.Corpo = corpo;
+    return r;
+}
+
 // An answer from the reader opens a new message with the reader's texts; the composer goes away when closed.
 TEST_F(Composicao, AnAnswerFromTheReaderOpensANewMessageWithItsTexts)
 {
     TComposicaoCorreio composicao;
     EXPECT_FALSE(composicao.Aberto());
-    TRespostaCorreio resposta;
-    resposta.Respondendo = true;
-    resposta.Para = QStringLiteral("BETO");
-    resposta.Titulo = QStringLiteral("Re: ANTIGA");
-    resposta.Corpo = QStringLiteral("\n\nEm 01/12/2026 BETO escreveu:\ntexto simples");
+    const TRespostaCorreio resposta = RespostaABeto(QStringLiteral("\n\nEm 01/12/2026 BETO escreveu:\ntexto simples"));
     TestUi::TModalScript script;
     script.On<TFCORREIO>([&](TFCORREIO &f) {
         EXPECT_TRUE(composicao.Aberto());
@@ -440,4 +454,58 @@ TEST_F(Composicao, AnAnswerFromTheReaderOpensANewMessageWithItsTexts)
     EXPECT_EQ(script.Shown().size(), 1u);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(composicao.Aberto());
+}
+
+// A telephone note is answered while an answer is being written: the user is told, the draft stays
+// whole and is saved, and the note's answer opens once that composer has closed.
+TEST_F(Composicao, AnAnswerAskedForWhileWritingWaitsAndKeepsTheDraft)
+{
+    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, USUARIO, TITULO, PRIORIDADE, "
+                        "IDLIDA, OBSERVACOES, DATA, HORA) VALUES (1, 50, 'DINO', 'ANA', 'DINO', 'LIGAR PARA O CLIENTE', "
+                        "'TELEFONE', 'NAO LIDA', 'Cliente 123', '2026-03-16', '10:00:00')")});
+    auto composicao = std::make_shared<TComposicaoCorreio>();
+    DefineComposicaoCorreio(composicao);
+    const TRespostaCorreio resposta = RespostaABeto(QStringLiteral("\r\n\r\nEm 15/03/2026 09:00:00, BETO escreveu:\r\nPosso?"));
+    TestUi::TModalScript script;
+    script.On<TFCORREIO>([&](TFCORREIO &f) {
+        f.redtOBSERVACOES2->moveCursor(QTextCursor::Start);
+        f.redtOBSERVACOES2->insertPlainText(QStringLiteral("Pode sim."));
+        const QString rascunho = f.redtOBSERVACOES2->toPlainText();
+        // The note falls due: its reader comes up over the composer and the user answers it.
+        TFCORREIOVER telefone;
+        auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
+        cmd->Add(QStringLiteral("SELECT * FROM CORREIO WHERE CONTROLE = 50")).Open(true);
+        ClonaRegistro(*cmd->DataSet(), telefone.CORREIOCDS);
+        telefone.CORREIOCDS.First();
+        telefone.show();
+        TestUi::Acionar(telefone, QStringLiteral("BOTAORESPONDER"));
+        ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+        EXPECT_EQ(Servicos->Mensagens()[0].Texto,
+                  QStringLiteral("Existe uma mensagem sendo escrita no correio interno.\r\nConclua ou cancele essa "
+                                 "mensagem e feche a janela: a nova mensagem será aberta em seguida."));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.EDITPARAUSRNOME->text(), QStringLiteral("BETO"));
+        EXPECT_EQ(f.EDITTITULO->text(), QStringLiteral("Re: ANTIGA"));
+        EXPECT_EQ(f.redtOBSERVACOES2->toPlainText(), rascunho);
+        EXPECT_TRUE(f.WINCLUSAO);
+        telefone.close();
+        f.BOTAOGRAVARClick();
+        EXPECT_EQ(Caixas->Count(), 0) << Caixas->LastText().toStdString();
+        f.close();
+    });
+    script.On<TFCORREIO>([&](TFCORREIO &f) {
+        EXPECT_TRUE(f.Respondendo);
+        EXPECT_EQ(f.EDITPARAUSRNOME->text(), QStringLiteral("DINO"));
+        EXPECT_EQ(f.EDITTITULO->text(), QStringLiteral("Re: LIGAR PARA O CLIENTE"));
+        EXPECT_TRUE(f.redtOBSERVACOES2->toPlainText().endsWith(QStringLiteral("DINO escreveu:\nCliente 123")))
+            << f.redtOBSERVACOES2->toPlainText().toStdString();
+        f.close();
+    });
+    composicao->Abre(resposta);
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 BETO/-"), QStringLiteral("50 ANA/-")}));
+    EXPECT_TRUE(ColunaLog(QStringLiteral("SELECT OBSERVACOES FROM CORREIO WHERE PARAUSRNOME = 'BETO'"))
+                    .at(0).startsWith(QStringLiteral("Pode sim.")));
+    DefineComposicaoCorreio(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -23,10 +26,9 @@ namespace {
 class TComposicaoGravada : public IComposicaoCorreio {
 public:
     bool Aberta = false;
-    int Restauracoes = 0;
-    std::vector<TRespostaCorreio> Aberturas;
+    std::vector<TRespostaCorreio> Aberturas, Adiadas;
     bool Aberto() override { return Aberta; }
-    void Restaura() override { ++Restauracoes; }
+    void Adia(const TRespostaCorreio &r) override { Adiadas.push_back(r); }
     void Abre(const TRespostaCorreio &r) override { Aberturas.push_back(r); }
 };
 
@@ -96,6 +98,70 @@ TEST_F(Leitor, RichBodyWithoutATemporaryFile)
     EXPECT_EQ(Tela->redtOBSERVACOES2->document()->documentMargin(), 30);
     QDir tmp(Variaveis().PastaTemp);
     EXPECT_TRUE(tmp.entryList(QDir::Files).isEmpty()) << tmp.entryList(QDir::Files).join(' ').toStdString();
+}
+
+// The characters of a body: each fragment's text and format.
+std::vector<QTextCharFormat> FormatosCorpo(QTextEdit &corpo)
+{
+    std::vector<QTextCharFormat> r;
+    for (QTextBlock b = corpo.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            r.push_back(it.fragment().charFormat());
+    return r;
+}
+
+// Browsing from a rich body whose last characters are underlined, red or bold to a plain one: the
+// plain body always shows as the first plain one did, with no trace of the rich one.
+TEST_F(Leitor, APlainBodyAfterARichOneKeepsThePlainLook)
+{
+    const auto rico = [](const QString &html) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        return Rtf::GravaRtf(doc);
+    };
+    const std::vector<QByteArray> ricos = {
+        rico(QStringLiteral("<p>Fim <u>sublinhado</u></p>")),
+        rico(QStringLiteral("<p>Fim <span style=\"color:#ff0000\">vermelho vermelho vermelho</span></p>")),
+        rico(QStringLiteral("<p>Fim <b>negrito</b></p>")),
+    };
+    Semeia(QStringLiteral("Simples"), QStringLiteral("Primeiro texto simples"));
+    for (const QByteArray &r : ricos) {
+        TMensagemTeste m;
+        m.Rico = r;
+        Semeia(m);
+        Semeia(QStringLiteral("Simples"), QStringLiteral("Outro texto simples"));
+    }
+    Mostra();
+    const std::vector<QTextCharFormat> simples = FormatosCorpo(*Tela->redtOBSERVACOES2);
+    ASSERT_EQ(simples.size(), 1u);
+    EXPECT_FALSE(simples[0].fontUnderline());
+    const auto vermelhos = [this] {
+        const QImage img = Tela->redtOBSERVACOES2->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        return n;
+    };
+    EXPECT_EQ(vermelhos(), 0);
+    for (size_t i = 0; i < ricos.size(); ++i) {
+        SCOPED_TRACE(i);
+        Tela->CORREIOCDS.Next();
+        ASSERT_TRUE(Tela->CORREIOCDS.FieldByName(QStringLiteral("OBSERVACOES2")).AsBytes().size() > 0);
+        EXPECT_NE(FormatosCorpo(*Tela->redtOBSERVACOES2).back(), simples[0]);
+        if (i == 1) {
+            EXPECT_GT(vermelhos(), 0);
+        }
+        Tela->CORREIOCDS.Next();
+        EXPECT_EQ(Tela->redtOBSERVACOES2->toPlainText(), QStringLiteral("Outro texto simples"));
+        const std::vector<QTextCharFormat> f = FormatosCorpo(*Tela->redtOBSERVACOES2);
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0], simples[0]);
+        EXPECT_FALSE(f[0].fontUnderline());
+        EXPECT_EQ(vermelhos(), 0);
+    }
 }
 
 TEST_F(Leitor, HeaderColoursByPriorityTelephoneKeepsThePrevious)
@@ -221,11 +287,17 @@ TEST_F(Leitor, AnswerAndForwardThroughTheComposer)
     EXPECT_TRUE(e.Encaminhando);
     EXPECT_EQ(e.Para, QString());
     EXPECT_EQ(e.Titulo, QStringLiteral("Enc: Orçamento"));
-    // an open composer is only brought back
+    // an open composer keeps what is written there: the user is told, the answer waits for it
     Composicao->Aberta = true;
     TestUi::Acionar(*Tela, QStringLiteral("BOTAORESPONDER"));
-    EXPECT_EQ(Composicao->Restauracoes, 1);
+    ASSERT_EQ(Composicao->Adiadas.size(), 1u);
+    EXPECT_EQ(Composicao->Adiadas[0], r);
     EXPECT_EQ(Composicao->Aberturas.size(), 2u);
+    ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Servicos->Mensagens()[0].Texto,
+              QStringLiteral("Existe uma mensagem sendo escrita no correio interno.\r\nConclua ou cancele essa mensagem e "
+                             "feche a janela: a nova mensagem será aberta em seguida."));
+    EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Aviso"));
     // without the right the composer does not open
     Composicao->Aberta = false;
     Principal({QStringLiteral("DELETE FROM PRM")});

@@ -10,6 +10,7 @@
 #include "UiTest.h"
 #include "u_DmLog.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -123,6 +124,38 @@ TEST_F(PesquisaCorreio, FiltersOnTheUsersOwnMailAndANonNumberShowsNothing)
         f.close();
     });
     Ui::ShowModal(*new TFCORREIOLOC);
+}
+
+// Esc closes the search from each of its controls, the boxes included; on the grid it goes back to
+// the search text.
+TEST_F(PesquisaCorreio, EscClosesTheSearchButOnTheGridGoesBackToTheText)
+{
+    struct TCaso {
+        const char *Controle;
+        bool Fecha;
+    };
+    const TCaso casos[] = {{"cbbFiltro", true}, {"cbbPeriodo", true}, {"Edit1", true}, {"dbmmoOBSERVACOES", true},
+                           {"DBGrid1", false}};
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Controle);
+        bool aberta = true;
+        QString foco;
+        TestUi::TModalScript script;
+        script.On<TFCORREIOLOC>([&](TFCORREIOLOC &f) {
+            auto *w = f.findChild<QWidget *>(QString::fromLatin1(c.Controle));
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(TestUi::TeclaNoFoco(*w, Qt::Key_Escape));
+            aberta = f.isVisible();
+            foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            if (aberta) f.close();
+        });
+        Ui::ShowModal(*new TFCORREIOLOC);
+        EXPECT_EQ(script.Pending(), 0);
+        EXPECT_EQ(aberta, !c.Fecha);
+        if (!c.Fecha) {
+            EXPECT_EQ(foco, QStringLiteral("Edit1"));
+        }
+    }
 }
 
 TEST_F(PesquisaCorreio, APedidoWebRowIsHandedBackAndTheComposerShowsItLocked)

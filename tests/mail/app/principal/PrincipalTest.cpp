@@ -4,6 +4,8 @@
 #include "Ostravelkin.Programa.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_MENU.h"
+#include "Ui.Application.h"
+#include "Ui.Messages.h"
 #include "UCORREIOVER.h"
 #include "UiTest.h"
 #include "uTelaPadrao.h"
@@ -12,8 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -55,6 +60,22 @@ TEST(ParametrosOstravelkin, ArgumentsAreBlankedOnceRead)
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(argv[i][0], '\0') << i;
     EXPECT_EQ(QString::fromLatin1(a0), QStringLiteral("Ostravelkin"));
     Variaveis().Limpa();
+}
+
+// The program's title names its messages; Qt would append a display name of the application to
+// every window's caption ("FCORREIOVER - Correios internos — Comunicação Interna Quva"), so the
+// application has none of its own.
+TEST(TituloOstravelkin, TheTitleNamesMessagesAndNoWindowCaption)
+{
+    DefineTituloAplicacao();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(Ui::ApplicationTitle(), QStringLiteral("Comunicação Interna Quva"));
+    auto caixas = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(caixas);
+    Ui::ShowException(QStringLiteral("Falhou."));
+    ASSERT_EQ(caixas->Count(), 1);
+    EXPECT_EQ(caixas->Shown()[0].Caption, QStringLiteral("Comunicação Interna Quva"));
+    Ui::SetApplicationTitle(QString());
 }
 
 class MenuTest : public CorreioAppTest {
@@ -239,6 +260,97 @@ TEST_F(MenuTest, ClosingBesideTheErp)
 TEST_F(MenuTest, ClosingTheLastVisibleWindowKeepsTheProgram)
 {
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The system's tray icon itself, its signals as Qt emits them.
+
+class BandejaSistema : public CorreioAppTest {
+protected:
+    void SetUp() override
+    {
+        CorreioAppTest::SetUp();
+        if (HasFatalFailure()) return;
+        Ui::SetTrayFactory({});
+        Menu = std::make_unique<TF_MENU>();
+        Menu->Encerra = [] {};
+        ASSERT_NO_THROW(Menu->TimerInicialTimer());
+        Icone = Menu->TrayIcon1->SystemIcon();
+        ASSERT_NE(Icone, nullptr);
+        // Offscreen has no notification area: the start-up left an ordinary minimised window, whose
+        // first showing still reports that state. Shown once, it is then sent to the tray per case.
+        Menu->show();
+        Menu->setWindowState(Qt::WindowNoState);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Menu.reset();
+        CorreioAppTest::TearDown();
+    }
+    // Back in the notification area, as the minimise event leaves it on a desktop with one.
+    void NaBandeja()
+    {
+        Menu->hide();
+        Menu->TrayIcon1->SetVisible(true);
+        Menu->timerCorreioGeral->start();
+    }
+    std::unique_ptr<TF_MENU> Menu;
+    QSystemTrayIcon *Icone = nullptr;
+};
+
+// One press on the icon as Qt's X11 tray reports it: the balloon's click (when a balloon is up),
+// then the icon's activation, both emitted from the icon's own widget while it handles the press.
+// Hiding the icon destroys that widget: a handler that hid it before the press is over would leave
+// the rest of the press to a dead object. Answers whether the icon stayed through the whole press.
+bool PressionaIcone(QSystemTrayIcon &icone, bool balao, std::optional<QSystemTrayIcon::ActivationReason> ativacao)
+{
+    if (balao) {
+        emit icone.messageClicked();
+        if (!icone.isVisible())
+            return false;
+    }
+    if (ativacao) {
+        emit icone.activated(*ativacao);
+        if (!icone.isVisible())
+            return false;
+    }
+    return true;
+}
+
+// The balloon's click and the icon's click each bring the reader up, also both from one press;
+// the icon is hidden only once the press is over.
+TEST_F(BandejaSistema, BothClicksOfOnePressBringUpTheReader)
+{
+    struct TCaso {
+        const char *Descricao;
+        bool Balao;
+        std::optional<QSystemTrayIcon::ActivationReason> Ativacao;
+    };
+    const TCaso casos[] = {
+        {"icon pressed while the balloon is up", true, QSystemTrayIcon::Trigger},
+        {"balloon clicked", true, std::nullopt},
+        {"icon clicked", false, QSystemTrayIcon::Trigger},
+        {"icon double-clicked", false, QSystemTrayIcon::DoubleClick},
+    };
+    Semeia(QStringLiteral("Reunião"), QStringLiteral("Sala 2"));
+    Menu->timerCorreioGeralTimer();
+    ASSERT_EQ(Controles(*Menu->Leitor()).size(), 1u);
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Descricao);
+        NaBandeja();
+        ASSERT_TRUE(Icone->isVisible());
+        EXPECT_TRUE(PressionaIcone(*Icone, c.Balao, c.Ativacao));
+        EXPECT_FALSE(Menu->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Menu->isVisible());
+        EXPECT_FALSE(Menu->isMinimized());
+        EXPECT_TRUE(Menu->Leitor()->isVisible());
+        EXPECT_EQ(Menu->Leitor()->lblTITULO->text(), QStringLiteral("Reunião"));
+        EXPECT_FALSE(Icone->isVisible());
+        EXPECT_FALSE(Menu->TrayIcon1->Visible());
+        EXPECT_FALSE(Menu->timerCorreioGeral->isActive());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

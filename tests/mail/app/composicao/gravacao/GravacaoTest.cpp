@@ -6,6 +6,8 @@
 #include "U_FUNCOES.h"
 #include "u_DmLog.h"
 
+#include <algorithm>
+
 namespace {
 
 class Gravacao : public ComposicaoTest {
@@ -63,6 +65,31 @@ TEST_F(Gravacao, AGroupSkipsNumbersInUseInsideItsBlock)
               (std::vector<int>{1, 4, 3}));
     EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 ANA/G1"), QStringLiteral("2 X/-"),
                                               QStringLiteral("3 CAIO/G1"), QStringLiteral("4 BETO/G1")}));
+}
+
+// A number typed for a group message goes to its first member; the numbers drawn for the others
+// never repeat it, wherever it falls against the block they are drawn in.
+TEST_F(Gravacao, AGroupWithATypedNumberDrawsOthersAroundIt)
+{
+    struct TCaso {
+        const char *Digitado;
+        std::vector<int> Numeros;
+    };
+    const TCaso casos[] = {{"1", {1, 3, 2}}, {"2", {2, 1, 3}}, {"9", {9, 1, 2}}};
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Digitado);
+        Log({QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
+        EXPECT_EQ(GravaCorreioComposto(Mensagem(QString::fromLatin1(c.Digitado)), MembrosGrupo(QStringLiteral("G1")),
+                                       QStringLiteral("G1")),
+                  c.Numeros);
+        const QStringList membros = {QStringLiteral("ANA"), QStringLiteral("BETO"), QStringLiteral("CAIO")};
+        std::vector<QString> esperadas;
+        std::vector<std::pair<int, QString>> pares;
+        for (size_t i = 0; i < c.Numeros.size(); ++i) pares.emplace_back(c.Numeros[i], membros[int(i)]);
+        std::sort(pares.begin(), pares.end());
+        for (const auto &[n, m] : pares) esperadas.push_back(QStringLiteral("%1 %2/G1").arg(n).arg(m));
+        EXPECT_EQ(Linhas(), esperadas);
+    }
 }
 
 TEST_F(Gravacao, AFailureOnTheSecondMemberWritesNothing)
