@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -276,6 +277,7 @@ void BM_DeltaContraNada(benchmark::State &state)
     if (!GBackend) GBackend = std::make_unique<TBackend>();
     if (GCasoAmbiente != caso) {
         GAmbiente.reset();
+        malloc_trim(0);  // what the last case freed goes back, so this case's lists are measured afresh
         GAmbiente = std::make_unique<TAmbiente>(GBackend->Port, caso == 1);
         GCasoAmbiente = caso;
     }
