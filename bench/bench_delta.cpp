@@ -6,12 +6,15 @@
 // the time (row estimates, requests, writes and log rows, reload), and the peak memory of the reload
 // above the memory the process held before it, beside the memory of the lists themselves (target:
 // the reload holds no second copy, growth <= 0.5 of the lists).
+// Two users: a sales representative, and a customer whose parameters show sale prices with a
+// mark-up of 15 %, for whom the products step ends with the mark-up of the catalogue.
 #include "BenchCatalogoMenu.h"
 #include "BenchSupport.h"
 
 #include "Ds.Stream.h"
 #include "Infra.Configuracoes.h"
 #include "Infra.SysInfo.h"
+#include "Tarvondo.AplicacaoPrecoClienteFinal.h"
 #include "Tarvondo.Database.Update.h"
 #include "Tarvondo.Database.h"
 #include "Tarvondo.Sessao.h"
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -148,7 +152,7 @@ struct TAmbiente {
     std::unique_ptr<TF_MENU> Menu;
     long ListasKb = 0;  // what loading the lists the first time added to the process
 
-    explicit TAmbiente(int porta)
+    TAmbiente(int porta, bool cliente)
     {
         SystemInfo.fAppPath = Dir.path() + QLatin1Char('/');
         TDependenciasMenu d;
@@ -162,9 +166,21 @@ struct TAmbiente {
         TBancoDeDados(s.RepositorioLocal(), s).VerficarBancoDeDados();
         PreencheCatalogo(*s.RepositorioLocal());
         auto u = std::make_unique<TUsuario>();
-        u->SetTipo(TTipoUsuario::Vendedor);
+        u->SetTipo(cliente ? TTipoUsuario::Cliente : TTipoUsuario::Vendedor);
         u->SetEmail(QStringLiteral("ana@loja.com.br"));
+        if (cliente) u->SetCodigoCadastro(7);
         s.SetUsuario(std::move(u));
+        if (cliente) {
+            // Net, package and promotion prices as a customer's catalogue has them, and the mark-up the
+            // price settings window applied once.
+            TDbEngineAbstract &b = *s.RepositorioLocal();
+            b.ExecSQL(QStringLiteral("INSERT INTO PAR (ID) SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM PAR)"));
+            b.ExecSQL(QStringLiteral("UPDATE PAR SET MOSTRAR_PRECO_ABA_PRODUTO = 'VENDA', MARKUP_CLIENTE = 15"));
+            b.ExecSQL(QStringLiteral("UPDATE PRO SET PRECO_LIQ_APRAZO = IIF(MOD(CODIGO, 3) = 0, NULL, PRO_PVN * 0.9), "
+                                     "PRO_PACOTE = PRO_PVN * 10, PRECO_PCT_LIQ_APRAZO = IIF(MOD(CODIGO, 2) = 0, PRO_PVN * 9, 0), "
+                                     "PRECOPROMOCAO = IIF(MOD(CODIGO, 10) = 0, PRO_PVN * 0.8, NULL)"));
+            TAplicacaoPrecoClienteFinal(s).AplicarAcrescimo(15);
+        }
         Menu->EditDataIni->SetDate(Rtl::Date() - 30);
         Menu->EditDataFin->SetDate(Rtl::Date());
         Menu->rbTodosPedidos->setChecked(true);
@@ -243,33 +259,75 @@ double Mediana(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-std::vector<TRodada> GDelta, GNada;
-long GListasKb = 0;
-// Made on the first round, gone before the application object.
+struct TCaso {
+    const char *Nome;
+    std::vector<TRodada> Delta, Nada;
+    long ListasKb = 0;
+};
+// Indexed by the benchmark's argument.
+TCaso GCasos[2] = {{"sales representative"}, {"customer, sale prices with a 15 % mark-up"}};
+// Made for a case on its first round, gone before the next case and before the application object.
 std::unique_ptr<TBackend> GBackend;
 std::unique_ptr<TAmbiente> GAmbiente;
+int GCasoAmbiente = -1;
 
 void BM_DeltaContraNada(benchmark::State &state)
 {
-    if (!GBackend) {
-        GBackend = std::make_unique<TBackend>();
-        GAmbiente = std::make_unique<TAmbiente>(GBackend->Port);
+    const int caso = static_cast<int>(state.range(0));
+    if (!GBackend) GBackend = std::make_unique<TBackend>();
+    if (GCasoAmbiente != caso) {
+        GAmbiente.reset();
+        malloc_trim(0);  // what the last case freed goes back, so this case's lists are measured afresh
+        GAmbiente = std::make_unique<TAmbiente>(GBackend->Port, caso == 1);
+        GCasoAmbiente = caso;
     }
     TBackend &backend = *GBackend;
     TAmbiente &ambiente = *GAmbiente;
-    GListasKb = ambiente.ListasKb;
+    TCaso &c = GCasos[caso];
+    c.ListasKb = ambiente.ListasKb;
     for (auto _ : state) {
         // The order turns each round, so that neither always follows the other.
-        const bool deltaPrimeiro = GDelta.size() % 2 == 0;
+        const bool deltaPrimeiro = c.Delta.size() % 2 == 0;
         for (int k = 0; k < 2; ++k) {
             const bool delta = (k == 0) == deltaPrimeiro;
             backend.SetDelta(delta);
-            (delta ? GDelta : GNada).push_back(Rodar(ambiente));
+            (delta ? c.Delta : c.Nada).push_back(Rodar(ambiente));
         }
-        state.SetIterationTime(GDelta.back().Total());
+        state.SetIterationTime(c.Delta.back().Total());
     }
 }
-BENCHMARK(BM_DeltaContraNada)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeltaContraNada)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void Imprimir(const TCaso &c)
+{
+    const std::vector<TRodada> &delta = c.Delta, &nada = c.Nada;
+    auto mediana = [](const std::vector<TRodada> &v, double TRodada::*m) {
+        std::vector<double> x;
+        for (const TRodada &r : v) x.push_back(r.*m);
+        return Mediana(x);
+    };
+    std::vector<double> razoes, total, totalNada;
+    for (size_t i = 0; i < delta.size() && i < nada.size(); ++i) {
+        razoes.push_back(delta[i].Total() / nada[i].Total());
+        total.push_back(delta[i].Total());
+        totalNada.push_back(nada[i].Total());
+    }
+    std::printf("\n%s: medians of %zu rounds (s)\n                                      estimates  requests  writes+log  reload   total\n", c.Nome,
+                delta.size());
+    for (const auto &[nome, v] : {std::pair{"5 products changed", &delta}, std::pair{"nothing changed   ", &nada}})
+        std::printf("  %s                  %8.2f  %8.2f  %10.2f  %6.2f  %6.2f\n", nome, mediana(*v, &TRodada::Estimativas),
+                    mediana(*v, &TRodada::Requisicoes), mediana(*v, &TRodada::Gravacao), mediana(*v, &TRodada::Recarga),
+                    Mediana(v == &delta ? total : totalNada));
+    std::printf("5-row delta %.2f s, nothing changed %.2f s: ratio %.2f (target <= 1.10)\n", Mediana(total), Mediana(totalNada),
+                Mediana(razoes));
+    std::vector<double> crescimento;
+    for (const TRodada &r : delta) crescimento.push_back(r.PicoKb - r.AntesKb);
+    const double cresceu = Mediana(crescimento);
+    std::printf("reload: peak resident memory %.0f MB above the %.0f MB held before it; the lists take %.0f MB: "
+                "growth %.2f of the lists (target <= 0.50, no second copy)\n",
+                cresceu / 1024, mediana(delta, &TRodada::AntesKb) / 1024, c.ListasKb / 1024.0,
+                cresceu / static_cast<double>(std::max(c.ListasKb, 1L)));
+}
 
 }  // namespace
 
@@ -281,31 +339,7 @@ int main(int argc, char **argv)
     RunBenchmarks(argc, argv);
     GAmbiente.reset();
     GBackend.reset();
-    if (GDelta.empty()) return 0;
-    auto mediana = [](const std::vector<TRodada> &v, double TRodada::*m) {
-        std::vector<double> x;
-        for (const TRodada &r : v) x.push_back(r.*m);
-        return Mediana(x);
-    };
-    std::vector<double> razoes, total, totalNada;
-    for (size_t i = 0; i < GDelta.size() && i < GNada.size(); ++i) {
-        razoes.push_back(GDelta[i].Total() / GNada[i].Total());
-        total.push_back(GDelta[i].Total());
-        totalNada.push_back(GNada[i].Total());
-    }
-    std::printf("\nmedians of %zu rounds (s)            estimates  requests  writes+log  reload   total\n", GDelta.size());
-    for (const auto &[nome, v] : {std::pair{"5 products changed", &GDelta}, std::pair{"nothing changed   ", &GNada}})
-        std::printf("  %s                  %8.2f  %8.2f  %10.2f  %6.2f  %6.2f\n", nome, mediana(*v, &TRodada::Estimativas),
-                    mediana(*v, &TRodada::Requisicoes), mediana(*v, &TRodada::Gravacao), mediana(*v, &TRodada::Recarga),
-                    Mediana(v == &GDelta ? total : totalNada));
-    std::printf("5-row delta %.2f s, nothing changed %.2f s: ratio %.2f (target <= 1.10)\n", Mediana(total), Mediana(totalNada),
-                Mediana(razoes));
-    std::vector<double> crescimento;
-    for (const TRodada &r : GDelta) crescimento.push_back(r.PicoKb - r.AntesKb);
-    const double cresceu = Mediana(crescimento);
-    std::printf("reload: peak resident memory %.0f MB above the %.0f MB held before it; the lists take %.0f MB: "
-                "growth %.2f of the lists (target <= 0.50, no second copy)\n",
-                cresceu / 1024, mediana(GDelta, &TRodada::AntesKb) / 1024, GListasKb / 1024.0,
-                cresceu / static_cast<double>(std::max(GListasKb, 1L)));
+    for (const TCaso &c : GCasos)
+        if (!c.Delta.empty()) Imprimir(c);
     return 0;
 }

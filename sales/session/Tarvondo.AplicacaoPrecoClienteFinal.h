@@ -1,6 +1,6 @@
 #pragma once
-// The end-customer mark-up: rewrites the three adjusted prices of every product of PRO from the
-// downloaded prices and a percentage.
+// The end-customer mark-up: sets the three adjusted prices of every product of PRO from the
+// downloaded prices and a percentage, rewriting only the rows whose adjusted prices change.
 #include <QString>
 
 class TDadosSessao;

@@ -8,6 +8,9 @@
 
 #include <QFileInfo>
 
+#include <map>
+#include <set>
+
 TEST_F(SessaoTest, CreationTouchesNoDatabaseAndStartsEmpty)
 {
     TDadosSessao &s = Sessao();
@@ -265,7 +268,7 @@ TEST(MarkUp, FactorHasTwoDecimalsAndAPoint)
     for (const auto &c : casos) EXPECT_EQ(S(TAplicacaoPrecoClienteFinal::TextoFator(c.Percentual)), c.Fator) << c.Percentual;
 }
 
-TEST_F(SessaoTest, MarkUpRewritesTheAdjustedPricesOfEveryProduct)
+TEST_F(SessaoTest, MarkUpSetsTheAdjustedPricesAndRewritesOnlyTheProductsWhosePricesChange)
 {
     CriarBanco();
     // CODIGO, net term price, list price, net package price, package price, promotion price
@@ -274,7 +277,10 @@ TEST_F(SessaoTest, MarkUpRewritesTheAdjustedPricesOfEveryProduct)
           QStringLiteral("INSERT INTO PRO (CODIGO, PRECO_LIQ_APRAZO, PRO_PVN, PRECO_PCT_LIQ_APRAZO, PRO_PACOTE, PRECOPROMOCAO) "
                          "VALUES (2, 0, 80, NULL, 600, 0)"),
           QStringLiteral("INSERT INTO PRO (CODIGO, PRECO_LIQ_APRAZO, PRO_PVN, PRECO_PCT_LIQ_APRAZO, PRO_PACOTE, PRECOPROMOCAO) "
-                         "VALUES (3, NULL, NULL, NULL, NULL, NULL)")});
+                         "VALUES (3, NULL, NULL, NULL, NULL, NULL)"),
+          // results with more than the columns' four decimals
+          QStringLiteral("INSERT INTO PRO (CODIGO, PRECO_LIQ_APRAZO, PRO_PVN, PRECO_PCT_LIQ_APRAZO, PRO_PACOTE, PRECOPROMOCAO) "
+                         "VALUES (4, NULL, 80, 12.3457, 600, 33.3333)")});
     // The three adjusted prices of a product; -1 for NULL.
     auto valores = [&](int codigo) {
         std::unique_ptr<TDataSet> ds;
@@ -284,18 +290,45 @@ TEST_F(SessaoTest, MarkUpRewritesTheAdjustedPricesOfEveryProduct)
         ds->First();
         return std::vector<double>{ds->Fields(0).AsFloat(), ds->Fields(1).AsFloat(), ds->Fields(2).AsFloat()};
     };
-    const struct { double Percentual; std::vector<double> P1, P2, P3; } casos[] = {
-        // net price above 0 is the base; else the list price; promotion 0 without one; NULL stays NULL
-        {10, {55, 440, 49.5}, {88, 660, 0}, {-1, -1, 0}},
-        {0, {50, 400, 45}, {80, 600, 0}, {-1, -1, 0}},
-        {-10, {45, 360, 40.5}, {72, 540, 0}, {-1, -1, 0}},
-        {12.5, {56.5, 452, 50.85}, {90.4, 678, 0}, {-1, -1, 0}},  // acts as 13 %
+    // Each product's record version: a rewritten row gets the writing transaction's.
+    auto versoes = [&] {
+        std::unique_ptr<TDataSet> ds;
+        Sessao().RepositorioLocal()->OpenSQL(QStringLiteral("SELECT CODIGO, RDB$RECORD_VERSION FROM PRO"), ds);
+        std::map<int, qint64> v;
+        for (ds->First(); !ds->Eof(); ds->Next()) v[ds->Fields(0).AsInteger()] = ds->Fields(1).AsLargeInt();
+        return v;
+    };
+    auto reescritos = [](const std::map<int, qint64> &antes, const std::map<int, qint64> &depois) {
+        std::set<int> r;
+        for (const auto &[codigo, versao] : depois)
+            if (antes.at(codigo) != versao) r.insert(codigo);
+        return r;
+    };
+    const struct {
+        double Percentual;
+        std::vector<double> P1, P2, P3, P4;
+        std::set<int> Reescritos;  // by this percentage after the one before
+    } casos[] = {
+        // net price above 0 is the base; else the list price; promotion 0 without one; NULL stays NULL;
+        // stored rounded to four decimals
+        {10, {55, 440, 49.5}, {88, 660, 0}, {-1, -1, 0}, {88, 13.5803, 36.6666}, {1, 2, 3, 4}},
+        {0, {50, 400, 45}, {80, 600, 0}, {-1, -1, 0}, {80, 12.3457, 33.3333}, {1, 2, 4}},
+        {-10, {45, 360, 40.5}, {72, 540, 0}, {-1, -1, 0}, {72, 11.1111, 30}, {1, 2, 4}},
+        {12.5, {56.5, 452, 50.85}, {90.4, 678, 0}, {-1, -1, 0}, {90.4, 13.9506, 37.6666}, {1, 2, 4}},  // acts as 13 %
     };
     for (const auto &c : casos) {
+        SCOPED_TRACE(c.Percentual);
+        const auto antes = versoes();
         TAplicacaoPrecoClienteFinal(Sessao()).AplicarAcrescimo(c.Percentual);
-        EXPECT_EQ(valores(1), c.P1) << c.Percentual;
-        EXPECT_EQ(valores(2), c.P2) << c.Percentual;
-        EXPECT_EQ(valores(3), c.P3) << c.Percentual;
+        const auto depois = versoes();
+        EXPECT_EQ(reescritos(antes, depois), c.Reescritos);
+        // The same percentage again changes no price, so it rewrites no row.
+        TAplicacaoPrecoClienteFinal(Sessao()).AplicarAcrescimo(c.Percentual);
+        EXPECT_EQ(reescritos(depois, versoes()), std::set<int>{});
+        EXPECT_EQ(valores(1), c.P1);
+        EXPECT_EQ(valores(2), c.P2);
+        EXPECT_EQ(valores(3), c.P3);
+        EXPECT_EQ(valores(4), c.P4);
     }
     EXPECT_FALSE(Sessao().RepositorioLocal()->InTransaction());
 }
