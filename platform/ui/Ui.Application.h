@@ -2,6 +2,10 @@
 // What every window of a program shares from the start, and ending the program from inside a
 // window: the request is remembered (so the caller of a modal window can tell it from a plain
 // close) and every running event loop is told to return.
+#include <functional>
+
+class QWidget;
+
 namespace Ui {
 
 // Once, right after the application object is built and before any window: Enter (Return or the
@@ -9,6 +13,10 @@ namespace Ui {
 // the key itself (moving to the next control, say) keeps it. No button answers an Enter pressed in
 // another control unless its window made it the default (setDefault): a dialog picks none by itself.
 void PrepareApplication();
+
+// Runs `acao` once, when the window has first been put on the screen and painted and the event
+// loop has come back (the window answers input from then on). Nothing when the window goes first.
+void AposPrimeiraPintura(QWidget *janela, std::function<void()> acao);
 
 void Terminate();
 bool Terminated();
