@@ -157,6 +157,8 @@ bool EhJanelaDeVerificacao(QObject *o, QEvent *e)
 TEST_F(MenuTest, TheWindowIsPaintedBeforeTheCheckWhoseStatusLineMovesWhileItRuns)
 {
     UsuarioComTermosAceitos();
+    // Downloaded today: the opening timer starts no download window over the test.
+    Exec({QStringLiteral("UPDATE PAR SET ULT_ATU = '2026-12-12 09:00:00'")});
     int pinturasDoCabecalho = 0, pinturasAoVerificar = -1;
     bool modal = false, conectadoAoVerificar = true, verificacaoNoLogin = true;
     QStringList pintados;
