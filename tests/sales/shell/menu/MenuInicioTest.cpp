@@ -207,6 +207,7 @@ TEST_F(MenuTest, TheWindowIsPaintedBeforeTheCheckWhoseStatusLineMovesWhileItRuns
 TEST_F(MenuTest, AnEndAskedForDuringTheCheckStopsBeforeTheLogin)
 {
     UsuarioComTermosAceitos();
+    Exec({QStringLiteral("UPDATE PAR SET ULT_ATU = '2026-12-12 09:00:00'")});
     TF_MENU &m = Criar();
     TFiltroApp filtro([&](QObject *o, QEvent *e) {
         if (EhJanelaDeVerificacao(o, e)) QTimer::singleShot(0, qApp, [] { Ui::Terminate(); });
