@@ -24,7 +24,7 @@ TFSplash::TFSplash(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignCenter);
-    StatusBar1 = new QLabel(this);
+    StatusBar1 = new Ui::TLinhaStatus(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setFixedHeight(31);
     StatusBar1->setTextFormat(Qt::PlainText);  // a failure's text comes from the server
@@ -60,21 +60,9 @@ void TFSplash::MostraImagemBanco(const QString &pasta) {
     QCoreApplication::processEvents();
 }
 
-void TFSplash::DefineStatus(const QString &texto) {
-    FStatus = texto;
-    // One line along the splash's whole width: a longer text loses its middle, so that what is
-    // checked and the table it belongs to both stay readable.
-    const QMargins m = StatusBar1->contentsMargins();
-    StatusBar1->setText(StatusBar1->fontMetrics().elidedText(texto, Qt::ElideMiddle, width() - m.left() - m.right()));
-    // A check runs thousands of probes, each with its status: repainting for every one of them
-    // took half the check's time. Pending events are taken a few dozen times a second, which keeps
-    // the line moving and the program answering; the last text is painted with the next events.
-    if (FRepintura.isValid() && !FRepintura.hasExpired(IntervaloRepinturaMs)) return;
-    QCoreApplication::processEvents();
-    FRepintura.start();
-}
+void TFSplash::DefineStatus(const QString &texto) { StatusBar1->Define(texto); }
 
-QString TFSplash::Status() const { return FStatus; }
+QString TFSplash::Status() const { return StatusBar1->Texto(); }
 
 TFSplash *FSplash() { return Global().data(); }
 

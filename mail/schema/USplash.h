@@ -1,11 +1,9 @@
 #pragma once
 // The borderless splash shown while the schema is checked: a picture and, along the bottom, the
 // status line with what is being checked. One per process, created by the start-up.
-#include <QElapsedTimer>
+#include "Ui.LinhaStatus.h"
 #include <QString>
 #include <QWidget>
-
-class QLabel;
 
 class TFSplash : public QWidget {
 public:
@@ -16,19 +14,15 @@ public:
     void FormCreate(const QString &pasta);
     // Replaces the picture with the database picture ImgSplashBD.jpg when the folder has it.
     void MostraImagemBanco(const QString &pasta);
-    // Sets the status line and lets the window repaint and take input, at most once per
-    // IntervaloRepinturaMs.
+    // Sets the status line and lets the window repaint and take input, a few dozen times a second.
     void DefineStatus(const QString &texto);
-    static constexpr int IntervaloRepinturaMs = 40;
     QString Status() const;  // the whole text, as set
 
     QLabel *Image1;
-    QLabel *StatusBar1;
+    Ui::TLinhaStatus *StatusBar1;
 
 private:
-    QElapsedTimer FRepintura;
     bool Carrega(const QString &arquivo, bool proporcional);
-    QString FStatus;
 };
 
 // The process's splash; null until CriaSplash.

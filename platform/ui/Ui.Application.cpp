@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <QTimer>
+#include <QWindow>
 #include <atomic>
 
 namespace Ui {
@@ -88,8 +90,51 @@ void TemaDeIcones()
     QIcon::setThemeSearchPaths(pastas);
     QIcon::setThemeName(QString::fromLatin1(TemaIcones));
 }
+// Watches the window's Show, then its native window's first exposure: the window is painted while
+// that exposure is handled, so the action is posted behind it.
+class TPrimeiraPintura : public QObject {
+public:
+    TPrimeiraPintura(QWidget *janela, std::function<void()> acao) : QObject(janela), FJanela(janela), FAcao(std::move(acao))
+    {
+        janela->installEventFilter(this);
+        if (janela->isVisible()) Observar();
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == FJanela && e->type() == QEvent::Show) {
+            Observar();
+        } else if (o == FObservada && e->type() == QEvent::Expose && FObservada->isExposed()) {
+            FJanela->removeEventFilter(this);
+            FObservada->removeEventFilter(this);
+            QTimer::singleShot(0, FJanela, std::move(FAcao));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void Observar()
+    {
+        QWindow *w = FJanela->windowHandle();
+        if (!w || w == FObservada) return;
+        if (FObservada) FObservada->removeEventFilter(this);
+        FObservada = w;
+        w->installEventFilter(this);
+    }
+
+    QWidget *FJanela;
+    QPointer<QWindow> FObservada;
+    std::function<void()> FAcao;
+};
 
 }  // namespace
+
+void AposPrimeiraPintura(QWidget *janela, std::function<void()> acao)
+{
+    new TPrimeiraPintura(janela, std::move(acao));
+}
 
 void PrepareApplication()
 {

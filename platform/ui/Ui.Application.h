@@ -3,6 +3,9 @@
 // window: the request is remembered (so the caller of a modal window can tell it from a plain
 // close) and every running event loop is told to return.
 #include <QString>
+#include <functional>
+
+class QWidget;
 
 namespace Ui {
 
@@ -21,6 +24,10 @@ void PrepareApplication();
 
 // The icon theme the programs' pictures come from.
 inline constexpr const char *TemaIcones = "breeze";
+
+// Runs `acao` once, when the window has first been put on the screen and painted and the event
+// loop has come back (the window answers input from then on). Nothing when the window goes first.
+void AposPrimeiraPintura(QWidget *janela, std::function<void()> acao);
 
 void Terminate();
 bool Terminated();

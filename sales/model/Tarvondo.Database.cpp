@@ -53,14 +53,21 @@ bool TBancoDeDados::AbrirTemLinha(const QStringList &linhas)
     return !FQuery->DataSet().IsEmpty();
 }
 
+void TBancoDeDados::Status(const QString &texto)
+{
+    if (FStatus) FStatus(texto);
+}
+
 bool TBancoDeDados::ExisteTabela(const QString &tabela)
 {
+    Status(QStringLiteral("Verificando tabela %1...").arg(tabela));
     return AbrirTemLinha({S("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG=0 AND "
                             "RDB$RELATION_NAME = ") + Q(tabela)});
 }
 
 bool TBancoDeDados::ExisteCampo(const QString &campo, const QString &tabela)
 {
+    Status(QStringLiteral("Verificando campo %1 na tabela %2...").arg(campo, tabela));
     auto conhecidos = FCampos.find(tabela);
     if (conhecidos == FCampos.end()) {
         // Opening with FIRST 0 reads only the table's columns, whatever its size.
@@ -74,6 +81,7 @@ bool TBancoDeDados::ExisteCampo(const QString &campo, const QString &tabela)
 
 bool TBancoDeDados::ExisteIndice(const QString &tabela, const QString &indice)
 {
+    Status(QStringLiteral("Verificando índice %1 da tabela %2...").arg(indice, tabela));
     return AbrirTemLinha({S("SELECT RDB$RELATION_NAME, RDB$INDEX_NAME"), S("FROM RDB$INDICES"),
                           S("WHERE RDB$RELATION_NAME = ") + Q(tabela), S("AND RDB$INDEX_NAME = ") + Q(indice)});
 }
@@ -81,6 +89,7 @@ bool TBancoDeDados::ExisteIndice(const QString &tabela, const QString &indice)
 bool TBancoDeDados::ConferirTipoCampo(const QString &campo, const QString &tabela, int tamanho, int escala,
                                       quint8 tipo)
 {
+    Status(QStringLiteral("Verificando tamanho do campo %1 da tabela %2...").arg(campo, tabela));
     FQuery->Reset();
     FQuery->Add(S("select rf.rdb$field_name, rf.rdb$relation_name, rf.rdb$field_source,"));
     FQuery->Add(S("f.rdb$field_type, t.rdb$type_name, f.rdb$field_length,"));

@@ -7,6 +7,7 @@
 #include "Tarvondo.Database.Tabelas.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 class TDbEngineAbstract;
@@ -31,6 +32,8 @@ public:
 
     // Creates what is missing, table steps first, then indexes; raises the first failure unchanged.
     void VerficarBancoDeDados();
+    // Told what each catalogue test is about to check ("Verificando tabela PRO...").
+    void DefineStatus(std::function<void(const QString &)> aStatus) { FStatus = std::move(aStatus); }
 
 private:
     bool ExisteTabela(const QString &tabela);
@@ -46,9 +49,11 @@ private:
     void GarantirLinhaPadrao(const Tarvondo::Esquema::TLinhaPadrao &linha);
     void Executar(const QStringList &linhas);
     bool AbrirTemLinha(const QStringList &linhas);
+    void Status(const QString &texto);
 
     ISessaoForcarAtualizacao &FSessao;
     IQueryEnginePtr FQuery;
+    std::function<void(const QString &)> FStatus;
     // Columns of each table as its last opening showed them; forgotten after every statement the
     // builder runs, since only the builder changes the file while it works.
     std::map<QString, QStringList> FCampos;

@@ -7,6 +7,7 @@
 #include "Infra.QueryEngine.h"
 #include "Infra.SysInfo.h"
 #include "Rtl.SysUtils.h"
+#include "Tarvondo.BancoLocal.h"
 #include "Tarvondo.Caminhos.h"
 #include "Tarvondo.DAO.Parametros.h"
 #include "Tarvondo.Entidades.Database.h"
@@ -21,7 +22,7 @@ using Tarvondo::DAO::P;
 
 namespace {
 
-const QString NomeBancoLocal = QStringLiteral("tarvondo.dat");
+const QString NomeBancoLocal = BancoLocal::Nome;
 
 QString SimNao(bool v) { return v ? QStringLiteral("SIM") : QStringLiteral("NAO"); }
 
@@ -123,17 +124,7 @@ void TDadosSessao::SetParametrosTarvondo(std::unique_ptr<TParametrosTarvondo> va
 IDbEngineConfigPtr TDadosSessao::ObterConfiguracaoBanco(const QString &aNome)
 {
     auto it = FSessionConfigDatabase.find(aNome);
-    if (it == FSessionConfigDatabase.end()) {
-        IDbEngineConfigPtr cfg = TDBConfigFactory::CreateConfig(TTypeConfig::Memory);
-        const QString arquivo = QFileInfo(aNome).isRelative() ? SystemInfo.fAppPath + aNome : aNome;
-        cfg->Driver(TDBDriver::FirebirdEmbedded)
-            .User(QStringLiteral("sysdba"))
-            .Database(arquivo)
-            .CharSet(QStringLiteral("WIN1252"))
-            .BuildDatabase(true)
-            .VendorLib(SystemInfo.fAppPath + QStringLiteral("repositorio/fbclient.dll"));
-        it = FSessionConfigDatabase.emplace(aNome, cfg).first;
-    }
+    if (it == FSessionConfigDatabase.end()) it = FSessionConfigDatabase.emplace(aNome, BancoLocal::NovaConfiguracao(aNome)).first;
     return it->second;
 }
 

@@ -16,8 +16,10 @@
 #include "Tarvondo.Sessao.h"
 #include "Tarvondo.ValidacaoEmailUsuario.View.h"
 #include "Tarvondo.ValidacaoTermoDeUso.h"
+#include "Tarvondo.VerificacaoBanco.View.h"
 #include "UTermoUso.h"
 #include "Ui.Fonts.h"
+#include "Ui.Application.h"
 #include "Ui.Controls.h"
 #include "Ui.Figuras.h"
 #include "Ui.Messages.h"
@@ -27,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -234,6 +237,11 @@ TF_MENU::TF_MENU(TDependenciasMenu aDependencias, QWidget *parent) : QMainWindow
     connect(TimerExibirDadosProduto, &QTimer::timeout, this, [this] { Ui::Guarded([this] { TimerExibirDadosProdutoTimer(); }); });
     // 5. The reload after a download waits for an idle moment: a zero-time timer the flag arms.
     connect(FTimerRecarga, &QTimer::timeout, this, [this] { Ui::Guarded([this] { AplicacaoOcioso(); }); });
+    // The first showing's steps wait for the window to be on the screen and painted: the check of the
+    // local file and the login then come over a window the user already sees.
+    Ui::AposPrimeiraPintura(this, [this] {
+        if (!FIniciou) Ui::Guarded([this] { FormShow(); });
+    });
 
     // 4. Pages without tabs, panels collapsed.
     PageControl1->tabBar()->hide();
@@ -517,14 +525,6 @@ bool TF_MENU::EhCliente() { return TTipoUsuarioHelper::EhCliente(FSessao->Usuari
 
 // ---- start-up ----
 
-void TF_MENU::showEvent(QShowEvent *e)
-{
-    QMainWindow::showEvent(e);
-    if (!FIniciou) QTimer::singleShot(0, this, [this] {
-        if (!FIniciou) Ui::Guarded([this] { FormShow(); });
-    });
-}
-
 void TF_MENU::Encerrar()
 {
     FEncerrado = true;
@@ -536,15 +536,19 @@ bool TF_MENU::FormShow()
 {
     if (FIniciou) return !FEncerrado;
     FIniciou = true;
-    // 1. The local file brought up to date.
+    // 1. The local file brought up to date, what is being checked shown over this window.
     try {
-        TBancoDeDados(FSessao->RepositorioLocal(), *FSessao).VerficarBancoDeDados();
-        CriarConsultas();
+        VerificarBancoLocal();
         spdlog::info("Banco de dados local verificado.");
     } catch (...) {
         Ui::Messages().Show({Ui::mtError, QStringLiteral("Tarvondo"),
                              QStringLiteral("Falha ao acessar bando de dados. \r\n") +
                                  Ui::ExceptionMessage(std::current_exception())});
+        Encerrar();
+        return false;
+    }
+    // The check takes events: the program may have been told to end meanwhile.
+    if (Ui::Terminated()) {
         Encerrar();
         return false;
     }
@@ -618,6 +622,35 @@ bool TF_MENU::FormShow()
     TimerAtualizarNaAbertura->start();
     painelMensagemForaEstado->setFixedHeight(0);
     return true;
+}
+
+void TF_MENU::VerificarBancoLocal()
+{
+    TFormVerificacaoBanco progresso(this);
+    progresso.Exibir();
+    progresso.DefineStatus(QStringLiteral("Abrindo o banco de dados local..."));
+    // The first attachment of a process starts the embedded engine, which takes a while: it is made
+    // on a worker thread while this one keeps the windows painted. Nothing else uses the local file
+    // before the check, and the check waits for it.
+    TDbEngineAbstract *banco = FSessao->RepositorioLocal();
+    std::exception_ptr erro;
+    QFutureWatcher<void> conexao;
+    QEventLoop espera;
+    connect(&conexao, &QFutureWatcher<void>::finished, &espera, &QEventLoop::quit);
+    conexao.setFuture(QtConcurrent::run([banco, &erro] {
+        try {
+            banco->Connect();
+        } catch (...) {
+            erro = std::current_exception();
+        }
+    }));
+    if (!conexao.isFinished()) espera.exec();
+    conexao.waitForFinished();
+    if (erro) std::rethrow_exception(erro);
+    TBancoDeDados verificacao(banco, *FSessao);
+    verificacao.DefineStatus([&progresso](const QString &t) { progresso.DefineStatus(t); });
+    verificacao.VerficarBancoDeDados();
+    CriarConsultas();
 }
 
 void TF_MENU::PrepararPastas()

@@ -217,7 +217,6 @@ public:
     TDBCtrlGrid *DBCtrlGridPedidos, *DBCtrlGridItens;
 
 protected:
-    void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -231,6 +230,8 @@ private:
     void AtualizarIconesAbas();
     void AjustarVisibilidadePorTipoUsuario();
     void PrepararPastas();
+    // Opens and checks the local file, showing what is checked; raises the first failure.
+    void VerificarBancoLocal();
     void IniciarVerificacaoAtualizacao();
     void Encerrar();
     void ArmarRecarga(int aMs);

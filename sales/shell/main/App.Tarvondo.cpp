@@ -7,6 +7,7 @@
 #include "Rtl.Exception.h"
 #include "Tarvondo.Application.SingleInstance.h"
 #include "Tarvondo.AtualizacaoAplicacao.h"
+#include "Tarvondo.BancoLocal.h"
 #include "Tarvondo.CondPagtoCliente.View.h"
 #include "Tarvondo.Devolucao.Frame.h"
 #include "Tarvondo.Login.View.h"
@@ -90,6 +91,9 @@ int main(int argc, char **argv)
     });
     Fb::RecusarParadaPorSinal([] { Os::AnotarSinalDeFim(SIGTERM); });
 
+    // The embedded engine starts while the windows are built and painted, not after them.
+    std::thread motor = BancoLocal::IniciarMotor();
+
     // Network time may wait for its servers: on a thread of its own, never holding the window.
     auto horaPronta = std::make_shared<std::atomic<bool>>(false);
     std::thread hora([horaPronta] {
@@ -107,6 +111,8 @@ int main(int argc, char **argv)
     dependencias.Parametros = QCoreApplication::arguments().mid(1);
     dependencias.Login = [](TDadosSessao &sessao) {
         TFormLogin login(nullptr, sessao);
+        // The moment the start-up ends for the user: the first window that asks for something.
+        Ui::AposPrimeiraPintura(&login, [] { spdlog::info("Janela de acesso exibida."); });
         return Ui::ShowModal(login) == Ui::mrOk;
     };
     dependencias.CondicaoPagamentoCliente = [](QWidget *dono, TDadosSessao &sessao, TCliente &cliente,
@@ -159,6 +165,7 @@ int main(int argc, char **argv)
     F_MSGSN.reset();
     F_MSG.reset();
     F_MENU.reset();
+    if (motor.joinable()) motor.join();
     if (*horaPronta && !TAtualizacaoSistema::EmCurso()) {
         hora.join();
         return resultado;

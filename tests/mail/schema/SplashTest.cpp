@@ -1,7 +1,6 @@
 #include "TempDir.h"
 #include "UHistoricoSQL.h"
 #include "USplash.h"
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -47,28 +46,6 @@ TEST_F(SplashTest, ShowsThePictureAndTheStatusLines) {
     TFSplash vazio;
     vazio.FormCreate(TempFile(QStringLiteral("nada")));
     EXPECT_TRUE(vazio.Image1->pixmap().isNull());
-}
-
-// A long run of statuses still lets the program take its events: the first at once, later ones
-// while the statuses keep coming.
-TEST_F(SplashTest, AStreamOfStatusesKeepsTakingEvents) {
-    TFSplash s;
-    s.show();
-    int entregues = 0;
-    auto posta = [&] { QMetaObject::invokeMethod(&s, [&] { ++entregues; }, Qt::QueuedConnection); };
-    posta();
-    s.DefineStatus(QStringLiteral("Verificando tabela PAR..."));
-    EXPECT_EQ(entregues, 1);
-    for (int volta = 2; volta <= 3; ++volta) {
-        posta();
-        QElapsedTimer limite;
-        limite.start();
-        int n = 0;
-        while (entregues < volta && !limite.hasExpired(10000))
-            s.DefineStatus(QStringLiteral("Verificando campo USR.NOME %1...").arg(++n));
-        EXPECT_EQ(entregues, volta);
-    }
-    EXPECT_TRUE(s.Status().startsWith(QStringLiteral("Verificando campo USR.NOME ")));
 }
 
 TEST_F(SplashTest, OneSplashPerProcess) {

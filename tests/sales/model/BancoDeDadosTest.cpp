@@ -12,6 +12,7 @@
 #include "Tarvondo.Database.Tabelas.h"
 #include "Tarvondo.Database.h"
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Tarvondo::Esquema;
@@ -238,6 +239,40 @@ TEST_F(BancoDeDadosTest, UpToDateFileOnlyGetsCatalogueReads)
     EXPECT_EQ(Col(DbPath(), "SELECT COUNT(*) FROM PROCS"), std::vector<QString>{S("1")});
     EXPECT_EQ(Col(DbPath(), "SELECT SENHA_CRIPT FROM USUARIO"), std::vector<QString>{S("SIM")});
     EXPECT_FALSE(FSessao.Produtos);
+}
+
+// Each catalogue test says what it is about to check, before its read: a table, a column of a
+// table, a column's size, an index.
+TEST_F(BancoDeDadosTest, EachCatalogueTestSaysWhatItChecksBeforeItReads)
+{
+    Verificar();
+    const auto banco = NovoBanco(DbPath());
+    const auto contador = std::make_shared<TQueryEngineContador>(TQueryEngine::New(banco.get()));
+    std::vector<std::pair<QString, qsizetype>> status;  // each text, with the reads made before it
+    {
+        TBancoDeDados builder(contador, FSessao);
+        builder.DefineStatus([&](const QString &t) { status.emplace_back(t, contador->Leituras.size()); });
+        builder.VerficarBancoDeDados();
+    }
+    // 34 table tests, 66 column tests (two of PROCS.STATUS), the type test and 15 index tests.
+    ASSERT_EQ(status.size(), 34u + 66u + 1u + 15u);
+    EXPECT_EQ(status.front(), std::make_pair(S("Verificando tabela EMP..."), qsizetype(0)));
+    EXPECT_EQ(status.back().first, QStringLiteral("Verificando índice CSDII01 da tabela CSDI..."));
+    EXPECT_EQ(status.back().second, contador->Leituras.size() - 1) << "said before its own read";
+    auto posicao = [&](const QString &t) {
+        const auto it = std::find_if(status.begin(), status.end(), [&](const auto &s) { return s.first == t; });
+        return it == status.end() ? -1 : int(it - status.begin());
+    };
+    const QStringList emOrdem{S("Verificando tabela PRO..."), S("Verificando campo PRECO_LIQ_AVISTA na tabela PRO..."),
+                              S("Verificando campo AplicarPara na tabela TPPTARVONDOVAL..."),
+                              S("Verificando tamanho do campo PED_FAB da tabela PEDI..."),
+                              QStringLiteral("Verificando índice ESTOQUESALDOI01 da tabela ESTOQUESALDO...")};
+    int anterior = -1;
+    for (const QString &t : emOrdem) {
+        const int p = posicao(t);
+        EXPECT_GT(p, anterior) << t.toStdString();
+        anterior = p;
+    }
 }
 
 // A file of older layouts: late columns appended in their order with their upgrade types, the

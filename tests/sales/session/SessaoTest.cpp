@@ -4,9 +4,11 @@
 #include "Erp.Crypto.h"
 #include "Infra.DBEngine.FireDAC.h"
 #include "Tarvondo.AplicacaoPrecoClienteFinal.h"
+#include "Tarvondo.BancoLocal.h"
 #include "Tarvondo.Produto.DAO.h"
 
 #include <QFileInfo>
+#include <thread>
 
 #include <map>
 #include <set>
@@ -60,6 +62,22 @@ TEST_F(SessaoTest, OneEngineOfTheLocalFilePerSessionAndBlankNamesMeanIt)
         TDadosSessao outra(QStringLiteral("001"), FConfig);
         EXPECT_NE(outra.RepositorioLocal(), e);
     }
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NOMERAZAO FROM CLI")), QStringLiteral("OFICINA"));
+}
+
+// The engine started early attaches to an existing local file only: it never makes one (the
+// session's first attachment does), and the session works beside it.
+TEST_F(SessaoTest, TheEngineStartedEarlyNeverMakesTheLocalFile)
+{
+    std::thread antes = BancoLocal::IniciarMotor();
+    EXPECT_FALSE(antes.joinable());
+    EXPECT_FALSE(QFileInfo::exists(TempFile(QStringLiteral("tarvondo.dat"))));
+
+    CriarBanco();
+    std::thread motor = BancoLocal::IniciarMotor();
+    ASSERT_TRUE(motor.joinable());
+    Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO) VALUES (1, 'OFICINA')")});
+    motor.join();
     EXPECT_EQ(Valor(QStringLiteral("SELECT NOMERAZAO FROM CLI")), QStringLiteral("OFICINA"));
 }
 

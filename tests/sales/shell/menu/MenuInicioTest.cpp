@@ -5,8 +5,12 @@
 #include "Tarvondo.ValidacaoEmailUsuario.View.h"
 #include "UTermoUso.h"
 
+#include "Ui.Application.h"
+#include "Ui.LinhaStatus.h"
+
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -112,11 +116,107 @@ TEST_F(MenuTest, ABrokenLocalFileSaysWhy)
     WriteFile(QStringLiteral("tarvondo.dat"), QByteArray(4096, 'x'));
     TF_MENU &m = Criar();
     EXPECT_FALSE(m.FormShow());
-    ASSERT_EQ(FMsg->Count(), 1);
-    const Ui::TMessage &msg = FMsg->Shown()[0];
+    // The check takes events: what a window of an earlier test left pending may speak meanwhile.
+    std::vector<Ui::TMessage> falhas;
+    for (const Ui::TMessage &t : FMsg->Shown())
+        if (t.Text.startsWith(QStringLiteral("Falha ao acessar"))) falhas.push_back(t);
+    ASSERT_EQ(falhas.size(), 1u);
+    const Ui::TMessage &msg = falhas[0];
     EXPECT_EQ(msg.Type, Ui::mtError);
     EXPECT_EQ(msg.Caption, QStringLiteral("Tarvondo"));
     EXPECT_TRUE(msg.Text.startsWith(QStringLiteral("Falha ao acessar bando de dados. \r\n"))) << S(msg.Text);
     EXPECT_GT(msg.Text.size(), 40);
     EXPECT_EQ(FEncerrou, 1);
+}
+
+namespace {
+// Sees every event of the application (a window of the start-up showing, say) until it goes.
+class TFiltroApp : public QObject {
+public:
+    explicit TFiltroApp(std::function<void(QObject *, QEvent *)> ver) : FVer(std::move(ver)) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        FVer(o, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> FVer;
+};
+
+bool EhJanelaDeVerificacao(QObject *o, QEvent *e)
+{
+    return e->type() == QEvent::Show && o->isWidgetType() && o->objectName() == QStringLiteral("FormVerificacaoBanco");
+}
+}  // namespace
+
+// Shown, the window paints first; the check of the local file then runs under a window of its own
+// whose status line is painted with each thing checked, and is gone when the login comes.
+TEST_F(MenuTest, TheWindowIsPaintedBeforeTheCheckWhoseStatusLineMovesWhileItRuns)
+{
+    UsuarioComTermosAceitos();
+    // Downloaded today: the opening timer starts no download window over the test.
+    Exec({QStringLiteral("UPDATE PAR SET ULT_ATU = '2026-12-12 09:00:00'")});
+    int pinturasDoCabecalho = 0, pinturasAoVerificar = -1;
+    bool modal = false, conectadoAoVerificar = true, verificacaoNoLogin = true;
+    QStringList pintados;
+    QPointer<QWidget> verificacao;
+    QPointer<QObject> linha;
+    TDependenciasMenu d = Dependencias();
+    d.Login = [login = d.Login, &verificacao, &verificacaoNoLogin](TDadosSessao &s) {
+        verificacaoNoLogin = verificacao && verificacao->isVisible();
+        return login(s);
+    };
+    TF_MENU &m = Criar(std::move(d));
+    TFiltroApp filtro([&](QObject *o, QEvent *e) {
+        if (e->type() == QEvent::Paint && o->objectName() == QStringLiteral("painelCabecalho")) ++pinturasDoCabecalho;
+        if (e->type() == QEvent::Paint && linha && o == linha.data()) {
+            const QString t = static_cast<Ui::TLinhaStatus *>(o)->Texto();
+            if (pintados.isEmpty() || pintados.back() != t) pintados << t;
+            if (pintados.size() == 1) modal = QApplication::activeModalWidget() == verificacao;
+        }
+        if (!EhJanelaDeVerificacao(o, e)) return;
+        verificacao = static_cast<QWidget *>(o);
+        pinturasAoVerificar = pinturasDoCabecalho;
+        conectadoAoVerificar = m.Sessao().RepositorioLocal()->IsConnected();
+        // Every status painted as it comes, not only a few dozen a second, so that each one is seen.
+        auto *barra = verificacao->findChild<Ui::TLinhaStatus *>(QStringLiteral("StatusBar1"));
+        barra->DefinirIntervaloEventos(0);
+        linha = barra;
+    });
+    m.show();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return m.ListasCarregadas(); }, 120000));
+
+    EXPECT_GT(pinturasAoVerificar, 0) << "the main window was painted before the check began";
+    EXPECT_FALSE(conectadoAoVerificar) << "nor was the local file opened";
+    EXPECT_TRUE(modal) << "the main window takes no input during the check";
+    ASSERT_GE(pintados.size(), 100);
+    EXPECT_EQ(pintados.front(), QStringLiteral("Abrindo o banco de dados local..."));
+    EXPECT_EQ(pintados[1], QStringLiteral("Verificando tabela EMP..."));
+    EXPECT_TRUE(pintados.contains(QStringLiteral("Verificando tamanho do campo PED_FAB da tabela PEDI...")));
+    EXPECT_EQ(pintados.back(), QStringLiteral("Verificando índice CSDII01 da tabela CSDI..."));
+    EXPECT_FALSE(verificacaoNoLogin) << "the check's window is gone when the login comes";
+    EXPECT_EQ(FLogins, 1);
+    EXPECT_EQ(FEncerrou, 0);
+}
+
+// The check takes events: an end asked for meanwhile (the program's signal handler does this) stops
+// the start-up before the login.
+TEST_F(MenuTest, AnEndAskedForDuringTheCheckStopsBeforeTheLogin)
+{
+    UsuarioComTermosAceitos();
+    Exec({QStringLiteral("UPDATE PAR SET ULT_ATU = '2026-12-12 09:00:00'")});
+    TF_MENU &m = Criar();
+    TFiltroApp filtro([&](QObject *o, QEvent *e) {
+        if (EhJanelaDeVerificacao(o, e)) QTimer::singleShot(0, qApp, [] { Ui::Terminate(); });
+    });
+    m.show();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return FEncerrou > 0; }, 120000));
+    Ui::ResetTerminated();
+    EXPECT_EQ(FEncerrou, 1);
+    EXPECT_EQ(FLogins, 0);
+    EXPECT_EQ(FSondagens, 0);
+    EXPECT_FALSE(m.TimerAtualizarNaAbertura->isActive());
 }

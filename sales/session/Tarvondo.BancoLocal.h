@@ -1,0 +1,25 @@
+#pragma once
+// The session's settings of a database file of the program (the local file "tarvondo.dat" above
+// all), and the early start of the embedded engine that opens it.
+#include "Infra.DBEngine.Contract.h"
+
+#include <QString>
+#include <thread>
+
+namespace BancoLocal {
+
+inline const QString Nome = QStringLiteral("tarvondo.dat");
+
+// A new configuration of the file (a relative name lies in the program's folder): embedded engine,
+// user sysdba, WIN1252, created when missing, the client library of the program's folder.
+IDbEngineConfigPtr NovaConfiguracao(const QString &aNome);
+
+// The embedded engine's first attachment in a process starts the engine itself, which takes a while
+// (it looks for its ICU library among some 240 file names). A throwaway attachment to the local file
+// on a thread of its own pays for that while the windows are built and painted; the session's own
+// attachment comes later and finds the engine started. Nothing when the file does not exist yet
+// (it is never created here); a failure is left to the session's attachment to report. Join the
+// thread before the program ends.
+std::thread IniciarMotor();
+
+}  // namespace BancoLocal
