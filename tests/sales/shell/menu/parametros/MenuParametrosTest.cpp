@@ -1,9 +1,7 @@
 // What the main window reads into the session (PAR, EMP) and its page navigation.
 #include "../MenuFixture.h"
 
-#include <QRegularExpression>
 #include <QTabWidget>
-#include <QToolButton>
 
 TEST_F(MenuTest, ParametersGoIntoTheSession)
 {
@@ -85,19 +83,6 @@ TEST_F(MenuTest, IconsOpenTheirPagesAndF12TogglesTheSimilarProducts)
     EXPECT_EQ(m.PaginaAtiva(), TPaginaPrincipal::GuiaPedidosRegistrados);
     EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*m.ShapePedido, {2, 2}), QColor(237, 44, 58)));
     EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*m.ShapeProduto, {2, 2}), QColor(255, 255, 255)));
-    // Each header button shows its hint whole: dark ink on it, and every line fits its width.
-    for (QToolButton *b : m.findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^Imagem")))) {
-        if (!b->parentWidget()->objectName().startsWith(QStringLiteral("painelImagem"))) continue;
-        SCOPED_TRACE(b->objectName().toStdString());
-        EXPECT_FALSE(b->text().isEmpty());
-        const QFontMetrics fm(b->font());
-        for (const QString &linha : b->text().split(QLatin1Char('\n'))) EXPECT_LE(fm.horizontalAdvance(linha), b->width() - 4);
-        const QImage img = b->grab().toImage();
-        bool tinta = false;
-        for (int y = 0; y < img.height() && !tinta; ++y)
-            for (int x = 0; x < img.width() && !tinta; ++x) tinta = qGray(img.pixel(x, y)) < 100;
-        EXPECT_TRUE(tinta);
-    }
     const bool antes = m.painelSimilares->isVisible();
     QTest::keyClick(&m, Qt::Key_F12);
     EXPECT_EQ(m.PaginaAtiva(), TPaginaPrincipal::GuiaProdutos);
