@@ -4,6 +4,7 @@
 #include "Ui.Controls.h"
 #include "Ui.Fonts.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -19,6 +20,15 @@ TFormVerificacaoBanco::TFormVerificacaoBanco(QWidget *aJanelaPrincipal)
     Contas::Cabecalho(this, QStringLiteral("painelTitulo"), QStringLiteral("Verificando o banco de dados local"), 520, 44);
     StatusBar1 = Ui::Place(Ui::Make<Ui::TLinhaStatus>(this, QStringLiteral("StatusBar1")), 16, 56, 488, 28);
     StatusBar1->setFont(Ui::WindowsFont(QStringLiteral("Segoe UI"), 10));
+}
+
+TFormVerificacaoBanco::~TFormVerificacaoBanco()
+{
+    // Also where no window manager does it: otherwise the main window's fields would take keys
+    // without ever being entered or left.
+    hide();
+    if (FJanelaPrincipal && FJanelaPrincipal->isVisible() && QApplication::activeWindow() != FJanelaPrincipal->window())
+        FJanelaPrincipal->activateWindow();
 }
 
 void TFormVerificacaoBanco::Exibir()

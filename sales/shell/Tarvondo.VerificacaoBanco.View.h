@@ -9,6 +9,8 @@
 class TFormVerificacaoBanco : public QWidget {
 public:
     explicit TFormVerificacaoBanco(QWidget *aJanelaPrincipal);
+    // Gives the main window the keyboard back.
+    ~TFormVerificacaoBanco() override;
 
     // Shown centred on the main window.
     void Exibir();
