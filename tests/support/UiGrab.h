@@ -5,6 +5,7 @@
 #include <QRect>
 
 class QAbstractButton;
+class QTableView;
 class QWidget;
 
 namespace TestUi {
@@ -19,5 +20,9 @@ double ContrasteMedioNaGrade(QWidget &w, const QRect &area);
 // The pixels of a picture button's grab, above its caption, that stand apart from the button's
 // background: 0 for an empty picture box.
 int TintaDaFigura(QAbstractButton &b);
+// Every shown column of the grid is as wide as its title and each of its values need, measured bold
+// (a sorted column's title and some rows are drawn bold), and the columns lie inside the grid;
+// `aEnchem`: they fill it exactly.
+void ColunasInteiras(QTableView &g, bool aEnchem);
 
 }  // namespace TestUi

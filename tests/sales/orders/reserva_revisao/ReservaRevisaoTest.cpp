@@ -42,9 +42,7 @@ TEST_F(ReservaRevisaoTest, AQuantityBelowTheReservedBooksNothing)
 
 #include "DBGridVyr.h"
 #include "Tarvondo.ReservaProdutos.View.h"
-
-#include <QFontMetrics>
-#include <QHeaderView>
+#include "UiGrab.h"
 
 // A long customer name and a factory code of the full 20 characters are read whole in the list, and
 // every column lies inside the grid.
@@ -63,21 +61,7 @@ TEST_F(ReservaRevisaoTest, TheListShowsWholeNamesAndCodes)
     TDBGridVyr &g = *f.DBGridRep;
     QAbstractItemModel &m = *g.model();
     ASSERT_EQ(m.rowCount(), 2);
-    // Titles and values measured bold, as a sorted column's title and other kinds' rows are drawn.
-    QFont negrito = g.font(), negritoTitulo = g.horizontalHeader()->font();
-    negrito.setBold(true);
-    negritoTitulo.setBold(true);
-    const QFontMetrics valor(negrito), titulo(negritoTitulo);
-    int direita = 0;
-    for (int c = 0; c < m.columnCount(); ++c) {
-        if (g.isColumnHidden(c)) continue;
-        const QString t = m.headerData(c, Qt::Horizontal).toString();
-        SCOPED_TRACE(t.toStdString());
-        EXPECT_LE(titulo.horizontalAdvance(t) + 8, g.columnWidth(c));
-        for (int r = 0; r < m.rowCount(); ++r) EXPECT_LE(valor.horizontalAdvance(m.index(r, c).data().toString()) + 8, g.columnWidth(c));
-        direita = std::max(direita, g.columnViewportPosition(c) + g.columnWidth(c));
-    }
-    EXPECT_LE(direita, g.viewport()->width());
+    TestUi::ColunasInteiras(g, false);
     const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("NOMERAZAO")));
     EXPECT_EQ(m.index(0, secao).data().toString(), nome);
     EXPECT_EQ(m.index(0, g.SectionOf(g.ColumnByFieldName(QStringLiteral("PRO_FAB")))).data().toString(), codigo);

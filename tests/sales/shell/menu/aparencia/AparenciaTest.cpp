@@ -120,29 +120,6 @@ std::vector<QString> ProdutosLongos()
     return r;
 }
 
-// Every column shows its title and its values whole, and the columns together fill the grid.
-void ColunasInteiras(TDBGridVyr &g, bool aEnchem)
-{
-    QFont negrito = g.font(), negritoTitulo = g.horizontalHeader()->font();
-    negrito.setBold(true);
-    negritoTitulo.setBold(true);
-    const QFontMetrics valor(negrito), titulo(negritoTitulo);
-    const QAbstractItemModel &m = *g.model();
-    ASSERT_GT(m.rowCount(), 0);
-    int direita = 0;
-    for (int c = 0; c < m.columnCount(); ++c) {
-        if (g.isColumnHidden(c)) continue;
-        const QString t = m.headerData(c, Qt::Horizontal).toString();
-        SCOPED_TRACE(t.toStdString());
-        EXPECT_LE(titulo.horizontalAdvance(t) + 8, g.columnWidth(c));
-        for (int r = 0; r < m.rowCount(); ++r)
-            EXPECT_LE(valor.horizontalAdvance(m.index(r, c).data().toString()) + 8, g.columnWidth(c)) << S(m.index(r, c).data().toString());
-        direita = std::max(direita, g.columnViewportPosition(c) + g.columnWidth(c));
-    }
-    if (aEnchem) {
-        EXPECT_EQ(direita, g.viewport()->width()) << "the columns fill the grid";
-    }
-}
 }  // namespace
 
 // The promotions and launches grids use their whole page; descriptions, codes and brands show whole,
@@ -165,7 +142,7 @@ TEST_F(AparenciaTest, PromotionsAndLaunchesShowWholeTextsAcrossTheirPage)
             m.resize(tamanho);
             QApplication::processEvents();
             EXPECT_GE(c.Grade->width(), m.Pagina(c.Pagina)->width() - 24) << "the grid spans its page";
-            ColunasInteiras(*c.Grade, true);
+            TestUi::ColunasInteiras(*c.Grade, true);
         }
     }
 }
