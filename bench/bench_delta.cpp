@@ -9,6 +9,7 @@
 // Two users: a sales representative, and a customer whose parameters show sale prices with a
 // mark-up of 15 %, for whom the products step ends with the mark-up of the catalogue.
 #include "BenchCatalogoMenu.h"
+#include "BenchHttp.h"
 #include "BenchSupport.h"
 
 #include "Ds.Stream.h"
@@ -89,10 +90,7 @@ QByteArray Tabela(const TPassoDownload &p, int n)
 }
 
 // Every path of the chain; the products answer `Mudados()` rows, every other table none.
-struct TBackend {
-    httplib::Server Server;
-    std::thread Thread;
-    int Port = 0;
+struct TBackend : TServidorHttpLocal {
     std::map<std::string, std::string> Vazias, ProdutosMudados;
     std::mutex Mutex;
     bool Delta = false;
@@ -129,15 +127,9 @@ struct TBackend {
             res.set_header("X-DataHora-Sincronismo", "12/12/2026 10:00:00");
             res.set_content(R"({"limiteValores": []})", "application/json");
         });
-        Port = Server.bind_to_any_port("127.0.0.1");
-        Thread = std::thread([this] { Server.listen_after_bind(); });
-        while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Ouvir();
     }
-    ~TBackend()
-    {
-        Server.stop();
-        Thread.join();
-    }
+    ~TBackend() { Parar(); }
     void SetDelta(bool v)
     {
         std::lock_guard<std::mutex> l(Mutex);

@@ -3,6 +3,7 @@
 // the query engine's array execution straight from memory. Also the step with the progress window
 // attached (offscreen), and the peak resident memory of a step of 20,000 and of 200,000 rows, each
 // measured in a process of its own. Every measured run starts from a fresh file.
+#include "BenchHttp.h"
 #include "BenchSupport.h"
 #include "Ds.Stream.h"
 #include "Infra.Configuracoes.h"
@@ -91,12 +92,9 @@ void TabelaProdutos(int n, const QString &arquivo)
 }
 
 // Serves the table from its file, so that the backend's memory stays out of the figures.
-struct TBackend {
+struct TBackend : TServidorHttpLocal {
     QTemporaryDir Pasta;
     QString Arquivo;
-    httplib::Server Server;
-    std::thread Thread;
-    int Port = 0;
     explicit TBackend(int n) : Arquivo(Pasta.filePath(QStringLiteral("pro.cbor")))
     {
         TabelaProdutos(n, Arquivo);
@@ -111,15 +109,9 @@ struct TBackend {
                                          return !b.isEmpty() && sink.write(b.constData(), static_cast<size_t>(b.size()));
                                      });
         });
-        Port = Server.bind_to_any_port("127.0.0.1");
-        Thread = std::thread([this] { Server.listen_after_bind(); });
-        while (!Server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Ouvir();
     }
-    ~TBackend()
-    {
-        Server.stop();
-        Thread.join();
-    }
+    ~TBackend() { Parar(); }
 };
 
 // A program folder with a fresh "tarvondo.dat" and its settings pointing at the backend.
