@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QFile>
@@ -534,8 +535,22 @@ void TFCORREIO::LimpaEdits()
     for (QLineEdit *e : findChildren<QLineEdit *>())
         if (e->parent() != CBPRIORIDADE)
             e->clear();
+    // The masked date and time keep their text through a plain clear.
+    EditData->SetText(QString());
+    EDITHORA->SetText(QString());
     redtOBSERVACOES2->clear();
+    CorpoSimples();
     CBPRIORIDADE->setCurrentText(QStringLiteral("NORMAL"));
+}
+
+void TFCORREIO::CorpoSimples()
+{
+    // A cleared or plain body keeps the format at the caret, which a rich body shown before left
+    // there: the next message, and what the user types, would take its underline, colour or weight.
+    redtOBSERVACOES2->setCurrentCharFormat(QTextCharFormat());
+    for (QToolButton *b : {ToolButtonNegrito, ToolButtonItalico, ToolButtonSublinhado})
+        b->setChecked(false);
+    ColorBoxCor->setCurrentIndex(0);  // "Black", the colour of plain text
 }
 
 void TFCORREIO::EDITCONTROLEEnter()
@@ -615,6 +630,7 @@ void TFCORREIO::ATUALIZAEDITS()
     EDITUSUARIO->setText(campo("USUARIO"));
     // The body in memory: no file passes through a shared folder.
     const TField &rico = cds.FieldByName(QStringLiteral("OBSERVACOES2"));
+    CorpoSimples();
     if (!rico.IsNull())
         Rtf::LerRtf(rico.AsBytes(), *redtOBSERVACOES2->document());
     else

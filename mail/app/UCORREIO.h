@@ -95,6 +95,8 @@ protected:
 private:
     void FormShow();
     void LimpaEdits();
+    // The body's plain look for new text, the style buttons and the colour box with it.
+    void CorpoSimples();
     void LiberaTrava();
     bool Trava(const QString &controle);
     // A refusal of the save: the field marked, the message, the focus back.

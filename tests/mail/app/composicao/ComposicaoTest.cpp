@@ -1,5 +1,7 @@
 // The composer window offscreen over the ERP tables on the loopback server.
 #include "ComposicaoFixture.h"
+#include "EditData.h"
+#include "EditVyr.h"
 #include "Rtf.Reader.h"
 #include "Rtf.Writer.h"
 #include "Rtl.IniFiles.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QPlainTextEdit>
@@ -417,6 +420,132 @@ TEST_F(Composicao, DeleteNeedsConfirmationAndAuthorisationAndNeverTakesAReadMess
         if (c.Autoriza == 0) { EXPECT_TRUE(f.BOTAOEXCLUIR->isEnabled()); }
         if (c.Excluida) { EXPECT_TRUE(f.EDITTITULO->text().isEmpty()); }
         f.BOTAOCANCELARClick();
+    }
+}
+
+// The look of a body as the user sees and saves it: every character's format and the format of the
+// text typed next.
+std::vector<QTextCharFormat> FormatosCorpo(QTextEdit &corpo)
+{
+    std::vector<QTextCharFormat> r{corpo.currentCharFormat()};
+    for (QTextBlock b = corpo.document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            r.push_back(it.fragment().charFormat());
+    return r;
+}
+
+// Underline, weight or colour switched on in a stored body; "\ulnone", "\b0" and "\cf0" switch them off.
+bool RtfComEstilo(const QByteArray &rtf)
+{
+    static const QRegularExpression estilo(QStringLiteral("\\\\(ul(?!none)|b(?![a-z0-9])|cf[1-9])"));
+    return estilo.match(QString::fromLatin1(rtf)).hasMatch();
+}
+
+// How the message after the rich one comes on the form.
+enum class TSeguinte {
+    Digitada,  // the plain message 6 typed in Controle, which clears the form first
+    PorCima,   // the plain message 6 shown over the rich one
+    Nova,      // Controle cleared and a new message typed and saved
+};
+
+struct TCasoAparencia {
+    const char *Descricao;
+    const char *Rico;  // the stored rich body shown first
+    TSeguinte Seguinte;
+};
+
+// A rich message and then a plain one, or a rich one and then a new message: neither the plain body
+// nor the text the user types takes the rich body's last look, the colour box names the colour the
+// text has, and Data and Hora clear with the other fields.
+TEST_F(Composicao, ARichBodyLeavesItsLookNeitherToAPlainOneNorToNewText)
+{
+    const auto rico = [](const char *html) {
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8(html));
+        return QString::fromLatin1(Rtf::GravaRtf(doc));
+    };
+    const char *sublinhado = "<p>Fim <u>sublinhado</u></p>";
+    const char *vermelhoNegrito = "<p>Fim <b><span style=\"color:#ff0000\">vermelho</span></b></p>";
+    const std::vector<TCasoAparencia> casos = {
+        {"underlined, then plain typed", sublinhado, TSeguinte::Digitada},
+        {"red bold, then plain typed", vermelhoNegrito, TSeguinte::Digitada},
+        {"underlined, then plain shown over it", sublinhado, TSeguinte::PorCima},
+        {"red bold, then plain shown over it", vermelhoNegrito, TSeguinte::PorCima},
+        {"red bold, then a new message", vermelhoNegrito, TSeguinte::Nova},
+    };
+    TFCORREIO &f = Abre(false, true);
+    f.activateWindow();
+    ASSERT_TRUE(TestUi::WaitFor([&f] { return f.isActiveWindow(); }));
+    QTextEdit &corpo = *f.redtOBSERVACOES2;
+    const auto digitaControle = [&f](const QString &numero) {
+        QTest::mouseClick(f.EDITCONTROLE, Qt::LeftButton);
+        QTest::keyClicks(f.EDITCONTROLE, numero);
+        QTest::keyClick(f.EDITCONTROLE, Qt::Key_Tab);
+    };
+    const auto confereAparencia = [&f, &corpo] {
+        for (const QTextCharFormat &c : FormatosCorpo(corpo)) {
+            EXPECT_FALSE(c.fontUnderline());
+            EXPECT_LT(c.fontWeight(), QFont::DemiBold);
+            const QColor cor = c.hasProperty(QTextFormat::ForegroundBrush) ? c.foreground().color()
+                                                                            : corpo.palette().color(QPalette::Text);
+            EXPECT_EQ(cor, f.ColorBoxCor->currentData().value<QColor>());
+        }
+        EXPECT_EQ(f.ColorBoxCor->currentText(), QStringLiteral("Black"));
+    };
+    const auto semDigitos = [](const QString &t) { return !t.contains(QRegularExpression(QStringLiteral("\\d"))); };
+    for (const TCasoAparencia &c : casos) {
+        SCOPED_TRACE(c.Descricao);
+        Log({QStringLiteral("DELETE FROM CORREIO"),
+             QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, TITULO, PRIORIDADE, IDLIDA, "
+                            "DATA, HORA, OBSERVACOES, OBSERVACOES2) VALUES (1, 5, 'BETO', 'ANA', 'RICA', 'ALTA', 'NAO LIDA', "
+                            "'2026-03-15', '10:30:00', 'Fim', %1)")
+                 .arg(Rtl::QuotedStr(rico(c.Rico))),
+             QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, TITULO, PRIORIDADE, IDLIDA, "
+                            "DATA, HORA, OBSERVACOES) VALUES (1, 6, 'BETO', 'ANA', 'SIMPLES', 'NORMAL', 'NAO LIDA', "
+                            "'2026-03-16', '11:00:00', 'Texto simples')")});
+        digitaControle(QStringLiteral("5"));
+        ASSERT_EQ(f.EDITTITULO->text(), QStringLiteral("RICA"));
+        const QTextCharFormat fimRico = FormatosCorpo(corpo).back();
+        ASSERT_TRUE(fimRico.fontUnderline() || fimRico.fontWeight() >= QFont::DemiBold);
+        if (c.Seguinte == TSeguinte::PorCima) {
+            f.EDITCONTROLE->setText(QStringLiteral("6"));
+            ASSERT_EQ(f.PESQUISACODIGO(), 1);
+            f.ATUALIZAEDITS();
+            ASSERT_EQ(corpo.toPlainText(), QStringLiteral("Texto simples"));
+            confereAparencia();
+            QTest::mouseClick(f.EDITCONTROLE, Qt::LeftButton);  // lets the lock on 5 go
+            continue;
+        }
+        // Clearing Controle starts over: every field, Data and Hora too.
+        QTest::mouseClick(f.EDITCONTROLE, Qt::LeftButton);
+        EXPECT_TRUE(f.EDITTITULO->text().isEmpty());
+        EXPECT_TRUE(semDigitos(f.EditData->Text())) << f.EditData->Text().toStdString();
+        EXPECT_TRUE(semDigitos(f.EDITHORA->Text())) << f.EDITHORA->Text().toStdString();
+        confereAparencia();
+        if (c.Seguinte == TSeguinte::Digitada) {
+            digitaControle(QStringLiteral("6"));
+            ASSERT_EQ(corpo.toPlainText(), QStringLiteral("Texto simples"));
+            confereAparencia();
+            continue;
+        }
+        QTest::keyClick(f.EDITCONTROLE, Qt::Key_Tab);
+        ASSERT_TRUE(f.WINCLUSAO);
+        QTest::mouseClick(f.EDITPARAUSRNOME, Qt::LeftButton);
+        QTest::keyClicks(f.EDITPARAUSRNOME, QStringLiteral("BETO"));
+        QTest::mouseClick(f.EDITTITULO, Qt::LeftButton);
+        QTest::keyClicks(f.EDITTITULO, QStringLiteral("NOVA"));
+        QTest::mouseClick(corpo.viewport(), Qt::LeftButton);
+        QTest::keyClicks(corpo.viewport(), QStringLiteral("Texto novo digitado"));
+        ASSERT_EQ(corpo.toPlainText(), QStringLiteral("Texto novo digitado"));
+        confereAparencia();
+        QTest::mouseClick(f.BOTAOGRAVAR, Qt::LeftButton);
+        EXPECT_EQ(Caixas->Count(), 0) << Caixas->LastText().toStdString();
+        auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
+        cmd->Add(QStringLiteral("SELECT OBSERVACOES2 FROM CORREIO WHERE TITULO = 'NOVA'")).Open(true);
+        ASSERT_EQ(cmd->DataSet()->RecordCount(), 1);
+        const QByteArray gravado = cmd->DataSet()->Fields(0).AsBytes();
+        EXPECT_FALSE(RtfComEstilo(gravado)) << gravado.toStdString();
+        EXPECT_TRUE(gravado.contains("Texto novo digitado")) << gravado.toStdString();
     }
 }
 
