@@ -638,3 +638,44 @@ TEST_F(Composicao, AnAnswerAskedForWhileWritingWaitsAndKeepsTheDraft)
     DefineComposicaoCorreio(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// "Responder" pressed twice on the note while an answer is being written: the user is told each
+// time, and once that composer has closed the note's answer opens once, not twice.
+TEST_F(Composicao, AnAnswerAskedForTwiceWhileWritingOpensOnce)
+{
+    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, USUARIO, TITULO, PRIORIDADE, "
+                        "IDLIDA, OBSERVACOES, DATA, HORA) VALUES (1, 50, 'DINO', 'ANA', 'DINO', 'LIGAR PARA O CLIENTE', "
+                        "'TELEFONE', 'NAO LIDA', 'Cliente 123', '2026-03-16', '10:00:00')")});
+    auto composicao = std::make_shared<TComposicaoCorreio>();
+    DefineComposicaoCorreio(composicao);
+    const TRespostaCorreio resposta = RespostaABeto(QStringLiteral("\r\n\r\nEm 15/03/2026 09:00:00, BETO escreveu:\r\nPosso?"));
+    TestUi::TModalScript script;
+    script.On<TFCORREIO>([&](TFCORREIO &f) {
+        TFCORREIOVER telefone;
+        auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
+        cmd->Add(QStringLiteral("SELECT * FROM CORREIO WHERE CONTROLE = 50")).Open(true);
+        ClonaRegistro(*cmd->DataSet(), telefone.CORREIOCDS);
+        telefone.CORREIOCDS.First();
+        telefone.show();
+        TestUi::Acionar(telefone, QStringLiteral("BOTAORESPONDER"));
+        TestUi::Acionar(telefone, QStringLiteral("BOTAORESPONDER"));
+        ASSERT_EQ(Servicos->Mensagens().size(), 2u);
+        EXPECT_EQ(Servicos->Mensagens()[1].Texto, Servicos->Mensagens()[0].Texto);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.EDITTITULO->text(), QStringLiteral("Re: ANTIGA"));
+        telefone.close();
+        f.close();
+    });
+    script.On<TFCORREIO>([&](TFCORREIO &f) {
+        EXPECT_TRUE(f.Respondendo);
+        EXPECT_EQ(f.EDITPARAUSRNOME->text(), QStringLiteral("DINO"));
+        EXPECT_EQ(f.EDITTITULO->text(), QStringLiteral("Re: LIGAR PARA O CLIENTE"));
+        f.close();
+    });
+    composicao->Abre(resposta);
+    EXPECT_EQ(script.Pending(), 0);
+    EXPECT_EQ(script.Shown().size(), 2u);
+    EXPECT_FALSE(composicao->Aberto());
+    DefineComposicaoCorreio(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
