@@ -113,6 +113,9 @@ TF_MENU::TF_MENU(QWidget *parent) : QWidget(parent)
     l->setContentsMargins(0, 0, 0, 0);
     // The program lives on with every window hidden; it ends only through closing this one.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Shown at start only for its show event and start-up timer: the start-up sends it away 100 ms
+    // later, so until then it stays off the screen, where it would be an empty grey window.
+    setAttribute(Qt::WA_DontShowOnScreen);
 
     timerCorreioGeral = new QTimer(this);
     timerCorreioGeral->setObjectName(QStringLiteral("timerCorreioGeral"));
@@ -167,6 +170,7 @@ void TF_MENU::TimerInicialTimer()
     setWindowState(windowState() | Qt::WindowMinimized);
     if (TrayIcon1->Available())
         hide();
+    PoeNaTela();
     TrayIcon1->SetVisible(true);
     TimerInicial->stop();
     try {
@@ -179,6 +183,19 @@ void TF_MENU::TimerInicialTimer()
         Mensagem(motivo, QString(), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0, clBtnFace, true);
         EncerraAplicacao(motivo);
     }
+}
+
+void TF_MENU::PoeNaTela()
+{
+    if (!testAttribute(Qt::WA_DontShowOnScreen))
+        return;
+    // Without a notification area the window stays, minimised: it reaches the screen only now.
+    const bool visivel = isVisible();
+    if (visivel)
+        hide();
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (visivel)
+        show();
 }
 
 void TF_MENU::Inicia()

@@ -52,6 +52,8 @@ protected:
 
 private:
     void Inicia();
+    // From the start-up on, showing the window puts it on the screen.
+    void PoeNaTela();
     // Runs a poll's turn; a failure is shown before the turn ends.
     void Turno(const std::function<void()> &passo);
     bool TurnoImpedido() const;

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 #include <optional>
 #include <unistd.h>
 #include <utility>
@@ -225,6 +226,83 @@ TEST_F(MenuTest, StartUpFillsTheCompanyAndArmsThePollsOnce)
     EXPECT_EQ(Bandeja->Baloes[0].Titulo, QStringLiteral("Aviso"));
     EXPECT_EQ(Bandeja->Baloes[0].Texto, QStringLiteral("Você não possui novas mensagens."));
     EXPECT_FALSE(Menu->isVisible());
+}
+
+// What of the main window reaches the screen: its native window shown or exposed. (A paint into the
+// store of a window never shown puts nothing on the screen.) Counted until the window first goes
+// away (hidden or minimised) and from then on.
+class TTelaMenu : public QObject {
+public:
+    explicit TTelaMenu(TF_MENU &menu) : FMenu(menu) { qApp->installEventFilter(this); }
+    ~TTelaMenu() override { qApp->removeEventFilter(this); }
+    int AntesDeSair = 0, Depois = 0;
+    bool Saiu = false;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        const auto tipo = e->type();
+        if (QWindow *w = FMenu.windowHandle(); w && o == w && (tipo == QEvent::Show || (tipo == QEvent::Expose && w->isExposed())))
+            ++(Saiu ? Depois : AntesDeSair);
+        if (o == &FMenu && (tipo == QEvent::Hide || (tipo == QEvent::WindowStateChange && FMenu.isMinimized())))
+            Saiu = true;
+        return false;
+    }
+
+private:
+    TF_MENU &FMenu;
+};
+
+// At every start the window is shown, its show event arms the 100 ms start-up timer and the start-up
+// sends the window away: into the notification area, where nothing of it was ever on the screen, or,
+// on a desktop without one, minimised, where it appears for the first time. A click on the icon with
+// mail waiting then brings it up as any window.
+TEST_F(MenuTest, TheStartUpNeverShowsTheEmptyWindow)
+{
+    struct TCaso {
+        const char *Descricao;
+        bool Bandeja;
+    };
+    const TCaso casos[] = {{"notification area", true}, {"no notification area", false}};
+    for (const TCaso &c : casos) {
+        SCOPED_TRACE(c.Descricao);
+        Menu.reset();
+        if (!c.Bandeja)
+            Ui::SetTrayFactory({});
+        Variaveis().InicializacaoConcluida = false;
+        Menu = std::make_unique<TF_MENU>();
+        Menu->Encerra = [] {};
+        ASSERT_EQ(Menu->TrayIcon1->Available(), c.Bandeja);
+        TTelaMenu tela(*Menu);
+        Menu->show();
+        EXPECT_TRUE(Menu->isVisible());
+        EXPECT_TRUE(Menu->TimerInicial->isActive());
+        EXPECT_EQ(Menu->TimerInicial->interval(), 100);
+        // The timer runs the start-up.
+        ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }));
+        ASSERT_NE(Menu->Leitor(), nullptr);
+        EXPECT_FALSE(Menu->TimerInicial->isActive());
+        EXPECT_TRUE(Menu->TrayIcon1->Visible() || !c.Bandeja);
+        EXPECT_TRUE(tela.Saiu);
+        EXPECT_EQ(tela.AntesDeSair, 0);
+        QCoreApplication::processEvents();
+        if (c.Bandeja) {
+            EXPECT_FALSE(Menu->isVisible());
+            EXPECT_EQ(tela.Depois, 0);
+            Semeia(QStringLiteral("Aviso"), QStringLiteral("Corpo"));
+            Carrega(*Menu->Leitor(), QStringLiteral("PARAUSRNOME = 'ANA'"));
+            Menu->ForcaExibicao();
+        }
+        // On the screen as an ordinary window: minimised without a notification area, else brought up.
+        EXPECT_TRUE(Menu->isVisible());
+        ASSERT_NE(Menu->windowHandle(), nullptr);
+        EXPECT_TRUE(Menu->windowHandle()->isVisible());
+        EXPECT_EQ(Menu->isMinimized(), !c.Bandeja);
+        if (c.Bandeja) {
+            EXPECT_TRUE(TestUi::WaitFor([this] { return Menu->windowHandle()->isExposed(); }));
+            EXPECT_GT(tela.Depois, 0);
+        }
+    }
 }
 
 // Closing ends the program unless this user's ERP runs; another user's ERP does not hold it.
