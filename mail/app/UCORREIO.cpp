@@ -410,10 +410,24 @@ void TFCORREIO::FormShow()
             EDITUSUARIO->setText(Variaveis().NomeUsuario);
         }
     }
+    QApplication::postEvent(this, new QEvent(TFormTelaPadrao::TipoMensagem(WM_USER_300)));
+}
+
+void TFCORREIO::setVisible(bool visible)
+{
+    const bool primeira = visible && !FMostrado;
+    QDialog::setVisible(visible);
+    // Showing ends by focusing the field chosen above, and entering Controle clears the form: the
+    // new message's date and time go on after that.
+    if (primeira && FMostrado)
+        Ui::Guarded([this] { DataHoraAtuais(); });
+}
+
+void TFCORREIO::DataHoraAtuais()
+{
     EditData->SetDate(Rtl::Date());
     EDITHORA->SetText(Rtl::FormatDateTime(Rtl::BrazilianFormat().LongTimeFormat, Rtl::Now()));
     CBPRIORIDADE->setCurrentText(QStringLiteral("NORMAL"));
-    QApplication::postEvent(this, new QEvent(TFormTelaPadrao::TipoMensagem(WM_USER_300)));
 }
 
 void TFCORREIO::customEvent(QEvent *e)

@@ -86,6 +86,7 @@ public:
 public:
     // Every way out (close, Esc, accept) ends here.
     void done(int r) override;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -94,6 +95,8 @@ protected:
 
 private:
     void FormShow();
+    // Today's date and time and the normal priority, for the message the form opens on.
+    void DataHoraAtuais();
     void LimpaEdits();
     // The body's plain look for new text, the style buttons and the colour box with it.
     void CorpoSimples();
