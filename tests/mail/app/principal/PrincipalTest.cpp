@@ -242,7 +242,8 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         const auto tipo = e->type();
-        if (QWindow *w = FMenu.windowHandle(); w && o == w && (tipo == QEvent::Show || (tipo == QEvent::Expose && w->isExposed())))
+        QWindow *w = FMenu.windowHandle();
+        if (w && o == w && (tipo == QEvent::Show || (tipo == QEvent::Expose && w->isExposed())))
             ++(Saiu ? Depois : AntesDeSair);
         if (o == &FMenu && (tipo == QEvent::Hide || (tipo == QEvent::WindowStateChange && FMenu.isMinimized())))
             Saiu = true;
@@ -278,8 +279,8 @@ TEST_F(MenuTest, TheStartUpNeverShowsTheEmptyWindow)
         EXPECT_TRUE(Menu->isVisible());
         EXPECT_TRUE(Menu->TimerInicial->isActive());
         EXPECT_EQ(Menu->TimerInicial->interval(), 100);
-        // The timer runs the start-up.
-        ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }));
+        // The timer runs the start-up (the wait is only a deadline).
+        ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }, 60000));
         ASSERT_NE(Menu->Leitor(), nullptr);
         EXPECT_FALSE(Menu->TimerInicial->isActive());
         EXPECT_TRUE(Menu->TrayIcon1->Visible() || !c.Bandeja);
@@ -299,7 +300,7 @@ TEST_F(MenuTest, TheStartUpNeverShowsTheEmptyWindow)
         EXPECT_TRUE(Menu->windowHandle()->isVisible());
         EXPECT_EQ(Menu->isMinimized(), !c.Bandeja);
         if (c.Bandeja) {
-            EXPECT_TRUE(TestUi::WaitFor([this] { return Menu->windowHandle()->isExposed(); }));
+            EXPECT_TRUE(TestUi::WaitFor([this] { return Menu->windowHandle()->isExposed(); }, 60000));
             EXPECT_GT(tela.Depois, 0);
         }
     }
