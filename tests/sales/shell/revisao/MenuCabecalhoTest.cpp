@@ -32,6 +32,70 @@ TEST_F(MenuTest, HeaderTextsUseTheRoomUpToTheEdgeAndStayWholeInTheirHint)
 }
 
 namespace {
+// The first and last columns of `area` in the grab where something stands against the background;
+// {-1, -1} when nothing is drawn there.
+std::pair<int, int> Tinta(const QImage &aImagem, const QRect &aArea, const QColor &aFundo)
+{
+    int primeira = -1, ultima = -1;
+    for (int x = aArea.left(); x <= aArea.right(); ++x)
+        for (int y = aArea.top(); y <= aArea.bottom(); ++y)
+            if (TestUi::Contraste(aFundo, aImagem.pixelColor(x, y)) >= 1.5) {
+                if (primeira < 0) primeira = x;
+                ultima = x;
+                break;
+            }
+    return {primeira, ultima};
+}
+}  // namespace
+
+// The company line for every kind of user (a customer's header has one entry fewer): the caption
+// "Empresa:" where the user's texts start, the company's name after it, each whole and the two apart,
+// from a grab of the header.
+TEST_F(MenuTest, TheCompanyCaptionAndNameStandApartForEveryKindOfUser)
+{
+    const QString empresa = QStringLiteral("J. D'ÁVILA REPRESENTAÇÕES LTDA");
+    for (const char *tipo : {"vendedor", "cliente"}) {
+        SCOPED_TRACE(tipo);
+        FMenu.reset();
+        Exec({QStringLiteral("DELETE FROM USUARIO")});
+        FUsuario = BackendPeer::Vendedor();
+        FUsuario.Identificacao["razaoSocial"] = S(empresa);
+        if (std::string(tipo) == "cliente") FUsuario.Identificacao["tipoUsuario"] = "cliente";
+        TF_MENU &m = Iniciado();
+        QWidget *cabecalho = m.vUser->parentWidget();
+        auto *legenda = cabecalho->findChild<QLabel *>(QStringLiteral("LabelEmpresa"));
+        auto *nome = cabecalho->findChild<QLabel *>(QStringLiteral("vNomeEmpresa"));
+        ASSERT_TRUE(legenda && nome);
+        for (int largura : {1024, 1366}) {
+            SCOPED_TRACE(largura);
+            m.resize(largura, 740);
+            QApplication::processEvents();
+            EXPECT_EQ(legenda->text(), QStringLiteral("Empresa:"));
+            EXPECT_EQ(nome->text(), empresa);
+            // Their places: the caption under the user's other texts, the name after it on the same line.
+            EXPECT_EQ(legenda->x(), m.vUser->x());
+            EXPECT_EQ(legenda->y(), nome->y());
+            EXPECT_LE(legenda->fontMetrics().horizontalAdvance(legenda->text()), legenda->contentsRect().width());
+            EXPECT_LT(legenda->geometry().right(), nome->x());
+            EXPECT_EQ(nome->geometry().right(), largura - 9);
+            if (largura == 1366) {
+                EXPECT_LE(nome->fontMetrics().horizontalAdvance(empresa), nome->contentsRect().width());
+            }
+            // What is drawn: the caption's letters end before the name's begin, with room between.
+            const QImage imagem = cabecalho->grab().toImage();
+            const QColor fundo = imagem.pixelColor(cabecalho->width() - 2, 2);
+            const auto [inicioLegenda, fimLegenda] = Tinta(imagem, legenda->geometry(), fundo);
+            const auto [inicioNome, fimNome] = Tinta(imagem, nome->geometry(), fundo);
+            ASSERT_GE(inicioLegenda, 0);
+            ASSERT_GE(inicioNome, 0);
+            EXPECT_GE(inicioNome - fimLegenda, 4) << "the caption runs into the name";
+            EXPECT_LE(fimLegenda, legenda->geometry().right());
+            EXPECT_LT(fimNome, largura - 8);
+        }
+    }
+}
+
+namespace {
 // The header's picture buttons, left to right, and the footer's download button.
 std::vector<QToolButton *> Figuras(TF_MENU &m)
 {
