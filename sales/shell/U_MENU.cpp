@@ -612,7 +612,7 @@ bool TF_MENU::FormShow()
     for (const auto &[rotulo, texto] : {std::pair{vUser, FSessao->Usuario().Email()}, std::pair{vNome, FSessao->Usuario().Nome()},
                                         std::pair{FvNomeEmpresa, FSessao->Usuario().RazaoSocial()}}) {
         rotulo->setText(texto);
-        rotulo->setToolTip(texto);
+        Ui::SetPlainToolTip(rotulo, texto);
     }
     EstenderTextos(*vUser->parentWidget());
     // 9. Product grids.

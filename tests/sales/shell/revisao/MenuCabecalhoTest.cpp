@@ -1,11 +1,14 @@
 // The main window's header and footer as first seen, on the smallest screen the program meets and a
 // common laptop one.
 #include "../menu/MenuFixture.h"
+#include "Dicas.h"
 #include "UiGrab.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
+#include <QUrl>
 
 TEST_F(MenuTest, HeaderTextsUseTheRoomUpToTheEdgeAndStayWholeInTheirHint)
 {
@@ -29,6 +32,33 @@ TEST_F(MenuTest, HeaderTextsUseTheRoomUpToTheEdgeAndStayWholeInTheirHint)
     // A common address fits whole on a 1366 pixels wide screen.
     EXPECT_GE(m.vUser->width(), m.vUser->fontMetrics().horizontalAdvance(email));
     EXPECT_EQ(m.vNomeEmpresa(), empresa);
+}
+
+// The user's name and company come from the backend's identification: a rest of the pointer on them
+// shows them as written, and a picture named in them is not read from the disk.
+TEST_F(MenuTest, HeaderHintsShowTheBackendsTextsAsWrittenAndReadNoFile)
+{
+    const QString figura = TempFile(QStringLiteral("figura.png"));
+    QImage imagem(40, 40, QImage::Format_RGB32);
+    imagem.fill(Qt::magenta);
+    ASSERT_TRUE(imagem.save(figura));
+    const QString nome = QStringLiteral("Ana <img src=\"%1\">").arg(figura);
+    const QString empresa = QStringLiteral("<img src=\"%1\"> Auto Peças Ltda").arg(QUrl::fromLocalFile(figura).toString());
+    FUsuario.Identificacao["nome"] = S(nome);
+    FUsuario.Identificacao["razaoSocial"] = S(empresa);
+    TF_MENU &m = Iniciado();
+    QLabel *rotuloEmpresa = m.vUser->parentWidget()->findChild<QLabel *>(QStringLiteral("vNomeEmpresa"));
+    for (const auto &[rotulo, texto] : {std::pair{m.vNome, nome}, std::pair{rotuloEmpresa, empresa}}) {
+        SCOPED_TRACE(rotulo->objectName().toStdString());
+        EXPECT_EQ(rotulo->text(), texto);
+        TestUi::TArquivoVigiado vigia(figura);
+        ASSERT_TRUE(vigia.Valido());
+        QLabel *dica = TestUi::MostrarDica(*rotulo);
+        ASSERT_TRUE(dica);
+        EXPECT_FALSE(vigia.Aberto()) << "the hint read the picture's file";
+        EXPECT_EQ(TestUi::TextoLido(*dica).toStdString(), texto.toStdString());
+        TestUi::EsconderDica();
+    }
 }
 
 namespace {
