@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
+#include <QTextDocument>
 
 namespace Ui {
 
@@ -24,8 +25,17 @@ void SetElidedText(QLabel *l, const QString &text)
 {
     const QString cabe = QFontMetrics(l->font()).elidedText(text, Qt::ElideRight, l->contentsRect().width());
     l->setText(cabe);
-    l->setToolTip(cabe == text ? QString() : text);
+    l->setToolTip(cabe == text ? QString() : PlainToolTip(text));
 }
+
+QString PlainToolTip(const QString &text)
+{
+    // Qt's own guess, on the same text, decides how the hint is laid out.
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+void SetPlainToolTip(QWidget *w, const QString &text) { w->setToolTip(PlainToolTip(text)); }
 
 void SetTextColor(QWidget *w, const QColor &color)
 {

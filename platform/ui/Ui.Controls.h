@@ -45,6 +45,13 @@ void SetTextColor(QWidget *w, const QColor &color);
 // A value wider than its label ends in "…" and shows whole as the label's hint (no hint when it fits).
 void SetElidedText(QLabel *l, const QString &text);
 
+// A hint holding text from outside (a backend's answer, a database, a file, what a user typed), shown
+// as written. Qt lays out a hint that looks like HTML as HTML, reading the files its pictures name: a
+// text Qt would take for HTML is escaped and marked up so that it shows as it is; any other stays as
+// it is.
+QString PlainToolTip(const QString &text);
+void SetPlainToolTip(QWidget *w, const QString &text);
+
 // A label sized to its text at (left, top), as an auto-sized caption is.
 QLabel *Caption(QWidget *parent, const QString &name, const QString &text, int left, int top,
                 const QFont &font = QFont());

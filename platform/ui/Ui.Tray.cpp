@@ -1,5 +1,7 @@
 #include "Ui.Tray.h"
 
+#include "Ui.Controls.h"
+
 #include <QLoggingCategory>
 #include <QSystemTrayIcon>
 #include <utility>
@@ -58,7 +60,7 @@ public:
     }
     bool Visible() const override { return FVisible; }
     void SetIcon(const QIcon &icon) override { FIcon->setIcon(icon); }
-    void SetToolTip(const QString &text) override { FIcon->setToolTip(text); }
+    void SetToolTip(const QString &text) override { FIcon->setToolTip(PlainToolTip(text)); }
     void ShowBalloon(const QString &title, const QString &text, TBalloonIcon icon) override
     {
         if (FDisponivel && FVisible)

@@ -10,6 +10,7 @@
 #include "Ui.Fonts.h"
 #include "Utils.SalvaDefinicaoComponentes.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
@@ -131,20 +132,31 @@ void TFrameGridProdutos::InicializarGrid(TDadosSessao &ASessao, TTipoGridProduto
         AplicarLayout(grid, FLayoutPadrao);
     }
     connect(grid.model(), &QAbstractItemModel::modelReset, this, &TFrameGridProdutos::AjustarDescricao, Qt::UniqueConnection);
+    grid.viewport()->installEventFilter(this);
     AjustarDescricao();
 }
 
-// In the design the description is as wide as the longest one listed: 100 pixels cut most of them.
+bool TFrameGridProdutos::eventFilter(QObject *AObjeto, QEvent *AEvento)
+{
+    if (AEvento->type() == QEvent::Resize && AObjeto == DBGrid()->viewport()) AjustarDescricao();
+    return QWidget::eventFilter(AObjeto, AEvento);
+}
+
+// In the design the description takes the room the other columns leave, up to its longest text
+// listed (100 pixels cut most of them), never less than its designed width: a wide description
+// would push the other columns out of a smaller screen. A user's layout, or one being dragged, keeps
+// its widths.
 void TFrameGridProdutos::AjustarDescricao()
 {
-    if (FLayoutUsuario) return;
+    if (FLayoutUsuario || FCheckBoxRedimensionarColunas) return;
     TDBGridVyr &grid = *DBGrid();
     TCheckColumn *descricao = grid.ColumnByFieldName(QStringLiteral("PRO_DES"));
-    if (!descricao) return;
-    const int largura = std::max(FLarguraDescricao, LarguraNecessaria(grid, descricao));
-    descricao->SetWidth(largura);
-    for (TColunaLayout &c : FLayoutPadrao)
-        if (c.Campo.compare(QStringLiteral("PRO_DES"), Qt::CaseInsensitive) == 0) c.Largura = largura;
+    if (!descricao || grid.SectionOf(descricao) < 0 || !descricao->Visible()) return;
+    int outras = 0;
+    for (int i = 0; i < grid.ColumnCount(); ++i)
+        if (TCheckColumn *c = grid.Columns(i); c != descricao && grid.SectionOf(c) >= 0 && c->Visible()) outras += c->Width();
+    const int sobra = grid.viewport()->width() - outras;
+    descricao->SetWidth(std::max(FLarguraDescricao, std::min(sobra, LarguraNecessaria(grid, descricao))));
 }
 
 void TFrameGridProdutos::AtivarRedimensionamentoGrid()
@@ -179,6 +191,7 @@ void TFrameGridProdutos::DesativarRedimensionamentoGrid()
         FLayoutUsuario = false;
     }
     FCheckBoxRedimensionarColunas = false;
+    AjustarDescricao();
 }
 
 void TFrameGridProdutos::SetFocus()

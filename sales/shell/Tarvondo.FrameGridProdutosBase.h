@@ -59,6 +59,7 @@ public:
     static bool GravarLayout(const QString &AArquivo, const TLayoutColunas &ALayout);
 
 protected:
+    bool eventFilter(QObject *AObjeto, QEvent *AEvento) override;
     virtual TDBGridVyr *ObterDBGrid() const = 0;
     virtual QString SufixoNomeGrid() const = 0;
 

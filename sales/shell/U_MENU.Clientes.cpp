@@ -164,9 +164,9 @@ void TF_MENU::CriarLinks()
             Ui::Guarded([this, &f] { AbrirEndereco(f()); });
         });
     }
+    // Placed with the header's other texts when the entries close up.
     LabelEmpresa = Ui::Make<QLabel>(FvNomeEmpresa->parentWidget(), QStringLiteral("LabelEmpresa"), QStringLiteral("Empresa:"));
     Ui::Place(LabelEmpresa, FvNomeEmpresa->x(), FvNomeEmpresa->y(), 56, FvNomeEmpresa->height());
-    FvNomeEmpresa->move(FvNomeEmpresa->x() + 60, FvNomeEmpresa->y());
 
     // Footer.
     QWidget *rodape = labelDataUltimaAtualizacao->parentWidget();

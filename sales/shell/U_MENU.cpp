@@ -152,6 +152,17 @@ void LegendaNoLugarDaFigura(QToolButton &aBotao)
     }
 }
 
+// The company's caption "Empresa:" where the company line starts, its name after it.
+void ArrumarLegendaEmpresa(QWidget &aCabecalho)
+{
+    auto *legenda = aCabecalho.findChild<QLabel *>(QStringLiteral("LabelEmpresa"), Qt::FindDirectChildrenOnly);
+    auto *empresa = aCabecalho.findChild<QLabel *>(QStringLiteral("vNomeEmpresa"), Qt::FindDirectChildrenOnly);
+    if (!legenda || !empresa) return;
+    const int left = std::min(legenda->x(), empresa->x());
+    legenda->setGeometry(left, empresa->y(), legenda->fontMetrics().horizontalAdvance(legenda->text()) + 2, empresa->height());
+    empresa->move(legenda->geometry().right() + 1 + 6, empresa->y());
+}
+
 // The header's shown entries side by side from the left, each with its shape, the user's texts
 // after them: a hidden entry leaves no gap.
 void ArrumarCabecalho(QWidget &aCabecalho)
@@ -169,6 +180,7 @@ void ArrumarCabecalho(QWidget &aCabecalho)
     for (const char *nome : {"vUser", "vNome", "vNomeEmpresa"})
         if (auto *l = aCabecalho.findChild<QLabel *>(QString::fromLatin1(nome), Qt::FindDirectChildrenOnly))
             l->move(left + 16, l->y());
+    ArrumarLegendaEmpresa(aCabecalho);
     EstenderTextos(aCabecalho);
 }
 
@@ -273,6 +285,7 @@ TF_MENU::TF_MENU(TDependenciasMenu aDependencias, QWidget *parent) : QMainWindow
     // 8. The returns frame.
     CriarFrameDevolucao();
     CriarPaginaClientes();
+    ArrumarLegendaEmpresa(*vUser->parentWidget());
     // 9. "Mostrar produtos inativos" as saved.
     OPCINATIVOS->setChecked(Rtl::StrToBoolDef(
         TSalvaDefinicaoComponentes::Carregar(*this, QStringLiteral("OPCINATIVOS"), TTipoDefinicoes::tdBoolean), false));
@@ -599,7 +612,7 @@ bool TF_MENU::FormShow()
     for (const auto &[rotulo, texto] : {std::pair{vUser, FSessao->Usuario().Email()}, std::pair{vNome, FSessao->Usuario().Nome()},
                                         std::pair{FvNomeEmpresa, FSessao->Usuario().RazaoSocial()}}) {
         rotulo->setText(texto);
-        rotulo->setToolTip(texto);
+        Ui::SetPlainToolTip(rotulo, texto);
     }
     EstenderTextos(*vUser->parentWidget());
     // 9. Product grids.

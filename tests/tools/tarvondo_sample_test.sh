@@ -84,7 +84,7 @@ pick() {
   wait_gone "$1"
 }
 
-main_title="Tarvondo — App.Tarvondo"
+main_title="Tarvondo"
 
 # ---- no backend in the settings: the sample ----
 # The first start (sign-in, terms, the catalogue's download) runs once per suite in the sample case,
@@ -130,10 +130,10 @@ first_start() {
   wait_gone "$terms"
 
   # The first download runs; its end is announced and the progress window closed.
-  done_msg=$(wait_window "Atualização terminou — App.Tarvondo"); mark download
+  done_msg=$(wait_window "Atualização terminou"); mark download
   read -r w h < <(size_of "$done_msg")
   click "$done_msg" $((w - 52)) $((h - 22))
-  progress=$(wait_window "Andamento da atualização — App.Tarvondo")
+  progress=$(wait_window "Andamento da atualização")
   read -r w h < <(size_of "$progress")
   click "$progress" $((w - 150)) 18
   wait_gone "$progress"
@@ -228,23 +228,23 @@ if [ "$case_name" = sample_order ]; then
 start_sample
 click "$main" 101 31; click "$main" 816 88
 click "$main" 300 170; xdotool key Return
-order=$(wait_window "Pedido — App.Tarvondo")
+order=$(wait_window "Pedido")
 read -r w h < <(size_of "$order")
 click "$order" 68 390; click "$order" $((w - 192)) 535
 wait_gone "$order"
 for item in "226 3" "256 15"; do
   read -r row quantity <<< "$item"
   click "$main" 300 "$row"; xdotool key Return
-  window=$(wait_window "Itens do Pedido — App.Tarvondo")
+  window=$(wait_window "Itens do Pedido")
   click "$window" 68 208; xdotool type --delay 5 "$quantity"; click "$window" 447 443
   wait_gone "$window"
 done
 click "$main" 101 31; click "$main" 397 205
-finish=$(wait_window "Finalização do Pedido — App.Tarvondo")
+finish=$(wait_window "Finalização do Pedido")
 pick "$(open_list "$finish" 500 70 300)" 150 12
 pick "$(open_list "$finish" 240 118 260)" 90 11
 click "$finish" 350 321
-sent=$(wait_window "Pedido enviado — App.Tarvondo"); mark order sent
+sent=$(wait_window "Pedido enviado"); mark order sent
 read -r w h < <(size_of "$sent")
 click "$sent" $((w - 52)) $((h - 22))
 wait_gone "$sent"
@@ -289,7 +289,7 @@ fi
 if [ "$case_name" = sample_password ]; then
 start_sample
 click "$main" 613 32
-settings=$(wait_window "Configurações — App.Tarvondo")
+settings=$(wait_window "Configurações")
 click "$settings" 593 315
 change=$(wait_window "$main_title" 506)
 new_password=nova-senha
@@ -297,7 +297,7 @@ click "$change" 238 116; xdotool type --delay 5 "$password"
 click "$change" 238 186; xdotool type --delay 5 "$new_password"
 click "$change" 238 256; xdotool type --delay 5 "$new_password"
 click "$change" 253 381
-changed=$(wait_window "Senha alterada — App.Tarvondo"); mark password changed
+changed=$(wait_window "Senha alterada"); mark password changed
 read -r w h < <(size_of "$changed")
 click "$changed" $((w - 52)) $((h - 22))
 wait_gone "$change"

@@ -101,7 +101,8 @@ int main(int argc, char **argv)
         *horaPronta = true;
     });
 
-    QApplication::setApplicationDisplayName(QStringLiteral("App.Tarvondo"));
+    // The title names the messages; as Qt's display name it would be appended to every window's caption.
+    Ui::SetApplicationTitle(QStringLiteral("App.Tarvondo"));
     // The main window first, so that it is the main form. Windows of other units reach it through
     // its dependencies as they become available.
     TDependenciasMenu dependencias;

@@ -1,5 +1,7 @@
-// Texts from outside (a backend's refusal, a sender's title) on the message boxes and the labels of
-// both programs: shown as written, never laid out as HTML with live links or pictures.
+// Texts from outside (a backend's refusal, a sender's title, a user's name) on the message boxes, the
+// labels and the hints of both programs: shown as written, never laid out as HTML with live links or
+// pictures.
+#include "Dicas.h"
 #include "Ui.Controls.h"
 #include "Ui.Messages.h"
 
@@ -124,6 +126,46 @@ TEST_F(TextoExternoTest, LabelsOfTheWindowsShowTheMarkupAsTextAndOpenNothing)
     }
     EXPECT_FALSE(TemFigura(janela));
     EXPECT_TRUE(FAbridor.Abertos.empty()) << FAbridor.Abertos.front().toString().toStdString();
+}
+
+// Hints holding text from outside, on a label too narrow for its value and on any control: a rest of
+// the pointer shows the text as written and reads no picture's file (one naming a pipe would hang
+// the program, one naming /dev/zero exhaust its memory).
+TEST_F(TextoExternoTest, HintsShowTheMarkupAsTextAndReadNoFile)
+{
+    const QString figura = FPasta.filePath(QStringLiteral("figura.png"));
+    const struct {
+        const char *Nome;
+        QString Texto;
+    } casos[] = {
+        {"picture by address", FTexto},
+        {"picture by path", QStringLiteral("Ana <img src=\"%1\"> Souza").arg(figura)},
+        {"entity", QStringLiteral("Peças &lt;b&gt; Ltda")},
+        {"no markup", QStringLiteral("Auto Peças & Cia <Matriz>")},
+    };
+    QWidget janela;
+    janela.resize(400, 100);
+    QLabel *rotulo = Ui::Place(Ui::Make<QLabel>(&janela, QStringLiteral("lblCliente")), 0, 0, 60, 20);
+    QWidget *controle = Ui::Place(Ui::Make<QWidget>(&janela, QStringLiteral("vNome")), 0, 40, 200, 20);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        Ui::SetElidedText(rotulo, caso.Texto);
+        Ui::SetPlainToolTip(controle, caso.Texto);
+        for (QWidget *w : {static_cast<QWidget *>(rotulo), controle}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            TestUi::TArquivoVigiado vigia(figura);
+            ASSERT_TRUE(vigia.Valido());
+            QLabel *dica = TestUi::MostrarDica(*w);
+            ASSERT_TRUE(dica);
+            EXPECT_FALSE(vigia.Aberto()) << "the hint read the picture's file";
+            EXPECT_EQ(TestUi::TextoLido(*dica).toStdString(), caso.Texto.toStdString());
+            EXPECT_FALSE(TemFigura(*dica));
+            TestUi::EsconderDica();
+        }
+    }
+    EXPECT_TRUE(FAbridor.Abertos.empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ProgramaReal.h"
+#include "TelaVirtual.h"
 #include "Tarvondo.Log.h"
 #include "TempDir.h"
 
@@ -13,9 +14,10 @@ namespace {
 class MainBlockTest : public TempDirTest {
 protected:
     // The real program, started in the temporary folder.
-    std::unique_ptr<QProcess> Iniciar(const QStringList &params)
+    std::unique_ptr<QProcess> Iniciar(const QStringList &params, const QProcessEnvironment &ambiente = {})
     {
-        auto p = IniciarProgramaReal(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"), TempPath(), params);
+        auto p = IniciarProgramaReal(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"), TempPath(), params,
+                                     ambiente);
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
     }
@@ -68,4 +70,27 @@ TEST_F(MainBlockTest, ASecondStartHandsItsParametersToTheFirstAndEndsWithoutAWin
     // The embedded database engine it has attached takes SIGTERM over for its own shutdown.
     primeira->kill();
     EXPECT_TRUE(primeira->waitForFinished(10000));
+}
+
+// On a real window system the captions are the windows' own: nothing of the program is appended to
+// them ("Tarvondo", not "Tarvondo — App.Tarvondo"), as the window system holds them.
+TEST_F(MainBlockTest, WindowCaptionsReachTheWindowSystemAsTheWindowsGiveThem)
+{
+    TestUi::TTelaVirtual tela;
+    ASSERT_TRUE(tela.Valida()) << "no virtual display";
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ambiente.insert(QStringLiteral("DISPLAY"), tela.Display());
+    auto programa = Iniciar({}, ambiente);
+    // The main window shows first, then the check of the local file and the login over it, all
+    // captioned "Tarvondo".
+    QStringList nomes;
+    const bool visto = QTest::qWaitFor([&] {
+        nomes = tela.NomesDasJanelas();
+        return nomes.contains(QStringLiteral("Tarvondo")) || programa->state() == QProcess::NotRunning;
+    }, 60000);
+    EXPECT_TRUE(visto && nomes.contains(QStringLiteral("Tarvondo"))) << nomes.join(QLatin1Char('|')).toStdString();
+    for (const QString &n : nomes) EXPECT_FALSE(n.endsWith(QStringLiteral(" — App.Tarvondo"))) << n.toStdString();
+    programa->kill();
+    EXPECT_TRUE(programa->waitForFinished(10000));
 }

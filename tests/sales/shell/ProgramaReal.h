@@ -8,7 +8,9 @@
 #include <QProcessEnvironment>
 #include <memory>
 
-inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, const QString &pasta, const QStringList &params)
+// `ambiente`: variables set over these (a display's, say).
+inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, const QString &pasta, const QStringList &params,
+                                                     const QProcessEnvironment &ambiente = {})
 {
     const QDir d(pasta);
     d.mkpath(QStringLiteral("run"));
@@ -23,6 +25,7 @@ inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, co
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), d.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    env.insert(ambiente);
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(pasta);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -1,11 +1,14 @@
 // The main window's header and footer as first seen, on the smallest screen the program meets and a
 // common laptop one.
 #include "../menu/MenuFixture.h"
+#include "Dicas.h"
 #include "UiGrab.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
+#include <QUrl>
 
 TEST_F(MenuTest, HeaderTextsUseTheRoomUpToTheEdgeAndStayWholeInTheirHint)
 {
@@ -29,6 +32,97 @@ TEST_F(MenuTest, HeaderTextsUseTheRoomUpToTheEdgeAndStayWholeInTheirHint)
     // A common address fits whole on a 1366 pixels wide screen.
     EXPECT_GE(m.vUser->width(), m.vUser->fontMetrics().horizontalAdvance(email));
     EXPECT_EQ(m.vNomeEmpresa(), empresa);
+}
+
+// The user's name and company come from the backend's identification: a rest of the pointer on them
+// shows them as written, and a picture named in them is not read from the disk.
+TEST_F(MenuTest, HeaderHintsShowTheBackendsTextsAsWrittenAndReadNoFile)
+{
+    const QString figura = TempFile(QStringLiteral("figura.png"));
+    QImage imagem(40, 40, QImage::Format_RGB32);
+    imagem.fill(Qt::magenta);
+    ASSERT_TRUE(imagem.save(figura));
+    const QString nome = QStringLiteral("Ana <img src=\"%1\">").arg(figura);
+    const QString empresa = QStringLiteral("<img src=\"%1\"> Auto Peças Ltda").arg(QUrl::fromLocalFile(figura).toString());
+    FUsuario.Identificacao["nome"] = S(nome);
+    FUsuario.Identificacao["razaoSocial"] = S(empresa);
+    TF_MENU &m = Iniciado();
+    QLabel *rotuloEmpresa = m.vUser->parentWidget()->findChild<QLabel *>(QStringLiteral("vNomeEmpresa"));
+    for (const auto &[rotulo, texto] : {std::pair{m.vNome, nome}, std::pair{rotuloEmpresa, empresa}}) {
+        SCOPED_TRACE(rotulo->objectName().toStdString());
+        EXPECT_EQ(rotulo->text(), texto);
+        TestUi::TArquivoVigiado vigia(figura);
+        ASSERT_TRUE(vigia.Valido());
+        QLabel *dica = TestUi::MostrarDica(*rotulo);
+        ASSERT_TRUE(dica);
+        EXPECT_FALSE(vigia.Aberto()) << "the hint read the picture's file";
+        EXPECT_EQ(TestUi::TextoLido(*dica).toStdString(), texto.toStdString());
+        TestUi::EsconderDica();
+    }
+}
+
+namespace {
+// The first and last columns of `area` in the grab where something stands against the background;
+// {-1, -1} when nothing is drawn there.
+std::pair<int, int> Tinta(const QImage &aImagem, const QRect &aArea, const QColor &aFundo)
+{
+    int primeira = -1, ultima = -1;
+    for (int x = aArea.left(); x <= aArea.right(); ++x)
+        for (int y = aArea.top(); y <= aArea.bottom(); ++y)
+            if (TestUi::Contraste(aFundo, aImagem.pixelColor(x, y)) >= 1.5) {
+                if (primeira < 0) primeira = x;
+                ultima = x;
+                break;
+            }
+    return {primeira, ultima};
+}
+}  // namespace
+
+// The company line for every kind of user (a customer's header has one entry fewer): the caption
+// "Empresa:" where the user's texts start, the company's name after it, each whole and the two apart,
+// from a grab of the header.
+TEST_F(MenuTest, TheCompanyCaptionAndNameStandApartForEveryKindOfUser)
+{
+    const QString empresa = QStringLiteral("J. D'ÁVILA REPRESENTAÇÕES LTDA");
+    for (const char *tipo : {"vendedor", "cliente"}) {
+        SCOPED_TRACE(tipo);
+        FMenu.reset();
+        Exec({QStringLiteral("DELETE FROM USUARIO")});
+        FUsuario = BackendPeer::Vendedor();
+        FUsuario.Identificacao["razaoSocial"] = S(empresa);
+        if (std::string(tipo) == "cliente") FUsuario.Identificacao["tipoUsuario"] = "cliente";
+        TF_MENU &m = Iniciado();
+        QWidget *cabecalho = m.vUser->parentWidget();
+        auto *legenda = cabecalho->findChild<QLabel *>(QStringLiteral("LabelEmpresa"));
+        auto *nome = cabecalho->findChild<QLabel *>(QStringLiteral("vNomeEmpresa"));
+        ASSERT_TRUE(legenda && nome);
+        for (int largura : {1024, 1366}) {
+            SCOPED_TRACE(largura);
+            m.resize(largura, 740);
+            QApplication::processEvents();
+            EXPECT_EQ(legenda->text(), QStringLiteral("Empresa:"));
+            EXPECT_EQ(nome->text(), empresa);
+            // Their places: the caption under the user's other texts, the name after it on the same line.
+            EXPECT_EQ(legenda->x(), m.vUser->x());
+            EXPECT_EQ(legenda->y(), nome->y());
+            EXPECT_LE(legenda->fontMetrics().horizontalAdvance(legenda->text()), legenda->contentsRect().width());
+            EXPECT_LT(legenda->geometry().right(), nome->x());
+            EXPECT_EQ(nome->geometry().right(), largura - 9);
+            if (largura == 1366) {
+                EXPECT_LE(nome->fontMetrics().horizontalAdvance(empresa), nome->contentsRect().width());
+            }
+            // What is drawn: the caption's letters end before the name's begin, with room between.
+            const QImage imagem = cabecalho->grab().toImage();
+            const QColor fundo = imagem.pixelColor(cabecalho->width() - 2, 2);
+            const auto [inicioLegenda, fimLegenda] = Tinta(imagem, legenda->geometry(), fundo);
+            const auto [inicioNome, fimNome] = Tinta(imagem, nome->geometry(), fundo);
+            ASSERT_GE(inicioLegenda, 0);
+            ASSERT_GE(inicioNome, 0);
+            EXPECT_GE(inicioNome - fimLegenda, 4) << "the caption runs into the name";
+            EXPECT_LE(fimLegenda, legenda->geometry().right());
+            EXPECT_LT(fimNome, largura - 8);
+        }
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QToolButton>
+#include <utility>
 
 namespace {
 // The row panel of the order whose number is shown.
@@ -147,21 +148,95 @@ TEST_F(AparenciaTest, PromotionsAndLaunchesShowWholeTextsAcrossTheirPage)
     }
 }
 
-// The product grid's designed description is as wide as the longest description listed.
+namespace {
+// The product grid's shown columns, left to right: title, place and width in the viewport.
+struct TColunaMostrada {
+    QString Titulo;
+    int Esquerda, Largura, Precisa;  // Precisa: what the header needs to draw the title whole
+};
+std::vector<TColunaMostrada> ColunasMostradas(TDBGridVyr &g)
+{
+    std::vector<TColunaMostrada> r;
+    const QHeaderView *h = g.horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (g.isColumnHidden(c)) continue;
+        r.push_back({g.model()->headerData(c, Qt::Horizontal).toString(), g.columnViewportPosition(c), g.columnWidth(c),
+                     h->sectionSizeHint(c)});
+    }
+    return r;
+}
+}  // namespace
+
+// With the room for it the product grid's designed description is as wide as the longest description
+// listed, and no wider.
 TEST_F(AparenciaTest, TheProductGridShowsWholeDescriptions)
 {
     TF_MENU &m = Iniciado();
     Exec(ProdutosLongos());
     m.PesquisaPadraoProdutos(true);
     m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+    m.resize(2048, 1080);
     QApplication::processEvents();
     TDBGridVyr &g = *m.GridProdutos()->DBGrid();
     const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("PRO_DES")));
     QFont negrito = g.font();
     negrito.setBold(true);
+    int maior = 0;
     for (int r = 0; r < g.model()->rowCount(); ++r) {
         const QString d = g.model()->index(r, secao).data().toString();
         EXPECT_LE(QFontMetrics(negrito).horizontalAdvance(d) + 8, g.columnWidth(secao)) << S(d);
+        maior = std::max(maior, QFontMetrics(negrito).horizontalAdvance(d));
+    }
+    EXPECT_LE(g.columnWidth(secao), maior + 16);
+    const std::vector<TColunaMostrada> colunas = ColunasMostradas(g);
+    EXPECT_LE(colunas.back().Esquerda + colunas.back().Largura, g.viewport()->width());
+}
+
+// On a 1280 pixels wide screen the description gives up its room to the other columns of the design
+// (down to its designed width), for a representative and for a customer user: the columns before the
+// grid's edge show their titles whole; those after it are behind the scroll bar, the description no
+// wider than its design.
+TEST_F(AparenciaTest, OnA1280PixelsScreenTheDescriptionLeavesTheOtherColumnsTheirRoom)
+{
+    struct Caso {
+        const char *Tipo;
+        QStringList Inteiras;  // the columns the grid holds whole at that size
+    };
+    const Caso casos[] = {
+        {"vendedor",
+         {"Código", "Marca", "Descrição", "Preço", "Preço promoção", "Preço pacote", "Embalagem", "Estoque", "Und"}},
+        {"cliente",
+         {"Código", "Marca", "Descrição", "Preço à vista", "Preço a prazo", "Preço promoção", "Preço pct. à vista",
+          "Preço pct. a prazo", "Embalagem"}},
+    };
+    bool produtos = false;
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.Tipo);
+        FMenu.reset();
+        Exec({QStringLiteral("DELETE FROM USUARIO")});
+        FUsuario = BackendPeer::Vendedor();
+        if (std::string(caso.Tipo) == "cliente") FUsuario.Identificacao["tipoUsuario"] = "cliente";
+        TF_MENU &m = Iniciado();
+        if (!std::exchange(produtos, true)) Exec(ProdutosLongos());
+        m.PesquisaPadraoProdutos(true);
+        m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+        m.resize(1280, 720);
+        QApplication::processEvents();
+        TDBGridVyr &g = *m.GridProdutos()->DBGrid();
+        const std::vector<TColunaMostrada> colunas = ColunasMostradas(g);
+        ASSERT_GE(colunas.size(), static_cast<size_t>(caso.Inteiras.size()));
+        for (int i = 0; i < caso.Inteiras.size(); ++i) {
+            const TColunaMostrada &c = colunas[i];
+            SCOPED_TRACE(S(c.Titulo));
+            EXPECT_EQ(c.Titulo, caso.Inteiras[i]);
+            EXPECT_GE(c.Precisa, QFontMetrics(g.horizontalHeader()->font()).horizontalAdvance(c.Titulo));
+            EXPECT_LE(c.Precisa, c.Largura);
+            EXPECT_LE(c.Esquerda + c.Largura, g.viewport()->width()) << "behind the grid's edge";
+        }
+        // The description at its designed width: the others need more than the grid's width.
+        const int descricao = g.columnWidth(g.SectionOf(g.ColumnByFieldName(QStringLiteral("PRO_DES"))));
+        EXPECT_EQ(descricao, std::max(QFontMetrics(g.font()).horizontalAdvance(QStringLiteral("Descrição")) + 5, 100));
     }
 }
 

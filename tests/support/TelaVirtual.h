@@ -1,0 +1,31 @@
+#pragma once
+// A virtual X display of the test's own (Xvfb), for a real program whose windows must reach a window
+// system: the captions it gives them are read back as that system holds them.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace TestUi {
+
+class TTelaVirtual {
+public:
+    // Starts Xvfb on a free number (under the same locks as the scripts' displays) and waits until a
+    // client gets through; Valida() tells whether it did.
+    TTelaVirtual();
+    ~TTelaVirtual();
+    TTelaVirtual(const TTelaVirtual &) = delete;
+    TTelaVirtual &operator=(const TTelaVirtual &) = delete;
+    bool Valida() const { return !FDisplay.isEmpty(); }
+    // ":N", for DISPLAY.
+    const QString &Display() const { return FDisplay; }
+    // The names of the visible top-level windows, as the window system holds them.
+    QStringList NomesDasJanelas() const;
+
+private:
+    void Parar();
+    QProcess FXvfb;
+    QString FDisplay;
+    int FTrava = -1;
+};
+
+}  // namespace TestUi
