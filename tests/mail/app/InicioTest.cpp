@@ -256,6 +256,12 @@ protected:
         }
         return Saida.contains("\n" + linha);
     }
+    // Lets the child go on from where it stopped.
+    void Continua()
+    {
+        Filho.write("SEGUE\n");
+        ASSERT_TRUE(Filho.waitForBytesWritten(10000));
+    }
     void MataFilho()
     {
         ::kill(static_cast<pid_t>(Filho.processId()), SIGKILL);
@@ -324,6 +330,8 @@ struct TMomento {
     bool Criados;  // the pictures and log databases exist when it is killed
 };
 
+void PrintTo(const TMomento &m, std::ostream *os) { *os << m.Nome; }
+
 class InicioMorto : public InicioInterrompido, public testing::WithParamInterface<TMomento> {};
 
 TEST_P(InicioMorto, AFirstStartKilledAnywhereIsFinishedByTheNext)
@@ -360,8 +368,7 @@ TEST_F(InicioInterrompido, AFirstStartThatEndsOnAFailedCheckLeavesItsDatabasesSa
                  {QStringLiteral("CREATE EXCEPTION E_TESTE_RECUSA 'recusado pelo teste'"),
                   QStringLiteral("CREATE TRIGGER TESTE_RECUSA FOR PAR BEFORE INSERT AS BEGIN EXCEPTION E_TESTE_RECUSA; END")},
                  Servidor->Password);
-    Filho.write("SEGUE\n");
-    ASSERT_TRUE(Filho.waitForBytesWritten(10000));
+    Continua();
     ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
     ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
     EXPECT_EQ(Filho.exitCode(), 1);
@@ -372,6 +379,33 @@ TEST_F(InicioInterrompido, AFirstStartThatEndsOnAFailedCheckLeavesItsDatabasesSa
 
     TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
                  {QStringLiteral("DROP TRIGGER TESTE_RECUSA"), QStringLiteral("DROP EXCEPTION E_TESTE_RECUSA")}, Servidor->Password);
+    ConfereSegundoInicio();
+}
+
+// The server goes away during the first start and the person gives up reconnecting: the program
+// ends at once, the new databases' forced writes cannot be switched on (which is logged), and the
+// next start, with the server back, finishes them.
+TEST_F(InicioInterrompido, AFirstStartGivenUpWhenTheServerGoesIsFinishedByTheNext)
+{
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Nova versão constatada!"))) << Relato();
+    Proxy->SetRefusing(true);
+    Proxy->Cut();
+    Continua();
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_EQ(Filho.exitCode(), 1);
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+    QStringList naoLigadas;
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    for (qsizetype i = 0; i + 1 < log.size(); ++i)
+        if (log[i].contains(QStringLiteral(" : Gravação forçada não ligada: "))) naoLigadas << log[i + 1].section(QLatin1Char('/'), -1);
+    EXPECT_EQ(naoLigadas, (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")}))
+        << log.join(QLatin1Char('\n')).toStdString();
+
+    Proxy->SetRefusing(false);
     ConfereSegundoInicio();
 }
 
