@@ -32,6 +32,14 @@ std::set<QString> Colunas(const QString &conexao, const QString &senha = {})
     return r;
 }
 
+// The built schema in place of a database the server has just created, with its forced writes as
+// the server creates them (on).
+void PoeEsquemaPronto(const QString &arquivo, const QString &senha)
+{
+    TestErp::PoeEsquemaPronto(arquivo);
+    ErpSchema::EscritaForcadaFirebird(arquivo, QStringLiteral("SYSDBA"), senha, true);
+}
+
 // Ostravelkin's start-up with the real schema updater, on the server terminal, against a folder
 // of the server that holds no database yet.
 class InicioPrograma : public MailDbTest {
@@ -44,7 +52,7 @@ protected:
         // New databases get the schema built once per program (the chain tests build it from empty
         // over the server); the start-up's runs then check it and add what a first run leaves.
         TestErp::EsquemaPronto();  // before the seam: it creates its own databases
-        ErpSchema::DefineAposCriarBanco([](const QString &arquivo, const QString &) { TestErp::PoeEsquemaPronto(arquivo); });
+        ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
         PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
         // No link is cut here: straight to the server, one hop less for every statement of the chain.
         EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
@@ -149,6 +157,22 @@ TEST_F(InicioPrograma, ADatabaseThatExistedKeepsItsForcedWrites)
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
 }
 
+// Where the file that names the new databases cannot be written, they are built with their forced
+// writes on: slower, and safe at any moment.
+TEST_F(InicioPrograma, WithoutItsCreationFileTheNewDatabasesKeepTheirForcedWrites)
+{
+    ASSERT_TRUE(QDir().mkpath(PastaNova + QStringLiteral("ERPCRIACAO.TXT")));  // a folder in its place
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[0].contains(QStringLiteral(" : Arquivo de controle da criação dos bancos de dados não gravado: "))) << log[0].toStdString();
+    EXPECT_EQ(log[1], PastaNova + QStringLiteral("ERPCRIACAO.TXT"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // First starts that end early: the start-up of the server terminal in a process of its own, ended
 // at a chosen moment, and the next start.
@@ -215,7 +239,7 @@ TEST(InicioFilho, RunsWhenAskedTo)
     DefineServicosUsuario(servicos);
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
     TestErp::EsquemaPronto();
-    ErpSchema::DefineAposCriarBanco([](const QString &arquivo, const QString &) { TestErp::PoeEsquemaPronto(arquivo); });
+    ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
     // The status line lets events through while the chain runs: the moment is looked for there.
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
