@@ -7,8 +7,6 @@
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 #include <QGuiApplication>
-#include <exception>
-#include <utility>
 
 #ifndef OSTRAVELKIN_VERSAO
 #error "OSTRAVELKIN_VERSAO (DD/MM/YYYY) comes from the build"
@@ -76,25 +74,16 @@ void TAtualizadorErpPrograma::Fecha() {
     FBanco.reset();
 }
 
-void TAtualizadorErpPrograma::CriaBanco(const QString &caminho, const QString &nomeBanco) {
+void TAtualizadorErpPrograma::CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) {
     Prepara();
-    const QString local = TextoConexao(caminho, QString());
     // The user reads the location as configured (BDADOSPATH), not the connection made of it.
-    if (FDriver->CriaBanco(local, nomeBanco, QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador, caminho))
-        FCriados << local + nomeBanco;
+    FDriver->CriaBanco(TextoConexao(caminho, QString()), nomeBanco, QStringLiteral("SYSDBA"),
+                       AjustesBanco().SenhaAdministrador, caminho, semEscritaForcada);
 }
 
-void TAtualizadorErpPrograma::LigaEscritaForcada() {
-    // Every database gets its turn; the first failure is raised afterwards.
-    std::exception_ptr erro;
-    for (const QString &banco : std::exchange(FCriados, {})) {
-        try {
-            EscritaForcadaFirebird(banco, QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador, true);
-        } catch (...) {
-            if (!erro) erro = std::current_exception();
-        }
-    }
-    if (erro) std::rethrow_exception(erro);
+void TAtualizadorErpPrograma::LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) {
+    EscritaForcadaFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador,
+                           true);
 }
 
 void TAtualizadorErpPrograma::MostraSplash() {

@@ -6,7 +6,6 @@
 #include "ErpSchema.Db.Dados.h"
 #include "U_ARQUIVOS.Objetos.h"
 #include "uAtualizadorEsquema.h"
-#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -15,8 +14,8 @@ public:
     TAtualizadorErpPrograma();
     ~TAtualizadorErpPrograma() override;
 
-    void CriaBanco(const QString &caminho, const QString &nomeBanco) override;
-    void LigaEscritaForcada() override;
+    void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
+    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;
@@ -33,7 +32,6 @@ private:
     std::unique_ptr<TF_ARQUIVOS> FArq;
     std::unique_ptr<TVerificaObjetos> FObjetos;
     std::unique_ptr<ErpSchema::TAtualizadorErp> FDriver;
-    QStringList FCriados;  // connection texts of the databases made, forced writes still off
 };
 
 // The date of this build of the program ("DD/MM/YYYY"), compiled in: a file's time changes with

@@ -6,6 +6,7 @@
 #include "U_DM.h"
 #include "uAjustesBanco.h"
 #include "uAtualizadorEsquema.h"
+#include "uCriacaoBancos.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 #include <QDir>
@@ -166,6 +167,115 @@ bool ConectaTcp(const QString &host, int porta, int tempoMs, QString &erro)
     freeaddrinfo(lista);
     return ok;
 }
+
+QString MensagemDe(const std::exception &e)
+{
+    const auto *x = dynamic_cast<const Exception *>(&e);
+    return x ? x->Message() : QString::fromUtf8(e.what());
+}
+
+// The databases this installation's start-ups created and have not finished: built without forced
+// writes, for speed, and named in a file beside them (uCriacaoBancos) from before the first one is
+// created until all three exist, are built and have their forced writes on. A start that ends early
+// switches on what it can on its way out (also through EncerraAplicacao, which does not unwind);
+// whatever it could not do, the next start on the server terminal finishes.
+class TBancosCriados {
+public:
+    TBancosCriados()
+    {
+        DefineAntesDeEncerrar([this] { Interrompe(); });
+    }
+    ~TBancosCriados()
+    {
+        DefineAntesDeEncerrar({});
+        Interrompe();
+    }
+    TBancosCriados(const TBancosCriados &) = delete;
+    TBancosCriados &operator=(const TBancosCriados &) = delete;
+
+    // The file of the server terminal's databases, and what an earlier start left in it.
+    void Le()
+    {
+        const TVariaveis &v = Variaveis();
+        FArquivo = ArquivoCriacaoBancos(v.PastaBanco, v.BancoDados);
+        Nomes = LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog});
+    }
+    // Names the databases about to be created before the first of them is. False when the file
+    // cannot be written: the new databases then keep their forced writes on, slower but safe.
+    bool Anota(const QStringList &novos)
+    {
+        QStringList todos = Nomes;
+        for (const QString &n : novos)
+            if (!todos.contains(n))
+                todos << n;
+        QString erro;
+        if (!GravaCriacaoBancos(FArquivo, Variaveis().CaminhoBanco, todos, erro)) {
+            Registra(QStringLiteral("Arquivo de controle da criação dos bancos de dados não gravado: ") + erro, FArquivo);
+            return false;
+        }
+        Nomes = todos;
+        return true;
+    }
+    // All built: forced writes on, each failure logged and told; the file goes once all three
+    // exist and every one named has them on, else it stays for the next start to try again.
+    void Conclui()
+    {
+        if (Nomes.isEmpty())
+            return;
+        const TVariaveis &v = Variaveis();
+        bool pronto = Liga(true);
+        for (const QString &b : {v.BancoDados, v.BancoImagens, v.BancoLog})
+            pronto = pronto && ArquivoExiste(v.PastaBanco + b);
+        Nomes.clear();
+        QString erro;
+        if (pronto && !RemoveCriacaoBancos(FArquivo, erro))
+            Registra(QStringLiteral("Arquivo de controle da criação dos bancos de dados não removido: ") + erro, FArquivo);
+    }
+
+    QStringList Nomes;
+
+private:
+    // The start-up ends before its databases are built: whatever the server still takes is safe
+    // from now on; the file stays, for the next start to finish the build.
+    void Interrompe()
+    {
+        if (!Nomes.isEmpty())
+            Liga(false);
+        Nomes.clear();
+    }
+    bool Liga(bool avisa)
+    {
+        const TVariaveis &v = Variaveis();
+        bool todas = true;
+        for (const QString &nome : Nomes) {
+            if (!ArquivoExiste(v.PastaBanco + nome))
+                continue;  // not created (yet): nothing to switch
+            try {
+                AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome);
+            } catch (const std::exception &e) {
+                todas = false;
+                const QString motivo = MensagemDe(e);
+                Registra(QStringLiteral("Gravação forçada não ligada: ") + motivo, v.CaminhoBanco + nome);
+                if (avisa)
+                    Mensagem(QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
+                                 v.CaminhoBanco + nome + QStringLiteral("\r\nMotivo: ") + motivo +
+                                 QStringLiteral("\r\nSem ela uma queda de energia pode danificar o banco de dados. "
+                                                "Uma nova tentativa será feita no próximo início no servidor."),
+                             QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
+            }
+        }
+        return todas;
+    }
+    static void Registra(const QString &texto, const QString &objeto)
+    {
+        const TVariaveis &v = Variaveis();
+        GravaLogErro(DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario +
+                         QStringLiteral(" : ") + texto,
+                     objeto);
+    }
+
+    QString FArquivo;
+};
 
 }  // namespace
 
@@ -347,25 +457,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         FalhaFatal(QStringLiteral("Erro no arquivo config.ini, BDADOSPATH não informado"));
     v.PortaBanco = local.Porta;
 
-    // Databases created below are built without forced writes, which get switched on again before
-    // anyone works in them; also when the start-up ends early (a half-built database is completed
-    // by the next start, with its forced writes on).
-    struct TEscritaForcada {
-        bool Pendente = false;
-        void Liga()
-        {
-            if (std::exchange(Pendente, false))
-                AtualizadorEsquema().LigaEscritaForcada();
-        }
-        ~TEscritaForcada()
-        {
-            try {
-                Liga();
-            } catch (...) {
-                // already on the way out with an error of its own
-            }
-        }
-    } escritaForcada;
+    TBancosCriados criados;
 
     const bool servidor = TerminalServidor(v.Terminal);
     if (v.PastaBanco.isEmpty() && servidor)
@@ -395,20 +487,30 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         if (!achou)
             FalhaFatal(ultimo + QStringLiteral(" não encontrado"));
 
-        if (!ArquivoExiste(v.PastaBanco + v.BancoDados)) {
+        // What an earlier start created and did not finish is finished first, without asking again.
+        criados.Le();
+        const bool novo = !ArquivoExiste(v.PastaBanco + v.BancoDados);
+        bool semEscritaForcada = true;
+        if (novo) {
             BipeErro();
             if (!Mensagem(v.PastaBanco + v.BancoDados + QStringLiteral("\r") +
                               QStringLiteral("Banco de dados não encontrado, deseja criá-lo agora?"),
                           QStringLiteral("Banco de dados inexistente"),
                           {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q'), 0))
                 return false;
+            QStringList novos{v.BancoDados};
+            for (const QString &b : {v.BancoImagens, v.BancoLog})
+                if (!ArquivoExiste(v.PastaBanco + b))
+                    novos << b;
+            semEscritaForcada = criados.Anota(novos);
+        }
+        if (novo || !criados.Nomes.isEmpty()) {
             IAtualizadorEsquema &atualizador = AtualizadorEsquema();
-            escritaForcada.Pendente = true;
-            atualizador.CriaBanco(v.CaminhoBanco, v.BancoDados);
-            if (!ArquivoExiste(v.PastaBanco + v.BancoImagens))
-                atualizador.CriaBanco(v.CaminhoBanco, v.BancoImagens);
-            if (!ArquivoExiste(v.PastaBanco + v.BancoLog))
-                atualizador.CriaBanco(v.CaminhoBanco, v.BancoLog);
+            if (novo)
+                atualizador.CriaBanco(v.CaminhoBanco, v.BancoDados, semEscritaForcada);
+            for (const QString &b : {v.BancoImagens, v.BancoLog})
+                if ((novo || criados.Nomes.contains(b)) && !ArquivoExiste(v.PastaBanco + b))
+                    atualizador.CriaBanco(v.CaminhoBanco, b, semEscritaForcada);
             if (!F_DM())
                 throw Exception(QStringLiteral("Os módulos de dados não foram criados."));
             TSQLConnection *c = F_DM()->GetConnection(v.BancoDados);
@@ -416,7 +518,10 @@ bool LeConfiguracao(const QString &AreaTrabalho)
                 return false;
             atualizador.MostraSplash();
             atualizador.VERIFICA_TABELAS1();
-            GravaVersao();
+            // A database left half built may already hold its parameter row without the default
+            // rows after it: only the check below records the version there.
+            if (novo)
+                GravaVersao();
         }
     }
 
@@ -446,8 +551,10 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         }
     }
 
-    if (TextoParaData(v.VersaoSistema) <= dataGravada && !Branco(gravada))
+    if (TextoParaData(v.VersaoSistema) <= dataGravada && !Branco(gravada)) {
+        criados.Conclui();
         return true;
+    }
 
     Mensagem(QStringLiteral("Nova versão constatada!\rData versão anterior: ") + gravada + QStringLiteral("\r") +
                  QStringLiteral("Data versão nova....: ") + v.VersaoSistema + QStringLiteral("\r") +
@@ -459,7 +566,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         atualizador.VERIFICA_TABELAS1();
         atualizador.CRIA_REGISTROS_PADROES();
         GravaVersao();
-        escritaForcada.Liga();
+        criados.Conclui();
         Mensagem(QStringLiteral("Verificação do banco de dados executada com sucesso!"), QStringLiteral("Aviso"),
                  {TBotaoMensagem::bmOK}, QLatin1Char('I'), 0);
     } catch (const EAplicacaoEncerrada &) {

@@ -7,11 +7,13 @@
 class IAtualizadorEsquema {
 public:
     virtual ~IAtualizadorEsquema() = default;
-    // Creates an empty database file at the location prefix `caminho` (BDADOSPATH) named `nomeBanco`,
-    // with its forced writes off while it is being built.
-    virtual void CriaBanco(const QString &caminho, const QString &nomeBanco) = 0;
-    // Switches the forced writes of the databases CriaBanco made back on; nothing when it made none.
-    virtual void LigaEscritaForcada() = 0;
+    // Creates an empty database file at the location prefix `caminho` (BDADOSPATH) named `nomeBanco`;
+    // with `semEscritaForcada` its forced writes are off while it is being built, and whoever asked
+    // switches them on once it is.
+    virtual void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) = 0;
+    // Switches the forced writes of the database `nomeBanco` at `caminho` on; raises Exception with
+    // the server's message when it cannot.
+    virtual void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) = 0;
     // Shows the splash window, creating it when there is none.
     virtual void MostraSplash() = 0;
     // Brings the schema of the three databases up to date.

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <QtGlobal>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,12 @@ public:
     void EncerraProcesso(const QString &) override { std::exit(1); }
 };
 
+std::function<void()> &AntesDeEncerrar()
+{
+    static std::function<void()> a;
+    return a;
+}
+
 std::shared_ptr<IServicosUsuario> &Instalados()
 {
     static std::shared_ptr<IServicosUsuario> s = std::make_shared<TServicosSemTela>();
@@ -85,8 +92,17 @@ void BipeErro()
     s->BipeErro();
 }
 
+void DefineAntesDeEncerrar(std::function<void()> acao) { AntesDeEncerrar() = std::move(acao); }
+
 void EncerraAplicacao(const QString &motivo)
 {
+    if (const std::function<void()> antes = std::exchange(AntesDeEncerrar(), {})) {
+        try {
+            antes();
+        } catch (...) {
+            // the process ends all the same
+        }
+    }
     const std::shared_ptr<IServicosUsuario> s = Instalados();
     s->EncerraProcesso(motivo);
     throw EAplicacaoEncerrada(motivo);

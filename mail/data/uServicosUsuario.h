@@ -53,3 +53,7 @@ bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMen
 void CaixaMensagemSistema(const QString &texto, const QString &titulo, TIconeSistema icone);
 void BipeErro();
 [[noreturn]] void EncerraAplicacao(const QString &motivo);
+// Work that must still be done when the process ends through EncerraAplicacao, whose end does not
+// unwind the stack: it runs once, before the services end the process; its failure is its own to
+// report. An empty function clears it.
+void DefineAntesDeEncerrar(std::function<void()> acao);

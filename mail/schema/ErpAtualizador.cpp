@@ -265,7 +265,7 @@ void TAtualizadorErp::CRIA_REGISTROS_PADROES() {
 // ---- creation
 
 bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario,
-                                const QString &senha, const QString &localExibido) {
+                                const QString &senha, const QString &localExibido, bool semEscritaForcada) {
     const QString exibido = (localExibido.isEmpty() ? aBDadosPATH : localExibido) + aBDados;
     try {
         CriaBancoFirebird(aBDadosPATH + aBDados, usuario, senha);
@@ -275,10 +275,12 @@ bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDad
                  QStringLiteral("Aviso"), QLatin1Char('I'));
         return false;
     }
-    try {
-        EscritaForcadaFirebird(aBDadosPATH + aBDados, usuario, senha, false);
-    } catch (const Exception &) {
-        // Built with its forced writes on: slower, and nothing is wrong with the database.
+    if (semEscritaForcada) {
+        try {
+            EscritaForcadaFirebird(aBDadosPATH + aBDados, usuario, senha, false);
+        } catch (const Exception &) {
+            // Built with its forced writes on: slower, and nothing is wrong with the database.
+        }
     }
     Mensagem(QStringLiteral("Banco de dados criado com sucesso: ") + exibido, QStringLiteral("Aviso"), QLatin1Char('I'));
     return true;

@@ -68,11 +68,11 @@ public:
     // Creates one database file (`aBDadosPATH` + `aBDados`) with the administrator's credentials;
     // says how it went through the message dialog and raises nothing. The messages name the
     // database as `localExibido` + `aBDados` when a location is given (the one the user configured,
-    // where `aBDadosPATH` is the connection made of it). The new database has its forced writes off,
-    // so that building it does not wait on the disk at every commit: whoever made it switches them
-    // on (EscritaForcadaFirebird) once it is built.
+    // where `aBDadosPATH` is the connection made of it). With `semEscritaForcada` the new database has
+    // its forced writes off, so that building it does not wait on the disk at every commit: whoever
+    // made it switches them on (EscritaForcadaFirebird) once it is built.
     bool CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario, const QString &senha,
-                   const QString &localExibido = QString());
+                   const QString &localExibido = QString(), bool semEscritaForcada = true);
 
     // The order the chain ran its steps in (names of the steps), for the record.
     const QStringList &Executados() const { return FExecutados; }

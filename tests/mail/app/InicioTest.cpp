@@ -3,11 +3,21 @@
 #include "EsquemaPronto.h"
 #include "USplash.h"
 #include "uAtualizadorErp.h"
+#include "uModulosDados.h"
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +33,14 @@ std::set<QString> Colunas(const QString &conexao, const QString &senha = {})
     return r;
 }
 
+// The built schema in place of a database the server has just created, with its forced writes as
+// the server creates them (on).
+void PoeEsquemaPronto(const QString &arquivo, const QString &senha)
+{
+    TestErp::PoeEsquemaPronto(arquivo);
+    ErpSchema::EscritaForcadaFirebird(arquivo, QStringLiteral("SYSDBA"), senha, true);
+}
+
 // Ostravelkin's start-up with the real schema updater, on the server terminal, against a folder
 // of the server that holds no database yet.
 class InicioPrograma : public MailDbTest {
@@ -35,7 +53,7 @@ protected:
         // New databases get the schema built once per program (the chain tests build it from empty
         // over the server); the start-up's runs then check it and add what a first run leaves.
         TestErp::EsquemaPronto();  // before the seam: it creates its own databases
-        ErpSchema::DefineAposCriarBanco([](const QString &arquivo, const QString &) { TestErp::PoeEsquemaPronto(arquivo); });
+        ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
         PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
         // No link is cut here: straight to the server, one hop less for every statement of the chain.
         EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
@@ -138,6 +156,282 @@ TEST_F(InicioPrograma, ADatabaseThatExistedKeepsItsForcedWrites)
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERPLOG.FDB")), QStringLiteral("1"));
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
+}
+
+// Where the file that names the new databases cannot be written, they are built with their forced
+// writes on: slower, and safe at any moment.
+TEST_F(InicioPrograma, WithoutItsCreationFileTheNewDatabasesKeepTheirForcedWrites)
+{
+    ASSERT_TRUE(QDir().mkpath(PastaNova + QStringLiteral("ERPCRIACAO.TXT")));  // a folder in its place
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[0].contains(QStringLiteral(" : Arquivo de controle da criação dos bancos de dados não gravado: "))) << log[0].toStdString();
+    EXPECT_EQ(log[1], PastaNova + QStringLiteral("ERPCRIACAO.TXT"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// First starts that end early: the start-up of the server terminal in a process of its own, ended
+// at a chosen moment, and the next start.
+
+// The child: the start-up over the parent's working folder (TV_INICIO_FILHO: its CONFIG.INI names
+// the server's new folder), answering as the person at the server terminal would: "Sim" to creating
+// the databases, "Não" to any other question, OK to every notice. When a notice or the splash's
+// status line begins with TV_INICIO_PARADA it says "PARADA" on its standard output and waits for a
+// line on its standard input (the parent kills it there, or lets it go on). It ends as the program
+// does when told to end: the process exits at once.
+class TServicosFilho : public IServicosUsuario {
+public:
+    explicit TServicosFilho(QString parada) : FParada(std::move(parada)) {}
+    bool Mensagem(const QString &texto, const QString &, const TBotoesMensagem &botoes, QChar, int, TColor, bool) override
+    {
+        Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
+        if (!FParada.isEmpty() && texto.startsWith(FParada)) Para();
+        const bool pergunta = std::find(botoes.begin(), botoes.end(), TBotaoMensagem::bmNao) != botoes.end();
+        return !pergunta || texto.endsWith(QStringLiteral("deseja criá-lo agora?"));
+    }
+    void CaixaMensagemSistema(const QString &texto, const QString &, TIconeSistema) override { Diz(QStringLiteral("CAIXA ") + texto); }
+    void BipeErro() override {}
+    QString NomeFormularioAtivo() override { return {}; }
+    QString TituloFormularioAtivo() override { return {}; }
+    void EncerraProcesso(const QString &motivo) override
+    {
+        Diz(QStringLiteral("ENCERRADO ") + motivo);
+        std::exit(1);
+    }
+    void Status(const QString &status)
+    {
+        if (!FParada.isEmpty() && !FParou && status.startsWith(FParada)) Para();
+    }
+    static void Diz(const QString &linha)
+    {
+        std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    void Para()
+    {
+        FParou = true;
+        Diz(QStringLiteral("PARADA"));
+        char linha[64];
+        if (!std::fgets(linha, sizeof linha, stdin))
+            for (;;) ::pause();
+    }
+    QString FParada;
+    bool FParou = false;
+};
+
+TEST(InicioFilho, RunsWhenAskedTo)
+{
+    const QString pasta = qEnvironmentVariable("TV_INICIO_FILHO");
+    if (pasta.isEmpty()) GTEST_SKIP() << "only as the child of the interrupted first starts";
+    const auto servidor = TestFb::RunningServer();
+    ASSERT_TRUE(servidor.has_value());
+    AjustesBanco().PastaTrabalho = pasta;
+    AjustesBanco().SenhaAdministrador = servidor->Password;
+    AjustesBanco().TempoLimiteServidorMs = 2000;
+    Variaveis().VersaoSistema = VersaoCompilada();
+    auto servicos = std::make_shared<TServicosFilho>(qEnvironmentVariable("TV_INICIO_PARADA"));
+    DefineServicosUsuario(servicos);
+    DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
+    TestErp::EsquemaPronto();
+    ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
+    // The status line lets events through while the chain runs: the moment is looked for there.
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (TFSplash *s = FSplash()) servicos->Status(s->Status());
+    });
+    vigia.start(0);
+    TModulosDados modulos;
+    const bool ok = LeConfiguracao(QStringLiteral("001"));
+    TServicosFilho::Diz(ok ? QStringLiteral("INICIO CONCLUIDO") : QStringLiteral("INICIO RECUSADO"));
+}
+
+class InicioInterrompido : public InicioPrograma {
+protected:
+    // Starts the child, to stop at `parada`; false when it ended or said nothing of it in time.
+    bool IniciaFilho(const QString &parada)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TV_INICIO_FILHO"), TempPath());
+        env.insert(QStringLiteral("TV_INICIO_PARADA"), parada);
+        Filho.setProcessEnvironment(env);
+        Filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InicioFilho.*")});
+        if (!Filho.waitForStarted(10000)) return false;
+        return Espera("PARADA");
+    }
+    // Waits for a line of the child (or its end); false when it did not come.
+    bool Espera(const QByteArray &linha)
+    {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!Saida.contains("\n" + linha) && relogio.elapsed() < 240000) {
+            if (Filho.state() == QProcess::NotRunning) {
+                Saida += Filho.readAllStandardOutput();
+                break;
+            }
+            Filho.waitForReadyRead(100);
+            Saida += Filho.readAllStandardOutput();
+        }
+        return Saida.contains("\n" + linha);
+    }
+    // Lets the child go on from where it stopped.
+    void Continua()
+    {
+        Filho.write("SEGUE\n");
+        ASSERT_TRUE(Filho.waitForBytesWritten(10000));
+    }
+    void MataFilho()
+    {
+        ::kill(static_cast<pid_t>(Filho.processId()), SIGKILL);
+        ASSERT_TRUE(Filho.waitForFinished(30000));
+    }
+    void TearDown() override
+    {
+        if (Filho.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(Filho.processId()), SIGKILL);
+            Filho.waitForFinished(30000);
+        }
+        InicioPrograma::TearDown();
+    }
+    std::string Relato() const { return Saida.toStdString(); }
+    bool Existe(const char *banco) const { return QFileInfo::exists(PastaNova + QString::fromLatin1(banco)); }
+    QString Controle() const { return PastaNova + QStringLiteral("ERPCRIACAO.TXT"); }
+
+    // The next start on the server terminal finishes what the first left: nothing asked, the three
+    // databases there, built, with their rows once and the version, and safe.
+    void ConfereSegundoInicio()
+    {
+        Servicos->Chamadas.clear();
+        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        QStringList textos;
+        for (const auto &m : Servicos->Mensagens()) {
+            EXPECT_FALSE(m.Pergunta()) << m.Texto.toStdString();
+            textos << m.Texto;
+        }
+        ASSERT_FALSE(textos.isEmpty());
+        EXPECT_EQ(textos.last(), QStringLiteral("Verificação do banco de dados executada com sucesso!"))
+            << textos.join(QLatin1Char('\n')).toStdString();
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+            ASSERT_TRUE(Existe(n)) << n;
+            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+        }
+        EXPECT_FALSE(QFileInfo::exists(Controle()));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
+                  QStringLiteral("302"));
+        const auto colunas = Colunas(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password);
+        for (const char *c : {"PAR.DESATIVABONIFICACAO", "GRC.APLICADOR", "PROAPLANOMOD.USRNOME"})
+            EXPECT_EQ(colunas.count(QString::fromLatin1(c)), 1u) << c;
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'CAD_ATUCADCON'")).at(0), QStringLiteral("1"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("2"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM SEQ")).at(0), QStringLiteral("73"));
+        const QDate versao = QDate::fromString(VersaoCompilada(), QStringLiteral("dd/MM/yyyy"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT EXTRACT(DAY FROM DATACONTROLEVERSAO) || '/' || EXTRACT(MONTH FROM DATACONTROLEVERSAO) || '/' || "
+                                     "EXTRACT(YEAR FROM DATACONTROLEVERSAO) FROM PAR")).at(0),
+                  versao.toString(QStringLiteral("d/M/yyyy")));
+        // and the start after it has nothing left to do
+        Servicos->Chamadas.clear();
+        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        EXPECT_TRUE(Servicos->Mensagens().empty());
+    }
+
+    QProcess Filho;
+    QByteArray Saida;
+};
+
+// Killed at any moment after "Sim": between the creations, as the build begins, between the build
+// and the check, as the default users are told. Whatever the kill left (a database missing, all
+// three without forced writes), the next start finishes.
+struct TMomento {
+    const char *Nome;
+    const char *Parada;
+    bool Criados;  // the pictures and log databases exist when it is killed
+};
+
+void PrintTo(const TMomento &m, std::ostream *os) { *os << m.Nome; }
+
+class InicioMorto : public InicioInterrompido, public testing::WithParamInterface<TMomento> {};
+
+TEST_P(InicioMorto, AFirstStartKilledAnywhereIsFinishedByTheNext)
+{
+    ASSERT_TRUE(IniciaFilho(QString::fromUtf8(GetParam().Parada))) << Relato();
+    MataFilho();
+    // what the kill left: the databases created so far, all without forced writes
+    ASSERT_TRUE(Existe("ERP.FDB"));
+    EXPECT_EQ(Existe("ERPIMG.FDB"), GetParam().Criados);
+    EXPECT_EQ(Existe("ERPLOG.FDB"), GetParam().Criados);
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        if (Existe(n)) {
+            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
+        }
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+    ConfereSegundoInicio();
+}
+
+INSTANTIATE_TEST_SUITE_P(Momentos, InicioMorto,
+                         testing::Values(TMomento{"BetweenTheCreations", "Banco de dados criado com sucesso: ", false},
+                                         TMomento{"AsTheBuildBegins", "Verificando", true},
+                                         TMomento{"BetweenTheBuildAndTheCheck", "Nova versão constatada!", true},
+                                         TMomento{"AsTheDefaultUsersAreTold", "Usuários padrão criados", true}),
+                         [](const testing::TestParamInfo<TMomento> &i) { return std::string(i.param.Nome); });
+
+// A start that ends through the program's own ending (a failed check: its message, and the process
+// exits at once) switches the new databases' forced writes on on its way out; the next start
+// finishes the rest.
+TEST_F(InicioInterrompido, AFirstStartThatEndsOnAFailedCheckLeavesItsDatabasesSafe)
+{
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Nova versão constatada!"))) << Relato();
+    // the default rows will not be written
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("CREATE EXCEPTION E_TESTE_RECUSA 'recusado pelo teste'"),
+                  QStringLiteral("CREATE TRIGGER TESTE_RECUSA FOR PAR BEFORE INSERT AS BEGIN EXCEPTION E_TESTE_RECUSA; END")},
+                 Servidor->Password);
+    Continua();
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_EQ(Filho.exitCode(), 1);
+    EXPECT_TRUE(Saida.contains(QStringLiteral("MENSAGEM Ocorreu um problema na verificação do banco de dados!").toUtf8())) << Relato();
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("DROP TRIGGER TESTE_RECUSA"), QStringLiteral("DROP EXCEPTION E_TESTE_RECUSA")}, Servidor->Password);
+    ConfereSegundoInicio();
+}
+
+// The server goes away during the first start and the person gives up reconnecting: the program
+// ends at once, the new databases' forced writes cannot be switched on (which is logged), and the
+// next start, with the server back, finishes them.
+TEST_F(InicioInterrompido, AFirstStartGivenUpWhenTheServerGoesIsFinishedByTheNext)
+{
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Nova versão constatada!"))) << Relato();
+    Proxy->SetRefusing(true);
+    Proxy->Cut();
+    Continua();
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_EQ(Filho.exitCode(), 1);
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+    QStringList naoLigadas;
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    for (qsizetype i = 0; i + 1 < log.size(); ++i)
+        if (log[i].contains(QStringLiteral(" : Gravação forçada não ligada: "))) naoLigadas << log[i + 1].section(QLatin1Char('/'), -1);
+    EXPECT_EQ(naoLigadas, (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")}))
+        << log.join(QLatin1Char('\n')).toStdString();
+
+    Proxy->SetRefusing(false);
+    ConfereSegundoInicio();
 }
 
 }  // namespace

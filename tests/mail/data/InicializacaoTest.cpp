@@ -2,6 +2,7 @@
 #include "uDmBase.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 class Inicializacao : public MailDbTest {
 protected:
@@ -192,23 +193,124 @@ TEST_F(InicializacaoServidor, AcceptedCreationMakesTheThreeDatabasesAndUpdatesTh
                            QStringLiteral("CriaBanco DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
                            QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("MostraSplash"),
                            QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES"),
-                           QStringLiteral("LigaEscritaForcada")}));
+                           QStringLiteral("LigaEscritaForcada DADOS.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"),
+                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")}));
     EXPECT_TRUE(Servicos->Mensagens()[1].Texto.startsWith(QStringLiteral("Nova versão constatada!")));
+    // finished: nothing left for the next start
+    EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
 
 // A first start that ends on a failure, in the build right after the creation or in the update
-// after it, still switches the new databases' forced writes on: the next start completes them as
-// databases that exist.
+// after it, still switches the new databases' forced writes on, and leaves them named beside them:
+// the next start on the server terminal finishes the build without asking again.
 class InicializacaoServidorFalha : public InicializacaoServidor, public testing::WithParamInterface<const char *> {};
 
 TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBuildFails)
 {
+    const QStringList liga{QStringLiteral("LigaEscritaForcada DADOS.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"),
+                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")};
     Atualizador->FalhaEm = QString::fromLatin1(GetParam());
     Servicos->Responde(true);
     EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("001")));
-    ASSERT_FALSE(Atualizador->Passos.isEmpty());
-    EXPECT_EQ(Atualizador->Passos.last(), QStringLiteral("LigaEscritaForcada"));
-    EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("LigaEscritaForcada")), 1);
+    ASSERT_GE(Atualizador->Passos.size(), 3);
+    EXPECT_EQ(Atualizador->Passos.mid(Atualizador->Passos.size() - 3), liga);
+    for (const QString &p : liga)
+        EXPECT_EQ(Atualizador->Passos.count(p), 1) << p.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
+
+    // The next start: no question, nothing created again, the build completed and the file gone.
+    Atualizador->FalhaEm.clear();
+    Atualizador->Passos.clear();
+    Servicos->Chamadas.clear();
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->Passos,
+              QStringList({QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("MostraSplash"),
+                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES")}) + liga);
+    EXPECT_FALSE(Servicos->Mensagens().at(0).Pergunta());
+    EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Passos, InicializacaoServidorFalha, testing::Values("VERIFICA_TABELAS1", "CRIA_REGISTROS_PADROES"));
+
+// Forced writes that do not go on are logged and told, the others still go on, and the databases
+// stay named for the next start to try again.
+TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAgain)
+{
+    Atualizador->FalhaEm = QStringLiteral("LigaEscritaForcada DADOSIMG.FDB");
+    Servicos->Responde(true);
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->Passos.mid(Atualizador->Passos.size() - 3),
+              (QStringList{QStringLiteral("LigaEscritaForcada DADOS.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"),
+                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")}));
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_GE(msgs.size(), 2u);
+    const auto &aviso = msgs[msgs.size() - 2];
+    EXPECT_EQ(aviso.Texto, QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
+                               Variaveis().CaminhoBanco +
+                               QStringLiteral("DADOSIMG.FDB\r\nMotivo: falha simulada em LigaEscritaForcada DADOSIMG.FDB\r\n"
+                                              "Sem ela uma queda de energia pode danificar o banco de dados. "
+                                              "Uma nova tentativa será feita no próximo início no servidor."));
+    EXPECT_EQ(aviso.Titulo, QStringLiteral("Aviso"));
+    EXPECT_EQ(aviso.Especie, QLatin1Char('E'));
+    EXPECT_EQ(msgs.back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" T00  : Gravação forçada não ligada: falha simulada em LigaEscritaForcada DADOSIMG.FDB")))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("DADOSIMG.FDB"));
+    EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
+
+    // the next start tries again and, now that it works, lets go of them
+    Atualizador->FalhaEm.clear();
+    Atualizador->Passos.clear();
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")), 1);
+    EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
+}
+
+// Only a file this program wrote for this installation makes a start finish anything: a damaged or
+// foreign one leaves every database alone, and stays as it is.
+TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
+{
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("DADOS.FDB")),
+                 {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-12-10')")}, Servidor->Password);
+    const QString arquivo = PastaNova + QStringLiteral("DADOSCRIACAO.TXT");
+    const QByteArray local = (QStringLiteral("LOCAL ") + Variaveis().CaminhoBanco).toUtf8();
+    const QByteArray assinatura = QStringLiteral("Ostravelkin: bancos de dados criados e não concluídos").toUtf8();
+    const struct {
+        const char *Caso;
+        QByteArray Conteudo;
+        bool Nosso;
+    } casos[] = {
+        {"ours", assinatura + "\n" + local + "\nBANCO DADOSIMG.FDB\nFIM\n", true},
+        {"another location", assinatura + "\nLOCAL 127.0.0.1/3050:/outra/\nBANCO DADOSIMG.FDB\nFIM\n", false},
+        {"a database of no installation of ours", assinatura + "\n" + local + "\nBANCO OUTRO.FDB\nFIM\n", false},
+        {"a name twice", assinatura + "\n" + local + "\nBANCO DADOSIMG.FDB\nBANCO DADOSIMG.FDB\nFIM\n", false},
+        {"cut short", assinatura + "\n" + local + "\nBANCO DADOSIMG.FDB\n", false},
+        {"no database", assinatura + "\n" + local + "\nFIM\n", false},
+        {"another signature", "Outro programa\n" + local + "\nBANCO DADOSIMG.FDB\nFIM\n", false},
+        {"line ends of another system", assinatura + "\r\n" + local + "\r\nBANCO DADOSIMG.FDB\r\nFIM\r\n", false},
+        {"bytes", QByteArray("\xff\xfe\x00\x01" "BANCO DADOSIMG.FDB\n", 24), false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Caso);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.Conteudo);
+        f.close();
+        Atualizador->Passos.clear();
+        EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        if (c.Nosso) {
+            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
+                                                        QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
+            EXPECT_FALSE(QFileInfo::exists(arquivo));
+        } else {
+            EXPECT_TRUE(Atualizador->Passos.isEmpty()) << Atualizador->Passos.join(QLatin1Char(',')).toStdString();
+            QFile g(arquivo);
+            ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+            EXPECT_EQ(g.readAll(), c.Conteudo);
+        }
+    }
+}

@@ -103,13 +103,16 @@ void TAtualizadorFalso::Passo(const QString &p)
         throw Exception(QStringLiteral("falha simulada em ") + p);
 }
 
-void TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco)
+void TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco, bool)
 {
     Passo(QStringLiteral("CriaBanco ") + nomeBanco);
     if (AoCriar) AoCriar(caminho, nomeBanco);
 }
 
-void TAtualizadorFalso::LigaEscritaForcada() { Passo(QStringLiteral("LigaEscritaForcada")); }
+void TAtualizadorFalso::LigaEscritaForcada(const QString &, const QString &nomeBanco)
+{
+    Passo(QStringLiteral("LigaEscritaForcada ") + nomeBanco);
+}
 void TAtualizadorFalso::MostraSplash() { Passo(QStringLiteral("MostraSplash")); }
 void TAtualizadorFalso::VERIFICA_TABELAS1() { Passo(QStringLiteral("VERIFICA_TABELAS1")); }
 void TAtualizadorFalso::CRIA_REGISTROS_PADROES() { Passo(QStringLiteral("CRIA_REGISTROS_PADROES")); }

@@ -68,8 +68,8 @@ public:
     std::function<void(const QString &caminho, const QString &nome)> AoCriar;
     QString FalhaEm;  // a step that raises
 
-    void CriaBanco(const QString &caminho, const QString &nomeBanco) override;
-    void LigaEscritaForcada() override;
+    void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
+    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;

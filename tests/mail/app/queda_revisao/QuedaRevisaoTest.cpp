@@ -537,7 +537,7 @@ TEST_F(Queda, TheCreationMessagesNameTheLocationAsConfigured)
 {
     const QString pasta = TempPath() + QStringLiteral("/nenhuma/pasta/");
     Servicos->Chamadas.clear();
-    TAtualizadorErpPrograma().CriaBanco(pasta, QStringLiteral("X.FDB"));
+    TAtualizadorErpPrograma().CriaBanco(pasta, QStringLiteral("X.FDB"), true);
     ASSERT_EQ(Textos().size(), 1u);
     EXPECT_TRUE(Textos()[0].startsWith(QStringLiteral("Erro ao executar o script de criação do banco de dados.\r\n"
                                                       "Path do banco de dados: ") +

@@ -1,0 +1,22 @@
+#pragma once
+// The databases a start-up on the server terminal created and has not finished yet (schema built,
+// forced writes on), kept in a small file beside them: a start that ends early (killed, refused,
+// a power cut) leaves it, and the next start on the server terminal finishes what it names.
+#include <QString>
+#include <QStringList>
+
+// The file of the installation whose main database is `bancoDados`, in the databases' folder as
+// this terminal sees it (`pasta`, ending with its separator).
+QString ArquivoCriacaoBancos(const QString &pasta, const QString &bancoDados);
+
+// The databases the file names, when it is one this program wrote for the location `local`
+// (BDADOSPATH) and names only databases of `nomes`; empty for a missing, damaged or foreign file,
+// so that nothing it says makes the program touch a database it did not create.
+QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes);
+
+// Writes the file in one step (a reader sees the old one or the new one, whole) and makes it
+// durable; false with the reason.
+bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &bancos, QString &erro);
+
+// Removes the file; true when it is gone.
+bool RemoveCriacaoBancos(const QString &arquivo, QString &erro);
