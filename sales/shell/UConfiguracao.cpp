@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QCloseEvent>
 #include <QShowEvent>
 
 TFormConfiguracao::TFormConfiguracao(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
@@ -81,6 +82,14 @@ void TFormConfiguracao::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     // The current folder, not the program's.
     if (!e->spontaneous()) FPastaSuporteRemoto = QDir::currentPath() + QStringLiteral("/SUPORTEREMOTO/");
+}
+
+void TFormConfiguracao::closeEvent(QCloseEvent *e)
+{
+    // The window asks for no title-bar buttons, but some window managers draw them anyway (and
+    // offer Alt+F4): their close is taken as "Fechar".
+    if (isVisible()) accept();
+    e->accept();
 }
 
 template <class TJanela>

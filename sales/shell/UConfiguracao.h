@@ -29,6 +29,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void sbTermoDeUsoClick();

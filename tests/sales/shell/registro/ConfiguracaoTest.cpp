@@ -10,10 +10,12 @@
 #include "UREGISTRO.h"
 #include "UTermoUso.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 class ConfiguracaoTest : public AcessoTest {
 protected:
@@ -174,4 +176,31 @@ TEST_F(ConfiguracaoTest, EscClosesNothingOnlyFecharCloses)
     TestUi::Acionar(form, QStringLiteral("Button1"));
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// No button is asked of the title bar; a window manager that draws one anyway (or its close key)
+// closes the window as "Fechar" does.
+TEST_F(ConfiguracaoTest, NoTitleBarButtonsAreAskedForAndTheWindowSystemsCloseIsFechar)
+{
+    TFormConfiguracao form(nullptr, Sessao());
+    form.show();
+    ASSERT_TRUE(form.windowHandle());
+    const Qt::WindowFlags pedidas = form.windowHandle()->flags();
+    EXPECT_EQ(pedidas & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(pedidas.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(pedidas.testFlag(Qt::WindowTitleHint));
+    const struct {
+        Qt::WindowType Dica;
+        const char *Nome;
+    } botoes[] = {{Qt::WindowMinimizeButtonHint, "minimise"}, {Qt::WindowMaximizeButtonHint, "maximise"},
+                  {Qt::WindowCloseButtonHint, "close"},       {Qt::WindowSystemMenuHint, "system menu"},
+                  {Qt::WindowContextHelpButtonHint, "help"},  {Qt::WindowFullscreenButtonHint, "full screen"}};
+    for (const auto &b : botoes) EXPECT_FALSE(pedidas.testFlag(b.Dica)) << b.Nome;
+
+    // The window system's close request, as a title-bar button or Alt+F4 sends it.
+    form.windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(FMensagens->Count(), 0);
 }
