@@ -61,8 +61,9 @@ bool TProcessRunner::IniciarSeparado(const QString &programa, const QStringList 
 
 bool AbrirDocumento(const QString &aCaminho)
 {
-    // xdg-open may wait for the program it starts, and its answer means little for some desktops:
-    // it is only started, when GLib's opener is not there.
+    // GLib's opener returns once the program is started and fails when the type has none. xdg-open
+    // may wait for the program it starts and answers differently per desktop: it is only started,
+    // where GLib's opener is missing.
     if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
         return Processos().Executar(QStringLiteral("gio"), {QStringLiteral("open"), aCaminho}) == 0;
     return Processos().IniciarSeparado(QStringLiteral("xdg-open"), {aCaminho}, QString());

@@ -8,7 +8,6 @@
 #include "Ui.Messages.h"
 
 #include <QDialog>
-#include <algorithm>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <QPainterPath>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace Contas {
 

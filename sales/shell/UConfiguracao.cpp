@@ -14,10 +14,10 @@
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QGridLayout>
 #include <QPushButton>
-#include <QCloseEvent>
 #include <QShowEvent>
 
 TFormConfiguracao::TFormConfiguracao(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
