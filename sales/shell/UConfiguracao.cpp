@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 TFormConfiguracao::TFormConfiguracao(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
 {
@@ -90,6 +91,16 @@ void TFormConfiguracao::closeEvent(QCloseEvent *e)
     // offer Alt+F4): their close is taken as "Fechar".
     if (isVisible()) accept();
     e->accept();
+}
+
+void TFormConfiguracao::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    // Nor is it minimised or maximised by those buttons: a modal window gone to an icon would leave
+    // the main window locked with nothing to answer.
+    if (e->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
 }
 
 template <class TJanela>

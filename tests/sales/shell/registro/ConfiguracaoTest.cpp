@@ -197,6 +197,16 @@ TEST_F(ConfiguracaoTest, NoTitleBarButtonsAreAskedForAndTheWindowSystemsCloseIsF
                   {Qt::WindowContextHelpButtonHint, "help"},  {Qt::WindowFullscreenButtonHint, "full screen"}};
     for (const auto &b : botoes) EXPECT_FALSE(pedidas.testFlag(b.Dica)) << b.Nome;
 
+    // Minimised or maximised by a window manager's own buttons, it comes back as it was.
+    for (const Qt::WindowState estado : {Qt::WindowMinimized, Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        SCOPED_TRACE(int(estado));
+        form.setWindowState(estado);
+        ASSERT_EQ(form.windowState(), estado);
+        EXPECT_TRUE(TestUi::WaitFor([&] { return form.windowState() == Qt::WindowNoState; })) << int(form.windowState());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(std::make_pair(form.width(), form.height()), std::make_pair(800, 496));
+    }
+
     // The window system's close request, as a title-bar button or Alt+F4 sends it.
     form.windowHandle()->close();
     QApplication::processEvents();
