@@ -29,7 +29,10 @@ int TProcessRunner::Executar(const QString &programa, const QStringList &argumen
     QProcess p;
     p.setProgram(caminho);
     p.setArguments(argumentos);
+    // Nothing reads its output, and a program it starts in turn must hold no pipe of ours.
     p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     p.start();
     if (!p.waitForStarted(-1))
         return -1;
@@ -54,6 +57,16 @@ bool TProcessRunner::IniciarSeparado(const QString &programa, const QStringList 
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     return p.startDetached();
+}
+
+bool AbrirDocumento(const QString &aCaminho)
+{
+    // GLib's opener returns once the program is started and fails when the type has none. xdg-open
+    // may wait for the program it starts and answers differently per desktop: it is only started,
+    // where GLib's opener is missing.
+    if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+        return Processos().Executar(QStringLiteral("gio"), {QStringLiteral("open"), aCaminho}) == 0;
+    return Processos().IniciarSeparado(QStringLiteral("xdg-open"), {aCaminho}, QString());
 }
 
 IProcessRunner &Processos() { return *Atual(); }

@@ -25,6 +25,11 @@ public:
     bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &pasta) override;
 };
 
+// Hands a file to the program the desktop has for its type (GLib's "gio open", which answers once
+// the program is started, else xdg-open); false when no program took it: none for the type, or no
+// opener on the machine.
+bool AbrirDocumento(const QString &aCaminho);
+
 // The runner in use (TProcessRunner unless replaced).
 IProcessRunner &Processos();
 // Puts a runner in place (null restores the real one) and returns the one it replaced.

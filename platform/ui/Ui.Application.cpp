@@ -71,9 +71,26 @@ private:
     const QEvent *FEvento = nullptr;
 };
 
+// Qt's Brazilian catalogue has no entry for the texts of the file icon provider, which names the
+// kind of an entry in the type column of the file dialogs.
+class TTraducaoTiposArquivo : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    // Also asked from the file dialog's gathering thread: reads nothing but its arguments.
+    QString translate(const char *contexto, const char *texto, const char *, int) const override
+    {
+        if (qstrcmp(contexto, "QAbstractFileIconProvider") != 0) return {};
+        if (qstrcmp(texto, "Folder") == 0) return QStringLiteral("Pasta");
+        if (qstrcmp(texto, "Drive") == 0) return QStringLiteral("Unidade");
+        return {};
+    }
+};
+
 // Loaded by name: the machine's locale (C under CI) must not pick English.
 void TraduzirQt()
 {
+    QCoreApplication::installTranslator(new TTraducaoTiposArquivo(qApp));
     auto *traducao = new QTranslator(qApp);
     if (traducao->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(traducao);

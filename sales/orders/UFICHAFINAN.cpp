@@ -350,5 +350,8 @@ void TFFICHAFINAN::AbrirRetorno()
         Aviso(TituloAlerta, QStringLiteral("O arquivo de retorno %1 não foi encontrado.").arg(caminho));
         return;
     }
-    Abridor->Abrir(QUrl::fromLocalFile(caminho));
+    if (!Abridor->Abrir(QUrl::fromLocalFile(caminho)))
+        Aviso(TituloAlerta, QStringLiteral("O arquivo de retorno %1 não pôde ser aberto: não há programa instalado para abrir "
+                                           "arquivos deste tipo.")
+                                .arg(caminho));
 }

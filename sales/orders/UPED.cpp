@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +142,8 @@ TFormPedido::TFormPedido(QWidget *aOwner, TDadosSessao &aSessao)
         return true;
     });
     FEventos->AoSair(CBTipo, [this] { CBTipoExit(); });
+    // Sees the type's keys before the field events do.
+    CBTipo->installEventFilter(this);
     FEventos->AoSair(cbCondicaoDePagamento, [this] { ValidaComboBox(cbCondicaoDePagamento, true); });
     FEventos->AoSair(EDITPEDACRES, [this] { CarregarPedidoAcrescido(); });
     FEventos->AoSair(DBGridPED, [this] {
@@ -261,9 +264,27 @@ void TFormPedido::AtualizarDescontoSugerido()
                                                                             cbCondicaoDePagamento->currentText());
 }
 
+bool TFormPedido::eventFilter(QObject *aObjeto, QEvent *aEvento)
+{
+    // Leaving the type forwards: the base order's field is shown (or hidden) before the next field
+    // is chosen, so that Tab and Enter stop in it when it is there.
+    if (aObjeto == CBTipo && aEvento->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(aEvento);
+        const bool adiante = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ||
+                             (k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+        if (adiante) Ui::Guarded([this] { MostrarPedidoOriginal(); });
+    }
+    return TJanelaPedido::eventFilter(aObjeto, aEvento);
+}
+
 void TFormPedido::CBTipoExit()
 {
     ValidaComboBox(CBTipo, true);
+    MostrarPedidoOriginal();
+}
+
+void TFormPedido::MostrarPedidoOriginal()
+{
     if (CBTipo->currentText() == QLatin1String("3")) {
         LabelAcresc->setVisible(true);
         EDITPEDACRES->setVisible(true);

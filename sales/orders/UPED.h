@@ -44,6 +44,7 @@ public:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *aObjeto, QEvent *aEvento) override;
 
 private:
     void AbrirPedidos();
@@ -51,6 +52,7 @@ private:
     void IniciarNovoPedido();
     void AtualizarDescontoSugerido();
     void CBTipoExit();
+    void MostrarPedidoOriginal();
     bool CarregarPedidoAcrescido();
     void BOTAOCONFIRMAClick();
     void Confirmar();

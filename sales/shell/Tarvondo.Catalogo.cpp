@@ -44,6 +44,9 @@ const TOpcaoPesquisa *Opcao(const QString &aNome)
 namespace {
 QString Inativos() { return QStringLiteral("AND PRO.STATUS <> ") + Rtl::QuotedStr(QStringLiteral("INATIVO")); }
 QString Contem(const QString &aTexto) { return Rtl::QuotedStr(QLatin1Char('%') + aTexto + QLatin1Char('%')); }
+// The typed text comes in capitals: the description is compared in the application text's
+// collation, which ignores letter case.
+QString DescricaoComo(const QString &aPadrao) { return QStringLiteral("PRO.PRO_DES COLLATE WIN_PTBR LIKE ") + aPadrao; }
 
 QStringList ProdutosComEstoque()
 {
@@ -73,12 +76,10 @@ QStringList SqlPesquisa(const QString &aOpcao, const QString &aTexto, const QStr
     QStringList l;
     if (aOpcao == Novos) {
         l = SqlBaseProdutos(aMostrarInativos);
-        l << QStringLiteral("AND PRO.PRO_DTC >= :dataCadastro") << QStringLiteral("AND PRO.PRO_DES LIKE ") + Contem(aTexto);
+        l << QStringLiteral("AND PRO.PRO_DTC >= :dataCadastro") << QStringLiteral("AND ") + DescricaoComo(Contem(aTexto));
     } else if (aOpcao == ParteDescricao) {
-        // The typed text comes in capitals: the description is compared in the application text's
-        // collation, which ignores letter case.
         l = SqlBaseProdutos(aMostrarInativos);
-        l << QStringLiteral("AND PRO.PRO_DES COLLATE WIN_PTBR LIKE ") + Contem(aTexto);
+        l << QStringLiteral("AND ") + DescricaoComo(Contem(aTexto));
     } else if (aOpcao == ParteAplicacao) {
         l = SqlBaseProdutos(aMostrarInativos);
         l << QStringLiteral("AND PRO.PRO_APL LIKE ") + Contem(aTexto);
@@ -98,7 +99,7 @@ QStringList SqlPesquisa(const QString &aOpcao, const QString &aTexto, const QStr
                  Rtl::QuotedStr(Erp::Criptografar(aTexto, aChave)) + QLatin1Char(')');
     } else if (aOpcao == DescricaoAplicacao) {
         l = SqlBaseProdutos(aMostrarInativos);
-        l << QStringLiteral("AND PRO_DES LIKE ") + Rtl::QuotedStr(aTexto + QLatin1Char('%'))
+        l << QStringLiteral("AND ") + DescricaoComo(Rtl::QuotedStr(aTexto + QLatin1Char('%')))
           << QStringLiteral("AND PRO_APL LIKE ") + Contem(aAplicacao);
     }
     return l;

@@ -3,6 +3,7 @@
 #include "Rtl.Graphics.h"
 #include "U_FUNCOES.Gerais.h"
 #include "Ui.Controls.h"
+#include "Ui.Figuras.h"
 #include "Ui.Fonts.h"
 #include "Ui.Messages.h"
 
@@ -14,6 +15,7 @@
 #include <QPainterPath>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace Contas {
 
@@ -37,6 +39,20 @@ QWidget *Cabecalho(QWidget *parent, const QString &nome, const QString &texto, i
     Ui::SetTextColor(titulo, Ui::Color(clWhite));
     Ui::Place(titulo, 16, 0, largura - 32, altura);
     return painel;
+}
+
+QLabel *Logotipo(QWidget *cabecalho)
+{
+    // A picture of the program's icon theme that keeps its colours on the dark strip.
+    const int lado = std::min(40, cabecalho->height() - 10);
+    auto *logo = Ui::Make<QLabel>(cabecalho, cabecalho->objectName() + QStringLiteral("Logo"));
+    logo->setPixmap(Ui::IconeDoTema(QStringLiteral("applications-office"), QSize(lado, lado)).pixmap(lado, lado));
+    Ui::Place(logo, 16, (cabecalho->height() - lado) / 2, lado, lado);
+    if (auto *titulo = cabecalho->findChild<QLabel *>(cabecalho->objectName() + QStringLiteral("Titulo"))) {
+        const int left = 16 + lado + 12;
+        titulo->setGeometry(left, 0, cabecalho->width() - left - 16, cabecalho->height());
+    }
+    return logo;
 }
 
 QPushButton *BotaoAcao(QWidget *parent, const QString &nome, const QString &texto, int left, int top, int width,

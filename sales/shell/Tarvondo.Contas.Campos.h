@@ -10,6 +10,7 @@
 #include <vector>
 
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -21,6 +22,8 @@ void PrepararJanela(QDialog *janela, const QString &nome, const QString &titulo,
                     const QString &cabecalho, int alturaCabecalho = 50);
 // The title strip: white bold letters on the dark blue of the account windows.
 QWidget *Cabecalho(QWidget *parent, const QString &nome, const QString &texto, int largura, int altura = 50);
+// The platform's logo on the left of a title strip (from Cabecalho); its title moves beside it.
+QLabel *Logotipo(QWidget *cabecalho);
 // A flat action button on the highlight colour.
 QPushButton *BotaoAcao(QWidget *parent, const QString &nome, const QString &texto, int left, int top, int width,
                        int height);

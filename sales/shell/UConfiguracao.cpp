@@ -14,10 +14,12 @@
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 TFormConfiguracao::TFormConfiguracao(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner), FSessao(aSessao)
 {
@@ -81,6 +83,24 @@ void TFormConfiguracao::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     // The current folder, not the program's.
     if (!e->spontaneous()) FPastaSuporteRemoto = QDir::currentPath() + QStringLiteral("/SUPORTEREMOTO/");
+}
+
+void TFormConfiguracao::closeEvent(QCloseEvent *e)
+{
+    // The window asks for no title-bar buttons, but some window managers draw them anyway (and
+    // offer Alt+F4): their close is taken as "Fechar".
+    if (isVisible()) accept();
+    e->accept();
+}
+
+void TFormConfiguracao::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    // Nor is it minimised or maximised by those buttons: a modal window gone to an icon would leave
+    // the main window locked with nothing to answer.
+    if (e->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
 }
 
 template <class TJanela>

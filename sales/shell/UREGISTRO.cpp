@@ -75,6 +75,7 @@ TFREGISTRO::TFREGISTRO(QWidget *aOwner, TDadosSessao &aSessao, TConsultaReceita 
     : QDialog(aOwner), FSessao(aSessao), FConsultaReceita(aConsultaReceita ? std::move(aConsultaReceita) : ConsultaPadrao())
 {
     Contas::PrepararJanela(this, QStringLiteral("FREGISTRO"), QStringLiteral("Tarvondo"), 791, 571, QStringLiteral("Plataforma Tarvondo"));
+    Contas::Logotipo(findChild<QWidget *>(QStringLiteral("painelTitulo")));
     PageControl = Ui::Place(Ui::Make<QStackedWidget>(this, QStringLiteral("PageControl")), 0, 50, 791, 521);
 
     const QFont fonte = Ui::WindowsFont(QStringLiteral("Segoe UI"), 10);

@@ -1,5 +1,6 @@
 #include "Tarvondo.Relatorio.Saida.h"
 
+#include "Os.Processo.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
@@ -79,7 +80,12 @@ void TImpressoraQt::ImprimirEm(QPrinter &aImpressora, const QByteArray &aPdf)
     if (pintor.isActive()) pintor.end();
 }
 
-void TAbridorDesktop::Abrir(const QUrl &aEndereco) { QDesktopServices::openUrl(aEndereco); }
+bool TAbridorDesktop::Abrir(const QUrl &aEndereco)
+{
+    // A file goes to its type's program, which tells whether there is one.
+    if (aEndereco.isLocalFile()) return Os::AbrirDocumento(aEndereco.toLocalFile());
+    return QDesktopServices::openUrl(aEndereco);
+}
 
 TArquivosTemporarios::~TArquivosTemporarios()
 {

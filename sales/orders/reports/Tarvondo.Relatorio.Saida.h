@@ -39,14 +39,15 @@ public:
 class IAbridorArquivo {
 public:
     virtual ~IAbridorArquivo() = default;
-    // Hands the address to the desktop; whether a program takes it is not reported.
-    virtual void Abrir(const QUrl &aEndereco) = 0;
+    // Hands the address to the desktop; false when no program took it (for a file: none for its
+    // type), so that the caller can say so.
+    virtual bool Abrir(const QUrl &aEndereco) = 0;
 };
 using IAbridorArquivoPtr = std::shared_ptr<IAbridorArquivo>;
 
 class TAbridorDesktop : public IAbridorArquivo {
 public:
-    void Abrir(const QUrl &aEndereco) override;
+    bool Abrir(const QUrl &aEndereco) override;
 };
 
 // Temporary PDFs with customer data: readable by the user only, removed when the owner goes (the

@@ -10,6 +10,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QPushButton>
 #include <QToolButton>
 #include <QFontInfo>
@@ -176,6 +181,42 @@ TEST(Aplicacao, QtsStandardButtonsSpeakPortuguese)
     EXPECT_EQ(caixa.button(QDialogButtonBox::Save)->text(), QStringLiteral("Salvar"));
     EXPECT_EQ(caixa.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
     EXPECT_EQ(caixa.button(QDialogButtonBox::Close)->text(), QStringLiteral("Fechar"));
+}
+
+// What the type column of a file dialog reads for a folder beside a file.
+TEST(Aplicacao, TheFileDialogsTypeColumnNamesAFolderInPortuguese)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ASSERT_TRUE(QDir(pasta.path()).mkdir(u"retornos"_s));
+    QFile arquivo(pasta.filePath(u"leia.txt"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("texto\n");
+    arquivo.close();
+
+    QFileDialog d(nullptr, u"Abrir"_s, pasta.path());
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setViewMode(QFileDialog::Detail);
+    d.show();
+    auto *lista = d.findChild<QTreeView *>(u"treeView"_s);
+    ASSERT_TRUE(lista);
+    ASSERT_TRUE(lista->isVisible());
+    QAbstractItemModel *modelo = lista->model();
+    // The row of a name, once the dialog has read the folder.
+    const auto linha = [&](const QString &nome) {
+        for (int i = 0; i < modelo->rowCount(lista->rootIndex()); ++i)
+            if (modelo->index(i, 0, lista->rootIndex()).data().toString() == nome) return i;
+        return -1;
+    };
+    ASSERT_TRUE(TestUi::WaitFor([&] { return linha(u"retornos"_s) >= 0 && linha(u"leia.txt"_s) >= 0; }));
+    int tipo = -1;
+    for (int c = 0; c < modelo->columnCount(lista->rootIndex()); ++c)
+        if (modelo->headerData(c, Qt::Horizontal).toString() == u"Tipo"_s) tipo = c;
+    ASSERT_GE(tipo, 0) << "no column \"Tipo\"";
+    EXPECT_FALSE(lista->isColumnHidden(tipo));
+    const auto tipoDe = [&](const QString &nome) { return modelo->index(linha(nome), tipo, lista->rootIndex()).data().toString(); };
+    EXPECT_TRUE(TestUi::WaitFor([&] { return tipoDe(u"retornos"_s) == u"Pasta"_s; })) << tipoDe(u"retornos"_s).toStdString();
+    EXPECT_NE(tipoDe(u"leia.txt"_s), u"Pasta"_s);
 }
 
 // A picture button shows the theme's picture over its caption; a picture the theme lacks leaves the

@@ -138,3 +138,70 @@ TEST_F(FichaFinanceiraRetornosTest, AReplyThatCannotBeOpenedSaysWhy)
         EXPECT_TRUE(FAbridor->Abertos.empty());
     }
 }
+
+// Opened for real: the desktop's program for the reply's type (a text) is started, and a desktop
+// without one is told about.
+TEST_F(FichaFinanceiraRetornosTest, AReplyNoProgramOfTheDesktopOpensSaysSo)
+{
+    Listar("a.txt");
+    Retornar({{"a.txt", {200, "primeiro", "text/plain", {}}}});
+    Verificar();
+    const QString arquivo = Retornos(QStringLiteral("a.txt.fic"));
+
+    // A desktop of its own: only the types database of the machine, no program yet.
+    const QString desktop = TempFile(QStringLiteral("desktop"));
+    for (const char *pasta : {"dados/applications", "sistema", "config", "configsistema"})
+        ASSERT_TRUE(QDir().mkpath(desktop + QLatin1Char('/') + QLatin1String(pasta)));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/mime"), desktop + QStringLiteral("/sistema/mime")));
+    const std::pair<const char *, QString> ambiente[] = {{"XDG_DATA_HOME", desktop + QStringLiteral("/dados")},
+                                                         {"XDG_DATA_DIRS", desktop + QStringLiteral("/sistema")},
+                                                         {"XDG_CONFIG_HOME", desktop + QStringLiteral("/config")},
+                                                         {"XDG_CONFIG_DIRS", desktop + QStringLiteral("/configsistema")}};
+    std::vector<std::pair<const char *, QByteArray>> antes;
+    for (const auto &[nome, valor] : ambiente) {
+        antes.emplace_back(nome, qgetenv(nome));
+        qputenv(nome, valor.toUtf8());
+    }
+    struct TRestaura {
+        std::vector<std::pair<const char *, QByteArray>> &Antes;
+        ~TRestaura()
+        {
+            for (const auto &[nome, valor] : Antes) valor.isNull() ? qunsetenv(nome) : qputenv(nome, valor);
+        }
+    } restaura{antes};
+    Os::SetProcessRunner(nullptr);
+    FFicha->Abridor = std::make_shared<TAbridorDesktop>();
+
+    const auto abrir = [&] {
+        FMsgs->Clear();
+        FFicha->ListBox1->setCurrentRow(0);
+        emit FFicha->ListBox1->itemDoubleClicked(FFicha->ListBox1->item(0));
+    };
+    abrir();
+    ASSERT_EQ(FMsgs->Count(), 1);
+    EXPECT_EQ(FMsgs->Shown()[0].Text, QStringLiteral("O arquivo de retorno %1 não pôde ser aberto: não há programa instalado "
+                                                     "para abrir arquivos deste tipo.")
+                                          .arg(arquivo));
+    EXPECT_EQ(FMsgs->Shown()[0].Caption, QStringLiteral("Tarvondo alerta!!!"));
+
+    // A text reader for the type: it gets the reply, and nothing is said.
+    const QString marca = desktop + QStringLiteral("/aberto");
+    const QString leitor = desktop + QStringLiteral("/leitor.sh");
+    {
+        QFile f(leitor);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$1\" > '" + marca.toUtf8() + "'\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        QFile entrada(desktop + QStringLiteral("/dados/applications/leitor-de-texto.desktop"));
+        ASSERT_TRUE(entrada.open(QIODevice::WriteOnly));
+        entrada.write("[Desktop Entry]\nType=Application\nName=Leitor\nExec=" + leitor.toUtf8() + " %f\nMimeType=text/plain;\n");
+        QFile padrao(desktop + QStringLiteral("/config/mimeapps.list"));
+        ASSERT_TRUE(padrao.open(QIODevice::WriteOnly));
+        padrao.write("[Default Applications]\ntext/plain=leitor-de-texto.desktop\n");
+    }
+    abrir();
+    EXPECT_EQ(FMsgs->Count(), 0);
+    ASSERT_TRUE(TestUi::WaitFor([&] { return Ler(marca).endsWith('\n'); }));
+    EXPECT_EQ(Ler(marca), arquivo.toUtf8() + '\n');
+}

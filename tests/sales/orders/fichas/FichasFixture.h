@@ -66,7 +66,11 @@ private:
 // Records the files handed to the desktop.
 class TAbridorGravador : public IAbridorArquivo {
 public:
-    void Abrir(const QUrl &aEndereco) override { Abertos.push_back(aEndereco); }
+    bool Abrir(const QUrl &aEndereco) override
+    {
+        Abertos.push_back(aEndereco);
+        return true;
+    }
     std::vector<QUrl> Abertos;
 };
 

@@ -125,6 +125,37 @@ TEST_F(PedidoFormTest, AddOnTakesTheBaseOrdersConditionAndDiscount)
     EXPECT_TRUE(f->isVisible());
 }
 
+// The base order's field shows when the type is left: a key that leaves it forwards stops there.
+TEST_F(PedidoFormTest, LeavingTypeThreeForwardsGoesToTheBaseOrderField)
+{
+    auto cliente = Cliente();
+    const struct {
+        const char *Tipo;
+        Qt::Key Tecla;
+        bool Acrescimo;
+    } casos[] = {
+        {"3", Qt::Key_Tab, true}, {"3", Qt::Key_Return, true}, {"3", Qt::Key_Enter, true},
+        {"1", Qt::Key_Tab, false}, {"1", Qt::Key_Return, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::string(c.Tipo) + " " + std::to_string(c.Tecla));
+        auto f = Abrir(*cliente);
+        f->BOTAONOVO->click();
+        ASSERT_TRUE(f->cbCondicaoDePagamento->hasFocus());
+        f->CBTipo->setFocus(Qt::BacktabFocusReason);
+        QApplication::processEvents();
+        f->CBTipo->setEditText(QString::fromLatin1(c.Tipo));
+        QTest::keyClick(f->CBTipo, c.Tecla);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(f->LabelAcresc->isVisible(), c.Acrescimo);
+        EXPECT_EQ(f->EDITPEDACRES->isVisible(), c.Acrescimo);
+        QWidget *foco = QApplication::focusWidget();
+        EXPECT_EQ(S(foco ? foco->objectName() : QString()), c.Acrescimo ? "EDITPEDACRES" : "cbCondicaoDePagamento");
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(PedidoFormTest, ABaseOrderRefusedByConfirmarClickedFromItsFieldIsToldOnce)
 {
     auto cliente = Cliente();

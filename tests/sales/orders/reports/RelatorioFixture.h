@@ -36,7 +36,11 @@ private:
 
 class TAbridorGravador : public IAbridorArquivo {
 public:
-    void Abrir(const QUrl &aEndereco) override { Enderecos << aEndereco; }
+    bool Abrir(const QUrl &aEndereco) override
+    {
+        Enderecos << aEndereco;
+        return true;
+    }
     QList<QUrl> Enderecos;
 };
 

@@ -58,11 +58,11 @@ TEST(CatalogoRegras, StatementPerOption)
     };
     const std::vector<Caso> casos = {
         {Novos, S("D'AGUA"), {}, false,
-         base + ativos + S("AND PRO.PRO_DTC >= :dataCadastro\nAND PRO.PRO_DES LIKE '%D''AGUA%'")},
+         base + ativos + S("AND PRO.PRO_DTC >= :dataCadastro\nAND PRO.PRO_DES COLLATE WIN_PTBR LIKE '%D''AGUA%'")},
         {ParteDescricao, S("BOMBA"), {}, true, base + S("AND PRO.PRO_DES COLLATE WIN_PTBR LIKE '%BOMBA%'")},
         {ParteAplicacao, S("GOL"), {}, false, base + ativos + S("AND PRO.PRO_APL LIKE '%GOL%'")},
         {DescricaoAplicacao, S("BOMBA"), S("GOL G5"), false,
-         base + ativos + S("AND PRO_DES LIKE 'BOMBA%'\nAND PRO_APL LIKE '%GOL G5%'")},
+         base + ativos + S("AND PRO.PRO_DES COLLATE WIN_PTBR LIKE 'BOMBA%'\nAND PRO_APL LIKE '%GOL G5%'")},
         {CodigoOriginal, S("9X'1"), {}, false,
          S("SELECT PRO.*,\nPROCO.CODIGOORIGINAL,\nESTOQUESALDO.ESTOQUE\nFROM PRO\nINNER JOIN PROCO ON PROCO.PROCODIGO = PRO.CODIGO\n"
            "LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO\nWHERE 1 = 1\n") +

@@ -16,7 +16,11 @@
 // The desktop as the tests see it: the addresses it was given.
 class TAbridorGravado : public IAbridorArquivo {
 public:
-    void Abrir(const QUrl &aEndereco) override { Abertos.push_back(aEndereco.toString()); }
+    bool Abrir(const QUrl &aEndereco) override
+    {
+        Abertos.push_back(aEndereco.toString());
+        return true;
+    }
     std::vector<QString> Abertos;
 };
 

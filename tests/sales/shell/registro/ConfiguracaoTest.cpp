@@ -10,10 +10,12 @@
 #include "UREGISTRO.h"
 #include "UTermoUso.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 class ConfiguracaoTest : public AcessoTest {
 protected:
@@ -174,4 +176,41 @@ TEST_F(ConfiguracaoTest, EscClosesNothingOnlyFecharCloses)
     TestUi::Acionar(form, QStringLiteral("Button1"));
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// No button is asked of the title bar; a window manager that draws one anyway (or its close key)
+// closes the window as "Fechar" does.
+TEST_F(ConfiguracaoTest, NoTitleBarButtonsAreAskedForAndTheWindowSystemsCloseIsFechar)
+{
+    TFormConfiguracao form(nullptr, Sessao());
+    form.show();
+    ASSERT_TRUE(form.windowHandle());
+    const Qt::WindowFlags pedidas = form.windowHandle()->flags();
+    EXPECT_EQ(pedidas & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(pedidas.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(pedidas.testFlag(Qt::WindowTitleHint));
+    const struct {
+        Qt::WindowType Dica;
+        const char *Nome;
+    } botoes[] = {{Qt::WindowMinimizeButtonHint, "minimise"}, {Qt::WindowMaximizeButtonHint, "maximise"},
+                  {Qt::WindowCloseButtonHint, "close"},       {Qt::WindowSystemMenuHint, "system menu"},
+                  {Qt::WindowContextHelpButtonHint, "help"},  {Qt::WindowFullscreenButtonHint, "full screen"}};
+    for (const auto &b : botoes) EXPECT_FALSE(pedidas.testFlag(b.Dica)) << b.Nome;
+
+    // Minimised or maximised by a window manager's own buttons, it comes back as it was.
+    for (const Qt::WindowState estado : {Qt::WindowMinimized, Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        SCOPED_TRACE(int(estado));
+        form.setWindowState(estado);
+        ASSERT_EQ(form.windowState(), estado);
+        EXPECT_TRUE(TestUi::WaitFor([&] { return form.windowState() == Qt::WindowNoState; })) << int(form.windowState());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(std::make_pair(form.width(), form.height()), std::make_pair(800, 496));
+    }
+
+    // The window system's close request, as a title-bar button or Alt+F4 sends it.
+    form.windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(FMensagens->Count(), 0);
 }

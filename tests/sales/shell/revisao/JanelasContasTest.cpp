@@ -122,6 +122,35 @@ TEST_F(JanelasContasTest, ActionButtonsShowTheirBluePanelEnabledOrNot)
     }
 }
 
+// The sign-up's title strip: the platform's logo on the left, the whole title beside it.
+TEST_F(JanelasContasTest, TheSignUpsTitleStripShowsItsLogoLeftOfTheTitle)
+{
+    auto registro = Registro(0);
+    auto *painel = Campo<QWidget>(*registro, "painelTitulo");
+    auto *titulo = Campo<QLabel>(*registro, "painelTituloTitulo");
+    ASSERT_TRUE(titulo->isVisible());
+    EXPECT_EQ(titulo->text(), QStringLiteral("Plataforma Tarvondo"));
+    const QImage imagem = painel->grab().toImage();
+    const QColor fundo = Ui::Color(3615268);
+    // The logo's blue: neither the strip nor its white letters, nor their blend, come near it.
+    int azuis = 0, direita = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < imagem.width(); ++x) {
+            const QColor c = imagem.pixelColor(x, y);
+            if (c.green() - c.red() > 40 && c.blue() - c.green() > 40) {
+                ++azuis;
+                direita = std::max(direita, x);
+            }
+        }
+    EXPECT_GT(azuis, 300) << "no logo";
+    // On the left, clear of the title, whose text is whole.
+    EXPECT_LT(direita, titulo->x());
+    EXPECT_GE(titulo->width(), titulo->sizeHint().width());
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_TRUE(TestUi::SameColor(imagem.pixelColor(x, y), fundo)) << x << "," << y;
+}
+
 TEST_F(JanelasContasTest, EveryPasswordEyeShowsAPicture)
 {
     Entrar();

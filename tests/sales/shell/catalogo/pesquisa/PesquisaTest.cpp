@@ -79,29 +79,57 @@ TEST_F(CatalogoTest, EnterRunsTheStatementOfEachOption)
     EXPECT_EQ(Atual(m), QStringLiteral("125"));
 }
 
+// The three options that read the description: typed in capitals, they find it in any letter case.
 TEST_F(CatalogoTest, PartOfADescriptionIsFoundWhateverTheLetterCaseOfTheCatalogue)
 {
+    // New ones follow the server's date, as the fixture's do.
     Exec({QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS) VALUES "
                          "(60, '160', 'Pastilha de Freio dianteira', 60, 60, '2020-01-01', 'ATIVO')"),
           QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS) VALUES "
-                         "(70, '170', 'disco de freio', 70, 70, '2020-01-01', 'ATIVO')")});
+                         "(70, '170', 'disco de freio', 70, 70, '2020-01-01', 'ATIVO')"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_APL, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS) VALUES "
+                         "(80, '180', 'Bomba d''água auxiliar', 'Uno Gasolina 1.0', 80, 80, CURRENT_DATE - 5, 'ATIVO')"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_APL, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS) VALUES "
+                         "(90, '190', 'Bomba d''água', 'Corsa gasolina / Celta álcool', 90, 90, '2020-01-01', 'ATIVO')"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_APL, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS) VALUES "
+                         "(95, '195', 'Motor de partida', 'Gol Gasolina', 95, 95, CURRENT_DATE - 10, 'ATIVO')"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_APL, PRO_PVN, PRO_PACOTE, PRO_DTC, STATUS) VALUES "
+                         "(97, '197', 'motor do limpador', 'Gol', 97, 97, '2020-01-01', 'ATIVO')")});
     TF_MENU &m = Pronto();
-    Opcao(m, Catalogo::ParteDescricao);
     const struct {
-        const char *Digitado;
+        QString Opcao;
+        const char *Digitado, *Aplicacao;
         QStringList Codigos;
     } casos[] = {
-        {"freio", {QStringLiteral("160"), QStringLiteral("170")}},
-        {"DE FREIO", {QStringLiteral("160"), QStringLiteral("170")}},
-        {"Dianteira", {QStringLiteral("160")}},
-        {"bomba d'agua", {QStringLiteral("100")}},
-        {"tambor", {}},
+        {Catalogo::ParteDescricao, "freio", "", {QStringLiteral("160"), QStringLiteral("170")}},
+        {Catalogo::ParteDescricao, "DE FREIO", "", {QStringLiteral("160"), QStringLiteral("170")}},
+        {Catalogo::ParteDescricao, "Dianteira", "", {QStringLiteral("160")}},
+        {Catalogo::ParteDescricao, "bomba d'agua", "", {QStringLiteral("100"), QStringLiteral("180"), QStringLiteral("190")}},
+        {Catalogo::ParteDescricao, "tambor", "", {}},
+        // Registered in the last 60 days: the old motor stays out.
+        {Catalogo::Novos, "MOTOR", "", {QStringLiteral("195")}},
+        {Catalogo::Novos, "bomba", "", {QStringLiteral("120"), QStringLiteral("125"), QStringLiteral("180")}},
+        {Catalogo::Novos, "freio", "", {}},
+        // The description starts with the first text, the application contains the second.
+        {Catalogo::DescricaoAplicacao, "bomba", "gasolina", {QStringLiteral("180"), QStringLiteral("190")}},
+        {Catalogo::DescricaoAplicacao, "BOMBA D'AGUA", "Celta", {QStringLiteral("190")}},
+        {Catalogo::DescricaoAplicacao, "motor", "gol", {QStringLiteral("195"), QStringLiteral("197")}},
+        {Catalogo::DescricaoAplicacao, "partida", "gol", {}},
     };
     for (const auto &c : casos) {
-        SCOPED_TRACE(c.Digitado);
+        SCOPED_TRACE((c.Opcao + QLatin1Char(' ') + QString::fromLatin1(c.Digitado) + QLatin1Char(' ') +
+                      QString::fromLatin1(c.Aplicacao))
+                         .toStdString());
+        FMsg->Clear();
+        Opcao(m, c.Opcao);
         Digitar(m.EditProLocaliza1(), QString::fromLatin1(c.Digitado));
         EXPECT_EQ(m.EditProLocaliza1()->text(), QString::fromLatin1(c.Digitado).toUpper()) << "typed in capitals";
         Enter(m.EditProLocaliza1());
+        if (c.Opcao == Catalogo::DescricaoAplicacao) {
+            Digitar(m.EditPesquisaAplicacao(), QString::fromLatin1(c.Aplicacao));
+            EXPECT_EQ(m.EditPesquisaAplicacao()->text(), QString::fromLatin1(c.Aplicacao).toUpper()) << "typed in capitals";
+            Enter(m.EditPesquisaAplicacao());
+        }
         QStringList achados = Codigos(m);
         achados.sort();
         EXPECT_EQ(achados, c.Codigos);
