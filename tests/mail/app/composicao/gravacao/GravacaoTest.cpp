@@ -28,9 +28,11 @@ TEST_F(Gravacao, BlankNumberDrawsFromTheLogDatabaseSkippingNumbersInUse)
 {
     // The generator lives beside CORREIO: the main database has none.
     EXPECT_THROW(ProximoGenerator(QStringLiteral("SEQ_CORREIOCONTROLE")), Exception);
-    // Numbers 1 and 2 are in use, 2 by another company: both are skipped.
+    // Numbers 1 and 2 are in use, 2 by another company: both are skipped. (The generator stands
+    // behind them, as behind numbers typed elsewhere into a block drawn earlier.)
     Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 1, 'X')"),
-         QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (2, 2, 'Y')")});
+         QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (2, 2, 'Y')"),
+         QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
     EXPECT_EQ(GravaCorreioComposto(Mensagem(), {QStringLiteral("BETO")}, QString()), std::vector<int>{3});
     EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 X/-"), QStringLiteral("2 Y/-"), QStringLiteral("3 BETO/-")}));
 }
@@ -60,7 +62,8 @@ TEST_F(Gravacao, GroupOfThreeInactiveIncludedConsecutiveNumbersOneTransaction)
 
 TEST_F(Gravacao, AGroupSkipsNumbersInUseInsideItsBlock)
 {
-    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 2, 'X')")});
+    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 2, 'X')"),
+         QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
     EXPECT_EQ(GravaCorreioComposto(Mensagem(), MembrosGrupo(QStringLiteral("G1")), QStringLiteral("G1")),
               (std::vector<int>{1, 4, 3}));
     EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 ANA/G1"), QStringLiteral("2 X/-"),
