@@ -48,7 +48,8 @@ QString EsperaTrava(int linha)
 {
     return QStringLiteral("WHILE (1 = 1) DO BEGIN "
                           "IN AUTONOMOUS TRANSACTION DO UPDATE TRAVA_LENTO SET N = N + 1 WHERE ID = %1; LEAVE; "
-                          "WHEN GDSCODE lock_timeout, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict DO BEGIN END END")
+                          "WHEN GDSCODE lock_timeout, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict "
+                          "DO BEGIN END END")
         .arg(linha);
 }
 
@@ -172,16 +173,19 @@ protected:
                                                      "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
                             .at(0);
                     Proxy->CutClients();
-                    // Let go once the program is back: seen on its new attachment either waiting
-                    // for the lost one to end (looking at the server's attachments) or running the
-                    // work again.
+                    // Let go once the program is back and past the moment it decides: seen on its
+                    // new attachment waiting for the lost one to end (looking at the server's
+                    // attachments), or running the work again. Merely attached is too early: a
+                    // program that asked straight away could still find the commit landed.
                     const QString deVolta =
                         QStringLiteral("SELECT IIF(GEN_ID(SEQ_TENTATIVAS, 0) > 1 OR EXISTS(SELECT 1 FROM MON$STATEMENTS "
                                        "WHERE MON$ATTACHMENT_ID > %1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                                        "AND MON$SQL_TEXT CONTAINING 'MON$ATTACHMENTS'), 1, 0) FROM RDB$DATABASE")
                             .arg(ultima);
-                    for (int i = 0; i < 3000 && OutroTerminal(QStringLiteral("ERPLOG.FDB"), deVolta).at(0) == QLatin1String("0"); ++i)
+                    for (int i = 0; i < 3000; ++i) {
+                        if (OutroTerminal(QStringLiteral("ERPLOG.FDB"), deVolta).at(0) != QLatin1String("0")) break;
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
                 },
                 [this] { FTrava->Rollback(); });
             break;
