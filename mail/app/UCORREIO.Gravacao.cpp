@@ -10,6 +10,8 @@
 #include "u_DmLog.h"
 #include "uVariaveis.h"
 
+#include <algorithm>
+
 namespace {
 
 TSQLConnection *ConexaoLog()
@@ -120,15 +122,24 @@ std::vector<int> NovosControles(int n, std::optional<int> reservado)
 
 }  // namespace
 
+namespace {
+
+// The insert met a row of that number: one committed meanwhile, or one another terminal had not
+// committed yet (the insert waited on it, and the server reports the key either way once the wait
+// ends). Neither was visible to the check before the insert.
+bool NumeroOcupado(const EErroBanco &e) { return e.Kind() == Fb::TFbErrorKind::UniqueKey; }
+
+}  // namespace
+
 std::vector<int> GravaCorreioComposto(const TCorreioComposto &c, const QStringList &para, const QString &grupo)
 {
     std::vector<int> numeros;  // drawn once: a second attempt writes the same numbers
+    std::optional<int> digitado;
     GravaUmaVezComReconexao(
         *dmLog(), Variaveis().BancoLog,
         [&] {
             if (numeros.empty()) {
                 std::vector<int> novos;
-                std::optional<int> digitado;
                 if (!Rtl::Trim(c.Controle).isEmpty() && !para.isEmpty()) {
                     digitado = Rtl::StrToInt(Rtl::Trim(c.Controle));
                     if (ControleEmUso(*digitado))
@@ -139,8 +150,26 @@ std::vector<int> GravaCorreioComposto(const TCorreioComposto &c, const QStringLi
                     novos.push_back(n);
                 numeros = std::move(novos);
             }
-            for (int i = 0; i < para.size(); ++i)
-                GravaLinha(c, numeros[size_t(i)], para[i], grupo);
+            for (int i = 0; i < para.size(); ++i) {
+                // A failed insert leaves nothing behind in the transaction: the row is tried again
+                // under a new number, while the rows before it stay.
+                for (;;) {
+                    try {
+                        GravaLinha(c, numeros[size_t(i)], para[i], grupo);
+                        break;
+                    } catch (const EErroBanco &e) {
+                        if (!NumeroOcupado(e))
+                            throw;
+                        // The number the user typed is never changed.
+                        if (i == 0 && digitado)
+                            throw EControleEmUso();
+                        int n = NovoControleCorreio(digitado);
+                        while (std::find(numeros.begin(), numeros.end(), n) != numeros.end())
+                            n = NovoControleCorreio(digitado);
+                        numeros[size_t(i)] = n;
+                    }
+                }
+            }
         },
         [&] {
             QStringList lista;

@@ -32,8 +32,10 @@ int NovoControleCorreio(std::optional<int> reservado = std::nullopt);
 QStringList MembrosGrupo(const QString &grupo);
 
 // Writes one row to each recipient (PARAUSRGRUPO = grupo when not blank): the first gets the number
-// typed, or a new one, each further one a new number. Answers the numbers written. Raises
-// EControleEmUso for a number typed that is in use; any failure rolls everything back.
+// typed, or a new one, each further one a new number. Answers the numbers written. A number drawn
+// whose insert meets a row of that number (one another terminal had not committed when it was
+// checked) is drawn again for that row. Raises EControleEmUso for a number typed that is in use,
+// also when its insert meets such a row; any failure rolls everything back.
 std::vector<int> GravaCorreioComposto(const TCorreioComposto &c, const QStringList &para, const QString &grupo);
 
 // Whether the text is a number the composer accepts: 1 to 10 digits.

@@ -17,7 +17,7 @@
 
 struct TTcpProxy::TImpl {
     struct TLink {
-        int Client = -1;
+        int Client = -1;  // -1 once the client's end is gone and the server's is left open
         int Server = -1;
     };
 
@@ -31,6 +31,7 @@ struct TTcpProxy::TImpl {
     std::condition_variable Done;
     bool Stop = false;
     bool CutRequested = false;
+    bool CutClientsRequested = false;
     bool Refusing = false;
     int Armed = 0;  // 0 none, 1 drop the data, 2 pass it on, then cut
     bool ArmedServer = false;  // drop the server's next data and cut every link
@@ -86,7 +87,7 @@ struct TTcpProxy::TImpl {
             fds.push_back({Wake[0], POLLIN, 0});
             fds.push_back({Listen, POLLIN, 0});
             for (const TLink &l : Links) {
-                fds.push_back({l.Client, POLLIN, 0});
+                fds.push_back({l.Client, POLLIN, 0});  // poll skips a negative descriptor
                 fds.push_back({l.Server, POLLIN, 0});
             }
             if (::poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -108,6 +109,17 @@ struct TTcpProxy::TImpl {
                     Links.clear();
                     Open = 0;
                     CutRequested = false;
+                    Done.notify_all();
+                    continue;
+                }
+                if (CutClientsRequested) {
+                    for (TLink &l : Links)
+                        if (l.Client >= 0) {
+                            shutdown(l.Client, SHUT_RDWR);
+                            close(l.Client);
+                            l.Client = -1;
+                        }
+                    CutClientsRequested = false;
                     Done.notify_all();
                     continue;
                 }
@@ -164,7 +176,8 @@ struct TTcpProxy::TImpl {
                         cutAll = n > 0 && ArmedServer;
                         if (cutAll) ArmedServer = false;
                     }
-                    ok = !cutAll && n > 0 && WriteAll(l.Client, buf, n);
+                    // A link whose client is gone ends at the server's next data, which nobody hears.
+                    ok = !cutAll && n > 0 && l.Client >= 0 && WriteAll(l.Client, buf, n);
                 }
                 if (!ok) dead.push_back(i);
             }
@@ -228,6 +241,15 @@ void TTcpProxy::Cut()
     d.CutRequested = true;
     d.Poke();
     d.Done.wait(g, [&d] { return !d.CutRequested; });
+}
+
+void TTcpProxy::CutClients()
+{
+    TImpl &d = *FImpl;
+    std::unique_lock g(d.Lock);
+    d.CutClientsRequested = true;
+    d.Poke();
+    d.Done.wait(g, [&d] { return !d.CutClientsRequested; });
 }
 
 void TTcpProxy::SetRefusing(bool refusing)

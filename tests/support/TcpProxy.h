@@ -15,6 +15,10 @@ public:
     int Port() const;
     // Closes both ends of every open link; returns once they are closed.
     void Cut();
+    // Closes the client's end of every open link; the server's end stays open, its data dropped,
+    // until the server next sends something (then it is closed too): a link lost on the way, which
+    // the server hears of only when it answers. New links pass as before.
+    void CutClients();
     // While refusing, a new link is closed as soon as it is accepted.
     void SetRefusing(bool refusing);
     // The next data a client sends ends its link: dropped, or first passed on to the server (which

@@ -1,6 +1,9 @@
 #include "MailErpFixture.h"
 
 #include "ErpSchema.Data.h"
+#include "ErpSchema.Db.h"
+#include "Fb.Connection.h"
+#include "U_ARQUIVOS.Objetos.h"
 #include "UComandoSQL.h"
 #include "uModulosDados.h"
 #include "u_DmLog.h"
@@ -13,13 +16,19 @@ const QString Erp = QStringLiteral("ERP.FDB");
 const QString ErpImg = QStringLiteral("ERPIMG.FDB");
 const QString ErpLog = QStringLiteral("ERPLOG.FDB");
 
-// The table as its last visit creates it, with the columns later visits add.
-QString CriaTabela(const QString &nome)
+const TTabela &UltimaVisita(const QString &nome)
 {
     const TTabela *t = nullptr;
     for (const auto &v : ErpTabelas())
         if (v.Nome == nome) t = &v;
     if (!t) throw Exception(QStringLiteral("tabela desconhecida ") + nome);
+    return *t;
+}
+
+// The table as its last visit creates it, with the columns later visits add.
+QString CriaTabela(const QString &nome)
+{
+    const TTabela *t = &UltimaVisita(nome);
     QStringList colunas, nomes;
     for (const auto &c : t->Colunas) {
         colunas << c.Nome + QLatin1Char(' ') + c.Tipo;
@@ -33,12 +42,26 @@ QString CriaTabela(const QString &nome)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(nome, colunas.join(QStringLiteral(", ")));
 }
 
-std::vector<QString> Numeracao(const QString &t, const QString &c)
+// The log database's tables built by the updater itself, as the program's first start builds them:
+// its table step, then its primary key (CONTROLE, EMPCODIGO) with the generator and trigger that
+// number it. Its key step also keys SEQ of the main database, which is made the same way.
+void CriaTabelasDoAtualizador(const QString &principal, const QString &log, const QString &senha)
 {
-    return {QStringLiteral("CREATE SEQUENCE SEQ_%1%2").arg(t, c),
-            QStringLiteral("CREATE TRIGGER %1_BI_AUTOINC_%2 FOR %1 ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS BEGIN "
-                           "IF (NEW.%2 IS NULL OR NEW.%2 = 0) THEN NEW.%2 = NEXT VALUE FOR SEQ_%1%2; END")
-                .arg(t, c)};
+    TErpBancoFb banco({principal, QString(), log}, [senha](const QString &nome) {
+        Fb::TFbConnectOptions o;
+        o.Database = nome;
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Password = senha;
+        return std::make_unique<Fb::TFbConnection>(o);
+    });
+    TF_ARQUIVOS arquivos(banco);
+    arquivos.DefineCodigoEmpresa(QStringLiteral("1"));
+    const QStringList tabelas = {QStringLiteral("LOG"), QStringLiteral("CORREIO")};
+    for (const QString &t : tabelas + QStringList{QStringLiteral("SEQ")}) arquivos.VerificaTabela(UltimaVisita(t));
+    TVerificaObjetos objetos(arquivos, banco);
+    objetos.DefineCodigoEmpresa(QStringLiteral("1"));
+    for (const QString &t : tabelas) objetos.VERIFICA_CHAVES_PRIMARIAS(log, t);
+    banco.Fecha();
 }
 
 struct TErpCompartilhado {
@@ -73,9 +96,9 @@ void MailErpTest::SetUp()
         std::vector<QString> principal;
         for (const QString &t : TabelasPrincipal) principal.push_back(CriaTabela(t));
         TestFb::Exec(Servidor->Connection(PastaErp() + Erp), principal, Servidor->Password);
-        std::vector<QString> log = {CriaTabela(QStringLiteral("LOG")), CriaTabela(QStringLiteral("CORREIO"))};
-        for (const auto &s : Numeracao(QStringLiteral("LOG"), QStringLiteral("CONTROLE"))) log.push_back(s);
-        for (const auto &s : Numeracao(QStringLiteral("CORREIO"), QStringLiteral("CONTROLE"))) log.push_back(s);
+        CriaTabelasDoAtualizador(Servidor->Connection(PastaErp() + Erp), Servidor->Connection(PastaErp() + ErpLog),
+                                 Servidor->Password);
+        std::vector<QString> log;
         log.push_back(QStringLiteral("CREATE EXCEPTION E_CORREIO_FALHA 'Falha simulada no correio'"));
         log.push_back(QStringLiteral("CREATE TRIGGER CORREIO_FALHA FOR CORREIO ACTIVE BEFORE INSERT POSITION 1 AS BEGIN "
                                      "IF (NEW.PARAUSRNOME = '%1') THEN EXCEPTION E_CORREIO_FALHA; END")

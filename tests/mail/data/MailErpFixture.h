@@ -1,7 +1,8 @@
 #pragma once
 // The data layer over ERP tables as the schema data describes them: the main database with USR,
-// GRU, PRM, AUT, AUTP and AUTE, the log database with LOG and CORREIO (keys numbered by a generator
-// and trigger). The databases are made once per test program and emptied per test.
+// GRU, PRM, AUT, AUTP and AUTE, the log database with LOG and CORREIO as the updater builds them
+// (the ERP's key CONTROLE, EMPCODIGO, numbered by its generator and trigger). The databases are
+// made once per test program and emptied per test.
 #include "MailDataFixture.h"
 
 class MailErpTest : public MailDbTest {

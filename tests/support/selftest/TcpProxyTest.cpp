@@ -130,3 +130,48 @@ TEST(TcpProxy, CutsAtTheNextRequestWithOrWithoutPassingItOn)
     for (int i = 0; i < 100 && eco.Recebidos < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(eco.Recebidos, 5) << "passed on, then cut";
 }
+
+// The client's end goes at once; the server's end stays open (the server hears nothing) until the
+// server next sends, which nobody receives. New links pass as before.
+TEST(TcpProxy, CutClientsLeavesTheServerEndUntilItSends)
+{
+    const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(escuta, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(escuta, 8), 0);
+    socklen_t len = sizeof a;
+    getsockname(escuta, reinterpret_cast<sockaddr *>(&a), &len);
+    TTcpProxy proxy(QStringLiteral("127.0.0.1"), ntohs(a.sin_port));
+
+    const int s = Conecta(proxy.Port());
+    const int servidor = ::accept(escuta, nullptr, nullptr);
+    ASSERT_GE(servidor, 0);
+    ::send(s, "pedido", 6, MSG_NOSIGNAL);
+    char buf[64];
+    ASSERT_EQ(::recv(servidor, buf, sizeof buf, 0), 6);
+
+    proxy.CutClients();
+    EXPECT_EQ(Troca(s, "x"), "<fechado>");
+    ::close(s);
+    pollfd p{servidor, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the server's end is still open and quiet";
+
+    // The server answers: dropped, and its end closed.
+    ::send(servidor, "resposta", 8, MSG_NOSIGNAL);
+    p.revents = 0;
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    EXPECT_LE(::recv(servidor, buf, sizeof buf, 0), 0);
+    ::close(servidor);
+
+    const int t = Conecta(proxy.Port());
+    const int servidor2 = ::accept(escuta, nullptr, nullptr);
+    ::send(servidor2, "nova", 4, MSG_NOSIGNAL);
+    pollfd q{t, POLLIN, 0};
+    ASSERT_EQ(::poll(&q, 1, 5000), 1);
+    EXPECT_EQ(::recv(t, buf, sizeof buf, 0), 4);
+    ::close(t);
+    ::close(servidor2);
+    ::close(escuta);
+}

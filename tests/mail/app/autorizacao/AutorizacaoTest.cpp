@@ -107,8 +107,8 @@ TEST_F(Autorizacao, DefaultsAndTexts)
 
 TEST_F(Autorizacao, EarlierGrantByKeyOrByDateAndTime)
 {
-    Log({QStringLiteral("INSERT INTO LOG (TABELA, ANTES, CONTROLEORIGEM, DATAOCORRENCIA, HORAOCORRENCIA) "
-                        "VALUES ('FCORREIO', 'Excluido correio 7', 42, '2026-01-02', '10:00:00')")});
+    Log({QStringLiteral("INSERT INTO LOG (EMPCODIGO, TABELA, ANTES, CONTROLEORIGEM, DATAOCORRENCIA, HORAOCORRENCIA) "
+                        "VALUES (1, 'FCORREIO', 'Excluido correio 7', 42, '2026-01-02', '10:00:00')")});
     TLogAutorizacao a = Pedido();
     a.SetControleOrigem(QStringLiteral("42"));
     EXPECT_TRUE(AutorizacaoJaConcedida(a));

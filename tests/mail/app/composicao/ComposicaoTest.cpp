@@ -632,7 +632,8 @@ TEST_F(Composicao, AnAnswerAskedForWhileWritingWaitsAndKeepsTheDraft)
     });
     composicao->Abre(resposta);
     EXPECT_EQ(script.Pending(), 0);
-    EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 BETO/-"), QStringLiteral("50 ANA/-")}));
+    // the note's number moved the generator past it
+    EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("50 ANA/-"), QStringLiteral("51 BETO/-")}));
     EXPECT_TRUE(ColunaLog(QStringLiteral("SELECT OBSERVACOES FROM CORREIO WHERE PARAUSRNOME = 'BETO'"))
                     .at(0).startsWith(QStringLiteral("Pode sim.")));
     DefineComposicaoCorreio(nullptr);

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest/QTest>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -35,7 +37,7 @@ namespace {
 // another terminal holds row 1 of TRAVA_LENTO, waits on the server for it; the commit of its
 // transaction counts itself and waits the same way on row 2. So the link is cut at a moment the
 // server shows (the statement running, the commit begun) and cannot yet have passed. A wait that
-// times out is only waited again.
+// times out, or meets another waiter's update, is only waited again.
 bool &GatilhosProntos()
 {
     static bool p = false;
@@ -46,7 +48,8 @@ QString EsperaTrava(int linha)
 {
     return QStringLiteral("WHILE (1 = 1) DO BEGIN "
                           "IN AUTONOMOUS TRANSACTION DO UPDATE TRAVA_LENTO SET N = N + 1 WHERE ID = %1; LEAVE; "
-                          "WHEN GDSCODE lock_timeout, GDSCODE lock_conflict DO BEGIN END END")
+                          "WHEN GDSCODE lock_timeout, GDSCODE lock_conflict, GDSCODE deadlock, GDSCODE update_conflict "
+                          "DO BEGIN END END")
         .arg(linha);
 }
 
@@ -133,10 +136,12 @@ protected:
         return [this](const QString &sql) { return OutroTerminal(QStringLiteral("ERPLOG.FDB"), sql); };
     }
 
-    enum class TCorte { Antes, Parado, DuranteAGravacao, AposOCommit };
+    enum class TCorte { Antes, Parado, DuranteAGravacao, DuranteOCommit, AposOCommit };
     // Arranges how the link goes: all links before the action (a restart), the server away until
-    // the user has asked twice, while the server runs the slow insert into `tabela`, or once the
-    // server has committed it, before its answer reaches the program.
+    // the user has asked twice, while the server runs the slow insert into `tabela`, while its
+    // commit still waits (lost on the way: the server goes on with it, and it lands only once the
+    // program is back on a new attachment), or once the server has committed it, before its answer
+    // reaches the program.
     void Prepara(TCorte corte, const QString &tabela = QStringLiteral("CORREIO"))
     {
         switch (corte) {
@@ -155,6 +160,34 @@ protected:
         case TCorte::DuranteAGravacao:
             Trava(1);
             CortaAoExecutar(ConsultaLog(), QStringLiteral("INSERT INTO ") + tabela, [this] { FTrava->Rollback(); });
+            break;
+        case TCorte::DuranteOCommit:
+            Trava(2);
+            AoVerNoServidor(
+                ConsultaLog(), QStringLiteral("SELECT GEN_ID(SEQ_COMMITS, 0) FROM RDB$DATABASE"),
+                [this] {
+                    // The program's next attachment comes after every one there is now.
+                    const QString ultima =
+                        OutroTerminal(QStringLiteral("ERPLOG.FDB"),
+                                      QStringLiteral("SELECT MAX(MON$ATTACHMENT_ID) FROM MON$ATTACHMENTS "
+                                                     "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+                            .at(0);
+                    Proxy->CutClients();
+                    // Let go once the program is back and past the moment it decides: seen on its
+                    // new attachment waiting for the lost one to end (looking at the server's
+                    // attachments), or running the work again. Merely attached is too early: a
+                    // program that asked straight away could still find the commit landed.
+                    const QString deVolta =
+                        QStringLiteral("SELECT IIF(GEN_ID(SEQ_TENTATIVAS, 0) > 1 OR EXISTS(SELECT 1 FROM MON$STATEMENTS "
+                                       "WHERE MON$ATTACHMENT_ID > %1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                       "AND MON$SQL_TEXT CONTAINING 'MON$ATTACHMENTS'), 1, 0) FROM RDB$DATABASE")
+                            .arg(ultima);
+                    for (int i = 0; i < 3000; ++i) {
+                        if (OutroTerminal(QStringLiteral("ERPLOG.FDB"), deVolta).at(0) != QLatin1String("0")) break;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                },
+                [this] { FTrava->Rollback(); });
             break;
         case TCorte::AposOCommit:
             Trava(2);
@@ -261,13 +294,15 @@ TEST_F(Queda, ALongMessageSentWhileTheServerGoesAwayIsWrittenOnce)
         {"restarted while the message was typed", TCorte::Antes, {AvisoDesconexao}, 1},
         {"away until asked twice", TCorte::Parado, {AvisoDesconexao, PerguntaReconexao, PerguntaReconexao}, 1},
         {"link gone while the server writes the row", TCorte::DuranteAGravacao, {AvisoDesconexao}, 2},
+        {"link gone while the commit still waits", TCorte::DuranteOCommit, {AvisoDesconexao}, 1},
     };
     QString corpo;
     for (int i = 0; i < 200; ++i) corpo += QStringLiteral("Linha %1 de um recado longo, escrito com calma.\n").arg(i);
     corpo.chop(1);
     for (const TCaso &caso : casos) {
         SCOPED_TRACE(caso.Descricao);
-        Log({QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("ALTER SEQUENCE SEQ_TENTATIVAS RESTART WITH 0")});
+        Log({QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("ALTER SEQUENCE SEQ_TENTATIVAS RESTART WITH 0"),
+             QStringLiteral("ALTER SEQUENCE SEQ_COMMITS RESTART WITH 0")});
         Servicos->Chamadas.clear();
         auto *f = new TFCORREIO;
         f->show();
@@ -414,6 +449,7 @@ TEST_F(QuedaAutorizacao, AGrantGivenWhileTheServerGoesAwayIsLoggedOnce)
     };
     const TCaso casos[] = {{"restarted before the grant", TCorte::Antes, 1},
                            {"link gone while the server logs it", TCorte::DuranteAGravacao, 2},
+                           {"link gone while the commit still waits", TCorte::DuranteOCommit, 1},
                            {"link gone once the grant is stored", TCorte::AposOCommit, 1}};
     for (const TCaso &caso : casos) {
         SCOPED_TRACE(caso.Descricao);

@@ -6,12 +6,39 @@
 #include "U_FUNCOES.h"
 #include "u_DmLog.h"
 
+#include "Fb.Connection.h"
 #include <algorithm>
 
 namespace {
 
 class Gravacao : public ComposicaoTest {
 protected:
+    void SetUp() override
+    {
+        ComposicaoTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Made once per program: every insert into CORREIO that reaches the server counts itself,
+        // the failed ones too (a generator stays moved).
+        static bool contador = false;
+        if (!contador) {
+            Log({QStringLiteral("CREATE SEQUENCE SEQ_INSERCOES"),
+                 QStringLiteral("CREATE TRIGGER CORREIO_CONTA FOR CORREIO ACTIVE BEFORE INSERT POSITION 2 AS "
+                                "DECLARE N BIGINT; BEGIN N = GEN_ID(SEQ_INSERCOES, 1); END")});
+            contador = true;
+        }
+    }
+    int Insercoes() const { return ColunaLog(QStringLiteral("SELECT GEN_ID(SEQ_INSERCOES, 0) FROM RDB$DATABASE")).at(0).toInt(); }
+    // Another terminal's attachment, straight to the server.
+    std::unique_ptr<Fb::TFbConnection> OutroTerminal() const
+    {
+        Fb::TFbConnectOptions o;
+        o.Database = Servidor->Connection(PastaErp() + QStringLiteral("ERPLOG.FDB"));
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Password = Servidor->Password;
+        auto c = std::make_unique<Fb::TFbConnection>(o);
+        c->Open();
+        return c;
+    }
     static TCorreioComposto Mensagem(const QString &controle = QString())
     {
         TCorreioComposto c;
@@ -28,9 +55,11 @@ TEST_F(Gravacao, BlankNumberDrawsFromTheLogDatabaseSkippingNumbersInUse)
 {
     // The generator lives beside CORREIO: the main database has none.
     EXPECT_THROW(ProximoGenerator(QStringLiteral("SEQ_CORREIOCONTROLE")), Exception);
-    // Numbers 1 and 2 are in use, 2 by another company: both are skipped.
+    // Numbers 1 and 2 are in use, 2 by another company: both are skipped. (The generator stands
+    // behind them, as behind numbers typed elsewhere into a block drawn earlier.)
     Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 1, 'X')"),
-         QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (2, 2, 'Y')")});
+         QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (2, 2, 'Y')"),
+         QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
     EXPECT_EQ(GravaCorreioComposto(Mensagem(), {QStringLiteral("BETO")}, QString()), std::vector<int>{3});
     EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 X/-"), QStringLiteral("2 Y/-"), QStringLiteral("3 BETO/-")}));
 }
@@ -60,7 +89,8 @@ TEST_F(Gravacao, GroupOfThreeInactiveIncludedConsecutiveNumbersOneTransaction)
 
 TEST_F(Gravacao, AGroupSkipsNumbersInUseInsideItsBlock)
 {
-    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 2, 'X')")});
+    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 2, 'X')"),
+         QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
     EXPECT_EQ(GravaCorreioComposto(Mensagem(), MembrosGrupo(QStringLiteral("G1")), QStringLiteral("G1")),
               (std::vector<int>{1, 4, 3}));
     EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 ANA/G1"), QStringLiteral("2 X/-"),
@@ -90,6 +120,97 @@ TEST_F(Gravacao, AGroupWithATypedNumberDrawsOthersAroundIt)
         for (const auto &[n, m] : pares) esperadas.push_back(QStringLiteral("%1 %2/G1").arg(n).arg(m));
         EXPECT_EQ(Linhas(), esperadas);
     }
+}
+
+// A number of the block in use is replaced by a new draw, which skips the number typed for the
+// group (not written yet): with 2 stored and 3 typed, the others get 1 and 4, each row in one insert.
+TEST_F(Gravacao, AReplacementDrawSkipsTheTypedNumber)
+{
+    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 2, 'X')"),
+         QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0"),
+         QStringLiteral("ALTER SEQUENCE SEQ_INSERCOES RESTART WITH 0")});
+    EXPECT_EQ(GravaCorreioComposto(Mensagem(QStringLiteral("3")), MembrosGrupo(QStringLiteral("G1")), QStringLiteral("G1")),
+              (std::vector<int>{3, 1, 4}));
+    EXPECT_EQ(Linhas(), (std::vector<QString>{QStringLiteral("1 BETO/G1"), QStringLiteral("2 X/-"), QStringLiteral("3 ANA/G1"),
+                                              QStringLiteral("4 CAIO/G1")}));
+    EXPECT_EQ(Insercoes(), 3);
+}
+
+// Another terminal's number not committed yet is invisible to the check, so the draw can take it:
+// the row whose insert meets it is written under a new number, the rows before it stay, and the
+// number typed stays as typed. Whether the other terminal commits while the insert waits on it or
+// still holds it when the wait runs out.
+TEST_F(Gravacao, ADrawnNumberAnotherTerminalHasNotCommittedIsDrawnAgain)
+{
+    struct TCaso {
+        const char *Descricao;
+        bool Confirma;
+        std::vector<QString> Linhas;
+    };
+    const TCaso casos[] = {
+        {"committed while the insert waits", true,
+         {QStringLiteral("4 ANA/G1"), QStringLiteral("10 BETO/G1"), QStringLiteral("11 OUTRO/-"), QStringLiteral("12 CAIO/G1")}},
+        {"still held when the wait runs out", false,
+         {QStringLiteral("4 ANA/G1"), QStringLiteral("10 BETO/G1"), QStringLiteral("12 CAIO/G1")}},
+    };
+    for (const TCaso &caso : casos) {
+        SCOPED_TRACE(caso.Descricao);
+        Log({QStringLiteral("DELETE FROM CORREIO")});
+        auto outro = OutroTerminal();
+        outro->StartTransaction();
+        outro->ExecSQL(QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 11, 'OUTRO')"));
+        // The block drawn for the group is 10 and 11.
+        Log({QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 9"),
+             QStringLiteral("ALTER SEQUENCE SEQ_INSERCOES RESTART WITH 0")});
+        if (caso.Confirma) {
+            // Once the third insert (number 11) has reached the server.
+            AoVerNoServidor(
+                [this](const QString &sql) {
+                    return TestFb::QueryColumn(Servidor->Connection(PastaErp() + QStringLiteral("ERPLOG.FDB")), sql,
+                                               Servidor->Password);
+                },
+                QStringLiteral("SELECT IIF(GEN_ID(SEQ_INSERCOES, 0) >= 3, 1, 0) FROM RDB$DATABASE"), [&outro] { outro->Commit(); });
+        }
+        std::vector<int> numeros;
+        try {
+            numeros = GravaCorreioComposto(Mensagem(QStringLiteral("4")), MembrosGrupo(QStringLiteral("G1")), QStringLiteral("G1"));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EsperaCorte();
+        EXPECT_EQ(numeros, (std::vector<int>{4, 10, 12}));
+        if (!caso.Confirma) outro->Rollback();
+        EXPECT_EQ(Linhas(), caso.Linhas);
+        EXPECT_EQ(Insercoes(), 4);  // the three rows and the one tried again
+        EXPECT_FALSE(dmLog()->TransacaoAtiva(Variaveis().BancoLog));
+    }
+}
+
+// The number typed meets a row another terminal had not committed when it was checked: the save
+// is refused as for any number in use, and the number is not changed into another.
+TEST_F(Gravacao, ATypedNumberAnotherTerminalCommitsMeanwhileIsRefused)
+{
+    auto outro = OutroTerminal();
+    outro->StartTransaction();
+    outro->ExecSQL(QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 4, 'OUTRO')"));
+    Log({QStringLiteral("ALTER SEQUENCE SEQ_INSERCOES RESTART WITH 0")});
+    AoVerNoServidor(
+        [this](const QString &sql) {
+            return TestFb::QueryColumn(Servidor->Connection(PastaErp() + QStringLiteral("ERPLOG.FDB")), sql, Servidor->Password);
+        },
+        QStringLiteral("SELECT GEN_ID(SEQ_INSERCOES, 0) FROM RDB$DATABASE"), [&outro] { outro->Commit(); });
+    QString erro;
+    try {
+        GravaCorreioComposto(Mensagem(QStringLiteral("4")), MembrosGrupo(QStringLiteral("G1")), QStringLiteral("G1"));
+    } catch (const EControleEmUso &e) {
+        erro = e.Message();
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+    }
+    EsperaCorte();
+    EXPECT_EQ(erro, QStringLiteral("Já existe registro com este controle!"));
+    EXPECT_EQ(Linhas(), std::vector<QString>{QStringLiteral("4 OUTRO/-")});
+    EXPECT_FALSE(dmLog()->TransacaoAtiva(Variaveis().BancoLog));
 }
 
 TEST_F(Gravacao, AFailureOnTheSecondMemberWritesNothing)
