@@ -153,12 +153,13 @@ std::vector<int> GravaCorreioComposto(const TCorreioComposto &c, const QStringLi
             for (int i = 0; i < para.size(); ++i) {
                 // A failed insert leaves nothing behind in the transaction: the row is tried again
                 // under a new number, while the rows before it stay.
-                for (;;) {
+                for (int novasTentativas = 0;; ++novasTentativas) {
                     try {
                         GravaLinha(c, numeros[size_t(i)], para[i], grupo);
                         break;
                     } catch (const EErroBanco &e) {
-                        if (!NumeroOcupado(e))
+                        // Past a few redraws the clash is not about the number: say it as it is.
+                        if (!NumeroOcupado(e) || novasTentativas >= 20)
                             throw;
                         // The number the user typed is never changed.
                         if (i == 0 && digitado)

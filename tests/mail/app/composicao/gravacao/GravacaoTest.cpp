@@ -222,6 +222,21 @@ TEST_F(Gravacao, AFailureOnTheSecondMemberWritesNothing)
     EXPECT_FALSE(dmLog()->TransacaoAtiva(Variaveis().BancoLog));
 }
 
+// A clash on a key other than the number cannot be drawn away: after a few redraws the save is
+// refused with the server's reason instead of drawing for ever.
+TEST_F(Gravacao, AClashThatNoNewNumberEndsIsRefusedAfterAFewDraws)
+{
+    Log({QStringLiteral("CREATE UNIQUE INDEX CORREIO_UM_POR_DESTINO ON CORREIO (PARAUSRNOME)"),
+         QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 90, 'CAIO')"),
+         QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0"),
+         QStringLiteral("ALTER SEQUENCE SEQ_INSERCOES RESTART WITH 0")});
+    EXPECT_THROW(GravaCorreioComposto(Mensagem(), MembrosGrupo(QStringLiteral("G1")), QStringLiteral("G1")), Exception);
+    EXPECT_EQ(Linhas(), std::vector<QString>{QStringLiteral("90 CAIO/-")});
+    EXPECT_LE(Insercoes(), 2 + 21);  // two rows written, then the third and its redraws
+    EXPECT_FALSE(dmLog()->TransacaoAtiva(Variaveis().BancoLog));
+    Log({QStringLiteral("DROP INDEX CORREIO_UM_POR_DESTINO")});
+}
+
 TEST_F(Gravacao, ATypedNumberInUseIsRefusedAndNothingWritten)
 {
     Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (2, 7, 'Y')")});
