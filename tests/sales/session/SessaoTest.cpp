@@ -8,6 +8,8 @@
 #include "Tarvondo.Produto.DAO.h"
 
 #include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <map>
@@ -69,16 +71,37 @@ TEST_F(SessaoTest, OneEngineOfTheLocalFilePerSessionAndBlankNamesMeanIt)
 // session's first attachment does), and the session works beside it.
 TEST_F(SessaoTest, TheEngineStartedEarlyNeverMakesTheLocalFile)
 {
-    std::thread antes = BancoLocal::IniciarMotor();
+    auto antes = BancoLocal::IniciarMotor();
     EXPECT_FALSE(antes.joinable());
     EXPECT_FALSE(QFileInfo::exists(TempFile(QStringLiteral("tarvondo.dat"))));
 
     CriarBanco();
-    std::thread motor = BancoLocal::IniciarMotor();
+    auto motor = BancoLocal::IniciarMotor();
     ASSERT_TRUE(motor.joinable());
     Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO) VALUES (1, 'OFICINA')")});
     motor.join();
     EXPECT_EQ(Valor(QStringLiteral("SELECT NOMERAZAO FROM CLI")), QStringLiteral("OFICINA"));
+}
+
+// An exception between the early start and the end of the block that holds it reaches the block's
+// handler: the start is waited for on the way out instead of ending the program in std::terminate.
+TEST_F(SessaoTest, AnExceptionWhileTheEngineStartsEarlyReachesItsHandler)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CriarBanco();
+    FSessao.reset();
+    EXPECT_EXIT(
+        {
+            try {
+                auto motor = BancoLocal::IniciarMotor();
+                if (!motor.joinable()) std::_Exit(2);
+                throw Exception(QStringLiteral("Falha ao criar a janela principal."));
+            } catch (const Exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                std::_Exit(0);
+            }
+        },
+        ::testing::ExitedWithCode(0), "Falha ao criar a janela principal[.]");
 }
 
 TEST_F(SessaoTest, DestroyingTheSessionRollsBackItsOpenTransaction)
