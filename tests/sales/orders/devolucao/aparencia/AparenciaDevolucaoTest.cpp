@@ -2,8 +2,9 @@
 #include "../DevolucaoTelaFixture.h"
 
 #include "DBGridVyr.h"
+#include "Rtl.DateTime.h"
+#include "Rtl.SysUtils.h"
 
-#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
@@ -13,11 +14,15 @@ using AparenciaDevolucaoTest = DevolucaoTelaTest;
 
 TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
 {
+    // The tab's clock on a day of its own: the list shows the returns of the 30 days up to that day,
+    // so a return made that day is listed only when the tab follows its clock.
+    const TDateTime agora = Rtl::EncodeDate(2026, 6, 15) + Rtl::EncodeTime(10, 0, 0, 0);
+    FRelogio = [agora] { return agora; };
+    const QString dia = Rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), FRelogio());
+    const QString diaExibido = Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), FRelogio());
     const int n = Devolucao({10});
-    // Today: the list shows the returns of the last 30 days by the machine's date.
-    const QDate hoje = QDate::currentDate();
     Exec({QStringLiteral("UPDATE CSD SET DATAINCLUSAO = '%1 23:27:45', DATAENVIO = '%1 23:28:59' WHERE CONTROLE = %2")
-              .arg(hoje.toString(QStringLiteral("yyyy-MM-dd")))
+              .arg(dia)
               .arg(n)});
     Aberto();
     Clicar(Frame().rbTodos);
@@ -32,9 +37,9 @@ TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
     };
     const Caso casos[] = {
         {"CONTROLE", QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'))},
-        {"DATAINCLUSAO", hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 23:27:45")},
+        {"DATAINCLUSAO", diaExibido + QStringLiteral(" 23:27:45")},
         {"TIPODEVOLUCAO", QString()},
-        {"DATAENVIO", hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 23:28:59")},
+        {"DATAENVIO", diaExibido + QStringLiteral(" 23:28:59")},
     };
     std::vector<QRect> ocupados;
     for (const Caso &c : casos) {
