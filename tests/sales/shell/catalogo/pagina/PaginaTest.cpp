@@ -2,6 +2,7 @@
 // which grids each user gets, the code pages, launches and what Enter on a product does.
 #include "../CatalogoFixture.h"
 
+#include "Rtl.SysUtils.h"
 #include "Tarvondo.ConfigPreco.View.h"
 #include "Tarvondo.Devolucao.DAO.h"
 #include "Tarvondo.Devolucao.Frame.h"
@@ -48,7 +49,9 @@ TEST_F(CatalogoTest, TheHeaderNamesTheOrderOrReturnAndWarnsOfAnotherState)
     pedido.CondicaoPagamento = QStringLiteral("À vista");
     pedido.Cliente = Oficina();
     const TIdPedido id = dao->PedidoDeVendaDAO()->Inserir(pedido)->IdPedido();
-    Exec({QStringLiteral("UPDATE PED SET PED_DAT = '2026-12-10' WHERE CONTROLE = %1").arg(id.Controle)});
+    Exec({QStringLiteral("UPDATE PED SET PED_DAT = '%1' WHERE CONTROLE = %2")
+              .arg(Rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), FAgora - 2))
+              .arg(id.Controle)});
     TNovaDevolucaoDTO devolucao;
     devolucao.Tipo = TRmaTipoDevolucao::DevolucaoNormal;
     devolucao.RegimeCliente = TRmaRegimeCliente::RegimeNormal;
