@@ -6,6 +6,7 @@
 #include "Tarvondo.AplicacaoPrecoClienteFinal.h"
 #include "Tarvondo.BancoLocal.h"
 #include "Tarvondo.Produto.DAO.h"
+#include "Tarvondo.Servicos.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -102,6 +103,26 @@ TEST_F(SessaoTest, AnExceptionWhileTheEngineStartsEarlyReachesItsHandler)
             }
         },
         ::testing::ExitedWithCode(0), "Falha ao criar a janela principal[.]");
+}
+
+// The ceiling of a download's answer: a whole positive number of MiB as set; nothing, zero, a
+// negative number or a text gives the default of 2048 MiB.
+TEST_F(SessaoTest, TheDownloadCeilingIsThePositiveNumberSetOrElseTheDefault)
+{
+    constexpr qint64 mib = 1024 * 1024;
+    struct Caso {
+        const char *Valor;
+        qint64 Megas;
+    };
+    const Caso casos[] = {
+        {"1", 1},     {" 4096 ", 4096}, {"0", 2048},  {"-1", 2048}, {"-4096", 2048},
+        {"abc", 2048}, {"12MB", 2048},  {"1,5", 2048}, {"", 2048},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(std::string("\"") + c.Valor + "\"");
+        FConfig->Gravar(Configuracoes::LimiteTamanhoDownload, QString::fromLatin1(c.Valor));
+        EXPECT_EQ(TServicos(FConfig).LimiteTamanhoDownload(), c.Megas * mib);
+    }
 }
 
 TEST_F(SessaoTest, DestroyingTheSessionRollsBackItsOpenTransaction)
