@@ -7,6 +7,7 @@
 #include "Tarvondo.BancoLocal.h"
 #include "Tarvondo.Produto.DAO.h"
 #include "Tarvondo.Servicos.h"
+#include "LinhaTest.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -118,11 +119,10 @@ TEST_F(SessaoTest, TheDownloadCeilingIsThePositiveNumberSetOrElseTheDefault)
         {"1", 1},     {" 4096 ", 4096}, {"0", 2048},  {"-1", 2048}, {"-4096", 2048},
         {"abc", 2048}, {"12MB", 2048},  {"1,5", 2048}, {"", 2048},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(std::string("\"") + c.Valor + "\"");
+    for (const Caso &c : casos) TestLinha::Rodar(std::string("\"") + c.Valor + "\"", [&] {
         FConfig->Gravar(Configuracoes::LimiteTamanhoDownload, QString::fromLatin1(c.Valor));
         EXPECT_EQ(TServicos(FConfig).LimiteTamanhoDownload(), c.Megas * mib);
-    }
+    });
 }
 
 TEST_F(SessaoTest, DestroyingTheSessionRollsBackItsOpenTransaction)
@@ -378,8 +378,7 @@ TEST_F(SessaoTest, MarkUpSetsTheAdjustedPricesAndRewritesOnlyTheProductsWhosePri
         {-10, {45, 360, 40.5}, {72, 540, 0}, {-1, -1, 0}, {72, 11.1111, 30}, {1, 2, 4}},
         {12.5, {56.5, 452, 50.85}, {90.4, 678, 0}, {-1, -1, 0}, {90.4, 13.9506, 37.6666}, {1, 2, 4}},  // acts as 13 %
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Percentual);
+    for (const auto &c : casos) TestLinha::Rodar(c.Percentual, [&] {
         const auto antes = versoes();
         TAplicacaoPrecoClienteFinal(Sessao()).AplicarAcrescimo(c.Percentual);
         const auto depois = versoes();
@@ -391,6 +390,6 @@ TEST_F(SessaoTest, MarkUpSetsTheAdjustedPricesAndRewritesOnlyTheProductsWhosePri
         EXPECT_EQ(valores(2), c.P2);
         EXPECT_EQ(valores(3), c.P3);
         EXPECT_EQ(valores(4), c.P4);
-    }
+    });
     EXPECT_FALSE(Sessao().RepositorioLocal()->InTransaction());
 }

@@ -8,6 +8,7 @@
 
 #include "Ui.Application.h"
 #include "Ui.LinhaStatus.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -91,8 +92,7 @@ TEST_F(MenuTest, EachGateThatRefusesEndsTheProgram)
         {"terms refused", [this] { FBackend.AddUsuario(FUsuario); },
          [](TestUi::TModalScript &s) { s.On<TFormTermoUso>([](TFormTermoUso &f) { f.reject(); }); }, 1},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FMenu.reset();
         FSessao.reset();
         QFile::remove(TempFile(QStringLiteral("tarvondo.dat")));
@@ -109,7 +109,7 @@ TEST_F(MenuTest, EachGateThatRefusesEndsTheProgram)
         EXPECT_EQ(FLogins, c.Logins);
         EXPECT_EQ(FSondagens, 0) << "nothing after the gate ran";
         EXPECT_FALSE(m.TimerAtualizarNaAbertura->isActive());
-    }
+    });
     ASSERT_EQ(FMsg->Count(), 0) << "only the database failure speaks, in its own case";
 }
 

@@ -4,6 +4,7 @@
 #include "DBGridVyr.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.SysUtils.h"
+#include "LinhaTest.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -42,8 +43,7 @@ TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
         {"DATAENVIO", diaExibido + QStringLiteral(" 23:28:59")},
     };
     std::vector<QRect> ocupados;
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Campo);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Campo, [&] {
         auto *valor = painel->findChild<QLabel *>(QString::fromLatin1(c.Campo));
         auto *titulo = painel->findChild<QLabel *>(QStringLiteral("Titulo") + QString::fromLatin1(c.Campo));
         ASSERT_NE(valor, nullptr);
@@ -69,7 +69,7 @@ TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
             const int x = direita ? i : img.width() - 1 - i;
             for (int y = 0; y < img.height(); ++y) ASSERT_EQ(img.pixelColor(x, y), fundo) << x << "," << y;
         }
-    }
+    });
 }
 
 TEST_F(AparenciaDevolucaoTest, TheAuthorisationGridsTitlesShowWhole)
@@ -79,8 +79,7 @@ TEST_F(AparenciaDevolucaoTest, TheAuthorisationGridsTitlesShowWhole)
     const int margem = 2 * cab->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cab);
     const char *campos[] = {"CFOP", "DATADOCFISCAL", "NUMERODOCFISCAL", "QUANTIDADEAUTORIZADA",
                             "VALORUNITARIO", "STATUS_AUTORIZACAO", "OBSERVACAO"};
-    for (const char *campo : campos) {
-        SCOPED_TRACE(campo);
+    for (const char *campo : campos) TestLinha::Rodar(campo, [&] {
         TCheckColumn *c = grade->ColumnByFieldName(QString::fromLatin1(campo));
         ASSERT_NE(c, nullptr);
         const int secao = grade->SectionOf(c);
@@ -90,5 +89,5 @@ TEST_F(AparenciaDevolucaoTest, TheAuthorisationGridsTitlesShowWhole)
         const QVariant f = grade->model()->headerData(secao, Qt::Horizontal, Qt::FontRole);
         if (f.isValid()) fonte = f.value<QFont>();
         EXPECT_LE(QFontMetrics(fonte).horizontalAdvance(c->Title()) + margem, cab->sectionSize(secao));
-    }
+    });
 }

@@ -16,6 +16,7 @@
 #include "Tarvondo.NovoPedido.DTO.h"
 #include "Tarvondo.PedidoDeVenda.DAO.h"
 #include "Utils.SalvaDefinicaoComponentes.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -77,8 +78,7 @@ TEST_F(CatalogoTest, TheHeaderNamesTheOrderOrReturnAndWarnsOfAnotherState)
         {TOrigemChamadaProduto::PedidoVenda, "", "Pedido:", id.NumeroPedido, false},
         {TOrigemChamadaProduto::SolicitacaoDevolucao, "PR", "Devoluçao:", controle, true},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Tipo + std::string(" ") + c.UfEmpresa);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Tipo + std::string(" ") + c.UfEmpresa, [&] {
         m.Sessao().Empresa().SetEmpUF(QString::fromLatin1(c.UfEmpresa));
         m.SetOrigemChamadaProduto(c.Origem);
         m.AtivarTabSheeet(TPaginaPrincipal::GuiaClientes);
@@ -91,7 +91,7 @@ TEST_F(CatalogoTest, TheHeaderNamesTheOrderOrReturnAndWarnsOfAnotherState)
         EXPECT_EQ(m.LabelMensagemForaEstado->text(), c.Mensagem ? QStringLiteral("Preços válidos para SP. ") : m.LabelMensagemForaEstado->text());
         EXPECT_EQ(m.ComboBoxOpcPesq->currentText(), QStringLiteral("Código fabrica"));
         EXPECT_EQ(m.PageControlPesquisaProdutos->currentWidget(), m.TabSheetPesquisa);
-    }
+    });
     // Sent orders are not chosen from the products page.
     m.SetOrigemChamadaProduto(TOrigemChamadaProduto::PedidoVenda);
     m.rbTodosPedidos->click();

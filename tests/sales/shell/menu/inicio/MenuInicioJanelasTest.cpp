@@ -5,6 +5,7 @@
 
 #include "Rtl.SysUtils.h"
 #include "Ui.Application.h"
+#include "LinhaTest.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -73,8 +74,7 @@ TEST_F(MenuTest, AMainWindowNotPaintedStillGetsTheCheckAndTheLogin)
         const char *Nome;
         bool Minimizada;
     };
-    for (const Caso &c : {Caso{"shown minimised", true}, Caso{"on another workspace", false}}) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : {Caso{"shown minimised", true}, Caso{"on another workspace", false}}) TestLinha::Rodar(c.Nome, [&] {
         FMenu.reset();
         FLogins = FEncerrou = 0;
         TF_MENU &m = Criar();
@@ -95,5 +95,5 @@ TEST_F(MenuTest, AMainWindowNotPaintedStillGetsTheCheckAndTheLogin)
         EXPECT_EQ(FLogins, 1);
         EXPECT_EQ(FEncerrou, 0);
         EXPECT_GT(exposicoes, 0) << "the main window's exposures were all kept away";
-    }
+    });
 }
