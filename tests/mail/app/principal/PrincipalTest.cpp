@@ -40,14 +40,14 @@ TEST(ParametrosOstravelkin, TheSixParametersDoubledQuotesAndABlankOne)
         {{"1", "ANA", "sem\"aspas\"", "G1", "001"}, "sem\"aspas\"", "", "G1"},  // five parameters
         {{"1", "ANA", "x", "", "001", "c"}, "x", "c", ""},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Linha.join(' ').toStdString(), [&] {
         Variaveis().Limpa();
         GuardaParametros(c.Linha);
         EXPECT_EQ(Variaveis().SenhaUsuario, c.Senha) << c.Linha.join(' ').toStdString();
         EXPECT_EQ(Variaveis().ConexaoBanco, c.Conexao);
         EXPECT_EQ(Variaveis().GrupoUsuario, c.Grupo);
         EXPECT_EQ(Variaveis().CodigoEmpresa, QStringLiteral("1"));
-    }
+    });
     Variaveis().Limpa();
 }
 
