@@ -108,30 +108,42 @@ void TemaDeIcones()
     QIcon::setThemeName(QString::fromLatin1(TemaIcones));
 }
 // Watches the window's Show, then its native window's first exposure: the window is painted while
-// that exposure is handled, so the action is posted behind it.
+// that exposure is handled, so the action is posted behind it. A window shown minimised gets no
+// exposure until it is restored, and one shown on another workspace none until the user goes
+// there: neither holds the action, which then comes once the showing is over.
 class TPrimeiraPintura : public QObject {
 public:
     TPrimeiraPintura(QWidget *janela, std::function<void()> acao) : QObject(janela), FJanela(janela), FAcao(std::move(acao))
     {
+        FSemPintura.setSingleShot(true);
+        FSemPintura.setInterval(EsperaPrimeiraPinturaMs);
+        connect(&FSemPintura, &QTimer::timeout, this, [this] {
+            if (FJanela->isVisible()) Executar();
+        });
         janela->installEventFilter(this);
-        if (janela->isVisible()) Observar();
+        if (janela->isVisible()) Mostrada();
     }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (o == FJanela && e->type() == QEvent::Show) {
-            Observar();
+            Mostrada();
+        } else if (o == FJanela && e->type() == QEvent::WindowStateChange && FJanela->isVisible() && FJanela->isMinimized()) {
+            Executar();
         } else if (o == FObservada && e->type() == QEvent::Expose && FObservada->isExposed()) {
-            FJanela->removeEventFilter(this);
-            FObservada->removeEventFilter(this);
-            QTimer::singleShot(0, FJanela, std::move(FAcao));
-            deleteLater();
+            Executar();
         }
         return false;
     }
 
 private:
+    void Mostrada()
+    {
+        Observar();
+        if (FJanela->isMinimized()) Executar();
+        else if (!FSemPintura.isActive()) FSemPintura.start();
+    }
     void Observar()
     {
         QWindow *w = FJanela->windowHandle();
@@ -140,10 +152,21 @@ private:
         FObservada = w;
         w->installEventFilter(this);
     }
+    void Executar()
+    {
+        if (!FAcao) return;
+        FSemPintura.stop();
+        FJanela->removeEventFilter(this);
+        if (FObservada) FObservada->removeEventFilter(this);
+        QTimer::singleShot(0, FJanela, std::move(FAcao));
+        FAcao = nullptr;
+        deleteLater();
+    }
 
     QWidget *FJanela;
     QPointer<QWindow> FObservada;
     std::function<void()> FAcao;
+    QTimer FSemPintura;
 };
 
 }  // namespace

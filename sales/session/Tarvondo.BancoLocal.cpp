@@ -20,12 +20,12 @@ IDbEngineConfigPtr NovaConfiguracao(const QString &aNome)
     return cfg;
 }
 
-std::thread IniciarMotor()
+std::jthread IniciarMotor()
 {
     IDbEngineConfigPtr cfg = NovaConfiguracao(Nome);
     cfg->BuildDatabase(false);
     if (!QFileInfo::exists(cfg->Database())) return {};
-    return std::thread([cfg] {
+    return std::jthread([cfg] {
         try {
             TDBEngineFactory::Create(cfg)->Connect();
         } catch (...) {

@@ -18,8 +18,8 @@ IDbEngineConfigPtr NovaConfiguracao(const QString &aNome);
 // (it looks for its ICU library among some 240 file names). A throwaway attachment to the local file
 // on a thread of its own pays for that while the windows are built and painted; the session's own
 // attachment comes later and finds the engine started. Nothing when the file does not exist yet
-// (it is never created here); a failure is left to the session's attachment to report. Join the
-// thread before the program ends.
-std::thread IniciarMotor();
+// (it is never created here); a failure is left to the session's attachment to report. The thread
+// is joined when it goes, also when an exception leaves the block that holds it.
+std::jthread IniciarMotor();
 
 }  // namespace BancoLocal

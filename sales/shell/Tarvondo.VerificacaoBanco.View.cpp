@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QScreen>
 
+// A dialog of the main window: the window manager keeps it above that window, which a click on the
+// main window would otherwise raise over it.
 TFormVerificacaoBanco::TFormVerificacaoBanco(QWidget *aJanelaPrincipal)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FJanelaPrincipal(aJanelaPrincipal)
+    : QWidget(aJanelaPrincipal, Qt::Dialog | Qt::FramelessWindowHint), FJanelaPrincipal(aJanelaPrincipal)
 {
     setObjectName(QStringLiteral("FormVerificacaoBanco"));
     setWindowTitle(QStringLiteral("Tarvondo"));

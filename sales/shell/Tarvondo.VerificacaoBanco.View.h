@@ -1,7 +1,7 @@
 #pragma once
 // The window over the main window while the local file is opened and checked at start-up: what is
-// being checked, on a line that keeps moving. It is modal, so the main window behind it, painted
-// already, takes no input until the check is done.
+// being checked, on a line that keeps moving. It is modal and a dialog of the main window, so the
+// main window behind it, painted already, takes no input and stays below it until the check is done.
 #include "Ui.LinhaStatus.h"
 
 #include <QWidget>

@@ -55,52 +55,44 @@ void PastaTravasFirebird()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(pasta));
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    Ui::PrepareApplication();
-    try {
-        // Unit start-up order: system facts first, then the label arrays, before any window.
-        InitSystemInfo();
-        RegistrarRotulosEnumeracoes();
-        RegistrarSingleInstTarvondo();
-    } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+// The network-time query on a thread of its own. It may wait long for its servers, so the end never
+// waits for it: joined once it has answered, otherwise left behind and marked so (the process then
+// ends without the destructors of statics that it still uses).
+class THoraDaRede {
+public:
+    explicit THoraDaRede(bool &aDeixada)
+        : FDeixada(aDeixada), FFio([pronta = FPronta] {
+              try {
+                  TTrueTime::UpdateTime();
+              } catch (...) {
+                  spdlog::warn("Hora da rede não consultada.");
+              }
+              *pronta = true;
+          })
+    {
     }
-    QApplication::setApplicationName(SystemInfo.fAppName);
-    ConfigurarLogPrograma(SystemInfo.fAppName);
-    spdlog::info("{} {} em {} ({}), usuário {}, {} núcleos, pid {}", SystemInfo.fAppName.toStdString(),
-                 SystemInfo.fAppVersion.toStdString(), SystemInfo.fHostName.toStdString(),
-                 SystemInfo.fOSVersion.toStdString(), SystemInfo.fUserName.toStdString(), SystemInfo.fCPUCores,
-                 SystemInfo.fProcessId);
-    PastaTravasFirebird();
+    ~THoraDaRede()
+    {
+        if (*FPronta) {
+            FFio.join();
+        } else {
+            FFio.detach();
+            FDeixada = true;
+        }
+    }
+    THoraDaRede(const THoraDaRede &) = delete;
+    THoraDaRede &operator=(const THoraDaRede &) = delete;
 
-    // A second start hands its parameters to the first and ends here, before any window.
-    if (!ActiveSingleInst().CanStartApp()) return 0;
+private:
+    bool &FDeixada;
+    std::shared_ptr<std::atomic<bool>> FPronta = std::make_shared<std::atomic<bool>>(false);
+    std::thread FFio;
+};
 
-    // A logout or `kill` ends the program as "Sair" does: windows closed, the local file closed, the
-    // instance lock released. The database engine would take these signals to stop itself under the
-    // open windows: it is told not to, and passes them on.
-    Os::AoReceberSinalDeFim([](int sinal) {
-        spdlog::info("Sinal {} recebido: o programa termina.", sinal);
-        QApplication::closeAllWindows();
-        Ui::Terminate();  // also when a window refuses to close
-    });
-    Fb::RecusarParadaPorSinal([] { Os::AnotarSinalDeFim(SIGTERM); });
-
-    // The embedded engine starts while the windows are built and painted, not after them.
-    std::thread motor = BancoLocal::IniciarMotor();
-
-    // Network time may wait for its servers: on a thread of its own, never holding the window.
-    auto horaPronta = std::make_shared<std::atomic<bool>>(false);
-    std::thread hora([horaPronta] {
-        TTrueTime::UpdateTime();
-        *horaPronta = true;
-    });
-
+// The windows of the run, from the main window to the end of the message loop; all gone when it
+// returns or throws.
+int Executar()
+{
     // The title names the messages; as Qt's display name it would be appended to every window's caption.
     Ui::SetApplicationTitle(QStringLiteral("App.Tarvondo"));
     // The main window first, so that it is the main form. Windows of other units reach it through
@@ -154,7 +146,7 @@ int main(int argc, char **argv)
     auto FMSGSISTEMA = std::make_unique<TFMSGSISTEMA>();
     auto FMSGSISTEMA1 = std::make_unique<TFMSGSISTEMA1>();
     window.showMaximized();
-    const int resultado = app.exec();
+    const int resultado = QApplication::exec();
     // A check for a new program still waiting for its server must not hold the end.
     TAtualizacaoSistema::Interromper();
 
@@ -166,15 +158,66 @@ int main(int argc, char **argv)
     F_MSGSN.reset();
     F_MSG.reset();
     F_MENU.reset();
-    if (motor.joinable()) motor.join();
-    if (*horaPronta && !TAtualizacaoSistema::EmCurso()) {
-        hora.join();
-        return resultado;
+    return resultado;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Ui::PrepareApplication();
+    try {
+        // Unit start-up order: system facts first, then the label arrays, before any window.
+        InitSystemInfo();
+        RegistrarRotulosEnumeracoes();
+        RegistrarSingleInstTarvondo();
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
+    QApplication::setApplicationName(SystemInfo.fAppName);
+    ConfigurarLogPrograma(SystemInfo.fAppName);
+    spdlog::info("{} {} em {} ({}), usuário {}, {} núcleos, pid {}", SystemInfo.fAppName.toStdString(),
+                 SystemInfo.fAppVersion.toStdString(), SystemInfo.fHostName.toStdString(),
+                 SystemInfo.fOSVersion.toStdString(), SystemInfo.fUserName.toStdString(), SystemInfo.fCPUCores,
+                 SystemInfo.fProcessId);
+    PastaTravasFirebird();
+
+    // A second start hands its parameters to the first and ends here, before any window.
+    if (!ActiveSingleInst().CanStartApp()) return 0;
+
+    // A logout or `kill` ends the program as "Sair" does: windows closed, the local file closed, the
+    // instance lock released. The database engine would take these signals to stop itself under the
+    // open windows: it is told not to, and passes them on.
+    Os::AoReceberSinalDeFim([](int sinal) {
+        spdlog::info("Sinal {} recebido: o programa termina.", sinal);
+        QApplication::closeAllWindows();
+        Ui::Terminate();  // also when a window refuses to close
+    });
+    Fb::RecusarParadaPorSinal([] { Os::AnotarSinalDeFim(SIGTERM); });
+
+    // The threads of the start-up belong to this block: whatever leaves it, the windows' end or an
+    // exception, ends them first; an exception then ends the program with its message.
+    bool horaDeixada = false;
+    int resultado = 1;
+    try {
+        // The embedded engine starts while the windows are built and painted, not after them.
+        std::jthread motor = BancoLocal::IniciarMotor();
+        // Network time may wait for its servers: on a thread of its own, never holding the window.
+        THoraDaRede hora(horaDeixada);
+        resultado = Executar();
+    } catch (...) {
+        const QString erro = Ui::ExceptionMessage(std::current_exception());
+        spdlog::error("O programa termina por uma falha: {}", erro.toStdString());
+        std::fprintf(stderr, "%s\n", erro.toUtf8().constData());
+        TAtualizacaoSistema::Interromper();
+        ActiveSingleInst().Release();
+        resultado = 1;
+    }
+    if (!horaDeixada && !TAtualizacaoSistema::EmCurso()) return resultado;
     // Still waiting for a time server or the update server: end without waiting for them (nothing
     // they hold needs saving; the update check writes nothing once interrupted).
-    if (*horaPronta) hora.join();
-    else hora.detach();
     spdlog::default_logger()->flush();
     std::fflush(nullptr);
     std::quick_exit(resultado);

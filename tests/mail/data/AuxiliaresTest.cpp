@@ -1,6 +1,7 @@
 #include "MailDataFixture.h"
 #include "U_FUNCOES.Banco.h"
 #include "U_FUNCOES.Gerais.h"
+#include "LinhaTest.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -146,15 +147,14 @@ TEST_F(AuxiliaresBanco, ContaRegistros)
         {"9", "  ", true, 0, false},
         {"5,00", "", false, 2, false},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Valor);
+    for (const auto &c : casos) TestLinha::Rodar(c.Valor, [&] {
         Servicos->Chamadas.clear();
         EXPECT_EQ(ContaRegistros(QStringLiteral("PRO"), QString::fromLatin1(c.Valor), QStringLiteral("PRECO"), c.Avisa,
                                  QString::fromLatin1(c.Condicao), QString()),
                   c.Qtde);
         EXPECT_EQ(Servicos->Mensagens().size(), c.Aviso ? 1u : 0u);
         EXPECT_EQ(TextoComandoSQL().contains(QStringLiteral("\r\nAND ")), !TextoEmBranco(QString::fromLatin1(c.Condicao)));
-    }
+    });
     Servicos->Chamadas.clear();
     ContaRegistros(QStringLiteral("PRO"), QStringLiteral("5"), QStringLiteral("PRECO"), true, QString(), QString());
     const TChamadaUsuario m = Servicos->Mensagens().at(0);

@@ -1,5 +1,6 @@
 #include "MailDataFixture.h"
 #include "Rtl.Cp1252.h"
+#include "LinhaTest.h"
 #include <QDir>
 
 namespace {
@@ -96,13 +97,13 @@ TEST_F(ConfigIni, ServerPortAndFolderFromTheLocation)
         {"/srv/erp/dados/", "localhost", 3050, "", true},
         {"10.1:/x/", "localhost", 3050, "10.1:/x/", false},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Caminho, [&] {
         const TLocalBanco l = DerivaLocalBanco(QString::fromUtf8(c.Caminho));
         EXPECT_EQ(l.Servidor, QString::fromUtf8(c.Servidor)) << c.Caminho;
         EXPECT_EQ(l.Porta, c.Porta) << c.Caminho;
         EXPECT_EQ(l.Pasta, QString::fromUtf8(c.Pasta)) << c.Caminho;
         EXPECT_EQ(l.MantemPasta, c.Mantem) << c.Caminho;
-    }
+    });
     EXPECT_EQ(NomeBancoDerivado(QStringLiteral("DADOS.FDB"), QStringLiteral("IMG.FDB")), QStringLiteral("DADOSIMG.FDB"));
     EXPECT_EQ(NomeBancoDerivado(QStringLiteral("dados.fdb"), QStringLiteral("LOG.FDB")), QStringLiteral("dadosLOG.FDB"));
     EXPECT_EQ(NomeBancoDerivado(QStringLiteral("DADOS"), QStringLiteral("IMG.FDB")), QStringLiteral("DADOSIMG.FDB"));
@@ -145,7 +146,7 @@ TEST_F(ConfigIni, ConfigurationFaultsEndTheProgram)
                       L(QStringLiteral("002"), "BDADOSPATH", QStringLiteral("/srv/dados/"))},
          "Erro no arquivo config.ini, PASTABANCO  não informada"},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Remove, [&] {
         Variaveis().Limpa();
         Servicos->Chamadas.clear();
         QStringList linhas;
@@ -157,7 +158,7 @@ TEST_F(ConfigIni, ConfigurationFaultsEndTheProgram)
         EXPECT_EQ(caixa.Texto, QString::fromUtf8(c.Texto)) << c.Remove;
         EXPECT_EQ(caixa.Titulo, QStringLiteral("Erro"));
         EXPECT_EQ(Servicos->Bipes(), 1);
-    }
+    });
 }
 
 TEST_F(ConfigIni, KeysInLowerCaseAreNotRecognised)

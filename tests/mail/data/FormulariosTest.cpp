@@ -1,5 +1,6 @@
 #include "MailDataFixture.h"
 #include "U_FUNCOES.Formularios.h"
+#include "LinhaTest.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -23,14 +24,13 @@ TEST_F(AuxiliaresFormulario, ValidaComboBox)
         {"Sim ", false, "Sim "},
         {"x", false, "x"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Texto);
+    for (const auto &c : casos) TestLinha::Rodar(c.Texto, [&] {
         Servicos->Chamadas.clear();
         combo.setEditText(QString::fromUtf8(c.Texto));
         EXPECT_EQ(ValidaComboBox(&combo), c.Valido);
         EXPECT_EQ(combo.currentText(), QString::fromUtf8(c.Fica));
         EXPECT_EQ(Servicos->Mensagens().size(), c.Valido ? 0u : 1u);
-    }
+    });
     const TChamadaUsuario m = Servicos->Mensagens().at(0);
     EXPECT_EQ(m.Texto, QStringLiteral("Opção inválida!"));
     EXPECT_EQ(m.Titulo, QString());

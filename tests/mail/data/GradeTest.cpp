@@ -2,6 +2,7 @@
 #include "Rtl.SysUtils.h"
 #include "TempDir.h"
 #include "U_FUNCOES.Grade.h"
+#include "LinhaTest.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -80,11 +81,10 @@ TEST_F(ConfiguracoesTela, FormSettingsByKind)
         {"Logico", "True", 6, "True"},
         {"Falso", "0", 6, "False"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Chave);
+    for (const auto &c : casos) TestLinha::Rodar(c.Chave, [&] {
         EXPECT_TRUE(GravaConfigForm(form, QString::fromLatin1(c.Chave), QString::fromUtf8(c.Valor), c.Tipo));
         EXPECT_EQ(LeConfigForm(form, QString::fromLatin1(c.Chave), c.Tipo), QString::fromUtf8(c.Lido));
-    }
+    });
     EXPECT_EQ(Bytes(TempFile(QStringLiteral("FCORREIOLOC.DEF"))),
               QByteArray("[FCORREIOLOC]\r\nTexto=Ol\xe1; mundo\r\nInteiro=42\r\nReal=1234,5\r\nData=16/03/2021\r\n"
                          "Hora=15:51:16\r\nDataHora=16/03/2021 15:51:16\r\nMeianoite=16/03/2021\r\nLogico=1\r\nFalso=0\r\n"));

@@ -1,5 +1,6 @@
 #include "MailDataFixture.h"
 #include "U_MSG.h"
+#include "LinhaTest.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,8 +45,7 @@ TEST_F(DialogoMensagem, BlankTitlesTakeTheDefaultOfTheKind)
         {'X', "", "", "ImageInformacao"},
         {'E', " Falha ", " Falha ", "ImageErro"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(1, c.Tipo) + " '" + c.Titulo + "'");
+    for (const auto &c : casos) TestLinha::Rodar(std::string(1, c.Tipo) + " '" + c.Titulo + "'", [&] {
         DefineRoteiroMensagem([&c](TF_MSG &f) {
             EXPECT_EQ(f.labelTitulo->text(), QString::fromLatin1(c.Mostrado));
             EXPECT_EQ(f.windowTitle(), QString::fromLatin1(c.Mostrado));
@@ -57,7 +57,7 @@ TEST_F(DialogoMensagem, BlankTitlesTakeTheDefaultOfTheKind)
         });
         EXPECT_TRUE(MensagemDialogo(QStringLiteral("Linha 1\r\nLinha 2"), QString::fromLatin1(c.Titulo), Aviso,
                                     QLatin1Char(c.Tipo), 0, clBtnFace, true));
-    }
+    });
 }
 
 TEST_F(DialogoMensagem, NoticeIsUsableAtOnceAndFocused)

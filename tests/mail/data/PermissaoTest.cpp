@@ -2,6 +2,7 @@
 #include "MailErpFixture.h"
 #include "Rtl.SysUtils.h"
 #include "U_FUNCOES.Permissao.h"
+#include "LinhaTest.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ class Permissao : public MailErpTest {};
 
 TEST_F(Permissao, DecidesByTheUsersRowElseTheGroupsWithItsMessages)
 {
-    for (const TCasoPermissao &c : Casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCasoPermissao &c : Casos) TestLinha::Rodar(c.Descricao, [&] {
         Principal({QStringLiteral("DELETE FROM PRM")});
         std::vector<QString> ins;
         for (const TLinhaPrm &l : c.Linhas)
@@ -96,7 +96,7 @@ TEST_F(Permissao, DecidesByTheUsersRowElseTheGroupsWithItsMessages)
         const bool passe = QString::fromUtf8(c.Usuario) == QLatin1String("SUPERVISOR") ||
                            QString::fromUtf8(c.Usuario) == QLatin1String("VYRSISTEMAS");
         EXPECT_EQ(MemoCOMANDO() == QStringList{QStringLiteral("antes")}, passe);
-    }
+    });
 }
 
 TEST_F(Permissao, StatementQuotesTheNamesAndOrdersByUser)

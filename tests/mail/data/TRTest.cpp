@@ -2,6 +2,7 @@
 #include "MailDataFixture.h"
 #include "Rtl.SysUtils.h"
 #include "U_FUNCOES.TR.h"
+#include "LinhaTest.h"
 #include <chrono>
 #include <thread>
 
@@ -109,8 +110,7 @@ TEST_F(TravaRegistro, OwnLockNeedsUserAndTerminalAtTheStart)
         {"ANA T2 10/12/2026 09:00:00", false},
         {"XANA T1 10/12/2026 09:00:00", false},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Carimbo);
+    for (const auto &c : casos) TestLinha::Rodar(c.Carimbo, [&] {
         Carimba(QString::fromLatin1(c.Carimbo));
         EXPECT_EQ(TravaPropria(QString::fromLatin1(c.Carimbo)), c.Propria);
         EXPECT_EQ(Trava(QStringLiteral("3")), c.Propria);
@@ -123,7 +123,7 @@ TEST_F(TravaRegistro, OwnLockNeedsUserAndTerminalAtTheStart)
             EXPECT_TRUE(Carimbo().startsWith(QStringLiteral("ANA T1 "))) << "renewed";
         else
             EXPECT_EQ(Carimbo(), QString::fromLatin1(c.Carimbo)) << "left alone";
-    }
+    });
 }
 
 TEST_F(TravaRegistro, SameUserAtAnotherTerminalIsSomebodyElse)

@@ -1,5 +1,6 @@
 #include "Rtl.SysUtils.h"
 #include "uVariaveis.h"
+#include "LinhaTest.h"
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -43,13 +44,13 @@ TEST(Variaveis, TheVersionDateIsTheProgramFilesDate)
         QDate Dia;
         const char *Texto;
     } cases[] = {{QDate(2021, 3, 17), "17/03/2021"}, {QDate(2009, 12, 1), "01/12/2009"}};
-    for (const auto &c : cases) {
+    for (const auto &c : cases) TestLinha::Rodar(c.Texto, [&] {
         const qint64 segundos = QDateTime(c.Dia, QTime(12, 0)).toSecsSinceEpoch();
         const timespec tempos[2] = {antes.st_atim, {static_cast<time_t>(segundos), 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, programa.constData(), tempos, 0), 0);
         Variaveis().Limpa();
         EXPECT_EQ(Variaveis().VersaoSistema, QString::fromLatin1(c.Texto));
-    }
+    });
 }
 
 // The version date the main block gives stays through Limpa(): a copied program file, with a new

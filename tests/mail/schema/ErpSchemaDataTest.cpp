@@ -1,5 +1,6 @@
 #include "ErpSchema.Data.h"
 #include "Rtl.Exception.h"
+#include "LinhaTest.h"
 #include <QSet>
 #include <gtest/gtest.h>
 #include <map>
@@ -164,7 +165,7 @@ TEST(ErpSchemaData, TypeTexts) {
         {"BLOB SUB_TYPE 1 SEGMENT SIZE 80", 261, 1, 0, 0, 0, false},
         {"BLOB SUB_TYPE 0", 261, 0, 0, 0, 0, false},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.texto, [&] {
         const auto t = TipoDoTexto(QString::fromLatin1(c.texto));
         EXPECT_EQ(t.FieldType, c.ft) << c.texto;
         EXPECT_EQ(t.SubType, c.sub) << c.texto;
@@ -172,7 +173,7 @@ TEST(ErpSchemaData, TypeTexts) {
         EXPECT_EQ(t.Precision, c.prec) << c.texto;
         EXPECT_EQ(t.Scale, c.scale) << c.texto;
         EXPECT_EQ(t.NotNull, c.nn) << c.texto;
-    }
+    });
     EXPECT_EQ(TipoSemNotNull(QStringLiteral("VARCHAR(60)NOT NULL")), QStringLiteral("VARCHAR(60)"));
     EXPECT_THROW(TipoDoTexto(QStringLiteral("FLOATY")), Exception);
 }

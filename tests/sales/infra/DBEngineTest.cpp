@@ -2,6 +2,7 @@
 #include "Fb.Error.h"
 #include "InfraDbFixture.h"
 #include "Infra.DBEngine.Error.h"
+#include "LinhaTest.h"
 #include <gtest/gtest.h>
 
 TEST(DBDriver, NameTexts)
@@ -67,7 +68,7 @@ TEST(DbEngineFireDAC, ConnectionParameterLinesPerDriver)
          {"Database=tarvondo.dat", "User_Name=sysdba", "Password=", "Port=0", "Server=", "CharacterSet=WIN1252",
           "DriverID=PG"}},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : cases) TestLinha::Rodar(DBDriverToString(c.Driver).toStdString(), [&] {
         auto engine = EngineFor(c.Driver, c.Build);
         EXPECT_EQ(engine->DriverName(), c.DriverName) << DBDriverToString(c.Driver).toStdString();
         EXPECT_EQ(engine->ConnectionParams(), c.Lines) << DBDriverToString(c.Driver).toStdString();
@@ -75,7 +76,7 @@ TEST(DbEngineFireDAC, ConnectionParameterLinesPerDriver)
         EXPECT_EQ(engine->DriverLink()->Embedded, c.Driver == TDBDriver::FirebirdEmbedded);
         EXPECT_EQ(engine->DriverLink()->VendorLib, "/opt/app/repositorio/fbclient.dll");
         EXPECT_EQ(engine->DriverLink()->VendorHome, "");
-    }
+    });
     EXPECT_TRUE(EngineFor(TDBDriver::FirebirdEmbedded, true, QString())->ConnectionParams().contains("CharacterSet="));
 
     IDbEngineConfigPtr noLib = TDBConfigMemory::New();
@@ -95,13 +96,13 @@ TEST(DbEngineAbstract, DatabaseNameSuffix)
         {"C:\\app\\tarvondo.dat", " x", "C:\\app\\tarvondo x.dat"},
         {"base.old.fdb", "_2", "base.old_2.fdb"},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : cases) TestLinha::Rodar(std::string(c.Database) + "+" + c.Suffix, [&] {
         IDbEngineConfigPtr cfg = TDBConfigMemory::New();
         cfg->Driver(TDBDriver::FirebirdEmbedded).Database(QString::fromUtf8(c.Database));
         TDbEngineFireDAC engine(cfg, QString::fromUtf8(c.Suffix));
         EXPECT_EQ(engine.DBName(), c.Expected) << c.Database << "+" << c.Suffix;
         EXPECT_EQ(engine.ConnectionParams().at(0), QStringLiteral("Database=") + QString::fromUtf8(c.Expected));
-    }
+    });
 }
 
 TEST_F(InfraDbTest, TransactionsAreOneLevelDeep)

@@ -2,6 +2,7 @@
 #include "InfraDbFixture.h"
 #include "Infra.DBDriver.Register.h"
 #include "Infra.DML.Generator.Firebird.h"
+#include "LinhaTest.h"
 #include <gtest/gtest.h>
 
 TEST(DMLGeneratorFirebird, TemplateAndOrderByFields)
@@ -118,11 +119,11 @@ TEST_F(PagingTest, PagesOfTwentyFiveRows)
         std::vector<int> Rows;
         int TotalPages;
     } cases[] = {{1, Range(1, 10), 3}, {2, Range(11, 20), 3}, {3, Range(21, 25), 3}, {4, {}, 0}};
-    for (const auto &c : cases) {
+    for (const auto &c : cases) TestLinha::Rodar(c.Page, [&] {
         q->Paginate(c.Page, 10).Open();  // again without Reset: the original text is paged each time
         EXPECT_EQ(Codes(*q), c.Rows) << c.Page;
         EXPECT_EQ(q->TotalPages(), c.TotalPages) << c.Page;
-    }
+    });
     EXPECT_EQ(q->SQLCommandParameterized(), "SELECT C.CODIGO, C.NOME FROM CLI C\r\nORDER BY C.NOME;");
 
     q->Reset().Add(QStringLiteral("SELECT * FROM CLI WHERE CODIGO <= :N ORDER BY CODIGO"));
@@ -147,10 +148,10 @@ TEST_F(PagingTest, PageCountWhenTheLastPageHoldsOneRow)
     const struct {
         int Rows, PerPage, LastPage, Pages;
     } cases[] = {{21, 20, 2, 2}, {101, 100, 2, 2}, {20, 20, 1, 1}, {100, 100, 1, 1}, {101, 20, 6, 6}};
-    for (const auto &c : cases) {
+    for (const auto &c : cases) TestLinha::Rodar(std::to_string(c.Rows) + "/" + std::to_string(c.PerPage), [&] {
         q->Reset().Add(QStringLiteral("SELECT CODIGO FROM MUITOS WHERE CODIGO <= %1 ORDER BY CODIGO").arg(c.Rows));
         q->Paginate(c.LastPage, c.PerPage).Open();
         EXPECT_EQ(q->TotalPages(), c.Pages) << c.Rows << "/" << c.PerPage;
         EXPECT_EQ(Codes(*q).back(), c.Rows) << c.Rows << "/" << c.PerPage;
-    }
+    });
 }

@@ -3,6 +3,7 @@
 #include "Tarvondo.Cliente.DAOFirebird.h"
 #include "Tarvondo.FormaPagamento.DAOFirebird.h"
 #include "Tarvondo.Produto.DAOFirebird.h"
+#include "LinhaTest.h"
 
 class CatalogoRepositorioTest : public RepositorioTest {};
 
@@ -66,15 +67,14 @@ TEST_F(CatalogoRepositorioTest, TextFlagsAreTrueOnlyForTheExactWord)
     IClienteDAOPtr clientes = TClienteDAOFirebird::New(&Engine());
     IFormaPagamentoDAOPtr formas = TFormaPagamentoDAOFirebird::New(&Engine());
     IProdutoDAOPtr produtos = TProdutoDAOFirebird::New(Sessao());
-    for (int codigo = 1; codigo <= 4; ++codigo) {
-        SCOPED_TRACE(codigo);
+    for (int codigo = 1; codigo <= 4; ++codigo) TestLinha::Rodar(codigo, [&] {
         const bool esperado = codigo == 1;
         EXPECT_EQ(clientes->ObterPorCodigo(codigo)->PermiteVendaVarejo(), esperado);
         EXPECT_EQ(formas->ObterPorCodigo(codigo)->Avista(), esperado);
         std::unique_ptr<TProduto> p = produtos->ObterPorCodigo(codigo);
         EXPECT_EQ(p->PrecoEspecialPermitido(), esperado);
         EXPECT_EQ(p->SaiuDeLinha(), esperado);
-    }
+    });
 }
 
 TEST_F(CatalogoRepositorioTest, CnpjIsComparedExactlyAsStored)
@@ -92,11 +92,10 @@ TEST_F(CatalogoRepositorioTest, CnpjIsComparedExactlyAsStored)
         {"98765432000110", 0},
         {"", 0},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.cnpj);
+    for (const Caso &c : casos) TestLinha::Rodar(c.cnpj, [&] {
         std::unique_ptr<TCliente> cliente = dao->ObterPorCnpj(QString::fromUtf8(c.cnpj));
         EXPECT_EQ(cliente ? cliente->IdCliente().Codigo : 0, c.codigo);
-    }
+    });
 }
 
 TEST_F(CatalogoRepositorioTest, ProductReadsEveryColumnAndIsFoundByCodeOnly)
@@ -172,12 +171,11 @@ TEST_F(CatalogoRepositorioTest, StockIsUnscrambledAndParsedWithBrazilianSettings
     }
     Exec(sql);
     IProdutoDAOPtr dao = TProdutoDAOFirebird::New(Sessao());
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.codigo);
+    for (const Caso &c : casos) TestLinha::Rodar(c.codigo, [&] {
         std::unique_ptr<TProduto> p = dao->ObterPorCodigo(c.codigo);
         ASSERT_TRUE(p);
         EXPECT_DOUBLE_EQ(p->Estoque(), c.esperado);
-    }
+    });
 }
 
 TEST_F(CatalogoRepositorioTest, PaymentFormByIdOrByCodeGivesEqualObjects)

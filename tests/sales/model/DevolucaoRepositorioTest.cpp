@@ -2,6 +2,7 @@
 #include "RepositorioFixture.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Devolucao.DAOFirebird.h"
+#include "LinhaTest.h"
 
 namespace {
 
@@ -285,8 +286,7 @@ TEST_F(DevolucaoRepositorioTest, LoaderAndUpdateReportWhatIsMissing)
         {QStringLiteral("UPDATE CSDI SET PROCODIGO = 99, PROCODIGOFAB = 'X-99'"), "Produto X-99 não encontrado no banco de dados."},
         {QStringLiteral("UPDATE CSD SET CLICODIGO = 99"), "Cliente não encontrado no banco de dados."},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.mensagem);
+    for (const Caso &c : casos) TestLinha::Rodar(c.mensagem, [&] {
         Exec({c.estrago});
         try {
             FDao->ObterPorControle(d->Controle());
@@ -295,7 +295,7 @@ TEST_F(DevolucaoRepositorioTest, LoaderAndUpdateReportWhatIsMissing)
             EXPECT_EQ(S(e.Message()), c.mensagem);
         }
         EXPECT_FALSE(Engine().InTransaction());
-    }
+    });
 
     // A return whose row is gone cannot be stored with its lines; nothing of the attempt stays.
     Exec({QStringLiteral("DELETE FROM CSDI"), QStringLiteral("DELETE FROM CSD")});

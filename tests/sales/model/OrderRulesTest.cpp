@@ -2,6 +2,7 @@
 #include "Tarvondo.Pedido.Factory.h"
 #include "Tarvondo.Pedido.Model.h"
 #include "Tarvondo.PedidoAcrescimo.Model.h"
+#include "LinhaTest.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -117,8 +118,7 @@ TEST(PedidoDeVenda, GuardedFieldsRefuseWithTheirMessageAndKeepTheirValue)
          },
          ""},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case &c : cases) TestLinha::Rodar(c.what, [&] {
         TPedidoDeVenda pedido;
         c.prepare(pedido);
         const QString before = c.read(pedido);
@@ -128,7 +128,7 @@ TEST(PedidoDeVenda, GuardedFieldsRefuseWithTheirMessageAndKeepTheirValue)
         } else if (c.changes) {
             EXPECT_NE(c.read(pedido), before);
         }
-    }
+    });
 }
 
 TEST(PedidoDeVenda, CustomerAndPaymentFormBelongToTheOrder)
@@ -262,14 +262,13 @@ TEST(PedidoDeVendaAcrescimo, OriginalIsCheckedInOrderAndRefusalsAreTheirOwnClass
         {"status compared exactly: not trimmed", [] { return Original(1, 10, 46000, " Faturado"); }, 10, ""},
         {"any other status", [] { return Original(1, 10, 46000, "Em separação"); }, 10, ""},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case &c : cases) TestLinha::Rodar(c.what, [&] {
         const auto acrescimo = TPedidoDeVendaFactory::Create(c.original());
         if (c.clienteAcrescimo)
             acrescimo->SetCliente(ClienteCodigo(c.clienteAcrescimo));
         if (!*c.message) {
             EXPECT_NO_THROW(acrescimo->ValidarPedidoOriginal());
-            continue;
+            return;
         }
         try {
             acrescimo->ValidarPedidoOriginal();
@@ -277,7 +276,7 @@ TEST(PedidoDeVendaAcrescimo, OriginalIsCheckedInOrderAndRefusalsAreTheirOwnClass
         } catch (const EAcrescimoNaoPermitido &e) {
             EXPECT_EQ(e.Message(), S(c.message));
         }
-    }
+    });
 }
 
 TEST(PedidoDeVendaAcrescimo, FactoryMadeAddOnOwnsItsOriginal)

@@ -1,5 +1,6 @@
 #include "Tarvondo.Arredondamento.h"
 #include "Tarvondo.Pedido.Model.h"
+#include "LinhaTest.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,7 @@ TEST(ItemPedido, TotalsFollowThePromotionFlag)
         {"no quantity", 10.00, 9.00, 0, false, 0, 0, 0, 0, 0, 0},
         {"price above the list", 10.00, 11.00, 2, false, 20, 22, 0, -10, 20, 22},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case &c : cases) TestLinha::Rodar(c.what, [&] {
         const auto item = Linha(1, c.tabela, c.unitario, c.quantidade, c.promocional);
         EXPECT_NEAR(item->TotalBruto(), c.bruto, 1e-9);
         EXPECT_NEAR(item->TotalLiquido(), c.liquido, 1e-9);
@@ -88,7 +88,7 @@ TEST(ItemPedido, TotalsFollowThePromotionFlag)
         EXPECT_NEAR(item->PercentualDesconto(), c.desconto, 1e-9);
         EXPECT_NEAR(item->TotalBrutoSemPromocao(), c.brutoSem, 1e-9);
         EXPECT_NEAR(item->TotalLiquidoSemPromocao(), c.liquidoSem, 1e-9);
-    }
+    });
 }
 
 TEST(ItemPedido, TotalsFollowEveryChangeOfTheLine)
@@ -121,8 +121,7 @@ TEST(PedidoDeVenda, TotalsSumRoundedLinesAndDiscountWeighsOnlyLinesWithoutPromot
          5.48, 5.44, 0, 0.73},
         {"free line", {{10, 0, 1, false}}, 10, 0, 0, 0},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const Case &c : cases) TestLinha::Rodar(c.what, [&] {
         TPedidoDeVenda pedido;
         int produto = 0;
         for (const auto &[tabela, unitario, quantidade, promocao] : c.linhas)
@@ -131,7 +130,7 @@ TEST(PedidoDeVenda, TotalsSumRoundedLinesAndDiscountWeighsOnlyLinesWithoutPromot
         EXPECT_EQ(pedido.TotalLiquido(), Reais(c.liquido));
         EXPECT_EQ(pedido.TotalPromocional(), Reais(c.promocional));
         EXPECT_NEAR(pedido.PercentualDescontoFinal(), c.desconto, 1e-9);
-    }
+    });
 }
 
 TEST(PedidoDeVenda, RecalculationCallsTheRepricingFunctionFirst)

@@ -4,6 +4,7 @@
 #include "Tarvondo.Entidades.Database.h"
 #include "Tarvondo.PedidoAcrescimo.Model.h"
 #include "Tarvondo.PedidoDeVenda.DAOFirebird.h"
+#include "LinhaTest.h"
 
 namespace {
 
@@ -221,8 +222,7 @@ TEST_F(PedidoRepositorioTest, TotalsLoadOnlyForAnOrderSentAndProcessed)
         {"'2026-12-01 10:00:00'", 55, "10", true, 100000},
         {"'2026-12-01 10:00:00'", 55, "NULL", true, 0},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.envio + std::string(" ") + std::to_string(c.mvs) + " " + c.totais);
+    for (const Caso &c : casos) TestLinha::Rodar(c.envio + std::string(" ") + std::to_string(c.mvs) + " " + c.totais, [&] {
         std::unique_ptr<TPedidoDeVenda> p = NovoPedido();
         Exec({QStringLiteral("UPDATE PED SET PED_DATENV = %1, MVSCONTROLE = %2, TOTALPRODUTOS = %3, "
                              "TOTALICMSST = %3, TOTALFRETE = %3, TOTALOPERACAO = %3 WHERE CONTROLE = %4")
@@ -237,7 +237,7 @@ TEST_F(PedidoRepositorioTest, TotalsLoadOnlyForAnOrderSentAndProcessed)
             EXPECT_EQ(l->TotalProdutosProcessado(), Currency::FromRaw(c.produtos));
             EXPECT_EQ(l->TotalOperacaoProcessado(), Currency::FromRaw(c.produtos));
         }
-    }
+    });
 }
 
 TEST_F(PedidoRepositorioTest, LinesAreInsertedUpdatedAndLoadedWithTheirProducts)
@@ -391,8 +391,7 @@ TEST_F(PedidoRepositorioTest, LoaderReportsMissingCustomerPaymentFormAndProduct)
         {QStringLiteral("UPDATE PED SET PED_P01 = 999"), "Forma de pagamento não encontrado no banco de dados."},
         {QStringLiteral("UPDATE PEDI SET PROCODIGO = 999"), "Produto F-10 não encontrado no banco de dados."},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.mensagem);
+    for (const Caso &c : casos) TestLinha::Rodar(c.mensagem, [&] {
         Exec({QStringLiteral("DELETE FROM PEDI"), QStringLiteral("DELETE FROM PED")});
         std::unique_ptr<TPedidoDeVenda> p = NovoPedido();
         ASSERT_TRUE(FItens->Inserir(p->IdPedido(), *Linha(10, QStringLiteral("F-10"), 1, 10)));
@@ -404,7 +403,7 @@ TEST_F(PedidoRepositorioTest, LoaderReportsMissingCustomerPaymentFormAndProduct)
             EXPECT_EQ(S(e.Message()), c.mensagem);
         }
         EXPECT_FALSE(Engine().InTransaction());
-    }
+    });
 }
 
 TEST_F(PedidoRepositorioTest, UpdateOfAVanishedOrderWithLinesFails)

@@ -3,6 +3,7 @@
 #include "Tarvondo.AtualizacaoPedido.h"
 #include "Tarvondo.AtualizacaoPrecoDescontoPedido.h"
 #include "Tarvondo.InvalidacaoPrecoPromocao.h"
+#include "LinhaTest.h"
 
 #include <QDate>
 
@@ -55,7 +56,7 @@ TEST_F(AtualizacaoPrecoTest, RepricingTable)
          "INICIOPROMOCAO = '2026-12-01', FINALPROMOCAO = '2026-12-31', PRECOPROMOCAO = 0, TIPOPROMOCAO = 'X'", 20, 1, 11,
          false, false, 100, 92.5, false},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({QStringLiteral("UPDATE PRO SET INICIOPROMOCAO = NULL, FINALPROMOCAO = NULL, PRECOPROMOCAO = NULL, "
                              "TIPOPROMOCAO = NULL, QTDEPROMOCAO = NULL")});
         if (c.Promocao) Exec({QStringLiteral("UPDATE PRO SET %1 WHERE CODIGO = 20").arg(QString::fromUtf8(c.Promocao))});
@@ -70,7 +71,7 @@ TEST_F(AtualizacaoPrecoTest, RepricingTable)
         EXPECT_EQ(item.PrecoCustomizado(), repreciado ? false : c.Customizado) << c.Nome;
         EXPECT_DOUBLE_EQ(p->PercentualDesconto(), c.Percentual) << c.Nome;
         EXPECT_EQ(p->DataRecalculoPrecos(), FAgora) << c.Nome;
-    }
+    });
 }
 
 TEST_F(AtualizacaoPrecoTest, MissingProductStopsWithItsMessageAfterRepricingTheEarlierItems)
@@ -127,7 +128,7 @@ TEST_F(AtualizacaoStatusTest, StatusAnswersTable)
         {"sem notaFiscal", 200, {{"mvscontrole", 901}, {"status", "Faturado"}, {"dataAtualizacaoStatus", "y"}},
          "EmSeparacao", "12/12/2026 09:30", "Pedido cancelado", true},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Responder("GET", "/pedido/901/status", c.Http, c.Corpo);
         if (c.Falha) {
             try {
@@ -145,7 +146,7 @@ TEST_F(AtualizacaoStatusTest, StatusAnswersTable)
         EXPECT_EQ(S(Coluna("MSG_STATUS")), c.Mensagem) << c.Nome;
         EXPECT_EQ(S(FPedido->Status()), c.Status) << c.Nome;
         EXPECT_EQ(S(FPedido->MensagemStatus()), c.Mensagem) << c.Nome;
-    }
+    });
     EXPECT_EQ(Chamadas("GET", "/pedido/901/status"), 5);
 }
 

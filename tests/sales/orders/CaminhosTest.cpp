@@ -2,6 +2,7 @@
 #include "../session/SessaoFixture.h"
 #include "Tarvondo.Caminhos.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "LinhaTest.h"
 
 class CaminhosTest : public SessaoTest {};
 
@@ -48,7 +49,7 @@ TEST_F(CaminhosTest, EveryPathReachesTheServiceAsTheDistributorNamesIt)
         {Servico::Autenticacao, "POST", Caminhos::AutenticacaoResetPassword, {}, {}, "/auth/reset-password"},
         {Servico::Autenticacao, "POST", Caminhos::AutenticacaoChangePassword, {}, {}, "/auth/change-password"},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Caminho, [&] {
         FBackend.Peer().Script(c.Metodo, c.Caminho, {HttpReply{200, "{}", "application/json"}});
         const int antes = FBackend.Contar(c.Metodo, c.Caminho);
         IRequisicaoBackendPtr backend;
@@ -69,5 +70,5 @@ TEST_F(CaminhosTest, EveryPathReachesTheServiceAsTheDistributorNamesIt)
         IResponsePtr resposta = backend ? (post ? backend->Post() : backend->Get()) : (post ? r->Post() : r->Get());
         EXPECT_EQ(resposta->StatusCode(), 200) << c.Caminho;
         EXPECT_EQ(FBackend.Contar(c.Metodo, c.Caminho) - antes, 1) << c.Caminho;
-    }
+    });
 }

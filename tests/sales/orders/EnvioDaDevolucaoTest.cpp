@@ -2,6 +2,7 @@
 #include "DevolucaoFixture.h"
 #include "Tarvondo.EnvioDaDevolucao.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "LinhaTest.h"
 
 #include <QTimeZone>
 
@@ -164,7 +165,7 @@ TEST_F(EnvioDaDevolucaoTest, TheInvoiceDateIsTakenAsLocalTime)
         {"2026-11-03T10:15:00-03:00", Rtl::FromQDateTime(comFuso.toLocalTime())},
         {"2026-11-03T13:15:00Z", Rtl::FromQDateTime(comFuso.toLocalTime())},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Texto, [&] {
         TDevolucao d;
         auto l = std::make_unique<TItemDevolucao>();
         l->SetProCodigo(10);
@@ -174,7 +175,7 @@ TEST_F(EnvioDaDevolucaoTest, TheInvoiceDateIsTakenAsLocalTime)
         ASSERT_EQ(d.Itens()[0]->Detalhes().size(), 1u) << c.Texto;
         EXPECT_EQ(d.Itens()[0]->Detalhes()[0]->DataDocFiscal(), c.Esperada) << c.Texto;
         EXPECT_EQ(d.DataEnvio(), 0) << c.Texto;
-    }
+    });
 }
 
 // Replies of 200: what the sending answers and where the details go (line of product 10, second line of
@@ -222,7 +223,7 @@ TEST_F(EnvioDaDevolucaoTest, RepliesAreReadStrictly)
         {"not a date", Resposta({Elemento(10, com("dataDocFiscal", "03/11/2026"))}),
          prefixo + "\"03/11/2026\" não é uma data", {0, 0, 0}},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FBackend.Peer().ClearRequests();
         std::unique_ptr<TDevolucao> d = NovaGravada();
         Linha(*d, 10, 2);
@@ -245,5 +246,5 @@ TEST_F(EnvioDaDevolucaoTest, RepliesAreReadStrictly)
             }
         }
         EXPECT_EQ(d->DataProcessamento() > 0, c.Erro.empty()) << c.Nome;
-    }
+    });
 }

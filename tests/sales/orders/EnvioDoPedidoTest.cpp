@@ -3,6 +3,7 @@
 #include "Tarvondo.EnvioDoPedido.h"
 #include "Tarvondo.Exceptions.h"
 #include "Tarvondo.Pedido.Factory.h"
+#include "LinhaTest.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_F(EnvioDoPedidoTest, RefusalsBeforeTheRequest)
          },
          "Pedido gerado a mais de 1 dia(s) após a última atualização de produtos." + atualize, true},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({QStringLiteral("DELETE FROM SINCRONISMOS")});
         Sessao().Usuario().SetCodigoVendedor(5);
         FPedido = NovoPedidoGravado();
@@ -187,7 +188,7 @@ TEST_F(EnvioDoPedidoTest, RefusalsBeforeTheRequest)
         }
         EXPECT_EQ(UltEnv(), 0) << c.Nome;
         EXPECT_EQ(Chamadas("POST", "/pedido"), 0) << c.Nome;
-    }
+    });
 }
 
 TEST_F(EnvioDoPedidoTest, PricesRecalculatedOnTheDayOfTheDownloadAreAccepted)
@@ -218,7 +219,7 @@ TEST_F(EnvioDoPedidoTest, DispatchPriorityFromTheDeliveryText)
         {QStringLiteral("Correio"), "N\xE3o definido"},
         {QString(), "N\xE3o definido"},
     };
-    for (const auto &[texto, prioridade] : casos) {
+    for (const auto &[texto, prioridade] : casos) TestLinha::Rodar(S(texto), [&] {
         FPedido = NovoPedidoGravado();
         FormaPagamento(*FPedido, 5);
         FPedido->SetFormaDeEntrega(texto);
@@ -226,7 +227,7 @@ TEST_F(EnvioDoPedidoTest, DispatchPriorityFromTheDeliveryText)
         const std::string corpo = FBackend.Pedidos("POST", "/tarvondo/pedido").back().Body;
         const std::string n = QStringLiteral("%1").arg(FPedido->IdPedido().NumeroPedido, 6, 10, QLatin1Char('0')).toStdString();
         EXPECT_NE(corpo.find(L("PED_PER", n, prioridade)), std::string::npos) << S(texto);
-    }
+    });
 }
 
 TEST_F(EnvioDoPedidoTest, AcceptedOrderIsNotSentAgain)
@@ -277,7 +278,7 @@ TEST(ParseRespostaProcessamentoTest, Table)
         {"item sem quantidade", [](nlohmann::json &j) { j["itensAtendidos"] = {{{"proCodigo", 10}}}; }, "", 0, ""},
         {"resposta lista", [](nlohmann::json &j) { j = nlohmann::json::array(); }, "", 0, ""},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         nlohmann::json j = RespostaImportado();
         j["totalProdutos"] = 0.03125;  // 312.5 ten-thousandths: to even
         j["totalICMSST"] = 0.09375;    // 937.5: to even
@@ -304,7 +305,7 @@ TEST(ParseRespostaProcessamentoTest, Table)
             EXPECT_EQ(p->MvsControle(), 0) << c.Nome;
             EXPECT_EQ(p->DataEnvio(), 0) << c.Nome;
             EXPECT_EQ(p->Itens()[0]->QuantidadeAtendida(), 0) << c.Nome;
-            continue;
+            return;
         }
         TEnvioDoPedido::ParseRespostaProcessamento(j, *p, envio);
         EXPECT_EQ(S(p->Status()), c.Status) << c.Nome;
@@ -324,7 +325,7 @@ TEST(ParseRespostaProcessamentoTest, Table)
             EXPECT_FALSE(p->TotaisInformados()) << c.Nome;
             EXPECT_EQ(p->Itens()[0]->QuantidadeAtendida(), 0) << c.Nome;
         }
-    }
+    });
 }
 
 TEST(ParseRespostaProcessamentoTest, AnEarlierSendDateIsKept)

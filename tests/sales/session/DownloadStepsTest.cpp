@@ -4,6 +4,7 @@
 #include "Tarvondo.RequisicaoBackend.h"
 
 #include "Rtl.DateTime.h"
+#include "LinhaTest.h"
 
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
@@ -155,8 +156,7 @@ TEST_F(DownloadTest, ABadParametersReplyLeavesParAsItWas)
     const std::vector<TCaso> casos = {{"key under the column's name", trocada},
                                       {"integer sent as text", texto},
                                       {"a list instead of an object", nlohmann::json::array({1, 2})}};
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({QStringLiteral("DELETE FROM SINCRONISMOS")});
         FStream.Script("/tarvondo/parametros", Json(c.Corpo));
         EXPECT_EQ(Rodar({QStringLiteral("/parametros")}), TAtualizacaoBancoLocal::TextoErros);
@@ -165,7 +165,7 @@ TEST_F(DownloadTest, ABadParametersReplyLeavesParAsItWas)
         ASSERT_EQ(linhas.size(), 1u);
         EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
         EXPECT_TRUE(linhas[0].contains(QStringLiteral("Atualização de parametros falhou: "))) << S(linhas[0]);
-    }
+    });
 }
 
 namespace {
@@ -300,8 +300,7 @@ TEST_F(DownloadClienteTest, ChangedSuggestedDiscountsForceEveryProductForACustom
         {"empty reply", TTipoUsuario::Cliente, true, {}, false},
         {"sales representative", TTipoUsuario::Vendedor, true, {Cliente(7, 9, 9)}, false},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Usuario(c.Tipo);
         Sessao().SetForcarAtualizacaoGeralProdutos(false);
         Exec({QStringLiteral("DELETE FROM CLI"), QStringLiteral("DELETE FROM SINCRONISMOS")});
@@ -313,7 +312,7 @@ TEST_F(DownloadClienteTest, ChangedSuggestedDiscountsForceEveryProductForACustom
         EXPECT_TRUE(Sincronismos(QStringLiteral("Clientes"))
                         .at(0)
                         .startsWith(QStringLiteral("Sucesso|%1|").arg(c.Linhas.size())));
-    }
+    });
 }
 
 TEST_F(DownloadClienteTest, ACustomerGetsProductsOnlyAfterItsOwnRowAndThenTheMarkUp)
@@ -440,8 +439,7 @@ TEST_F(DownloadTest, TheWholeChainFillsAFreshFile)
     EXPECT_EQ(Rodar({}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
 
     static const QRegularExpression alvo(QStringLiteral(R"(INTO\s+(\w+))"));
-    for (const auto &[tabela, passo] : PassosDownload()) {
-        SCOPED_TRACE(passo.Caminho.toStdString());
+    for (const auto &[tabela, passo] : PassosDownload()) TestLinha::Rodar(passo.Caminho.toStdString(), [&] {
         const QString nome = alvo.match(passo.Sql.join(QLatin1Char(' '))).captured(1);
         ASSERT_FALSE(nome.isEmpty());
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(nome)), QStringLiteral("2"));
@@ -449,7 +447,7 @@ TEST_F(DownloadTest, TheWholeChainFillsAFreshFile)
         ASSERT_EQ(log.size(), 1u);
         EXPECT_TRUE(log[0].startsWith(QStringLiteral("Sucesso|2|2026-12-12 10:00:00"))) << S(log[0]);
         EXPECT_EQ(CabecalhosEnviados(passo.Caminho.toStdString()), std::vector<std::string>{"30/12/1899 00:00:00"});
-    }
+    });
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TPPTARVONDO")), QStringLiteral("2"));
     EXPECT_EQ(Sincronismos(QStringLiteral("LimitesTipoPagamento")).size(), 1u);
     EXPECT_EQ(Sincronismos(QStringLiteral("Parametros")).size(), 1u);
@@ -506,8 +504,7 @@ TEST_F(DownloadTest, PaymentFormsKeepTheirPercentagesAsNumbersOrTexts)
         {"texts", TFieldType::ftString, TFieldType::ftString,
          {{QStringLiteral("1.5"), QStringLiteral("1.25")}, {QStringLiteral("12.75"), QStringLiteral("0.05")}}},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({QStringLiteral("DELETE FROM TPP"), QStringLiteral("DELETE FROM SINCRONISMOS")});
         FStream.Script("/tarvondo/tiposDePagamento", Resposta(FormasPagamento(c.Avista, c.Prazo, c.Valores)));
         const size_t antes = CabecalhosEnviados("/tiposDePagamento").size();
@@ -519,7 +516,7 @@ TEST_F(DownloadTest, PaymentFormsKeepTheirPercentagesAsNumbersOrTexts)
         const auto enviados = CabecalhosEnviados("/tiposDePagamento");
         EXPECT_EQ(std::vector<std::string>(enviados.begin() + static_cast<std::ptrdiff_t>(antes), enviados.end()),
                   (std::vector<std::string>{"30/12/1899 00:00:00", "12/12/2026 10:00:00"}));
-    }
+    });
 }
 
 // A value the database refuses fails the step with the table, the row in the reply and the column.
@@ -545,8 +542,7 @@ TEST_F(DownloadTest, EveryStepBindsTextOnlyToTextColumns)
     static const QRegularExpression alvo(QStringLiteral(R"(INTO\s+(\w+))"));
     for (const auto &[tabela, passo] : PassosDownload()) {
         const QString nome = alvo.match(passo.Sql.join(QLatin1Char(' '))).captured(1);
-        for (const TColunaPasso &c : passo.Colunas) {
-            SCOPED_TRACE(S(nome + QLatin1Char('.') + c.Coluna));
+        for (const TColunaPasso &c : passo.Colunas) TestLinha::Rodar(S(nome + QLatin1Char('.') + c.Coluna), [&] {
             // 14 CHAR, 37 VARCHAR, 261 BLOB
             const QString tipo = Valor(QStringLiteral("SELECT f.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS r "
                                                       "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
@@ -556,6 +552,6 @@ TEST_F(DownloadTest, EveryStepBindsTextOnlyToTextColumns)
             const bool texto = tipo == QLatin1String("14") || tipo == QLatin1String("37") || tipo == QLatin1String("261");
             const bool comoTexto = c.Tipo == TTipoCampoPasso::Texto || c.Tipo == TTipoCampoPasso::Memo;
             EXPECT_EQ(comoTexto, texto) << S(tipo);
-        }
+        });
     }
 }

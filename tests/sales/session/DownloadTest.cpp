@@ -1,5 +1,6 @@
 // The download thread against a loopback backend streaming small tables into a fresh local file.
 #include "DownloadFixture.h"
+#include "LinhaTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,15 +37,14 @@ TEST(DownloadPassos, EveryDataSetStepOfTheChainIsDescribed)
 {
     const auto &passos = PassosDownload();
     EXPECT_EQ(passos.size(), 22u);  // 24 tables less the two JSON steps
-    for (const auto &[tabela, p] : passos) {
-        SCOPED_TRACE(p.Caminho.toStdString());
+    for (const auto &[tabela, p] : passos) TestLinha::Rodar(p.Caminho.toStdString(), [&] {
         EXPECT_EQ(p.Tabela, tabela);
         EXPECT_FALSE(p.Sql.isEmpty());
         EXPECT_FALSE(p.CampoLinha.isEmpty());
         EXPECT_TRUE(p.Textos.PorLinha.contains(QStringLiteral("%s")));
         const QString sql = p.Sql.join(QLatin1Char(' '));
         for (const TColunaPasso &c : p.Colunas) EXPECT_TRUE(sql.contains(QLatin1Char(':') + c.Coluna)) << c.Coluna.toStdString();
-    }
+    });
     const auto &pro = PassoDownload(TTabelaSincronismo::Produtos);
     ASSERT_EQ(pro.Colunas.size(), 32u);
     EXPECT_EQ(pro.Colunas[26].Coluna, QStringLiteral("PRECOPROMOCAOFUTURO"));
@@ -103,14 +103,13 @@ TEST_F(DownloadTest, FirstRunAsksForEverythingThenOnlyWhatChangedSinceTheServerT
         {QStringLiteral("Códigos originais sincronizados com sucesso!"), 3, false, TEstagioSincronismo::ConcluidoComSucesso},
     };
     ASSERT_EQ(relatos.size(), esperado.size());
-    for (size_t i = 0; i < relatos.size(); ++i) {
-        SCOPED_TRACE(i);
+    for (size_t i = 0; i < relatos.size(); ++i) TestLinha::Rodar(i, [&] {
         EXPECT_EQ(relatos[i].Tabela, TTabelaSincronismo::ProdutosCodigosOriginais);
         EXPECT_EQ(relatos[i].Mensagem, std::get<0>(esperado[i]));
         EXPECT_EQ(relatos[i].Total, std::get<1>(esperado[i]));
         EXPECT_EQ(relatos[i].Avancar, std::get<2>(esperado[i]));
         EXPECT_EQ(relatos[i].Estagio, std::get<3>(esperado[i]));
-    }
+    });
 
     // The delta run sends the server's time of the first reply and writes the changed row over its key.
     FStream.Script("/tarvondo/produtosCodigosOriginais",
@@ -229,8 +228,7 @@ TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
         casos.push_back({"stalled past the limit", r, "Nenhum dado recebido de "});
     }
     FConfig->Gravar(Configuracoes::LimiteParadaDownload, QStringLiteral("1"));
-    for (TCaso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({QStringLiteral("DELETE FROM PROPART"), QStringLiteral("DELETE FROM PROCO"), QStringLiteral("DELETE FROM SINCRONISMOS")});
         FStream.Script("/tarvondo/produtosCodigosPartidas", c.Resposta);
         FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
@@ -242,7 +240,7 @@ TEST_F(DownloadTest, ABadReplyFailsItsStepOnlyAndWritesNothingOfItsBatch)
         EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
         EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.Trecho))) << S(linhas[0]);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
-    }
+    });
 }
 
 // A table without end fails its step at the ceiling of the settings, naming its path: nothing of
@@ -266,8 +264,7 @@ TEST_F(DownloadTest, AnEndlessTableFailsAtTheCeilingAndStoresNothing)
     struct Caso {
         const char *Tabela, *Caminho, *Local;
     };
-    for (const Caso &c : {Caso{"Clientes", "/clientes", "CLI"}, Caso{"Produtos", "/produtos", "PRO"}}) {
-        SCOPED_TRACE(c.Caminho);
+    for (const Caso &c : {Caso{"Clientes", "/clientes", "CLI"}, Caso{"Produtos", "/produtos", "PRO"}}) TestLinha::Rodar(c.Caminho, [&] {
         const auto linhas = Sincronismos(QString::fromLatin1(c.Tabela));
         ASSERT_EQ(linhas.size(), 1u);
         EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
@@ -276,7 +273,7 @@ TEST_F(DownloadTest, AnEndlessTableFailsAtTheCeilingAndStoresNothing)
         EXPECT_TRUE(linhas[0].endsWith(motivo)) << S(linhas[0]);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(c.Local))), QStringLiteral("0"));
         EXPECT_LT(FStream.BytesSent(std::string("/tarvondo") + c.Caminho), size_t{65} << 20);
-    }
+    });
     EXPECT_TRUE(QDir(temporarios).isEmpty());
 }
 
@@ -335,8 +332,7 @@ QByteArray SemContagem(const QByteArray &aFluxo)
 // with the rows that come).
 TEST_F(DownloadTest, RowsGoInBatchesOfAtMost5000)
 {
-    for (const bool contado : {true, false}) {
-        SCOPED_TRACE(contado ? "row count ahead" : "no row count ahead");
+    for (const bool contado : {true, false}) TestLinha::Rodar(contado ? "row count ahead" : "no row count ahead", [&] {
         const int primeiro = contado ? 1 : 20001;
         const QByteArray fluxo = CodigosOriginais(12000, primeiro);
         FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(contado ? fluxo : SemContagem(fluxo)));
@@ -351,7 +347,7 @@ TEST_F(DownloadTest, RowsGoInBatchesOfAtMost5000)
             if (r.Mensagem == QStringLiteral("Gravando lote de códigos originais no banco de dados...")) lotes.push_back(linhas);
         }
         EXPECT_EQ(lotes, (std::vector<size_t>{5000, 10000, 12000}));
-    }
+    });
 }
 
 // The child of the kill test: a download of the original codes that tells its parent on standard

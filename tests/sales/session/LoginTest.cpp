@@ -4,6 +4,7 @@
 #include "Erp.Crypto.h"
 #include "JwtIssuer.h"
 #include "StreamPeer.h"
+#include "LinhaTest.h"
 
 #include <random>
 
@@ -171,7 +172,7 @@ TEST_F(LoginTest, ASavedLoginMarkedForRevalidationIsIdentifiedAgain)
 TEST_F(LoginTest, AnExpiredOrUnvalidatedSavedLoginTakesTheBackendRoad)
 {
     const struct { long long Segundos; bool Validado; } casos[] = {{-60, true}, {3600, false}};
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Segundos, [&] {
         FBackend.Peer().ClearRequests();
         std::unique_ptr<TUsuario> salvo = Salvo(c.Segundos, c.Validado);
         EXPECT_TRUE(Sessao().AcessarApp(Email, Senha, true, salvo.get()));
@@ -179,7 +180,7 @@ TEST_F(LoginTest, AnExpiredOrUnvalidatedSavedLoginTakesTheBackendRoad)
         ASSERT_EQ(login.size(), 1u);
         EXPECT_EQ(nlohmann::json::parse(login[0].Body)["senha"], "s3nha");
         EXPECT_EQ(S(Sessao().Usuario().AccessToken()), FBackend.UltimoToken());
-    }
+    });
 
     // A token without "exp" counts as expired; a text that is not a token fails.
     std::unique_ptr<TUsuario> semExp = Salvo(0);
@@ -207,7 +208,7 @@ TEST_F(LoginTest, AnotherCompanysUserIsRefused)
         {"NULL", ""},
         {"''", ""},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Linha, [&] {
         Exec({QStringLiteral("DELETE FROM USUARIO"),
               QStringLiteral("INSERT INTO USUARIO (EMAIL, CNPJ) VALUES ('outro@x', %1)").arg(QString::fromLatin1(c.Linha))});
         FBackend.Peer().ClearRequests();
@@ -223,7 +224,7 @@ TEST_F(LoginTest, AnotherCompanysUserIsRefused)
         EXPECT_EQ(FBackend.Contar("GET", "/tarvondo/registrarAcesso"), 0);
         // The backend login itself went through: the session user keeps the new token.
         EXPECT_EQ(S(Sessao().Usuario().AccessToken()), FBackend.UltimoToken());
-    }
+    });
 }
 
 TEST_F(LoginTest, IdentificationThatNamesNoKnownUserStopsTheLogin)
@@ -239,7 +240,7 @@ TEST_F(LoginTest, IdentificationThatNamesNoKnownUserStopsTheLogin)
     nlohmann::json semCodigo = base;
     semCodigo.erase("codigoVendedor");
     casos.push_back(semCodigo);
-    for (const nlohmann::json &j : casos) {
+    for (const nlohmann::json &j : casos) TestLinha::Rodar(j.dump(), [&] {
         BackendPeer::Usuario u = BackendPeer::Vendedor();
         u.Identificacao = j;
         FBackend.AddUsuario(u);
@@ -249,7 +250,7 @@ TEST_F(LoginTest, IdentificationThatNamesNoKnownUserStopsTheLogin)
         } catch (const Exception &e) {
             EXPECT_EQ(e.Message(), QStringLiteral("Não foi possível identificar o tipo de usuário.")) << j.dump();
         }
-    }
+    });
     FBackend.Peer().Script("GET", "/tarvondo/identificarUsuario", {{500, "", "text/plain", {}}});
     EXPECT_THROW(Sessao().AcessarApp(Email, Senha, true, nullptr), Exception);
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")), QStringLiteral("0"));

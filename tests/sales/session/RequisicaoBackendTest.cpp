@@ -6,6 +6,7 @@
 #include "JwtIssuer.h"
 #include "RawHttpPeer.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "LinhaTest.h"
 
 #include <future>
 
@@ -106,7 +107,7 @@ TEST_F(RequisicaoBackendTest, LoginAnswerWithoutATokenOrWithABadOneLeavesTheUser
         {nlohmann::json{{"token", TestJwt::Emitir({{"validated_user", true}})}}.dump(), false},
         {nlohmann::json{{"token", TestJwt::Emitir({{"sub", "7"}, {"validated_user", "sim"}})}}.dump(), false},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Body, [&] {
         FBackend.Peer().Script("POST", "/auth/login", {{200, c.Body, "application/json", {}}});
         IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
         if (c.JsonError)
@@ -115,7 +116,7 @@ TEST_F(RequisicaoBackendTest, LoginAnswerWithoutATokenOrWithABadOneLeavesTheUser
             EXPECT_THROW(r->Autenticar(QStringLiteral("ana@loja.com.br"), QStringLiteral("s3nha")), EJwtInvalid) << c.Body;
         EXPECT_EQ(Sessao().Usuario().AccessToken(), QStringLiteral("antigo"));
         EXPECT_TRUE(Sessao().Usuario().Senha().isEmpty());
-    }
+    });
 }
 
 TEST_F(RequisicaoBackendTest, A401LogsInAgainAndRepeatsWithTheNewToken)

@@ -6,8 +6,12 @@
 #include "Tarvondo.AplicacaoPrecoClienteFinal.h"
 #include "Tarvondo.BancoLocal.h"
 #include "Tarvondo.Produto.DAO.h"
+#include "Tarvondo.Servicos.h"
+#include "LinhaTest.h"
 
 #include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <map>
@@ -69,16 +73,56 @@ TEST_F(SessaoTest, OneEngineOfTheLocalFilePerSessionAndBlankNamesMeanIt)
 // session's first attachment does), and the session works beside it.
 TEST_F(SessaoTest, TheEngineStartedEarlyNeverMakesTheLocalFile)
 {
-    std::thread antes = BancoLocal::IniciarMotor();
+    auto antes = BancoLocal::IniciarMotor();
     EXPECT_FALSE(antes.joinable());
     EXPECT_FALSE(QFileInfo::exists(TempFile(QStringLiteral("tarvondo.dat"))));
 
     CriarBanco();
-    std::thread motor = BancoLocal::IniciarMotor();
+    auto motor = BancoLocal::IniciarMotor();
     ASSERT_TRUE(motor.joinable());
     Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO) VALUES (1, 'OFICINA')")});
     motor.join();
     EXPECT_EQ(Valor(QStringLiteral("SELECT NOMERAZAO FROM CLI")), QStringLiteral("OFICINA"));
+}
+
+// An exception between the early start and the end of the block that holds it reaches the block's
+// handler: the start is waited for on the way out instead of ending the program in std::terminate.
+TEST_F(SessaoTest, AnExceptionWhileTheEngineStartsEarlyReachesItsHandler)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CriarBanco();
+    FSessao.reset();
+    EXPECT_EXIT(
+        {
+            try {
+                auto motor = BancoLocal::IniciarMotor();
+                if (!motor.joinable()) std::_Exit(2);
+                throw Exception(QStringLiteral("Falha ao criar a janela principal."));
+            } catch (const Exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                std::_Exit(0);
+            }
+        },
+        ::testing::ExitedWithCode(0), "Falha ao criar a janela principal[.]");
+}
+
+// The ceiling of a download's answer: a whole positive number of MiB as set; nothing, zero, a
+// negative number or a text gives the default of 2048 MiB.
+TEST_F(SessaoTest, TheDownloadCeilingIsThePositiveNumberSetOrElseTheDefault)
+{
+    constexpr qint64 mib = 1024 * 1024;
+    struct Caso {
+        const char *Valor;
+        qint64 Megas;
+    };
+    const Caso casos[] = {
+        {"1", 1},     {" 4096 ", 4096}, {"0", 2048},  {"-1", 2048}, {"-4096", 2048},
+        {"abc", 2048}, {"12MB", 2048},  {"1,5", 2048}, {"", 2048},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(std::string("\"") + c.Valor + "\"", [&] {
+        FConfig->Gravar(Configuracoes::LimiteTamanhoDownload, QString::fromLatin1(c.Valor));
+        EXPECT_EQ(TServicos(FConfig).LimiteTamanhoDownload(), c.Megas * mib);
+    });
 }
 
 TEST_F(SessaoTest, DestroyingTheSessionRollsBackItsOpenTransaction)
@@ -334,8 +378,7 @@ TEST_F(SessaoTest, MarkUpSetsTheAdjustedPricesAndRewritesOnlyTheProductsWhosePri
         {-10, {45, 360, 40.5}, {72, 540, 0}, {-1, -1, 0}, {72, 11.1111, 30}, {1, 2, 4}},
         {12.5, {56.5, 452, 50.85}, {90.4, 678, 0}, {-1, -1, 0}, {90.4, 13.9506, 37.6666}, {1, 2, 4}},  // acts as 13 %
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Percentual);
+    for (const auto &c : casos) TestLinha::Rodar(c.Percentual, [&] {
         const auto antes = versoes();
         TAplicacaoPrecoClienteFinal(Sessao()).AplicarAcrescimo(c.Percentual);
         const auto depois = versoes();
@@ -347,6 +390,6 @@ TEST_F(SessaoTest, MarkUpSetsTheAdjustedPricesAndRewritesOnlyTheProductsWhosePri
         EXPECT_EQ(valores(2), c.P2);
         EXPECT_EQ(valores(3), c.P3);
         EXPECT_EQ(valores(4), c.P4);
-    }
+    });
     EXPECT_FALSE(Sessao().RepositorioLocal()->InTransaction());
 }

@@ -1,6 +1,7 @@
 #include "AtualizacaoFixture.h"
 #include "Os.Processo.h"
 #include "Tarvondo.ReiniciaApp.h"
+#include "LinhaTest.h"
 
 #include <QProcess>
 #include <QTest>
@@ -32,8 +33,7 @@ TEST_F(AtualizacaoTest, OnlyTheFirstEntryOfTheApplicationWithALaterStampCounts)
         {"application number", Lista(R"([{"application":3,"timeStamp":1800000000}])"), false},
         {"not JSON", "<html>", false},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         QDir(TempFile(QStringLiteral("prog/Updates"))).removeRecursively();
         Peer.ClearRequests();
         const int64_t publicado = Versao + 1;
@@ -42,7 +42,7 @@ TEST_F(AtualizacaoTest, OnlyTheFirstEntryOfTheApplicationWithALaterStampCounts)
         EXPECT_EQ(TAtualizacaoSistema::DownloadAtualizacao(Config()), c.Baixa);
         EXPECT_EQ(QFile::exists(TempFile(QStringLiteral("prog/Updates/App.Tarvondo"))), c.Baixa);
         EXPECT_EQ(Pedidos("/downloads/App.Tarvondo.zip"), c.Baixa ? 1 : 0);
-    }
+    });
 }
 
 TEST_F(AtualizacaoTest, AVerifiedPackageIsExtractedExecutableWithBasicAuthentication)
@@ -88,15 +88,14 @@ TEST_F(AtualizacaoTest, ARefusedPackageLeavesEarlierFilesAlone)
         {"not a zip", [&] { Publicar(Versao + 1, "isto nao e zip"); }},
         {"404 on the package", [&] { Publicar(Versao + 1, bom); Peer.Script("GET", "/downloads/App.Tarvondo.zip", {{404, "nao"}}); }},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Anteriores();
         c.Prepara();
         EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
         AnterioresIntactos();
         EXPECT_FALSE(QFile::exists(TempFile(QStringLiteral("x"))));
         EXPECT_FALSE(QFile::exists(TempFile(QStringLiteral("prog/x"))));
-    }
+    });
     EXPECT_NE(FLog.str().find("assinatura do pacote App.Tarvondo.zip"), std::string::npos);
     EXPECT_EQ(FLog.str().find("Senha#Secreta9"), std::string::npos);
 }
@@ -156,8 +155,7 @@ TEST_F(AtualizacaoTest, AFailureAtAnyStepLeavesARunnableProgram)
         EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), Programa);
         EXPECT_TRUE(QFileInfo(TempFile(QStringLiteral("prog/App.Tarvondo"))).isExecutable());
     };
-    for (const char *falho : {"copiar", "guardar antigo", "renomear novo"}) {
-        SCOPED_TRACE(falho);
+    for (const char *falho : {"copiar", "guardar antigo", "renomear novo"}) TestLinha::Rodar(falho, [&] {
         auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
         Ui::TScopedMessageService escopo(mensagens);
         TAtualizacaoConfig c = Config();
@@ -171,7 +169,7 @@ TEST_F(AtualizacaoTest, AFailureAtAnyStepLeavesARunnableProgram)
         ASSERT_EQ(mensagens->Count(), 1);
         EXPECT_TRUE(mensagens->LastText().startsWith(QStringLiteral("Não foi possível aplicar a atualização: ")));
         EXPECT_EQ(Reinicios, 0);
-    }
+    });
     // A changed file in "Updates" is not the verified one.
     auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
     Ui::TScopedMessageService escopo(mensagens);

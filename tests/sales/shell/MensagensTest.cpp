@@ -5,6 +5,7 @@
 #include "UMSGSISTEMA.h"
 #include "UMSGSISTEMA1.h"
 #include "UiTest.h"
+#include "LinhaTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,15 +83,14 @@ TEST(MensagemAntiga, EnterEscapeAndClicksCloseTheNotice)
         [](TF_MSG &f) { QTest::mouseClick(&f, Qt::LeftButton, {}, QPoint(500, 110)); },
         [](TF_MSG &f) { QTest::mouseClick(f.Label2, Qt::LeftButton); },
     };
-    for (size_t i = 0; i < fechar.size(); ++i) {
-        SCOPED_TRACE(i);
+    for (size_t i = 0; i < fechar.size(); ++i) TestLinha::Rodar(i, [&] {
         TF_MSG f;
         f.Label2->setText(QStringLiteral("Pedido enviado."));
         f.show();
         ASSERT_TRUE(f.isVisible());
         fechar[i](f);
         EXPECT_FALSE(f.isVisible());
-    }
+    });
 }
 
 TEST(MensagemAntiga, QuestionFocusesTheAnswerItHoldsAndWritesTheNewOne)
@@ -100,8 +100,7 @@ TEST(MensagemAntiga, QuestionFocusesTheAnswerItHoldsAndWritesTheNewOne)
         const char *Foco;  // object name; empty: neither answer button
     } casos[] = {{"", ""}, {"N", "BOTAONAO"}, {"S", "BOTAOSIM"}, {"X", ""}};
     QString padrao;  // where the form puts the focus by itself
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Opcao);
+    for (const auto &c : casos) TestLinha::Rodar(c.Opcao, [&] {
         TF_MSGSN f;
         f.LABELOPCAO->setText(QString::fromLatin1(c.Opcao));
         f.show();
@@ -116,7 +115,7 @@ TEST(MensagemAntiga, QuestionFocusesTheAnswerItHoldsAndWritesTheNewOne)
         else
             EXPECT_EQ(nome, padrao) << "an answer that is neither leaves the form's own focus";
         f.close();
-    }
+    });
     TF_MSGSN f;
     f.LABELOPCAO->setText(QStringLiteral("S"));
     f.show();
@@ -153,8 +152,7 @@ TEST(MensagensCaptions, TextsWrittenAfterCreationShowWhole)
     msg.Label2->setText(texto);
     TF_MSGSN pergunta;
     pergunta.Label1->setText(texto);
-    for (auto [janela, rotulo] : {std::pair<QDialog *, QLabel *>{&msg, msg.Label2}, {&pergunta, pergunta.Label1}}) {
-        SCOPED_TRACE(janela->objectName().toStdString());
+    for (auto [janela, rotulo] : {std::pair<QDialog *, QLabel *>{&msg, msg.Label2}, {&pergunta, pergunta.Label1}}) TestLinha::Rodar(janela->objectName().toStdString(), [&] {
         janela->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
         EXPECT_GE(rotulo->width(), rotulo->fontMetrics().horizontalAdvance(texto));
@@ -168,5 +166,5 @@ TEST(MensagensCaptions, TextsWrittenAfterCreationShowWhole)
         EXPECT_TRUE(tinta);
         EXPECT_GT(rotulo->width(), 200);
         janela->close();
-    }
+    });
 }

@@ -3,6 +3,7 @@
 #include "UiTest.h"
 #include "Rtl.Exception.h"
 #include "Ui.Messages.h"
+#include "LinhaTest.h"
 
 #include <QFile>
 #include <QLabel>
@@ -128,7 +129,7 @@ TEST_F(Visualizador, SavesTheSameBytesAddingPdfOnlyWithoutAnExtension)
     const struct {
         const char *Escolhido, *Gravado;
     } casos[] = {{"pedido", "pedido.pdf"}, {"pedido.txt", "pedido.txt"}, {"outro.PDF", "outro.PDF"}};
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Escolhido, [&] {
         TestUi::TModalScript script;
         script.On<QFileDialog>([&](QFileDialog &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Salvar relatório"));
@@ -141,7 +142,7 @@ TEST_F(Visualizador, SavesTheSameBytesAddingPdfOnlyWithoutAnExtension)
         QFile f(TempFile(QString::fromLatin1(c.Gravado)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.Gravado;
         EXPECT_EQ(f.readAll(), pdf);
-    }
+    });
     EXPECT_EQ(Servico->Count(), 0);
 
     // An existing file: asked first, kept on No, replaced on Yes.

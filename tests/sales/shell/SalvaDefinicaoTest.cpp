@@ -2,6 +2,7 @@
 #include "Rtl.IniFiles.h"
 #include "Rtl.SysUtils.h"
 #include "Utils.SalvaDefinicaoComponentes.h"
+#include "LinhaTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,11 +64,10 @@ TEST_F(SalvaDefinicao, EveryKindRoundTrips)
         {"Marcado", "True", T::tdBoolean, "True"},
         {"Desmarcado", "False", T::tdBoolean, "False"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Chave);
+    for (const auto &c : casos) TestLinha::Rodar(c.Chave, [&] {
         EXPECT_TRUE(TSalvaDefinicaoComponentes::Salvar(Form, QString::fromUtf8(c.Chave), QString::fromUtf8(c.Valor), c.Tipo));
         EXPECT_EQ(TSalvaDefinicaoComponentes::Carregar(Form, QString::fromUtf8(c.Chave), c.Tipo), QString::fromUtf8(c.Lido));
-    }
+    });
 }
 
 TEST_F(SalvaDefinicao, MissingKeysAndRefusedValues)

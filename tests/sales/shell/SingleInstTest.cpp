@@ -2,6 +2,7 @@
 #include "Os.SystemInfo.h"
 #include "TempDir.h"
 #include "Ui.Messages.h"
+#include "LinhaTest.h"
 
 #include <QLocalSocket>
 #include <QMainWindow>
@@ -102,8 +103,7 @@ TEST_F(SingleInstTest, ALaterStartHandsOverOrStartsByTable)
         {"foreign identifier: refused, nothing shown", {QStringLiteral("a")}, 7u, true, {}, 0},
         {"foreign identifier without parameters", {}, 7u, true, {}, 0},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
         Ui::TScopedMessageService escopo(mensagens);
@@ -119,7 +119,7 @@ TEST_F(SingleInstTest, ALaterStartHandsOverOrStartsByTable)
         if (c.Restauracoes) {
             EXPECT_FALSE(FJanela.isMinimized());
         }
-    }
+    });
 }
 
 TEST_F(SingleInstTest, TheAnswerArrivesWhileTheFirstBoxIsStillOpen)

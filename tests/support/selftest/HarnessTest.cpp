@@ -1,5 +1,7 @@
 #include "FbTestDb.h"
 #include "HttpPeer.h"
+#include "LinhaTest.h"
+#include "Rtl.Exception.h"
 #include "TempDir.h"
 
 #include <QApplication>
@@ -8,8 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <curl/curl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <clocale>
+#include <vector>
 
 TEST(Harness, RunsOffscreenInCLocaleWithThrowAwayHome)
 {
@@ -124,4 +128,34 @@ TEST(LoopbackHttpPeer, RecordsRequestsAndAnswersAsScripted)
     EXPECT_EQ(reqs[0].Query, "a=1");
     EXPECT_EQ(reqs[0].Header("x-test"), "sim");
     EXPECT_EQ(reqs[1].Body, "dois");
+}
+
+namespace {
+constexpr int TresLinhas[] = {1, 2, 3};
+}  // namespace
+
+// A row that throws or fails fatally reports under its name, and the rows after it still run.
+TEST(TableRow, AThrowingOrFatalRowEndsAloneAndTheNextRowsRun)
+{
+    std::vector<int> rodadas;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            for (int i : TresLinhas) TestLinha::Rodar(i, [&] {
+                rodadas.push_back(i);
+                if (i == 1) throw Exception(QStringLiteral("Falha na linha"));
+            });
+        },
+        "a linha lançou: Falha na linha");
+    EXPECT_EQ(rodadas, (std::vector<int>{1, 2, 3}));
+    static int aposFatal;
+    aposFatal = 0;
+    EXPECT_FATAL_FAILURE(
+        {
+            for (int i : TresLinhas) TestLinha::Rodar(i, [&] {
+                ASSERT_NE(i, 1);
+                ++aposFatal;
+            });
+        },
+        "Expected: (i) != (1)");
+    EXPECT_EQ(aposFatal, 2);
 }

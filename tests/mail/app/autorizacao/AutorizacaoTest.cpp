@@ -5,6 +5,7 @@
 #include "U_FUNCOES.Gerais.h"
 #include "Ui.Messages.h"
 #include "UiTest.h"
+#include "LinhaTest.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -260,8 +261,7 @@ TEST_F(Autorizacao, AnAlertSentAgainAfterALostLinkKeepsItsBody)
                                        "Justificativa : conferido\r\n");
     const TCaso casos[] = {{"plain body", nullptr, QStringLiteral("Excluido correio 7") + fim},
                            {"with the caller's rich body", "Pedido 7 cancelado pelo cliente", fim}};
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         Log({QStringLiteral("DELETE FROM LOG"), QStringLiteral("DELETE FROM CORREIO")});
         QFile::remove(arquivoLog);
         auto servicos = std::make_shared<TServicosAoRegistrar>();
@@ -294,7 +294,7 @@ TEST_F(Autorizacao, AnAlertSentAgainAfterALostLinkKeepsItsBody)
         const QString rico = ColunaLog(QStringLiteral("SELECT COALESCE(CAST(OBSERVACOES2 AS VARCHAR(30000)), '') FROM CORREIO")).at(0);
         EXPECT_EQ(rico.contains(QStringLiteral("Pedido 7 cancelado")), c.Rico != nullptr) << rico.toStdString();
         EXPECT_TRUE(a.GetCorreio().Observacoes().isEmpty());
-    }
+    });
 }
 
 TEST_F(Autorizacao, AuthoriserListLeavesOutInactiveReservedOtherCompanyAndUnlisted)
@@ -359,8 +359,7 @@ TEST_F(Autorizacao, KeysMoveBetweenControlsAndEscNeverCloses)
 TEST_F(Autorizacao, EnterOnAFocusedButtonPressesIt)
 {
     for (const bool autorizar : {true, false})
-        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
-            SCOPED_TRACE(std::string(autorizar ? "Autorizar, " : "Cancelar, ") + t.Nome);
+        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) TestLinha::Rodar(std::string(autorizar ? "Autorizar, " : "Cancelar, ") + t.Nome, [&] {
             Log({QStringLiteral("DELETE FROM LOG")});
             Servicos->Chamadas.clear();
             TLogAutorizacao a = Pedido();
@@ -379,7 +378,7 @@ TEST_F(Autorizacao, EnterOnAFocusedButtonPressesIt)
             EXPECT_EQ(cliques, 1);
             EXPECT_TRUE(Servicos->Chamadas.empty());
             EXPECT_EQ(LinhasLog(), autorizar ? 1 : 0);
-        }
+        });
 }
 
 struct TCasoAutorizar {
@@ -407,8 +406,7 @@ TEST_F(Autorizacao, AuthoriseChecksInOrder)
         {"15 characters", "BRUNO", "senha1", " 123456789012345 ", true, nullptr},
         {"SUPERVISOR needs no AUTP row", "SUPERVISOR", "MESTRE", "", false, nullptr},
     };
-    for (const TCasoAutorizar &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCasoAutorizar &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         Log({QStringLiteral("DELETE FROM LOG")});
         Servicos->Chamadas.clear();
         TLogAutorizacao a = Pedido();
@@ -438,7 +436,7 @@ TEST_F(Autorizacao, AuthoriseChecksInOrder)
                                            QString::fromUtf8(c.Justificativa).toUpper()});
             EXPECT_EQ(a.GetObservacao(), QString::fromUtf8(c.Justificativa).toUpper());
         }
-    }
+    });
 }
 
 TEST_F(Autorizacao, CancelIsToldBySolicitaAlwaysAndBySolicitarOnlyWhenAsked)

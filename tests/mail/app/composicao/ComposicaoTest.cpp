@@ -18,6 +18,7 @@
 #include "UComandoSQL.h"
 #include "Ui.Messages.h"
 #include "u_DmLog.h"
+#include "LinhaTest.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -156,8 +157,7 @@ TEST_F(Composicao, SaveChecksInOrderWriteNothing)
          "EDITPARAUSRNOME"},
     };
     TFCORREIO &f = Abre();
-    for (const TCasoRecusa &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCasoRecusa &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         Caixas->Clear();
         Servicos->Chamadas.clear();
         Escreve(QString::fromUtf8(c.Para), QString::fromUtf8(c.Grupo), QString::fromUtf8(c.Titulo), QStringLiteral("x"));
@@ -176,7 +176,7 @@ TEST_F(Composicao, SaveChecksInOrderWriteNothing)
         EXPECT_EQ(f.focusWidget() ? f.focusWidget()->objectName() : QString(), QString::fromUtf8(c.Foco));
         EXPECT_TRUE(f.BOTAOGRAVAR->isEnabled());
         EXPECT_TRUE(Linhas().empty());
-    }
+    });
     EXPECT_TRUE(f.EDITPARAUSRNOME->text().isEmpty());  // both cleared after the last refusal
     EXPECT_TRUE(f.EDITPARAUSRGRUPO->text().isEmpty());
 }
@@ -304,8 +304,7 @@ TEST_F(Composicao, TelephoneModeForANewMessageOnly)
         {"true, answering keeps the answer", "1", true, false},
     };
     const QString ini = QDir(TempPath()).filePath(QStringLiteral("Telefone.ini"));
-    for (const TCasoTelefone &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCasoTelefone &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         QFile::remove(ini);
         if (c.Ligacao) WriteFile(QStringLiteral("Telefone.ini"), QByteArray("[TELEFONE]\r\nLIGACAO=") + c.Ligacao + "\r\n");
         delete Form.data();
@@ -340,7 +339,7 @@ TEST_F(Composicao, TelephoneModeForANewMessageOnly)
         ASSERT_TRUE(QFile::exists(ini));
         EXPECT_EQ(TIniFile(ini).ReadString(QStringLiteral("TELEFONE"), QStringLiteral("LIGACAO"), QStringLiteral("?")),
                   c.Ligacao ? QString::fromUtf8(c.Ligacao) : QStringLiteral("0"));
-    }
+    });
 }
 
 TEST_F(Composicao, BodiesNeverPassThroughFiles)
@@ -387,8 +386,7 @@ TEST_F(Composicao, DeleteNeedsConfirmationAndAuthorisationAndNeverTakesAReadMess
         {"granted", "NAO LIDA", Ui::mrYes, 1, true, nullptr},
     };
     TFCORREIO &f = Abre();
-    for (const TCasoExclusao &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCasoExclusao &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         Log({QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("DELETE FROM LOG")});
         Grava(5, QStringLiteral("BETO"), QStringLiteral("ANA"), QString::fromUtf8(c.IdLida));
         Digita(QStringLiteral("5"));
@@ -420,7 +418,7 @@ TEST_F(Composicao, DeleteNeedsConfirmationAndAuthorisationAndNeverTakesAReadMess
         if (c.Autoriza == 0) { EXPECT_TRUE(f.BOTAOEXCLUIR->isEnabled()); }
         if (c.Excluida) { EXPECT_TRUE(f.EDITTITULO->text().isEmpty()); }
         f.BOTAOCANCELARClick();
-    }
+    });
 }
 
 // The look of a body as the user sees and saves it: every character's format and the format of the

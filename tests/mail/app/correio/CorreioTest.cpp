@@ -6,6 +6,7 @@
 #include "UComandoSQL.h"
 #include "u_DmLog.h"
 #include "uCorreio.h"
+#include "LinhaTest.h"
 
 #include <QDir>
 #include <QTextBlock>
@@ -73,8 +74,7 @@ TEST_F(Correio, OneRowPerRecipientUser)
         {"unique repeated: nothing more", "ANA;BETO", "", true, 2, false, {"ANA/-", "BETO/-"}},
         {"not unique repeated", "ANA", "", false, 2, true, {"ANA/-", "ANA/-"}},
     };
-    for (const TCasoEnvio &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCasoEnvio &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         Log({QStringLiteral("DELETE FROM CORREIO")});
         ICorreioPtr m = TCorreio::New();
         m->TituloEx(QStringLiteral("Aviso")).ParaUsrNomeEx(QString::fromUtf8(c.Usuarios)).ParaUsrGrupoEx(QString::fromUtf8(c.Grupos));
@@ -84,7 +84,7 @@ TEST_F(Correio, OneRowPerRecipientUser)
         std::vector<QString> esperadas;
         for (const char *l : c.Linhas) esperadas.push_back(QString::fromUtf8(l));
         EXPECT_EQ(Destinos(), esperadas);
-    }
+    });
 }
 
 TEST_F(Correio, UniqueWritesAgainWhenOneFieldChanges)

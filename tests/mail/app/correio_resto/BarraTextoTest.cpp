@@ -5,6 +5,7 @@
 #include "UCORREIO.h"
 #include "UiTest.h"
 #include "Ui.Messages.h"
+#include "LinhaTest.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,8 +79,7 @@ TEST_F(BarraTexto, StylesGoOnTheSelectionOrOnNewText)
         {"ToolButtonItalico", [](const QTextCharFormat &f) { return f.fontItalic(); }},
         {"ToolButtonSublinhado", [](const QTextCharFormat &f) { return f.fontUnderline(); }},
     };
-    for (const TCasoEstilo &c : casos) {
-        SCOPED_TRACE(c.Botao);
+    for (const TCasoEstilo &c : casos) TestLinha::Rodar(c.Botao, [&] {
         Corpo().setPlainText(QStringLiteral("abc def"));
         auto *botao = Form->findChild<QToolButton *>(QString::fromLatin1(c.Botao));
         ASSERT_NE(botao, nullptr);
@@ -104,7 +104,7 @@ TEST_F(BarraTexto, StylesGoOnTheSelectionOrOnNewText)
         EXPECT_TRUE(c.Tem(Formato(9)));
         EXPECT_TRUE(c.Tem(Formato(10)));
         botao->click();
-    }
+    });
 }
 
 TEST_F(BarraTexto, AlignmentsAsMappedColourAndFont)
@@ -112,14 +112,13 @@ TEST_F(BarraTexto, AlignmentsAsMappedColourAndFont)
     Corpo().setPlainText(QStringLiteral("um\ndois"));
     const std::pair<const char *, Qt::Alignment> alinhamentos[] = {
         {"ToolButtonAliCen", Qt::AlignHCenter}, {"ToolButtonJustificado", Qt::AlignRight}, {"ToolButtonAliEsq", Qt::AlignLeft}};
-    for (const auto &[botao, alinhamento] : alinhamentos) {
-        SCOPED_TRACE(botao);
+    for (const auto &[botao, alinhamento] : alinhamentos) TestLinha::Rodar(botao, [&] {
         Seleciona(4, 4);  // in "dois"
         TestUi::Acionar(*Form, QString::fromLatin1(botao));
         EXPECT_EQ(Corpo().document()->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, alinhamento);
         EXPECT_EQ(Corpo().document()->findBlockByNumber(0).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
                   Qt::AlignLeading);
-    }
+    });
 
     // A colour on the selection; without one, on the whole text.
     Seleciona(0, 2);
@@ -165,15 +164,14 @@ TEST_F(BarraTexto, ClipboardNewAndTheBodyReadOnlyWhileTheTitleIsBlank)
     Form->ToolButtonNovo->click();
     EXPECT_EQ(Corpo().toPlainText(), QString());
 
-    for (const auto &[titulo, soLeitura] : {std::pair{"", true}, std::pair{"  ", true}, std::pair{"AVISO", false}}) {
-        SCOPED_TRACE(titulo);
+    for (const auto &[titulo, soLeitura] : {std::pair{"", true}, std::pair{"  ", true}, std::pair{"AVISO", false}}) TestLinha::Rodar(titulo, [&] {
         Form->EDITTITULO->setText(QString::fromLatin1(titulo));
         Entra();
         EXPECT_EQ(Corpo().isReadOnly(), soLeitura);
         Corpo().clear();
         QTest::keyClicks(&Corpo(), QStringLiteral("x"));
         EXPECT_EQ(Corpo().toPlainText(), soLeitura ? QString() : QStringLiteral("x"));
-    }
+    });
 }
 
 TEST_F(BarraTexto, RtfSavedAndOpenedBack)

@@ -7,6 +7,7 @@
 #include "U_FUNCOES.Grade.h"
 #include "UiTest.h"
 #include "u_DmLog.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,8 +42,7 @@ struct TCasoEnter {
 
 TEST_F(PesquisaLeitor, EnterHandsBackAWebOrderAndOpensAnyOtherMessageInAReader)
 {
-    for (const TCasoEnter c : {TCasoEnter{7, false}, TCasoEnter{8, true}}) {
-        SCOPED_TRACE(c.Controle);
+    for (const TCasoEnter c : {TCasoEnter{7, false}, TCasoEnter{8, true}}) TestLinha::Rodar(c.Controle, [&] {
         TestUi::TModalScript script;
         bool buscaAberta = true;
         script.On<TFCORREIOLOC>([&](TFCORREIOLOC &f) {
@@ -73,7 +73,7 @@ TEST_F(PesquisaLeitor, EnterHandsBackAWebOrderAndOpensAnyOtherMessageInAReader)
         // The reader only shows: the row is not marked read.
         EXPECT_EQ(ColunaLog(QStringLiteral("SELECT COALESCE(IDLIDA, '-') FROM CORREIO WHERE CONTROLE = 8")).front(),
                   QStringLiteral("-"));
-    }
+    });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "U_FUNCOES.Grade.h"
 #include "UiTest.h"
 #include "Ui.Messages.h"
+#include "LinhaTest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -83,8 +84,7 @@ TEST_F(Teclas, ComposerKeysMoveBetweenTheFields)
         {"EDITTITULO", Qt::Key_Up, "EDITPARAUSRGRUPO"},      {"EDITTITULO", Qt::Key_Escape, "EDITPARAUSRGRUPO"},
         {"EDITCONTROLE", Qt::Key_Escape, nullptr},
     };
-    for (const TCasoTecla &c : casos) {
-        SCOPED_TRACE(std::string(c.De) + " " + QKeySequence(c.Tecla).toString().toStdString());
+    for (const TCasoTecla &c : casos) TestLinha::Rodar(std::string(c.De) + " " + QKeySequence(c.Tecla).toString().toStdString(), [&] {
         TFCORREIO &f = Form.isNull() ? Abre() : *Form;
         auto *de = f.findChild<QWidget *>(QString::fromLatin1(c.De));
         ASSERT_NE(de, nullptr);
@@ -93,12 +93,12 @@ TEST_F(Teclas, ComposerKeysMoveBetweenTheFields)
         QTest::keyClick(de, c.Tecla);
         if (!c.Para) {
             EXPECT_TRUE(TestUi::WaitFor([this] { return Form.isNull(); }));
-            continue;
+            return;
         }
         EXPECT_TRUE(f.isVisible());
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.Para));
-    }
+    });
 }
 
 // Enter on a focused button of the composer presses it once; Enter in a field that keeps no key of
@@ -123,8 +123,7 @@ TEST_F(Teclas, EnterPressesTheFocusedButtonOnlyAndNoButtonFromAField)
         {"SpeedButton1", [](TFCORREIO &f) { EXPECT_EQ(f.EDITPARAUSRNOME->text(), QStringLiteral("BETO")); }},
     };
     for (const TCasoBotao &c : botoes)
-        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
-            SCOPED_TRACE(std::string(c.Botao) + ", " + t.Nome);
+        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) TestLinha::Rodar(std::string(c.Botao) + ", " + t.Nome, [&] {
             TFCORREIO &f = Abre();
             // Past the number: a new message, its buttons enabled.
             f.EDITTITULO->setFocus(Qt::TabFocusReason);
@@ -146,11 +145,10 @@ TEST_F(Teclas, EnterPressesTheFocusedButtonOnlyAndNoButtonFromAField)
             EXPECT_EQ(cliques.count(), 1);
             c.Confere(f);
             delete Form.data();
-        }
+        });
     // Fields whose Enter the window leaves alone.
     for (const char *campo : {"EDITDEUSRNOME", "EditData", "EDITHORA"})
-        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
-            SCOPED_TRACE(std::string(campo) + ", " + t.Nome);
+        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) TestLinha::Rodar(std::string(campo) + ", " + t.Nome, [&] {
             TFCORREIO &f = Abre();
             f.EDITTITULO->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(TestUi::WaitFor([&] { return f.BOTAOGRAVAR->isEnabled(); }));
@@ -166,7 +164,7 @@ TEST_F(Teclas, EnterPressesTheFocusedButtonOnlyAndNoButtonFromAField)
             for (const auto &s : cliques) EXPECT_EQ(s->count(), 0);
             EXPECT_EQ(Caixas->Count(), 0);
             delete Form.data();
-        }
+        });
 }
 
 TEST_F(Teclas, DateAndTimeFieldsOfANewAndOfAStoredMessage)
@@ -191,8 +189,7 @@ TEST_F(Teclas, ALookUpFillsTheFieldAndMovesOn)
     TFCORREIO &f = Abre();
     const std::tuple<QPushButton *, QLineEdit *, const char *, const char *> casos[] = {
         {f.SpeedButton1, f.EDITPARAUSRNOME, "BETO", "EDITPARAUSRGRUPO"}, {f.SpeedButton2, f.EDITPARAUSRGRUPO, "G1", "EDITTITULO"}};
-    for (const auto &[botao, campo, valor, proximo] : casos) {
-        SCOPED_TRACE(proximo);
+    for (const auto &[botao, campo, valor, proximo] : casos) TestLinha::Rodar(proximo, [&] {
         TestUi::TModalScript script;
         script.On<TFUSRLOC>([&](TFUSRLOC &l) {
             TClientDataSet &usr = F_DM()->ClientDataSet(QStringLiteral("USRCDS"));
@@ -205,7 +202,7 @@ TEST_F(Teclas, ALookUpFillsTheFieldAndMovesOn)
         EXPECT_EQ(campo->text(), QString::fromLatin1(valor));
         ASSERT_TRUE(TestUi::WaitFor([] { return QApplication::focusWidget() != nullptr; }));
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(proximo));
-    }
+    });
 }
 
 TEST_F(Teclas, PriorityOpensItsListWhenEmptyAndTakesOnlyItsItems)
@@ -220,8 +217,7 @@ TEST_F(Teclas, PriorityOpensItsListWhenEmptyAndTakesOnlyItsItems)
         const char *Texto, *Fica;
         bool Aviso;
     };
-    for (const TCaso &c : {TCaso{"alta", "ALTA", false}, TCaso{"URGENTE", "URGENTE", true}, TCaso{"", "", false}}) {
-        SCOPED_TRACE(c.Texto);
+    for (const TCaso &c : {TCaso{"alta", "ALTA", false}, TCaso{"URGENTE", "URGENTE", true}, TCaso{"", "", false}}) TestLinha::Rodar(c.Texto, [&] {
         Servicos->Chamadas.clear();
         f.CBPRIORIDADE->setEditText(QString::fromLatin1(c.Texto));
         f.EDITPARAUSRNOME->setFocus(Qt::TabFocusReason);
@@ -231,7 +227,7 @@ TEST_F(Teclas, PriorityOpensItsListWhenEmptyAndTakesOnlyItsItems)
         if (c.Aviso) {
             EXPECT_TRUE(TestUi::WaitFor([&] { return f.CBPRIORIDADE->hasFocus(); }));
         }
-    }
+    });
 }
 
 TEST_F(Teclas, SearchBoxesTakeOnlyTheirItemsAndTheNumberFilterOnlyDigits)
@@ -239,24 +235,22 @@ TEST_F(Teclas, SearchBoxesTakeOnlyTheirItemsAndTheNumberFilterOnlyDigits)
     Variaveis().NomeUsuario = QStringLiteral("ANA");
     TestUi::TModalScript script;
     script.On<TFCORREIOLOC>([&](TFCORREIOLOC &f) {
-        for (TComboBoxVyr *box : {f.cbbFiltro, f.cbbPeriodo}) {
-            SCOPED_TRACE(box->objectName().toStdString());
+        for (TComboBoxVyr *box : {f.cbbFiltro, f.cbbPeriodo}) TestLinha::Rodar(box->objectName().toStdString(), [&] {
             Servicos->Chamadas.clear();
             box->setEditable(true);
             box->setEditText(QStringLiteral("NADA"));
             Sai(box);
             EXPECT_EQ(Avisos(), std::vector<QString>{QStringLiteral("Opção inválida!")});
-        }
+        });
         const std::pair<const char *, const char *> filtros[] = {{"CONTROLE", "12"}, {"TITULO", "1a2"}};
-        for (const auto &[filtro, fica] : filtros) {
-            SCOPED_TRACE(filtro);
+        for (const auto &[filtro, fica] : filtros) TestLinha::Rodar(filtro, [&] {
             f.cbbFiltro->setCurrentText(QString::fromLatin1(filtro));
             f.Edit1->clear();
             QFocusEvent entra(QEvent::FocusIn, Qt::TabFocusReason);
             QApplication::sendEvent(f.Edit1, &entra);
             QTest::keyClicks(f.Edit1, QStringLiteral("1a2"));
             EXPECT_EQ(f.Edit1->text(), QString::fromLatin1(fica));
-        }
+        });
         f.close();
     });
     Ui::ShowModal(*new TFCORREIOLOC);

@@ -6,6 +6,7 @@
 #include "Rtl.SysUtils.h"
 #include "UCORREIO.h"
 #include "Ui.Messages.h"
+#include "LinhaTest.h"
 
 #include <QLineEdit>
 
@@ -29,8 +30,7 @@ TEST_F(Trava, ALockHeldByAnotherAttachmentIsAskedAboutAndTakenOnceFree)
     Fb::TFbConnection outro(o);
     const QString dono = QStringLiteral("BETO T09 ") + Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), Rtl::Now()) +
                          QStringLiteral(" 09:00:00");
-    for (const TCasoTrava c : {TCasoTrava{"desiste", false}, TCasoTrava{"insiste", true}}) {
-        SCOPED_TRACE(c.Nome);
+    for (const TCasoTrava c : {TCasoTrava{"desiste", false}, TCasoTrava{"insiste", true}}) TestLinha::Rodar(c.Nome, [&] {
         outro.StartTransaction();
         ASSERT_EQ(outro.ExecSQL(QStringLiteral("UPDATE CORREIO SET TR = '") + dono + QStringLiteral("' WHERE CONTROLE = 5")), 1);
         outro.Commit();
@@ -63,7 +63,7 @@ TEST_F(Trava, ALockHeldByAnotherAttachmentIsAskedAboutAndTakenOnceFree)
         // Closing lets go of this terminal's lock only.
         EXPECT_EQ(ColunaLog(QStringLiteral("SELECT COALESCE(TR, '') FROM CORREIO WHERE CONTROLE = 5")).front(),
                   c.Insiste ? QString() : dono);
-    }
+    });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "uLocalizaPadrao.h"
 #include "uTelaPadrao.h"
 #include "Ui.Messages.h"
+#include "LinhaTest.h"
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -88,8 +89,7 @@ TEST_F(ChaveEstrangeira, LeavingAKey)
          Qt::Key_Return, QStringLiteral("ANA")},
         {"table without company", true, QStringLiteral("20"), QString(), Qt::Key_Return, QStringLiteral("NGK")},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Servicos->Chamadas.clear();
         TestUi::TModalScript script;  // no search opens
         TFormChaves f;
@@ -111,7 +111,7 @@ TEST_F(ChaveEstrangeira, LeavingAKey)
             EXPECT_EQ(descricao->Text(), c.Descricao);
             EXPECT_FALSE(chave->hasFocus());
         }
-    }
+    });
 }
 
 // "0" counts as empty: Enter opens the search only on a required, writable key; a double click

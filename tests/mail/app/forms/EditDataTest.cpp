@@ -4,6 +4,7 @@
 #include "U_CALENDARIO.h"
 #include "UCriaObjetoPorNomeClasse.h"
 #include "UiTest.h"
+#include "LinhaTest.h"
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,12 +105,11 @@ TEST_F(DataEdit, DatesAndTheirSqlLiterals)
         {QStringLiteral("31/02/2021"), 0, QStringLiteral("NULL")},
         {QString(), 0, QStringLiteral("NULL")},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Texto.toStdString());
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Texto.toStdString(), [&] {
         e.SetText(c.Texto);
         EXPECT_EQ(e.Date(), c.Data);
         EXPECT_EQ(e.TextBD(), c.Sql);
-    }
+    });
     e.SetDate(Rtl::FromQDate(QDate(2024, 2, 29)));
     EXPECT_EQ(e.Text(), QStringLiteral("29/02/2024"));
 }
@@ -132,8 +132,7 @@ TEST_F(DataEdit, LeavingTheField)
         {QStringLiteral("31/02/2021"), false, QStringLiteral("31/02/2021"), QStringLiteral("31/02/2021 não é uma data válida")},
         {QStringLiteral("31/02/2021"), true, QStringLiteral("31/02/2021"), QStringLiteral("31/02/2021 não é uma data válida")},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(testing::Message() << c.Texto.toStdString() << " valida " << c.Valida);
+    for (const TCaso &c : casos) TestLinha::Rodar(testing::Message() << c.Texto.toStdString() << " valida " << c.Valida, [&] {
         Servicos->Chamadas.clear();
         TJanelaData j;
         j.data->SetValidaAoSair(c.Valida);
@@ -152,7 +151,7 @@ TEST_F(DataEdit, LeavingTheField)
             EXPECT_TRUE(TestUi::WaitFor([&] { return j.data->hasFocus(); }));
         }
         EXPECT_EQ(j.data->Text(), c.Depois);
-    }
+    });
 }
 
 TEST_F(DataEdit, ReadOnlyDoubleClickOpensNothing)
@@ -258,13 +257,12 @@ TEST(Instanciar, ByQualifiedNameOrClassReference)
          QStringLiteral("O parâmetro passado deve ser do tipo Tclass\r\nMensagem Original\r\n")},
         {QVariant(42), QString(), QStringLiteral("O parâmetro passado não é válidado para a função\r\nMensagem Original\r\n")},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Valor.toString().toStdString());
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Valor.toString().toStdString(), [&] {
         if (!c.Classe.isEmpty()) {
             std::unique_ptr<QObject> o(TRetorna_TObject::Instanciar(c.Valor));
             ASSERT_NE(o, nullptr);
             EXPECT_EQ(QString::fromLatin1(o->metaObject()->className()), c.Classe);
-            continue;
+            return;
         }
         try {
             delete TRetorna_TObject::Instanciar(c.Valor);
@@ -272,5 +270,5 @@ TEST(Instanciar, ByQualifiedNameOrClassReference)
         } catch (const WInstancia_Not_Null &e) {
             EXPECT_TRUE(e.Message().startsWith(c.Inicio)) << e.Message().toStdString();
         }
-    }
+    });
 }

@@ -3,6 +3,7 @@
 #include "U_FUNCOES.Grade.h"
 #include "UiTest.h"
 #include "uLocalizaPadrao.h"
+#include "LinhaTest.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,14 +104,13 @@ TEST_F(Localiza, ComparisonsOnTheServer)
         {QStringLiteral("Código"), 3, QStringLiteral("2"), {QStringLiteral("ANTONIO")}},
     };
     auto f = Abre();
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(testing::Message() << c.Campo.toStdString() << " " << c.Comparacao << " " << c.Valor.toStdString());
+    for (const TCaso &c : casos) TestLinha::Rodar(testing::Message() << c.Campo.toStdString() << " " << c.Comparacao << " " << c.Valor.toStdString(), [&] {
         Campo(*f, c.Campo);
         f->cbbTipoFiltro->setCurrentIndex(c.Comparacao);
         f->EditPesquisa->SetText(c.Valor);
         f->Pesquisa(false);
         EXPECT_EQ(Nomes(Consulta), c.Nomes);
-    }
+    });
     EXPECT_TRUE(Servicos->Mensagens().empty());
 }
 
@@ -259,8 +259,7 @@ TEST_F(Localiza, FailureKeepsTheWindowAndTheCallersTransaction)
 {
     auto f = Abre();
     f->CamposTabela = QStringLiteral("CLI.NAOEXISTE");
-    for (bool doChamador : {false, true}) {
-        SCOPED_TRACE(doChamador);
+    for (bool doChamador : {false, true}) TestLinha::Rodar(doChamador, [&] {
         Servicos->Chamadas.clear();
         if (doChamador)
             DMZIniciaTransacao();
@@ -270,7 +269,7 @@ TEST_F(Localiza, FailureKeepsTheWindowAndTheCallersTransaction)
         EXPECT_EQ(Servicos->Mensagens().at(0).Especie, QLatin1Char('E'));
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(DMZ->TransacaoAtiva, doChamador);
-    }
+    });
     DMZRollbackTransacao();
 }
 

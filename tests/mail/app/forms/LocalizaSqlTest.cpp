@@ -1,5 +1,6 @@
 #include "uLocalizaPadrao.h"
 #include "uTelaPadrao.h"
+#include "LinhaTest.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -94,13 +95,12 @@ TEST(SqlLocaliza, StatementByConditions)
          },
          L({u"SELECT CLI.*", u"FROM CLI", u"WHERE (TIPO = 'A')", u"LIMIT 0"})},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         TConsultaLocaliza q;
         q.NomeTabela = QStringLiteral("CLI");
         c.Monta(q);
         EXPECT_EQ(SQLLocaliza(q), c.Esperado);
-    }
+    });
     EXPECT_EQ(NormalizaCamposJuncao(QStringLiteral(" ,X.A")), QStringLiteral(" ,X.A"));
     EXPECT_EQ(NormalizaCamposJuncao(QStringLiteral("  ")), QStringLiteral("  "));
 }
@@ -131,11 +131,10 @@ TEST(SqlLocaliza, ComparisonsByFieldTypeAndDialect)
         {tcDate, QStringLiteral("05/03/2021"), tBDMySQL, 2, QStringLiteral("WHERE NOME = '2021-03-05'")},
         {tcDate, QStringLiteral("05/03/2021"), tBDMySQL, 8, QString()},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(testing::Message() << c.Texto.toStdString() << " sgbd " << c.Sgbd << " index " << c.Indice);
+    for (const TCaso &c : casos) TestLinha::Rodar(testing::Message() << c.Texto.toStdString() << " sgbd " << c.Sgbd << " index " << c.Indice, [&] {
         auto v = Valor(c.Tipo, c.Texto, c.Sgbd);
         EXPECT_EQ(LinhaComparacao(QStringLiteral("NOME"), c.Indice, *v), c.Esperado);
-    }
+    });
     EXPECT_EQ(ComparacoesLocaliza().at(0), QStringLiteral("começa com;"));
     EXPECT_EQ(ComparacoesLocaliza().size(), 8);
 }

@@ -4,6 +4,7 @@
 #include "U_MSG.h"
 #include "UiTest.h"
 #include "uTelaPadrao.h"
+#include "LinhaTest.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -76,8 +77,7 @@ TEST_F(TelaPadrao, EnterAndEscByControlKind)
         {f.memoLeitura, Qt::Key_Escape, f.radio}, {f.radio, Qt::Key_Escape, f.check},
         {f.check, Qt::Key_Escape, f.combo},      {f.combo, Qt::Key_Escape, f.edit1},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(testing::Message() << c.De->objectName().toStdString() << " key " << c.Tecla);
+    for (const TCaso &c : casos) TestLinha::Rodar(testing::Message() << c.De->objectName().toStdString() << " key " << c.Tecla, [&] {
         c.De->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(c.De->hasFocus());
         const bool checado = f.check->isChecked();
@@ -85,7 +85,7 @@ TEST_F(TelaPadrao, EnterAndEscByControlKind)
         EXPECT_TRUE(c.Para->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
         EXPECT_EQ(f.check->isChecked(), checado);
         EXPECT_TRUE(f.isVisible());
-    }
+    });
     EXPECT_EQ(f.memo->toPlainText(), QStringLiteral("\n")) << "the editable memo took its Enter";
     EXPECT_TRUE(f.memoLeitura->toPlainText().isEmpty());
     f.botao->setFocus();
@@ -126,8 +126,7 @@ TEST_F(TelaPadrao, OtherWindowsDisabledWhileShownAndGivenBack)
         {"close box", [](TFormTelaPadrao &f) { f.close(); }},
         {"hide", [](TFormTelaPadrao &f) { f.hide(); }},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Como);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Como, [&] {
         TFormTelaPadrao f;
         f.DesabilitaJanelas = true;
         f.show();
@@ -138,7 +137,7 @@ TEST_F(TelaPadrao, OtherWindowsDisabledWhileShownAndGivenBack)
         EXPECT_FALSE(f.isVisible());
         EXPECT_TRUE(outra.isEnabled());
         EXPECT_EQ(f.JanelasDesabilitadas(), 0);
-    }
+    });
     TFormTelaPadrao livre;
     livre.show();
     EXPECT_TRUE(outra.isEnabled()) << "only when asked";
@@ -268,8 +267,7 @@ TEST_F(TelaPadrao, RequiredFields)
          },
          QStringLiteral("O campo TIPO deve ser preenchido.")},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Servicos->Chamadas.clear();
         TFormTelaPadrao f;
         auto *antes = new QLineEdit(&f);
@@ -280,7 +278,7 @@ TEST_F(TelaPadrao, RequiredFields)
         if (c.Mensagem.isEmpty()) {
             EXPECT_TRUE(f.VerificaCamposObrigatorios());
             EXPECT_TRUE(Servicos->Mensagens().empty());
-            continue;
+            return;
         }
         EXPECT_THROW(f.VerificaCamposObrigatorios(), EAbortSilencioso);
         ASSERT_EQ(Servicos->Mensagens().size(), 1u);
@@ -288,5 +286,5 @@ TEST_F(TelaPadrao, RequiredFields)
         EXPECT_EQ(Servicos->Mensagens().at(0).Titulo, QStringLiteral("Campo obrigatório"));
         EXPECT_EQ(Servicos->Mensagens().at(0).Especie, QLatin1Char('A'));
         EXPECT_TRUE(campo->hasFocus());
-    }
+    });
 }

@@ -1,5 +1,6 @@
 #include "UPROGRESSO.h"
 #include "UiTest.h"
+#include "LinhaTest.h"
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -41,8 +42,7 @@ TEST(Progresso, FechaProgressoBothWays)
     outra.show();
     FechaProgresso(true);  // none: nothing happens
     FechaProgresso(false);
-    for (bool libera : {false, true}) {
-        SCOPED_TRACE(libera);
+    for (bool libera : {false, true}) TestLinha::Rodar(libera, [&] {
         FPROGRESSO = new TFPROGRESSO;
         QPointer<TFPROGRESSO> janela = FPROGRESSO;
         FPROGRESSO->DesabilitaJanelas = true;
@@ -63,5 +63,5 @@ TEST(Progresso, FechaProgressoBothWays)
             EXPECT_FALSE(FPROGRESSO->isVisible()) << "no longer wanted on screen";
             delete FPROGRESSO.data();
         }
-    }
+    });
 }

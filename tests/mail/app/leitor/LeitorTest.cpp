@@ -7,6 +7,7 @@
 #include "DBNewNavigator.h"
 #include "EditData.h"
 #include "EditVyr.h"
+#include "LinhaTest.h"
 
 #include <QDir>
 #include <QLabel>
@@ -146,8 +147,7 @@ TEST_F(Leitor, APlainBodyAfterARichOneKeepsThePlainLook)
         return n;
     };
     EXPECT_EQ(vermelhos(), 0);
-    for (size_t i = 0; i < ricos.size(); ++i) {
-        SCOPED_TRACE(i);
+    for (size_t i = 0; i < ricos.size(); ++i) TestLinha::Rodar(i, [&] {
         Tela->CORREIOCDS.Next();
         ASSERT_TRUE(Tela->CORREIOCDS.FieldByName(QStringLiteral("OBSERVACOES2")).AsBytes().size() > 0);
         EXPECT_NE(FormatosCorpo(*Tela->redtOBSERVACOES2).back(), simples[0]);
@@ -161,7 +161,7 @@ TEST_F(Leitor, APlainBodyAfterARichOneKeepsThePlainLook)
         EXPECT_EQ(f[0], simples[0]);
         EXPECT_FALSE(f[0].fontUnderline());
         EXPECT_EQ(vermelhos(), 0);
-    }
+    });
 }
 
 TEST_F(Leitor, HeaderColoursByPriorityTelephoneKeepsThePrevious)
@@ -176,26 +176,24 @@ TEST_F(Leitor, HeaderColoursByPriorityTelephoneKeepsThePrevious)
         Semeia(m);
     }
     Mostra();
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.first.toStdString());
+    for (const auto &c : casos) TestLinha::Rodar(c.first.toStdString(), [&] {
         EXPECT_EQ(Tela->EDITPRIORIDADE->Text(), c.first);
         const QColor cor = TestUi::PixelAt(*Tela->painelHeader, QPoint(Tela->painelHeader->width() - 3, 3));
         EXPECT_TRUE(TestUi::SameColor(cor, c.second)) << cor.name().toStdString();
         EXPECT_EQ(Tela->painelTelefone->isVisible(), c.first == QLatin1String("TELEFONE"));
         Tela->CORREIOCDS.Next();
-    }
+    });
 }
 
 TEST_F(Leitor, AReadMessageAndAnotherUsersMessageCannotBeAcknowledgedOrPostponed)
 {
     SemeiaLidaEDeOutro();
     Mostra();
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
+    for (int i = 0; i < 2; ++i) TestLinha::Rodar(i, [&] {
         EXPECT_FALSE(Tela->BOTAOCIENTE->isEnabled());
         EXPECT_FALSE(Tela->BOTAODEPOIS->isEnabled());
         Tela->CORREIOCDS.Next();
-    }
+    });
 }
 
 TEST_F(Leitor, AcknowledgingTheLastOneMarksItReadAndMinimises)

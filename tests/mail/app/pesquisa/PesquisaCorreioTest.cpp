@@ -9,6 +9,7 @@
 #include "U_FUNCOES.Grade.h"
 #include "UiTest.h"
 #include "u_DmLog.h"
+#include "LinhaTest.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,12 +37,11 @@ TEST(CondicoesPesquisaCorreio, PeriodTextAndOrder)
         {"TO", "CONTROLE", "", QStringList{QStringLiteral("ORDER BY CONTROLE")}},
         {"TO", "CONTROLE", "1 OR 1=1", std::nullopt},
     };
-    for (const TCasoCondicao &c : casos) {
-        SCOPED_TRACE(std::string(c.Periodo) + " " + c.Filtro + " " + c.Texto);
+    for (const TCasoCondicao &c : casos) TestLinha::Rodar(std::string(c.Periodo) + " " + c.Filtro + " " + c.Texto, [&] {
         EXPECT_EQ(CondicoesPesquisaCorreio(QString::fromUtf8(c.Periodo), QString::fromUtf8(c.Filtro),
                                            QString::fromUtf8(c.Texto), hoje),
                   c.Esperado);
-    }
+    });
 }
 
 class PesquisaCorreio : public MailErpTest {
@@ -136,8 +136,7 @@ TEST_F(PesquisaCorreio, EscClosesTheSearchButOnTheGridGoesBackToTheText)
     };
     const TCaso casos[] = {{"cbbFiltro", true}, {"cbbPeriodo", true}, {"Edit1", true}, {"dbmmoOBSERVACOES", true},
                            {"DBGrid1", false}};
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Controle);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Controle, [&] {
         bool aberta = true;
         QString foco;
         TestUi::TModalScript script;
@@ -155,7 +154,7 @@ TEST_F(PesquisaCorreio, EscClosesTheSearchButOnTheGridGoesBackToTheText)
         if (!c.Fecha) {
             EXPECT_EQ(foco, QStringLiteral("Edit1"));
         }
-    }
+    });
 }
 
 TEST_F(PesquisaCorreio, APedidoWebRowIsHandedBackAndTheComposerShowsItLocked)

@@ -10,6 +10,7 @@
 #include "UiTest.h"
 #include "uTelaPadrao.h"
 #include "u_DmLog.h"
+#include "LinhaTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,14 +41,14 @@ TEST(ParametrosOstravelkin, TheSixParametersDoubledQuotesAndABlankOne)
         {{"1", "ANA", "sem\"aspas\"", "G1", "001"}, "sem\"aspas\"", "", "G1"},  // five parameters
         {{"1", "ANA", "x", "", "001", "c"}, "x", "c", ""},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Linha.join(' ').toStdString(), [&] {
         Variaveis().Limpa();
         GuardaParametros(c.Linha);
         EXPECT_EQ(Variaveis().SenhaUsuario, c.Senha) << c.Linha.join(' ').toStdString();
         EXPECT_EQ(Variaveis().ConexaoBanco, c.Conexao);
         EXPECT_EQ(Variaveis().GrupoUsuario, c.Grupo);
         EXPECT_EQ(Variaveis().CodigoEmpresa, QStringLiteral("1"));
-    }
+    });
     Variaveis().Limpa();
 }
 
@@ -131,8 +132,7 @@ TEST_F(MenuTest, StartUpFailures)
         {"unknown company", [](MenuTest &) { Variaveis().CodigoEmpresa = QStringLiteral("99"); }, empresa},
         {"0 OR 1=1", [](MenuTest &) { Variaveis().CodigoEmpresa = QStringLiteral("0 OR 1=1"); }, empresa},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const auto &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         Servicos->Chamadas.clear();
         Variaveis().CodigoEmpresa = QStringLiteral("1");
         Variaveis().GrupoUsuario = QStringLiteral("G1");
@@ -145,7 +145,7 @@ TEST_F(MenuTest, StartUpFailures)
         EXPECT_EQ(Menu->Leitor(), nullptr);
         EXPECT_FALSE(Menu->timerCorreioGeral->isActive());
         EXPECT_FALSE(Variaveis().InicializacaoConcluida);
-    }
+    });
 }
 
 // A blank one of parameters 1 to 5 ends the program before any window or module exists.
@@ -322,8 +322,7 @@ TEST_F(MenuTest, ClosingBesideTheErp)
         {"under a Windows layer", {{"/usr/bin/wine64-preloader", "C:\\ERP\\erp.EXE", eu}}, false},
         {"another user's ERP", {{QString(), "C:\\ERP\\ERP.exe", eu + 1}}, true},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const auto &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         DefineListaProcessos([&c] { return c.Processos; });
         Menu->show();
         Bandeja->SetVisible(false);
@@ -332,7 +331,7 @@ TEST_F(MenuTest, ClosingBesideTheErp)
         EXPECT_EQ(Encerramentos - antes, c.Fecha ? 1 : 0);
         EXPECT_FALSE(Menu->isVisible());
         EXPECT_EQ(Bandeja->Visible(), !c.Fecha);
-    }
+    });
 }
 
 // Every window may be hidden (the tray): closing a message box must not end the program.
@@ -415,8 +414,7 @@ TEST_F(BandejaSistema, BothClicksOfOnePressBringUpTheReader)
     Semeia(QStringLiteral("Reunião"), QStringLiteral("Sala 2"));
     Menu->timerCorreioGeralTimer();
     ASSERT_EQ(Controles(*Menu->Leitor()).size(), 1u);
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         NaBandeja();
         ASSERT_TRUE(Icone->isVisible());
         EXPECT_TRUE(PressionaIcone(*Icone, c.Balao, c.Ativacao));
@@ -429,7 +427,7 @@ TEST_F(BandejaSistema, BothClicksOfOnePressBringUpTheReader)
         EXPECT_FALSE(Icone->isVisible());
         EXPECT_FALSE(Menu->TrayIcon1->Visible());
         EXPECT_FALSE(Menu->timerCorreioGeral->isActive());
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,8 +462,7 @@ TEST_F(Polls, ThresholdsOfPendingMessages)
         {"ANA", 49, 0, 0, false},   {"ANA", 50, 0, 50, true},     {"JURVA", 48, 2, 2, false},
         {"JURVA", 97, 2, 2, false}, {"JURVA", 100, 0, 100, false},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.Usuario) + " " + std::to_string(c.Futuras) + "+" + std::to_string(c.Devidas));
+    for (const auto &c : casos) TestLinha::Rodar(std::string(c.Usuario) + " " + std::to_string(c.Futuras) + "+" + std::to_string(c.Devidas), [&] {
         Log({QStringLiteral("DELETE FROM CORREIO")});
         Menu->Leitor()->CORREIOCDS.EmptyDataSet();
         Menu->ApplicationEvents1Minimize();
@@ -486,7 +483,7 @@ TEST_F(Polls, ThresholdsOfPendingMessages)
         }
         EXPECT_TRUE(Menu->timerCorreioGeral->isActive());
         EXPECT_EQ(Menu->timerCorreioGeral->interval(), 300000);
-    }
+    });
     Variaveis().NomeUsuario = QStringLiteral("ANA");
 }
 
@@ -538,8 +535,7 @@ TEST_F(Polls, OneMessageOnThreeTurnsIsAppendedOnce)
 TEST_F(Polls, ATurnInsideATransactionIsSkippedAndReArmed)
 {
     Semeia(TMensagemTeste{});
-    for (const QString &banco : {Variaveis().BancoLog, Variaveis().BancoDados}) {
-        SCOPED_TRACE(banco.toStdString());
+    for (const QString &banco : {Variaveis().BancoLog, Variaveis().BancoDados}) TestLinha::Rodar(banco.toStdString(), [&] {
         TDBXTransactionPtr t = dmBase()->IniciaTransacao(banco);
         Menu->timerCorreioGeralTimer();
         Menu->timerCorreioLigacaoTimer();
@@ -547,7 +543,7 @@ TEST_F(Polls, ATurnInsideATransactionIsSkippedAndReArmed)
         EXPECT_TRUE(Controles(*Menu->Leitor()).empty());
         EXPECT_TRUE(Menu->timerCorreioGeral->isActive());
         EXPECT_TRUE(Menu->timerCorreioLigacao->isActive());
-    }
+    });
     Menu->timerCorreioGeralTimer();
     EXPECT_EQ(Controles(*Menu->Leitor()).size(), 1u);
 }

@@ -18,6 +18,7 @@
 #include "uAtualizadorErp.h"
 #include "uDmBase.h"
 #include "u_DmLog.h"
+#include "LinhaTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -237,8 +238,7 @@ TEST_F(Queda, AMessageReadElsewhereStaysReadAsItWas)
         const char *Descricao;
         bool Adia;
     };
-    for (const TCaso &caso : {TCaso{"acknowledged", false}, TCaso{"postponed", true}}) {
-        SCOPED_TRACE(caso.Descricao);
+    for (const TCaso &caso : {TCaso{"acknowledged", false}, TCaso{"postponed", true}}) TestLinha::Rodar(caso.Descricao, [&] {
         Log({QStringLiteral("DELETE FROM CORREIO")});
         const int a = Semeia(QStringLiteral("DUAS VEZES"), QStringLiteral("texto"));
         TFCORREIOVER leitor;
@@ -255,7 +255,7 @@ TEST_F(Queda, AMessageReadElsewhereStaysReadAsItWas)
         EXPECT_EQ(ColunaLog(QStringLiteral("SELECT IDLIDA || ' ' || IDDATA || ' ' || IDHORA || ' ' || PROVERDATAHORA "
                                            "FROM CORREIO")),
                   std::vector<QString>{QStringLiteral("LIDA 2026-12-01 09:00:00 2026-12-01 08:00:00.0000")});
-    }
+    });
 }
 
 // The forms' second connection to the main database (their look-ups) went with the server too: it
@@ -299,8 +299,7 @@ TEST_F(Queda, ALongMessageSentWhileTheServerGoesAwayIsWrittenOnce)
     QString corpo;
     for (int i = 0; i < 200; ++i) corpo += QStringLiteral("Linha %1 de um recado longo, escrito com calma.\n").arg(i);
     corpo.chop(1);
-    for (const TCaso &caso : casos) {
-        SCOPED_TRACE(caso.Descricao);
+    for (const TCaso &caso : casos) TestLinha::Rodar(caso.Descricao, [&] {
         Log({QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("ALTER SEQUENCE SEQ_TENTATIVAS RESTART WITH 0"),
              QStringLiteral("ALTER SEQUENCE SEQ_COMMITS RESTART WITH 0")});
         Servicos->Chamadas.clear();
@@ -327,7 +326,7 @@ TEST_F(Queda, ALongMessageSentWhileTheServerGoesAwayIsWrittenOnce)
         EXPECT_TRUE(f->redtOBSERVACOES2->toPlainText().isEmpty());
         EXPECT_FALSE(f->WINCLUSAO);
         delete f;
-    }
+    });
 }
 
 // The commit of a save reached the server and only its answer was lost: once the server is back
@@ -340,8 +339,7 @@ TEST_F(Queda, WorkWhoseCommitGotThroughIsNotDoneAgain)
         bool Gravado;  // what the check finds
         int Vezes, Linhas;
     };
-    for (const TCaso &caso : {TCaso{"landed", true, 1, 1}, TCaso{"lost", false, 2, 2}}) {
-        SCOPED_TRACE(caso.Descricao);
+    for (const TCaso &caso : {TCaso{"landed", true, 1, 1}, TCaso{"lost", false, 2, 2}}) TestLinha::Rodar(caso.Descricao, [&] {
         Log({QStringLiteral("DELETE FROM CORREIO")});
         Servicos->Chamadas.clear();
         int vezes = 0;
@@ -363,7 +361,7 @@ TEST_F(Queda, WorkWhoseCommitGotThroughIsNotDoneAgain)
         EXPECT_EQ(Textos(), std::vector<QString>{AvisoDesconexao});
         EXPECT_EQ(ColunaLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO")).at(0).toInt(), caso.Linhas);
         EXPECT_FALSE(dmLog()->TransacaoAtiva(Variaveis().BancoLog));
-    }
+    });
 }
 
 // ---- search ----------------------------------------------------------------------------------
@@ -451,8 +449,7 @@ TEST_F(QuedaAutorizacao, AGrantGivenWhileTheServerGoesAwayIsLoggedOnce)
                            {"link gone while the server logs it", TCorte::DuranteAGravacao, 2},
                            {"link gone while the commit still waits", TCorte::DuranteOCommit, 1},
                            {"link gone once the grant is stored", TCorte::AposOCommit, 1}};
-    for (const TCaso &caso : casos) {
-        SCOPED_TRACE(caso.Descricao);
+    for (const TCaso &caso : casos) TestLinha::Rodar(caso.Descricao, [&] {
         Log({QStringLiteral("DELETE FROM LOG"), QStringLiteral("DELETE FROM CORREIO"),
              QStringLiteral("ALTER SEQUENCE SEQ_TENTATIVAS RESTART WITH 0"), QStringLiteral("ALTER SEQUENCE SEQ_COMMITS RESTART WITH 0")});
         Servicos->Chamadas.clear();
@@ -477,7 +474,7 @@ TEST_F(QuedaAutorizacao, AGrantGivenWhileTheServerGoesAwayIsLoggedOnce)
         EXPECT_EQ(ColunaLog(QStringLiteral("SELECT DEUSRNOME || ' ' || PARAUSRNOME || ' ' || TITULO FROM CORREIO")),
                   std::vector<QString>{QStringLiteral("ERPQUVA BETO Alerta de autorização: Exclusão ")});
         EXPECT_EQ(Tentativas(), caso.Tentativas);
-    }
+    });
 }
 
 // ---- record lock -----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The list-report engine: its settings row, where the pages go, the one-shot requests, the progress
 // window and the settings dialog.
 #include "RelatorioFixture.h"
+#include "LinhaTest.h"
 
 namespace {
 
@@ -15,11 +16,10 @@ TEST(RelatorioNomes, TitleAndPdfNameFromTheReportName)
         {"A - B - C", "B - C", "B - C_20260307_0905.PDF"},
         {"X-  ", "", "_20260307_0905.PDF"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         EXPECT_EQ(ParteDoNome(QString::fromUtf8(c.Nome), 100), QString::fromUtf8(c.Titulo));
         EXPECT_EQ(NomeArquivoPdf(QString::fromUtf8(c.Nome), quando), QString::fromUtf8(c.Pdf));
-    }
+    });
     // At most 60 characters after the hyphen, then trimmed.
     const QString longo = QStringLiteral("R -") + QString(59, QLatin1Char('A')) + QStringLiteral(" BBBB");
     EXPECT_EQ(NomeArquivoPdf(longo, quando), QString(59, QLatin1Char('A')) + QStringLiteral("_20260307_0905.PDF"));
@@ -112,8 +112,7 @@ TEST_F(Relatorio, OutputByTheFirstMatchingRow)
          [](TestUi::TModalScript &r) { r.On<TOpcoesImpressao>([](TOpcoesImpressao &d) { d.btnCancelar->click(); }); },
          {}, 0, 0},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Descricao);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         Principal({QStringLiteral("DELETE FROM CFGREL")});
         Configura(nome, c.Colunas, c.Valores);
         Impressoras->Trabalhos.clear();
@@ -145,7 +144,7 @@ TEST_F(Relatorio, OutputByTheFirstMatchingRow)
             EXPECT_EQ(m.Especie, QLatin1Char('Q'));
             EXPECT_EQ(m.Botoes, (TBotoesMensagem{TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}));
         }
-    }
+    });
 }
 
 TEST_F(Relatorio, PreviewButtonsPrintAndSave)
@@ -270,8 +269,7 @@ TEST_F(Relatorio, SettingsDialogRefusesThenSaves)
         {[&] { d.cbTamanhoPapel->setEditText(QStringLiteral("CARTA")); }, d.cbOrientacao, "Orientação da página não definida."},
         {[&] { d.cbOrientacao->setEditText(QStringLiteral("RETRATO")); }, d.cbCorFonte, "Cor da fonte não definida."},
     };
-    for (const auto &r : recusas) {
-        SCOPED_TRACE(r.Texto);
+    for (const auto &r : recusas) TestLinha::Rodar(r.Texto, [&] {
         Servicos->Chamadas.clear();
         r.Preenche();
         d.btnGravar->click();
@@ -281,7 +279,7 @@ TEST_F(Relatorio, SettingsDialogRefusesThenSaves)
         EXPECT_EQ(Servicos->Chamadas[0].Titulo, QStringLiteral("Mensagem do sistema."));
         EXPECT_TRUE(TestUi::WaitFor([&] { return r.Foco->hasFocus(); }, 2000));
         EXPECT_EQ(Cfg(QStringLiteral("COUNT(*)"), QStringLiteral("REL - NOVO")), QStringLiteral("0"));
-    }
+    });
     EXPECT_EQ(ColunaPrincipal(QStringLiteral("SELECT COUNT(*) FROM CFGREL")), std::vector<QString>{QStringLiteral("0")});
 
     Servicos->Chamadas.clear();
@@ -323,8 +321,7 @@ TEST_F(Relatorio, SettingsDialogRefusesThenSaves)
         const char *Digitado, *Fica;
         bool Recusa;
     } saidas[] = {{"azul", "AZUL", false}, {"ROXO", "ROXO", true}};
-    for (const auto &c : saidas) {
-        SCOPED_TRACE(c.Digitado);
+    for (const auto &c : saidas) TestLinha::Rodar(c.Digitado, [&] {
         Servicos->Chamadas.clear();
         d.cbCorFonte->setFocus();
         ASSERT_TRUE(TestUi::WaitFor([&] { return d.cbCorFonte->hasFocus(); }, 2000));
@@ -334,7 +331,7 @@ TEST_F(Relatorio, SettingsDialogRefusesThenSaves)
         std::vector<QString> avisos;
         for (const auto &m : Servicos->Mensagens()) avisos.push_back(m.Texto);
         EXPECT_EQ(avisos, c.Recusa ? std::vector<QString>{QStringLiteral("Opção inválida!")} : std::vector<QString>{});
-    }
+    });
     d.hide();
     Origem.Linhas = 1;
     EmPdf(nome);

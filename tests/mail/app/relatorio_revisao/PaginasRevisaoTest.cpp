@@ -1,5 +1,6 @@
 // The list report's pages as a reader sees them: how many there are and the page numbers under them.
 #include "RelatorioFixture.h"
+#include "LinhaTest.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ TEST_F(Relatorio, APageFilledToItsLastLineEndsTheReportAndEveryPageNumberIsCentr
         int Apos;  // rows printed once the first page is full
         int Paginas;
     };
-    for (const TCaso c : {TCaso{0, 1}, TCaso{1, 2}}) {
-        SCOPED_TRACE(c.Apos);
+    for (const TCaso c : {TCaso{0, 1}, TCaso{1, 2}}) TestLinha::Rodar(c.Apos, [&] {
         int linhas = 0;
         Origem.Linhas = 0;
         Origem.Antes = [&] {
@@ -54,7 +54,7 @@ TEST_F(Relatorio, APageFilledToItsLastLineEndsTheReportAndEveryPageNumberIsCentr
             // Centred between the margins of 1 cm on A4 portrait.
             EXPECT_NEAR(n.Meio, 105, 0.5) << "page " << p;
         }
-    }
+    });
 }
 
 TEST_F(Relatorio, AMemoWordLongerThanTheLineGoesOnOverTheNextLinesInsideTheMargin)

@@ -2,6 +2,7 @@
 #include "ComposicaoFixture.h"
 #include "RelatorioFixture.h"
 #include "UCORREIO.h"
+#include "LinhaTest.h"
 
 #include <QPushButton>
 #include <algorithm>
@@ -45,8 +46,7 @@ TEST_F(ListagemRevisao, TitlesOnEveryPageAndLongTitlesInsideTheirColumn)
     // Each row's number and its title's first word, apart and in their order.
     const TPdfPalavra *titulo = AcharPalavra(palavras, QStringLiteral("Titulo"));
     ASSERT_TRUE(titulo);
-    for (int i : {1, 17, 60}) {
-        SCOPED_TRACE(i);
+    for (int i : {1, 17, 60}) TestLinha::Rodar(i, [&] {
         const TPdfPalavra *pedido = AcharPalavra(palavras, QStringLiteral("PEDIDO%1").arg(i));
         ASSERT_TRUE(pedido);
         const auto numero = std::find_if(palavras.begin(), palavras.end(), [&](const TPdfPalavra &p) {
@@ -55,7 +55,7 @@ TEST_F(ListagemRevisao, TitlesOnEveryPageAndLongTitlesInsideTheirColumn)
         ASSERT_NE(numero, palavras.end());
         EXPECT_LT(numero->XMax, pedido->XMin);
         EXPECT_GE(numero->XMin, 9.5);  // inside the page's left margin
-    }
+    });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "UiTest.h"
 #include "uAutorizacao.h"
 #include "uVariaveis.h"
+#include "LinhaTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -133,23 +134,21 @@ TEST_F(Revisao, ReaderKeysEnterOnlyOnTheFocusedButtonEscNothing)
     leitor.activateWindow();
     ASSERT_TRUE(TestUi::WaitFor([&] { return leitor.isActiveWindow(); }));
     leitor.redtOBSERVACOES2->setFocus();
-    for (const int tecla : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        SCOPED_TRACE(tecla);
+    for (const int tecla : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) TestLinha::Rodar(tecla, [&] {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(tecla));
         EXPECT_TRUE(leitor.isVisible());
         EXPECT_EQ(Controles(leitor).size(), 2u);
-    }
+    });
     EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'LIDA'")), QStringLiteral("0"));
     // Return, then the keypad's Enter, each acknowledges one message.
     size_t restantes = 2;
-    for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
-        SCOPED_TRACE(t.Nome);
+    for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) TestLinha::Rodar(t.Nome, [&] {
         ASSERT_TRUE(TestUi::TeclaNoFoco(*leitor.BOTAOCIENTE, t.Key, t.Mods));
         --restantes;
         EXPECT_EQ(Controles(leitor).size(), restantes);
         EXPECT_EQ(UmValorLog(QStringLiteral("SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'LIDA'")),
                   QString::number(2 - restantes));
-    }
+    });
 }
 
 // The authorisation dialog: the request centred in its memo, the company and the form's name in
@@ -211,8 +210,7 @@ TEST_F(Revisao, SearchFormInactiveBoxClearOfTheSearchText)
                     {QStringLiteral("CADASTRO"), QStringLiteral("Cadastro"), tcDate, QStringLiteral("CADASTRO")},
                     {QStringLiteral("LIMITE"), QStringLiteral("Limite"), tcDecimal, QStringLiteral("LIMITE")}});
     f.resize(800, 600);
-    for (const char *campo : {"Nome", "Cadastro", "Limite"}) {
-        SCOPED_TRACE(campo);
+    for (const char *campo : {"Nome", "Cadastro", "Limite"}) TestLinha::Rodar(campo, [&] {
         const int i = f.cbbCampos->findText(QString::fromLatin1(campo));
         ASSERT_GE(i, 0);
         f.cbbCampos->setCurrentIndex(i);
@@ -221,7 +219,7 @@ TEST_F(Revisao, SearchFormInactiveBoxClearOfTheSearchText)
         EXPECT_FALSE(caixa.intersects(f.EditPesquisa->geometry()));
         EXPECT_GE(caixa.width(), f.checkMostrarInativos->sizeHint().width());
         EXPECT_LE(f.checkMostrarInativos->mapTo(&f, QPoint(caixa.width(), 0)).x(), 800);
-    }
+    });
     EXPECT_EQ(f.EditPesquisa->TipoCampo(), tcDecimal);
 }
 
@@ -231,8 +229,7 @@ TEST(RevisaoLista, ATextWiderThanItsColumnIsCutToIt)
 {
     using namespace Report;
     QTemporaryDir pasta;
-    for (const TAlinhamento a : {TAlinhamento::Direita, TAlinhamento::Esquerda, TAlinhamento::Centro}) {
-        SCOPED_TRACE(static_cast<int>(a));
+    for (const TAlinhamento a : {TAlinhamento::Direita, TAlinhamento::Esquerda, TAlinhamento::Centro}) TestLinha::Rodar(static_cast<int>(a), [&] {
         TCanvas c(PapelA4(), TOrientacao::Paisagem);
         c.DefineTamanho(8);
         c.DefineTab(1, 10, TAlinhamento::Esquerda, kSemLinhas, 0, 0);
@@ -263,7 +260,7 @@ TEST(RevisaoLista, ATextWiderThanItsColumnIsCutToIt)
         EXPECT_LE(direita, fim * 10 + 0.3);
         EXPECT_LE(direita - esquerda, limite * 10 + 0.3);
         EXPECT_TRUE(AcharPalavra(palavras, QStringLiteral("PEDIDO")));
-    }
+    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Tarvondo.Devolucao.Model.h"
 #include "Tarvondo.Entidates.DAOs.h"
 #include "Tarvondo.NovaDevolucao.DTO.h"
+#include "LinhaTest.h"
 
 #include <QAbstractButton>
 #include <QRadioButton>
@@ -64,8 +65,7 @@ TEST_F(AbaDevolucaoTest, EveryControlOfTheTabShowsWholeAndApartOnSmallAndCommonS
     struct Tela {
         int Largura, Altura;
     };
-    for (const Tela t : {Tela{1024, 768}, Tela{1280, 1024}}) {
-        SCOPED_TRACE(std::to_string(t.Largura) + "x" + std::to_string(t.Altura));
+    for (const Tela t : {Tela{1024, 768}, Tela{1280, 1024}}) TestLinha::Rodar(std::to_string(t.Largura) + "x" + std::to_string(t.Altura), [&] {
         m.resize(t.Largura, t.Altura);
         m.AtivarTabSheeet(TPaginaPrincipal::TabSheetDevolucao);
         f.BotaoAtualizarStatusDevolucao->show();  // as after "Enviados" with returns listed
@@ -127,7 +127,7 @@ TEST_F(AbaDevolucaoTest, EveryControlOfTheTabShowsWholeAndApartOnSmallAndCommonS
             for (QToolButton *b : painel->findChildren<QToolButton *>())
                 EXPECT_EQ(Vista::Visivel(b, grade).size(), b->size()) << b->objectName().toStdString();
         }
-    }
+    });
 }
 
 TEST_F(AbaDevolucaoTest, TabWalksTheTabsControlsRoundAndNeverRestsOnAPicture)

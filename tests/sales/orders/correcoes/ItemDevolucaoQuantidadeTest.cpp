@@ -5,6 +5,7 @@
 #include "Tarvondo.ItemDevolucao.View.h"
 #include "Tarvondo.Produto.DAO.h"
 #include "Tarvondo.Produto.Model.h"
+#include "LinhaTest.h"
 
 #include <QPushButton>
 
@@ -24,8 +25,7 @@ TEST_F(ItemDevolucaoQuantidadeTest, TheQuantityTakesOnlyANumberAndShowsThousands
         {"1500,75", QStringLiteral("1500,75"), QStringLiteral("1.501"), QStringLiteral("1500")},
     };
     std::unique_ptr<TProduto> produto = Sessao().DAOEntidades()->ProdutoDAO()->ObterPorCodigo(10);
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Digitado);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Digitado, [&] {
         Exec({QStringLiteral("DELETE FROM CSDI")});
         std::unique_ptr<TDevolucao> d = NovaGravada();
         TFormItemDevolucao f(nullptr, Sessao(), *d, *produto);
@@ -44,5 +44,5 @@ TEST_F(ItemDevolucaoQuantidadeTest, TheQuantityTakesOnlyANumberAndShowsThousands
         });
         EXPECT_EQ(Ui::ShowModal(f), QDialog::Accepted);
         EXPECT_EQ(Coluna(QStringLiteral("SELECT QTDE FROM CSDI")), std::vector<QString>{c.Gravado});
-    }
+    });
 }

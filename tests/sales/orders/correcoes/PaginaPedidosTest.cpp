@@ -1,6 +1,7 @@
 // The orders page's item rows with the widest values an item has, at the window's normal size.
 #include "../../shell/menu/pedidos/PedidosMenuFixture.h"
 #include "Vista.h"
+#include "LinhaTest.h"
 
 using PaginaPedidosTest = PedidosMenuTest;
 
@@ -16,8 +17,7 @@ TEST_F(PaginaPedidosTest, AnItemRowShowsALongMakersCodeQuantityAndPriceWholeAndA
     struct Tela {
         int Largura, Altura;
     };
-    for (const Tela t : {Tela{1366, 768}, Tela{1920, 1040}}) {
-        SCOPED_TRACE(std::to_string(t.Largura));
+    for (const Tela t : {Tela{1366, 768}, Tela{1920, 1040}}) TestLinha::Rodar(std::to_string(t.Largura), [&] {
         m.resize(t.Largura, t.Altura);
         m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
         Filtro(m.rbTodosPedidos);
@@ -41,5 +41,5 @@ TEST_F(PaginaPedidosTest, AnItemRowShowsALongMakersCodeQuantityAndPriceWholeAndA
                 }
             }
         }
-    }
+    });
 }

@@ -8,6 +8,7 @@
 #include "Ui.Controls.h"
 #include "Tarvondo.Produto.DAO.h"
 #include "Tarvondo.Produto.Model.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -107,8 +108,7 @@ TEST_F(ItemDevolucaoTest, LeavingTheQuantityKeepsItToWholePackages)
         {5, "17,5", 20, "20", Ajustada},  {5, "15", 15, "15", {}},      {5, "3", 3, "3,00", Menor},
         {0, "7", 7, "7", {}},             {0, "2,9", 2.9, "3", {}},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.Digitada) + " / " + std::to_string(c.Embalagem));
+    for (const auto &c : casos) TestLinha::Rodar(std::string(c.Digitada) + " / " + std::to_string(c.Embalagem), [&] {
         FCor->Clear();
         FCor->Cores.clear();
         auto produto = Produto(c.Embalagem);
@@ -125,7 +125,7 @@ TEST_F(ItemDevolucaoTest, LeavingTheQuantityKeepsItToWholePackages)
             EXPECT_EQ(FCor->Count(), 0);
             EXPECT_FALSE(f.EditQUANTIDADE->hasFocus());
             EXPECT_EQ(f.EditQUANTIDADE->palette().color(QPalette::Base), antes);
-            continue;
+            return;
         }
         ASSERT_EQ(FCor->Count(), 1);
         EXPECT_EQ(FCor->Shown()[0].Text, c.Mensagem);
@@ -136,7 +136,7 @@ TEST_F(ItemDevolucaoTest, LeavingTheQuantityKeepsItToWholePackages)
             EXPECT_TRUE(TestUi::WaitFor([&] { return f.EditQUANTIDADE->hasFocus(); }));
             EXPECT_EQ(f.EditQUANTIDADE->palette().color(QPalette::Base), Ui::Color(clInfoBk));
         }
-    }
+    });
     EXPECT_TRUE(Qtdes().empty());
 }
 
@@ -193,8 +193,7 @@ TEST_F(ItemDevolucaoTest, ConfirmingIsRefusedForASentOrProcessedReturnAndWithout
         {0, 0, "", QStringLiteral("Campo quantidade não foi informado.")},
         {0, 0, "0", QStringLiteral("Campo quantidade não foi informado.")},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(S(c.Mensagem));
+    for (const auto &c : casos) TestLinha::Rodar(S(c.Mensagem), [&] {
         FCor->Clear();
         FDevolucao->SetDataEnvio(c.Envio);
         FDevolucao->SetDataProcessamento(c.Processamento);
@@ -206,7 +205,7 @@ TEST_F(ItemDevolucaoTest, ConfirmingIsRefusedForASentOrProcessedReturnAndWithout
         EXPECT_EQ(FCor->LastText(), c.Mensagem);
         EXPECT_TRUE(f.isVisible());
         EXPECT_TRUE(TestUi::WaitFor([&] { return f.EditQUANTIDADE->hasFocus(); }));
-    }
+    });
     EXPECT_TRUE(Qtdes().empty());
     EXPECT_TRUE(FDevolucao->Itens().empty());
 }

@@ -3,6 +3,7 @@
 
 #include "ComboBoxVyr.h"
 #include "Tarvondo.TipoDevolucao.View.h"
+#include "LinhaTest.h"
 
 #include <QPushButton>
 
@@ -43,8 +44,7 @@ TEST_F(TipoDevolucaoTest, KindsFollowUserTypeAndSwitchesAndShowOnlyOnceARegimeIs
         {TTipoUsuario::Vendedor, SIM, SIM, QStringLiteral("Sim"), QStringLiteral("SIM "), false, false},
         {TTipoUsuario::Desconhecido, SIM, SIM, SIM, SIM, false, false},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.Tipo) << S(c.GarCli + c.DevCli + c.GarRep + c.DevRep));
+    for (const auto &c : casos) TestLinha::Rodar(testing::Message() << static_cast<int>(c.Tipo) << S(c.GarCli + c.DevCli + c.GarRep + c.DevRep), [&] {
         Sessao().Usuario().SetTipo(c.Tipo);
         Chaves(c.GarCli, c.DevCli, c.GarRep, c.DevRep);
         TFormTipoDevolucao f(nullptr, Sessao());
@@ -61,7 +61,7 @@ TEST_F(TipoDevolucaoTest, KindsFollowUserTypeAndSwitchesAndShowOnlyOnceARegimeIs
         EXPECT_EQ(f.BotaoDevolucaoNormal->isVisible(), c.Normal);
         EXPECT_EQ(f.BotaoDevolucaoNormal->isEnabled(), c.Normal);
         EXPECT_EQ(f.RegimeCliente().Value(), TRmaRegimeCliente::RegimeNormal);
-    }
+    });
 }
 
 TEST_F(TipoDevolucaoTest, AButtonClosesWithItsKindAndTheRegimeOfTheFirstCharacter)
@@ -78,8 +78,7 @@ TEST_F(TipoDevolucaoTest, AButtonClosesWithItsKindAndTheRegimeOfTheFirstCharacte
         {1, "BotaoDevolucaoNormal", TRmaTipoDevolucao::DevolucaoNormal, TRmaRegimeCliente::SimplesNacionalExcessoReceita, "2"},
         {3, "BotaoDevolucaoNormal", TRmaTipoDevolucao::DevolucaoNormal, TRmaRegimeCliente::Microempreendedor, "4"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Item);
+    for (const auto &c : casos) TestLinha::Rodar(c.Item, [&] {
         TFormTipoDevolucao f(nullptr, Sessao());
         f.SetCliente(&FCliente);
         TestUi::TModalScript script;
@@ -93,7 +92,7 @@ TEST_F(TipoDevolucaoTest, AButtonClosesWithItsKindAndTheRegimeOfTheFirstCharacte
         EXPECT_EQ(f.TipoDevolucao(), c.Tipo);
         EXPECT_EQ(f.RegimeCliente().Value(), c.Regime);
         EXPECT_EQ(f.RegimeCliente().Label(), QString::fromLatin1(c.Rotulo));
-    }
+    });
 }
 
 TEST_F(TipoDevolucaoTest, WithEverySwitchOffTheWindowCanOnlyBeClosed)

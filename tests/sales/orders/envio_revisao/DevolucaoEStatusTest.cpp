@@ -5,6 +5,7 @@
 #include "TcpProxy.h"
 #include "Tarvondo.AtualizacaoPedido.h"
 #include "Tarvondo.Devolucao.UseCases.h"
+#include "LinhaTest.h"
 
 #include <QTest>
 
@@ -41,13 +42,13 @@ TEST_F(DevolucaoFalhasTest, ARefusalTellsThePlatformsReasonAndTheReturnCanGoAgai
          QStringLiteral("Solicitação fora do prazo de devolução.")},
         {"500 com corpo de texto", {500, "falhou", "text/plain", {}}, QStringLiteral("Internal Server Error")},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Responder({c.Resposta});
         QString motivo;
         EXPECT_FALSE(Enviar(d->Controle(), &motivo)) << c.Nome;
         EXPECT_EQ(motivo, c.Motivo) << c.Nome;
         EXPECT_EQ(Csd(*d, "DATAENVIO"), QStringLiteral("<null>")) << c.Nome;
-    }
+    });
     Responder({Json(Resposta(nlohmann::json::array({Elemento(10, nlohmann::json::array())})))});
     EXPECT_TRUE(Enviar(d->Controle()));
     EXPECT_NE(Csd(*d, "DATAENVIO"), QStringLiteral("<null>"));

@@ -4,6 +4,7 @@
 #include "TcpProxy.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "LinhaTest.h"
 
 #include <QTest>
 
@@ -67,7 +68,7 @@ TEST_F(EnvioPedidoFalhasTest, ARefusedSendTellsThePlatformsReasonAndTheOrderCanG
          QStringLiteral("Cliente 345 com pendência financeira: pedido não aceito.")},
         {"422 com erro vazio", {422, R"({"error":""})", "application/json"}, QStringLiteral("Unprocessable Entity")},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FBackend.Peer().Script("POST", "/tarvondo/pedido", {c.Resposta});
         EXPECT_FALSE(EnviarDaLista()) << c.Nome;
         EXPECT_EQ(FMensagemStatus, c.Motivo) << c.Nome;
@@ -75,7 +76,7 @@ TEST_F(EnvioPedidoFalhasTest, ARefusedSendTellsThePlatformsReasonAndTheOrderCanG
         EXPECT_EQ(Ped("MVSCONTROLE"), QStringLiteral("0")) << c.Nome;
         EXPECT_EQ(Ped("MSG_STATUS"), c.Motivo) << c.Nome;
         EXPECT_NE(Ped("PED_DATFIN"), QStringLiteral("<null>")) << c.Nome;
-    }
+    });
     BackendDeVerdade();
     EXPECT_TRUE(EnviarDaLista());
     EXPECT_EQ(Ped("MVSCONTROLE"), QStringLiteral("9001"));
@@ -103,8 +104,7 @@ TEST_F(EnvioPedidoFalhasTest, ALostAnswerIsToldAsSuchAndTheResendDoesNotDuplicat
         {"resposta que não é JSON", [this](TTcpProxy &) { FBackend.Peer().Script("POST", "/tarvondo/pedido", {HttpReply{200, "<html>ok</html>", "text/html"}}); },
          "Resposta inesperada de %1: o conteúdo não é JSON válido (byte 1)."},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         NovoPedidoPronto();
         BackendDeVerdade();
         TTcpProxy proxy(QStringLiteral("127.0.0.1"), FBackend.Peer().Port());
@@ -127,7 +127,7 @@ TEST_F(EnvioPedidoFalhasTest, ALostAnswerIsToldAsSuchAndTheResendDoesNotDuplicat
         EXPECT_EQ(Ped("MVSCONTROLE"), QStringLiteral("9001"));
         EXPECT_EQ(Ped("PED_STATUS"), QStringLiteral("Criado"));
         EXPECT_NE(Ped("PED_DATENV"), QStringLiteral("<null>"));
-    }
+    });
 }
 
 // A backend that cannot be reached never had the order: the user is told so in Portuguese, without

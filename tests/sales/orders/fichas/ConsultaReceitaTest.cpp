@@ -1,5 +1,6 @@
 // The public CNPJ look-up against a loopback peer.
 #include "FichasFixture.h"
+#include "LinhaTest.h"
 
 #include <QTemporaryDir>
 
@@ -19,8 +20,7 @@ TEST_F(ConsultaReceitaTest, SendsOnlyTheDigitsWithoutTheBackendsHeaders)
         {QStringLiteral(" 11 222 333 0001 81 "), "/v1/cnpj/11222333000181"},
         {QString(), "/v1/cnpj/"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Cnpj.toStdString());
+    for (const auto &c : casos) TestLinha::Rodar(c.Cnpj.toStdString(), [&] {
         FReceita.ClearRequests();
         FReceita.Script("GET", c.Caminho, {{200, R"({"nome":"OFICINA"})", "application/json", {}}});
         auto r = Consulta()->ConsultarCNPJ(c.Cnpj, false);
@@ -32,7 +32,7 @@ TEST_F(ConsultaReceitaTest, SendsOnlyTheDigitsWithoutTheBackendsHeaders)
         EXPECT_EQ(pedidos[0].Header("Authorization"), "");
         EXPECT_EQ(pedidos[0].Header("X-App-Name"), "");
         EXPECT_EQ(pedidos[0].Header("X-App-Key"), "");
-    }
+    });
 }
 
 TEST_F(ConsultaReceitaTest, A404GivesItsBodyAndOtherRefusalsNothing)
@@ -43,11 +43,10 @@ TEST_F(ConsultaReceitaTest, A404GivesItsBodyAndOtherRefusalsNothing)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->at("message"), "CNPJ rejeitado");
 
-    for (int status : {429, 500, 302, 201}) {
-        SCOPED_TRACE(status);
+    for (int status : {429, 500, 302, 201}) TestLinha::Rodar(status, [&] {
         FReceita.Script("GET", caminho, {{status, R"({"nome":"X"})", "application/json", {}}});
         EXPECT_FALSE(Consulta()->ConsultarCNPJ(QStringLiteral("11222333000181"), false));
-    }
+    });
 }
 
 TEST_F(ConsultaReceitaTest, ACopyOutlivesTheLookUpAndTheOwnObjectLivesWithIt)

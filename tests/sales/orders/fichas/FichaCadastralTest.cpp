@@ -4,6 +4,7 @@
 #include "EditVyr.h"
 #include "U_FUNCOES.Gerais.h"
 #include "UFICHACAD.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -123,13 +124,12 @@ TEST_F(FichaCadastralTest, AnEmptyOrWrongCnpjIsRefusedBeforeAnyRequest)
         {QStringLiteral("11.222.333/0001-82"), "CNPJ não é valido!"},
         {QStringLiteral("11.222.333/0001"), "CNPJ não é valido!"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Mensagem);
+    for (const auto &c : casos) TestLinha::Rodar(c.Mensagem, [&] {
         FMsgs->Clear();
         Pesquisar(c.Cnpj);
         EXPECT_EQ(Textos(), std::vector<std::string>{c.Mensagem});
         EXPECT_FALSE(FichaVisivel());
-    }
+    });
     EXPECT_TRUE(FBackend.Peer().Requests().empty());
     EXPECT_TRUE(FReceita.Requests().empty());
 }
@@ -199,15 +199,14 @@ TEST_F(FichaCadastralTest, ACompanyNobodyKnowsLeavesTheSheetHidden)
         {Json(429, {{"message", "muitas consultas"}}), {}},
         {{200, "<html>", "text/html", {}}, {"Não foi possível consultar o cadastro."}},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Receita.Status);
+    for (const auto &c : casos) TestLinha::Rodar(c.Receita.Status, [&] {
         FMsgs->Clear();
         Responder("GET", CaminhoBackend, {Json(404, {})});
         FReceita.Script("GET", CaminhoReceita, {c.Receita});
         Pesquisar(QStringLiteral("11.222.333/0001-81"));
         EXPECT_EQ(Textos(), c.Mensagens);
         EXPECT_FALSE(FichaVisivel());
-    }
+    });
 }
 
 TEST_F(FichaCadastralTest, AnUnsetPublicLookUpIsSaidAndTheSheetStaysHidden)
@@ -257,8 +256,7 @@ TEST_F(FichaCadastralTest, TheNineChecksRunInOrderAndColourTheirField)
         {FFicha->EditEmail, QStringLiteral("a@b.com.br"), "O campo e-mail precisa ser preenchido!"},
     };
     mensagens->Campo = FFicha->EditIE;
-    for (const auto &p : passos) {
-        SCOPED_TRACE(p.Mensagem);
+    for (const auto &p : passos) TestLinha::Rodar(p.Mensagem, [&] {
         mensagens->Textos.clear();
         FFicha->BotaoGravar->click();
         EXPECT_EQ(mensagens->Textos, std::vector<std::string>{p.Mensagem});
@@ -268,7 +266,7 @@ TEST_F(FichaCadastralTest, TheNineChecksRunInOrderAndColourTheirField)
         EXPECT_TRUE(FFicha->BotaoGravar->isEnabled());
         p.Campo->SetText(p.Texto);
         mensagens->Campo = nullptr;
-    }
+    });
     ASSERT_EQ(mensagens->Cores.size(), 1u);
     EXPECT_TRUE(TestUi::SameColor(mensagens->Cores[0], QColor(255, 0, 0)));
     EXPECT_TRUE(Pedidos("POST", "/cliente").empty());
@@ -325,8 +323,7 @@ TEST_F(FichaCadastralTest, ARefusedRecordIsShownAndTheSheetStays)
         {{500, "falhou", "text/plain", {}}, "Resposta da plataforma: Internal Server Error"},
         {Json(200, {}), "Resposta da plataforma: OK"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Mensagem);
+    for (const auto &c : casos) TestLinha::Rodar(c.Mensagem, [&] {
         FMsgs->Clear();
         Responder("POST", "/cliente", {c.Resposta});
         FFicha->BotaoGravar->click();
@@ -335,7 +332,7 @@ TEST_F(FichaCadastralTest, ARefusedRecordIsShownAndTheSheetStays)
         EXPECT_TRUE(FFicha->BotaoGravar->isVisible());
         EXPECT_TRUE(FFicha->BotaoGravar->isEnabled());
         EXPECT_EQ(FFicha->EditIE->Text(), QStringLiteral("110.042.490.114"));
-    }
+    });
 }
 
 // A second search used to keep the first company's I.E., phones, contacts and references.
@@ -393,15 +390,14 @@ TEST_F(FichaCadastralTest, EnterAndArrowsInTheNotesMoveBetweenControls)
         {Qt::Key_Up, FFicha->EditEmailNFe},
         {Qt::Key_Escape, FFicha->EditEmailNFe},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Tecla);
+    for (const auto &c : casos) TestLinha::Rodar(c.Tecla, [&] {
         FFicha->MemoObservacao->setFocus();
         ASSERT_TRUE(TestUi::WaitFor([&] { return QApplication::focusWidget() == FFicha->MemoObservacao; }));
         QTest::keyClick(FFicha->MemoObservacao, c.Tecla);
         EXPECT_TRUE(TestUi::WaitFor([&] { return QApplication::focusWidget() == c.Destino; }));
         EXPECT_EQ(FFicha->MemoObservacao->toPlainText(), QStringLiteral("Status: OK"));
         EXPECT_TRUE(FFicha->isVisible());
-    }
+    });
 }
 
 // Esc on a button of the sheet keeps it open with what was typed; only its buttons close it.

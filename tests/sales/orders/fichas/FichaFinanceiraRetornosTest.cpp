@@ -1,5 +1,6 @@
 // The credit sheet's replies: listed, fetched, stored and opened.
 #include "FichaFinanceiraFixture.h"
+#include "LinhaTest.h"
 
 class FichaFinanceiraRetornosTest : public FichaFinanceiraTest {
 protected:
@@ -126,8 +127,7 @@ TEST_F(FichaFinanceiraRetornosTest, AReplyThatCannotBeOpenedSaysWhy)
         // Stored, then taken away from the replies folder.
         {0, false, QStringLiteral("O arquivo de retorno %1 não foi encontrado.").arg(Retornos(QStringLiteral("a.txt.fic")))},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Linha);
+    for (const auto &c : casos) TestLinha::Rodar(c.Linha, [&] {
         FMsgs->Clear();
         FFicha->ListBox1->setCurrentRow(c.Linha);
         if (c.Enter) QTest::keyClick(FFicha->ListBox1, Qt::Key_Return);
@@ -136,7 +136,7 @@ TEST_F(FichaFinanceiraRetornosTest, AReplyThatCannotBeOpenedSaysWhy)
         EXPECT_EQ(FMsgs->Shown()[0].Text, c.Mensagem);
         EXPECT_EQ(FMsgs->Shown()[0].Caption, QStringLiteral("Tarvondo alerta!!!"));
         EXPECT_TRUE(FAbridor->Abertos.empty());
-    }
+    });
 }
 
 // Opened for real: the desktop's program for the reply's type (a text) is started, and a desktop

@@ -6,6 +6,7 @@
 #include "UFOTOPROM.h"
 #include "UPROAPL.h"
 #include "UPROIMG.h"
+#include "LinhaTest.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -81,8 +82,7 @@ TEST_F(VisualizadoresTest, TheLastExistingCandidateOfTheButtonsLetterIsShown)
         {5, {QStringLiteral("F-42A.JPG"), QStringLiteral("F-42E.JPG"), QStringLiteral("000042F.JPG")}, QStringLiteral("F-42E.JPG")},
         {6, {QStringLiteral("F-42A.JPG"), QStringLiteral("F-42E.JPG"), QStringLiteral("000042F.BMP")}, QStringLiteral("000042F.BMP")},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Mostrado.toStdString());
+    for (const auto &c : casos) TestLinha::Rodar(c.Mostrado.toStdString(), [&] {
         LimparPasta(FTela->WPATHFOTOS());
         for (const QString &a : c.Arquivos) Imagem(FTela->WPATHFOTOS() + a);
         TFPROIMG &w = AbrirImagens();
@@ -90,7 +90,7 @@ TEST_F(VisualizadoresTest, TheLastExistingCandidateOfTheButtonsLetterIsShown)
         EXPECT_EQ(Nome(w.ArquivoCarregado), c.Mostrado);
         EXPECT_FALSE(w.IMAGEM->pixmap().isNull());
         delete FImg.data();
-    }
+    });
 }
 
 TEST_F(VisualizadoresTest, WithoutCandidatesTheFallbackShowsOrThePictureStays)
@@ -194,13 +194,12 @@ TEST_F(VisualizadoresTest, APictureLargerThanTheBoxScrollsToEachOfItsEdges)
         {"top", meioH, 0, {caixa->width() / 2, 4}, Qt::yellow},
         {"bottom", meioH, v->maximum(), {caixa->width() / 2, caixa->height() - 5}, Qt::magenta},
     };
-    for (const auto &b : bordas) {
-        SCOPED_TRACE(b.Borda);
+    for (const auto &b : bordas) TestLinha::Rodar(b.Borda, [&] {
         h->setValue(b.H);
         v->setValue(b.V);
         QApplication::processEvents();
         EXPECT_EQ(caixa->grab().toImage().pixelColor(b.Ponto), b.Cor);
-    }
+    });
 
     // Back to a size the box holds: no bars, centred.
     w.BotaoNormal->click();
@@ -238,8 +237,7 @@ TEST_F(VisualizadoresTest, TheApplicationTextIsShownAndCannotBeCopied)
     EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*w->EDITPROAPLICACAO->viewport(), {300, 300}), QColor(255, 255, 213)));
 
     QApplication::clipboard()->setText(QStringLiteral("antes"));
-    for (QTextEdit *t : {w->EDITPROAPLICACAO, w->redtAplicacao}) {
-        SCOPED_TRACE(t->objectName().toStdString());
+    for (QTextEdit *t : {w->EDITPROAPLICACAO, w->redtAplicacao}) TestLinha::Rodar(t->objectName().toStdString(), [&] {
         EXPECT_EQ(t->contextMenuPolicy(), Qt::NoContextMenu);
         EXPECT_EQ(t->viewport()->contextMenuPolicy(), Qt::NoContextMenu);
         FMsgs->Clear();
@@ -255,7 +253,7 @@ TEST_F(VisualizadoresTest, TheApplicationTextIsShownAndCannotBeCopied)
         QApplication::sendEvent(t, &codigo2);
         EXPECT_EQ(FMsgs->Count(), 5);
         for (const Ui::TMessage &m : FMsgs->Shown()) EXPECT_EQ(m.Text, QStringLiteral("Não é permitido copiar"));
-    }
+    });
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("antes"));
 
     w->close();

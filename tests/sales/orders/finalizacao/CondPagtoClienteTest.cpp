@@ -1,6 +1,7 @@
 // The payment condition a customer user picks before a new order.
 #include "FinalizacaoFixture.h"
 #include "Tarvondo.CondPagtoCliente.View.h"
+#include "LinhaTest.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,8 +23,7 @@ TEST_F(FinalizacaoTest, CustomerPicksTheConditionAndGetsItsSuggestedDiscount)
         {"cash, parameter", 0, 0, true, 3},
         {"credit, parameter", 0, 0, false, 1},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         std::unique_ptr<TCliente> cliente = Cliente();
         cliente->SetPercentualDescontoAvista(c.ClienteAvista);
         cliente->SetPercentualDescontoAprazo(c.ClienteAprazo);
@@ -40,7 +40,7 @@ TEST_F(FinalizacaoTest, CustomerPicksTheConditionAndGetsItsSuggestedDiscount)
         EXPECT_EQ(Ui::ShowModal(f), QDialog::Accepted);
         EXPECT_EQ(S(f.CondicaoPagamento()), c.Avista ? "À vista" : "A prazo");
         EXPECT_DOUBLE_EQ(f.PercentualDesconto(), c.Desconto);
-    }
+    });
     EXPECT_TRUE(Mensagens().empty());
 }
 

@@ -1,5 +1,6 @@
 // Which payment forms an order may use, over a small catalogue of forms, ranges and links.
 #include "FinalizacaoFixture.h"
+#include "LinhaTest.h"
 
 class FormasPermitidasTest : public FinalizacaoTest {
 protected:
@@ -41,15 +42,14 @@ TEST_F(FormasPermitidasTest, RuleAsATable)
         {"retail: the retail ranges", 1000, TTipoPedido::TarvondoVarejo, aprazo, 0, 0, m250, rep, {18}},
         {"value outside every range", 6000, tar, aprazo, 0, 0, m250, rep, {}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         MinimoParcela(c.Minimo);
         Sessao().Usuario().SetTipo(c.Usuario);
         std::unique_ptr<TPedidoDeVenda> p = PedidoDeValor(c.Valor, c.Tipo, c.Condicao);
         p->Cliente()->SetTipoPagamentoViaRepresentante(c.ViaRepresentante);
         p->Cliente()->SetTipoPagamentoViaCliente(c.ViaCliente);
         EXPECT_EQ(Permitidas(*p), c.Esperadas);
-    }
+    });
 }
 
 TEST_F(FormasPermitidasTest, AnAddOnIsJudgedByItsOriginal)
@@ -67,8 +67,7 @@ TEST_F(FormasPermitidasTest, AnAddOnIsJudgedByItsOriginal)
         {"retail original", 1000, TTipoPedido::TarvondoVarejo, QStringLiteral("A prazo"), {18}},
         {"original outside every range", 6000, TTipoPedido::Tarvondo, QStringLiteral("A prazo"), {}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         // The add-on itself: 1.000,00 on credit of an ordinary order's kind; only its original counts.
         TPedidoDeVendaAcrescimo acrescimo(PedidoDeValor(c.ValorOriginal, c.TipoOriginal, c.CondicaoOriginal));
         acrescimo.SetTipoPedido(TTipoPedido::TarvondoAcrescimo);
@@ -76,7 +75,7 @@ TEST_F(FormasPermitidasTest, AnAddOnIsJudgedByItsOriginal)
         acrescimo.SetCliente(Cliente());
         acrescimo.Itens().push_back(std::move(PedidoDeValor(1000)->Itens().front()));
         EXPECT_EQ(Permitidas(acrescimo), c.Esperadas);
-    }
+    });
 }
 
 TEST_F(FormasPermitidasTest, TheConditionSelectedDecidesWithoutTouchingTheOrder)

@@ -2,6 +2,7 @@
 #include "FinalizacaoFixture.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
 #include "UTermoEnvioPedido.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -80,8 +81,7 @@ TEST_F(TermoEnvioTest, SendingAsksAndOnlyAnAcceptedTermSends)
              QTest::mouseClick(w.BotaoAceitar, Qt::LeftButton);
          }, true},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         const int antes = Chamadas("POST", "/pedido");
         TestUi::TModalScript script;
         script.On<TFormTermoEnvioPedido>(c.Saida);
@@ -89,7 +89,7 @@ TEST_F(TermoEnvioTest, SendingAsksAndOnlyAnAcceptedTermSends)
         EXPECT_EQ(Enviar(p), c.Enviado);
         EXPECT_EQ(Chamadas("POST", "/pedido") - antes, c.Enviado ? 1 : 0);
         EXPECT_EQ(DataFinalizacao(*p) == QStringLiteral("<null>"), !c.Enviado) << "nothing stored on a refusal";
-    }
+    });
     // Accepted once: the first send is recorded and the terms are not asked again.
     TestUi::TModalScript script;
     std::unique_ptr<TPedidoDeVenda> p;
@@ -111,8 +111,7 @@ TEST_F(TermoEnvioTest, WhoNeverSeesTheTerms)
         {"a first send recorded", TTipoUsuario::Cliente, termos, true},
         {"an empty text", TTipoUsuario::Cliente, QString(), false},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({c.JaEnviou ? QStringLiteral("UPDATE PAR SET PRIMEIRO_ENVIO_PED_CLIENTE = '2026-01-01'")
                          : QStringLiteral("UPDATE PAR SET PRIMEIRO_ENVIO_PED_CLIENTE = NULL")});
         Sessao().Usuario().SetTipo(c.Usuario);
@@ -121,5 +120,5 @@ TEST_F(TermoEnvioTest, WhoNeverSeesTheTerms)
         std::unique_ptr<TPedidoDeVenda> p;
         EXPECT_TRUE(Enviar(p));
         EXPECT_TRUE(script.Shown().empty());
-    }
+    });
 }

@@ -5,6 +5,7 @@
 #include "Tarvondo.MensagemSistema.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
 #include "UPedidoFinalizacao.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -189,8 +190,7 @@ TEST_F(PedidoFinalizacaoTest, SendingChecksInOrder)
          },
          nullptr, nullptr, nullptr},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         auto p = PedidoDeDiscos(Aprazo, 2);
         TFormPedidoFinalizacao f(nullptr, *p, Sessao());
         Mostrar(f);
@@ -209,7 +209,7 @@ TEST_F(PedidoFinalizacaoTest, SendingChecksInOrder)
             EXPECT_EQ(p->FormaPagamento()->Descricao(), f.ComboBoxFormasPagamento->currentText());
             EXPECT_EQ(p->FormaDeEntrega(), f.ComboBoxFormasEntrega->currentText());
         }
-    }
+    });
 }
 
 TEST_F(PedidoFinalizacaoTest, MinimumBillingValue)
@@ -227,8 +227,7 @@ TEST_F(PedidoFinalizacaoTest, MinimumBillingValue)
         {300, 100, TTipoPedido::TarvondoVarejo, "O valor do pedido deve ser no mínimo R$ 300,00"},
         {0, 0.01, TTipoPedido::Tarvondo, nullptr},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Valor);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Valor, [&] {
         Sessao().ParametrosTarvondo().SetValorMinimoFaturamento(c.Minimo);
         auto p = PedidoDeValor(c.Valor, c.Tipo);
         FormaPagamento(*p, 9);  // fixed for the customer below
@@ -242,7 +241,7 @@ TEST_F(PedidoFinalizacaoTest, MinimumBillingValue)
             EXPECT_TRUE(f.isVisible());
             EXPECT_TRUE(p->FormaDeEntrega().isEmpty());
         }
-    }
+    });
 }
 
 TEST_F(PedidoFinalizacaoTest, RetailOrderHasNoPaymentFormField)
@@ -387,8 +386,7 @@ TEST_F(PedidoFinalizacaoTest, CarrierListOfTheSeller)
          "Transportadora selecionada não permitida."},
         {"seller 94 has a list of its own", 94, QString(), QStringLiteral("EXPRESSO=21"), 21, mesma, nullptr, nullptr},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Vendedor(c.Vendedor);
         Transportadoras(Configuracoes::TransportadorasVendedor4, c.Lista4);
         Transportadoras(Configuracoes::TransportadorasVendedor94, c.Lista94);
@@ -410,7 +408,7 @@ TEST_F(PedidoFinalizacaoTest, CarrierListOfTheSeller)
         } else {
             EXPECT_EQ(p->CodigoTransportadora(), c.Escolha);
         }
-    }
+    });
 }
 
 TEST_F(PedidoFinalizacaoTest, SellerWithAnEmptyListIsToldWhereToSetIt)
@@ -504,8 +502,7 @@ TEST_F(PedidoFinalizacaoTest, FreightRuleAndTheModalRun)
 TEST_F(PedidoFinalizacaoTest, EnterLeavesTheDeliveryForTheCarrierWhenThereIsOne)
 {
     Transportadoras(Configuracoes::TransportadorasVendedor4, QStringLiteral("TRANSLOG=12"));
-    for (const int vendedor : {4, 5}) {
-        SCOPED_TRACE(vendedor);
+    for (const int vendedor : {4, 5}) TestLinha::Rodar(vendedor, [&] {
         Vendedor(vendedor);
         auto p = PedidoDeDiscos(Aprazo, 2);
         TFormPedidoFinalizacao f(nullptr, *p, Sessao());
@@ -522,5 +519,5 @@ TEST_F(PedidoFinalizacaoTest, EnterLeavesTheDeliveryForTheCarrierWhenThereIsOne)
             ASSERT_TRUE(TestUi::WaitFor([&] { return f.editOBS1->hasFocus(); }));
         }
         EXPECT_TRUE(f.isVisible()) << "Enter sends nothing";
-    }
+    });
 }

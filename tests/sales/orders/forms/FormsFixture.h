@@ -6,6 +6,7 @@
 #include "Infra.Configuracoes.h"
 #include "UiTest.h"
 #include "Ui.Messages.h"
+#include "LinhaTest.h"
 
 #include <QApplication>
 #include <QTest>
@@ -56,15 +57,14 @@ protected:
     };
     static void ConferirTeclas(QWidget &aJanela, const std::vector<TTecla> &aCasos)
     {
-        for (const TTecla &c : aCasos) {
-            SCOPED_TRACE(S(c.De->objectName()) + " " + std::to_string(c.Tecla));
+        for (const TTecla &c : aCasos) TestLinha::Rodar(S(c.De->objectName()) + " " + std::to_string(c.Tecla), [&] {
             c.De->setFocus(Qt::TabFocusReason);
             QApplication::processEvents();
             QTest::keyClick(c.De, c.Tecla);
             QApplication::processEvents();
             EXPECT_TRUE(c.Para->hasFocus()) << S(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
             EXPECT_TRUE(aJanela.isVisible());
-        }
+        });
     }
 
     // The texts of the messages shown since the last call.

@@ -3,6 +3,7 @@
 #include "DBGridVyr.h"
 #include "Tarvondo.FrameTotalPedido.h"
 #include "UPED.h"
+#include "LinhaTest.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -47,8 +48,7 @@ TEST_F(PedidoFormTest, TypesOfferedAndRefusedByRetailPermission)
         {true, true, {"1", "2", "3"}, "2", ""},
         {false, false, {"1", "3"}, "1", ""},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(S(c.Digitado) + (c.Usuario ? " user" : " -") + (c.Cliente ? " customer" : " -"));
+    for (const auto &c : casos) TestLinha::Rodar(S(c.Digitado) + (c.Usuario ? " user" : " -") + (c.Cliente ? " customer" : " -"), [&] {
         Sessao().Usuario().Permissoes().SetPermitePedidoVarejo(c.Usuario);
         auto cliente = Cliente();
         cliente->SetPermiteVendaVarejo(c.Cliente);
@@ -73,7 +73,7 @@ TEST_F(PedidoFormTest, TypesOfferedAndRefusedByRetailPermission)
             EXPECT_FALSE(f->PedidoDeVenda());
             EXPECT_EQ(Linhas(QStringLiteral("PED")), antes);
         }
-    }
+    });
 }
 
 TEST_F(PedidoFormTest, AddOnTakesTheBaseOrdersConditionAndDiscount)
@@ -169,8 +169,7 @@ TEST_F(PedidoFormTest, ABaseOrderRefusedByConfirmarClickedFromItsFieldIsToldOnce
         {"999", "Pedido original inválido ou não informado."},
         {"", "Precisa ser preenchido o número do pedido original"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Numero);
+    for (const auto &c : casos) TestLinha::Rodar(c.Numero, [&] {
         f->EDITPEDACRES->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         f->EDITPEDACRES->setText(QString::fromLatin1(c.Numero));
@@ -180,7 +179,7 @@ TEST_F(PedidoFormTest, ABaseOrderRefusedByConfirmarClickedFromItsFieldIsToldOnce
         EXPECT_TRUE(f->EDITPEDACRES->hasFocus());
         EXPECT_FALSE(f->PedidoDeVenda());
         EXPECT_EQ(Linhas(QStringLiteral("PED")), 0);
-    }
+    });
 }
 
 TEST_F(PedidoFormTest, SuggestedDiscountFollowsTheConditionNotTheType)

@@ -1,6 +1,7 @@
 // The order item window shows quantity and price with their display formats while they are not
 // being edited, and the plain values while they are.
 #include "../forms/ItemFixture.h"
+#include "LinhaTest.h"
 
 TEST_F(PedidoItemFormTest, QuantityAndPriceShowTheirFormatsWhileNotEdited)
 {
@@ -23,8 +24,7 @@ TEST_F(PedidoItemFormTest, QuantityAndPriceShowTheirFormatsWhileNotEdited)
         {"changed item", true, QString(), QString(), QStringLiteral("2.000"), QStringLiteral("R$ 1.950,500"),
          QStringLiteral("1950,500"), 1950.5},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FPedido = NovoPedidoGravado();
         TProduto produto = Produto(10, 0, 2000);
         if (!c.Alterar) produto.SetPrecoTabela(1000);
@@ -47,5 +47,5 @@ TEST_F(PedidoItemFormTest, QuantityAndPriceShowTheirFormatsWhileNotEdited)
         f->BOTAOCONFIRMA->click();
         EXPECT_EQ(f->result(), QDialog::Accepted);
         EXPECT_DOUBLE_EQ(Rtl::StrToFloat(Pedi("PED_PDI")), c.PrecoGravado);
-    }
+    });
 }

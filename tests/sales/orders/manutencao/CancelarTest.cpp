@@ -2,6 +2,7 @@
 #include "ManutencaoFixture.h"
 #include "EditVyr.h"
 #include "UPEDITENS.h"
+#include "LinhaTest.h"
 
 TEST_F(ManutencaoTest, CancellingGivesTheOrderBackItsDiscountAndPrices)
 {
@@ -16,8 +17,7 @@ TEST_F(ManutencaoTest, CancellingGivesTheOrderBackItsDiscountAndPrices)
         {"title bar", [](TFPEDMANUT &f) { f.close(); }},
     };
     const int produto = 30;
-    for (const auto &[nome, sair] : saidas) {
-        SCOPED_TRACE(nome);
+    for (const auto &[nome, sair] : saidas) TestLinha::Rodar(nome, [&] {
         std::unique_ptr<TPedidoDeVenda> p = Pedido(Avista(), 12);
         const bool salvo = Editar(*p, [&](TFPEDMANUT &f) {
             Condicao(f, Aprazo());
@@ -51,6 +51,6 @@ TEST_F(ManutencaoTest, CancellingGivesTheOrderBackItsDiscountAndPrices)
         const TItemPedido *novo = p->ProcurarItemPorCodigoProduto(produto);
         ASSERT_NE(novo, nullptr);
         EXPECT_DOUBLE_EQ(novo->PrecoUnitario(), 46.25);
-    }
+    });
     EXPECT_TRUE(Mensagens().empty());
 }

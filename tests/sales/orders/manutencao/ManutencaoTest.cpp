@@ -2,6 +2,7 @@
 // it writes, the payment forms offered for the condition on screen, and "&Cancelar" undoing.
 #include "ManutencaoFixture.h"
 #include "Tarvondo.FrameTotalPedido.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 
@@ -60,15 +61,14 @@ TEST_F(ManutencaoTest, SaveFollowsWhatChanged)
          },
          true},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({QStringLiteral("UPDATE PRO SET PRO_PVN = 100 WHERE CODIGO = 20")});
         std::unique_ptr<TPedidoDeVenda> p = Pedido(Aprazo(), c.FormaGravada);
         auto f = Abrir(*p);
         ASSERT_FALSE(f->BotaoGravarAlteracoes->isEnabled());
         c.Acao(*f);
         EXPECT_EQ(f->BotaoGravarAlteracoes->isEnabled(), c.Habilitado);
-    }
+    });
     EXPECT_TRUE(Mensagens().empty());
 }
 
@@ -107,8 +107,7 @@ TEST_F(ManutencaoTest, TheConditionBringsItsDiscountAndSaveWritesTheHeader)
 TEST_F(ManutencaoTest, PaymentFormOneOnlyForSellers3_94And188)
 {
     const std::vector<std::pair<int, bool>> casos = {{3, true}, {94, true}, {188, true}, {5, false}, {4, false}, {0, false}};
-    for (const auto &[vendedor, aceito] : casos) {
-        SCOPED_TRACE(vendedor);
+    for (const auto &[vendedor, aceito] : casos) TestLinha::Rodar(vendedor, [&] {
         Sessao().Usuario().SetCodigoVendedor(vendedor);
         std::unique_ptr<TPedidoDeVenda> p = Pedido(Avista(), 12);
         auto f = Abrir(*p);
@@ -124,7 +123,7 @@ TEST_F(ManutencaoTest, PaymentFormOneOnlyForSellers3_94And188)
             EXPECT_EQ(QApplication::focusWidget(), f->ComboBoxFormasPagamento);
             EXPECT_EQ(Codigo(*p), 12);
         }
-    }
+    });
 }
 
 TEST_F(ManutencaoTest, AStoredFormNoLongerAllowedLeavesTheFieldEmpty)

@@ -1,5 +1,6 @@
 // The payment forms an order may use as its value crosses the edges of the value bands.
 #include "../finalizacao/FinalizacaoFixture.h"
+#include "LinhaTest.h"
 
 class FaixasPagamentoTest : public FinalizacaoTest {
 protected:
@@ -57,9 +58,8 @@ TEST_F(FaixasPagamentoTest, BandsAtTheirEdges)
         {"5 x 40,00 under this company's minimum", 200, 77, {30, 32}},
         {"above this company's band the general ones decide", 1500, 77, {30, 31, 32}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Sessao().Usuario().SetCodigoCadastro(c.CodigoCadastro);
         EXPECT_EQ(Permitidas(*PedidoDeValor(c.Valor)), c.Esperadas);
-    }
+    });
 }

@@ -1,5 +1,6 @@
 // The report writer: widths, fonts, colours, header and refusals, read back from the PDF.
 #include "RelatorioFixture.h"
+#include "LinhaTest.h"
 
 #include <QDir>
 #include <QImage>
@@ -135,7 +136,7 @@ TEST_F(RelatorioTest, ConfiguredTextColourIsComparedExactly)
     };
     const Caso casos[] = {{"VERMELHO", {255, 0, 0}}, {"PRETO", {0, 0, 0}},    {"AZUL", {0, 0, 255}},
                           {"vermelho", {0, 128, 0}}, {"VERDE", {0, 128, 0}}, {"", {0, 128, 0}}};
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Cor, [&] {
         TRelatorioFPDF w(nullptr);
         auto cfg = ConfigPadrao();
         cfg->SetCorFonte(QString::fromLatin1(c.Cor));
@@ -146,7 +147,7 @@ TEST_F(RelatorioTest, ConfiguredTextColourIsComparedExactly)
             w.SetCorFonte(99);
             EXPECT_EQ(w.Documento().TextColor(), (Pdf::TCor{0, 0, 0})) << "unknown codes are black";
         });
-    }
+    });
 }
 
 TEST_F(RelatorioTest, NumberIsWrittenWholeEvenWhenWiderThanItsWidth)
@@ -267,8 +268,7 @@ TEST_F(RelatorioTest, TheLogoIsFoundWhateverTheLetterCaseOfItsFile)
     QImage logo(40, 20, QImage::Format_RGB32);
     logo.fill(Qt::black);
     int caso = 0;
-    for (const char *arquivo : {"LOGOEMP.BMP", "logoemp.bmp", "LogoEmp.Bmp", ""}) {
-        SCOPED_TRACE(arquivo);
+    for (const char *arquivo : {"LOGOEMP.BMP", "logoemp.bmp", "LogoEmp.Bmp", ""}) TestLinha::Rodar(arquivo, [&] {
         const QString pasta = TempFile(QStringLiteral("programa%1").arg(++caso));
         ASSERT_TRUE(QDir().mkpath(pasta));
         if (*arquivo) {
@@ -287,5 +287,5 @@ TEST_F(RelatorioTest, TheLogoIsFoundWhateverTheLetterCaseOfItsFile)
         } else {
             EXPECT_GT(qGray(PixelMm(pg, 15, 15, 5)), 192) << "no file, no logo";
         }
-    }
+    });
 }

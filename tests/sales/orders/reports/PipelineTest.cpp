@@ -2,6 +2,7 @@
 #include "RelatorioFixture.h"
 #include "Rtl.Exception.h"
 #include "U_FUNCOES.h"
+#include "LinhaTest.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -33,8 +34,7 @@ TEST_F(RelatorioTest, OutputDecisionTable)
         {"no viewer, hidden preview, no printer", false, "", true, "", false, false, true},
         {"no viewer, hidden preview, printer", false, "HP-Balcao", true, "HP-Balcao", true, false, false},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FImpressora->FSelecionada.clear();
         FImpressora->Trabalhos.clear();
         FAbridor->Enderecos.clear();
@@ -76,7 +76,7 @@ TEST_F(RelatorioTest, OutputDecisionTable)
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(f.readAll(), pdf);
         }
-    }
+    });
 }
 
 TEST_F(RelatorioTest, TemporaryFilesGoWithTheirOwner)

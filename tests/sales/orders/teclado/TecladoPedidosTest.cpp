@@ -4,6 +4,7 @@
 #include "Tarvondo.CondPagtoCliente.View.h"
 #include "Tarvondo.ConfigPreco.View.h"
 #include "UPedidoFinalizacao.h"
+#include "LinhaTest.h"
 
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -124,8 +125,7 @@ const TBotao Botoes[] = {
 TEST_F(TecladoPedidosTest, EnterOnAFocusedButtonPressesItOnce)
 {
     for (const TBotao &c : Botoes)
-        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
-            SCOPED_TRACE(std::string(c.Nome) + ", " + t.Nome);
+        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) TestLinha::Rodar(std::string(c.Nome) + ", " + t.Nome, [&] {
             auto [janela, botao] = c.Abre(*this);
             ASSERT_TRUE(botao->isEnabled() && botao->isVisible());
             Mensagens();
@@ -135,7 +135,7 @@ TEST_F(TecladoPedidosTest, EnterOnAFocusedButtonPressesItOnce)
             EXPECT_EQ(cliques.count(), 1);
             c.Confere(*janela, *this);
             Mensagens();
-        }
+        });
 }
 
 TEST_F(TecladoPedidosTest, EnterAndEscInANoteFieldKeepTheWindowAndTheText)
@@ -159,8 +159,7 @@ TEST_F(TecladoPedidosTest, EnterAndEscInANoteFieldKeepTheWindowAndTheText)
          }},
     };
     for (const TCaso &c : casos)
-        for (int tecla : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
-            SCOPED_TRACE(std::string(c.Nome) + " " + QKeySequence(tecla).toString().toStdString());
+        for (int tecla : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) TestLinha::Rodar(std::string(c.Nome) + " " + QKeySequence(tecla).toString().toStdString(), [&] {
             auto [janela, campo] = c.Abre(*this);
             std::vector<std::unique_ptr<QSignalSpy>> cliques;
             for (QPushButton *b : janela->findChildren<QPushButton *>())
@@ -175,7 +174,7 @@ TEST_F(TecladoPedidosTest, EnterAndEscInANoteFieldKeepTheWindowAndTheText)
             EXPECT_EQ(S(campo->text()), "ENTREGA");
             for (const auto &s : cliques) EXPECT_EQ(s->count(), 0) << "no default button";
             EXPECT_TRUE(Mensagens().empty());
-        }
+        });
 }
 
 TEST_F(TecladoPedidosTest, EnterOnAPriceChoiceAppliesNothing)
@@ -183,8 +182,7 @@ TEST_F(TecladoPedidosTest, EnterOnAPriceChoiceAppliesNothing)
     // The sale price shown with its percentage: Enter on either choice leaves the button alone.
     Exec({QStringLiteral("UPDATE PAR SET MOSTRAR_PRECO_ABA_PRODUTO = 'VENDA', MARKUP_CLIENTE = 10")});
     for (const char *escolha : {"rbMostrarPrecoVenda", "rbMostrarPrecoCompra"})
-        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) {
-            SCOPED_TRACE(std::string(escolha) + ", " + t.Nome);
+        for (const TestUi::TTeclaEnter &t : TestUi::TeclasEnter) TestLinha::Rodar(std::string(escolha) + ", " + t.Nome, [&] {
             TFormConfigPreco f(nullptr, Sessao());
             Mostrar(f);
             auto *radio = f.findChild<QRadioButton *>(QString::fromLatin1(escolha));
@@ -197,5 +195,5 @@ TEST_F(TecladoPedidosTest, EnterOnAPriceChoiceAppliesNothing)
             EXPECT_EQ(radio->isChecked(), marcado);
             EXPECT_TRUE(f.isVisible());
             EXPECT_TRUE(Mensagens().empty());
-        }
+        });
 }

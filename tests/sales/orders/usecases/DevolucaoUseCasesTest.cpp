@@ -3,6 +3,7 @@
 #include "Erp.Relatorio.PDFController.h"
 #include "PdfLeitura.h"
 #include "Tarvondo.Devolucao.UseCases.h"
+#include "LinhaTest.h"
 
 
 class DevolucaoUseCasesTest : public DevolucaoTest {
@@ -45,14 +46,14 @@ TEST_F(DevolucaoUseCasesTest, EveryFailureOfANewReturnIsWrapped)
         {"seller code 0", 0, false, "Usuário sem identificação do vendedor. Contacte o suporte ao sistema."},
         {"no customer", 5, true, "TCliente não pode ser nulo."},
     };
-    for (const auto &c : casos) {
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Sessao().Usuario().SetCodigoVendedor(c.Vendedor);
         TNovaDevolucaoDTO dto = Dto();
         if (c.SemCliente) dto.Cliente.reset();
         EXPECT_EQ(Mensagem([&] { UseCases()->NovaDevolucao(std::move(dto)); }),
                   std::string("Não foi possível gerar uma nova devolução.\r\n") + c.Causa)
             << c.Nome;
-    }
+    });
     EXPECT_EQ(Linhas(QStringLiteral("CSD")), 0);
 }
 

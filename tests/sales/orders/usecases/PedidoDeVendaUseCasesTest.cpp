@@ -4,6 +4,7 @@
 #include "Tarvondo.Exceptions.h"
 #include "Tarvondo.Pedido.Factory.h"
 #include "Tarvondo.PedidoDeVenda.UseCases.h"
+#include "LinhaTest.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(UseCasesTest, OrderTypeRuleConcernsRepresentativesOnly)
          prefixo + "Usuário sem identificação do vendedor. Contacte o suporte ao sistema."},
     };
     int gravados = 0;
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Mensagem, [&] {
         Sessao().Usuario().SetTipo(c.Usuario);
         Sessao().Usuario().Permissoes().SetPermitePedidoVarejo(c.Varejo);
         Sessao().Usuario().SetCodigoVendedor(c.Vendedor);
@@ -86,7 +87,7 @@ TEST_F(UseCasesTest, OrderTypeRuleConcernsRepresentativesOnly)
         if (c.Mensagem == "<nenhuma>") ++gravados;
         EXPECT_EQ(Linhas(QStringLiteral("PED")), gravados);
         EXPECT_TRUE(dto.Cliente);  // the caller's record is left as it was
-    }
+    });
 }
 
 TEST_F(UseCasesTest, SuggestedAndLimitDiscounts)
@@ -117,7 +118,7 @@ TEST_F(UseCasesTest, SuggestedAndLimitDiscounts)
         {5, 3, 10, 8, 1, "a vista", 0, 0},
         {5, 3, 10, 8, 1, "", 0, 0},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Condicao, [&] {
         TCliente cli;
         cli.SetPercentualDescontoAvista(c.Avista);
         cli.SetPercentualDescontoAprazo(c.Aprazo);
@@ -126,7 +127,7 @@ TEST_F(UseCasesTest, SuggestedAndLimitDiscounts)
         const QString condicao = QString::fromUtf8(c.Condicao);
         EXPECT_EQ(UseCases()->PercentualDescontoSugerido(cli, c.Tipo, condicao), c.Sugerido) << c.Condicao << c.Avista << c.Aprazo;
         EXPECT_EQ(UseCases()->PercentualDescontoLimite(cli, c.Tipo, condicao), c.Limite) << c.Condicao << c.LimAvista;
-    }
+    });
 }
 
 TEST_F(UseCasesTest, ANewOrderWithoutDiscountTakesTheSuggestedOne)
@@ -159,7 +160,7 @@ TEST_F(UseCasesTest, PriceLimitOfAnItem)
         {30, 0, 50, false, true},   {40, -1, 50, false, true},      {50, 0, 0, false, true},
     };
     size_t itens = 0;
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Produto, [&] {
         auto item = std::make_unique<TItemPedido>();
         item->SetIdProduto(TIdProduto{c.Produto, QStringLiteral("F-%1").arg(c.Produto)});
         item->SetQuantidade(1);
@@ -189,7 +190,7 @@ TEST_F(UseCasesTest, PriceLimitOfAnItem)
         }
         EXPECT_EQ(p->Itens().size(), itens);
         EXPECT_EQ(Linhas(QStringLiteral("PEDI")), static_cast<int>(itens));
-    }
+    });
 }
 
 TEST_F(UseCasesTest, LoadingForSendingAndTheFrozenSentOrder)
@@ -262,7 +263,7 @@ TEST_F(UseCasesTest, AddOnOrderRules)
         {"falha na atualizacao", "", 1, 345,
          "Não foi possível gerar um novo pedido.\r\nNão foi possível atualizar o pedido 1 - Motivo: ", false},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         nlohmann::json status = {{"mvscontrole", 901}, {"status", c.StatusBackend}, {"dataAtualizacaoStatus", "12/12/2026"}};
         if (!c.StatusBackend.empty()) status["notaFiscal"] = 0;
         Responder("GET", "/pedido/901/status", 200, status);
@@ -280,7 +281,7 @@ TEST_F(UseCasesTest, AddOnOrderRules)
         // The refresh of the original is undone with the add-on.
         EXPECT_EQ(Ped(*original, "PED_STATUS"), QStringLiteral("Criado")) << c.Nome;
         EXPECT_FALSE(Sessao().RepositorioLocal()->InTransaction()) << c.Nome;
-    }
+    });
 
     Responder("GET", "/pedido/901/status", 200,
               {{"mvscontrole", 901}, {"status", "EmSeparacao"}, {"dataAtualizacaoStatus", "12/12/2026"}, {"notaFiscal", 0}});
@@ -413,7 +414,7 @@ TEST_F(UseCasesTest, TermsOfSendingAreAskedOfACustomersFirstOrderOnly)
         {"primeiro envio registrado", TTipoUsuario::Cliente, termos, true, false, 0, true},
         {"sem texto", TTipoUsuario::Cliente, QString(), false, false, 0, true},
     };
-    for (const Caso &c : casos) {
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({c.JaEnviou ? QStringLiteral("UPDATE PAR SET PRIMEIRO_ENVIO_PED_CLIENTE = '2026-01-01'")
                          : QStringLiteral("UPDATE PAR SET PRIMEIRO_ENVIO_PED_CLIENTE = NULL")});
         Sessao().Usuario().SetTipo(c.Usuario);
@@ -426,7 +427,7 @@ TEST_F(UseCasesTest, TermsOfSendingAreAskedOfACustomersFirstOrderOnly)
         EXPECT_EQ(termo->Perguntas, c.Perguntas) << c.Nome;
         EXPECT_EQ(Chamadas("POST", "/pedido") - antes, c.Enviado ? 1 : 0) << c.Nome;
         EXPECT_EQ(Ped(*p, "PED_DATFIN") == QStringLiteral("<null>"), !c.Enviado) << c.Nome;
-    }
+    });
 }
 
 TEST_F(UseCasesTest, OnlineReservationsComeAsADataSet)

@@ -4,6 +4,7 @@
 
 #include "Tarvondo.AlterarSenha.h"
 #include "UConfiguracao.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -67,8 +68,7 @@ TEST_F(AlterarSenhaTest, WrongAnswersWaitLongerForTheWholeRunAndTheEighthEndsThe
         int Resposta;
         int Espera;
     };
-    for (const Caso &c : {Caso{3, 30}, Caso{4, 50}, Caso{5, 75}, Caso{6, 105}, Caso{7, 2100}}) {
-        SCOPED_TRACE(c.Resposta);
+    for (const Caso &c : {Caso{3, 30}, Caso{4, 50}, Caso{5, 75}, Caso{6, 105}, Caso{7, 2100}}) TestLinha::Rodar(c.Resposta, [&] {
         ErrarSenha(f);
         EXPECT_EQ(f.Countdown(), c.Espera);
         EXPECT_TRUE(f.TimerProximaTentativa->isActive());
@@ -94,7 +94,7 @@ TEST_F(AlterarSenhaTest, WrongAnswersWaitLongerForTheWholeRunAndTheEighthEndsThe
         EXPECT_TRUE(f.botaoAlterarSenha->isEnabled());
         EXPECT_FALSE(f.LabelProximaTentativa->isVisible());
         EXPECT_FALSE(Ui::Terminated());
-    }
+    });
     ErrarSenha(f);
     EXPECT_EQ(FMensagens->LastText(), QStringLiteral("Número de tentativas excedidas. Tente novamente mais tarde."));
     EXPECT_EQ(FMensagens->Shown().back().Caption, QStringLiteral("Aviso"));
@@ -129,8 +129,7 @@ TEST_F(AlterarSenhaTest, TheFieldChecksStopAtTheFirstFailureBeforeAnyRequest)
          "EditConfirmarSenhaNova"},
         {SenhaConta, SenhaConta, QStringLiteral("A nova senha não pode ser igual a senha atual!"), "editSenhaNova"},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(S(c.Mensagem));
+    for (const Caso &c : casos) TestLinha::Rodar(S(c.Mensagem), [&] {
         TFAlterarSenha f(nullptr, Sessao());
         f.show();
         QWidget *campo = Campo<QWidget>(f, c.Campo);
@@ -146,7 +145,7 @@ TEST_F(AlterarSenhaTest, TheFieldChecksStopAtTheFirstFailureBeforeAnyRequest)
         EXPECT_EQ(f.focusWidget(), campo);
         EXPECT_TRUE(f.isVisible());
         FMensagens->Observar(nullptr);
-    }
+    });
     EXPECT_EQ(FBackend.Contar("POST", Troca), 0);
 }
 

@@ -4,6 +4,7 @@
 #include "Tarvondo.Login.View.h"
 #include "Tarvondo.RecuperarSenha.h"
 #include "UREGISTRO.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +26,7 @@ TEST_F(LoginTest, TheSignUpLinkShowsOnlyWithoutSavedLogins)
         bool Salvo;
         int AlturaMinima;
     };
-    for (const Caso &c : {Caso{"sem login salvo", false, 600}, Caso{"com login salvo", true, 430}}) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : {Caso{"sem login salvo", false, 600}, Caso{"com login salvo", true, 430}}) TestLinha::Rodar(c.Nome, [&] {
         if (c.Salvo) SalvarLogin();
         TFormLogin form(nullptr, Sessao());
         form.show();
@@ -39,7 +39,7 @@ TEST_F(LoginTest, TheSignUpLinkShowsOnlyWithoutSavedLogins)
         EXPECT_EQ(form.ComboBoxEmail->count(), c.Salvo ? 1 : 0);
         form.close();
         FSessao.reset();
-    }
+    });
 }
 
 TEST_F(LoginTest, OneSavedLoginOpensReadyAndLogsInWithItsToken)

@@ -3,6 +3,7 @@
 #include "AcessoFixture.h"
 
 #include "Tarvondo.RecuperarSenha.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -124,8 +125,7 @@ TEST_F(RecuperarSenhaTest, TheResetChecksStopAtTheFirstFailure)
         {EmailConta, QStringLiteral("nova-senha"), QStringLiteral("abcd"), QStringLiteral("O campo confirmar senha precisa ser maior 4 digito!"), "EditConfirmarSenha"},
         {EmailConta, QStringLiteral("nova-senha"), QStringLiteral("nova-senha "), QStringLiteral("A senha de confirmação esta diferente da senha!"), "EditConfirmarSenha"},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(S(c.Mensagem));
+    for (const Caso &c : casos) TestLinha::Rodar(S(c.Mensagem), [&] {
         TFRecuperarSenha f(nullptr, Sessao());
         f.show();
         IrParaRedefinicao(f);
@@ -143,7 +143,7 @@ TEST_F(RecuperarSenhaTest, TheResetChecksStopAtTheFirstFailure)
         EXPECT_EQ(campo->palette().color(QPalette::Base), Ui::Color(clInfoBk));
         FMensagens->Observar(nullptr);
         f.close();
-    }
+    });
     EXPECT_EQ(FBackend.Contar("POST", Redefinicao), 0);
 }
 

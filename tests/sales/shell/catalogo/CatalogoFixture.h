@@ -35,13 +35,13 @@ protected:
                 .arg(codigo)
                 .arg(QString::fromLatin1(dtc), QString::fromLatin1(status), QString::fromLatin1(extra));
         };
-        // Two clocks read these dates: the program's, fixed at 12/12/2026, and the server's
-        // CURRENT_DATE, the machine's. The new products and the promotion's end follow the server's
-        // date, which is never before the program's; the promotion's start lies before both.
+        // Two clocks read these dates: the program's and the server's CURRENT_DATE, the machine's.
+        // The program's is set to the machine's day, and every date below follows that day.
+        FAgora = Rtl::DateOf(Rtl::Now()) + Rtl::EncodeTime(10, 0, 0, 0);
         Exec({produto(10, "100", "BOMBA D''AGUA", "GOL G5 1.0 / gol g6", "BOSCH", "'2025-01-01'", "", "ATIVO"),
               produto(20, "120", "BOMBA DE COMBUSTIVEL", "PALIO FIRE", "BOSCH", "CURRENT_DATE - 13", "", "ATIVO"),
               produto(30, "125", "FILTRO DE OLEO BOMBA", "GOL G6", "MANN", "CURRENT_DATE - 24",
-                      ", '2026-12-01', CURRENT_DATE + 48, 25", "ATIVO"),
+                      ", CURRENT_DATE - 11, CURRENT_DATE + 48, 25", "ATIVO"),
               produto(40, "130", "VELA", "", "NGK", "'2020-01-01'", "", "ATIVO"),
               produto(50, "140", "BOMBA ANTIGA", "GOL", "BOSCH", "'2020-01-01'", "", "INATIVO"),
               QStringLiteral("UPDATE PRO SET SAIUDELINHA = 'SIM' WHERE CODIGO = 40"),

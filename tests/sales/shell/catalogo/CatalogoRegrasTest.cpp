@@ -2,6 +2,7 @@
 // picture files.
 #include "Erp.Crypto.h"
 #include "Tarvondo.Catalogo.h"
+#include "LinhaTest.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,9 @@ TEST(CatalogoRegras, StatementPerOption)
         {Marca, S("BOSCH"), {}, false, {}},
         {CodigoQuva, S("12"), {}, false, {}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Opcao.toStdString());
+    for (const Caso &c : casos) TestLinha::Rodar(c.Opcao.toStdString(), [&] {
         EXPECT_EQ(SqlPesquisa(c.Opcao, c.Texto, c.Aplicacao, c.Inativos, Chave).join(QLatin1Char('\n')), c.Sql);
-    }
+    });
     const QString promocao = QStringLiteral("SELECT PRO.*,\nESTOQUESALDO.ESTOQUE\nFROM PRO\n"
                                             "LEFT OUTER JOIN ESTOQUESALDO ON ESTOQUESALDO.PROCODIGO = PRO.CODIGO\n"
                                             "WHERE ( CURRENT_DATE >= PRO.INICIOPROMOCAO ) AND ( CURRENT_DATE <= PRO.FINALPROMOCAO )");
@@ -107,8 +107,7 @@ TEST(CatalogoRegras, StockIsJudgedFromTheUnscrambledFigure)
         {"not a number", Erp::Criptografar(S("abc"), Chave), 0, "Indisponível", "Indisponível"},
         {"empty", QString(), 0, "Indisponível", "Indisponível"},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         EXPECT_DOUBLE_EQ(Estoque(c.Armazenado, Chave), c.Numero);
         EXPECT_EQ(TextoEstoque(c.Armazenado, false, Chave), S(c.Cliente));
         EXPECT_EQ(TextoEstoque(c.Armazenado, true, Chave), S(c.Representante));
@@ -119,7 +118,7 @@ TEST(CatalogoRegras, StockIsJudgedFromTheUnscrambledFigure)
         EXPECT_FALSE(cliente.MostrarSaldo);
         EXPECT_EQ(representante.MostrarSaldo, c.Numero > 0);
         EXPECT_EQ(representante.Saldo, c.Numero > 0 ? S(c.Representante) : QString());
-    }
+    });
 }
 
 TEST(CatalogoRegras, HighlightedRangesAreWholeWordsIgnoringCase)
@@ -138,10 +137,9 @@ TEST(CatalogoRegras, HighlightedRangesAreWholeWordsIgnoringCase)
         {"VW-GOL", "GOL", {{3, 3}}},
         {"ÔNIBUS ônibus", "ÔNIBUS", {{0, 6}, {7, 6}}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Texto);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Texto, [&] {
         EXPECT_EQ(Ocorrencias(S(c.Texto), S(c.Palavra)), c.Faixas);
-    }
+    });
 }
 
 TEST(CatalogoRegras, PictureCandidatesInTheirOrder)

@@ -5,6 +5,7 @@
 #include "ComboBoxVyr.h"
 #include "Tarvondo.TipoDevolucao.View.h"
 #include "UPED.h"
+#include "LinhaTest.h"
 
 #include <QComboBox>
 #include <algorithm>
@@ -26,8 +27,7 @@ TEST_F(ClientesMenuTest, SheetButtonsFollowTheWholeSellerCode)
         {41, TTipoUsuario::Cliente, true, false},      {5, TTipoUsuario::Cliente, false, false},
         {0, TTipoUsuario::Vendedor, false, false},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::to_string(c.Codigo) + (c.Tipo == TTipoUsuario::Cliente ? " customer user" : " representative"));
+    for (const auto &c : casos) TestLinha::Rodar(std::to_string(c.Codigo) + (c.Tipo == TTipoUsuario::Cliente ? " customer user" : " representative"), [&] {
         m.Sessao().Usuario().SetCodigoVendedor(c.Codigo);
         m.Sessao().Usuario().SetTipo(c.Tipo);
         m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
@@ -35,7 +35,7 @@ TEST_F(ClientesMenuTest, SheetButtonsFollowTheWholeSellerCode)
         EXPECT_EQ(m.BFICHACAST->isEnabled(), c.Cadastral);
         EXPECT_EQ(m.BFICHAFINANCEIRA->isEnabled(), c.Financeira);
         EXPECT_TRUE(m.DBCtrlGridClientes->hasFocus());
-    }
+    });
 }
 
 TEST_F(ClientesMenuTest, TypingFiltersOnTheUpperCasedNameAndPanelsShowTheCustomer)
@@ -54,13 +54,12 @@ TEST_F(ClientesMenuTest, TypingFiltersOnTheUpperCasedNameAndPanelsShowTheCustome
         {"", {QStringLiteral("AUTO CENTER"), QStringLiteral("D'ALMEIDA PEÇAS"), QStringLiteral("OFICINA SÃO JOÃO"),
               QStringLiteral("auto peças lima")}},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Texto);
+    for (const auto &c : casos) TestLinha::Rodar(c.Texto, [&] {
         m.EDITCLILOCALIZA->setText(QString::fromUtf8(c.Texto));
         std::vector<QString> nomes = Nomes(m);
         std::sort(nomes.begin(), nomes.end());
         EXPECT_EQ(nomes, c.Nomes);
-    }
+    });
     EXPECT_EQ(Textos(), std::vector<QString>{});
 
     // Each panel shows its customer; only an inactive one carries the red "Inativo" on white.

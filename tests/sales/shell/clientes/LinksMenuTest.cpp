@@ -3,6 +3,7 @@
 
 #include "Tarvondo.Devolucao.UseCases.h"
 #include "Tarvondo.LinksMenu.h"
+#include "LinhaTest.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -31,8 +32,7 @@ TEST_F(ClientesMenuTest, ReturnsIconOpensThePageOnlyWhenReleasedForTheUsersType)
         {TTipoUsuario::Vendedor, nullptr, false},
     };
     int i = 0;
-    for (const auto &c : casos) {
-        SCOPED_TRACE(i++);
+    for (const auto &c : casos) TestLinha::Rodar(i++, [&] {
         for (TSet s : {&TDadosSessao::TParametrosTarvondo::SetLiberar_Devolucao_Representante,
                        &TDadosSessao::TParametrosTarvondo::SetLiberar_Garantia_Representante,
                        &TDadosSessao::TParametrosTarvondo::SetLiberar_Devolucao_Cliente,
@@ -43,7 +43,7 @@ TEST_F(ClientesMenuTest, ReturnsIconOpensThePageOnlyWhenReleasedForTheUsersType)
         m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
         TestUi::Acionar(m, QStringLiteral("ImagemDevolucao"));
         EXPECT_EQ(m.PaginaAtiva(), c.Abre ? TPaginaPrincipal::TabSheetDevolucao : TPaginaPrincipal::GuiaProdutos);
-    }
+    });
 }
 
 TEST_F(ClientesMenuTest, ShowingTheReturnsPageReloadsItsList)
@@ -86,23 +86,21 @@ TEST_F(ClientesMenuTest, LinkPicturesOpenTheDistributorsAddressesAndNothingWitho
          "mailto:vendas@distribuidora.example?subject=Tarvondo: Empresa:"},
     };
     // Nothing set: every picture opens nothing and says nothing.
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Figura);
+    for (const auto &c : casos) TestLinha::Rodar(c.Figura, [&] {
         if (c.Pagina) TestUi::Acionar(m, QString::fromLatin1(c.Pagina));
         TestUi::Acionar(m, QString::fromLatin1(c.Figura));
-    }
+    });
     TestUi::Acionar(m, QStringLiteral("Image107"));
     EXPECT_EQ(FAbridor->Abertos, std::vector<QString>{});
     EXPECT_EQ(Textos(), std::vector<QString>{});
 
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Figura);
+    for (const auto &c : casos) TestLinha::Rodar(c.Figura, [&] {
         FConfig->Gravar(c.Chave, QString::fromUtf8(c.Valor));
         FAbridor->Abertos.clear();
         if (c.Pagina) TestUi::Acionar(m, QString::fromLatin1(c.Pagina));
         TestUi::Acionar(m, QString::fromLatin1(c.Figura));
         EXPECT_EQ(FAbridor->Abertos, std::vector<QString>{QString::fromUtf8(c.Aberto)});
-    }
+    });
     // The subject carries the company caption as it is at the click.
     FAbridor->Abertos.clear();
     m.LabelEmpresa->setText(QStringLiteral("Filial:"));
@@ -148,12 +146,11 @@ TEST_F(ClientesMenuTest, SupplierLogosComeFromTheFolderWithTheirAddresses)
         {"Imagemarca", "https://fornecedor-c.example/"},
         {"Image33", nullptr},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Logo);
+    for (const auto &c : casos) TestLinha::Rodar(c.Logo, [&] {
         FAbridor->Abertos.clear();
         TestUi::Acionar(m, QString::fromLatin1(c.Logo));
         EXPECT_EQ(FAbridor->Abertos, c.Aberto ? std::vector<QString>{QString::fromLatin1(c.Aberto)} : std::vector<QString>{});
-    }
+    });
     EXPECT_EQ(Textos(), std::vector<QString>{});
 }
 

@@ -6,6 +6,7 @@
 #include "UTermoUso.h"
 #include "Ui.Messages.h"
 #include "UiTest.h"
+#include "LinhaTest.h"
 
 #include <QCryptographicHash>
 #include <QCheckBox>
@@ -96,8 +97,7 @@ TEST_F(TermosDeUsoTest, NewVersionDecidedFromThePublishedDigest)
         {"copia so na pasta do programa", false, true, Json(R"({"hashMD5":")" + md5 + R"("})"), true, "NAO", false},
         {"resposta que nao e JSON", true, false, {200, "<html>erro</html>", "text/html"}, false, "SIM", true},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         QFile::remove(TValidacaoTermosDeUso::ArquivoTermo());
         QFile::remove(SystemInfo.fAppPath + QStringLiteral("TERMOS DE USO TARVONDO.rtf"));
         if (c.CopiaLocal) Gravar(TValidacaoTermosDeUso::ArquivoTermo(), Documento);
@@ -113,7 +113,7 @@ TEST_F(TermosDeUsoTest, NewVersionDecidedFromThePublishedDigest)
         EXPECT_EQ(Copia().has_value(), c.CopiaLocal && !c.Novo);
         EXPECT_EQ(LinhasLog(spdlog::level::info, "Não foi possível verificar a existencia de novo termo de uso."),
                   c.Registrado ? 1 : 0);
-    }
+    });
 }
 
 TEST_F(TermosDeUsoTest, AFailedCheckIsLoggedAndCountsAsNoNewVersion)

@@ -9,6 +9,7 @@
 #include "Tarvondo.Sessao.h"
 #include "UiTest.h"
 #include "Utils.SalvaDefinicaoComponentes.h"
+#include "LinhaTest.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -243,15 +244,14 @@ TEST_F(FrameGridProdutosTest, UserLayoutKeptOnlyWhenWhole)
          },
          false, desenho},
     };
-    for (const auto &caso : casos) {
-        SCOPED_TRACE(caso.Nome);
+    for (const auto &caso : casos) TestLinha::Rodar(caso.Nome, [&] {
         caso.Gravar(FFrame->ArquivoUsuario());
         Iniciar();
         EXPECT_EQ(QFile::exists(FFrame->ArquivoUsuario()), caso.Mantido);
         EXPECT_EQ(Layout(), caso.Esperado);
         EXPECT_EQ(Arquivo(FFrame->ArquivoPadrao()), desenho);
         QFile::remove(FFrame->ArquivoUsuario());
-    }
+    });
 }
 
 TEST_F(FrameGridProdutosTest, ResizingSavingAndCancelling)
@@ -354,14 +354,13 @@ TEST_F(FrameGridProdutosTest, RowColoursByPrecedence)
     TDBGridVyr &g = *FFrame->DBGrid();
     g.setCurrentIndex(g.model()->index(0, 0));
     g.clearFocus();
-    for (size_t i = 0; i < std::size(casos); ++i) {
-        SCOPED_TRACE(casos[i].Linha.Fab);
+    for (size_t i = 0; i < std::size(casos); ++i) TestLinha::Rodar(casos[i].Linha.Fab, [&] {
         const int linha = static_cast<int>(i) + 1;
         // Rows without a colour keep the zebra of the grid's common drawing.
         const QColor esperada = casos[i].Cor.isValid() ? casos[i].Cor : (linha % 2 == 0 ? QColor(224, 221, 225) : Qt::white);
         EXPECT_EQ(CorCelula(linha, "PRO_DES"), esperada);
         EXPECT_EQ(CorCelula(linha, "STATUS"), esperada);
-    }
+    });
 
     // The focused cell is teal over the promotion, but the range's colour wins over the focus.
     g.setFocus();

@@ -3,16 +3,19 @@
 #include "MenuFixture.h"
 
 #include "Tarvondo.ValidacaoEmailUsuario.View.h"
+#include "Tarvondo.VerificacaoBanco.View.h"
 #include "UTermoUso.h"
 
 #include "Ui.Application.h"
 #include "Ui.LinhaStatus.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 std::vector<std::string> Pedidos(const std::vector<HttpRecordedRequest> &r)
@@ -89,8 +92,7 @@ TEST_F(MenuTest, EachGateThatRefusesEndsTheProgram)
         {"terms refused", [this] { FBackend.AddUsuario(FUsuario); },
          [](TestUi::TModalScript &s) { s.On<TFormTermoUso>([](TFormTermoUso &f) { f.reject(); }); }, 1},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FMenu.reset();
         FSessao.reset();
         QFile::remove(TempFile(QStringLiteral("tarvondo.dat")));
@@ -107,7 +109,7 @@ TEST_F(MenuTest, EachGateThatRefusesEndsTheProgram)
         EXPECT_EQ(FLogins, c.Logins);
         EXPECT_EQ(FSondagens, 0) << "nothing after the gate ran";
         EXPECT_FALSE(m.TimerAtualizarNaAbertura->isActive());
-    }
+    });
     ASSERT_EQ(FMsg->Count(), 0) << "only the database failure speaks, in its own case";
 }
 
@@ -162,6 +164,7 @@ TEST_F(MenuTest, TheWindowIsPaintedBeforeTheCheckWhoseStatusLineMovesWhileItRuns
     int pinturasDoCabecalho = 0, pinturasAoVerificar = -1;
     bool modal = false, conectadoAoVerificar = true, verificacaoNoLogin = true;
     QStringList pintados;
+    QString ultimoDefinido;
     QPointer<QWidget> verificacao;
     QPointer<QObject> linha;
     TDependenciasMenu d = Dependencias();
@@ -177,6 +180,9 @@ TEST_F(MenuTest, TheWindowIsPaintedBeforeTheCheckWhoseStatusLineMovesWhileItRuns
             if (pintados.isEmpty() || pintados.back() != t) pintados << t;
             if (pintados.size() == 1) modal = QApplication::activeModalWidget() == verificacao;
         }
+        // The last text the check set, as its window goes.
+        if (e->type() == QEvent::Hide && verificacao && o == verificacao.data())
+            ultimoDefinido = static_cast<TFormVerificacaoBanco *>(o)->Status();
         if (!EhJanelaDeVerificacao(o, e)) return;
         verificacao = static_cast<QWidget *>(o);
         pinturasAoVerificar = pinturasDoCabecalho;
@@ -192,11 +198,17 @@ TEST_F(MenuTest, TheWindowIsPaintedBeforeTheCheckWhoseStatusLineMovesWhileItRuns
     EXPECT_GT(pinturasAoVerificar, 0) << "the main window was painted before the check began";
     EXPECT_FALSE(conectadoAoVerificar) << "nor was the local file opened";
     EXPECT_TRUE(modal) << "the main window takes no input during the check";
+    // The line moves: the opening, then what the check goes through, each text painted as it comes
+    // (tables, field sizes and indexes, whichever the schema holds), up to the last one set.
     ASSERT_GE(pintados.size(), 100);
     EXPECT_EQ(pintados.front(), QStringLiteral("Abrindo o banco de dados local..."));
-    EXPECT_EQ(pintados[1], QStringLiteral("Verificando tabela EMP..."));
-    EXPECT_TRUE(pintados.contains(QStringLiteral("Verificando tamanho do campo PED_FAB da tabela PEDI...")));
-    EXPECT_EQ(pintados.back(), QStringLiteral("Verificando índice CSDII01 da tabela CSDI..."));
+    for (const QString &t : pintados.mid(1))
+        EXPECT_TRUE(t.startsWith(QStringLiteral("Verificando ")) && t.endsWith(QStringLiteral("..."))) << S(t);
+    for (const char *tipo : {"Verificando tabela ", "Verificando tamanho do campo ", "Verificando índice "})
+        EXPECT_TRUE(std::any_of(pintados.cbegin(), pintados.cend(), [&](const QString &t) { return t.startsWith(QString::fromUtf8(tipo)); }))
+            << tipo;
+    EXPECT_FALSE(ultimoDefinido.isEmpty());
+    EXPECT_EQ(pintados.back(), ultimoDefinido);
     EXPECT_FALSE(verificacaoNoLogin) << "the check's window is gone when the login comes";
     EXPECT_EQ(FLogins, 1);
     EXPECT_EQ(FEncerrou, 0);

@@ -9,6 +9,7 @@
 #include "UConfiguracao.h"
 #include "UREGISTRO.h"
 #include "UTermoUso.h"
+#include "LinhaTest.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,8 +138,7 @@ TEST_F(ConfiguracaoTest, TheParameterShowsOnlyItsTwoValuesAndIsStoredAsTypedInCa
         {"digitado em minusculas", QStringLiteral("NAO"), 0, QStringLiteral("sim"), QStringLiteral("SIM")},
         {"digitado fora da lista", QStringLiteral("NAO"), 0, QStringLiteral("xy"), QStringLiteral("XY")},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Sessao().ParametrosTarvondo().SetDesativar_Consulta_Online(c.Guardado);
         TFormParametroSistema form(nullptr, Sessao());
         form.show();
@@ -153,7 +153,7 @@ TEST_F(ConfiguracaoTest, TheParameterShowsOnlyItsTwoValuesAndIsStoredAsTypedInCa
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(parametro(), c.Gravado);
         EXPECT_EQ(Sessao().ParametrosTarvondo().Desativar_Consulta_Online(), c.Gravado);
-    }
+    });
     // Cancelling keeps what was stored.
     TFormParametroSistema form(nullptr, Sessao());
     form.show();
@@ -166,12 +166,11 @@ TEST_F(ConfiguracaoTest, EscClosesNothingOnlyFecharCloses)
 {
     TFormConfiguracao form(nullptr, Sessao());
     form.show();
-    for (QPushButton *w : {form.sbTermoDeUso, form.Button1}) {
-        SCOPED_TRACE(S(w->objectName()));
+    for (QPushButton *w : {form.sbTermoDeUso, form.Button1}) TestLinha::Rodar(S(w->objectName()), [&] {
         ASSERT_TRUE(TestUi::TeclaNoFoco(*w, Qt::Key_Escape));
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.result(), 0);
-    }
+    });
     EXPECT_EQ(FMensagens->Count(), 0);
     TestUi::Acionar(form, QStringLiteral("Button1"));
     EXPECT_FALSE(form.isVisible());

@@ -4,6 +4,7 @@
 
 #include "EditVyr.h"
 #include "UREGISTRO.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QRadioButton>
@@ -157,8 +158,7 @@ TEST_F(RegistroEmpresaTest, AnUnknownCompanyIsPrefilledFromThePublicLookUp)
         {"falha", [](const QString &) -> std::optional<nlohmann::json> { throw std::runtime_error("rede"); }, false,
          {QStringLiteral("Não foi possível consultar o cadastro na receita federal.")}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FMensagens->Clear();
         FReceita = c.Receita;
         auto f = Novo();
@@ -176,7 +176,7 @@ TEST_F(RegistroEmpresaTest, AnUnknownCompanyIsPrefilledFromThePublicLookUp)
             EXPECT_EQ(f->EditTelefone->Text(), QStringLiteral("32221100"));
             EXPECT_FALSE(f->labelInfoAlteracaoDados->isVisible());
         }
-    }
+    });
 }
 
 TEST_F(RegistroEmpresaTest, PlatformFailuresOfTheQueriesNameTheirReason)
@@ -195,8 +195,7 @@ TEST_F(RegistroEmpresaTest, PlatformFailuresOfTheQueriesNameTheirReason)
         {"500 usuario", Usuario, {500, "", "text/plain", {}},
          QStringLiteral("Ocorreu um problema ao consultar o CPF na plataforma.\r\nMotivo: Resposta da plataforma: Internal Server Error")},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Responder("GET", Empresa, Json(404, nlohmann::json::object()));
         Responder("GET", Usuario, Json(404, nlohmann::json::object()));
         Responder("GET", c.Caminho, c.Resposta);
@@ -217,7 +216,7 @@ TEST_F(RegistroEmpresaTest, PlatformFailuresOfTheQueriesNameTheirReason)
         EXPECT_EQ(FMensagens->Shown()[0].Type, Ui::mtError);
         EXPECT_EQ(FMensagens->Shown()[0].Caption, QStringLiteral("Tarvondo"));
         EXPECT_EQ(FMensagens->Shown()[0].Text, c.Mensagem);
-    }
+    });
 }
 
 TEST_F(RegistroEmpresaTest, TheCompanyChecksStopAtTheFirstFailure)
@@ -250,8 +249,7 @@ TEST_F(RegistroEmpresaTest, TheCompanyChecksStopAtTheFirstFailure)
          },
          QString(), nullptr, false},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(S(c.Mensagem));
+    for (const Caso &c : casos) TestLinha::Rodar(S(c.Mensagem), [&] {
         auto f = Novo();
         Consultar(*f);
         f->EditIE->setText(QStringLiteral("ISENTO"));
@@ -261,13 +259,13 @@ TEST_F(RegistroEmpresaTest, TheCompanyChecksStopAtTheFirstFailure)
         if (c.Mensagem.isEmpty()) {
             EXPECT_EQ(FMensagens->Count(), 0);
             EXPECT_EQ(f->PageControl->currentWidget(), f->TabSheetCadastroUsuario);
-            continue;
+            return;
         }
         ASSERT_EQ(Textos(), std::vector<QString>{c.Mensagem});
         EXPECT_EQ(FMensagens->Shown()[0].Type, c.Alerta ? Ui::mtWarning : Ui::mtCustom);
         EXPECT_EQ(f->PageControl->currentWidget(), f->TabSheetCadastroEmpresa);
         EXPECT_EQ(f->focusWidget(), Campo<QWidget>(*f, c.Campo));
-    }
+    });
 }
 
 TEST_F(RegistroEmpresaTest, GoingBackEmptiesTheCompanyPageAndAKnownCpfLogsIn)

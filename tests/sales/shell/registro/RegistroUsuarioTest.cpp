@@ -4,6 +4,7 @@
 
 #include "EditVyr.h"
 #include "Tarvondo_Registro_Usuario.h"
+#include "LinhaTest.h"
 
 #include <QTabWidget>
 #include <QTest>
@@ -88,8 +89,7 @@ TEST_F(RegistroUsuarioTest, TheChecksStopAtTheFirstFailureWithItsField)
         {[](auto &f) { f.EditConfirmarSenha->setText(QStringLiteral("senha-2")); }, QStringLiteral("A senha de confirmação esta diferente da senha!"),
          "EditConfirmarSenha", false},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(S(c.Mensagem));
+    for (const Caso &c : casos) TestLinha::Rodar(S(c.Mensagem), [&] {
         TFTarvondo_Registro_Usuario f(nullptr, Sessao());
         f.show();
         Preencher(f);
@@ -106,7 +106,7 @@ TEST_F(RegistroUsuarioTest, TheChecksStopAtTheFirstFailureWithItsField)
         EXPECT_TRUE(f.isVisible());
         FMensagens->Observar(nullptr);
         f.close();
-    }
+    });
     EXPECT_EQ(FBackend.Contar("POST", Criar), 0);
 }
 
@@ -155,8 +155,7 @@ TEST_F(RegistroUsuarioTest, AnEscNoFieldTakesClosesNothingAndWhatWasTypedStays)
     f.show();
     Preencher(f);
     // The name takes no Esc; the e-mail and the passwords move the focus back with it.
-    for (QLineEdit *campo : {static_cast<QLineEdit *>(f.EditNome), f.EditEmailUsuario, f.editSenha, f.EditConfirmarSenha}) {
-        SCOPED_TRACE(S(campo->objectName()));
+    for (QLineEdit *campo : {static_cast<QLineEdit *>(f.EditNome), f.EditEmailUsuario, f.editSenha, f.EditConfirmarSenha}) TestLinha::Rodar(S(campo->objectName()), [&] {
         ASSERT_TRUE(TestUi::TeclaNoFoco(*campo, Qt::Key_Escape));
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(f.result(), 0);
@@ -165,7 +164,7 @@ TEST_F(RegistroUsuarioTest, AnEscNoFieldTakesClosesNothingAndWhatWasTypedStays)
         EXPECT_EQ(f.EditEmailUsuario->text(), QStringLiteral("bruno@loja.com.br"));
         EXPECT_EQ(f.editSenha->text(), QStringLiteral("senha-1"));
         EXPECT_EQ(f.EditConfirmarSenha->text(), QStringLiteral("senha-1"));
-    }
+    });
     EXPECT_EQ(FBackend.Contar("POST", Criar), 0);
     TestUi::Acionar(f, QStringLiteral("BotaoCancelar"));
     EXPECT_FALSE(f.isVisible());

@@ -13,6 +13,7 @@
 #include "Tarvondo.ValidacaoTermoDeUso.h"
 #include "UREGISTRO.h"
 #include "UTermoUso.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,18 +188,16 @@ TEST_F(JanelasContasTest, NoCaptionIsCutOrLiesOverAnotherControl)
     std::vector<std::pair<const char *, QWidget *>> janelas = {
         {"login", &login},         {"recuperacao", &recuperacao}, {"alteracao", &alteracao},   {"validacao", &validacao},
         {"usuario", &usuario},     {"configuracao", &configuracao}, {"parametros", &parametros}};
-    for (auto &[nome, janela] : janelas) {
-        SCOPED_TRACE(nome);
+    for (auto &[nome, janela] : janelas) TestLinha::Rodar(nome, [&] {
         janela->show();
         EXPECT_EQ(CaptionsComDefeito(*janela), std::vector<std::string>{});
-    }
+    });
     recuperacao.PageControl->setCurrentWidget(recuperacao.TabSheetRedefinir);
     EXPECT_EQ(CaptionsComDefeito(recuperacao), std::vector<std::string>{}) << "second page";
-    for (int pagina : {0, 1, 2}) {
-        SCOPED_TRACE(pagina);
+    for (int pagina : {0, 1, 2}) TestLinha::Rodar(pagina, [&] {
         auto registro = Registro(pagina);
         EXPECT_EQ(CaptionsComDefeito(*registro), std::vector<std::string>{});
-    }
+    });
 }
 
 TEST_F(JanelasContasTest, MaskedFieldsTakeWhatIsTypedDigitByDigit)

@@ -3,6 +3,7 @@
 #include "../menu/MenuFixture.h"
 #include "Dicas.h"
 #include "UiGrab.h"
+#include "LinhaTest.h"
 
 #include <QIcon>
 #include <QImage>
@@ -18,8 +19,7 @@ TEST_F(MenuTest, HeaderTextsUseTheRoomUpToTheEdgeAndStayWholeInTheirHint)
     FUsuario.Identificacao["razaoSocial"] = S(empresa);
     TF_MENU &m = Iniciado();
     QWidget *cabecalho = m.vUser->parentWidget();
-    for (int largura : {1024, 1366}) {
-        SCOPED_TRACE(largura);
+    for (int largura : {1024, 1366}) TestLinha::Rodar(largura, [&] {
         m.resize(largura, 740);
         QApplication::processEvents();
         ASSERT_EQ(cabecalho->width(), largura);
@@ -28,7 +28,7 @@ TEST_F(MenuTest, HeaderTextsUseTheRoomUpToTheEdgeAndStayWholeInTheirHint)
             EXPECT_EQ(l->geometry().right(), largura - 9) << "up to the header's edge";
             EXPECT_EQ(l->toolTip(), l->text());
         }
-    }
+    });
     // A common address fits whole on a 1366 pixels wide screen.
     EXPECT_GE(m.vUser->width(), m.vUser->fontMetrics().horizontalAdvance(email));
     EXPECT_EQ(m.vNomeEmpresa(), empresa);
@@ -143,15 +143,14 @@ TEST_F(MenuTest, HeaderEntriesAndTheDownloadButtonWearTheirPictures)
     TF_MENU &m = Iniciado();
     const std::vector<QToolButton *> figuras = Figuras(m);
     ASSERT_EQ(figuras.size(), 12u);
-    for (QToolButton *b : figuras) {
-        SCOPED_TRACE(b->objectName().toStdString());
+    for (QToolButton *b : figuras) TestLinha::Rodar(b->objectName().toStdString(), [&] {
         EXPECT_FALSE(b->icon().isNull());
         EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
         EXPECT_FALSE(b->toolTip().isEmpty());
         EXPECT_GE(TestUi::TintaDaFigura(*b), b->iconSize().width() * b->iconSize().height() / 32);
         EXPECT_GE(b->width(), b->sizeHint().width());
         EXPECT_GE(b->height(), b->sizeHint().height());
-    }
+    });
 }
 
 // A theme that lacks the pictures leaves no empty box: each entry shows its hint, whole.
@@ -164,8 +163,7 @@ TEST_F(MenuTest, WithoutTheirPicturesTheEntriesShowTheirHints)
     QIcon::setThemeName(tema);
     m.show();
     QApplication::processEvents();
-    for (QToolButton *b : Figuras(m)) {
-        SCOPED_TRACE(b->objectName().toStdString());
+    for (QToolButton *b : Figuras(m)) TestLinha::Rodar(b->objectName().toStdString(), [&] {
         EXPECT_TRUE(b->icon().isNull());
         EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextOnly);
         EXPECT_EQ(QString(b->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')), b->toolTip());
@@ -173,7 +171,7 @@ TEST_F(MenuTest, WithoutTheirPicturesTheEntriesShowTheirHints)
         EXPECT_LE(texto.width(), b->width());
         EXPECT_LE(texto.height(), b->height());
         EXPECT_GT(TestUi::TintaDaFigura(*b), 0);
-    }
+    });
 }
 
 TEST_F(MenuTest, WithANewVersionOfferedTheWindowStillFitsA1024PixelsScreen)

@@ -3,6 +3,7 @@
 #include "../AtualizacaoFixture.h"
 #include "Os.Processo.h"
 #include "Tarvondo.ReiniciaApp.h"
+#include "LinhaTest.h"
 
 #include <QProcess>
 #include <QSet>
@@ -162,8 +163,7 @@ TEST_F(AtualizacaoTest, ATransferBrokenOffLeavesEverythingAsItWas)
         {"package", TPeerCortado::Resposta(lista), TPeerCortado::Resposta(zip, zip.size() / 2), TPeerCortado::Resposta(sig)},
         {"signature", TPeerCortado::Resposta(lista), TPeerCortado::Resposta(zip), TPeerCortado::Resposta(sig, 32)},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Anteriores();
         const QSet<QString> antes = Conteudo(TempFile(QStringLiteral("prog")));
         TPeerCortado peer({{"/downloads/appsUpdate.json", c.Lista},
@@ -177,7 +177,7 @@ TEST_F(AtualizacaoTest, ATransferBrokenOffLeavesEverythingAsItWas)
         EXPECT_EQ(Conteudo(TempFile(QStringLiteral("prog"))), antes);
         EXPECT_EQ(Conteudo(TempFile(QStringLiteral("prog/Updates"))), QSet<QString>{QStringLiteral("App.Tarvondo")});
         EXPECT_NE(FLog.str().find("foi interrompida"), std::string::npos) << FLog.str();
-    }
+    });
 }
 
 TEST_F(AtualizacaoTest, AProgramFolderThatCannotBeWrittenKeepsTheProgramAndSaysWhy)

@@ -5,6 +5,7 @@
 #include "U_FUNCOES.Banco.h"
 #include "U_FUNCOES.h"
 #include "u_DmLog.h"
+#include "LinhaTest.h"
 
 #include "Fb.Connection.h"
 #include <algorithm>
@@ -106,8 +107,7 @@ TEST_F(Gravacao, AGroupWithATypedNumberDrawsOthersAroundIt)
         std::vector<int> Numeros;
     };
     const TCaso casos[] = {{"1", {1, 3, 2}}, {"2", {2, 1, 3}}, {"9", {9, 1, 2}}};
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Digitado);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Digitado, [&] {
         Log({QStringLiteral("DELETE FROM CORREIO"), QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0")});
         EXPECT_EQ(GravaCorreioComposto(Mensagem(QString::fromLatin1(c.Digitado)), MembrosGrupo(QStringLiteral("G1")),
                                        QStringLiteral("G1")),
@@ -119,7 +119,7 @@ TEST_F(Gravacao, AGroupWithATypedNumberDrawsOthersAroundIt)
         std::sort(pares.begin(), pares.end());
         for (const auto &[n, m] : pares) esperadas.push_back(QStringLiteral("%1 %2/G1").arg(n).arg(m));
         EXPECT_EQ(Linhas(), esperadas);
-    }
+    });
 }
 
 // A number of the block in use is replaced by a new draw, which skips the number typed for the
@@ -267,15 +267,14 @@ TEST_F(Gravacao, AStoredMessageIsShownOnlyToItsSenderRecipientAndSupervisorsOfTh
         {"ANA", "99", 0},        {"SUPERVISOR", "", 0},     {"SUPERVISOR", "1 OR 1=1", 0},
         {"SUPERVISOR", "10A", 0}, {"SUPERVISOR", "12345678901", 0},
     };
-    for (const TCasoVisivel &c : casos) {
-        SCOPED_TRACE(std::string(c.Usuario) + " " + c.Controle);
+    for (const TCasoVisivel &c : casos) TestLinha::Rodar(std::string(c.Usuario) + " " + c.Controle, [&] {
         Variaveis().NomeUsuario = QString::fromUtf8(c.Usuario);
         LimpaComandoSQL();
         EXPECT_EQ(PesquisaCorreioVisivel(QString::fromUtf8(c.Controle)), c.Linhas);
         if (c.Linhas == 0 && !ControleValido(QString::fromUtf8(c.Controle))) {
             EXPECT_EQ(TextoComandoSQL(), QString());
         }
-    }
+    });
 }
 
 }  // namespace

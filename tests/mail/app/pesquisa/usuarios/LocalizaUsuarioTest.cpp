@@ -5,6 +5,7 @@
 #include "U_DM.h"
 #include "U_FUNCOES.Grade.h"
 #include "UiTest.h"
+#include "LinhaTest.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -64,14 +65,13 @@ TEST_F(LocalizaUsuario, ActiveUsersByNameOrGroupPrefixEmptyTextKeepsTheList)
         // Opens on every active user by name.
         EXPECT_EQ(Nomes(), (QStringList{QStringLiteral("ANA"), QStringLiteral("BRUNO"), QStringLiteral("MARIANA"),
                                         QStringLiteral("O'HARA")}));
-        for (const TCasoBusca &c : casos) {
-            SCOPED_TRACE(c.Descricao);
+        for (const TCasoBusca &c : casos) TestLinha::Rodar(c.Descricao, [&] {
             (c.Grupo ? f.OPCGRU : f.OPCNOM)->click();
             EXPECT_TRUE(f.Edit1->text().isEmpty());
             f.Edit1->setText(QString::fromUtf8(c.Texto));
             QTest::keyClick(f.Edit1, Qt::Key_Return);
             EXPECT_EQ(Nomes(), c.Esperado);
-        }
+        });
         f.close();
     });
     TFUSRLOC *f = new TFUSRLOC;

@@ -1,6 +1,7 @@
 // What the list reports print: header and footer read back from the pages, paper, the print
 // routines, and the spreadsheet mode read back from its file.
 #include "RelatorioFixture.h"
+#include "LinhaTest.h"
 
 #include <QFileInfo>
 
@@ -26,8 +27,7 @@ TEST_F(Relatorio, FooterVariants)
         {"NAO", "SIM", "NAO", "NAO", false, true, false, false},
         {"NAO", "NAO", "NAO", "NAO", false, false, false, false},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(std::string(c.NomeRel) + c.NrPag + c.DataHora + c.Usuario);
+    for (const TCaso &c : casos) TestLinha::Rodar(std::string(c.NomeRel) + c.NrPag + c.DataHora + c.Usuario, [&] {
         Principal({QStringLiteral("DELETE FROM CFGREL")});
         Configura(nome, {}, {});
         Principal({QStringLiteral("UPDATE CFGREL SET EXIBENOMEREL = '%1', EXIBENRPAG = '%2', EXIBEDATAHORA = '%3', "
@@ -39,7 +39,7 @@ TEST_F(Relatorio, FooterVariants)
         EXPECT_EQ(texto.contains(QStringLiteral("Pág. 1 de 1")), c.Pagina);
         EXPECT_EQ(texto.contains(QStringLiteral("ANA")), c.Usr);
         EXPECT_EQ(texto.contains(data), c.Data);
-    }
+    });
 }
 
 TEST_F(Relatorio, HeaderOnFirstAndLaterPages)
@@ -107,15 +107,14 @@ TEST_F(Relatorio, PaperAndOrientationFromTheRow)
     };
     const QString nome = QStringLiteral("REL - PAPEL");
     Origem.Linhas = 1;
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Papel);
+    for (const auto &c : casos) TestLinha::Rodar(c.Papel, [&] {
         Principal({QStringLiteral("DELETE FROM CFGREL")});
         Configura(nome, {}, {});
         Principal({QStringLiteral("UPDATE CFGREL SET TAMANHOPAPEL = '%1', ORIENTACAO = '%2'")
                        .arg(QString::fromLatin1(c.Papel), QString::fromLatin1(c.Orientacao))});
         const QString info = PdfInfo(EmPdf(nome));
         EXPECT_TRUE(info.contains(QString::fromLatin1(c.Tamanho))) << info.toStdString();
-    }
+    });
 }
 
 TEST_F(Relatorio, TitleFromTheNameWithoutHyphen)

@@ -2,8 +2,10 @@
 #include "../DevolucaoTelaFixture.h"
 
 #include "DBGridVyr.h"
+#include "Rtl.DateTime.h"
+#include "Rtl.SysUtils.h"
+#include "LinhaTest.h"
 
-#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
@@ -13,11 +15,15 @@ using AparenciaDevolucaoTest = DevolucaoTelaTest;
 
 TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
 {
+    // The tab's clock on a day of its own: the list shows the returns of the 30 days up to that day,
+    // so a return made that day is listed only when the tab follows its clock.
+    const TDateTime agora = Rtl::EncodeDate(2026, 6, 15) + Rtl::EncodeTime(10, 0, 0, 0);
+    FRelogio = [agora] { return agora; };
+    const QString dia = Rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), FRelogio());
+    const QString diaExibido = Rtl::FormatDateTime(QStringLiteral("dd/mm/yyyy"), FRelogio());
     const int n = Devolucao({10});
-    // Today: the list shows the returns of the last 30 days by the machine's date.
-    const QDate hoje = QDate::currentDate();
     Exec({QStringLiteral("UPDATE CSD SET DATAINCLUSAO = '%1 23:27:45', DATAENVIO = '%1 23:28:59' WHERE CONTROLE = %2")
-              .arg(hoje.toString(QStringLiteral("yyyy-MM-dd")))
+              .arg(dia)
               .arg(n)});
     Aberto();
     Clicar(Frame().rbTodos);
@@ -32,13 +38,12 @@ TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
     };
     const Caso casos[] = {
         {"CONTROLE", QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'))},
-        {"DATAINCLUSAO", hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 23:27:45")},
+        {"DATAINCLUSAO", diaExibido + QStringLiteral(" 23:27:45")},
         {"TIPODEVOLUCAO", QString()},
-        {"DATAENVIO", hoje.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 23:28:59")},
+        {"DATAENVIO", diaExibido + QStringLiteral(" 23:28:59")},
     };
     std::vector<QRect> ocupados;
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Campo);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Campo, [&] {
         auto *valor = painel->findChild<QLabel *>(QString::fromLatin1(c.Campo));
         auto *titulo = painel->findChild<QLabel *>(QStringLiteral("Titulo") + QString::fromLatin1(c.Campo));
         ASSERT_NE(valor, nullptr);
@@ -64,7 +69,7 @@ TEST_F(AparenciaDevolucaoTest, TheListsPanelShowsItsDatesWhole)
             const int x = direita ? i : img.width() - 1 - i;
             for (int y = 0; y < img.height(); ++y) ASSERT_EQ(img.pixelColor(x, y), fundo) << x << "," << y;
         }
-    }
+    });
 }
 
 TEST_F(AparenciaDevolucaoTest, TheAuthorisationGridsTitlesShowWhole)
@@ -74,8 +79,7 @@ TEST_F(AparenciaDevolucaoTest, TheAuthorisationGridsTitlesShowWhole)
     const int margem = 2 * cab->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, cab);
     const char *campos[] = {"CFOP", "DATADOCFISCAL", "NUMERODOCFISCAL", "QUANTIDADEAUTORIZADA",
                             "VALORUNITARIO", "STATUS_AUTORIZACAO", "OBSERVACAO"};
-    for (const char *campo : campos) {
-        SCOPED_TRACE(campo);
+    for (const char *campo : campos) TestLinha::Rodar(campo, [&] {
         TCheckColumn *c = grade->ColumnByFieldName(QString::fromLatin1(campo));
         ASSERT_NE(c, nullptr);
         const int secao = grade->SectionOf(c);
@@ -85,5 +89,5 @@ TEST_F(AparenciaDevolucaoTest, TheAuthorisationGridsTitlesShowWhole)
         const QVariant f = grade->model()->headerData(secao, Qt::Horizontal, Qt::FontRole);
         if (f.isValid()) fonte = f.value<QFont>();
         EXPECT_LE(QFontMetrics(fonte).horizontalAdvance(c->Title()) + margem, cab->sectionSize(secao));
-    }
+    });
 }

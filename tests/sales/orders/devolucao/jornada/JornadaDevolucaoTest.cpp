@@ -8,6 +8,7 @@
 #include "Tarvondo.ItemDevolucao.View.h"
 #include "Tarvondo.TipoDevolucao.View.h"
 #include "Ui.Controls.h"
+#include "LinhaTest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,8 +62,7 @@ TEST_F(JornadaDevolucaoTest, ARepresentativeGoesThroughCustomersAndProductsToASe
     EXPECT_EQ(FTela.OrigensProduto, std::vector<TOrigemChamadaProduto>{TOrigemChamadaProduto::SolicitacaoDevolucao});
     EXPECT_EQ(FTela.Ativa, TPaginaPrincipal::GuiaProdutos);
 
-    for (const auto &[produto, qtde] : {std::pair{10, QStringLiteral("4")}, std::pair{20, QStringLiteral("2")}}) {
-        SCOPED_TRACE(produto);
+    for (const auto &[produto, qtde] : {std::pair{10, QStringLiteral("4")}, std::pair{20, QStringLiteral("2")}}) TestLinha::Rodar(produto, [&] {
         Pesquisas(QStringLiteral("F-%1").arg(produto), QStringLiteral("GOL"));
         TestUi::TModalScript script;
         Quantidade(script, qtde);
@@ -70,7 +70,7 @@ TEST_F(JornadaDevolucaoTest, ARepresentativeGoesThroughCustomersAndProductsToASe
         EXPECT_EQ(FTela.EditProLocaliza1()->text(), QString());
         EXPECT_EQ(FTela.EditPesquisaAplicacao()->text(), QString());
         EXPECT_TRUE(FTela.EditProLocaliza1()->hasFocus());
-    }
+    });
     EXPECT_EQ(LinhasGravadas(), (std::vector<QString>{QStringLiteral("%1:10x4").arg(n), QStringLiteral("%1:20x2").arg(n)}));
     EXPECT_EQ(Campo(Frame().DataSetItensDevolucao(), "PROCODIGO"), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
     EXPECT_EQ(FMensagens->Count(), 0);
@@ -175,8 +175,7 @@ TEST_F(JornadaDevolucaoTest, StopsLeaveTheReturnAndTheSearchEditsAlone)
         {30, QStringLiteral("Este produto não esta mais ativo, portanto não pode ser incluído na devolução."), QStringLiteral("Produto inativo")},
         {999, QStringLiteral("Código de produto não encontrado ou inválido."), QStringLiteral("Código inválido")},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Produto);
+    for (const auto &c : casos) TestLinha::Rodar(c.Produto, [&] {
         FMensagens->Clear();
         Pesquisas(QStringLiteral("F-%1").arg(c.Produto), QStringLiteral("GOL"));
         TestUi::TModalScript nenhuma;
@@ -193,7 +192,7 @@ TEST_F(JornadaDevolucaoTest, StopsLeaveTheReturnAndTheSearchEditsAlone)
             Devolucao({10});
             Aberto();
         }
-    }
+    });
     EXPECT_EQ(Linhas(QStringLiteral("CSDI")), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "Rtl.Exception.h"
 #include "Tarvondo.Cliente.DAO.h"
 #include "Tarvondo.ItemDevolucao.View.h"
+#include "LinhaTest.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -86,8 +87,7 @@ TEST_F(NovaSolicitacaoPeriodoTest, ANewRequestIsListedSelectedAndGetsTheNextProd
         {"another customer's name typed", Rtl::Now(),
          [this] { QTest::keyClicks(Frame().EDITPESCLIENTE, QStringLiteral("OFICINA")); }, hoje - 30},
     };
-    for (const TCaso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FFrame.reset();
         Exec({QStringLiteral("DELETE FROM CSDI"), QStringLiteral("DELETE FROM CSD")});
         FTela.OrigensProduto.clear();
@@ -109,7 +109,7 @@ TEST_F(NovaSolicitacaoPeriodoTest, ANewRequestIsListedSelectedAndGetsTheNextProd
         AdicionarProduto(10);
         EXPECT_EQ(LinhasGravadas(), std::vector<QString>{QStringLiteral("%1:10").arg(nova)});
         EXPECT_TRUE(Textos().isEmpty()) << Textos().join(QLatin1Char('|')).toStdString();
-    }
+    });
 }
 
 TEST_F(NovaSolicitacaoPeriodoTest, ARequestTheListCannotShowIsToldAndNoProductGoesToTheReturnListedFirst)

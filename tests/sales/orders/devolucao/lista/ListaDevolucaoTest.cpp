@@ -8,6 +8,7 @@
 #include "EditVyr.h"
 #include "Rtl.SysUtils.h"
 #include "Ui.Controls.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,13 +35,12 @@ TEST_F(FrameDevolucaoTest, TheListFollowsTheRadioButtonsAndASentReturnLeavesTheU
         std::vector<int> Lista;
         bool Atualizar;
     } passos[] = {{Frame().rbEnviados, {b}, true}, {Frame().rbTodos, {c, b, a}, false}, {Frame().rbPendentes, {c, a}, false}};
-    for (const auto &p : passos) {
-        SCOPED_TRACE(S(p.Radio->objectName()));
+    for (const auto &p : passos) TestLinha::Rodar(S(p.Radio->objectName()), [&] {
         Clicar(p.Radio);
         EXPECT_EQ(Numeros(), p.Lista);
         EXPECT_EQ(Frame().BotaoAtualizarStatusDevolucao->isVisible(), p.Atualizar);
         EXPECT_EQ(Frame().LabelMinhasDevolucao->text(), QStringLiteral("Minhas Devoluções"));
-    }
+    });
 
     // The second panel's image: the press makes its return current, the click sends it.
     FBackend.Peer().Script("POST", "/tarvondo/rma/autorizacao",
@@ -118,13 +118,12 @@ TEST_F(FrameDevolucaoTest, DatesFilterOnlyAsAWholePeriod)
         {"both", hoje - 100, hoje - 60, {antiga}},
         {"both, today", hoje, hoje, {nova}},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         c.Ini > 0 ? ini->SetDate(c.Ini) : ini->SetText(QString());
         c.Fin > 0 ? fin->SetDate(c.Fin) : fin->SetText(QString());
         Clicar(Frame().BotaoFiltrar);
         EXPECT_EQ(Numeros(), c.Lista);
-    }
+    });
     EXPECT_EQ(FMensagens->Count(), 0);
 
     // A start without an end: the button refuses; the tab shown again lists without a period.

@@ -10,6 +10,7 @@
 #include "Tarvondo.TipoDevolucao.View.h"
 #include "Tarvondo.Produto.DAO.h"
 #include "Tarvondo.Produto.Model.h"
+#include "LinhaTest.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -42,8 +43,7 @@ TEST_F(RevisaoDevolucaoTest, NumbersStandOnTheRowOfTheirNeighboursAndTheActionIm
         const char *Vizinho;
     };
     const Caso casos[] = {{Frame().DBCtrlGridDevolucao, "CONTROLE", "TIPODEVOLUCAO"}, {Frame().DBCtrlGridItens, "QTDE", "PROCODIGO"}};
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Numero);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Numero, [&] {
         QWidget *painel = c.Grade->Painel(0);
         auto *numero = painel->findChild<QLabel *>(QString::fromLatin1(c.Numero));
         auto *vizinho = painel->findChild<QLabel *>(QString::fromLatin1(c.Vizinho));
@@ -55,16 +55,15 @@ TEST_F(RevisaoDevolucaoTest, NumbersStandOnTheRowOfTheirNeighboursAndTheActionIm
         const int topo = TopoDoTexto(numero);
         ASSERT_GE(topo, 0);
         EXPECT_NEAR(topo, TopoDoTexto(vizinho), 1);
-    }
+    });
     QWidget *painel = Frame().DBCtrlGridDevolucao->Painel(0);
-    for (const char *nome : {"ImageEnviarDevolucao", "ImageAtualizarDevolucao"}) {
-        SCOPED_TRACE(nome);
+    for (const char *nome : {"ImageEnviarDevolucao", "ImageAtualizarDevolucao"}) TestLinha::Rodar(nome, [&] {
         QToolButton *b = Imagem(0, nome);
         ASSERT_NE(b, nullptr);
         const QRect r(b->mapTo(painel, QPoint(0, 0)), b->size());
         EXPECT_TRUE(painel->rect().contains(r)) << r.right() << " > " << painel->width();
         EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width());
-    }
+    });
 }
 
 TEST_F(RevisaoDevolucaoTest, TheAuthorisationStatusShowsWholeInTheCurrentRowsBold)
@@ -74,11 +73,10 @@ TEST_F(RevisaoDevolucaoTest, TheAuthorisationStatusShowsWholeInTheCurrentRowsBol
     ASSERT_NE(c, nullptr);
     QFont negrito = grade->font();
     negrito.setBold(true);
-    for (const QString &rotulo : EnumTypeInfo<TRmaStatusAutorizacao>().StartupLabels) {
-        SCOPED_TRACE(rotulo.toStdString());
+    for (const QString &rotulo : EnumTypeInfo<TRmaStatusAutorizacao>().StartupLabels) TestLinha::Rodar(rotulo.toStdString(), [&] {
         // The cell's text runs 2 pixels in from either edge.
         EXPECT_LE(QFontMetrics(negrito).horizontalAdvance(rotulo), c->Width() - 4);
-    }
+    });
 }
 
 TEST_F(RevisaoDevolucaoTest, EnterOnAFocusedButtonOfTheReturnWindowsPressesIt)
@@ -111,8 +109,7 @@ TEST_F(RevisaoDevolucaoTest, EnterOnAFocusedButtonOfTheReturnWindowsPressesIt)
         const char *Botao;
         TRmaTipoDevolucao Tipo;
     } casos[] = {{"BotaoGarantiaUsada", TRmaTipoDevolucao::DevolucaoGarantia}, {"BotaoDevolucaoNormal", TRmaTipoDevolucao::DevolucaoNormal}};
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Botao);
+    for (const auto &c : casos) TestLinha::Rodar(c.Botao, [&] {
         TFormTipoDevolucao f(nullptr, Sessao());
         f.SetCliente(&cliente);
         TestUi::TModalScript script;
@@ -127,7 +124,7 @@ TEST_F(RevisaoDevolucaoTest, EnterOnAFocusedButtonOfTheReturnWindowsPressesIt)
         });
         EXPECT_EQ(Ui::ShowModal(f), QDialog::Accepted);
         EXPECT_EQ(f.TipoDevolucao(), c.Tipo);
-    }
+    });
 }
 
 TEST_F(RevisaoDevolucaoTest, TheItemWindowsProductValuesStandOnTheLineOfTheirCaptions)
@@ -139,8 +136,7 @@ TEST_F(RevisaoDevolucaoTest, TheItemWindowsProductValuesStandOnTheLineOfTheirCap
     ASSERT_TRUE(TestUi::WaitFor([&] { return f.isVisible(); }));
     const std::pair<const char *, QLabel *> casos[] = {
         {"LabelCodigo", f.WLABELPRODUTOCODIGO}, {"LabelDescricao", f.WLABELPRODUTODESCRICAO}, {"LabelMarca", f.WLABELPRODUTOMARCA}};
-    for (const auto &[nome, valor] : casos) {
-        SCOPED_TRACE(nome);
+    for (const auto &[nome, valor] : casos) TestLinha::Rodar(nome, [&] {
         auto *titulo = f.findChild<QLabel *>(QString::fromLatin1(nome));
         ASSERT_NE(titulo, nullptr);
         ASSERT_FALSE(valor->text().isEmpty());
@@ -149,7 +145,7 @@ TEST_F(RevisaoDevolucaoTest, TheItemWindowsProductValuesStandOnTheLineOfTheirCap
         ASSERT_GE(topoValor, 0);
         // Capitals of one size: their tops on one line of the window.
         EXPECT_NEAR(titulo->y() + topoTitulo, valor->y() + topoValor, 1);
-    }
+    });
 }
 
 TEST_F(RevisaoDevolucaoTest, AValueWiderThanItsPlaceEndsInAnEllipsisAndShowsWholeAsTheHint)
@@ -171,8 +167,7 @@ TEST_F(RevisaoDevolucaoTest, AValueWiderThanItsPlaceEndsInAnEllipsisAndShowsWhol
                  {Frame().DBCtrlGridItens, "DESCRICAO", descricao.left(60)},
                  {Frame().DBCtrlGridItens, "PROCODIGOFAB", fabricante},
                  {Frame().DBCtrlGridItens, "PROCODIGO", QStringLiteral("10")}};
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Campo);
+    for (const auto &c : casos) TestLinha::Rodar(c.Campo, [&] {
         auto *valor = c.Grade->Painel(0)->findChild<QLabel *>(QString::fromLatin1(c.Campo));
         ASSERT_NE(valor, nullptr);
         const QFontMetrics m(valor->font());
@@ -180,10 +175,10 @@ TEST_F(RevisaoDevolucaoTest, AValueWiderThanItsPlaceEndsInAnEllipsisAndShowsWhol
         if (m.horizontalAdvance(c.Texto) <= valor->contentsRect().width()) {
             EXPECT_EQ(valor->text(), c.Texto);
             EXPECT_EQ(valor->toolTip(), QString());
-            continue;
+            return;
         }
         EXPECT_TRUE(valor->text().endsWith(QChar(0x2026))) << valor->text().toStdString();
         EXPECT_TRUE(c.Texto.startsWith(valor->text().chopped(1)));
         EXPECT_EQ(valor->toolTip(), c.Texto);
-    }
+    });
 }

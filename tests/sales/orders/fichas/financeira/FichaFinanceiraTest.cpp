@@ -1,5 +1,6 @@
 // The credit sheet's request: its file, the upload and the e-mail.
 #include "../FichaFinanceiraFixture.h"
+#include "LinhaTest.h"
 
 TEST_F(FichaFinanceiraTest, TheRequestFileIsWrittenAndMovedToTheSentFolder)
 {
@@ -77,8 +78,7 @@ TEST_F(FichaFinanceiraTest, AnUploadAnsweredOtherThan200KeepsTheFile)
         {{201, "", "text/plain", {}}, "Created"},
         {{409, R"({"error":"arquivo repetido"})", "application/json", {}}, "arquivo repetido"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Motivo);
+    for (const auto &c : casos) TestLinha::Rodar(c.Motivo, [&] {
         FMsgs->Clear();
         const QString nome = FTela->WPATHEXE() + QStringLiteral("r00700000%1.fin").arg(UltEnv() + 1);
         Responder("POST", "/importacao/arquivos", {c.Resposta});
@@ -93,7 +93,7 @@ TEST_F(FichaFinanceiraTest, AnUploadAnsweredOtherThan200KeepsTheFile)
             << FFicha->WSTATUS->text().toStdString();
         EXPECT_TRUE(FFicha->ButtonENVIARSOLICITACAO->isEnabled());
         EXPECT_TRUE(FEsperas.empty());
-    }
+    });
     EXPECT_TRUE(QDir(FTela->WPATHENVIADOS()).entryList(QDir::Files).isEmpty());
 }
 
@@ -135,8 +135,7 @@ TEST_F(FichaFinanceiraTest, TheEMailQuestionDeclinedOrAccepted)
     EXPECT_TRUE(QFile::exists(Enviados(segundo)));
 
     // The mail client refusing it, and no mailbox set.
-    for (const bool semCaixa : {false, true}) {
-        SCOPED_TRACE(semCaixa);
+    for (const bool semCaixa : {false, true}) TestLinha::Rodar(semCaixa, [&] {
         FMsgs->Clear();
         FMsgs->Answer(Ui::mrYes);
         FProcessos->Resultado = -1;
@@ -155,7 +154,7 @@ TEST_F(FichaFinanceiraTest, TheEMailQuestionDeclinedOrAccepted)
         }
         EXPECT_EQ(t.back(), Falha);
         EXPECT_TRUE(FFicha->ButtonENVIARSOLICITACAO->isEnabled());
-    }
+    });
     EXPECT_EQ(QDir(FTela->WPATHEXE()).entryList({QStringLiteral("*.fin")}).size(), 3);
 }
 

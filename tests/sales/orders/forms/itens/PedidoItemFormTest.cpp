@@ -1,5 +1,6 @@
 // The order item window, offscreen, on a local file and the loopback backend.
 #include "../ItemFixture.h"
+#include "LinhaTest.h"
 
 TEST_F(PedidoItemFormTest, PackageRuleWhenTheQuantityIsLeft)
 {
@@ -15,23 +16,21 @@ TEST_F(PedidoItemFormTest, PackageRuleWhenTheQuantityIsLeft)
         {4, "3", 3, {abaixo}}, {4, "6", 8, {ajuste}}, {4, "10", 8, {ajuste}}, {4, "14", 16, {ajuste}},
         {4, "12", 12, {}},     {0, "3", 3, {}},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(S(c.Digitado) + " / " + std::to_string(c.Pacote));
+    for (const auto &c : casos) TestLinha::Rodar(S(c.Digitado) + " / " + std::to_string(c.Pacote), [&] {
         TProduto produto = Produto(10, c.Pacote);
         auto f = Abrir(produto);
         Quantidade(*f, c.Digitado);
         EXPECT_EQ(Mensagens(), c.Avisos);
         EXPECT_DOUBLE_EQ(Valor(f->EditQUANTIDADE), c.Fica);
         EXPECT_EQ(f->EditQUANTIDADE->hasFocus(), c.Avisos.size() == 1 && c.Avisos[0] == abaixo);
-    }
+    });
 }
 
 TEST_F(PedidoItemFormTest, ConfirmingChecksThePackageOfAQuantityNeverLeft)
 {
     SemConsultaOnline();
     const std::string abaixo = "A quantidade informada não pode ser menor que a quantidade minima de venda!";
-    for (const bool atalho : {true, false}) {
-        SCOPED_TRACE(atalho ? "Alt+C" : "click");
+    for (const bool atalho : {true, false}) TestLinha::Rodar(atalho ? "Alt+C" : "click", [&] {
         TProduto produto = Produto(10, 4);
         auto f = Abrir(produto);
         Digitar(f->EditQUANTIDADE, QStringLiteral("3"));
@@ -45,7 +44,7 @@ TEST_F(PedidoItemFormTest, ConfirmingChecksThePackageOfAQuantityNeverLeft)
         EXPECT_EQ(Linhas(QStringLiteral("PEDI")), 0);
         EXPECT_TRUE(f->isVisible());
         EXPECT_TRUE(f->EditQUANTIDADE->hasFocus());
-    }
+    });
 }
 
 TEST_F(PedidoItemFormTest, ReservationsOfTheCustomerAndTheQuestion)
@@ -59,8 +58,7 @@ TEST_F(PedidoItemFormTest, ReservationsOfTheCustomerAndTheQuestion)
         double Quantidade;
         bool Marcado;
     } casos[] = {{Ui::mrNo, 9, false}, {Ui::mrYes, 13, true}};
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Resposta);
+    for (const auto &c : casos) TestLinha::Rodar(c.Resposta, [&] {
         TProduto produto = Produto();
         auto f = Abrir(produto);
         Mensagens();
@@ -79,7 +77,7 @@ TEST_F(PedidoItemFormTest, ReservationsOfTheCustomerAndTheQuestion)
         EXPECT_DOUBLE_EQ(Valor(f->EditQUANTIDADE), c.Quantidade);
         EXPECT_EQ(f->CheckBoxReservarProduto->isChecked(), c.Marcado);
         EXPECT_FALSE(f->CheckBoxReservarProduto->isEnabled());
-    }
+    });
     EXPECT_EQ(FBackend.Pedidos("GET", "/tarvondo/reservaProduto/consultar").back().Query, "proCodigo=10&venCodigo=5&cliCodigo=345");
 }
 
@@ -99,8 +97,7 @@ TEST_F(PedidoItemFormTest, RetailCeilingCountsTheChangedItemOnce)
         {false, "100,01", recusa}, {false, "150", recusa}, {true, "150", ""},
         {true, "100", ""},         {false, "100", ""},     {true, "100,01", recusa},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(S(c.Preco) + (c.Alterando ? " changing" : " adding"));
+    for (const auto &c : casos) TestLinha::Rodar(S(c.Preco) + (c.Alterando ? " changing" : " adding"), [&] {
         TProduto produto = Produto(c.Alterando ? 10 : 30);
         auto f = Abrir(produto, c.Alterando ? &alterado : nullptr);
         Quantidade(*f, QStringLiteral("1"));
@@ -114,7 +111,7 @@ TEST_F(PedidoItemFormTest, RetailCeilingCountsTheChangedItemOnce)
             EXPECT_TRUE(f->isVisible());
             EXPECT_TRUE(f->EditQUANTIDADE->hasFocus());
         }
-    }
+    });
     EXPECT_DOUBLE_EQ(alterado.PrecoUnitario(), 100);
     EXPECT_EQ(FormsTest::Valor(QStringLiteral("SELECT PED_PDI FROM PEDI WHERE PROCODIGO = 10")).toDouble(), 100);
     EXPECT_EQ(FormsTest::Valor(QStringLiteral("SELECT PED_PDI FROM PEDI WHERE PROCODIGO = 30")).toDouble(), 100);
@@ -127,8 +124,7 @@ TEST_F(PedidoItemFormTest, OnlineQueriesSwitchedOff)
                          "VALUES (61, 5, 345, 10, 0, 3, 'EXTERNO', 'RESERVADO')")});
     const std::string local = "Você está offline no momento. A consulta será feita localmente. O produto F-10 possui 3,00 unidades "
                               "reservadas, que serão consideradas na importação do pedido.";
-    for (const bool online : {false, true}) {
-        SCOPED_TRACE(online ? "probe answers" : "probe fails");
+    for (const bool online : {false, true}) TestLinha::Rodar(online ? "probe answers" : "probe fails", [&] {
         Online(online);
         Exec({QStringLiteral("DELETE FROM PEDI")});
         FPedido->Itens().clear();
@@ -146,7 +142,7 @@ TEST_F(PedidoItemFormTest, OnlineQueriesSwitchedOff)
         EXPECT_EQ(f->result(), QDialog::Accepted);
         EXPECT_EQ(f->PanelStatusInternet->text(), QStringLiteral("..."));
         EXPECT_EQ(Pedi("STATUS_ADICIONADO"), QStringLiteral("Offline"));
-    }
+    });
     EXPECT_EQ(Chamadas("GET", "/consultaSaldoEstoque/consultar"), 0);
     EXPECT_EQ(Chamadas("GET", "/reservaProduto/consultar"), 0);
 }
@@ -165,8 +161,7 @@ TEST_F(PedidoItemFormTest, StockAndOnlineStatusAndTheReservationOffer)
         // Offline the local stock decides, but no box is offered.
         {false, 8, true, false, ""},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::to_string(c.Estoque) + (c.Online ? " online" : " offline"));
+    for (const auto &c : casos) TestLinha::Rodar(std::to_string(c.Estoque) + (c.Online ? " online" : " offline"), [&] {
         Online(c.Online);
         Responder("GET", "/consultaSaldoEstoque/consultar", 200, nlohmann::json::array({{{"estoquedisponivel", c.Estoque}}}));
         TProduto produto = Produto(10, 4);
@@ -178,7 +173,7 @@ TEST_F(PedidoItemFormTest, StockAndOnlineStatusAndTheReservationOffer)
         EXPECT_EQ(f->PanelStatusInternet->text(), c.Online ? QStringLiteral("Online") : QStringLiteral("Offline"));
         EXPECT_TRUE(TestUi::SameColor(f->PanelStatusInternet->palette().color(QPalette::WindowText),
                                       c.Online ? QColor(0, 128, 0) : QColor(255, 0, 0)));
-    }
+    });
     EXPECT_EQ(FBackend.Pedidos("GET", "/tarvondo/consultaSaldoEstoque/consultar")[0].Query, "proCodigo=10");
 
     // A refused query names its status; the cursor is back.
@@ -331,8 +326,7 @@ TEST_F(PedidoItemFormTest, AnAnswerThatIsNoJsonIsNoAnswer)
     };
     TItemPedido &reservado = Item(*FPedido, 20, 4, 100, 95, Dia(12));
     reservado.SetQuantidadeReservaInterna(4);
-    for (const auto &c : casos) {
-        SCOPED_TRACE(std::string(c.Consulta) + " " + (c.Resposta.Body.empty() ? "empty" : "html"));
+    for (const auto &c : casos) TestLinha::Rodar(std::string(c.Consulta) + " " + (c.Resposta.Body.empty() ? "empty" : "html"), [&] {
         Responder("GET", "/consultaSaldoEstoque/consultar", 200, nlohmann::json::array({{{"estoquedisponivel", 8}}}));
         Responder("GET", "/reservaProduto/consultar", 200,
                   nlohmann::json::array({{{"tipo", "INTERNO"}, {"qtdereservada", 2}}}));
@@ -360,5 +354,5 @@ TEST_F(PedidoItemFormTest, AnAnswerThatIsNoJsonIsNoAnswer)
         EXPECT_DOUBLE_EQ(f->TotalReservadoGeral(), estoque ? 2 : 0);
         EXPECT_DOUBLE_EQ(Valor(f->EditQUANTIDADE), estoque ? 2 : 4);
         EXPECT_EQ(f->WLABELTOTALITEM->text(), estoque ? QStringLiteral("= 185,00") : QStringLiteral("= 370,00"));
-    }
+    });
 }

@@ -3,6 +3,7 @@
 // for a user, so that the focus moves around each box as it does on a desktop.
 #include "../ItemFixture.h"
 #include "CaixasReais.h"
+#include "LinhaTest.h"
 
 #include <QWindow>
 
@@ -98,8 +99,7 @@ TEST_F(QuantidadeItemTest, EveryWayTheQuantityIsEnteredStoresAndTotalsIt)
          {{"8", TSaida::Tab, {Pergunta}, 17, "= 1.572,50", false}},
          {"Reserva realizada com sucesso.\r\nProduto: F-10"}, 17, 5, 8},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({QStringLiteral("DELETE FROM PEDI"), QStringLiteral("DELETE FROM REP")});
         FPedido->Itens().clear();
         FBackend.Peer().ClearRequests();
@@ -107,8 +107,7 @@ TEST_F(QuantidadeItemTest, EveryWayTheQuantityIsEnteredStoresAndTotalsIt)
         TProduto produto = Produto(10, 4);
         auto f = Abrir(produto);
         Mensagens();
-        for (const TPasso &p : c.Passos) {
-            SCOPED_TRACE(S(p.Digitado));
+        for (const TPasso &p : c.Passos) TestLinha::Rodar(S(p.Digitado), [&] {
             if (p.Mensagens == std::vector<std::string>{Pergunta}) FMensagens->Answer(c.Resposta);
             Teclar(f->windowHandle(), p.Digitado);
             Entregar(*f, p.Saida, !p.Mensagens.empty());
@@ -116,7 +115,7 @@ TEST_F(QuantidadeItemTest, EveryWayTheQuantityIsEnteredStoresAndTotalsIt)
             EXPECT_DOUBLE_EQ(Valor(f->EditQUANTIDADE), p.Fica);
             EXPECT_EQ(f->WLABELTOTALITEM->text(), p.Total);
             EXPECT_EQ(f->EditQUANTIDADE->hasFocus(), p.FocoFica);
-        }
+        });
         QTest::mouseClick(f->BOTAOCONFIRMA, Qt::LeftButton);
         EXPECT_TRUE(TestUi::WaitFor([&] { return !f->isVisible(); }));
         EXPECT_EQ(Mensagens(), c.AoConfirmar);
@@ -130,5 +129,5 @@ TEST_F(QuantidadeItemTest, EveryWayTheQuantityIsEnteredStoresAndTotalsIt)
         } else {
             EXPECT_TRUE(reservas.empty());
         }
-    }
+    });
 }

@@ -1,6 +1,7 @@
 // Bookings of the order item window, its keys and its reservation list; the reservation window.
 #include "../ItemFixture.h"
 #include "Tarvondo.ReservaProdutos.View.h"
+#include "LinhaTest.h"
 
 // The refusal gives the platform's reason: the "error" of a JSON answer, else the text it sent,
 // else its status.
@@ -17,8 +18,7 @@ TEST_F(ReservaItemTest, ARefusedBookingAddsNothingAndSaysThePlatformsReason)
         {HttpReply{503, "", "text/plain"}, "Service Unavailable"},
         {HttpReply{500, R"({"message": "falhou"})", "application/json"}, "Internal Server Error"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Resposta.Status);
+    for (const auto &c : casos) TestLinha::Rodar(c.Resposta.Status, [&] {
         Reservar(c.Resposta);
         EXPECT_EQ(Mensagens(), std::vector<std::string>{prefixo + c.Motivo});
         EXPECT_FALSE(FAceito);
@@ -26,7 +26,7 @@ TEST_F(ReservaItemTest, ARefusedBookingAddsNothingAndSaysThePlatformsReason)
         EXPECT_EQ(Linhas(QStringLiteral("REP")), 0);
         EXPECT_TRUE(FPedido->Itens().empty());
         EXPECT_EQ(Chamadas("POST", "/reservaProduto/baixar"), 0) << "nothing was booked";
-    }
+    });
 }
 
 TEST_F(ReservaItemTest, ABookingStoresItsRowsWithTheItem)
@@ -66,8 +66,7 @@ TEST_F(ReservaItemTest, AFailureAfterTheBookingReleasesIt)
         {200, "", 0},
         {500, "\r\nNão foi possível baixar do produto. Motivo: fora do ar\r\nNão foi possível baixar do produto. Motivo: fora do ar", 2},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Status);
+    for (const auto &c : casos) TestLinha::Rodar(c.Status, [&] {
         FBackend.Peer().ClearRequests();
         FLog->Limpar();
         FBackend.Peer().Script("POST", "/tarvondo/reservaProduto/baixar", {HttpReply{c.Status, c.Status == 200 ? "{}" : "fora do ar", "text/plain"}});
@@ -86,7 +85,7 @@ TEST_F(ReservaItemTest, AFailureAfterTheBookingReleasesIt)
         EXPECT_EQ(nlohmann::json::parse(baixas[1].Body), nlohmann::json({{"controle", 72}, {"venCodigo", 5}}));
         EXPECT_EQ(LinhasLog(spdlog::level::warn, "Reserva 71 mantida na plataforma: Não foi possível baixar do produto. Motivo: fora do ar"),
                   c.Avisos / 2);
-    }
+    });
 }
 
 TEST_F(PedidoItemFormTest, KeysMoveBetweenTheFields)

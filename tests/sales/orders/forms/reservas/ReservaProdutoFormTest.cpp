@@ -2,6 +2,7 @@
 #include "../FormsFixture.h"
 #include "DBGridVyr.h"
 #include "Tarvondo.ReservaProdutos.View.h"
+#include "LinhaTest.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -67,20 +68,18 @@ TEST_F(ReservaProdutoFormTest, ReleaseOnlyForExternalRowsWhichTakeTheirColours)
         bool Baixa;
         QColor Cor;
     } casos[] = {{"ENCOMENDA", false, QColor(255, 128, 0)}, {"INTERNO", false, QColor(120, 188, 188)}, {"EXTERNO", true, QColor(0, 128, 255)}};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(casos[i].Tipo);
+    for (int i = 0; i < 3; ++i) TestLinha::Rodar(casos[i].Tipo, [&] {
         Linha(*f, i);
         EXPECT_EQ(Campo(*f, "TIPO"), QString::fromLatin1(casos[i].Tipo));
         EXPECT_EQ(f->BOTAOBAIXAR->isEnabled(), casos[i].Baixa);
-    }
+    });
     f->DBGridRep->setCurrentIndex(QModelIndex());
     f->BOTAOCANCELA->setFocus();
     TDBGridVyr &g = *f->DBGridRep;
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(casos[i].Tipo);
+    for (int i = 0; i < 3; ++i) TestLinha::Rodar(casos[i].Tipo, [&] {
         const QRect r = g.visualRect(g.model()->index(i, g.SectionOf(g.ColumnByFieldName(QStringLiteral("NOMERAZAO")))));
         EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*g.viewport(), QPoint(r.right() - 2, r.top() + 2)), casos[i].Cor, 2));
-    }
+    });
     // The kind is centred in its column: as much of the row's colour left of the text as right of it.
     const QImage imagem = g.viewport()->grab().toImage();
     const QRect r = g.visualRect(g.model()->index(0, g.SectionOf(g.ColumnByFieldName(QStringLiteral("TIPO")))));

@@ -6,6 +6,7 @@
 #include "Tarvondo.Pedido.Model.h"
 #include "Tarvondo.Relatorio.ImpressaoDevolucao.h"
 #include "Tarvondo.Relatorio.ImpressaoPedidoDeVenda.h"
+#include "LinhaTest.h"
 
 #include <QImage>
 
@@ -145,8 +146,7 @@ TEST_F(ImpressaoTest, OrderBannersTitlesAndObservations)
         {"separating", {envio, 55, 9876, "EmSeparacao"}, {QStringLiteral("EM SEPARAÇÃO")}, {},
          QStringLiteral("EM"), QStringLiteral("SEPARAÇÃO"), qRgb(128, 128, 255)},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         auto pedido = Pedido(c.Dados);
         const QByteArray pdf = ImprimirPedido(*pedido);
         const QString texto = PdfTexto(pdf);
@@ -156,7 +156,7 @@ TEST_F(ImpressaoTest, OrderBannersTitlesAndObservations)
             const QRgb fundo = FundoDaFaixa(pdf, PdfPalavras(pdf), c.Faixa1, c.Faixa2);
             EXPECT_EQ(QColor(fundo), QColor(c.Fundo)) << qRed(fundo) << "," << qGreen(fundo) << "," << qBlue(fundo);
         }
-    }
+    });
 }
 
 TEST_F(ImpressaoTest, OrderDetailsItemsAndTotals)
@@ -208,8 +208,7 @@ TEST_F(ImpressaoTest, CustomerBlockByDocument)
         {"invalid documents", QStringLiteral("11222333000180"), QStringLiteral("52998224726"),
          {QStringLiteral("Logradouro: Rua XV, 10")}, {QStringLiteral("CPF:"), QStringLiteral("CNPJ: 11")}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         TDadosPedido d;
         d.Cnpj = c.Cnpj;
         d.Cpf = c.Cpf;
@@ -224,7 +223,7 @@ TEST_F(ImpressaoTest, CustomerBlockByDocument)
             const auto p = PdfPalavras(pdf);
             EXPECT_NEAR(AcharPalavra(p, QStringLiteral("Cadastro:"))->YMin, AcharPalavra(p, QStringLiteral("Logradouro:"))->YMin, 0.01);
         }
-    }
+    });
 }
 
 namespace {

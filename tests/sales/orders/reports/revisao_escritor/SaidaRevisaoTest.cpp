@@ -1,5 +1,6 @@
 // Where a finished print goes when the session has no viewer.
 #include "../RelatorioFixture.h"
+#include "LinhaTest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,8 +9,7 @@
 
 TEST_F(RelatorioTest, WithoutAViewerTheDesktopIsHandedTheFileWrittenWhateverTheTemporaryFolderIsCalled)
 {
-    for (const char *pasta : {"temp comum", "temp #1", "temp 100%25 ação"}) {
-        SCOPED_TRACE(pasta);
+    for (const char *pasta : {"temp comum", "temp #1", "temp 100%25 ação"}) TestLinha::Rodar(pasta, [&] {
         const QString temporaria = TempFile(QString::fromUtf8(pasta));
         ASSERT_TRUE(QDir().mkpath(temporaria));
         qputenv("TMPDIR", temporaria.toLocal8Bit());
@@ -27,7 +27,7 @@ TEST_F(RelatorioTest, WithoutAViewerTheDesktopIsHandedTheFileWrittenWhateverTheT
         QFile f(aberto.filePath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the address names the file written";
         EXPECT_EQ(f.readAll(), w.PDF());
-    }
+    });
 }
 
 TEST_F(RelatorioTest, PrintedWithoutPreviewEachPageKeepsItsPaperAndAPictureOfAtMost300Dpi)

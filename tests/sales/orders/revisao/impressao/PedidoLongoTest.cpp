@@ -3,6 +3,7 @@
 #include "Rtl.DateTime.h"
 #include "Tarvondo.Pedido.Model.h"
 #include "Tarvondo.Relatorio.ImpressaoPedidoDeVenda.h"
+#include "LinhaTest.h"
 
 #include <QImage>
 #include <cmath>
@@ -82,11 +83,10 @@ TEST_F(PedidoLongoTest, ManyItemsRunOverPagesWholeRowsAndTotalsLast)
     const auto palavras = PdfPalavras(pdf);
     const int paginas = palavras.back().Pagina;
     ASSERT_GE(paginas, 2);
-    for (int pg = 1; pg <= paginas; ++pg) {
-        SCOPED_TRACE(pg);
+    for (int pg = 1; pg <= paginas; ++pg) TestLinha::Rodar(pg, [&] {
         EXPECT_TRUE(AcharPalavra(palavras, QStringLiteral("VALE"), pg));
         EXPECT_TRUE(AcharPalavra(palavras, QStringLiteral("ORÇAMENTO"), pg));
-    }
+    });
     // Every item once, its code, quantity, prices and total on one line of one page.
     for (int i = 1; i <= 90; ++i) {
         const TPdfPalavra *codigo = AcharPalavra(palavras, QString::number(100000 + i));

@@ -1,5 +1,6 @@
 // The orders page of the main window as a user reads it, the window maximised on a small screen.
 #include "../../../shell/menu/pedidos/PedidosMenuFixture.h"
+#include "LinhaTest.h"
 
 #include <QToolButton>
 
@@ -106,8 +107,7 @@ TEST_F(PaginaPedidosTest, ALongCustomerNameIsReadableInItsRow)
     Exec({QStringLiteral("UPDATE PED SET PED_CLIN = '%1' WHERE PED_NUM = %2").arg(nome).arg(numero)});
     m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
     // Maximised on a small laptop, the size the program opens with, and a large screen.
-    for (const QSize tamanho : {QSize(1366, 768), QSize(1024, 700), QSize(1920, 1040)}) {
-        SCOPED_TRACE(tamanho.width());
+    for (const QSize tamanho : {QSize(1366, 768), QSize(1024, 700), QSize(1920, 1040)}) TestLinha::Rodar(tamanho.width(), [&] {
         m.resize(tamanho);
         Filtro(m.rbTodosPedidos);
         QApplication::processEvents();
@@ -127,7 +127,7 @@ TEST_F(PaginaPedidosTest, ALongCustomerNameIsReadableInItsRow)
             EXPECT_GE(texto.size(), 30) << "at least half the name in sight";
             EXPECT_EQ(cliente->toolTip(), nome);
         }
-    }
+    });
     // On a large screen the whole name shows.
     EXPECT_EQ(Linha(m, numero)->findChild<QLabel *>(QStringLiteral("PED_CLINDBText"))->text(), nome);
 }

@@ -5,6 +5,7 @@
 #include "Tarvondo.Catalogo.h"
 #include "UPROAPL.h"
 #include "UPROIMG.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -25,8 +26,7 @@ struct CasoEstoque {
 // "100": 5 scrambled below "0"; "120": 0; "125": not a number; "130": a plain "0".
 void ConferirEstoque(TF_MENU &m, const std::vector<CasoEstoque> &casos)
 {
-    for (const CasoEstoque &c : casos) {
-        SCOPED_TRACE(c.Fab);
+    for (const CasoEstoque &c : casos) TestLinha::Rodar(c.Fab, [&] {
         Ir(m, c.Fab);
         EXPECT_EQ(EstoqueGrade(m), QString::fromUtf8(c.Grade));
         m.TimerExibirDadosProdutoTimer();
@@ -34,7 +34,7 @@ void ConferirEstoque(TF_MENU &m, const std::vector<CasoEstoque> &casos)
         EXPECT_EQ(legenda->text(), QString::fromUtf8(c.Painel));
         EXPECT_TRUE(TestUi::SameColor(TestUi::PixelAt(*m.painelSaldo, {2, 2}), c.Verde ? QColor(174, 255, 174) : QColor(255, 0, 0)));
         EXPECT_EQ(m.lblSaldo->isVisibleTo(m.painelSaldo) ? m.lblSaldo->text() : QString(), QString::fromUtf8(c.Saldo));
-    }
+    });
 }
 }  // namespace
 
@@ -178,8 +178,7 @@ TEST_F(CatalogoTest, AnInactiveSimilarAsksBeforeListingInactiveProducts)
         // Yes ticks the box without listing again: the search lands on the nearest listed code.
         {"140", Ui::mrYes, true, true, "130"},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Similar);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Similar, [&] {
         FMsg->Clear();
         Ir(m, "100");
         m.FiltrarSimilares();
@@ -195,7 +194,7 @@ TEST_F(CatalogoTest, AnInactiveSimilarAsksBeforeListingInactiveProducts)
         }
         EXPECT_EQ(m.OPCINATIVOS->isChecked(), c.Marcado);
         EXPECT_EQ(Atual(m), QString::fromLatin1(c.Destino));
-    }
+    });
     EXPECT_EQ(m.EditProLocaliza1()->text(), QStringLiteral("140"));
     EXPECT_EQ(Codigos(m).size(), 4) << "the lists are not run again";
 }

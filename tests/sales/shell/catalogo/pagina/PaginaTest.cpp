@@ -2,6 +2,7 @@
 // which grids each user gets, the code pages, launches and what Enter on a product does.
 #include "../CatalogoFixture.h"
 
+#include "Rtl.SysUtils.h"
 #include "Tarvondo.ConfigPreco.View.h"
 #include "Tarvondo.Devolucao.DAO.h"
 #include "Tarvondo.Devolucao.Frame.h"
@@ -15,6 +16,7 @@
 #include "Tarvondo.NovoPedido.DTO.h"
 #include "Tarvondo.PedidoDeVenda.DAO.h"
 #include "Utils.SalvaDefinicaoComponentes.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -48,7 +50,9 @@ TEST_F(CatalogoTest, TheHeaderNamesTheOrderOrReturnAndWarnsOfAnotherState)
     pedido.CondicaoPagamento = QStringLiteral("À vista");
     pedido.Cliente = Oficina();
     const TIdPedido id = dao->PedidoDeVendaDAO()->Inserir(pedido)->IdPedido();
-    Exec({QStringLiteral("UPDATE PED SET PED_DAT = '2026-12-10' WHERE CONTROLE = %1").arg(id.Controle)});
+    Exec({QStringLiteral("UPDATE PED SET PED_DAT = '%1' WHERE CONTROLE = %2")
+              .arg(Rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), FAgora - 2))
+              .arg(id.Controle)});
     TNovaDevolucaoDTO devolucao;
     devolucao.Tipo = TRmaTipoDevolucao::DevolucaoNormal;
     devolucao.RegimeCliente = TRmaRegimeCliente::RegimeNormal;
@@ -74,8 +78,7 @@ TEST_F(CatalogoTest, TheHeaderNamesTheOrderOrReturnAndWarnsOfAnotherState)
         {TOrigemChamadaProduto::PedidoVenda, "", "Pedido:", id.NumeroPedido, false},
         {TOrigemChamadaProduto::SolicitacaoDevolucao, "PR", "Devoluçao:", controle, true},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Tipo + std::string(" ") + c.UfEmpresa);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Tipo + std::string(" ") + c.UfEmpresa, [&] {
         m.Sessao().Empresa().SetEmpUF(QString::fromLatin1(c.UfEmpresa));
         m.SetOrigemChamadaProduto(c.Origem);
         m.AtivarTabSheeet(TPaginaPrincipal::GuiaClientes);
@@ -88,7 +91,7 @@ TEST_F(CatalogoTest, TheHeaderNamesTheOrderOrReturnAndWarnsOfAnotherState)
         EXPECT_EQ(m.LabelMensagemForaEstado->text(), c.Mensagem ? QStringLiteral("Preços válidos para SP. ") : m.LabelMensagemForaEstado->text());
         EXPECT_EQ(m.ComboBoxOpcPesq->currentText(), QStringLiteral("Código fabrica"));
         EXPECT_EQ(m.PageControlPesquisaProdutos->currentWidget(), m.TabSheetPesquisa);
-    }
+    });
     // Sent orders are not chosen from the products page.
     m.SetOrigemChamadaProduto(TOrigemChamadaProduto::PedidoVenda);
     m.rbTodosPedidos->click();

@@ -3,6 +3,7 @@
 #include "../CatalogoFixture.h"
 
 #include "Tarvondo.Catalogo.h"
+#include "LinhaTest.h"
 
 TEST_F(CatalogoTest, TypingACodeMovesToTheNearestAndEnterChecksIt)
 {
@@ -54,8 +55,7 @@ TEST_F(CatalogoTest, EnterRunsTheStatementOfEachOption)
         {Catalogo::AlternadorPartida, QStringLiteral("AB-1"), {}, {QStringLiteral("120")}},
         {Catalogo::AlternadorPartida, QStringLiteral("AB-2"), {}, {}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE((c.Opcao + QLatin1Char(' ') + c.Texto).toStdString());
+    for (const Caso &c : casos) TestLinha::Rodar((c.Opcao + QLatin1Char(' ') + c.Texto).toStdString(), [&] {
         Opcao(m, c.Opcao);
         EXPECT_EQ(m.EditPesquisaAplicacao()->isVisibleTo(&m), c.Opcao == Catalogo::DescricaoAplicacao);
         Digitar(m.EditProLocaliza1(), c.Texto);
@@ -69,7 +69,7 @@ TEST_F(CatalogoTest, EnterRunsTheStatementOfEachOption)
         EXPECT_EQ(Codigos(m), c.Codigos);
         EXPECT_TRUE(m.RefazerPesquisaPadraoProdutos());
         EXPECT_TRUE(Textos().empty());
-    }
+    });
     // Back to an option that follows typing: the default list comes back first.
     Opcao(m, Catalogo::Marca);
     EXPECT_FALSE(m.RefazerPesquisaPadraoProdutos());
@@ -116,10 +116,10 @@ TEST_F(CatalogoTest, PartOfADescriptionIsFoundWhateverTheLetterCaseOfTheCatalogu
         {Catalogo::DescricaoAplicacao, "motor", "gol", {QStringLiteral("195"), QStringLiteral("197")}},
         {Catalogo::DescricaoAplicacao, "partida", "gol", {}},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE((c.Opcao + QLatin1Char(' ') + QString::fromLatin1(c.Digitado) + QLatin1Char(' ') +
-                      QString::fromLatin1(c.Aplicacao))
-                         .toStdString());
+    for (const auto &c : casos) TestLinha::Rodar((c.Opcao + QLatin1Char(' ') + QString::fromLatin1(c.Digitado) + QLatin1Char(' ') +
+                                                  QString::fromLatin1(c.Aplicacao))
+                                                     .toStdString(),
+                                                 [&] {
         FMsg->Clear();
         Opcao(m, c.Opcao);
         Digitar(m.EditProLocaliza1(), QString::fromLatin1(c.Digitado));
@@ -134,7 +134,7 @@ TEST_F(CatalogoTest, PartOfADescriptionIsFoundWhateverTheLetterCaseOfTheCatalogu
         achados.sort();
         EXPECT_EQ(achados, c.Codigos);
         EXPECT_TRUE(Textos().empty());
-    }
+    });
 }
 
 TEST_F(CatalogoTest, EmptyTextsAreRefused)
@@ -150,8 +150,7 @@ TEST_F(CatalogoTest, EmptyTextsAreRefused)
         {Catalogo::ParteDescricao, false, "Necessário informar o nome da peça."},
         {Catalogo::DescricaoAplicacao, true, "Necessário informar a aplicação da peça."},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Opcao.toStdString());
+    for (const Caso &c : casos) TestLinha::Rodar(c.Opcao.toStdString(), [&] {
         FMsg->Clear();
         Opcao(m, c.Opcao);
         QLineEdit *e = c.Aplicacao ? m.EditPesquisaAplicacao() : m.EditProLocaliza1();
@@ -161,7 +160,7 @@ TEST_F(CatalogoTest, EmptyTextsAreRefused)
         EXPECT_EQ(FMsg->Shown().back().Caption, QStringLiteral("TarvONDO alerta!!!"));
         EXPECT_TRUE(e->hasFocus());
         EXPECT_EQ(Codigos(m).size(), 4) << "nothing searched";
-    }
+    });
 }
 
 TEST_F(CatalogoTest, TheSearchedApplicationWordsStandOut)
@@ -179,12 +178,11 @@ TEST_F(CatalogoTest, TheSearchedApplicationWordsStandOut)
         c.setPosition(pos + 1);
         return c.charFormat();
     };
-    for (int pos : {0, 13}) {
-        SCOPED_TRACE(pos);
+    for (int pos : {0, 13}) TestLinha::Rodar(pos, [&] {
         EXPECT_EQ(formato(pos).foreground().color(), QColor(Qt::red));
         EXPECT_EQ(formato(pos).fontWeight(), QFont::Bold);
         EXPECT_EQ(formato(pos).fontPointSize(), 10);
-    }
+    });
     EXPECT_EQ(formato(4).foreground().color(), QColor(Qt::black));
     EXPECT_EQ(formato(4).fontWeight(), QFont::Normal);
     EXPECT_EQ(formato(4).fontPointSize(), 8);

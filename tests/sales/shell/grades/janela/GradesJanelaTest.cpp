@@ -8,6 +8,7 @@
 #include "Tarvondo.ConfigPreco.View.h"
 #include "Tarvondo.FrameGridProdutosCliente.h"
 #include "Tarvondo.FrameGridProdutosVenda.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -195,15 +196,14 @@ TEST_F(ClientesMenuTest, AReloadKeepsTheCustomerAndTheSearch)
         int Codigo;
         int Mostrados;
     } casos[] = {{"", 90, 4}, {"pe", 90, 2}};
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Busca);
+    for (const auto &c : casos) TestLinha::Rodar(c.Busca, [&] {
         m.EDITCLILOCALIZA->setText(QString::fromLatin1(c.Busca));
         ASSERT_TRUE(m.CLI()->Locate(QStringLiteral("CODIGO"), c.Codigo));
         m.CarregarListas();
         EXPECT_EQ(m.CLI()->RecordCount(), c.Mostrados);
         EXPECT_EQ(m.CLI()->FieldByName(QStringLiteral("CODIGO")).AsInteger(), c.Codigo);
         EXPECT_EQ(m.DBCtrlGridClientes->PanelIndex(), m.CLI()->RecNo() - 1);
-    }
+    });
 }
 
 // A customer with every text as long as its column holds shows whole in its panel, each text clear
@@ -225,13 +225,12 @@ TEST_F(ClientesMenuTest, ACustomerWithTheLongestTextsShowsWhole)
     for (QLabel *l : painel->findChildren<QLabel *>())
         if (l->isVisibleTo(painel)) textos.push_back(l);
     ASSERT_EQ(textos.size(), 17u);  // seven captions, nine texts and the status
-    for (QLabel *l : textos) {
-        SCOPED_TRACE(l->objectName().toStdString() + " " + l->text().toStdString());
+    for (QLabel *l : textos) TestLinha::Rodar(l->objectName().toStdString() + " " + l->text().toStdString(), [&] {
         EXPECT_GE(l->width(), l->sizeHint().width());
         EXPECT_TRUE(painel->rect().contains(l->geometry()));
         for (QLabel *o : textos) {
             if (o == l) continue;
             EXPECT_FALSE(l->geometry().intersects(o->geometry())) << o->objectName().toStdString();
         }
-    }
+    });
 }

@@ -4,6 +4,7 @@
 #include "DBGridVyr.h"
 #include "Tarvondo.FrameGridProdutosBase.h"
 #include "UiGrab.h"
+#include "LinhaTest.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -71,8 +72,7 @@ TEST_F(AparenciaTest, TheOrderActionsShowAPictureOverTheirCaption)
 // between the pictures, from a grab of the header.
 TEST_F(AparenciaTest, TheHeaderHasNoEmptySlotForAnyKindOfUser)
 {
-    for (const char *tipo : {"vendedor", "cliente"}) {
-        SCOPED_TRACE(tipo);
+    for (const char *tipo : {"vendedor", "cliente"}) TestLinha::Rodar(tipo, [&] {
         FMenu.reset();
         Exec({QStringLiteral("DELETE FROM USUARIO")});
         FUsuario = BackendPeer::Vendedor();
@@ -100,7 +100,7 @@ TEST_F(AparenciaTest, TheHeaderHasNoEmptySlotForAnyKindOfUser)
         EXPECT_LT(maiorVazio, 48) << "an empty slot in the header";
         // The user's texts follow the last entry.
         EXPECT_LT(m.vUser->x() - ultima, 32);
-    }
+    });
 }
 
 namespace {
@@ -138,13 +138,12 @@ TEST_F(AparenciaTest, PromotionsAndLaunchesShowWholeTextsAcrossTheirPage)
                           Caso{TPaginaPrincipal::TabSheetLACAMENTOS, m.DBGridPRODUTOSLACAMENTOS}}) {
         SCOPED_TRACE(c.Grade->objectName().toStdString());
         m.AtivarTabSheeet(c.Pagina);
-        for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1040)}) {
-            SCOPED_TRACE(tamanho.width());
+        for (const QSize tamanho : {QSize(1366, 768), QSize(1920, 1040)}) TestLinha::Rodar(tamanho.width(), [&] {
             m.resize(tamanho);
             QApplication::processEvents();
             EXPECT_GE(c.Grade->width(), m.Pagina(c.Pagina)->width() - 24) << "the grid spans its page";
             TestUi::ColunasInteiras(*c.Grade, true);
-        }
+        });
     }
 }
 

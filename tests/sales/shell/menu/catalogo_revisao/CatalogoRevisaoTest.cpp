@@ -3,6 +3,7 @@
 #include "../../catalogo/CatalogoFixture.h"
 
 #include "Utils.SalvaDefinicaoComponentes.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -45,8 +46,7 @@ TEST_F(CatalogoTest, TheProductGridOpensOnItsFirstColumns)
         {"designed layout", {}, QStringLiteral("PRO_FAB")},
         {"saved layout, description first", {QStringLiteral("PRO_DES")}, QStringLiteral("PRO_DES")},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         FMenu.reset();
         Exec({QStringLiteral("DELETE FROM USUARIO")});
         const QString arquivo = TSalvaDefinicaoComponentes::Pasta() + QStringLiteral("/DBGridPRORepresentante.columns");
@@ -62,7 +62,7 @@ TEST_F(CatalogoTest, TheProductGridOpensOnItsFirstColumns)
         NoInicio(*GradeProdutos(m), c.Primeira);
         // Opened, the current cell is the first one shown.
         EXPECT_EQ(GradeProdutos(m)->currentIndex().column(), GradeProdutos(m)->DataSetModel()->ColumnOf(c.Primeira));
-    }
+    });
 }
 
 TEST_F(CatalogoTest, TheProductGridStaysOnItsFirstColumnsWhenTheLayoutChanges)
@@ -150,8 +150,7 @@ TEST_F(CatalogoTest, EachPriceColumnShowsItsOwnField)
          {{"Preço à vista", "11"}, {"Preço a prazo", "12"}, {"Preço pct. à vista", "140"}, {"Preço pct. a prazo", "145"}}},
         {"cliente", "VENDA", {{"Preço venda", "16,25"}, {"Preço pacote", "195"}, {"Código Quva", "10"}}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(std::string(c.Usuario) + " " + c.MostrarPreco);
+    for (const Caso &c : casos) TestLinha::Rodar(std::string(c.Usuario) + " " + c.MostrarPreco, [&] {
         FMenu.reset();
         Exec({QStringLiteral("DELETE FROM USUARIO")});
         FUsuario = BackendPeer::Vendedor();
@@ -171,21 +170,20 @@ TEST_F(CatalogoTest, EachPriceColumnShowsItsOwnField)
                     visto = g->model()->index(g->currentIndex().row(), g->SectionOf(g->Columns(i))).data().toString();
             EXPECT_EQ(visto, QString::fromUtf8(texto)) << titulo;
         }
-    }
+    });
 }
 
 TEST_F(CatalogoTest, TabFromTheSearchGoesToTheProductGrid)
 {
     TF_MENU &m = Pronto();
     m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
-    for (const QString &opcao : {QStringLiteral("Código fabrica"), QStringLiteral("Descrição + Aplicação")}) {
-        SCOPED_TRACE(opcao.toStdString());
+    for (const QString &opcao : {QStringLiteral("Código fabrica"), QStringLiteral("Descrição + Aplicação")}) TestLinha::Rodar(opcao.toStdString(), [&] {
         Opcao(m, opcao);
         QLineEdit *ultimo = m.EditPesquisaAplicacao()->isVisible() ? m.EditPesquisaAplicacao() : m.EditProLocaliza1();
         ultimo->setFocus();
         QTest::keyClick(ultimo, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), GradeProdutos(m));
-    }
+    });
     // Also for grids made again by the price settings.
     m.CriarGradesProdutos(false);
     ASSERT_TRUE(TestUi::WaitFor([&] { return GradeProdutos(m)->isVisible(); }));

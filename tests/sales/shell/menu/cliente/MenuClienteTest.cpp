@@ -5,6 +5,7 @@
 #include "Tarvondo.CondPagtoCliente.View.h"
 #include "Tarvondo.FrameTotalPedido.h"
 #include "UPEDITENS.h"
+#include "LinhaTest.h"
 
 #include <QCheckBox>
 
@@ -75,8 +76,7 @@ TEST_F(ClienteMenuTest, ANewOrderComesFromThePaymentConditionWindow)
     };
     TF_MENU &m = Aberto();
     m.Sessao().ParametrosTarvondo().SetPercentualDescontoAprazo(1.5);
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         m.Sessao().Usuario().SetCodigoCadastro(c.Cadastro);
         m.rbTodosPedidos->click();
         m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
@@ -112,7 +112,7 @@ TEST_F(ClienteMenuTest, ANewOrderComesFromThePaymentConditionWindow)
             EXPECT_EQ(m.PaginaAtiva(), TPaginaPrincipal::GuiaProdutos);
         }
         Exec({QStringLiteral("DELETE FROM PED")});
-    }
+    });
 }
 
 // With no order selected (the current one has just vanished from the file), a customer user's
@@ -130,8 +130,7 @@ TEST_F(ClienteMenuTest, AProductGoesToTheOnlyPendingOrderOrTheUserChooses)
         {"two orders left", 3, false, QStringLiteral("Selecione o pedido que deseja acrescentar produtos.")},
     };
     TF_MENU &m = Aberto();
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Exec({QStringLiteral("DELETE FROM PEDI"), QStringLiteral("DELETE FROM PED")});
         for (int i = 0; i < c.Pedidos; ++i) Pedido(1, TTipoPedido::Tarvondo, 1200);
         m.rbPedidosPendentes->click();
@@ -163,7 +162,7 @@ TEST_F(ClienteMenuTest, AProductGoesToTheOnlyPendingOrderOrTheUserChooses)
             EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PEDI WHERE PROCODIGO = 20")), QStringLiteral("0"));
             m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);  // leaving the page ends the choosing
         }
-    }
+    });
 }
 
 // The totals under the items follow the selected order, also after an item is added.
@@ -180,14 +179,13 @@ TEST_F(ClienteMenuTest, TheTotalsFollowTheSelectedOrder)
         const char *Itens;
         const char *Total;
     };
-    for (const Caso &c : {Caso{um, "1", "R$ 10,00"}, Caso{tres, "3", "R$ 30,00"}, Caso{um, "1", "R$ 10,00"}}) {
-        SCOPED_TRACE(c.Pedido);
+    for (const Caso &c : {Caso{um, "1", "R$ 10,00"}, Caso{tres, "3", "R$ 30,00"}, Caso{um, "1", "R$ 10,00"}}) TestLinha::Rodar(c.Pedido, [&] {
         m.CarregarPedidos(c.Pedido);
         ASSERT_EQ(m.PedidoSelecionado()->IdPedido().NumeroPedido, c.Pedido);
         EXPECT_EQ(totais->labelQtdeItensPedido->text(), QString::fromLatin1(c.Itens));
         EXPECT_EQ(totais->labelValorTotalPedido->text(), QString::fromLatin1(c.Total));
         EXPECT_FALSE(totais->labelPercentualDesconto->isVisibleTo(totais)) << "no discount shown to a customer";
-    }
+    });
     {
         TestUi::TModalScript script;
         Item(script, QStringLiteral("2"));

@@ -1,5 +1,6 @@
 // Adding products to the selected order and deleting its items, from the orders page.
 #include "../pedidos/PedidosMenuFixture.h"
+#include "LinhaTest.h"
 
 TEST_F(PedidosMenuTest, AddingAProductChecksTheProductAndTheRetailLimit)
 {
@@ -27,15 +28,14 @@ TEST_F(PedidosMenuTest, AddingAProductChecksTheProductAndTheRetailLimit)
         {"ordinary order", comum, 20, QString(), 1},
     };
     Filtro(m.rbPedidosPendentes);
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         m.CarregarPedidos(c.Pedido);
         FMsg->Clear();
         janelas = 0;
         m.AdicionarProdutoAoPedido(c.Produto);
         EXPECT_EQ(FMsg->LastText(), c.Mensagem);
         EXPECT_EQ(janelas, c.Janelas);
-    }
+    });
 }
 
 TEST_F(PedidosMenuTest, ACustomerUserWithOnePendingOrderGetsTheItemWindowAtOnce)

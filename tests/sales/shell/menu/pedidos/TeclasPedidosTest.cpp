@@ -4,6 +4,7 @@
 
 #include "DBGridVyr.h"
 #include "Tarvondo.FrameGridProdutosBase.h"
+#include "LinhaTest.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -48,8 +49,7 @@ TEST_F(TeclasPedidosTest, F3AndF4OnAnotherPageLeaveTheOrdersSearchesAlone)
         {"promotions grid", TPaginaPrincipal::TabSheetPROMOCAO, m.DBGridPRODUTOSPROMOCAO},
     };
     for (const TCaso &c : casos)
-        for (const Qt::Key tecla : {Qt::Key_F3, Qt::Key_F4}) {
-            SCOPED_TRACE(std::string(c.Nome) + (tecla == Qt::Key_F3 ? " F3" : " F4"));
+        for (const Qt::Key tecla : {Qt::Key_F3, Qt::Key_F4}) TestLinha::Rodar(std::string(c.Nome) + (tecla == Qt::Key_F3 ? " F3" : " F4"), [&] {
             m.AtivarTabSheeet(c.Pagina);
             TeclaEDigitar(c.Controle, tecla, QStringLiteral("AUTO"));
             EXPECT_TRUE(c.Controle->hasFocus());
@@ -57,7 +57,7 @@ TEST_F(TeclasPedidosTest, F3AndF4OnAnotherPageLeaveTheOrdersSearchesAlone)
             EXPECT_TRUE(m.EDITPESPRODUTO->text().isEmpty());
             EXPECT_EQ(NumerosDaLista(m).size(), 2u) << "the orders list is not filtered";
             m.EditProLocaliza1()->clear();
-        }
+        });
 
     // On the orders page they move between its searches, and typing filters the list.
     m.AtivarTabSheeet(TPaginaPrincipal::GuiaPedidosRegistrados);
@@ -88,11 +88,10 @@ TEST_F(TeclasPedidosTest, TheItemSearchKeepsTheCurrentItemForACodeTheOrderDoesNo
         {"F-2", "F-30"},
         {"f-10", "F-10"},
     };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Digitado);
+    for (const auto &c : casos) TestLinha::Rodar(c.Digitado, [&] {
         m.EDITPESPRODUTO->setText(QString::fromLatin1(c.Digitado));
         m.EDITPESPRODUTO->setFocus();
         QTest::keyClick(m.EDITPESPRODUTO, Qt::Key_Return);
         EXPECT_EQ(ItemAtual(m), QString::fromLatin1(c.Atual));
-    }
+    });
 }

@@ -1,5 +1,6 @@
 // The status update of sent orders from the orders page, at the loopback backend.
 #include "../pedidos/PedidosMenuFixture.h"
+#include "LinhaTest.h"
 
 TEST_F(PedidosMenuTest, StatusUpdateAsksTheBackendAndSendsAgainOnlyWhenItMustAt)
 {
@@ -26,8 +27,7 @@ TEST_F(PedidosMenuTest, StatusUpdateAsksTheBackendAndSendsAgainOnlyWhenItMustAt)
     };
     Responder("GET", "/pedido/901/status", 200, statusErp);
     Responder("POST", "/pedido", 200, RespostaImportado());
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         const int n = Pedido();
         if (c.EnviadoAntes) Enviado(n, c.Protocolo, c.Mvs);
         if (c.StatusAssincrono) Responder("GET", "/pedidoAssincrono/77/status", c.StatusAssincrono, c.Corpo);
@@ -45,7 +45,7 @@ TEST_F(PedidosMenuTest, StatusUpdateAsksTheBackendAndSendsAgainOnlyWhenItMustAt)
             EXPECT_EQ(m.PED()->FieldByName(QStringLiteral("PED_NUM")).AsInteger(), n);
             EXPECT_EQ(m.PED()->FieldByName(QStringLiteral("PED_STATUS")).AsString(), QString::fromLatin1(c.StatusFinal));
         }
-    }
+    });
 }
 
 // The resend reloads the list, which frees the order the update was given: the loop goes on safely.

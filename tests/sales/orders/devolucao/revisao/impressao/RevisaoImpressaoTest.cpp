@@ -3,6 +3,7 @@
 
 #include "Tarvondo.Devolucao.Model.h"
 #include "Tarvondo.Relatorio.ImpressaoDevolucao.h"
+#include "LinhaTest.h"
 
 class RevisaoImpressaoTest : public RelatorioTest {
 protected:
@@ -25,8 +26,7 @@ TEST_F(RevisaoImpressaoTest, AnUnavailableProductsReasonOfAnyLengthStaysOnThePag
         const char *Nome;
         QString Observacao;
     } casos[] = {{"short", QStringLiteral("SEM VENDAS ELEGIVEIS")}, {"words", longa}, {"one word", semEspaco}};
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.Nome);
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         auto d = std::make_unique<TDevolucao>();
         d->SetControle(7);
         d->SetCliente(std::make_shared<TCliente>());
@@ -52,5 +52,5 @@ TEST_F(RevisaoImpressaoTest, AnUnavailableProductsReasonOfAnyLengthStaysOnThePag
         }
         QString esperada = c.Observacao;
         EXPECT_EQ(lida.remove(QLatin1Char(' ')), esperada.remove(QLatin1Char(' ')));
-    }
+    });
 }
