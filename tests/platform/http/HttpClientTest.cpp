@@ -310,7 +310,7 @@ TEST(HttpFloorTest, ABodyBelowTheFloorFailsAndOneAboveItArrives)
     peer.Script("/lento", lento);
 
     IRequestPtr r = TRequest::New();
-    r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/gotejando")).Timeout(-1).StallTimeout(60000);
+    r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/gotejando")).Timeout(60000).StallTimeout(60000);
     r->LowSpeedLimit(1000, 2);
     EXPECT_EQ(r->LowSpeedBytesPerSecond(), 1000);
     EXPECT_EQ(r->LowSpeedSeconds(), 2);
