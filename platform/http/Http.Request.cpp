@@ -315,6 +315,8 @@ bool BelowFloor(TTransfer &t, std::chrono::steady_clock::time_point now, curl_of
     if (t.FloorBytes <= 0 || t.FloorSeconds <= 0 || received <= 0) return false;
     const std::chrono::milliseconds window(qint64{t.FloorSeconds} * 1000);
     const auto spacing = std::max<std::chrono::milliseconds>(std::chrono::milliseconds(250), window / 100);
+    // A redirect starts the count of a new body.
+    if (!t.Samples.empty() && received < t.Samples.back().second) t.Samples.clear();
     if (t.Samples.empty() || now - t.Samples.back().first >= spacing) t.Samples.emplace_back(now, received);
     // The front becomes the newest sample that is still a whole window old.
     while (t.Samples.size() > 1 && now - t.Samples[1].first >= window) t.Samples.pop_front();
