@@ -23,6 +23,8 @@ private:
 class EHttpConnection : public EHttpError { using EHttpError::EHttpError; };
 // The call's time limit ran out before the answer was complete.
 class EHttpTimeout : public EHttpError { using EHttpError::EHttpError; };
+// The caller stopped the call (IRequest::Interruption) before it ended.
+class EHttpInterrupted : public EHttpError { using EHttpError::EHttpError; };
 // An answer arrived but is not what the caller expects: a body that is not JSON, a missing member,
 // a member of another type.
 class EHttpReply : public EHttpError { using EHttpError::EHttpError; };

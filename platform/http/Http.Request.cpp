@@ -5,7 +5,9 @@
 #include <QUrl>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -161,6 +163,19 @@ public:
     int Timeout() const override { return FTimeout; }
     IRequest &StallTimeout(int milliseconds) override { FStallTimeout = milliseconds; return *this; }
     int StallTimeout() const override { return FStallTimeout; }
+    IRequest &LowSpeedLimit(qint64 bytesPerSecond, int seconds) override
+    {
+        FLowSpeedBytes = bytesPerSecond;
+        FLowSpeedSeconds = seconds;
+        return *this;
+    }
+    qint64 LowSpeedBytesPerSecond() const override { return FLowSpeedBytes; }
+    int LowSpeedSeconds() const override { return FLowSpeedSeconds; }
+    IRequest &Interruption(std::function<bool()> interrupted) override
+    {
+        FInterrupted = std::move(interrupted);
+        return *this;
+    }
     IRequest &FollowRedirects(bool follow) override { FFollowRedirects = follow; return *this; }
     bool FollowRedirects() const override { return FFollowRedirects; }
     IRequest &FallbackCharsetEncoding(const QString &charset) override { FFallbackCharset = charset; return *this; }
@@ -200,6 +215,9 @@ private:
     std::vector<TMultipartPart> FParts;
     int FTimeout = TRequest::DefaultTimeout;
     int FStallTimeout = 0;
+    qint64 FLowSpeedBytes = 0;
+    int FLowSpeedSeconds = 0;
+    std::function<bool()> FInterrupted;
     bool FFollowRedirects = false;
     QString FFallbackCharset;
     std::function<void(const char *, size_t)> FSink;
@@ -281,7 +299,30 @@ struct TTransfer {
     int StallMs = 0;
     std::chrono::steady_clock::time_point LastByte = std::chrono::steady_clock::now();
     bool Stalled = false;
+    // The floor rate: bytes of the body seen at moments of the last window, oldest first.
+    qint64 FloorBytes = 0;
+    int FloorSeconds = 0;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, curl_off_t>> Samples;
+    bool TooSlow = false;
+    const std::function<bool()> *Interrupted = nullptr;
+    bool Aborted = false;
 };
+
+// Whether the body came slower than the floor over the last window. Samples are kept a fraction of
+// the window apart, so that a long window costs no more memory than a short one.
+bool BelowFloor(TTransfer &t, std::chrono::steady_clock::time_point now, curl_off_t received)
+{
+    if (t.FloorBytes <= 0 || t.FloorSeconds <= 0 || received <= 0) return false;
+    const std::chrono::milliseconds window(qint64{t.FloorSeconds} * 1000);
+    const auto spacing = std::max<std::chrono::milliseconds>(std::chrono::milliseconds(250), window / 100);
+    // A redirect starts the count of a new body.
+    if (!t.Samples.empty() && received < t.Samples.back().second) t.Samples.clear();
+    if (t.Samples.empty() || now - t.Samples.back().first >= spacing) t.Samples.emplace_back(now, received);
+    // The front becomes the newest sample that is still a whole window old.
+    while (t.Samples.size() > 1 && now - t.Samples[1].first >= window) t.Samples.pop_front();
+    const auto &[since, bytes] = t.Samples.front();
+    return now - since >= window && received - bytes < t.FloorBytes * t.FloorSeconds;
+}
 
 size_t OnHeader(char *data, size_t size, size_t n, void *user)
 {
@@ -303,12 +344,24 @@ size_t OnHeader(char *data, size_t size, size_t n, void *user)
     return len;
 }
 
-int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Any non-zero answer makes curl stop with CURLE_ABORTED_BY_CALLBACK.
+int OnProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto *t = static_cast<TTransfer *>(user);
-    if (std::chrono::steady_clock::now() - t->LastByte < std::chrono::milliseconds(t->StallMs)) return 0;
-    t->Stalled = true;
-    return 1;  // makes curl stop with CURLE_ABORTED_BY_CALLBACK
+    if (t->Interrupted && *t->Interrupted && (*t->Interrupted)()) {
+        t->Aborted = true;
+        return 1;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (t->StallMs > 0 && now - t->LastByte >= std::chrono::milliseconds(t->StallMs)) {
+        t->Stalled = true;
+        return 1;
+    }
+    if (BelowFloor(*t, now, received)) {
+        t->TooSlow = true;
+        return 1;
+    }
+    return 0;
 }
 
 size_t OnBody(char *data, size_t size, size_t n, void *user)
@@ -408,8 +461,13 @@ IResponsePtr TCurlRequest::Execute(const char *method)
         curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     }
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, FTimeout > 0 ? static_cast<long>(FTimeout) : 0L);
-    if (FStallTimeout > 0) {
-        t.StallMs = FStallTimeout;
+    if (FStallTimeout > 0) t.StallMs = FStallTimeout;
+    if (FLowSpeedBytes > 0 && FLowSpeedSeconds > 0) {
+        t.FloorBytes = FLowSpeedBytes;
+        t.FloorSeconds = FLowSpeedSeconds;
+    }
+    if (FInterrupted) t.Interrupted = &FInterrupted;
+    if (t.StallMs > 0 || t.FloorSeconds > 0 || t.Interrupted) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -455,6 +513,13 @@ IResponsePtr TCurlRequest::Execute(const char *method)
     if (rc != CURLE_OK) {
         const QString detail = Detail(rc, errorText);
         const bool sent = RequestWentOut(c, FBody.size() + static_cast<qsizetype>(!FParts.empty()));
+        if (t.Aborted) throw EHttpInterrupted(QStringLiteral("A chamada a %1 foi interrompida").arg(url), url, sent);
+        if (t.TooSlow)
+            throw EHttpTimeout(QStringLiteral("A resposta de %1 ficou abaixo de %2 bytes por segundo durante %3 segundos")
+                                   .arg(url)
+                                   .arg(FLowSpeedBytes)
+                                   .arg(FLowSpeedSeconds),
+                               url, sent);
         if (t.Stalled)
             throw EHttpTimeout(
                 QStringLiteral("Nenhum dado recebido de %1 em %2 ms").arg(url).arg(FStallTimeout), url, sent);

@@ -62,6 +62,15 @@ public:
     // such limit, the default. Checked about once a second.
     virtual IRequest &StallTimeout(int milliseconds) = 0;
     virtual int StallTimeout() const = 0;
+    // A floor rate for the answer's body: once its first byte has arrived, a call that receives
+    // fewer than bytesPerSecond bytes a second over `seconds` seconds gives up with EHttpTimeout,
+    // whatever Timeout says. 0 in either: no floor, the default. Checked about once a second.
+    virtual IRequest &LowSpeedLimit(qint64 bytesPerSecond, int seconds) = 0;
+    virtual qint64 LowSpeedBytesPerSecond() const = 0;
+    virtual int LowSpeedSeconds() const = 0;
+    // Asked about once a second during a call and as data arrives: true stops the call within
+    // that time with EHttpInterrupted. The way another thread ends a call that blocks this one.
+    virtual IRequest &Interruption(std::function<bool()> interrupted) = 0;
     // Whether a redirect answer is followed (http and https only, at most 10 in a row); off by
     // default, so a redirect is itself the answer.
     virtual IRequest &FollowRedirects(bool follow) = 0;

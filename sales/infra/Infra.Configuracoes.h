@@ -38,6 +38,10 @@ inline constexpr TConfiguracao DominioEmailProprio{"Email", "DominioProprio", ""
 inline constexpr TConfiguracao LimiteParadaDownload{"Servicos", "LimiteParadaDownload", "300"};
 // MiB a table download may receive before its step fails; far above the largest catalogue's table.
 inline constexpr TConfiguracao LimiteTamanhoDownload{"Servicos", "LimiteTamanhoDownload", "2048"};
+// Bytes a second a table download must receive on average over JanelaTaxaMinimaDownload seconds
+// once its body has begun, else its step fails; 0 in either: no floor. Far below any real link.
+inline constexpr TConfiguracao TaxaMinimaDownload{"Servicos", "TaxaMinimaDownload", "1024"};
+inline constexpr TConfiguracao JanelaTaxaMinimaDownload{"Servicos", "JanelaTaxaMinimaDownload", "60"};
 
 inline constexpr TConfiguracao ChaveCriptografia{"Segredos", "ChaveCriptografia", ""};
 inline constexpr TConfiguracao UsuarioAutenticacaoBasica{"Segredos", "UsuarioAutenticacaoBasica", "QuvaPordax"};

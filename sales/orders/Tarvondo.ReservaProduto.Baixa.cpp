@@ -16,7 +16,7 @@ void BaixarReservaNaPlataforma(TDadosSessao &aSessao, int aControle, int aVenCod
     corpo["venCodigo"] = aVenCodigo;
     requisicao->Request().Resource(Caminhos::ReservaProdutoBaixar).AddBody(corpo);
     IResponsePtr resposta = requisicao->Post();
-    if (resposta->StatusCode() != 200) throw Exception(aPrefixoFalha + resposta->Content());
+    if (resposta->StatusCode() != 200) throw Exception(aPrefixoFalha + MotivoDaPlataforma(*resposta));
 }
 
 void MarcarReservaBaixada(TDadosSessao &aSessao, int aControle)

@@ -8,9 +8,6 @@
 
 // "Resposta da plataforma: " + MotivoRecusa.
 QString MensagemRecusa(const IResponse &aResposta);
-// The reason of a refusal as the platform gives it: the "error" of a JSON answer, the text of any
-// other answer, the status text of an empty one.
-QString MotivoDaPlataforma(const IResponse &aResposta);
 
 // Posts the request. A call that fails after the request went out sets aPodeTerChegado: the
 // backend may have acted on it although its answer never came.

@@ -103,8 +103,8 @@ TAtualizacaoBancoLocal::TAtualizacaoBancoLocal(TDadosSessao &aSessao)
 
 TAtualizacaoBancoLocal::~TAtualizacaoBancoLocal()
 {
-    // Normally freed once finished; otherwise the run stops at its next row or step, and the reports
-    // it waits for on this thread are served meanwhile.
+    // Normally freed once finished; otherwise the run stops at its next row or step, a call to the
+    // backend within a second or so, and the reports it waits for on this thread are served meanwhile.
     requestInterruption();
     while (!wait(10))
         if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -211,6 +211,20 @@ void TAtualizacaoBancoLocal::NotificarProgresso(bool aEsperar)
         [this, tabela = FTabela, status = FStatus, total = FProgressoTotal, avancar = FAvancarProgresso,
          estagio = FEstagio] { FOnProgressoAtualizacao(tabela, status, total, avancar, estagio); },
         true);
+}
+
+// A call of the run ends within a second or so once the run is asked to stop, and a backend that
+// sends too little to ever finish fails its step.
+void TAtualizacaoBancoLocal::LigarAoFim(IRequest &r)
+{
+    r.LowSpeedLimit(FSessao.Servicos().TaxaMinimaDownload(), FSessao.Servicos().JanelaTaxaMinimaDownload());
+    r.Interruption([this] { return isInterruptionRequested(); });
+}
+
+// A step that failed because the run was asked to stop leaves no log row: it did not fail.
+void TAtualizacaoBancoLocal::SairSeInterrompido()
+{
+    if (isInterruptionRequested()) throw TInterrompido{};
 }
 
 bool TAtualizacaoBancoLocal::Roda(const QString &aCaminho) const
@@ -452,8 +466,10 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
         IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
         IRequest &r = requisicao->Request();
         if (aPasso.SemLimiteTempo) r.Timeout(-1);
-        // No limit on the whole download of a large table, but a backend that stops sending fails the step.
+        // No limit on the whole download of a large table, but a backend that stops sending, or
+        // sends too little to ever finish, fails the step.
         r.StallTimeout(FSessao.Servicos().LimiteParadaDownload());
+        LigarAoFim(r);
         // Nor on its size: a body past the ceiling fails the step before anything of it is read.
         r.MaxBodySize(FSessao.Servicos().LimiteTamanhoDownload());
         r.FallbackCharsetEncoding(QStringLiteral("raw"))
@@ -503,6 +519,7 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
         if (aPasso.Regra == TRegraPasso::Produtos) FSessao.SetForcarAtualizacaoGeralProdutos(false);
         if (aPasso.Regra == TRegraPasso::Estoque) FSessao.SetForcarAtualizacaoGeralEstoque(false);
     } catch (const Exception &e) {
+        SairSeInterrompido();
         FalharPasso(aPasso.Tabela, inicio, aPasso.Textos.PrefixoFalha + e.Message());
     }
 }
@@ -814,6 +831,7 @@ IResponsePtr TAtualizacaoBancoLocal::ConsultarJson(const QString &aCaminho, cons
 {
     IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
     IRequest &r = requisicao->Request();
+    LigarAoFim(r);
     if (aComData)
         r.AddHeader(CabecalhoSincronismo, FormatarDataHoraSincronismo(aDesde));
     else
@@ -903,6 +921,7 @@ void TAtualizacaoBancoLocal::AtualizarParametros()
         NotificarProgresso();
         ConcluirPasso(TTabelaSincronismo::Parametros, inicio, 1, QStringLiteral("Parametros sincronizados com sucesso!"));
     } catch (const Exception &e) {
+        SairSeInterrompido();
         FalharPasso(TTabelaSincronismo::Parametros, inicio, QStringLiteral("Atualização de parametros falhou: ") + e.Message());
     }
 }
@@ -1004,6 +1023,7 @@ void TAtualizacaoBancoLocal::AtualizarLimites()
         ConcluirPasso(TTabelaSincronismo::LimitesTipoPagamento, inicio, nFaixas,
                       QStringLiteral("Limites de formas de pagamento sincronizadas com sucesso!"));
     } catch (const Exception &e) {
+        SairSeInterrompido();
         FalharPasso(TTabelaSincronismo::LimitesTipoPagamento, inicio,
                     QStringLiteral("Atualização de formas de pagamento falhou: ") + e.Message());
     }

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+class IRequest;
 class QIODevice;
 class TDadosSessao;
 class TDbEngineAbstract;
@@ -126,6 +127,8 @@ private:
     void EnviarRelatosDeLinha();
     void Entregar();
     bool Roda(const QString &aCaminho) const;
+    void LigarAoFim(IRequest &r);
+    void SairSeInterrompido();
 
     void ExecutarPasso(const TPassoDownload &aPasso);
     void IniciarPasso(TTabelaSincronismo aTabela, const QString &aStatus);

@@ -8,6 +8,8 @@
 #include "Tarvondo.Caminhos.h"
 #include "Tarvondo.Sessao.h"
 
+#include <spdlog/spdlog.h>
+
 TRequisicaoBackend::TRequisicaoBackend(TDadosSessao &aSessao) : FSessao(aSessao), FRequest(TRequest::New())
 {
     FRequest->BaseURL(FSessao.UrlBackend());
@@ -89,12 +91,44 @@ QString TextoOuVazio(const nlohmann::json &o, const char *nome)
     return it != o.end() && it->is_string() ? HttpJson::ToQString(it->get_ref<const std::string &>()) : QString();
 }
 
-QString MotivoRecusa(const IResponse &aResposta)
+QString ResumirMotivo(const QString &aMotivo, const IResponse &aResposta)
+{
+    if (aMotivo.size() <= MaximoMotivo) return aMotivo;
+    spdlog::warn("Recusa de {} (status {}, motivo de {} caracteres): {}", aResposta.Url().toStdString(),
+                 aResposta.StatusCode(), aMotivo.size(), aMotivo.left(MaximoMotivoLog).toStdString());
+    qsizetype corte = MaximoMotivo;
+    // A character outside the basic plane is not split in two.
+    if (aMotivo.at(corte - 1).isHighSurrogate()) --corte;
+    return aMotivo.left(corte) + QStringLiteral("…");
+}
+
+namespace {
+
+// The "error" text of a JSON answer, else the status text, else the code; not resumed.
+QString MotivoRecusaInteiro(const IResponse &aResposta, bool &aJson)
 {
     const QByteArray &bytes = aResposta.RawBytes();
     const nlohmann::json corpo = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    aJson = !corpo.is_discarded();
     const QString erro = corpo.is_object() ? TextoOuVazio(corpo, "error") : QString();
     if (!erro.isEmpty()) return erro;
     const QString texto = aResposta.StatusText();
     return texto.isEmpty() ? QString::number(aResposta.StatusCode()) : texto;
+}
+
+}  // namespace
+
+QString MotivoRecusa(const IResponse &aResposta)
+{
+    bool json = false;
+    return ResumirMotivo(MotivoRecusaInteiro(aResposta, json), aResposta);
+}
+
+QString MotivoDaPlataforma(const IResponse &aResposta)
+{
+    bool json = false;
+    const QString recusa = MotivoRecusaInteiro(aResposta, json);
+    if (json) return ResumirMotivo(recusa, aResposta);
+    const QString texto = aResposta.Content().trimmed();
+    return ResumirMotivo(texto.isEmpty() ? recusa : texto, aResposta);
 }

@@ -13,8 +13,20 @@ class TDadosSessao;
 
 // A member of a JSON object as text: empty when it is missing or not a text.
 QString TextoOuVazio(const nlohmann::json &o, const char *nome);
-// Why a service refused a call: the "error" text of a JSON answer, else the status text.
+
+// Every reason of a refusal that a message shows goes through ResumirMotivo: a reason longer than
+// MaximoMotivo characters is cut there and marked with "…" (a message box lays a long text out
+// slowly and cannot show it anyway), and logged whole up to MaximoMotivoLog characters with the
+// address that gave it.
+inline constexpr qsizetype MaximoMotivo = 300;
+inline constexpr qsizetype MaximoMotivoLog = 64 * 1024;
+QString ResumirMotivo(const QString &aMotivo, const IResponse &aResposta);
+// Why a service refused a call: the "error" text of a JSON answer, else the status text (the code
+// when there is none); resumed.
 QString MotivoRecusa(const IResponse &aResposta);
+// The reason of a refusal as the platform gives it: the "error" of a JSON answer, the text of any
+// other answer, else as MotivoRecusa; resumed.
+QString MotivoDaPlataforma(const IResponse &aResposta);
 
 class IRequisicaoBackend {
 public:

@@ -86,6 +86,24 @@ qint64 TServicos::LimiteTamanhoDownload() const
     return megas * mib;
 }
 
+qint64 TServicos::TaxaMinimaDownload() const
+{
+    bool ok = false;
+    const qint64 bytes = Rtl::Trim(FConfiguracoes->Ler(Configuracoes::TaxaMinimaDownload)).toLongLong(&ok);
+    if (!ok || bytes < 0 || bytes > 1024 * 1024 * 1024)
+        return QString::fromLatin1(Configuracoes::TaxaMinimaDownload.Padrao).toLongLong();
+    return bytes;
+}
+
+int TServicos::JanelaTaxaMinimaDownload() const
+{
+    bool ok = false;
+    const int segundos = Rtl::Trim(FConfiguracoes->Ler(Configuracoes::JanelaTaxaMinimaDownload)).toInt(&ok);
+    if (!ok || segundos < 0 || segundos > 24 * 3600)
+        return QString::fromLatin1(Configuracoes::JanelaTaxaMinimaDownload.Padrao).toInt();
+    return segundos;
+}
+
 QString TServicos::ChaveCriptografia() const { return FConfiguracoes->Ler(Configuracoes::ChaveCriptografia); }
 QString TServicos::UsuarioAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::UsuarioAutenticacaoBasica); }
 QString TServicos::SenhaAutenticacaoBasica() const { return FConfiguracoes->Ler(Configuracoes::SenhaAutenticacaoBasica); }

@@ -30,6 +30,10 @@ public:
     int LimiteParadaDownload() const;
     // Bytes a table download may receive. Unreadable or not positive: the default.
     qint64 LimiteTamanhoDownload() const;
+    // The floor rate of a table download: bytes a second, and the seconds it is measured over;
+    // 0 in either: no floor. Unreadable: the default.
+    qint64 TaxaMinimaDownload() const;
+    int JanelaTaxaMinimaDownload() const;
 
     QString DominioEmailProprio() const;
     QString ChaveCriptografia() const;

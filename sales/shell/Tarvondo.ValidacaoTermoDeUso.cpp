@@ -87,9 +87,10 @@ bool TValidacaoTermosDeUso::AceitarTermo()
     requisicao->Request().Resource(QStringLiteral("/aceitarTermoDeUso/{md5}")).AddUrlSegment(QStringLiteral("md5"), md5);
     IResponsePtr resposta = requisicao->Post();
     if (resposta->StatusCode() != 200) {
-        const QString corpo = resposta->Content().trimmed();
-        FMotivoRecusa = corpo.isEmpty() ? QStringLiteral("%1 %2").arg(resposta->StatusCode()).arg(resposta->StatusText())
-                                        : corpo;
+        FMotivoRecusa =
+            resposta->Content().trimmed().isEmpty()
+                ? ResumirMotivo(QStringLiteral("%1 %2").arg(resposta->StatusCode()).arg(resposta->StatusText()), *resposta)
+                : MotivoDaPlataforma(*resposta);
         return false;
     }
     FMotivoRecusa.clear();

@@ -300,7 +300,7 @@ void TFREGISTRO::ConsultarEmpresaPlataforma()
         case 428: {
             const QByteArray &b = resposta->RawBytes();
             const nlohmann::json corpo = nlohmann::json::parse(b.constData(), b.constData() + b.size(), nullptr, false);
-            Recusa(corpo.is_object() ? TextoOuVazio(corpo, "error") : QString());
+            Recusa(ResumirMotivo(corpo.is_object() ? TextoOuVazio(corpo, "error") : QString(), *resposta));
         }
         default:
             Recusa(resposta->StatusText());

@@ -293,6 +293,78 @@ TEST(HttpStallTest, ABodyThatStopsFailsAndOneThatKeepsComingArrives)
     EXPECT_EQ(TRequest::New()->StallTimeout(), 0);
 }
 
+// The floor rate: a body that trickles in below it fails as a time-out naming the address and the
+// floor, whatever the other limits say; one that keeps above it arrives whole however long it takes.
+TEST(HttpFloorTest, ABodyBelowTheFloorFailsAndOneAboveItArrives)
+{
+    StreamPeer peer;
+    StreamReply gotejando;
+    gotejando.Body = std::string(20000, 'x');
+    gotejando.Piece = 1;
+    gotejando.PauseEachPieceMs = 20;  // some 50 bytes a second at most: hours to the end
+    peer.Script("/gotejando", gotejando);
+    StreamReply lento;
+    lento.Body = std::string(4000, 'x');
+    lento.Piece = 500;
+    lento.PauseEachPieceMs = 200;  // 8 pieces, some 2500 bytes a second: above the floor below
+    peer.Script("/lento", lento);
+
+    IRequestPtr r = TRequest::New();
+    r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/gotejando")).Timeout(60000).StallTimeout(60000);
+    r->LowSpeedLimit(1000, 2);
+    EXPECT_EQ(r->LowSpeedBytesPerSecond(), 1000);
+    EXPECT_EQ(r->LowSpeedSeconds(), 2);
+    try {
+        r->Get();
+        ADD_FAILURE() << "the trickle arrived";
+    } catch (const EHttpTimeout &e) {
+        EXPECT_EQ(S(e.Url()), peer.BaseUrl() + "/gotejando");
+        EXPECT_EQ(S(e.Message()), "A resposta de " + peer.BaseUrl() + "/gotejando ficou abaixo de 1000 bytes por segundo durante 2 segundos");
+    }
+    // It had begun to come and was cut off long before its end.
+    EXPECT_GT(peer.BytesSent("/gotejando"), 0u);
+    EXPECT_LT(peer.BytesSent("/gotejando"), 20000u);
+
+    IRequestPtr l = TRequest::New();
+    l->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/lento")).Timeout(-1).LowSpeedLimit(10, 3);
+    EXPECT_EQ(l->Get()->Content().size(), 4000);
+    EXPECT_EQ(TRequest::New()->LowSpeedBytesPerSecond(), 0);
+    EXPECT_EQ(TRequest::New()->LowSpeedSeconds(), 0);
+}
+
+// Another thread ends a call that waits for a body that no longer comes: it stops with its own
+// error once asked, long before any limit of its own.
+TEST(HttpInterruptionTest, ACallWaitingForItsBodyStopsWhenAsked)
+{
+    StreamPeer peer;
+    StreamReply parado;
+    parado.Body = std::string(4000, 'x');
+    parado.Piece = 100;
+    parado.StallAfter = 100;
+    peer.Script("/parado", parado);
+    std::atomic<bool> parar{false};
+    std::thread pedir([&] {
+        // Once the peer has sent what it will send, the call can only wait.
+        for (int i = 0; i < 3000 && peer.BytesSent("/parado") < 100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        parar = true;
+    });
+    IRequestPtr r = TRequest::New();
+    r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/parado")).Timeout(-1).StallTimeout(60000);
+    r->Interruption([&] { return parar.load(); });
+    try {
+        r->Get();
+        ADD_FAILURE() << "the call ended without its body";
+    } catch (const EHttpInterrupted &e) {
+        EXPECT_EQ(S(e.Url()), peer.BaseUrl() + "/parado");
+        EXPECT_EQ(S(e.Message()), "A chamada a " + peer.BaseUrl() + "/parado foi interrompida");
+        EXPECT_TRUE(e.RequestSent());
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "not an interruption: " << e.what();
+    }
+    pedir.join();
+    EXPECT_TRUE(parar);
+}
+
 TEST_F(HttpClientTest, ConnectionFailureIsItsOwnErrorWithTheUrl)
 {
     const QString url = QStringLiteral("http://127.0.0.1:%1/tarvondo").arg(PortaFechada());

@@ -12,6 +12,8 @@
 namespace {
 
 const std::string Zero = "30/12/1899 00:00:00";
+// Attachments of users to the local file, the engine's own left out.
+const QString Conexoes = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0");
 
 std::vector<std::pair<QString, TFieldType>> ColunasPartida()
 {
@@ -275,6 +277,73 @@ TEST_F(DownloadTest, AnEndlessTableFailsAtTheCeilingAndStoresNothing)
         EXPECT_LT(FStream.BytesSent(std::string("/tarvondo") + c.Caminho), size_t{65} << 20);
     });
     EXPECT_TRUE(QDir(temporarios).isEmpty());
+}
+
+// A backend that sends a byte now and then holds no step for ever: below the floor rate of the
+// settings the step fails naming its path and the floor, nothing of the table is stored, and the
+// chain goes on.
+TEST_F(DownloadTest, ATrickleBelowTheFloorRateFailsItsStepNamingThePath)
+{
+    StreamReply gotejando = Resposta(CodigosOriginais(100));
+    ASSERT_GT(gotejando.Body.size(), 1000u);  // some 20 s at the peer's pace: far past the window below
+    gotejando.Piece = 1;
+    gotejando.PauseEachPieceMs = 20;
+    FStream.Script("/tarvondo/produtosCodigosOriginais", gotejando);
+    FStream.Script("/tarvondo/produtosCodigosPartidas", Resposta(Fluxo(ColunasPartida(), {{1, QStringLiteral("P1")}})));
+    FConfig->Gravar(Configuracoes::TaxaMinimaDownload, QStringLiteral("1000"));
+    FConfig->Gravar(Configuracoes::JanelaTaxaMinimaDownload, QStringLiteral("2"));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/produtosCodigosPartidas")}),
+              TAtualizacaoBancoLocal::TextoErros);
+    const auto linhas = Sincronismos(QStringLiteral("ProdutosCodigosOriginal"));
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
+    const QString motivo =
+        QStringLiteral("Atualização de códigos originais falhou: A resposta de %1/tarvondo/produtosCodigosOriginais ficou "
+                       "abaixo de 1000 bytes por segundo durante 2 segundos")
+            .arg(Q(FStream.BaseUrl()));
+    EXPECT_TRUE(linhas[0].endsWith(QLatin1Char('|') + motivo)) << S(linhas[0]);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
+    // It had begun to come and was cut off long before its end.
+    EXPECT_GT(FStream.BytesSent("/tarvondo/produtosCodigosOriginais"), 0u);
+    EXPECT_LT(FStream.BytesSent("/tarvondo/produtosCodigosOriginais"), gotejando.Body.size());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("1"));
+}
+
+// The run freed in the middle of a transfer (the program ends): the call stops at once instead of
+// waiting for the rest of the table, the step leaves no log row and nothing of the table, the
+// temporary file goes, and the thread's attachment is closed.
+TEST_F(DownloadTest, FreeingTheRunInTheMiddleOfATransferCutsItOff)
+{
+    StreamReply gotejando = Resposta(CodigosOriginais(100));
+    ASSERT_GT(gotejando.Body.size(), 1000u);  // some 20 s at the peer's pace
+    gotejando.Piece = 1;
+    gotejando.PauseEachPieceMs = 20;
+    FStream.Script("/tarvondo/produtosCodigosOriginais", gotejando);
+    const QString temporarios = TempFile(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporarios));
+    const QByteArray tmpAntes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporarios));
+    {
+        auto t = std::make_unique<TAtualizacaoBancoLocal>(Sessao());
+        t->SetSomente({QStringLiteral("/produtosCodigosOriginais")});
+        t->SetOnProgressoAtualizacao([](TTabelaSincronismo, const QString &, int, bool, TEstagioSincronismo) {});
+        t->Atualizar();
+        // The peer has begun to send the body: the thread is inside the call.
+        QElapsedTimer relogio;
+        relogio.start();
+        while (FStream.BytesSent("/tarvondo/produtosCodigosOriginais") == 0 && relogio.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_GT(FStream.BytesSent("/tarvondo/produtosCodigosOriginais"), 0u);
+        EXPECT_EQ(Valor(Conexoes), QStringLiteral("2")) << "the thread's own attachment and the session's";
+        t.reset();
+    }
+    if (tmpAntes.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmpAntes);
+    EXPECT_LT(FStream.BytesSent("/tarvondo/produtosCodigosOriginais"), gotejando.Body.size()) << "the transfer ran to its end";
+    EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
+    EXPECT_TRUE(QDir(temporarios).isEmpty());
+    EXPECT_EQ(Valor(Conexoes), QStringLiteral("1")) << "the thread's attachment is closed";
 }
 
 // Per-row reports reach the main thread without the thread waiting for each; one that fails there

@@ -243,3 +243,63 @@ TEST_F(RequisicaoBackendTest, CommonHeadersGoOnTheWireInTheirOrder)
                                                 "X-Device-Name: balcao-01", "X-Workspace: 001",
                                                 "X-App-Key: " + S(AppKey()), "X-App-Secret: a%41b!#$&'*+-.^_`|~"}));
 }
+
+// Every reason a message shows goes through one rule: the platform's reason (the "error" of a JSON
+// answer, the text of any other, the status of an empty one) or the service's (the "error", else the
+// status), at most MaximoMotivo characters, a longer one cut with "…" and logged whole.
+TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
+{
+    const QString mega = QString(1024 * 1024, QLatin1Char('m'));
+    const QString longo = QStringLiteral("Saldo ") + QString(400, QLatin1Char('x'));
+    // A character outside the basic plane across the cut goes whole after it.
+    const QString emoji = QString(MaximoMotivo - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600fim");
+    const QString limite = QString(MaximoMotivo, QLatin1Char('b'));
+    const struct {
+        const char *Nome;
+        HttpReply Resposta;
+        QString Plataforma, Servico;  // MotivoDaPlataforma, MotivoRecusa
+        QString Registrado;           // the whole reason in the log, empty when none
+    } casos[] = {
+        {"json error", {409, R"({"error": "Reserva 70005 já foi baixada no ERP."})", "application/json", {}},
+         QStringLiteral("Reserva 70005 já foi baixada no ERP."), QStringLiteral("Reserva 70005 já foi baixada no ERP."), {}},
+        {"plain text", {409, "reserva em uso", "text/plain", {}}, QStringLiteral("reserva em uso"), QStringLiteral("Conflict"), {}},
+        {"empty", {503, "", "text/plain", {}}, QStringLiteral("Service Unavailable"), QStringLiteral("Service Unavailable"), {}},
+        {"json without error", {500, R"({"message": "falhou"})", "application/json", {}},
+         QStringLiteral("Internal Server Error"), QStringLiteral("Internal Server Error"), {}},
+        {"exactly the limit", {400, limite.toStdString(), "text/plain", {}}, limite, QStringLiteral("Bad Request"), {}},
+        {"1 MB of text", {400, mega.toStdString(), "text/plain", {}}, mega.left(MaximoMotivo) + QStringLiteral("…"),
+         QStringLiteral("Bad Request"), mega.left(MaximoMotivoLog)},
+        {"long json error", {409, nlohmann::json({{"error", longo.toStdString()}}).dump(), "application/json", {}},
+         longo.left(MaximoMotivo) + QStringLiteral("…"), longo.left(MaximoMotivo) + QStringLiteral("…"), longo},
+        {"surrogate pair at the cut", {400, emoji.toStdString(), "text/plain", {}},
+         emoji.left(MaximoMotivo - 1) + QStringLiteral("…"), QStringLiteral("Bad Request"), emoji},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        FLog->Limpar();
+        FBackend.Peer().Script("POST", "/tarvondo/reservaProduto/baixar", {c.Resposta});
+        IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
+        r->Request().Resource(QStringLiteral("/reservaProduto/baixar")).AddBody(nlohmann::json::object());
+        IResponsePtr resposta = r->Post();
+        EXPECT_EQ(MotivoDaPlataforma(*resposta), c.Plataforma);
+        EXPECT_EQ(MotivoRecusa(*resposta), c.Servico);
+        const QString url = QString::fromStdString(FBackend.BaseUrl()) + QStringLiteral("/tarvondo/reservaProduto/baixar");
+        std::vector<std::string> registradas;
+        for (const auto &[nivel, texto] : FLog->Linhas())
+            if (texto.rfind("Recusa de ", 0) == 0) registradas.push_back(texto);
+        if (c.Registrado.isEmpty()) {
+            EXPECT_TRUE(registradas.empty());
+            continue;
+        }
+        const qsizetype tamanho = c.Registrado.size() == MaximoMotivoLog ? mega.size() : c.Registrado.size();
+        const std::string linha = QStringLiteral("Recusa de %1 (status %2, motivo de %3 caracteres): %4")
+                                      .arg(url)
+                                      .arg(c.Resposta.Status)
+                                      .arg(tamanho)
+                                      .arg(c.Registrado)
+                                      .toStdString();
+        // Once by each reading that found the long reason.
+        const size_t vezes = c.Servico.endsWith(QStringLiteral("…")) ? 2 : 1;
+        EXPECT_EQ(registradas, std::vector<std::string>(vezes, linha));
+    }
+}

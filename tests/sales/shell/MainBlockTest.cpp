@@ -17,7 +17,7 @@ protected:
     std::unique_ptr<QProcess> Iniciar(const QStringList &params, const QProcessEnvironment &ambiente = {})
     {
         auto p = IniciarProgramaReal(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"), TempPath(), params,
-                                     ambiente);
+                                     {}, ambiente);
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
     }

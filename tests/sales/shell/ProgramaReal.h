@@ -8,16 +8,17 @@
 #include <QProcessEnvironment>
 #include <memory>
 
-// `ambiente`: variables set over these (a display's, say).
+// aIni: more lines of its settings' section [Servicos]; aAmbiente: more of its environment.
 inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, const QString &pasta, const QStringList &params,
-                                                     const QProcessEnvironment &ambiente = {})
+                                                     const QByteArray &aIni = {},
+                                                     const QProcessEnvironment &aAmbiente = {})
 {
     const QDir d(pasta);
     d.mkpath(QStringLiteral("run"));
     QFile::setPermissions(d.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     d.mkpath(QStringLiteral("config/App.Tarvondo"));
     QFile ini(d.filePath(QStringLiteral("config/App.Tarvondo/App.Tarvondo.ini")));
-    if (ini.open(QIODevice::WriteOnly)) ini.write("[Servicos]\nNTP1=127.0.0.1:9\nNTP2=127.0.0.1:9\n");
+    if (ini.open(QIODevice::WriteOnly)) ini.write("[Servicos]\nNTP1=127.0.0.1:9\nNTP2=127.0.0.1:9\n" + aIni);
     ini.close();
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -25,7 +26,7 @@ inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, co
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), d.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    env.insert(ambiente);
+    for (const QString &nome : aAmbiente.keys()) env.insert(nome, aAmbiente.value(nome));
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(pasta);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -4,9 +4,10 @@
 #include "LinhaTest.h"
 
 // The refusal gives the platform's reason: the "error" of a JSON answer, else the text it sent,
-// else its status.
+// else its status; a long one by its start.
 TEST_F(ReservaItemTest, ARefusedBookingAddsNothingAndSaysThePlatformsReason)
 {
+    const std::string mega(1024 * 1024, 'm');
     const std::string prefixo = "Não foi possível adicionar o item ao pedido. Motivo: Não foi possível gerar a reserva do produto. Motivo: ";
     const struct {
         HttpReply Resposta;
@@ -17,6 +18,7 @@ TEST_F(ReservaItemTest, ARefusedBookingAddsNothingAndSaysThePlatformsReason)
         {HttpReply{400, "sem saldo", "text/plain"}, "sem saldo"},
         {HttpReply{503, "", "text/plain"}, "Service Unavailable"},
         {HttpReply{500, R"({"message": "falhou"})", "application/json"}, "Internal Server Error"},
+        {HttpReply{400, mega, "text/plain"}, std::string(300, 'm') + "…"},
     };
     for (const auto &c : casos) TestLinha::Rodar(c.Resposta.Status, [&] {
         Reservar(c.Resposta);

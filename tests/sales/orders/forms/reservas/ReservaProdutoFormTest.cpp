@@ -149,6 +149,34 @@ TEST_F(ReservaProdutoFormTest, ReleasingAnExternalReservation)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A refused release says the platform's reason as a refused booking does: not the raw answer, and a
+// long one by its start.
+TEST_F(ReservaProdutoFormTest, ARefusedReleaseSaysThePlatformsReasonAsABookingDoes)
+{
+    Reserva(93, 345, 20, "EXTERNO");
+    const std::string prefixo = "Não foi possível baixar do produto. Motivo: ";
+    const struct {
+        HttpReply Resposta;
+        std::string Motivo;
+    } casos[] = {
+        {HttpReply{409, R"({"error": "Reserva 70005 já foi baixada no ERP."})", "application/json"},
+         "Reserva 70005 já foi baixada no ERP."},
+        {HttpReply{409, "reserva em uso", "text/plain"}, "reserva em uso"},
+        {HttpReply{503, "", "text/plain"}, "Service Unavailable"},
+        {HttpReply{400, std::string(1024 * 1024, 'm'), "text/plain"}, std::string(300, 'm') + "…"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Resposta.Status);
+        FMensagens->Clear();
+        FBackend.Peer().Script("POST", "/tarvondo/reservaProduto/baixar", {c.Resposta});
+        auto f = Abrir();
+        f->BOTAOBAIXAR->click();
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{prefixo + c.Motivo});
+        EXPECT_EQ(Status(93), QStringLiteral("RESERVADO"));
+        EXPECT_EQ(f->DBGridRep->model()->rowCount(), 1);
+    }
+}
+
 TEST_F(ReservaProdutoFormTest, ARefusedReleaseKeepsTheReservation)
 {
     Reserva(93, 345, 20, "EXTERNO");
