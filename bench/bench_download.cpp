@@ -332,7 +332,7 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < GPiso.size(); ++i) std::printf("  %.2f / %.2f / %.2f\n", GPiso[i], GPasso[i], GJanela[i]);
     std::printf("medians of %zu rounds, %d rows:\n", GPiso.size(), kRows);
     std::printf("product step end to end: %.0f rows/s; floor (array execution from memory): %.0f rows/s; "
-                "ratio %.2f (target >= 0.80)\n",
+                "ratio %.2f (target >= 0.90)\n",
                 kRows / Mediana(GPasso), kRows / Mediana(GPiso), Mediana(razao));
     std::printf("with the progress window attached (offscreen): %.0f rows/s; ratio to the floor %.2f\n",
                 kRows / Mediana(GJanela), Mediana(razaoJanela));

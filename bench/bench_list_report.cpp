@@ -1,6 +1,6 @@
 // 10,000 rows of six tabbed columns built on the list-report canvas and replayed into a PDF, beside
 // the same texts drawn straight with QPainter on a QPdfWriter, in alternating rounds of the same run.
-// Target: within 1.5x.
+// Target: within 1.3x.
 #include "BenchRodadas.h"
 #include "Report.Canvas.h"
 
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         Rodadas, [] { benchmark::DoNotOptimize(CanvasPdf()); }, [] { benchmark::DoNotOptimize(QPainterPdf()); });
     std::printf("medians of %d alternating rounds: canvas + replay %.0f ms, QPainter straight %.0f ms\n", Rodadas,
                 r.MedianaProduto() * 1000, r.MedianaPiso() * 1000);
-    std::printf("canvas + replay / QPainter straight, median of the per-round ratios: %.2f (target 1.50 or less)\n",
+    std::printf("canvas + replay / QPainter straight, median of the per-round ratios: %.2f (target 1.30 or less)\n",
                 r.MedianaRazao());
     std::printf("display lists: %.1f KiB per 1,000 rows\n", GMemoria / 1024.0 / (kLinhas / 1000.0));
     benchmark::Shutdown();

@@ -19,6 +19,14 @@ void TFbParam::SetValue(const TFbValue &v, int row)
     if (!v.IsNull()) FDataType = v.Kind();
 }
 
+void TFbParam::SetValue(TFbValue &&v, int row)
+{
+    if (row < 0 || row >= static_cast<int>(FValues.size()))
+        throw ERangeError(QStringLiteral("Parameter [%1]: row %2 out of range").arg(FName).arg(row));
+    if (!v.IsNull()) FDataType = v.Kind();
+    FValues[row] = std::move(v);
+}
+
 void TFbParam::SetArraySize(int n) { FValues.resize(n < 1 ? 1 : n); }
 
 TFbParams::TFbParams(const TFbParams &o) : FArraySize(o.FArraySize)

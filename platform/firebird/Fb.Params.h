@@ -20,6 +20,7 @@ public:
 
     const TFbValue &Value(int row = 0) const;
     void SetValue(const TFbValue &v, int row = 0);  // also sets DataType unless v is NULL
+    void SetValue(TFbValue &&v, int row = 0);       // the same, taking v's text or bytes over
     bool IsNull(int row = 0) const { return Value(row).IsNull(); }
     void Clear(int row = 0) { SetValue(TFbValue(), row); }
 

@@ -81,6 +81,7 @@ void TCanvas::DefineFonte(const QString &aNome)
     FFonte = aNome;
     FEstilo = -1;
     FMetricas.reset();
+    FAvancoMaximo.reset();
 }
 
 void TCanvas::DefineTamanho(double aPontos)
@@ -89,6 +90,7 @@ void TCanvas::DefineTamanho(double aPontos)
     FTamanho = aPontos;
     FEstilo = -1;
     FMetricas.reset();
+    FAvancoMaximo.reset();
 }
 
 void TCanvas::DefineNegrito(bool aLigado)
@@ -97,6 +99,7 @@ void TCanvas::DefineNegrito(bool aLigado)
     FNegrito = aLigado;
     FEstilo = -1;
     FMetricas.reset();
+    FAvancoMaximo.reset();
 }
 
 void TCanvas::DefineCor(const QColor &aCor)
@@ -127,6 +130,36 @@ int TCanvas::EstiloAtual()
 double TCanvas::LarguraTextoCm(const QString &aTexto) const
 {
     return Metricas().horizontalAdvance(aTexto) * CmPorUnidade();
+}
+
+// The widest advance of a Latin-1 character of the current font, measured as texts are, once per
+// font: no text of n such characters is wider than n of it (kerning is off).
+double TCanvas::AvancoMaximoCm() const
+{
+    if (FAvancoMaximo) return *FAvancoMaximo;
+    for (const TAvancoFonte &a : FAvancos)
+        if (a.Familia == FFonte && a.Pontos == FTamanho && a.Negrito == FNegrito) return *(FAvancoMaximo = a.Cm);
+    double maximo = 0;
+    for (char16_t c = 0x20; c <= 0xFF; ++c)
+        if (CaractereMedidoPorMaximo(c)) maximo = std::max(maximo, LarguraTextoCm(QString(QChar(c))));
+    FAvancos.push_back({FFonte, FTamanho, FNegrito, maximo});
+    return *(FAvancoMaximo = maximo);
+}
+
+bool TCanvas::CaractereMedidoPorMaximo(char16_t c)
+{
+    // Controls, the soft hyphen and anything beyond Latin-1 (other scripts, fallback fonts,
+    // combining marks) are left to the measure.
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF && c != 0xAD);
+}
+
+bool TCanvas::CabeCerto(const QString &aTexto, double aUtilCm) const
+{
+    // A margin of one per cent keeps a text that only just fits on the measured path.
+    if (double(aTexto.size()) * AvancoMaximoCm() * 1.01 > aUtilCm) return false;
+    for (const QChar c : aTexto)
+        if (!CaractereMedidoPorMaximo(c.unicode())) return false;
+    return true;
 }
 
 double TCanvas::AlturaLinhaCm() const { return Metricas().lineSpacing() * CmPorUnidade(); }
@@ -278,13 +311,22 @@ void TCanvas::ImprimeTab(const QString &aTexto)
     const double esquerda = t.X + t.Margem, util = t.Largura - 2 * t.Margem;
     // A text wider than its tab is cut to it less one character, so that it never runs over the
     // neighbouring columns nor touches them (a tab whose margins leave no room keeps it whole).
+    // Measuring is most of a cell's cost: each text is measured once, and a left or block-aligned
+    // text whose every character is narrow enough not at all.
     QString texto = aTexto;
-    if (util > 0 && LarguraTextoCm(texto) > util + 1e-9) {
-        const double limite = util - LarguraTextoCm(QStringLiteral("-"));
-        while (!texto.isEmpty() && LarguraTextoCm(texto) > limite + 1e-9)
-            texto.chop(1);
+    const bool posicionaPelaLargura = t.Alinhamento == TAlinhamento::Direita || t.Alinhamento == TAlinhamento::Centro;
+    double largura = -1;  // not measured yet
+    if (util > 0 && (posicionaPelaLargura || !CabeCerto(texto, util))) {
+        largura = LarguraTextoCm(texto);
+        if (largura > util + 1e-9) {
+            const double limite = util - LarguraTextoCm(QStringLiteral("-"));
+            while (!texto.isEmpty() && largura > limite + 1e-9) {
+                texto.chop(1);
+                largura = LarguraTextoCm(texto);
+            }
+        }
     }
-    const double largura = LarguraTextoCm(texto);
+    if (largura < 0 && posicionaPelaLargura) largura = LarguraTextoCm(texto);
     switch (t.Alinhamento) {
     case TAlinhamento::Direita: Texto(esquerda + util - largura, FY, texto); break;
     case TAlinhamento::Centro: Texto(esquerda + (util - largura) / 2, FY, texto); break;

@@ -122,6 +122,9 @@ private:
     };
     void Texto(double aX, double aY, const QString &aTexto, double aAncora = 0);
     const QFontMetricsF &Metricas() const;
+    double AvancoMaximoCm() const;
+    static bool CaractereMedidoPorMaximo(char16_t c);
+    bool CabeCerto(const QString &aTexto, double aUtilCm) const;  // fits without being measured
     int EstiloAtual();
     void Acrescenta(TItem aItem);
     void ComecaPagina();
@@ -144,6 +147,14 @@ private:
     std::vector<TEstilo> FEstilos;  // texts point here: a report uses a handful
     int FEstilo = -1;               // the current font's entry, once used
     mutable std::optional<QFontMetricsF> FMetricas;
+    struct TAvancoFonte {
+        QString Familia;
+        double Pontos;
+        bool Negrito;
+        double Cm;
+    };
+    mutable std::vector<TAvancoFonte> FAvancos;  // per font used by a tab: a report uses a handful
+    mutable std::optional<double> FAvancoMaximo;  // the current font's entry
 };
 
 }  // namespace Report

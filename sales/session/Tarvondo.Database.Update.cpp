@@ -158,8 +158,11 @@ void TAtualizacaoBancoLocal::NoPrincipal(std::function<void()> aProc, bool aEspe
 void TAtualizacaoBancoLocal::EnviarRelatosDeLinha()
 {
     if (FRelatosDeLinha.empty()) return;
+    std::vector<TRelatoProgresso> relatos;
+    relatos.reserve(MaximoRelatosDeLinha);  // the next group, grown once
+    relatos.swap(FRelatosDeLinha);
     NoPrincipal(
-        [this, relatos = std::exchange(FRelatosDeLinha, {})] {
+        [this, relatos = std::move(relatos)] {
             for (const TRelatoProgresso &r : relatos)
                 FOnProgressoAtualizacao(r.Tabela, r.Status, r.Total, r.Avancar, r.Estagio);
         },
@@ -204,7 +207,7 @@ void TAtualizacaoBancoLocal::NotificarProgresso(bool aEsperar)
     if (!FOnProgressoAtualizacao) return;
     if (!aEsperar) {
         FRelatosDeLinha.push_back({FTabela, FStatus, FProgressoTotal, FAvancarProgresso, FEstagio});
-        if (FRelatosDeLinha.size() >= 256) EnviarRelatosDeLinha();
+        if (FRelatosDeLinha.size() >= MaximoRelatosDeLinha) EnviarRelatosDeLinha();
         return;
     }
     NoPrincipal(
@@ -552,15 +555,19 @@ public:
         FFio.join();
     }
 
-    // The next row; false after the last; the failure of the reading at its place.
-    bool Proxima(TLinha &aLinha)
+    // The next row, which stays valid until the next call; null after the last; the failure of the
+    // reading at its place. The caller may take the row's values over.
+    TLinha *Proxima()
     {
         if (FPos >= FAtual.size()) {
             std::unique_lock<std::mutex> l(FMutex);
+            // A used block goes back to the reader with its rows' storage, so that rows cost no
+            // allocation on either side once the first blocks exist.
+            if (!FAtual.empty()) FLivres.push_back(std::exchange(FAtual, {}));
             FDisponivel.wait(l, [&] { return !FBlocos.empty() || FFim; });
             if (FBlocos.empty()) {
                 if (FErro) std::rethrow_exception(FErro);
-                return false;
+                return nullptr;
             }
             FAtual = std::move(FBlocos.front());
             FBlocos.pop_front();
@@ -569,8 +576,7 @@ public:
             l.unlock();
             FEspaco.notify_all();
         }
-        aLinha = std::move(FAtual[FPos++]);
-        return true;
+        return &FAtual[FPos++];
     }
 
 private:
@@ -578,19 +584,26 @@ private:
 
     void Ler()
     {
-        std::vector<TLinha> bloco;
+        std::vector<TLinha> bloco = Livre();
+        size_t usadas = 0;  // rows of bloco filled for this round
         std::exception_ptr erro;
         try {
             qint64 numero = 0;
             while (!Cancelado() && FDados.Next()) {
-                TLinha linha;
+                if (usadas == bloco.size()) bloco.emplace_back();
+                TLinha &linha = bloco[usadas];
+                linha.Valores.clear();
+                linha.SomaDescontos = 0;
                 FConversor(FDados.Row(), ++numero, linha);
-                bloco.push_back(std::move(linha));
-                if (bloco.size() == TamanhoBloco && !Publicar(bloco)) return;
+                if (++usadas == TamanhoBloco) {
+                    if (!Publicar(bloco)) return;
+                    usadas = 0;
+                }
             }
         } catch (...) {
             erro = std::current_exception();
         }
+        bloco.resize(usadas);  // a row that failed is not one
         if (!bloco.empty() && !Publicar(bloco)) return;
         {
             std::lock_guard<std::mutex> l(FMutex);
@@ -600,7 +613,26 @@ private:
         FDisponivel.notify_all();
     }
 
-    // Waits for room; false when the reader was cancelled meanwhile.
+    std::vector<TLinha> Livre()
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        return LivreComTrava();
+    }
+
+    std::vector<TLinha> LivreComTrava()
+    {
+        std::vector<TLinha> b;
+        if (!FLivres.empty()) {
+            b = std::move(FLivres.back());
+            FLivres.pop_back();
+        } else {
+            b.reserve(TamanhoBloco);
+        }
+        return b;
+    }
+
+    // Waits for room; false when the reader was cancelled meanwhile. aBloco comes back as a block
+    // to fill.
     bool Publicar(std::vector<TLinha> &aBloco)
     {
         {
@@ -609,10 +641,9 @@ private:
             if (FCancelado) return false;
             FPendentes += aBloco.size();
             FBlocos.push_back(std::move(aBloco));
+            aBloco = LivreComTrava();
         }
         FDisponivel.notify_all();
-        aBloco = {};
-        aBloco.reserve(TamanhoBloco);
         return true;
     }
 
@@ -628,6 +659,7 @@ private:
     std::mutex FMutex;
     std::condition_variable FDisponivel, FEspaco;
     std::deque<std::vector<TLinha>> FBlocos;
+    std::vector<std::vector<TLinha>> FLivres;  // blocks the writer is done with
     size_t FPendentes = 0;
     bool FFim = false, FCancelado = false;
     std::exception_ptr FErro;
@@ -767,11 +799,27 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
         }
     };
 
+    // The per-row text cut at its "%s" once, rather than searched and copied at every row.
+    const QStringList partesPorLinha = aPasso.Textos.PorLinha.split(QStringLiteral("%s"));
+    auto textoPorLinha = [&partesPorLinha](const QString &rotulo) {
+        if (partesPorLinha.size() == 1) return partesPorLinha.front();
+        qsizetype tamanho = rotulo.size() * (partesPorLinha.size() - 1);
+        for (const QString &p : partesPorLinha) tamanho += p.size();
+        QString t;
+        t.reserve(tamanho);
+        t += partesPorLinha.front();
+        for (qsizetype k = 1; k < partesPorLinha.size(); ++k) {
+            t += rotulo;
+            t += partesPorLinha[k];
+        }
+        return t;
+    };
+
     TLeituraAntecipada leitura(aDados, converter, TamanhoLote);
-    TLeituraAntecipada::TLinha linha;
     qint64 total = 0;
     int n = 0;
-    while (leitura.Proxima(linha)) {
+    while (TLeituraAntecipada::TLinha *proxima = leitura.Proxima()) {
+        TLeituraAntecipada::TLinha &linha = *proxima;
         if (compararDescontos && total == 0 && linha.SomaDescontos != somaAntiga)
             FSessao.SetForcarAtualizacaoGeralProdutos(true);
         if (n == 0) preparar(total);
@@ -781,11 +829,11 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
             linhasLote = std::min(TamanhoLote, linhasLote * 2);
             q2->Params().SetArraySize(linhasLote);
         }
-        FStatus = QString(aPasso.Textos.PorLinha).replace(QStringLiteral("%s"), linha.Rotulo);
+        FStatus = textoPorLinha(linha.Rotulo);
         FAvancarProgresso = true;
         NotificarProgresso(false);
         const int i = n - 1;
-        for (size_t k = 0; k < vinculos.size(); ++k) vinculos[k].Param->SetValue(linha.Valores[k], i);
+        for (size_t k = 0; k < vinculos.size(); ++k) vinculos[k].Param->SetValue(std::move(linha.Valores[k]), i);
         if (n >= TamanhoLote) {
             FStatus = aPasso.Textos.Lote;
             NotificarProgresso();

@@ -172,6 +172,7 @@ private:
         bool Avancar;
         TEstagioSincronismo Estagio;
     };
+    static constexpr size_t MaximoRelatosDeLinha = 256;  // per-row reports queued as one group
     std::vector<TRelatoProgresso> FRelatosDeLinha;  // this thread's per-row reports not yet queued
 
     // Reports and end callbacks on their way to the main thread, in order.

@@ -101,6 +101,57 @@ TEST(ReportCanvas, AlignmentsInsideATab)
     }
 }
 
+// Every text of a tab, short or long, Latin-1 or not, in a fixed or a proportional font, comes out
+// cut and placed as its measured width says: cut less one character while wider than the tab.
+TEST(ReportCanvas, TabTextsAreCutAndPlacedByTheirMeasuredWidth)
+{
+    const QString textos[] = {
+        QStringLiteral("AÇÃO"),           QStringLiteral("1234567890"),  QStringLiteral("12345678901"),
+        QStringLiteral("123456789012"),   QStringLiteral("ABCDEFGHIJKLMNOPQRST"), QStringLiteral("WWWWWWWWWW"),
+        QStringLiteral("iiiiiiiiiiiiiiii"), QStringLiteral("€UROS"),     QStringLiteral("ΩΩΩΩΩΩΩΩΩΩΩΩΩΩ"),
+        QStringLiteral("ÁÉÍÓÚáéíóúçãõ"),
+    };
+    const TAlinhamento alinhamentos[] = {TAlinhamento::Esquerda, TAlinhamento::Direita, TAlinhamento::Centro,
+                                         TAlinhamento::Bloco};
+    for (const QString &fonte : {QStringLiteral("Courier New"), QStringLiteral("Arial")}) {
+        SCOPED_TRACE(fonte.toStdString());
+        TCanvas c(PapelA4(), TOrientacao::Retrato);
+        c.DefineFonte(fonte);
+        c.DefineTamanho(8);
+        const double util = c.LarguraTabCm(10);
+        struct TEsperado {
+            QString Texto;
+            double XMin;  // mm
+        };
+        std::vector<TEsperado> esperados;
+        for (const TAlinhamento a : alinhamentos) {
+            for (const QString &t : textos) {
+                c.LimpaTabs();
+                c.DefineTab(2, 10, a, kSemLinhas, 0, 0);
+                c.ImprimeTab(t);
+                c.NovaLinha();
+                QString cortado = t;
+                if (c.LarguraTextoCm(cortado) > util + 1e-9)
+                    while (!cortado.isEmpty() && c.LarguraTextoCm(cortado) > util - c.LarguraTextoCm(QStringLiteral("-")) + 1e-9)
+                        cortado.chop(1);
+                const double largura = c.LarguraTextoCm(cortado);
+                const double x = a == TAlinhamento::Direita ? 2 + util - largura
+                                 : a == TAlinhamento::Centro ? 2 + (util - largura) / 2
+                                                             : 2;
+                esperados.push_back({cortado, x * 10});
+            }
+        }
+        c.Termina();
+        const auto palavras = PdfPalavras(Pdf(c));
+        ASSERT_EQ(palavras.size(), esperados.size());
+        for (size_t i = 0; i < esperados.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(palavras[i].Texto, esperados[i].Texto);
+            EXPECT_NEAR(palavras[i].XMin, esperados[i].XMin, 0.3);
+        }
+    }
+}
+
 TEST(ReportCanvas, BlockAlignmentSpreadsWordsOverTheTab)
 {
     TCanvas c(PapelA4(), TOrientacao::Retrato);

@@ -409,14 +409,48 @@ TEST_F(DownloadTest, RowsGoInBatchesOfAtMost5000)
         EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}, &relatos), TAtualizacaoBancoLocal::TextoSucesso);
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO WHERE PROCODIGO BETWEEN %1 AND %2").arg(primeiro).arg(primeiro + 11999)),
                   QStringLiteral("12000"));
+        // Every row keeps its own values and its own report, in order, batch after batch.
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO WHERE PROCODIGO BETWEEN %1 AND %2 "
+                                       "AND CODIGOORIGINAL = 'ORI-' || PROCODIGO").arg(primeiro).arg(primeiro + 11999)),
+                  QStringLiteral("12000"));
         std::vector<size_t> lotes;
         size_t linhas = 0;
         for (const TRelato &r : relatos) {
-            if (r.Mensagem.startsWith(QStringLiteral("Salvando código original ["))) ++linhas;
+            if (r.Mensagem.startsWith(QStringLiteral("Salvando código original ["))) {
+                EXPECT_EQ(r.Mensagem, QStringLiteral("Salvando código original [ORI-%1]...").arg(primeiro + int(linhas)));
+                ++linhas;
+            }
             if (r.Mensagem == QStringLiteral("Gravando lote de códigos originais no banco de dados...")) lotes.push_back(linhas);
         }
         EXPECT_EQ(lotes, (std::vector<size_t>{5000, 10000, 12000}));
     });
+}
+
+// A value refused deep into a reply fails the step at its row: the batches before it stay written
+// with their own values, nothing of the batch it belongs to is written.
+TEST_F(DownloadTest, AValueRefusedDeepInAReplyNamesItsRowAfterTheBatchesBeforeIt)
+{
+    std::vector<std::vector<QVariant>> linhas;
+    for (int i = 1; i <= 7000; ++i)
+        linhas.push_back({i == 6000 ? QStringLiteral("x") : QString::number(i), QStringLiteral("ORI-%1").arg(i)});
+    FStream.Script("/tarvondo/produtosCodigosOriginais",
+                   Resposta(Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftString},
+                                   {QStringLiteral("CODIGOORIGINAL"), TFieldType::ftString}},
+                                  linhas)));
+    std::vector<TRelato> relatos;
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}, &relatos), TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("5000"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO WHERE PROCODIGO BETWEEN 1 AND 5000 "
+                                   "AND CODIGOORIGINAL = 'ORI-' || PROCODIGO")),
+              QStringLiteral("5000"));
+    const auto log = Sincronismos(QStringLiteral("ProdutosCodigosOriginal"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Erro|0|"))) << S(log[0]);
+    EXPECT_TRUE(log[0].contains(QStringLiteral(": Tabela ProdutosCodigosOriginal, linha 6000, campo PROCODIGO: "))) << S(log[0]);
+    size_t porLinha = 0;
+    for (const TRelato &r : relatos)
+        if (r.Mensagem.startsWith(QStringLiteral("Salvando código original ["))) ++porLinha;
+    EXPECT_EQ(porLinha, 5999u);
 }
 
 // The child of the kill test: a download of the original codes that tells its parent on standard
