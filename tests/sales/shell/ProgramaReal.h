@@ -2,11 +2,23 @@
 // The real program started as a user would start it, on the offscreen platform, in a folder of the
 // test's with a runtime folder ("run") and settings ("config") of its own below it. Its time
 // servers are not there: nothing leaves this machine.
+#include "ModeloBancoLocal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <memory>
+
+// A copy of the built program in `pasta`, its local file beside it ready (no schema to build).
+inline bool CopiarProgramaReal(const QString &pasta)
+{
+    const QDir d(pasta);
+    return d.mkpath(QStringLiteral(".")) &&
+           QFile::copy(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"),
+                       d.filePath(QStringLiteral("App.Tarvondo"))) &&
+           QFile::copy(TestSupport::ModeloBancoLocal(), d.filePath(QStringLiteral("tarvondo.dat")));
+}
 
 // aIni: more lines of its settings' section [Servicos]; aAmbiente: more of its environment.
 inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, const QString &pasta, const QStringList &params,

@@ -560,6 +560,24 @@ static TRespostaCorreio RespostaABeto(const QString &corpo)
     return r;
 }
 
+// DINO's telephone note to ANA, number 50, that falls due while an answer is being written.
+static QString NotaDeDino()
+{
+    return QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, USUARIO, TITULO, PRIORIDADE, "
+                          "IDLIDA, OBSERVACOES, DATA, HORA) VALUES (1, 50, 'DINO', 'ANA', 'DINO', 'LIGAR PARA O CLIENTE', "
+                          "'TELEFONE', 'NAO LIDA', 'Cliente 123', '2026-03-16', '10:00:00')");
+}
+
+// The note's reader, come up over the composer as the poll brings it.
+static void MostraNotaDeDino(TFCORREIOVER &telefone)
+{
+    auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
+    cmd->Add(QStringLiteral("SELECT * FROM CORREIO WHERE CONTROLE = 50")).Open(true);
+    ClonaRegistro(*cmd->DataSet(), telefone.CORREIOCDS);
+    telefone.CORREIOCDS.First();
+    telefone.show();
+}
+
 // An answer from the reader opens a new message with the reader's texts; the composer goes away when closed.
 TEST_F(Composicao, AnAnswerFromTheReaderOpensANewMessageWithItsTexts)
 {
@@ -587,9 +605,7 @@ TEST_F(Composicao, AnAnswerFromTheReaderOpensANewMessageWithItsTexts)
 // whole and is saved, and the note's answer opens once that composer has closed.
 TEST_F(Composicao, AnAnswerAskedForWhileWritingWaitsAndKeepsTheDraft)
 {
-    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, USUARIO, TITULO, PRIORIDADE, "
-                        "IDLIDA, OBSERVACOES, DATA, HORA) VALUES (1, 50, 'DINO', 'ANA', 'DINO', 'LIGAR PARA O CLIENTE', "
-                        "'TELEFONE', 'NAO LIDA', 'Cliente 123', '2026-03-16', '10:00:00')")});
+    Log({NotaDeDino()});
     auto composicao = std::make_shared<TComposicaoCorreio>();
     DefineComposicaoCorreio(composicao);
     const TRespostaCorreio resposta = RespostaABeto(QStringLiteral("\r\n\r\nEm 15/03/2026 09:00:00, BETO escreveu:\r\nPosso?"));
@@ -600,11 +616,7 @@ TEST_F(Composicao, AnAnswerAskedForWhileWritingWaitsAndKeepsTheDraft)
         const QString rascunho = f.redtOBSERVACOES2->toPlainText();
         // The note falls due: its reader comes up over the composer and the user answers it.
         TFCORREIOVER telefone;
-        auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
-        cmd->Add(QStringLiteral("SELECT * FROM CORREIO WHERE CONTROLE = 50")).Open(true);
-        ClonaRegistro(*cmd->DataSet(), telefone.CORREIOCDS);
-        telefone.CORREIOCDS.First();
-        telefone.show();
+        MostraNotaDeDino(telefone);
         TestUi::Acionar(telefone, QStringLiteral("BOTAORESPONDER"));
         ASSERT_EQ(Servicos->Mensagens().size(), 1u);
         EXPECT_EQ(Servicos->Mensagens()[0].Texto,
@@ -642,20 +654,14 @@ TEST_F(Composicao, AnAnswerAskedForWhileWritingWaitsAndKeepsTheDraft)
 // time, and once that composer has closed the note's answer opens once, not twice.
 TEST_F(Composicao, AnAnswerAskedForTwiceWhileWritingOpensOnce)
 {
-    Log({QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, DEUSRNOME, PARAUSRNOME, USUARIO, TITULO, PRIORIDADE, "
-                        "IDLIDA, OBSERVACOES, DATA, HORA) VALUES (1, 50, 'DINO', 'ANA', 'DINO', 'LIGAR PARA O CLIENTE', "
-                        "'TELEFONE', 'NAO LIDA', 'Cliente 123', '2026-03-16', '10:00:00')")});
+    Log({NotaDeDino()});
     auto composicao = std::make_shared<TComposicaoCorreio>();
     DefineComposicaoCorreio(composicao);
     const TRespostaCorreio resposta = RespostaABeto(QStringLiteral("\r\n\r\nEm 15/03/2026 09:00:00, BETO escreveu:\r\nPosso?"));
     TestUi::TModalScript script;
     script.On<TFCORREIO>([&](TFCORREIO &f) {
         TFCORREIOVER telefone;
-        auto cmd = TComandoSQL::New(TDataSetComandoSQL::dcsClientDataSet, dmLog()->GetConnection(Variaveis().BancoLog));
-        cmd->Add(QStringLiteral("SELECT * FROM CORREIO WHERE CONTROLE = 50")).Open(true);
-        ClonaRegistro(*cmd->DataSet(), telefone.CORREIOCDS);
-        telefone.CORREIOCDS.First();
-        telefone.show();
+        MostraNotaDeDino(telefone);
         TestUi::Acionar(telefone, QStringLiteral("BOTAORESPONDER"));
         TestUi::Acionar(telefone, QStringLiteral("BOTAORESPONDER"));
         ASSERT_EQ(Servicos->Mensagens().size(), 2u);

@@ -21,10 +21,7 @@ protected:
     {
         TempDirTest::SetUp();
         // The program in a folder of its own, its local file beside it ready.
-        QDir().mkpath(TempFile(QStringLiteral("prog")));
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"),
-                                TempFile(QStringLiteral("prog/App.Tarvondo"))));
-        ASSERT_TRUE(QFile::copy(TestSupport::ModeloBancoLocal(), TempFile(QStringLiteral("prog/tarvondo.dat"))));
+        ASSERT_TRUE(CopiarProgramaReal(TempFile(QStringLiteral("prog"))));
         QFile::setPermissions(TempFile(QStringLiteral("prog/tarvondo.dat")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
