@@ -31,7 +31,15 @@ cleanup() {
 trap cleanup EXIT
 . "$src/tests/tools/display.sh"
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
-fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out >&2 2>/dev/null || true; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out >&2 2>/dev/null || true
+  # What the program itself got to, for a failure seen only once.
+  local log
+  for log in "$work"/sample/programa/LoggerAPP.TARVONDO.log "$work"/*/LoggerAPP.TARVONDO.log; do
+    [ -f "$log" ] && { echo "--- end of $log:" >&2; tail -n 40 "$log" >&2; }
+  done
+  exit 1
+}
 
 start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
