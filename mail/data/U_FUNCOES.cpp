@@ -7,6 +7,7 @@
 #include "uAjustesBanco.h"
 #include "uAtualizadorEsquema.h"
 #include "uCriacaoBancos.h"
+#include "uDmBase.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 #include <QDir>
@@ -168,12 +169,6 @@ bool ConectaTcp(const QString &host, int porta, int tempoMs, QString &erro)
     return ok;
 }
 
-QString MensagemDe(const std::exception &e)
-{
-    const auto *x = dynamic_cast<const Exception *>(&e);
-    return x ? x->Message() : QString::fromUtf8(e.what());
-}
-
 // The databases this installation's start-ups created and have not finished: built without forced
 // writes, for speed, and named in a file beside them (uCriacaoBancos) from before the first one is
 // created until all three exist, are built and have their forced writes on. A start that ends early
@@ -254,7 +249,7 @@ private:
                 AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome);
             } catch (const std::exception &e) {
                 todas = false;
-                const QString motivo = MensagemDe(e);
+                const QString motivo = MensagemErro(e);
                 Registra(QStringLiteral("Gravação forçada não ligada: ") + motivo, v.CaminhoBanco + nome);
                 if (avisa)
                     Mensagem(QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
@@ -572,8 +567,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
     } catch (const EAplicacaoEncerrada &) {
         throw;
     } catch (const std::exception &e) {
-        const auto *x = dynamic_cast<const Exception *>(&e);
-        const QString motivo = x ? x->Message() : QString::fromUtf8(e.what());
+        const QString motivo = MensagemErro(e);
         Mensagem(QStringLiteral("Ocorreu um problema na verificação do banco de dados!\rMotivo: ") + motivo,
                  QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
         EncerraAplicacao(QStringLiteral("Verificação do banco de dados não concluída"));

@@ -131,8 +131,15 @@ void TFrameGridProdutos::InicializarGrid(TDadosSessao &ASessao, TTipoGridProduto
         QFile::remove(ArquivoUsuario());
         AplicarLayout(grid, FLayoutPadrao);
     }
-    connect(grid.model(), &QAbstractItemModel::modelReset, this, &TFrameGridProdutos::AjustarDescricao, Qt::UniqueConnection);
+    connect(grid.model(), &QAbstractItemModel::modelReset, this, &TFrameGridProdutos::NovasLinhas, Qt::UniqueConnection);
     grid.viewport()->installEventFilter(this);
+    NovasLinhas();
+}
+
+// The rows' texts are measured once per list, not at every resize of the grid.
+void TFrameGridProdutos::NovasLinhas()
+{
+    FLarguraTextosDescricao = -1;
     AjustarDescricao();
 }
 
@@ -156,7 +163,8 @@ void TFrameGridProdutos::AjustarDescricao()
     for (int i = 0; i < grid.ColumnCount(); ++i)
         if (TCheckColumn *c = grid.Columns(i); c != descricao && grid.SectionOf(c) >= 0 && c->Visible()) outras += c->Width();
     const int sobra = grid.viewport()->width() - outras;
-    descricao->SetWidth(std::max(FLarguraDescricao, std::min(sobra, LarguraNecessaria(grid, descricao))));
+    if (FLarguraTextosDescricao < 0) FLarguraTextosDescricao = LarguraNecessaria(grid, descricao);
+    descricao->SetWidth(std::max(FLarguraDescricao, std::min(sobra, FLarguraTextosDescricao)));
 }
 
 void TFrameGridProdutos::AtivarRedimensionamentoGrid()

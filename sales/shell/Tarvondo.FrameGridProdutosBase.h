@@ -71,6 +71,7 @@ private:
     void DesenharCelula(TCelulaGrid &ACelula);
     int LarguraTitulo(const QString &ATitulo) const;
     void AjustarDescricao();
+    void NovasLinhas();
 
     bool FColunasProdutoCustomizadas = false;
     bool FCheckBoxRedimensionarColunas = false;
@@ -79,4 +80,5 @@ private:
     TLayoutColunas FLayoutPadrao;
     bool FLayoutUsuario = false;  // the user's layout is in force, not the design
     int FLarguraDescricao = 0;    // the designed description's width before the rows came
+    int FLarguraTextosDescricao = -1;  // the width its title and rows need; -1: not measured since they came
 };
