@@ -2,14 +2,17 @@
 # A private Firebird 3 server on 127.0.0.1 for tests: its own folder, port, SYSDBA password and lock
 # folder; no systemd, and nothing of the system's configuration is touched.
 #   firebird-server.sh start|stop|status [DIR]     (DIR defaults to ./build/fbserver)
+#   firebird-server.sh draw                        (prints a port as a start would draw it)
 # After start, DIR/state holds port=, password=, root= and pid= lines. TV_FB_PORT and TV_FB_PASSWORD
-# ask for a given port and password (a test that restarts a server it killed).
+# ask for a given port and password (a test that restarts a server it killed); a named port that is
+# taken fails the start at once, saying so. For the script's own tests: TV_FB_TRY_PORTS lists ports
+# tried before any drawn one, and TV_FB_BEFORE_SERVER is run with the chosen port just before the
+# server starts on it.
 set -euo pipefail
 
 cmd=${1:-status}
 dir=${2:-$(pwd)/build/fbserver}
-mkdir -p "$dir"
-dir=$(cd "$dir" && pwd)
+if [ "$cmd" != draw ]; then mkdir -p "$dir"; dir=$(cd "$dir" && pwd); fi
 root="$dir/root"
 state="$dir/state"
 
@@ -23,13 +26,65 @@ listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
 running() { local p; p=$(pid_of); [ -n "$p" ] && alive "$p"; }
 
+# Client sockets take their local ports from the system's ephemeral range and hold them without
+# listening, so "nothing answers" does not make a port free: ports are drawn outside that range, and
+# a port counts as free when it can be bound as the server binds it (SO_REUSEADDR).
+bindable() {
+  python3 -c 'import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError:
+    sys.exit(1)' "$1"
+}
+
+draw_port() {
+  local lo=32768 hi=60999 a b n r base
+  read -r lo hi < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+  # [20000, lo) and (hi, 65535]; a system whose range leaves little room above 20000 lends from below.
+  a=$(( lo > 20000 ? lo - 20000 : 0 ))
+  b=$(( 65535 - hi ))
+  if (( a + b < 1000 )); then a=$(( lo > 1024 ? lo - 1024 : 0 )); base=1024; else base=20000; fi
+  n=$(( a + b ))
+  (( n > 0 )) || { echo "firebird-server: no port outside the ephemeral range $lo-$hi" >&2; return 1; }
+  r=$(( (RANDOM * 32768 + RANDOM) % n ))
+  if (( r < a )); then echo $(( base + r )); else echo $(( hi + 1 + r - a )); fi
+}
+
 free_port() {
   local p
-  for _ in $(seq 1 200); do
-    p=$(( 20000 + RANDOM % 30000 ))
-    listening "$p" || { echo "$p"; return; }
+  for p in ${TV_FB_TRY_PORTS:-}; do
+    if bindable "$p"; then echo "$p"; return; fi
+    echo "firebird-server: port $p is taken, drawing another" >&2
   done
-  echo "firebird-server: no free port" >&2; exit 1
+  for _ in $(seq 1 200); do
+    p=$(draw_port) || return 1
+    bindable "$p" && { echo "$p"; return; }
+  done
+  echo "firebird-server: no free port" >&2; return 1
+}
+
+# Ends one started server (see stop) and waits until it is gone.
+end_server() {
+  local p=$1 s
+  # Under runuser the server is its child: TERM goes to the server, and runuser ends with it. A
+  # TERM to runuser would have it wait two seconds and then kill the server, whatever it was doing.
+  s=$(cat "/proc/$p/task/$p/children" 2>/dev/null || true)
+  s=${s%% *}
+  kill -TERM "${s:-$p}" 2>/dev/null || true
+  for _ in $(seq 1 100); do alive "$p" || break; sleep 0.05; done
+  # One that did not end: setsid made the started process a group leader; the server may lead its own.
+  kill -KILL -- "-$p" 2>/dev/null || true
+  if [ -n "$s" ]; then kill -KILL -- "-$s" 2>/dev/null || kill -KILL "$s" 2>/dev/null || true; fi
+  for _ in $(seq 1 100); do alive "$p" || break; sleep 0.05; done
+}
+
+# SecurityDatabase must name the copy: the default is the system's own, which must stay untouched.
+write_conf() {
+  { grep -v -E '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase)' "$fblib/firebird.conf" || true
+    printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s/security3.fdb\n' \
+      "$1" "$root"; } > "$root/firebird.conf"
 }
 
 start() {
@@ -42,14 +97,11 @@ start() {
   cp "$fblib/intl/libfbintl.so" "$root/intl/"
   cp "$(readlink -f "$fblib/intl/fbintl.conf")" "$root/intl/fbintl.conf"
   cp "$secdb" "$root/security3.fdb"
-  local port password
-  port=${TV_FB_PORT:-$(free_port)}
+  local password
   password=${TV_FB_PASSWORD:-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')}
   printf 'security.db = %s/security3.fdb\n' "$root" > "$root/databases.conf"
-  # SecurityDatabase must name the copy: the default is the system's own, which must stay untouched.
-  { grep -v -E '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase)' "$fblib/firebird.conf" || true
-    printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s/security3.fdb\n' \
-      "$port" "$root"; } > "$root/firebird.conf"
+  # Before the password is set: without it isql would change the system's own security database.
+  write_conf "${TV_FB_PORT:-0}"
   printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" "$password" |
     FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -user SYSDBA "$root/security3.fdb" >/dev/null
   chmod 777 "$root/data"
@@ -59,16 +111,50 @@ start() {
     chmod 777 "$root/data"
     run=(runuser -u firebird --)
   fi
-  FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid "${run[@]}" /usr/sbin/firebird \
-    >"$dir/server.log" 2>&1 < /dev/null &
-  local pid=$!
-  printf 'port=%s\npassword=%s\nroot=%s\npid=%s\n' "$port" "$password" "$root" "$pid" > "$state"
-  chmod 600 "$state"
-  # A loaded machine can take many seconds to bring a new server up.
-  for _ in $(seq 1 600); do
-    listening "$port" && { echo "firebird-server: running on 127.0.0.1:$port"; return; }
-    alive "$pid" || break
-    sleep 0.1
+  local attempt port pid
+  for attempt in 1 2 3 4 5; do
+    if [ -n "${TV_FB_PORT:-}" ]; then
+      port=$TV_FB_PORT
+      if ! bindable "$port"; then
+        echo "firebird-server: port $port on 127.0.0.1 is taken by another program; the server was not started" >&2
+        stop >/dev/null; exit 1
+      fi
+    else
+      port=$(free_port) || { stop >/dev/null; exit 1; }
+    fi
+    write_conf "$port"
+    [ ${#run[@]} -eq 0 ] || chown firebird:firebird "$root/firebird.conf"
+    if [ -n "${TV_FB_BEFORE_SERVER:-}" ]; then bash -c "$TV_FB_BEFORE_SERVER" _ "$port"; fi
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid "${run[@]}" /usr/sbin/firebird \
+      >"$dir/server.log" 2>&1 < /dev/null &
+    pid=$!
+    printf 'port=%s\npassword=%s\nroot=%s\npid=%s\n' "$port" "$password" "$root" "$pid" > "$state"
+    chmod 600 "$state"
+    # A loaded machine can take many seconds to bring a new server up. A port that nothing answers
+    # on and that cannot be bound either is held by someone else: the server, which only logs that
+    # after a minute of retrying, is given up at once.
+    local taken=0
+    for _ in $(seq 1 600); do
+      listening "$port" && { echo "firebird-server: running on 127.0.0.1:$port"; return; }
+      alive "$pid" || break
+      if ! bindable "$port" && ! listening "$port"; then
+        taken=$(( taken + 1 ))
+        (( taken < 3 )) || break
+      else
+        taken=0
+      fi
+      sleep 0.1
+    done
+    if (( taken >= 3 )); then
+      end_server "$pid"
+      if [ -n "${TV_FB_PORT:-}" ]; then
+        echo "firebird-server: port $port on 127.0.0.1 was taken by another program before the server could listen" >&2
+        stop >/dev/null; exit 1
+      fi
+      echo "firebird-server: port $port was taken before the server could listen; trying another" >&2
+      continue
+    fi
+    break
   done
   echo "firebird-server: did not start; log:" >&2; cat "$dir/server.log" >&2 || true
   stop; exit 1
@@ -76,18 +162,7 @@ start() {
 
 stop() {
   local p; p=$(pid_of)
-  if [ -n "$p" ]; then
-    # Under runuser the server is its child: TERM goes to the server, and runuser ends with it. A
-    # TERM to runuser would have it wait two seconds and then kill the server, whatever it was doing.
-    local s
-    s=$(cat "/proc/$p/task/$p/children" 2>/dev/null || true)
-    s=${s%% *}
-    kill -TERM "${s:-$p}" 2>/dev/null || true
-    for _ in $(seq 1 100); do alive "$p" || break; sleep 0.05; done
-    # One that did not end: setsid made the started process a group leader; the server may lead its own.
-    kill -KILL -- "-$p" 2>/dev/null || true
-    if [ -n "$s" ]; then kill -KILL -- "-$s" 2>/dev/null || kill -KILL "$s" 2>/dev/null || true; fi
-  fi
+  [ -z "$p" ] || end_server "$p"
   rm -f "$state"
   rm -rf "$root"
   echo "firebird-server: stopped"
@@ -96,6 +171,7 @@ stop() {
 case "$cmd" in
   start) start ;;
   stop) stop ;;
+  draw) draw_port ;;
   status) if running; then echo "running on port $(port_of)"; else echo "not running"; exit 1; fi ;;
-  *) echo "usage: $0 start|stop|status [DIR]" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|status [DIR] | draw" >&2; exit 2 ;;
 esac
