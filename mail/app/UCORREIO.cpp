@@ -269,7 +269,7 @@ void TFCORREIO::CriaBarraTexto(QWidget *grupo)
     btnFonte = botao(QStringLiteral("btnFonte"), QStringLiteral("Fonte"));
 
     QTextEdit *corpo = redtOBSERVACOES2;
-    connect(ToolButtonNovo, &QToolButton::clicked, corpo, &QTextEdit::clear);
+    connect(ToolButtonNovo, &QToolButton::clicked, this, [this] { ToolButtonNovoClick(); });
     connect(ToolButtonAbrir, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ToolButtonAbrirClick(); }); });
     connect(ToolButtonSalvar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ToolButtonSalvarClick(); }); });
     connect(ToolButtonColar, &QToolButton::clicked, corpo, &QTextEdit::paste);
@@ -303,6 +303,12 @@ QString ArquivoRtf(QWidget *pai, const QString &nome, QFileDialog::AcceptMode mo
 }
 
 }  // namespace
+
+void TFCORREIO::ToolButtonNovoClick()
+{
+    redtOBSERVACOES2->clear();
+    CorpoSimples();
+}
 
 void TFCORREIO::ToolButtonAbrirClick()
 {
