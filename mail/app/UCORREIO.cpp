@@ -919,15 +919,21 @@ void TComposicaoCorreio::Abre(const TRespostaCorreio &resposta)
 {
     Mostra(resposta);
     while (!FAdiadas.empty() && !Aberto()) {
-        const TRespostaCorreio proxima = FAdiadas.front();
+        TRespostaCorreio proxima = FAdiadas.front();
         FAdiadas.pop_front();
+        // Its reader gone meanwhile: over the window of the first one.
+        if (!proxima.Sobre || !proxima.Sobre->isVisible())
+            proxima.Sobre = resposta.Sobre;
         Mostra(proxima);
     }
 }
 
 void TComposicaoCorreio::Mostra(const TRespostaCorreio &resposta)
 {
-    FCORREIO = new TFCORREIO;
+    // A dialog of the reader's window: without one it would belong to no window of the program, and a
+    // reader that stays on top (telephone notes) would cover it while it holds the keyboard.
+    QWidget *sobre = resposta.Sobre && resposta.Sobre->isVisible() ? resposta.Sobre->window() : nullptr;
+    FCORREIO = new TFCORREIO(sobre);
     FCORREIO->Respondendo = resposta.Respondendo;
     FCORREIO->Encaminhando = resposta.Encaminhando;
     FCORREIO->WINCLUSAO = true;
