@@ -269,7 +269,7 @@ void TFCORREIO::CriaBarraTexto(QWidget *grupo)
     btnFonte = botao(QStringLiteral("btnFonte"), QStringLiteral("Fonte"));
 
     QTextEdit *corpo = redtOBSERVACOES2;
-    connect(ToolButtonNovo, &QToolButton::clicked, corpo, &QTextEdit::clear);
+    connect(ToolButtonNovo, &QToolButton::clicked, this, [this] { ToolButtonNovoClick(); });
     connect(ToolButtonAbrir, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ToolButtonAbrirClick(); }); });
     connect(ToolButtonSalvar, &QToolButton::clicked, this, [this] { Ui::Guarded([this] { ToolButtonSalvarClick(); }); });
     connect(ToolButtonColar, &QToolButton::clicked, corpo, &QTextEdit::paste);
@@ -303,6 +303,12 @@ QString ArquivoRtf(QWidget *pai, const QString &nome, QFileDialog::AcceptMode mo
 }
 
 }  // namespace
+
+void TFCORREIO::ToolButtonNovoClick()
+{
+    redtOBSERVACOES2->clear();
+    CorpoSimples();
+}
 
 void TFCORREIO::ToolButtonAbrirClick()
 {
@@ -913,15 +919,21 @@ void TComposicaoCorreio::Abre(const TRespostaCorreio &resposta)
 {
     Mostra(resposta);
     while (!FAdiadas.empty() && !Aberto()) {
-        const TRespostaCorreio proxima = FAdiadas.front();
+        TRespostaCorreio proxima = FAdiadas.front();
         FAdiadas.pop_front();
+        // Its reader gone meanwhile: over the window of the first one.
+        if (!proxima.Sobre || !proxima.Sobre->isVisible())
+            proxima.Sobre = resposta.Sobre;
         Mostra(proxima);
     }
 }
 
 void TComposicaoCorreio::Mostra(const TRespostaCorreio &resposta)
 {
-    FCORREIO = new TFCORREIO;
+    // A dialog of the reader's window: without one it would belong to no window of the program, and a
+    // reader that stays on top (telephone notes) would cover it while it holds the keyboard.
+    QWidget *sobre = resposta.Sobre && resposta.Sobre->isVisible() ? resposta.Sobre->window() : nullptr;
+    FCORREIO = new TFCORREIO(sobre);
     FCORREIO->Respondendo = resposta.Respondendo;
     FCORREIO->Encaminhando = resposta.Encaminhando;
     FCORREIO->WINCLUSAO = true;

@@ -48,8 +48,10 @@ public:
         *ToolButtonAliCen, *ToolButtonJustificado, *btnFonte;
     QComboBox *ColorBoxCor;
 
-    // The body's toolbar. Open and save ask for the file through dlgOpen1/dlgSave1, the font
+    // The body's toolbar. "Novo" empties the body and starts its new text plain, whatever look the
+    // body shown or opened before had. Open and save ask for the file through dlgOpen1/dlgSave1, the font
     // through FontDialog1 (shown modally, so a script can answer them).
+    void ToolButtonNovoClick();
     void ToolButtonAbrirClick();
     void ToolButtonSalvarClick();
     // The toggles' pressed state onto the selection, or onto new text when nothing is selected.

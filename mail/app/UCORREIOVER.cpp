@@ -370,6 +370,7 @@ void TFCORREIOVER::Responde(bool encaminhar)
     r.Encaminhando = encaminhar;
     if (!encaminhar)
         r.Para = EDITUSUARIO->Text();
+    r.Sobre = window();
     r.Titulo = (encaminhar ? QStringLiteral("Enc: ") : QStringLiteral("Re: ")) + lblTITULO->text();
     r.Corpo = QStringLiteral("\r\n\r\nEm ") + EDITDATA->Text() + QLatin1Char(' ') + EDITHORA->Text() +
               QStringLiteral(", ") + EDITUSUARIO->Text() + QStringLiteral(" escreveu:\r\n") +

@@ -4,6 +4,7 @@
 // window, or modal (telephone notes, a message found by the search). Main thread only.
 #include "uComponentesDB.h"
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,7 +25,15 @@ struct TRespostaCorreio {
     QString Para;    // answer only: the author of the message
     QString Titulo;  // "Re: " or "Enc: " and the title
     QString Corpo;   // two empty lines, the "Em ... escreveu:" line and the plain text
-    bool operator==(const TRespostaCorreio &) const = default;
+    // The reader's window, which the composer opens over while it is on screen: a window manager
+    // keeps a dialog above the window it belongs to, also above a reader that stays on top.
+    QPointer<QWidget> Sobre;
+    // The same answer, from whichever window it was asked.
+    bool operator==(const TRespostaCorreio &o) const
+    {
+        return Respondendo == o.Respondendo && Encaminhando == o.Encaminhando && Para == o.Para && Titulo == o.Titulo &&
+               Corpo == o.Corpo;
+    }
 };
 
 // Told when an answer or forward is asked for while another message is being written.

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 namespace {
@@ -432,10 +434,11 @@ std::vector<QTextCharFormat> FormatosCorpo(QTextEdit &corpo)
     return r;
 }
 
-// Underline, weight or colour switched on in a stored body; "\ulnone", "\b0" and "\cf0" switch them off.
+// Underline, weight, slant or colour switched on in a stored body; "\ulnone", "\b0", "\i0" and "\cf0"
+// switch them off.
 bool RtfComEstilo(const QByteArray &rtf)
 {
-    static const QRegularExpression estilo(QStringLiteral("\\\\(ul(?!none)|b(?![a-z0-9])|cf[1-9])"));
+    static const QRegularExpression estilo(QStringLiteral("\\\\(ul(?!none)|b(?![a-z0-9])|i(?![a-z0-9])|cf[1-9])"));
     return estilo.match(QString::fromLatin1(rtf)).hasMatch();
 }
 
@@ -444,6 +447,8 @@ enum class TSeguinte {
     Digitada,  // the plain message 6 typed in Controle, which clears the form first
     PorCima,   // the plain message 6 shown over the rich one
     Nova,      // Controle cleared and a new message typed and saved
+    NovoNaMostrada,  // the toolbar's "Novo" over the rich message shown, text typed and saved to a file
+    NovoNoArquivo,   // a new message, the rich body opened from a file, "Novo", text typed, message saved
 };
 
 struct TCasoAparencia {
@@ -452,9 +457,10 @@ struct TCasoAparencia {
     TSeguinte Seguinte;
 };
 
-// A rich message and then a plain one, or a rich one and then a new message: neither the plain body
-// nor the text the user types takes the rich body's last look, the colour box names the colour the
-// text has, and Data and Hora clear with the other fields.
+// A rich message and then a plain one, or a rich one and then a new message, or a rich body (shown or
+// opened from a file) emptied by the toolbar's "Novo": neither the plain body nor the text the user
+// types takes the rich body's last look, the style buttons are up, the colour box names the colour
+// the text has, and Data and Hora clear with the other fields.
 TEST_F(Composicao, ARichBodyLeavesItsLookNeitherToAPlainOneNorToNewText)
 {
     const auto rico = [](const char *html) {
@@ -464,12 +470,16 @@ TEST_F(Composicao, ARichBodyLeavesItsLookNeitherToAPlainOneNorToNewText)
     };
     const char *sublinhado = "<p>Fim <u>sublinhado</u></p>";
     const char *vermelhoNegrito = "<p>Fim <b><span style=\"color:#ff0000\">vermelho</span></b></p>";
+    const char *vermelhoNegritoSublinhado = "<p>Fim <b><u><span style=\"color:#ff0000\">vermelho</span></u></b></p>";
+    const char *azulNegritoItalico = "<p>Fim <b><i><span style=\"color:#0000ff\">azul</span></i></b></p>";
     const std::vector<TCasoAparencia> casos = {
         {"underlined, then plain typed", sublinhado, TSeguinte::Digitada},
         {"red bold, then plain typed", vermelhoNegrito, TSeguinte::Digitada},
         {"underlined, then plain shown over it", sublinhado, TSeguinte::PorCima},
         {"red bold, then plain shown over it", vermelhoNegrito, TSeguinte::PorCima},
         {"red bold, then a new message", vermelhoNegrito, TSeguinte::Nova},
+        {"red bold underlined shown, then Novo", vermelhoNegritoSublinhado, TSeguinte::NovoNaMostrada},
+        {"blue bold italic file opened, then Novo", azulNegritoItalico, TSeguinte::NovoNoArquivo},
     };
     TFCORREIO &f = Abre(false, true);
     f.activateWindow();
@@ -484,11 +494,28 @@ TEST_F(Composicao, ARichBodyLeavesItsLookNeitherToAPlainOneNorToNewText)
         for (const QTextCharFormat &c : FormatosCorpo(corpo)) {
             EXPECT_FALSE(c.fontUnderline());
             EXPECT_LT(c.fontWeight(), QFont::DemiBold);
+            EXPECT_FALSE(c.fontItalic());
             const QColor cor = c.hasProperty(QTextFormat::ForegroundBrush) ? c.foreground().color()
                                                                             : corpo.palette().color(QPalette::Text);
             EXPECT_EQ(cor, f.ColorBoxCor->currentData().value<QColor>());
         }
         EXPECT_EQ(f.ColorBoxCor->currentText(), QStringLiteral("Black"));
+        for (QToolButton *b : {f.ToolButtonNegrito, f.ToolButtonItalico, f.ToolButtonSublinhado})
+            EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+    };
+    // The caret after the body's last word, where the rich look is, as a click there and Ctrl+End put it.
+    const auto aoFimDoCorpo = [&corpo] {
+        QTest::mouseClick(corpo.viewport(), Qt::LeftButton);
+        QTest::keyClick(corpo.viewport(), Qt::Key_End, Qt::ControlModifier);
+        const QTextCharFormat fim = corpo.currentCharFormat();
+        return fim.fontUnderline() || fim.fontWeight() >= QFont::DemiBold;
+    };
+    // "Novo", then text typed into the emptied body.
+    const auto novoEDigita = [&f, &corpo] {
+        f.ToolButtonNovo->click();
+        EXPECT_EQ(corpo.toPlainText(), QString());
+        QTest::keyClicks(corpo.viewport(), QStringLiteral("Texto apos Novo"));
+        EXPECT_EQ(corpo.toPlainText(), QStringLiteral("Texto apos Novo"));
     };
     const auto semDigitos = [](const QString &t) { return !t.contains(QRegularExpression(QStringLiteral("\\d"))); };
     for (const TCasoAparencia &c : casos) {
@@ -514,6 +541,27 @@ TEST_F(Composicao, ARichBodyLeavesItsLookNeitherToAPlainOneNorToNewText)
             QTest::mouseClick(f.EDITCONTROLE, Qt::LeftButton);  // lets the lock on 5 go
             continue;
         }
+        if (c.Seguinte == TSeguinte::NovoNaMostrada) {
+            ASSERT_TRUE(aoFimDoCorpo());
+            novoEDigita();
+            confereAparencia();
+            // A stored message is not saved again: the body goes to a file through "Salvar".
+            const QString arquivo = TempFile(QStringLiteral("apos_novo.rtf"));
+            TestUi::TModalScript script;
+            script.On<QFileDialog>([&](QFileDialog &d) {
+                d.selectFile(arquivo);
+                QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+            });
+            f.ToolButtonSalvar->click();
+            EXPECT_EQ(script.Pending(), 0);
+            QFile salvo(arquivo);
+            ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+            const QByteArray gravado = salvo.readAll();
+            EXPECT_FALSE(RtfComEstilo(gravado)) << gravado.toStdString();
+            EXPECT_TRUE(gravado.contains("Texto apos Novo")) << gravado.toStdString();
+            QTest::mouseClick(f.EDITCONTROLE, Qt::LeftButton);  // lets the lock on 5 go
+            continue;
+        }
         // Clearing Controle starts over: every field, Data and Hora too.
         QTest::mouseClick(f.EDITCONTROLE, Qt::LeftButton);
         EXPECT_TRUE(f.EDITTITULO->text().isEmpty());
@@ -532,9 +580,29 @@ TEST_F(Composicao, ARichBodyLeavesItsLookNeitherToAPlainOneNorToNewText)
         QTest::keyClicks(f.EDITPARAUSRNOME, QStringLiteral("BETO"));
         QTest::mouseClick(f.EDITTITULO, Qt::LeftButton);
         QTest::keyClicks(f.EDITTITULO, QStringLiteral("NOVA"));
-        QTest::mouseClick(corpo.viewport(), Qt::LeftButton);
-        QTest::keyClicks(corpo.viewport(), QStringLiteral("Texto novo digitado"));
-        ASSERT_EQ(corpo.toPlainText(), QStringLiteral("Texto novo digitado"));
+        QString esperado = QStringLiteral("Texto novo digitado");
+        if (c.Seguinte == TSeguinte::NovoNoArquivo) {
+            const QString arquivo = TempFile(QStringLiteral("rico.rtf"));
+            QFile rtf(arquivo);
+            ASSERT_TRUE(rtf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            rtf.write(rico(c.Rico).toLatin1());
+            rtf.close();
+            TestUi::TModalScript script;
+            script.On<QFileDialog>([&](QFileDialog &d) {
+                d.selectFile(arquivo);
+                QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+            });
+            f.ToolButtonAbrir->click();
+            EXPECT_EQ(script.Pending(), 0);
+            ASSERT_EQ(corpo.toPlainText(), QStringLiteral("Fim azul"));
+            ASSERT_TRUE(aoFimDoCorpo());
+            novoEDigita();
+            esperado = QStringLiteral("Texto apos Novo");
+        } else {
+            QTest::mouseClick(corpo.viewport(), Qt::LeftButton);
+            QTest::keyClicks(corpo.viewport(), esperado);
+            ASSERT_EQ(corpo.toPlainText(), esperado);
+        }
         confereAparencia();
         QTest::mouseClick(f.BOTAOGRAVAR, Qt::LeftButton);
         EXPECT_EQ(Caixas->Count(), 0) << Caixas->LastText().toStdString();
@@ -543,7 +611,7 @@ TEST_F(Composicao, ARichBodyLeavesItsLookNeitherToAPlainOneNorToNewText)
         ASSERT_EQ(cmd->DataSet()->RecordCount(), 1);
         const QByteArray gravado = cmd->DataSet()->Fields(0).AsBytes();
         EXPECT_FALSE(RtfComEstilo(gravado)) << gravado.toStdString();
-        EXPECT_TRUE(gravado.contains("Texto novo digitado")) << gravado.toStdString();
+        EXPECT_TRUE(gravado.contains(esperado.toLatin1())) << gravado.toStdString();
     }
 }
 

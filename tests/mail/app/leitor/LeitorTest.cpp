@@ -281,8 +281,11 @@ TEST_F(Leitor, AnswerAndForwardThroughTheComposer)
     EXPECT_EQ(r.Para, QStringLiteral("BETO"));
     EXPECT_EQ(r.Titulo, QStringLiteral("Re: Orçamento"));
     EXPECT_EQ(r.Corpo, QStringLiteral("\r\n\r\nEm 16/03/2026 15:51:16, BETO escreveu:\r\nPode aprovar?"));
+    // opened over the reader's window
+    EXPECT_EQ(r.Sobre.data(), Tela.get());
     const TRespostaCorreio &e = Composicao->Aberturas[1];
     EXPECT_TRUE(e.Encaminhando);
+    EXPECT_EQ(e.Sobre.data(), Tela.get());
     EXPECT_EQ(e.Para, QString());
     EXPECT_EQ(e.Titulo, QStringLiteral("Enc: Orçamento"));
     // an open composer keeps what is written there: the user is told, the answer waits for it

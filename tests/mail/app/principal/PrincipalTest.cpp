@@ -6,6 +6,7 @@
 #include "U_MENU.h"
 #include "Ui.Application.h"
 #include "Ui.Messages.h"
+#include "UCORREIO.h"
 #include "UCORREIOVER.h"
 #include "UiTest.h"
 #include "uTelaPadrao.h"
@@ -16,7 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
@@ -597,6 +601,105 @@ TEST_F(Polls, TelephoneNotesWaitForTheOpenReader)
     });
     Menu->timerCorreioLigacaoTimer();
     EXPECT_EQ(roteiro.Pending(), 0);
+}
+
+// "Responder" and "Encaminhar" on a telephone note open the composer over the note's reader, which
+// stays on top: a modal dialog of the reader's window (what a window manager keeps above that window,
+// not one of no window of the program), the reader still on screen beneath it and back in charge once
+// the composer has closed. Each step is seen from inside the running modal loops.
+TEST_F(Polls, TheTelephoneReadersAnswerOpensOverIt)
+{
+    Principal({QStringLiteral("INSERT INTO PRM (EMPCODIGO, GRUNOME, FORMULARIO, TIPOACESSO) VALUES (1, 'G1', 'FCORREIO', 'TOTAL')")});
+    DefineComposicaoCorreio(std::make_shared<TComposicaoCorreio>());
+    struct TCaso {
+        const char *Botao;
+        QString Titulo;
+    };
+    const TCaso casos[] = {{"BOTAORESPONDER", QStringLiteral("Re: Ligar para o cliente")},
+                           {"BOTAOENCAMINHAR", QStringLiteral("Enc: Ligar para o cliente")}};
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Botao, [&] {
+        Log({QStringLiteral("DELETE FROM CORREIO")});
+        TMensagemTeste nota;
+        nota.Prioridade = QStringLiteral("TELEFONE");
+        nota.Titulo = QStringLiteral("Ligar para o cliente");
+        Semeia(nota);
+        enum class TPasso { Leitor, Composicao, Volta, Fim };
+        TPasso passo = TPasso::Leitor;
+        QPointer<TFCORREIOVER> leitor;
+        QPointer<TFCORREIO> composicao;
+        // What the composer's modal loop shows.
+        bool composicaoModal = false, composicaoVisivel = false, leitorVisivel = false, transitorioVisivel = false;
+        bool transitorioDoLeitor = false, leitorDeVolta = false;
+        QString titulo, nomeTransitorio;
+        QDeadlineTimer prazo(30000);
+        QTimer vigia;
+        vigia.setInterval(10);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (prazo.hasExpired()) {
+                ADD_FAILURE() << "no step after " << static_cast<int>(passo);
+                passo = TPasso::Fim;
+                vigia.stop();
+                if (FCORREIO)
+                    FCORREIO->close();
+                if (Menu->LeitorTelefone())
+                    Menu->LeitorTelefone()->reject();
+                return;
+            }
+            switch (passo) {
+            case TPasso::Leitor: {
+                leitor = Menu->LeitorTelefone();
+                if (!leitor || !leitor->isVisible() || QApplication::activeModalWidget() != leitor)
+                    return;
+                auto *botao = leitor->findChild<QPushButton *>(QString::fromLatin1(c.Botao));
+                ASSERT_NE(botao, nullptr);
+                passo = TPasso::Composicao;
+                // Pressed from the event loop: the composer's modal loop then runs beneath it, not here.
+                QTimer::singleShot(0, botao, &QPushButton::click);
+                return;
+            }
+            case TPasso::Composicao: {
+                if (!FCORREIO || !FCORREIO->isVisible() || QApplication::activeModalWidget() != FCORREIO)
+                    return;
+                composicao = FCORREIO;
+                composicaoModal = composicao->isModal();
+                composicaoVisivel = composicao->isVisible();
+                leitorVisivel = leitor && leitor->isVisible();
+                titulo = composicao->EDITTITULO->text();
+                QWindow *transitorio = composicao->windowHandle() ? composicao->windowHandle()->transientParent() : nullptr;
+                nomeTransitorio = transitorio ? transitorio->objectName() : QStringLiteral("(none)");
+                transitorioDoLeitor = transitorio && leitor && transitorio == leitor->windowHandle();
+                transitorioVisivel = transitorio && transitorio->isVisible();
+                passo = TPasso::Volta;
+                composicao->close();
+                return;
+            }
+            case TPasso::Volta:
+                // Freed once its modal loop has returned to the reader's.
+                if (composicao)
+                    return;
+                leitorDeVolta = leitor && leitor->isVisible() && QApplication::activeModalWidget() == leitor;
+                passo = TPasso::Fim;
+                vigia.stop();
+                if (leitor)
+                    leitor->reject();
+                return;
+            case TPasso::Fim:
+                return;
+            }
+        });
+        vigia.start();
+        Menu->timerCorreioLigacaoTimer();
+        vigia.stop();
+        ASSERT_EQ(passo, TPasso::Fim);
+        EXPECT_EQ(titulo, c.Titulo);
+        EXPECT_TRUE(composicaoModal);
+        EXPECT_TRUE(composicaoVisivel);
+        EXPECT_TRUE(leitorVisivel);
+        EXPECT_TRUE(transitorioDoLeitor) << "transient for " << nomeTransitorio.toStdString();
+        EXPECT_TRUE(transitorioVisivel);
+        EXPECT_TRUE(leitorDeVolta);
+        EXPECT_EQ(Menu->LeitorTelefone(), nullptr);
+    });
 }
 
 // The polls read through commands of their own: the shared CORREIO set keeps its rows.
