@@ -68,10 +68,6 @@ void ComStatus(F &&f) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 std::function<void(const QString &)> &EntreEtapas() {
     static std::function<void(const QString &)> f;
     return f;
@@ -126,48 +122,6 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
         });
     }
     if (AposCriarBanco()) AposCriarBanco()(arquivo, senha);
-}
-
-TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
-    Fb::TFbConnectOptions o;
-    o.Database = arquivo;
-    o.UserName = usuario;
-    o.Password = senha;
-    Fb::TFbConnection c(o);
-    TEstadoBanco e;
-    c.Open();
-    const auto cs = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"));
-    e.ConjuntoCaracteres = cs.Rows.empty() || cs.Rows[0].empty() || cs.Rows[0][0].IsNull() ? QString() : cs.Rows[0][0].AsString();
-    if (e.ConjuntoCaracteres.isEmpty()) e.ConjuntoCaracteres = QStringLiteral("NONE");
-    const auto tabelas = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), RDB$EXTERNAL_FILE FROM RDB$RELATIONS "
-                                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"));
-    for (const auto &t : tabelas.Rows) {
-        if (!t[1].IsNull()) {  // its rows live in a file of their own: not ours to judge
-            e.TemDados = true;
-            break;
-        }
-        const QString nome = t[0].AsString().replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        if (!c.OpenQuery(QStringLiteral("SELECT FIRST 1 1 FROM \"") + nome + QLatin1Char('"')).Rows.empty()) {
-            e.TemDados = true;
-            break;
-        }
-    }
-    return e;
-}
-
-void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
-    ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
-        Firebird::IAttachment *att = Anexa(master, s, arquivo, usuario, senha);
-        try {
-            att->dropDatabase(&s);
-        } catch (...) {
-            Firebird::IStatus *st = master->getStatus();
-            Firebird::CheckStatusWrapper solta(st);
-            att->detach(&solta);
-            st->dispose();
-            throw;
-        }
-    });
 }
 
 void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada) {
@@ -389,6 +343,50 @@ bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDad
     }
     Mensagem(QStringLiteral("Banco de dados criado com sucesso: ") + exibido, QStringLiteral("Aviso"), QLatin1Char('I'));
     return true;
+}
+
+// ---- what a creation left
+
+TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
+    Fb::TFbConnectOptions o;
+    o.Database = arquivo;
+    o.UserName = usuario;
+    o.Password = senha;
+    Fb::TFbConnection c(o);
+    TEstadoBanco e;
+    c.Open();
+    const auto cs = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"));
+    e.ConjuntoCaracteres = cs.Rows.empty() || cs.Rows[0].empty() || cs.Rows[0][0].IsNull() ? QString() : cs.Rows[0][0].AsString();
+    if (e.ConjuntoCaracteres.isEmpty()) e.ConjuntoCaracteres = QStringLiteral("NONE");
+    const auto tabelas = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), RDB$EXTERNAL_FILE FROM RDB$RELATIONS "
+                                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"));
+    for (const auto &t : tabelas.Rows) {
+        if (!t[1].IsNull()) {  // its rows live in a file of their own: not ours to judge
+            e.TemDados = true;
+            break;
+        }
+        const QString nome = t[0].AsString().replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        if (!c.OpenQuery(QStringLiteral("SELECT FIRST 1 1 FROM \"") + nome + QLatin1Char('"')).Rows.empty()) {
+            e.TemDados = true;
+            break;
+        }
+    }
+    return e;
+}
+
+void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
+    ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
+        Firebird::IAttachment *att = Anexa(master, s, arquivo, usuario, senha);
+        try {
+            att->dropDatabase(&s);
+        } catch (...) {
+            Firebird::IStatus *st = master->getStatus();
+            Firebird::CheckStatusWrapper solta(st);
+            att->detach(&solta);
+            st->dispose();
+            throw;
+        }
+    });
 }
 
 }  // namespace ErpSchema
