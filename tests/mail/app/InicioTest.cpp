@@ -1,8 +1,10 @@
 #include "MailDataFixture.h"
 #include "ErpAtualizador.h"
+#include "Fb.Connection.h"
 #include "EsquemaPronto.h"
 #include "USplash.h"
 #include "uAtualizadorErp.h"
+#include "uCriacaoBancos.h"
 #include "uModulosDados.h"
 #include <QCoreApplication>
 #include <QDate>
@@ -532,6 +534,69 @@ TEST_F(InicioInterrompido, ADatabaseCutOffInsideItsCreationThatHoldsDataIsKept)
     EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
     EXPECT_FALSE(Existe("ERPIMG.FDB"));
     EXPECT_TRUE(QFileInfo::exists(Controle()));
+}
+
+// What the next start cannot mend itself it names, with what to do, and ends; it never drops a
+// database it cannot read: a file left unreadable, and a database in use when it would drop it
+// (made again by the start after, once it is free).
+TEST_F(InicioInterrompido, ADatabaseLeftByACutOffCreationThatCannotBeMadeAgainNowIsNamedWithWhatToDo)
+{
+    MataNaCriacaoDoPrincipal();
+    const QString arquivo = PastaNova + QStringLiteral("ERP.FDB");
+    {
+        Fb::TFbConnectOptions o;
+        o.Database = Servidor->Connection(arquivo);
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Password = Servidor->Password;
+        Fb::TFbConnection emUso(o);
+        emUso.Open();
+        Servicos->Chamadas.clear();
+        EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+        const auto msgs = Servicos->Mensagens();
+        ASSERT_EQ(msgs.size(), 1u);
+        const QString banco = Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB");
+        EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("O banco de dados ") + banco +
+                                             QStringLiteral(" não foi concluído: a sua criação foi interrompida antes de receber o "
+                                                            "conjunto de caracteres WIN1252, e ele não pôde ser apagado para ser "
+                                                            "criado de novo.\r\nMotivo: ")))
+            << msgs[0].Texto.toStdString();
+        EXPECT_TRUE(msgs[0].Texto.endsWith(QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste terminal.")))
+            << msgs[0].Texto.toStdString();
+        EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+    }
+    // free again: the next start makes it again
+    ConfereSegundoInicio();
+
+    // a named file the server cannot read as a database stays as it is
+    Modulos = std::make_unique<TModulosDados>();  // the server holds none of the files open
+    QFile::remove(Controle());
+    ASSERT_TRUE(TestFb::RunningServer().has_value());
+    {
+        QString erro;
+        ASSERT_TRUE(GravaCriacaoBancos(Controle(), Variaveis().CaminhoBanco, {QStringLiteral("ERPLOG.FDB")}, erro))
+            << erro.toStdString();
+    }
+    const QString log = PastaNova + QStringLiteral("ERPLOG.FDB");
+    const QByteArray lixo(16384, 'x');
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(lixo), lixo.size());
+    }
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Não foi possível abrir o banco de dados ") + Variaveis().CaminhoBanco +
+                                         QStringLiteral("ERPLOG.FDB, criado por um início anterior que não terminou.\r\nMotivo: ")))
+        << msgs[0].Texto.toStdString();
+    EXPECT_TRUE(msgs[0].Texto.endsWith(QStringLiteral("\r\nSe ele não guarda dados, apague o arquivo ") + log +
+                                       QStringLiteral(" e inicie o programa de novo neste terminal; senão, contate o suporte.")))
+        << msgs[0].Texto.toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), lixo);
 }
 
 // A first start killed during the build, and a client terminal started before the server's: the
