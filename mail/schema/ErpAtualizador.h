@@ -112,6 +112,10 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
 // Switches the forced writes of a database (a synchronous write of every page at each commit) on
 // or off; the owner or the administrator only. Exception with the server's message on failure.
 void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada);
+// Called with each database right after CriaBancoFirebird made it (tests switch off its forced
+// writes there); an empty function, the default, does nothing.
+void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);
+
 // What a database holds: its default character set ("NONE" when it has none) and whether any of its
 // tables holds a row (an external table counts as holding one). Exception with the server's message
 // when it cannot be read.
@@ -126,8 +130,5 @@ void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QS
 // Tests only: CriaBancoFirebird makes the file first and gives it its character set in a second
 // step, calling `f` between the two (the moment the server itself passes inside one creation).
 void DefineEntreEtapasDaCriacao(std::function<void(const QString &arquivo)> f);
-// Called with each database right after CriaBancoFirebird made it (tests switch off its forced
-// writes there); an empty function, the default, does nothing.
-void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);
 
 }  // namespace ErpSchema
