@@ -50,11 +50,6 @@ void TAtualizadorErpPrograma::Prepara() {
     LigaPassosObjetos(*FDriver, *FObjetos);
     FDriver->DefineConexaoDireta([this](const QString &b) -> Fb::TFbConnection & { return FBanco->Conexao(b); });
     FDriver->DefineMensagem(Aviso);
-    FDriver->DefineAvisoSenhas([](const std::vector<TSenhaCriada> &s) {
-        QString t = QStringLiteral("Usuários padrão criados com senha própria. Anote-as agora: não serão mostradas novamente.");
-        for (const auto &u : s) t += QStringLiteral("\r\n") + u.Usuario + QStringLiteral(": ") + u.Senha;
-        Aviso(t, QStringLiteral("Aviso"), QLatin1Char('A'));
-    });
     FDriver->DefineCursor([](bool ocupado) {
         if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return;
         if (ocupado)
@@ -86,6 +81,16 @@ void TAtualizadorErpPrograma::LigaEscritaForcada(const QString &caminho, const Q
                            true);
 }
 
+TEstadoBancoCriado TAtualizadorErpPrograma::ExaminaBanco(const QString &caminho, const QString &nomeBanco) {
+    const TEstadoBanco e = EstadoBancoFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"),
+                                               AjustesBanco().SenhaAdministrador);
+    return {e.ConjuntoCaracteres, e.TemDados};
+}
+
+void TAtualizadorErpPrograma::ApagaBanco(const QString &caminho, const QString &nomeBanco) {
+    ApagaBancoFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador);
+}
+
 void TAtualizadorErpPrograma::MostraSplash() {
     TFSplash &s = CriaSplash(AjustesBanco().Pasta());
     s.show();
@@ -96,6 +101,24 @@ void TAtualizadorErpPrograma::VERIFICA_TABELAS1() {
     Prepara();
     try {
         FDriver->VERIFICA_TABELAS1();
+    } catch (...) {
+        Fecha();
+        throw;
+    }
+    Fecha();
+}
+
+void TAtualizadorErpPrograma::CriaUsuariosPadrao() {
+    Prepara();
+    // Only here, on the server terminal, are the passwords told: the default rows of any terminal
+    // leave the users to this step.
+    FDriver->DefineAvisoSenhas([](const std::vector<TSenhaCriada> &s) {
+        QString t = QStringLiteral("Usuários padrão criados com senha própria. Anote-as agora: não serão mostradas novamente.");
+        for (const auto &u : s) t += QStringLiteral("\r\n") + u.Usuario + QStringLiteral(": ") + u.Senha;
+        Aviso(t, QStringLiteral("Aviso"), QLatin1Char('A'));
+    });
+    try {
+        FDriver->CRIA_USUARIOS_PADROES();
     } catch (...) {
         Fecha();
         throw;

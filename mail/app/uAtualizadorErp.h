@@ -16,9 +16,12 @@ public:
 
     void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
     void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
+    TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override;
+    void ApagaBanco(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;
+    void CriaUsuariosPadrao() override;
 
     // The connection text of a database name: the configured location, on this machine's server
     // when it names no host (as the data layer connects).

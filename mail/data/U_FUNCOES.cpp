@@ -272,6 +272,79 @@ private:
     QString FArquivo;
 };
 
+// A database an earlier start created and did not finish that this start cannot make whole: what is
+// wrong and what to do, and the program ends.
+[[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto)
+{
+    Mensagem(texto, QStringLiteral("Banco de dados incompleto"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
+    EncerraAplicacao(QStringLiteral("Banco de dados incompleto: ") + nome);
+}
+
+// A database that an earlier start created and did not finish may have been cut off inside its own
+// creation, before the server gave it its character set: the schema cannot be built in it, and
+// every later build would fail on its first collation. One that holds nothing is dropped, to be made
+// again; one that holds data is never dropped: the person is told what is wrong and what to do.
+// Answers the names dropped.
+QStringList RefazBancosIncompletos(const QStringList &nomes)
+{
+    const TVariaveis &v = Variaveis();
+    QStringList apagados;
+    bool servidorTestado = false;
+    for (const QString &nome : nomes) {
+        if (!ArquivoExiste(v.PastaBanco + nome))
+            continue;
+        // A server that does not answer is asked about as at any connection, not taken for a
+        // database that cannot be opened.
+        if (!servidorTestado && !v.ServidorBanco.isEmpty())
+            TestaConexaoServidor(v.ServidorBanco, v.PortaBanco);
+        servidorTestado = true;
+        IAtualizadorEsquema &atualizador = AtualizadorEsquema();
+        const QString banco = v.CaminhoBanco + nome;
+        TEstadoBancoCriado e;
+        try {
+            e = atualizador.ExaminaBanco(v.CaminhoBanco, nome);
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &x) {
+            BancoIncompleto(nome, QStringLiteral("Não foi possível abrir o banco de dados ") + banco +
+                                      QStringLiteral(", criado por um início anterior que não terminou.\r\nMotivo: ") +
+                                      MensagemErro(x) +
+                                      QStringLiteral("\r\nSe ele não guarda dados, apague o arquivo ") + v.PastaBanco + nome +
+                                      QStringLiteral(" e inicie o programa de novo neste terminal; senão, contate o suporte."));
+        }
+        if (e.ConjuntoCaracteres == QLatin1String("WIN1252"))
+            continue;  // whole as created: the build finishes it
+        if (e.TemDados)
+            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
+                                      QStringLiteral(" não foi concluído: a sua criação foi interrompida antes de receber o "
+                                                     "conjunto de caracteres WIN1252 (ficou com ") +
+                                      e.ConjuntoCaracteres +
+                                      QStringLiteral(") e o sistema não pode ser instalado nele.\r\nEle já guarda dados e por "
+                                                     "isso não será apagado. Faça uma cópia de segurança do arquivo ") +
+                                      v.PastaBanco + nome +
+                                      QStringLiteral(" e transfira os dados para um banco de dados novo; se os dados não forem "
+                                                     "necessários, apague o arquivo e inicie o programa de novo neste terminal."));
+        try {
+            atualizador.ApagaBanco(v.CaminhoBanco, nome);
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &x) {
+            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
+                                      QStringLiteral(" não foi concluído: a sua criação foi interrompida antes de receber o "
+                                                     "conjunto de caracteres WIN1252, e ele não pôde ser apagado para ser criado "
+                                                     "de novo.\r\nMotivo: ") +
+                                      MensagemErro(x) +
+                                      QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste terminal."));
+        }
+        GravaLogErro(DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario +
+                         QStringLiteral(" : Banco de dados incompleto (conjunto de caracteres ") + e.ConjuntoCaracteres +
+                         QStringLiteral(", sem dados) apagado para ser criado de novo"),
+                     banco);
+        apagados << nome;
+    }
+    return apagados;
+}
+
 }  // namespace
 
 // --- shared SQL text --------------------------------------------------------------------------
@@ -484,15 +557,18 @@ bool LeConfiguracao(const QString &AreaTrabalho)
 
         // What an earlier start created and did not finish is finished first, without asking again.
         criados.Le();
+        const bool refeito = RefazBancosIncompletos(criados.Nomes).contains(v.BancoDados);
         const bool novo = !ArquivoExiste(v.PastaBanco + v.BancoDados);
         bool semEscritaForcada = true;
         if (novo) {
-            BipeErro();
-            if (!Mensagem(v.PastaBanco + v.BancoDados + QStringLiteral("\r") +
-                              QStringLiteral("Banco de dados não encontrado, deseja criá-lo agora?"),
-                          QStringLiteral("Banco de dados inexistente"),
-                          {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q'), 0))
-                return false;
+            if (!refeito) {
+                BipeErro();
+                if (!Mensagem(v.PastaBanco + v.BancoDados + QStringLiteral("\r") +
+                                  QStringLiteral("Banco de dados não encontrado, deseja criá-lo agora?"),
+                              QStringLiteral("Banco de dados inexistente"),
+                              {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q'), 0))
+                    return false;
+            }
             QStringList novos{v.BancoDados};
             for (const QString &b : {v.BancoImagens, v.BancoLog})
                 if (!ArquivoExiste(v.PastaBanco + b))
@@ -547,6 +623,10 @@ bool LeConfiguracao(const QString &AreaTrabalho)
     }
 
     if (TextoParaData(v.VersaoSistema) <= dataGravada && !Branco(gravada)) {
+        // A build that another terminal finished, or a start that ended before the passwords were
+        // shown, leaves the default users to the server terminal.
+        if (servidor)
+            AtualizadorEsquema().CriaUsuariosPadrao();
         criados.Conclui();
         return true;
     }
@@ -560,6 +640,8 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         atualizador.MostraSplash();
         atualizador.VERIFICA_TABELAS1();
         atualizador.CRIA_REGISTROS_PADROES();
+        if (servidor)
+            atualizador.CriaUsuariosPadrao();
         GravaVersao();
         criados.Conclui();
         Mensagem(QStringLiteral("Verificação do banco de dados executada com sucesso!"), QStringLiteral("Aviso"),

@@ -4,6 +4,12 @@
 #include <QString>
 #include <memory>
 
+// A database as its creation left it: its default character set and whether any table holds a row.
+struct TEstadoBancoCriado {
+    QString ConjuntoCaracteres;
+    bool TemDados = false;
+};
+
 class IAtualizadorEsquema {
 public:
     virtual ~IAtualizadorEsquema() = default;
@@ -14,12 +20,21 @@ public:
     // Switches the forced writes of the database `nomeBanco` at `caminho` on; raises Exception with
     // the server's message when it cannot.
     virtual void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) = 0;
+    // What the database `nomeBanco` at `caminho` holds; raises Exception with the server's message
+    // when it cannot be read.
+    virtual TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) = 0;
+    // Drops the database `nomeBanco` at `caminho`, its file with it; raises Exception with the
+    // server's message when it cannot.
+    virtual void ApagaBanco(const QString &caminho, const QString &nomeBanco) = 0;
     // Shows the splash window, creating it when there is none.
     virtual void MostraSplash() = 0;
     // Brings the schema of the three databases up to date.
     virtual void VERIFICA_TABELAS1() = 0;
-    // Writes the rows a database cannot do without.
+    // Writes the rows a database cannot do without, but for the default users.
     virtual void CRIA_REGISTROS_PADROES() = 0;
+    // On the server terminal only: the default users when USR has no row, with passwords of their
+    // own, shown to the person at this terminal before they are stored.
+    virtual void CriaUsuariosPadrao() = 0;
 };
 
 void DefineAtualizadorEsquema(std::shared_ptr<IAtualizadorEsquema> atualizador);

@@ -68,19 +68,59 @@ void ComStatus(F &&f) {
     }
 }
 
+std::function<void(const QString &)> &EntreEtapas() {
+    static std::function<void(const QString &)> f;
+    return f;
+}
+
+// An attachment with the given credentials through the dispatcher, released by the caller.
+Firebird::IAttachment *Anexa(Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s, const QString &arquivo,
+                             const QString &usuario, const QString &senha) {
+    using namespace Firebird;
+    IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::DPB, nullptr, 0);
+    IProvider *provedor = master->getDispatcher();
+    IAttachment *att = nullptr;
+    try {
+        dpb->insertString(&s, isc_dpb_user_name, usuario.toUtf8().constData());
+        if (!senha.isEmpty()) dpb->insertString(&s, isc_dpb_password, senha.toUtf8().constData());
+        att = provedor->attachDatabase(&s, arquivo.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
+    } catch (...) {
+        dpb->dispose();
+        provedor->release();
+        throw;
+    }
+    dpb->dispose();
+    provedor->release();
+    return att;
+}
+
 }  // namespace
 
+void DefineEntreEtapasDaCriacao(std::function<void(const QString &arquivo)> f) { EntreEtapas() = std::move(f); }
+
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
+    const bool duasEtapas = bool(EntreEtapas());
     // The creation script in one statement; the dialect goes with it.
-    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + Rtl::QuotedStr(arquivo) + QStringLiteral(" USER ") + Rtl::QuotedStr(usuario)
-                            + QStringLiteral(" PASSWORD ") + Rtl::QuotedStr(senha)
-                            + QStringLiteral(" PAGE_SIZE 4096 DEFAULT CHARACTER SET WIN1252"))
-                               .toUtf8();
+    QString texto = QStringLiteral("CREATE DATABASE ") + Rtl::QuotedStr(arquivo) + QStringLiteral(" USER ") + Rtl::QuotedStr(usuario)
+                    + QStringLiteral(" PASSWORD ") + Rtl::QuotedStr(senha) + QStringLiteral(" PAGE_SIZE 4096");
+    if (!duasEtapas) texto += QStringLiteral(" DEFAULT CHARACTER SET WIN1252");
+    const QByteArray sql = texto.toUtf8();
     ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
         FB_BOOLEAN criou = false;
         Firebird::IAttachment *att = master->getUtilInterface()->executeCreateDatabase(&s, unsigned(sql.size()), sql.constData(), 3, &criou);
         if (att) att->detach(&s);
     });
+    if (duasEtapas) {
+        EntreEtapas()(arquivo);
+        ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
+            Firebird::IAttachment *att = Anexa(master, s, arquivo, usuario, senha);
+            Firebird::ITransaction *tra = att->startTransaction(&s, 0, nullptr);
+            const char *alter = "ALTER DATABASE SET DEFAULT CHARACTER SET WIN1252";
+            att->execute(&s, tra, 0, alter, 3, nullptr, nullptr, nullptr, nullptr);
+            tra->commit(&s);
+            att->detach(&s);
+        });
+    }
     if (AposCriarBanco()) AposCriarBanco()(arquivo, senha);
 }
 
@@ -235,9 +275,17 @@ void TAtualizadorErp::CRIA_REGISTROS_PADROES() {
         executa(QStringLiteral("GRU"), {QStringLiteral("INSERT INTO GRU (EMPCODIGO,NOME) VALUES ('1','SUPERVISAO')")});
 
     FArq.WNOMETABELA = QStringLiteral("USR");
-    if (!FBanco.AbreQuery(principal, QStringLiteral("SELECT NOME FROM USR")).Rows.empty()) return;
+    if (FAvisoSenhas) CRIA_USUARIOS_PADROES();
+}
+
+bool TAtualizadorErp::CRIA_USUARIOS_PADROES() {
+    const QString principal = FBanco.NomeBanco(TBanco::Principal);
+    FArq.WNOMETABELA = QStringLiteral("USR");
+    if (!FAvisoSenhas) return false;
+    if (!FBanco.AbreQuery(principal, QStringLiteral("SELECT NOME FROM USR")).Rows.empty()) return false;
     // The built-in accounts pass every rights check: each gets a password of its own, which goes
-    // to the database as a parameter and is told once to the person who ran the creation.
+    // to the database as a parameter. The rows are committed only once the passwords were told:
+    // stored passwords nobody was shown would lock everyone out of both accounts.
     if (!FConexao)
         throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ")
                         + QStringLiteral("sem conexão para gravar as senhas dos usuários padrão"));
@@ -254,12 +302,23 @@ void TAtualizadorErp::CRIA_REGISTROS_PADROES() {
             p.Add(QStringLiteral("SENHA")).SetAsString(u.Senha);
             c.Execute(sql, p);
         }
+    } catch (const Exception &e) {
+        if (c.InTransaction()) c.Rollback();
+        throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ") + e.Message());
+    }
+    try {
+        FAvisoSenhas(criadas);
+    } catch (...) {
+        if (c.InTransaction()) c.Rollback();
+        throw;
+    }
+    try {
         c.Commit();
     } catch (const Exception &e) {
         if (c.InTransaction()) c.Rollback();
         throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ") + e.Message());
     }
-    if (FAvisoSenhas) FAvisoSenhas(criadas);
+    return true;
 }
 
 // ---- creation
@@ -284,6 +343,50 @@ bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDad
     }
     Mensagem(QStringLiteral("Banco de dados criado com sucesso: ") + exibido, QStringLiteral("Aviso"), QLatin1Char('I'));
     return true;
+}
+
+// ---- what a creation left
+
+TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
+    Fb::TFbConnectOptions o;
+    o.Database = arquivo;
+    o.UserName = usuario;
+    o.Password = senha;
+    Fb::TFbConnection c(o);
+    TEstadoBanco e;
+    c.Open();
+    const auto cs = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"));
+    e.ConjuntoCaracteres = cs.Rows.empty() || cs.Rows[0].empty() || cs.Rows[0][0].IsNull() ? QString() : cs.Rows[0][0].AsString();
+    if (e.ConjuntoCaracteres.isEmpty()) e.ConjuntoCaracteres = QStringLiteral("NONE");
+    const auto tabelas = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), RDB$EXTERNAL_FILE FROM RDB$RELATIONS "
+                                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"));
+    for (const auto &t : tabelas.Rows) {
+        if (!t[1].IsNull()) {  // its rows live in a file of their own: not ours to judge
+            e.TemDados = true;
+            break;
+        }
+        const QString nome = t[0].AsString().replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        if (!c.OpenQuery(QStringLiteral("SELECT FIRST 1 1 FROM \"") + nome + QLatin1Char('"')).Rows.empty()) {
+            e.TemDados = true;
+            break;
+        }
+    }
+    return e;
+}
+
+void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
+    ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
+        Firebird::IAttachment *att = Anexa(master, s, arquivo, usuario, senha);
+        try {
+            att->dropDatabase(&s);
+        } catch (...) {
+            Firebird::IStatus *st = master->getStatus();
+            Firebird::CheckStatusWrapper solta(st);
+            att->detach(&solta);
+            st->dispose();
+            throw;
+        }
+    });
 }
 
 }  // namespace ErpSchema

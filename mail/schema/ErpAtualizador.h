@@ -46,7 +46,8 @@ public:
     void DefineCodigoEmpresa(const QString &codigo) { FCodigoEmpresa = codigo; }
     // Direct statements on a database, for what must not pass through the logged executors.
     void DefineConexaoDireta(std::function<Fb::TFbConnection &(const QString &banco)> f) { FConexao = std::move(f); }
-    // Told once, right after the default users were written with their passwords.
+    // Tells the default users' passwords to the person who installs, before they are stored: without
+    // it the default rows leave USR as it is (see CRIA_USUARIOS_PADROES).
     void DefineAvisoSenhas(std::function<void(const std::vector<TSenhaCriada> &)> f) { FAvisoSenhas = std::move(f); }
     void DefineMensagem(TMensagem f) { FMensagem = std::move(f); }
     // Called around the chain (hourglass on, default cursor back after a successful end), and
@@ -63,8 +64,12 @@ public:
     void VERIFICA_TRIGGERS();
     void VERIFICA_TRIGGERS1();
     void Verifica_Triggers_TEC();
-    // The rows a database cannot do without.
+    // The rows a database cannot do without; the default users only with a teller of their passwords.
     void CRIA_REGISTROS_PADROES();
+    // The default users, when USR has no row: each with a password of its own, told before the rows
+    // are committed, so that a start that ends before the telling stores nothing and the next one
+    // tells new ones. Nothing without a teller. True when it wrote them.
+    bool CRIA_USUARIOS_PADROES();
     // Creates one database file (`aBDadosPATH` + `aBDados`) with the administrator's credentials;
     // says how it went through the message dialog and raises nothing. The messages name the
     // database as `localExibido` + `aBDados` when a location is given (the one the user configured,
@@ -110,5 +115,20 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
 // Called with each database right after CriaBancoFirebird made it (tests switch off its forced
 // writes there); an empty function, the default, does nothing.
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);
+
+// What a database holds: its default character set ("NONE" when it has none) and whether any of its
+// tables holds a row (an external table counts as holding one). Exception with the server's message
+// when it cannot be read.
+struct TEstadoBanco {
+    QString ConjuntoCaracteres;
+    bool TemDados = false;
+};
+TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
+// Drops a database (the file goes with it); it must have no other attachment. Exception with the
+// server's message on failure.
+void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
+// Tests only: CriaBancoFirebird makes the file first and gives it its character set in a second
+// step, calling `f` between the two (the moment the server itself passes inside one creation).
+void DefineEntreEtapasDaCriacao(std::function<void(const QString &arquivo)> f);
 
 }  // namespace ErpSchema

@@ -1,8 +1,10 @@
 #include "MailDataFixture.h"
 #include "ErpAtualizador.h"
+#include "Fb.Connection.h"
 #include "EsquemaPronto.h"
 #include "USplash.h"
 #include "uAtualizadorErp.h"
+#include "uCriacaoBancos.h"
 #include "uModulosDados.h"
 #include <QCoreApplication>
 #include <QDate>
@@ -207,6 +209,16 @@ public:
     {
         if (!FParada.isEmpty() && !FParou && status.startsWith(FParada)) Para();
     }
+    // Stops between the two steps of the creation of a database whose file name ends with `nome`.
+    void ParaNaCriacao(const QString &nome)
+    {
+        ErpSchema::DefineEntreEtapasDaCriacao([this, nome](const QString &arquivo) {
+            if (arquivo.endsWith(QLatin1Char('/') + nome)) {
+                Diz(QStringLiteral("CRIACAO ") + nome);
+                Para();
+            }
+        });
+    }
     static void Diz(const QString &linha)
     {
         std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -241,6 +253,8 @@ TEST(InicioFilho, RunsWhenAskedTo)
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
     TestErp::EsquemaPronto();
     ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
+    if (const QString criacao = qEnvironmentVariable("TV_INICIO_CRIACAO"); !criacao.isEmpty())
+        servicos->ParaNaCriacao(criacao);
     // The status line lets events through while the chain runs: the moment is looked for there.
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
@@ -254,12 +268,14 @@ TEST(InicioFilho, RunsWhenAskedTo)
 
 class InicioInterrompido : public InicioPrograma {
 protected:
-    // Starts the child, to stop at `parada`; false when it ended or said nothing of it in time.
-    bool IniciaFilho(const QString &parada)
+    // Starts the child, to stop at `parada` (or between the two steps of the creation of the
+    // database `criacao`); false when it ended or said nothing of it in time.
+    bool IniciaFilho(const QString &parada, const QString &criacao = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TV_INICIO_FILHO"), TempPath());
         env.insert(QStringLiteral("TV_INICIO_PARADA"), parada);
+        env.insert(QStringLiteral("TV_INICIO_CRIACAO"), criacao);
         Filho.setProcessEnvironment(env);
         Filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InicioFilho.*")});
@@ -323,6 +339,7 @@ protected:
             EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
         }
         EXPECT_FALSE(QFileInfo::exists(Controle()));
+        ConfereSenhasMostradas();
         EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
                   QStringLiteral("302"));
         const auto colunas = Colunas(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password);
@@ -340,6 +357,46 @@ protected:
         Servicos->Chamadas.clear();
         ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
         EXPECT_TRUE(Servicos->Mensagens().empty());
+    }
+
+    // The start just run showed the default users' passwords once, on this (the server) terminal,
+    // and they are the ones stored.
+    void ConfereSenhasMostradas()
+    {
+        QStringList avisos;
+        for (const auto &m : Servicos->Mensagens())
+            if (m.Texto.contains(QStringLiteral("SUPERVISOR"))) avisos << m.Texto;
+        ASSERT_EQ(avisos.size(), 1) << avisos.join(QLatin1Char('\n')).toStdString();
+        const QStringList linhas = avisos[0].split(QStringLiteral("\r\n"));
+        ASSERT_EQ(linhas.size(), 3) << avisos[0].toStdString();
+        EXPECT_EQ(linhas[0], QStringLiteral("Usuários padrão criados com senha própria. Anote-as agora: não serão mostradas novamente."));
+        for (qsizetype i = 1; i < linhas.size(); ++i) {
+            const QString usuario = linhas[i].section(QStringLiteral(": "), 0, 0);
+            EXPECT_EQ(Sql(QStringLiteral("SELECT SENHA FROM USR WHERE NOME = '%1'").arg(usuario)),
+                      std::vector<QString>{linhas[i].section(QStringLiteral(": "), 1)})
+                << usuario.toStdString();
+        }
+        EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
+                  QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+    }
+    QString ConjuntoCaracteres(const char *banco) const
+    {
+        return Sql(QStringLiteral("SELECT COALESCE(TRIM(RDB$CHARACTER_SET_NAME), 'NONE') FROM RDB$DATABASE"),
+                   QString::fromLatin1(banco))
+            .at(0);
+    }
+    // A first start killed inside the creation of its main database, after the server made the file
+    // and before it gave the file its character set.
+    void MataNaCriacaoDoPrincipal()
+    {
+        ASSERT_TRUE(IniciaFilho(QString(), QStringLiteral("ERP.FDB"))) << Relato();
+        ASSERT_TRUE(Saida.contains("\nCRIACAO ERP.FDB\n")) << Relato();
+        MataFilho();
+        ASSERT_TRUE(Existe("ERP.FDB"));
+        EXPECT_FALSE(Existe("ERPIMG.FDB"));
+        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+        EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
+        EXPECT_TRUE(QFileInfo::exists(Controle()));
     }
 
     QProcess Filho;
@@ -372,6 +429,8 @@ TEST_P(InicioMorto, AFirstStartKilledAnywhereIsFinishedByTheNext)
             EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
         }
     EXPECT_TRUE(QFileInfo::exists(Controle()));
+    // no password was stored that nobody saw
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("0"));
     ConfereSegundoInicio();
 }
 
@@ -432,6 +491,145 @@ TEST_F(InicioInterrompido, AFirstStartGivenUpWhenTheServerGoesIsFinishedByTheNex
 
     Proxy->SetRefusing(false);
     ConfereSegundoInicio();
+}
+
+// Killed inside the creation of the main database, before the server gave it its character set: the
+// file is there, without the character set the schema's collations need. The next start drops it,
+// as nothing was stored in it, makes it again and finishes the installation.
+TEST_F(InicioInterrompido, AFirstStartKilledInsideTheCreationOfADatabaseIsFinishedByTheNext)
+{
+    MataNaCriacaoDoPrincipal();
+    ConfereSegundoInicio();
+    EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("WIN1252"));
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" : Banco de dados incompleto (conjunto de caracteres NONE, sem dados) apagado para ser criado de novo")))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB"));
+}
+
+// The same database once something has stored data in it is never dropped: the start says what is
+// wrong and what to do, and ends.
+TEST_F(InicioInterrompido, ADatabaseCutOffInsideItsCreationThatHoldsDataIsKept)
+{
+    MataNaCriacaoDoPrincipal();
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("CREATE TABLE NOTAS (TEXTO VARCHAR(20))"), QStringLiteral("INSERT INTO NOTAS VALUES ('guardada')")},
+                 Servidor->Password);
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                 QStringLiteral("ERP.FDB não foi concluído: a sua criação foi interrompida antes de receber o conjunto "
+                                                "de caracteres WIN1252 (ficou com NONE) e o sistema não pode ser instalado nele.\r\n"
+                                                "Ele já guarda dados e por isso não será apagado. Faça uma cópia de segurança do arquivo ") +
+                                 PastaNova +
+                                 QStringLiteral("ERP.FDB e transfira os dados para um banco de dados novo; se os dados não forem "
+                                                "necessários, apague o arquivo e inicie o programa de novo neste terminal."));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_EQ(msgs[0].Especie, QLatin1Char('E'));
+    EXPECT_TRUE(Servicos->Encerrou());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT TEXTO FROM NOTAS")), std::vector<QString>{QStringLiteral("guardada")});
+    EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+}
+
+// What the next start cannot mend itself it names, with what to do, and ends; it never drops a
+// database it cannot read: a file left unreadable, and a database in use when it would drop it
+// (made again by the start after, once it is free).
+TEST_F(InicioInterrompido, ADatabaseLeftByACutOffCreationThatCannotBeMadeAgainNowIsNamedWithWhatToDo)
+{
+    MataNaCriacaoDoPrincipal();
+    const QString arquivo = PastaNova + QStringLiteral("ERP.FDB");
+    {
+        Fb::TFbConnectOptions o;
+        o.Database = Servidor->Connection(arquivo);
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Password = Servidor->Password;
+        Fb::TFbConnection emUso(o);
+        emUso.Open();
+        Servicos->Chamadas.clear();
+        EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+        const auto msgs = Servicos->Mensagens();
+        ASSERT_EQ(msgs.size(), 1u);
+        const QString banco = Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB");
+        EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("O banco de dados ") + banco +
+                                             QStringLiteral(" não foi concluído: a sua criação foi interrompida antes de receber o "
+                                                            "conjunto de caracteres WIN1252, e ele não pôde ser apagado para ser "
+                                                            "criado de novo.\r\nMotivo: ")))
+            << msgs[0].Texto.toStdString();
+        EXPECT_TRUE(msgs[0].Texto.endsWith(QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste terminal.")))
+            << msgs[0].Texto.toStdString();
+        EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+    }
+    // free again: the next start makes it again
+    ConfereSegundoInicio();
+
+    // a named file the server cannot read as a database stays as it is
+    Modulos = std::make_unique<TModulosDados>();  // the server holds none of the files open
+    QFile::remove(Controle());
+    ASSERT_TRUE(TestFb::RunningServer().has_value());
+    {
+        QString erro;
+        ASSERT_TRUE(GravaCriacaoBancos(Controle(), Variaveis().CaminhoBanco, {QStringLiteral("ERPLOG.FDB")}, erro))
+            << erro.toStdString();
+    }
+    const QString log = PastaNova + QStringLiteral("ERPLOG.FDB");
+    const QByteArray lixo(16384, 'x');
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(lixo), lixo.size());
+    }
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Não foi possível abrir o banco de dados ") + Variaveis().CaminhoBanco +
+                                         QStringLiteral("ERPLOG.FDB, criado por um início anterior que não terminou.\r\nMotivo: ")))
+        << msgs[0].Texto.toStdString();
+    EXPECT_TRUE(msgs[0].Texto.endsWith(QStringLiteral("\r\nSe ele não guarda dados, apague o arquivo ") + log +
+                                       QStringLiteral(" e inicie o programa de novo neste terminal; senão, contate o suporte.")))
+        << msgs[0].Texto.toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), lixo);
+}
+
+// A first start killed during the build, and a client terminal started before the server's: the
+// client finishes the build and shows nobody the default users' passwords (it stores none); the
+// next start on the server terminal sets them and shows them, once.
+TEST_F(InicioInterrompido, AClientTerminalThatFinishesTheBuildLeavesThePasswordsToTheServerTerminal)
+{
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();
+    MataFilho();
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    QStringList textos;
+    for (const auto &m : Servicos->Mensagens()) textos << m.Texto;
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_EQ(textos.last(), QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    for (const QString &t : textos) {
+        EXPECT_FALSE(t.contains(QStringLiteral("SUPERVISOR")) || t.contains(QStringLiteral("Usuários padrão"))) << t.toStdString();
+    }
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("0"));
+
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    for (const auto &m : Servicos->Mensagens()) EXPECT_FALSE(m.Pergunta()) << m.Texto.toStdString();
+    ConfereSenhasMostradas();
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    EXPECT_FALSE(QFileInfo::exists(Controle()));
+
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty());
 }
 
 }  // namespace

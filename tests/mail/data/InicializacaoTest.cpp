@@ -124,6 +124,17 @@ TEST_F(Inicializacao, FailedUpdateIsShownAndEndsTheProgramWithoutRecording)
     EXPECT_EQ(Versao(), QStringLiteral("<null>"));
 }
 
+// The default users' passwords are told only at the server terminal: a client terminal that runs the
+// update leaves them alone.
+TEST_F(Inicializacao, AClientTerminalNeverWritesTheDefaultUsers)
+{
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->Passos.size(), 3);
+    EXPECT_EQ(Atualizador->UsuariosPadrao, 0);
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->UsuariosPadrao, 0);
+}
+
 // Until the schema updater joins the program, the start-up says it is missing.
 TEST_F(Inicializacao, WithoutAnUpdaterTheStartUpSaysSo)
 {
@@ -198,6 +209,40 @@ TEST_F(InicializacaoServidor, AcceptedCreationMakesTheThreeDatabasesAndUpdatesTh
     EXPECT_TRUE(Servicos->Mensagens()[1].Texto.startsWith(QStringLiteral("Nova versão constatada!")));
     // finished: nothing left for the next start
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
+}
+
+// The server terminal sees to the default users after the update and at every later start (a build
+// another terminal finished, or a start ended before their passwords were shown, leaves them to it).
+TEST_F(InicializacaoServidor, TheServerTerminalSeesToTheDefaultUsersAtEveryStart)
+{
+    Servicos->Responde(true);
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->UsuariosPadrao, 1);
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->UsuariosPadrao, 2);
+}
+
+// A database the creation file names that was cut off inside its creation (without its character
+// set) and holds data is never dropped: the start says so and ends.
+TEST_F(InicializacaoServidor, ANamedDatabaseWithoutItsCharacterSetThatHoldsDataIsNeverDropped)
+{
+    Atualizador->FalhaEm = QStringLiteral("VERIFICA_TABELAS1");
+    Servicos->Responde(true);
+    EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
+
+    Atualizador->FalhaEm.clear();
+    Atualizador->Passos.clear();
+    Atualizador->Estado = {QStringLiteral("NONE"), true};
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Mensagens()[0].Texto.startsWith(QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                                          QStringLiteral("DADOS.FDB não foi concluído")));
+    EXPECT_FALSE(Atualizador->Passos.contains(QStringLiteral("ApagaBanco DADOS.FDB")));
+    EXPECT_FALSE(Atualizador->Passos.contains(QStringLiteral("VERIFICA_TABELAS1")));
+    EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
 
 // A first start that ends on a failure, in the build right after the creation or in the update

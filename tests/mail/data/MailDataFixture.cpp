@@ -113,6 +113,8 @@ void TAtualizadorFalso::LigaEscritaForcada(const QString &, const QString &nomeB
 {
     Passo(QStringLiteral("LigaEscritaForcada ") + nomeBanco);
 }
+TEstadoBancoCriado TAtualizadorFalso::ExaminaBanco(const QString &, const QString &) { return Estado; }
+void TAtualizadorFalso::ApagaBanco(const QString &, const QString &nomeBanco) { Passo(QStringLiteral("ApagaBanco ") + nomeBanco); }
 void TAtualizadorFalso::MostraSplash() { Passo(QStringLiteral("MostraSplash")); }
 void TAtualizadorFalso::VERIFICA_TABELAS1() { Passo(QStringLiteral("VERIFICA_TABELAS1")); }
 void TAtualizadorFalso::CRIA_REGISTROS_PADROES() { Passo(QStringLiteral("CRIA_REGISTROS_PADROES")); }

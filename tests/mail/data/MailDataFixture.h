@@ -67,12 +67,17 @@ public:
     QStringList Passos;
     std::function<void(const QString &caminho, const QString &nome)> AoCriar;
     QString FalhaEm;  // a step that raises
+    TEstadoBancoCriado Estado{QStringLiteral("WIN1252"), false};  // what ExaminaBanco answers
+    int UsuariosPadrao = 0;  // CriaUsuariosPadrao calls (not steps: every server start makes one)
 
     void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
     void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
+    TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override;
+    void ApagaBanco(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;
+    void CriaUsuariosPadrao() override { ++UsuariosPadrao; }
 
 private:
     void Passo(const QString &p);

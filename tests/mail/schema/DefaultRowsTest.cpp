@@ -66,6 +66,45 @@ TEST_F(DefaultRowsTest, RowsOfAnyCompanyOrCaseCountAsPresent) {
     EXPECT_EQ(FArq->WNOMETABELA, QStringLiteral("USR"));
 }
 
+// The passwords are told before the users are stored: while they are told nothing of USR is
+// committed, and a run that ends there (here the telling fails) stores nothing, so that the next
+// run tells new ones; stored passwords nobody saw would lock everyone out of both accounts.
+TEST_F(DefaultRowsTest, ThePasswordsAreToldBeforeTheUsersAreStored) {
+    auto &d = Driver();
+    QStringList vistos;
+    d.DefineAvisoSenhas([&](const std::vector<TSenhaCriada> &) {
+        vistos << Valor(QStringLiteral("SELECT COUNT(*) FROM USR"));
+        throw Exception(QStringLiteral("encerrado ao mostrar as senhas"));
+    });
+    EXPECT_THROW(d.CRIA_REGISTROS_PADROES(), Exception);
+    EXPECT_EQ(vistos, QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM USR")), 0);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM GRU")), 1);
+
+    d.DefineAvisoSenhas([this](const std::vector<TSenhaCriada> &s) { FAvisos.push_back(s); });
+    EXPECT_TRUE(d.CRIA_USUARIOS_PADROES());
+    ASSERT_EQ(FAvisos.size(), 1u);
+    ASSERT_EQ(FAvisos[0].size(), 2u);
+    for (const auto &s : FAvisos[0])
+        EXPECT_EQ(Valor(QStringLiteral("SELECT SENHA FROM USR WHERE NOME = '%1'").arg(s.Usuario)), s.Senha);
+    EXPECT_FALSE(d.CRIA_USUARIOS_PADROES());
+    EXPECT_EQ(FAvisos.size(), 1u);
+}
+
+// Where nobody is told the passwords (a terminal other than the server's), the other rows are
+// written and USR is left as it is.
+TEST_F(DefaultRowsTest, WithoutATellerTheDefaultUsersAreLeftAlone) {
+    auto &d = Driver();
+    d.DefineAvisoSenhas({});
+    d.CRIA_REGISTROS_PADROES();
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM PAR")), 1);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM SEQ")), 73);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM GRU")), 1);
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM USR")), 0);
+    EXPECT_FALSE(d.CRIA_USUARIOS_PADROES());
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM USR")), 0);
+}
+
 // Without a way to write the password apart from the logged statements, no account is made.
 TEST_F(DefaultRowsTest, NoAccountWithoutAPassword) {
     auto &d = Driver();
