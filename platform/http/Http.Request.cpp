@@ -315,7 +315,7 @@ bool BelowFloor(TTransfer &t, std::chrono::steady_clock::time_point now, curl_of
     if (t.FloorBytes <= 0 || t.FloorSeconds <= 0 || received <= 0) return false;
     const std::chrono::milliseconds window(qint64{t.FloorSeconds} * 1000);
     const auto spacing = std::max<std::chrono::milliseconds>(std::chrono::milliseconds(250), window / 100);
-    // A redirect starts the count of a new body.
+    // A count that went back belongs to another body.
     if (!t.Samples.empty() && received < t.Samples.back().second) t.Samples.clear();
     if (t.Samples.empty() || now - t.Samples.back().first >= spacing) t.Samples.emplace_back(now, received);
     // The front becomes the newest sample that is still a whole window old.
@@ -331,8 +331,10 @@ size_t OnHeader(char *data, size_t size, size_t n, void *user)
     QByteArray line(data, static_cast<qsizetype>(len));
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     if (line.startsWith("HTTP/")) {
-        // A new status line (after "100 Continue" or a redirect): only the last answer counts.
+        // A new status line (after "100 Continue" or a redirect): only the last answer counts, and
+        // the floor's window waits for the first byte of that answer's own body.
         t->Headers.clear();
+        t->Samples.clear();
         const QList<QByteArray> parts = line.split(' ');
         t->Status = parts.size() > 1 ? parts[1].toInt() : 0;
         const qsizetype second = line.indexOf(' ', line.indexOf(' ') + 1);

@@ -55,6 +55,7 @@ StreamPeer::StreamPeer() : FImpl(std::make_unique<Impl>())
                 reply = it->second;
             }
         }
+        if (reply.BeforeAnswer) reply.BeforeAnswer();
         res.status = reply.Status;
         for (const auto &[k, v] : reply.Headers) res.set_header(k, v);
         if (reply.Body.empty()) {

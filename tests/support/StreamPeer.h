@@ -5,6 +5,7 @@
 // get 404. Every request is recorded.
 #include "HttpPeer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct StreamReply {
     // client that never stops is cut off at EndlessCap, so that a broken one cannot fill the disk.
     bool Endless = false;
     size_t EndlessCap = 256u << 20;
+    // Runs on the peer's thread once the request has come and before anything of the answer goes
+    // out: a backend that thinks before it answers. It must end on its own deadline.
+    std::function<void()> BeforeAnswer;
 
     // A short plain-text answer, such as a refusal or a server error.
     static StreamReply Text(int status, std::string body)

@@ -3,6 +3,7 @@
 #include "Http.Json.h"
 #include "Http.Request.h"
 #include "HttpPeer.h"
+#include "LinhaTest.h"
 #include "RawHttpPeer.h"
 #include "StreamPeer.h"
 
@@ -294,7 +295,8 @@ TEST(HttpStallTest, ABodyThatStopsFailsAndOneThatKeepsComingArrives)
 }
 
 // The floor rate: a body that trickles in below it fails as a time-out naming the address and the
-// floor, whatever the other limits say; one that keeps above it arrives whole however long it takes.
+// floor, whatever the other limits say; one that keeps above it arrives whole however long it takes,
+// judged over window after window on the way.
 TEST(HttpFloorTest, ABodyBelowTheFloorFailsAndOneAboveItArrives)
 {
     StreamPeer peer;
@@ -304,9 +306,9 @@ TEST(HttpFloorTest, ABodyBelowTheFloorFailsAndOneAboveItArrives)
     gotejando.PauseEachPieceMs = 20;  // some 50 bytes a second at most: hours to the end
     peer.Script("/gotejando", gotejando);
     StreamReply lento;
-    lento.Body = std::string(4000, 'x');
+    lento.Body = std::string(8000, 'x');
     lento.Piece = 500;
-    lento.PauseEachPieceMs = 200;  // 8 pieces, some 2500 bytes a second: above the floor below
+    lento.PauseEachPieceMs = 250;  // 16 pieces, 15 pauses: some 2000 bytes a second for nearly two windows
     peer.Script("/lento", lento);
 
     IRequestPtr r = TRequest::New();
@@ -325,11 +327,73 @@ TEST(HttpFloorTest, ABodyBelowTheFloorFailsAndOneAboveItArrives)
     EXPECT_GT(peer.BytesSent("/gotejando"), 0u);
     EXPECT_LT(peer.BytesSent("/gotejando"), 20000u);
 
+    // Four times the floor, so only a floor that judges wrongly stops it; the peer's pauses alone
+    // make it last longer than a window, so the floor has judged it by the end.
     IRequestPtr l = TRequest::New();
-    l->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/lento")).Timeout(-1).LowSpeedLimit(10, 3);
-    EXPECT_EQ(l->Get()->Content().size(), 4000);
+    l->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/lento")).Timeout(-1).LowSpeedLimit(500, 2);
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+        EXPECT_EQ(l->Get()->Content().size(), 8000);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "the body above the floor failed: " << e.what();
+    }
+    EXPECT_GT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2)) << "ended before a whole window";
     EXPECT_EQ(TRequest::New()->LowSpeedBytesPerSecond(), 0);
     EXPECT_EQ(TRequest::New()->LowSpeedSeconds(), 0);
+}
+
+// The floor's window starts at the first byte of the body that is the answer: a peer that thinks
+// longer than a window before it answers is not below the floor, nor is the body after a redirect,
+// however long ago the redirect's own body came. The peer answers only once the client has asked
+// its floor, with no byte of that answer yet, more than a window after the request and after the
+// redirect's body: a floor that counted from either has then already judged.
+TEST(HttpFloorTest, TheWindowStartsAtTheFirstByteOfEachBody)
+{
+    using Relogio = std::chrono::steady_clock;
+    constexpr auto janela = std::chrono::seconds(2);
+    std::atomic<Relogio::rep> consulta{0};  // when the client last asked its floor
+    std::atomic<int> chamadas{0};           // calls of the client that have ended
+    std::atomic<int> respondidas{0};        // answers that waited for such a question
+    const auto esperarConsulta = [&consulta, &chamadas, &respondidas, janela] {
+        const auto chegada = Relogio::now();
+        const int feitas = chamadas;
+        const auto depois = [&] {
+            return Relogio::time_point(Relogio::duration(consulta.load())) > chegada + janela + std::chrono::milliseconds(500);
+        };
+        // A client that gave up meanwhile waits for nothing more.
+        while (!depois() && chamadas == feitas && Relogio::now() < chegada + std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (depois()) ++respondidas;
+    };
+    StreamPeer peer;
+    StreamReply corpo;
+    corpo.Body = std::string(6000, 'x');
+    corpo.Piece = 500;
+    corpo.PauseEachPieceMs = 200;  // some 2500 bytes a second, longer than a window
+    corpo.BeforeAnswer = esperarConsulta;
+    peer.Script("/pensando", corpo);
+    peer.Script("/novo", corpo);
+    StreamReply desvio = StreamReply::Text(302, "movido para /novo");  // a body the client counts
+    desvio.Headers = {{"Location", "/novo"}};
+    peer.Script("/velho", desvio);
+
+    for (const char *caminho : {"/pensando", "/velho"}) TestLinha::Rodar(caminho, [&] {
+        IRequestPtr r = TRequest::New();
+        r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QString::fromLatin1(caminho)).Timeout(-1);
+        r->LowSpeedLimit(1000, static_cast<int>(janela.count())).FollowRedirects(true);
+        r->Interruption([&consulta] {
+            consulta = Relogio::now().time_since_epoch().count();
+            return false;
+        });
+        try {
+            EXPECT_EQ(r->Get()->Content().size(), 6000);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "the body above the floor failed: " << e.what();
+        }
+        ++chamadas;
+    });
+    EXPECT_EQ(respondidas, 2);
+    EXPECT_EQ(peer.Requests("/novo").size(), 1u);
 }
 
 // Another thread ends a call that waits for a body that no longer comes: it stops with its own

@@ -227,6 +227,94 @@ TEST_F(DownloadTest, APaymentRangeWithoutFormsFailsTheStepAfterTheRangesAreWritt
 
 namespace {
 
+// The two JSON steps, each with a valid reply padded by a key the step ignores, so that it lasts
+// minutes when it trickles.
+struct TPassoJson {
+    const char *Caminho, *Tabela, *PrefixoFalha;
+    nlohmann::json Corpo;
+};
+
+std::vector<TPassoJson> PassosJson()
+{
+    const std::string enchimento(20000, 'x');
+    nlohmann::json parametros = Parametros();
+    parametros["enchimento"] = enchimento;
+    nlohmann::json limites = {{"limiteValores", nlohmann::json::array({Faixa(1, 0, 999.99, {{10, 3}})})},
+                              {"enchimento", enchimento}};
+    return {{"/parametros", "Parametros", "Atualização de parametros falhou: ", parametros},
+            {"/limitesTipoDePagamento", "LimitesTipoPagamento", "Atualização de formas de pagamento falhou: ", limites}};
+}
+
+StreamReply Gotejando(const nlohmann::json &aCorpo)
+{
+    StreamReply r = Json(aCorpo);
+    r.Piece = 1;
+    r.PauseEachPieceMs = 20;  // some 50 bytes a second at most
+    return r;
+}
+
+}  // namespace
+
+// The JSON steps have the floor rate of the data-set steps: a reply that trickles in below it fails
+// its step naming the path and the floor, long before the call's own time-out, and writes nothing.
+TEST_F(DownloadTest, AJsonStepTricklingBelowTheFloorFailsNamingItsPath)
+{
+    const QString parAntes = Valor(QString::fromLatin1(ParSql));
+    FConfig->Gravar(Configuracoes::TaxaMinimaDownload, QStringLiteral("1000"));
+    FConfig->Gravar(Configuracoes::JanelaTaxaMinimaDownload, QStringLiteral("2"));
+    std::vector<QString> caminhos;
+    for (const TPassoJson &p : PassosJson()) {
+        FStream.Script(std::string("/tarvondo") + p.Caminho, Gotejando(p.Corpo));
+        caminhos.push_back(QString::fromLatin1(p.Caminho));
+    }
+    EXPECT_EQ(Rodar(caminhos), TAtualizacaoBancoLocal::TextoErros);
+    for (const TPassoJson &p : PassosJson()) TestLinha::Rodar(p.Caminho, [&] {
+        const auto linhas = Sincronismos(QString::fromLatin1(p.Tabela));
+        ASSERT_EQ(linhas.size(), 1u);
+        EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|0|"))) << S(linhas[0]);
+        const QString motivo = QString::fromUtf8(p.PrefixoFalha) +
+                               QStringLiteral("A resposta de %1/tarvondo%2 ficou abaixo de 1000 bytes por segundo durante 2 segundos")
+                                   .arg(Q(FStream.BaseUrl()), QString::fromLatin1(p.Caminho));
+        EXPECT_TRUE(linhas[0].endsWith(QLatin1Char('|') + motivo)) << S(linhas[0]);
+        // It had begun to come and was cut off long before its end.
+        const size_t enviados = FStream.BytesSent(std::string("/tarvondo") + p.Caminho);
+        EXPECT_GT(enviados, 0u);
+        EXPECT_LT(enviados, p.Corpo.dump().size());
+    });
+    EXPECT_EQ(Valor(QString::fromLatin1(ParSql)), parAntes);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TPPTARVONDOVAL")), QStringLiteral("0"));
+}
+
+// The run asked to stop (the program ends) while a JSON step's reply trickles in: the call stops at
+// once instead of waiting for its 30-second time-out, and the step leaves no log row and writes nothing.
+TEST_F(DownloadTest, StoppingTheRunWhileAJsonStepTricklesEndsItAtOnce)
+{
+    const QString parAntes = Valor(QString::fromLatin1(ParSql));
+    for (const TPassoJson &p : PassosJson()) TestLinha::Rodar(p.Caminho, [&] {
+        const std::string caminho = std::string("/tarvondo") + p.Caminho;
+        FStream.Script(caminho, Gotejando(p.Corpo));
+        auto t = std::make_unique<TAtualizacaoBancoLocal>(Sessao());
+        t->SetSomente({QString::fromLatin1(p.Caminho)});
+        t->SetOnProgressoAtualizacao([](TTabelaSincronismo, const QString &, int, bool, TEstagioSincronismo) {});
+        t->Atualizar();
+        // The peer has begun to send the body: the thread is inside the call.
+        QElapsedTimer relogio;
+        relogio.start();
+        while (FStream.BytesSent(caminho) == 0 && relogio.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_GT(FStream.BytesSent(caminho), 0u);
+        relogio.restart();
+        t.reset();
+        EXPECT_LT(relogio.elapsed(), 10000) << "the stop waited for the call's time-out";
+        EXPECT_LT(FStream.BytesSent(caminho), p.Corpo.dump().size());
+        EXPECT_TRUE(Sincronismos(QString::fromLatin1(p.Tabela)).empty());
+    });
+    EXPECT_EQ(Valor(QString::fromLatin1(ParSql)), parAntes);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM TPPTARVONDOVAL")), QStringLiteral("0"));
+}
+
+namespace {
+
 // One row per entry of a step's data set: every field the step reads, null unless given.
 QByteArray Linhas(TTabelaSincronismo aTabela, const std::vector<std::map<QString, QVariant>> &aLinhas)
 {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -307,6 +308,34 @@ TEST_F(DownloadTest, ATrickleBelowTheFloorRateFailsItsStepNamingThePath)
     EXPECT_GT(FStream.BytesSent("/tarvondo/produtosCodigosOriginais"), 0u);
     EXPECT_LT(FStream.BytesSent("/tarvondo/produtosCodigosOriginais"), gotejando.Body.size());
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("1"));
+}
+
+// The floor judges the table as it comes, not the backend's thinking before it: a backend that
+// answers only after longer than the floor's window, and then sends its table above the floor,
+// delivers it. The first byte leaves the peer more than a window after the request came, so a
+// floor counted from the request has judged by the first bytes.
+TEST_F(DownloadTest, ABackendThinkingLongerThanTheFloorWindowStillDeliversItsTable)
+{
+    StreamReply pensando = Resposta(CodigosOriginais(200));
+    ASSERT_GT(pensando.Body.size(), 2000u);  // more than the first bytes a floor from the request would judge
+    pensando.Piece = 100;
+    pensando.PauseEachPieceMs = 50;  // some 2000 bytes a second: four times the floor below
+    auto pensou = std::make_shared<std::atomic<bool>>(false);  // the peer may outlive this test's body
+    pensando.BeforeAnswer = [pensou] {
+        QElapsedTimer relogio;
+        relogio.start();
+        while (relogio.elapsed() < 3000) QThread::msleep(10);  // the window and a second more
+        *pensou = true;
+    };
+    FStream.Script("/tarvondo/produtosCodigosOriginais", pensando);
+    FConfig->Gravar(Configuracoes::TaxaMinimaDownload, QStringLiteral("500"));
+    FConfig->Gravar(Configuracoes::JanelaTaxaMinimaDownload, QStringLiteral("2"));
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoSucesso);
+    EXPECT_TRUE(*pensou);
+    EXPECT_EQ(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")),
+              std::vector<QString>{QStringLiteral(
+                  "Sucesso|200|2026-12-12 10:00:00.0000|Códigos originais sincronizados com sucesso!")});
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("200"));
 }
 
 // The run freed in the middle of a transfer (the program ends): the call stops at once instead of
