@@ -2,12 +2,15 @@
 // by kind of user, the catalogue grids' columns and the contrast of the orders page's texts.
 #include "../pedidos/PedidosMenuFixture.h"
 #include "DBGridVyr.h"
+#include "Tarvondo.Catalogo.h"
 #include "Tarvondo.FrameGridProdutosBase.h"
 #include "UiGrab.h"
 #include "LinhaTest.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QTest>
 #include <QToolButton>
 #include <utility>
 
@@ -190,6 +193,44 @@ TEST_F(AparenciaTest, TheProductGridShowsWholeDescriptions)
     EXPECT_LE(g.columnWidth(secao), maior + 16);
     const std::vector<TColunaMostrada> colunas = ColunasMostradas(g);
     EXPECT_LE(colunas.back().Esquerda + colunas.back().Largura, g.viewport()->width());
+}
+
+// Each new list re-fits the description with no resize of the window in between: long descriptions
+// after short ones widen it to their longest, short ones after long ones take it back.
+TEST_F(AparenciaTest, EachNewListReFitsTheDescription)
+{
+    TF_MENU &m = Iniciado();
+    Exec(ProdutosLongos());
+    m.PesquisaPadraoProdutos(true);
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+    m.resize(2048, 1080);
+    QApplication::processEvents();
+    TDBGridVyr &g = *m.GridProdutos()->DBGrid();
+    const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("PRO_DES")));
+    const int desenho = std::max(QFontMetrics(g.font()).horizontalAdvance(QStringLiteral("Descrição")) + 5, 100);
+    QFont negrito = g.font();
+    negrito.setBold(true);
+    m.ComboBoxOpcPesq->setCurrentText(Catalogo::ParteDescricao);
+    // Searched as a user does; short: the fixture's "PECA n", long: one of 60 characters.
+    const struct {
+        const char *Texto;
+        bool Longas;
+    } pesquisas[] = {{"PECA", false}, {"CABECOTE", true}, {"PECA", false}};
+    for (const auto &p : pesquisas) TestLinha::Rodar(p.Texto, [&] {
+        m.EditProLocaliza1()->setText(QString::fromLatin1(p.Texto));
+        QTest::keyClick(m.EditProLocaliza1(), Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_GT(g.model()->rowCount(), 0);
+        int maior = 0;
+        for (int r = 0; r < g.model()->rowCount(); ++r) {
+            const QString d = g.model()->index(r, secao).data().toString();
+            ASSERT_TRUE(d.contains(QString::fromLatin1(p.Texto))) << S(d);
+            EXPECT_LE(QFontMetrics(negrito).horizontalAdvance(d) + 8, g.columnWidth(secao)) << S(d) << " is cut";
+            maior = std::max(maior, QFontMetrics(negrito).horizontalAdvance(d));
+        }
+        EXPECT_EQ(maior > desenho, p.Longas);
+        EXPECT_LE(g.columnWidth(secao), std::max(desenho, maior + 16)) << "wider than the list needs";
+    });
 }
 
 // On a 1280 pixels wide screen the description gives up its room to the other columns of the design
