@@ -197,9 +197,9 @@ TEST_F(FichaFinanceiraRetornosTest, AReplyNoProgramOfTheDesktopOpensSaysSo)
         const size_t antes = processos->Fins.size();
         FFicha->ListBox1->setCurrentRow(0);
         emit FFicha->ListBox1->itemDoubleClicked(FFicha->ListBox1->item(0));
-        ASSERT_TRUE(TestUi::WaitFor([&] { return processos->Fins.size() > antes; }, 30000)) << "the opener never ended";
+        return TestUi::WaitFor([&] { return processos->Fins.size() > antes; }, 30000);
     };
-    abrir();
+    ASSERT_TRUE(abrir()) << "the opener never ended";
     EXPECT_NE(processos->Fins.back(), 0);
     ASSERT_EQ(FMsgs->Count(), 1);
     EXPECT_EQ(FMsgs->Shown()[0].Text, QStringLiteral("O arquivo de retorno %1 não pôde ser aberto: não há programa instalado "
@@ -223,7 +223,7 @@ TEST_F(FichaFinanceiraRetornosTest, AReplyNoProgramOfTheDesktopOpensSaysSo)
         ASSERT_TRUE(padrao.open(QIODevice::WriteOnly));
         padrao.write("[Default Applications]\ntext/plain=leitor-de-texto.desktop\n");
     }
-    abrir();
+    ASSERT_TRUE(abrir()) << "the opener never ended";
     EXPECT_EQ(processos->Fins.back(), 0);
     EXPECT_EQ(FMsgs->Count(), 0);
     ASSERT_TRUE(TestUi::WaitFor([&] { return Ler(marca).endsWith('\n'); }));

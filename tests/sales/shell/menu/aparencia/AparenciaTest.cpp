@@ -195,8 +195,10 @@ TEST_F(AparenciaTest, TheProductGridShowsWholeDescriptions)
     EXPECT_LE(colunas.back().Esquerda + colunas.back().Largura, g.viewport()->width());
 }
 
-// Each new list re-fits the description with no resize of the window in between: long descriptions
-// after short ones widen it to their longest, short ones after long ones take it back.
+// Each new list re-fits the description with no resize in between: long descriptions after short
+// ones widen it to their longest, short ones after long ones take it back. Lists of one row each, so
+// that not even the row numbers' width resizes the grid; read as soon as the list has come, and
+// again once the events have run.
 TEST_F(AparenciaTest, EachNewListReFitsTheDescription)
 {
     TF_MENU &m = Iniciado();
@@ -210,26 +212,35 @@ TEST_F(AparenciaTest, EachNewListReFitsTheDescription)
     const int desenho = std::max(QFontMetrics(g.font()).horizontalAdvance(QStringLiteral("Descrição")) + 5, 100);
     QFont negrito = g.font();
     negrito.setBold(true);
-    m.ComboBoxOpcPesq->setCurrentText(Catalogo::ParteDescricao);
     // Searched as a user does; short: the fixture's "PECA n", long: one of 60 characters.
-    const struct {
-        const char *Texto;
-        bool Longas;
-    } pesquisas[] = {{"PECA", false}, {"CABECOTE", true}, {"PECA", false}};
-    for (const auto &p : pesquisas) TestLinha::Rodar(p.Texto, [&] {
-        m.EditProLocaliza1()->setText(QString::fromLatin1(p.Texto));
+    const auto pesquisar = [&](const char *texto) {
+        m.EditProLocaliza1()->setText(QString::fromLatin1(texto));
         QTest::keyClick(m.EditProLocaliza1(), Qt::Key_Return);
-        QApplication::processEvents();
-        ASSERT_GT(g.model()->rowCount(), 0);
-        int maior = 0;
-        for (int r = 0; r < g.model()->rowCount(); ++r) {
-            const QString d = g.model()->index(r, secao).data().toString();
+    };
+    m.ComboBoxOpcPesq->setCurrentText(Catalogo::ParteDescricao);
+    pesquisar("PECA 12");
+    QApplication::processEvents();
+    const struct {
+        const char *Nome, *Texto;
+        bool Longas;
+    } pesquisas[] = {{"long after short", "CABECOTE", true}, {"short after long", "PECA 12", false}};
+    for (const auto &p : pesquisas) TestLinha::Rodar(p.Nome, [&] {
+        const auto ajustada = [&](const char *quando) {
+            SCOPED_TRACE(quando);
+            ASSERT_EQ(g.model()->rowCount(), 1);
+            const QString d = g.model()->index(0, secao).data().toString();
             ASSERT_TRUE(d.contains(QString::fromLatin1(p.Texto))) << S(d);
-            EXPECT_LE(QFontMetrics(negrito).horizontalAdvance(d) + 8, g.columnWidth(secao)) << S(d) << " is cut";
-            maior = std::max(maior, QFontMetrics(negrito).horizontalAdvance(d));
-        }
-        EXPECT_EQ(maior > desenho, p.Longas);
-        EXPECT_LE(g.columnWidth(secao), std::max(desenho, maior + 16)) << "wider than the list needs";
+            const int largura = QFontMetrics(negrito).horizontalAdvance(d);
+            EXPECT_EQ(largura > desenho, p.Longas);
+            EXPECT_LE(largura + 8, g.columnWidth(secao)) << S(d) << " is cut";
+            EXPECT_LE(g.columnWidth(secao), std::max(desenho, largura + 16)) << "wider than the list needs";
+        };
+        const QSize grade = g.viewport()->size();
+        pesquisar(p.Texto);
+        ASSERT_EQ(g.viewport()->size(), grade) << "the list resized the grid";
+        ajustada("as the list comes");
+        QApplication::processEvents();
+        ajustada("once the events have run");
     });
 }
 
