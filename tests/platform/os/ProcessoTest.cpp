@@ -41,12 +41,12 @@ TEST_F(Processo, ExitStatusOrMinusOneWhenMissing)
 // the event loop with what Executar would have answered.
 TEST_F(Processo, AStartedProgramIsNotWaitedForAndItsEndComesFromTheEventLoop)
 {
-    // Held on a queue until the test writes to it (20 s at most, should the call wait for it).
+    // Held on a queue until the test writes to it (60 s at most, should the call wait for it).
     const QString fila = TempFile(QStringLiteral("fila"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fila).constData(), 0600), 0);
     std::vector<int> fins;
     Os::TProcessRunner processos;
-    processos.Iniciar(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("timeout 20 cat \"$0\" > /dev/null; exit 3"), fila},
+    processos.Iniciar(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("timeout 60 cat \"$0\" > /dev/null; exit 3"), fila},
                       [&](int codigo) { fins.push_back(codigo); });
     ASSERT_TRUE(fins.empty()) << "the call waited for the program";
     QElapsedTimer relogio;

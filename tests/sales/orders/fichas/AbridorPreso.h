@@ -2,7 +2,7 @@
 // A desktop whose opener never answers: a stand-in for GLib's "gio", first on PATH while this
 // lives, notes the file it was given and then holds until released, as an opener stuck on a
 // program of the desktop does. Released, it ends with status 4 (no program took the file). Its
-// own backstop ends it after 20 s, so that a window that waits for it gets back and fails its
+// own backstop ends it after 60 s, so that a window that waits for it gets back and fails its
 // test instead of hanging it.
 #include <QByteArray>
 #include <QDir>
@@ -25,7 +25,7 @@ public:
         QFile gio(FPasta + QStringLiteral("bin/gio"));
         EXPECT_TRUE(gio.open(QIODevice::WriteOnly));
         const QByteArray pasta = QFile::encodeName(FPasta);
-        gio.write("#!/bin/sh\nprintf '%s\\n' \"$2\" > '" + pasta + "aberto'\ntimeout 20 cat '" + pasta +
+        gio.write("#!/bin/sh\nprintf '%s\\n' \"$2\" > '" + pasta + "aberto'\ntimeout 60 cat '" + pasta +
                   "fila' > /dev/null\necho fim > '" + pasta + "fim'\nexit 4\n");
         gio.close();
         gio.setPermissions(gio.permissions() | QFileDevice::ExeOwner);
