@@ -1,7 +1,10 @@
 #include "Os.Processo.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <utility>
 
 namespace Os {
 
@@ -59,14 +62,56 @@ bool TProcessRunner::IniciarSeparado(const QString &programa, const QStringList 
     return p.startDetached();
 }
 
-bool AbrirDocumento(const QString &aCaminho)
+void IProcessRunner::Iniciar(const QString &programa, const QStringList &argumentos, std::function<void(int)> aoTerminar)
 {
-    // GLib's opener returns once the program is started and fails when the type has none. xdg-open
-    // may wait for the program it starts and answers differently per desktop: it is only started,
-    // where GLib's opener is missing.
-    if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
-        return Processos().Executar(QStringLiteral("gio"), {QStringLiteral("open"), aCaminho}) == 0;
-    return Processos().IniciarSeparado(QStringLiteral("xdg-open"), {aCaminho}, QString());
+    const int codigo = Executar(programa, argumentos);
+    if (aoTerminar) aoTerminar(codigo);
+}
+
+void TProcessRunner::Iniciar(const QString &programa, const QStringList &argumentos, std::function<void(int)> aoTerminar)
+{
+    const QString caminho = Caminho(programa);
+    if (caminho.isEmpty()) {
+        if (aoTerminar) aoTerminar(-1);
+        return;
+    }
+    // Owned by the application where there is one on this thread, so that one still running when
+    // the program ends is stopped with it; else it goes when it ends.
+    QCoreApplication *app = QCoreApplication::instance();
+    auto *p = new QProcess(app && app->thread() == QThread::currentThread() ? app : nullptr);
+    p->setProgram(caminho);
+    p->setArguments(argumentos);
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    // Answered once: a program that cannot be started reports no end.
+    auto fim = std::make_shared<std::function<void(int)>>(std::move(aoTerminar));
+    const auto responder = [p, fim](int codigo) {
+        p->deleteLater();
+        if (std::function<void(int)> f = std::exchange(*fim, {})) f(codigo);
+    };
+    QObject::connect(p, &QProcess::finished, p, [responder](int codigo, QProcess::ExitStatus estado) {
+        responder(estado == QProcess::NormalExit ? codigo : -1);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [responder](QProcess::ProcessError erro) {
+        if (erro == QProcess::FailedToStart) responder(-1);
+    });
+    p->start();
+}
+
+void AbrirDocumento(const QString &aCaminho, std::function<void()> aoFalhar)
+{
+    // GLib's opener returns once the program is started and fails when the type has none; it is
+    // not waited for all the same, for a program of the desktop may take long to start, or never
+    // answer. xdg-open may wait for the program it starts and answers differently per desktop: it
+    // is only started, where GLib's opener is missing.
+    if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) {
+        Processos().Iniciar(QStringLiteral("gio"), {QStringLiteral("open"), aCaminho}, [aoFalhar = std::move(aoFalhar)](int codigo) {
+            if (codigo != 0 && aoFalhar) aoFalhar();
+        });
+        return;
+    }
+    if (!Processos().IniciarSeparado(QStringLiteral("xdg-open"), {aCaminho}, QString()) && aoFalhar) aoFalhar();
 }
 
 IProcessRunner &Processos() { return *Atual(); }

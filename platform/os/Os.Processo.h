@@ -4,6 +4,7 @@
 // arguments without starting anything.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace Os {
@@ -17,18 +18,24 @@ public:
     // Starts the program in the folder and returns at once; it outlives this process and holds none
     // of its standard streams. False when it could not be started (a runner that cannot: always).
     virtual bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &pasta);
+    // Starts the program and returns without waiting for it: `aoTerminar` gets what Executar would
+    // return once it ends, from this thread's event loop (at once when it cannot be started). A
+    // runner that cannot wait so runs Executar and answers at once.
+    virtual void Iniciar(const QString &programa, const QStringList &argumentos, std::function<void(int)> aoTerminar);
 };
 
 class TProcessRunner : public IProcessRunner {
 public:
     int Executar(const QString &programa, const QStringList &argumentos) override;
     bool IniciarSeparado(const QString &programa, const QStringList &argumentos, const QString &pasta) override;
+    void Iniciar(const QString &programa, const QStringList &argumentos, std::function<void(int)> aoTerminar) override;
 };
 
 // Hands a file to the program the desktop has for its type (GLib's "gio open", which answers once
-// the program is started, else xdg-open); false when no program took it: none for the type, or no
-// opener on the machine.
-bool AbrirDocumento(const QString &aCaminho);
+// the program is started, else xdg-open) and returns without waiting for the opener, which may take
+// as long as it likes; `aoFalhar` runs afterwards, from the event loop, when no program took the
+// file: none for the type, or no opener on the machine.
+void AbrirDocumento(const QString &aCaminho, std::function<void()> aoFalhar = {});
 
 // The runner in use (TProcessRunner unless replaced).
 IProcessRunner &Processos();

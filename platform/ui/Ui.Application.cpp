@@ -116,7 +116,7 @@ public:
     TPrimeiraPintura(QWidget *janela, std::function<void()> acao) : QObject(janela), FJanela(janela), FAcao(std::move(acao))
     {
         FSemPintura.setSingleShot(true);
-        FSemPintura.setInterval(EsperaPrimeiraPinturaMs);
+        FSemPintura.setInterval(EsperaPrimeiraPintura());
         connect(&FSemPintura, &QTimer::timeout, this, [this] {
             if (FJanela->isVisible()) Executar();
         });
@@ -170,6 +170,14 @@ private:
 };
 
 }  // namespace
+
+namespace {
+std::atomic<int> esperaPrimeiraPintura{EsperaPrimeiraPinturaMs};
+}  // namespace
+
+int EsperaPrimeiraPintura() { return esperaPrimeiraPintura; }
+
+int DefinirEsperaPrimeiraPintura(int ms) { return esperaPrimeiraPintura.exchange(ms); }
 
 void AposPrimeiraPintura(QWidget *janela, std::function<void()> acao)
 {

@@ -28,9 +28,13 @@ inline constexpr const char *TemaIcones = "breeze";
 // Runs `acao` once, when the window has first been put on the screen and painted and the event
 // loop has come back (the window answers input from then on). Nothing when the window goes first.
 // A window shown minimised runs it at once after the showing; one that is not painted within
-// EsperaPrimeiraPinturaMs of its showing (on another workspace, say) runs it then.
+// EsperaPrimeiraPintura() of its showing (on another workspace, say) runs it then.
 void AposPrimeiraPintura(QWidget *janela, std::function<void()> acao);
 inline constexpr int EsperaPrimeiraPinturaMs = 2000;
+// The wait of the windows given to AposPrimeiraPintura from now on (EsperaPrimeiraPinturaMs unless
+// changed); returns the one it replaces. Tests lengthen it to tell the window's paths apart.
+int EsperaPrimeiraPintura();
+int DefinirEsperaPrimeiraPintura(int ms);
 
 void Terminate();
 bool Terminated();

@@ -106,14 +106,21 @@ void TFormReservaProduto::AtualizarBotaoBaixar()
 
 void TFormReservaProduto::BOTAOBAIXARClick()
 {
-    Ui::Guarded([this] {
+    QString falha;
+    Ui::Guarded([this, &falha] {
         struct TRecarga {
             TFormReservaProduto *Form;
             ~TRecarga() { Ui::Guarded([this] { Form->CarregarReservas(); }); }
         } recarga{this};
         Ui::TCursorEspera espera;
-        if (TemConexaoInternet() && FSessao.Usuario().Tipo().Value() == TTipoUsuario::Vendedor) BaixarReserva();
+        try {
+            if (TemConexaoInternet() && FSessao.Usuario().Tipo().Value() == TTipoUsuario::Vendedor) BaixarReserva();
+        } catch (...) {
+            falha = Ui::ExceptionMessage(std::current_exception());
+        }
     });
+    // After the list is back and the cursor restored, in the error box a refused booking shows.
+    if (!falha.isEmpty()) Ui::Messages().Show({Ui::mtError, QString(), falha});
 }
 
 void TFormReservaProduto::BaixarReserva()

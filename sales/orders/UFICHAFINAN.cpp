@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QUrl>
@@ -350,8 +351,13 @@ void TFFICHAFINAN::AbrirRetorno()
         Aviso(TituloAlerta, QStringLiteral("O arquivo de retorno %1 não foi encontrado.").arg(caminho));
         return;
     }
-    if (!Abridor->Abrir(QUrl::fromLocalFile(caminho)))
-        Aviso(TituloAlerta, QStringLiteral("O arquivo de retorno %1 não pôde ser aberto: não há programa instalado para abrir "
-                                           "arquivos deste tipo.")
-                                .arg(caminho));
+    // Said once the desktop has answered, if the window is still there to say it.
+    Abridor->Abrir(QUrl::fromLocalFile(caminho), [janela = QPointer<TFFICHAFINAN>(this), caminho] {
+        if (!janela) return;
+        Ui::Guarded([&caminho] {
+            Aviso(TituloAlerta, QStringLiteral("O arquivo de retorno %1 não pôde ser aberto: não há programa instalado para abrir "
+                                               "arquivos deste tipo.")
+                                    .arg(caminho));
+        });
+    });
 }

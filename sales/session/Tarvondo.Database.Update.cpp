@@ -241,7 +241,7 @@ void TAtualizacaoBancoLocal::run()
         FBanco = TDBEngineFactory::Create(FSessao.ConfiguracaoBancoLocal());
         Execute();
     } catch (const TInterrompido &) {
-        spdlog::info("Download interrupted");
+        spdlog::info("Atualização interrompida.");
     } catch (const std::exception &e) {
         // The estimates, the stamp or a failure row could not be written: the chain ends here.
         spdlog::error("Download ended early: {}", e.what());

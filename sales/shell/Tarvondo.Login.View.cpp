@@ -49,6 +49,7 @@ TFormLogin::TFormLogin(QWidget *aOwner, TDadosSessao &aSessao) : QDialog(aOwner)
     resize(600, 530);
 
     Panel1 = Contas::Cabecalho(this, QStringLiteral("Panel1"), QStringLiteral("Acessar Tarvondo"), 600, 60);
+    Contas::Logotipo(Panel1);
     auto *moldura = Ui::Place(new TMoldura(this), 40, 80, 520, 330);
     moldura->setObjectName(QStringLiteral("Moldura"));
 

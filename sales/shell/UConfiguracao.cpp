@@ -28,6 +28,7 @@ TFormConfiguracao::TFormConfiguracao(QWidget *aOwner, TDadosSessao &aSessao) : Q
     Contas::EscNaoFecha(this);
     Contas::PrepararJanela(this, QStringLiteral("FormConfiguracao"), QStringLiteral("Configurações"), 800, 496,
                            QStringLiteral("Configurações Plataforma Tarvondo"), 60);
+    Contas::Logotipo(findChild<QWidget *>(QStringLiteral("painelTitulo")));
 
     QWidget *grade = Ui::Place(Ui::Make<QWidget>(this, QStringLiteral("GridPanel1")), 16, 76, 768, 340);
     auto *layout = new QGridLayout(grade);

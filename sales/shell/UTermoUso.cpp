@@ -20,6 +20,7 @@ TFormTermoUso::TFormTermoUso(QWidget *aOwner, bool aNecessarioAceitar, TDadosSes
     : QDialog(aOwner), FSessao(aSessao), FNecessarioAceitar(aNecessarioAceitar)
 {
     setObjectName(QStringLiteral("FormTermoUso"));
+    setWindowTitle(QStringLiteral("Tarvondo - Termo de Uso"));
     resize(784, 483);
     setMinimumSize(800, 450);
     auto *l = new QVBoxLayout(this);

@@ -22,6 +22,7 @@ Ui::TModalResult TCaixasReais::Show(const Ui::TMessage &aMensagem)
         if (!caixa || !caixa->isVisible()) return;
         const bool ativa = caixa->isActiveWindow();
         if (!ativa && ++voltas < 500) return;
+        FTitulos.push_back(caixa->windowTitle());
         if (ativa)
             ++FFechadas;
         else

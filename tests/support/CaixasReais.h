@@ -4,7 +4,9 @@
 // opens as the programs' box and is closed by its default button once it is the active window.
 #include "Ui.Messages.h"
 
+#include <QString>
 #include <memory>
+#include <vector>
 
 namespace TestUi {
 
@@ -14,10 +16,13 @@ public:
     Ui::TModalResult Show(const Ui::TMessage &aMensagem) override;
     // Boxes that opened and were closed as a user closes them.
     int Fechadas() const { return FFechadas; }
+    // The title bar of each box that opened, as the box itself has it.
+    const std::vector<QString> &Titulos() const { return FTitulos; }
 
 private:
     std::shared_ptr<Ui::TScriptedMessageService> FRoteiro;
     int FFechadas = 0;
+    std::vector<QString> FTitulos;
 };
 
 }  // namespace TestUi

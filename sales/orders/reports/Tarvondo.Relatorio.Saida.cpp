@@ -80,11 +80,14 @@ void TImpressoraQt::ImprimirEm(QPrinter &aImpressora, const QByteArray &aPdf)
     if (pintor.isActive()) pintor.end();
 }
 
-bool TAbridorDesktop::Abrir(const QUrl &aEndereco)
+void TAbridorDesktop::Abrir(const QUrl &aEndereco, std::function<void()> aoFalhar)
 {
     // A file goes to its type's program, which tells whether there is one.
-    if (aEndereco.isLocalFile()) return Os::AbrirDocumento(aEndereco.toLocalFile());
-    return QDesktopServices::openUrl(aEndereco);
+    if (aEndereco.isLocalFile()) {
+        Os::AbrirDocumento(aEndereco.toLocalFile(), std::move(aoFalhar));
+        return;
+    }
+    if (!QDesktopServices::openUrl(aEndereco) && aoFalhar) aoFalhar();
 }
 
 TArquivosTemporarios::~TArquivosTemporarios()

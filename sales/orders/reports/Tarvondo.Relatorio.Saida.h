@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -39,15 +40,16 @@ public:
 class IAbridorArquivo {
 public:
     virtual ~IAbridorArquivo() = default;
-    // Hands the address to the desktop; false when no program took it (for a file: none for its
-    // type), so that the caller can say so.
-    virtual bool Abrir(const QUrl &aEndereco) = 0;
+    // Hands the address to the desktop and returns without waiting for the program that takes it;
+    // `aoFalhar` runs afterwards, from the event loop, when no program took it (for a file: none for
+    // its type), so that the caller can say so.
+    virtual void Abrir(const QUrl &aEndereco, std::function<void()> aoFalhar = {}) = 0;
 };
 using IAbridorArquivoPtr = std::shared_ptr<IAbridorArquivo>;
 
 class TAbridorDesktop : public IAbridorArquivo {
 public:
-    bool Abrir(const QUrl &aEndereco) override;
+    void Abrir(const QUrl &aEndereco, std::function<void()> aoFalhar = {}) override;
 };
 
 // Temporary PDFs with customer data: readable by the user only, removed when the owner goes (the

@@ -1,8 +1,16 @@
 #include "Os.Processo.h"
+#include "LinhaTest.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class Processo : public TempDirTest {};
 
@@ -27,4 +35,44 @@ TEST_F(Processo, ExitStatusOrMinusOneWhenMissing)
     EXPECT_EQ(Os::Processos().Executar(QStringLiteral("programa-que-nao-existe-tv"), {}), -1);
     EXPECT_EQ(Os::Processos().Executar(TempFile(QStringLiteral("nada")), {}), -1);
     EXPECT_EQ(Os::Processos().Executar(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")}), -1);
+}
+
+// Started without waiting: the call returns while the program still runs, and its end comes from
+// the event loop with what Executar would have answered.
+TEST_F(Processo, AStartedProgramIsNotWaitedForAndItsEndComesFromTheEventLoop)
+{
+    // Held on a queue until the test writes to it (60 s at most, should the call wait for it).
+    const QString fila = TempFile(QStringLiteral("fila"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fila).constData(), 0600), 0);
+    std::vector<int> fins;
+    Os::TProcessRunner processos;
+    processos.Iniciar(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("timeout 60 cat \"$0\" > /dev/null; exit 3"), fila},
+                      [&](int codigo) { fins.push_back(codigo); });
+    ASSERT_TRUE(fins.empty()) << "the call waited for the program";
+    QElapsedTimer relogio;
+    relogio.start();
+    int fd = -1;
+    while (fd < 0 && relogio.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        fd = ::open(QFile::encodeName(fila).constData(), O_WRONLY | O_NONBLOCK);
+    }
+    ASSERT_GE(fd, 0) << "the program never read the queue";
+    ::close(fd);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fins.empty(); }, 30000));
+    EXPECT_EQ(fins, std::vector<int>{3});
+
+    const struct {
+        const char *Nome;
+        QString Programa;
+        QStringList Argumentos;
+    } casos[] = {{"missing", QStringLiteral("programa-que-nao-existe-tv"), {}},
+                 {"not a program", TempFile(QStringLiteral("nada")), {}},
+                 {"killed", QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")}}};
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        fins.clear();
+        processos.Iniciar(c.Programa, c.Argumentos, [&](int codigo) { fins.push_back(codigo); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fins.empty(); }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fins, std::vector<int>{-1}) << "told once";
+    });
 }

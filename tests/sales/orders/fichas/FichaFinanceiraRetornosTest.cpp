@@ -1,6 +1,24 @@
 // The credit sheet's replies: listed, fetched, stored and opened.
+#include "AbridorPreso.h"
 #include "FichaFinanceiraFixture.h"
 #include "LinhaTest.h"
+
+#include <QTimer>
+
+namespace {
+// The real runner, counting the programs it started that have ended.
+class TProcessosObservados : public Os::TProcessRunner {
+public:
+    void Iniciar(const QString &programa, const QStringList &argumentos, std::function<void(int)> aoTerminar) override
+    {
+        Os::TProcessRunner::Iniciar(programa, argumentos, [this, aoTerminar = std::move(aoTerminar)](int codigo) {
+            if (aoTerminar) aoTerminar(codigo);
+            Fins.push_back(codigo);
+        });
+    }
+    std::vector<int> Fins;
+};
+}  // namespace
 
 class FichaFinanceiraRetornosTest : public FichaFinanceiraTest {
 protected:
@@ -169,15 +187,20 @@ TEST_F(FichaFinanceiraRetornosTest, AReplyNoProgramOfTheDesktopOpensSaysSo)
             for (const auto &[nome, valor] : Antes) valor.isNull() ? qunsetenv(nome) : qputenv(nome, valor);
         }
     } restaura{antes};
-    Os::SetProcessRunner(nullptr);
+    auto processos = std::make_shared<TProcessosObservados>();
+    Os::SetProcessRunner(processos);
     FFicha->Abridor = std::make_shared<TAbridorDesktop>();
 
+    // Opens the reply and waits until the desktop's opener has answered.
     const auto abrir = [&] {
         FMsgs->Clear();
+        const size_t antes = processos->Fins.size();
         FFicha->ListBox1->setCurrentRow(0);
         emit FFicha->ListBox1->itemDoubleClicked(FFicha->ListBox1->item(0));
+        return TestUi::WaitFor([&] { return processos->Fins.size() > antes; }, 30000);
     };
-    abrir();
+    ASSERT_TRUE(abrir()) << "the opener never ended";
+    EXPECT_NE(processos->Fins.back(), 0);
     ASSERT_EQ(FMsgs->Count(), 1);
     EXPECT_EQ(FMsgs->Shown()[0].Text, QStringLiteral("O arquivo de retorno %1 não pôde ser aberto: não há programa instalado "
                                                      "para abrir arquivos deste tipo.")
@@ -200,8 +223,41 @@ TEST_F(FichaFinanceiraRetornosTest, AReplyNoProgramOfTheDesktopOpensSaysSo)
         ASSERT_TRUE(padrao.open(QIODevice::WriteOnly));
         padrao.write("[Default Applications]\ntext/plain=leitor-de-texto.desktop\n");
     }
-    abrir();
+    ASSERT_TRUE(abrir()) << "the opener never ended";
+    EXPECT_EQ(processos->Fins.back(), 0);
     EXPECT_EQ(FMsgs->Count(), 0);
     ASSERT_TRUE(TestUi::WaitFor([&] { return Ler(marca).endsWith('\n'); }));
     EXPECT_EQ(Ler(marca), arquivo.toUtf8() + '\n');
+}
+
+// An opener that never answers holds neither the window nor its events: the double-click returns
+// while it runs, timers keep firing, and its failure is said once it ends.
+TEST_F(FichaFinanceiraRetornosTest, AnOpenerThatNeverAnswersHoldsNotTheWindow)
+{
+    Listar("a.txt");
+    Retornar({{"a.txt", {200, "primeiro", "text/plain", {}}}});
+    Verificar();
+    const QString arquivo = Retornos(QStringLiteral("a.txt.fic"));
+    TAbridorPreso abridor(TempFile(QStringLiteral("desktop")));
+    Os::SetProcessRunner(nullptr);
+    FFicha->Abridor = std::make_shared<TAbridorDesktop>();
+    FMsgs->Clear();
+
+    FFicha->ListBox1->setCurrentRow(0);
+    emit FFicha->ListBox1->itemDoubleClicked(FFicha->ListBox1->item(0));
+    ASSERT_FALSE(abridor.Terminou()) << "the window waited for the opener to end";
+    ASSERT_TRUE(TestUi::WaitFor([&] { return abridor.Iniciado(); }, 30000)) << "no opener started";
+    EXPECT_EQ(abridor.Aberto(), arquivo);
+    bool disparou = false;
+    QTimer::singleShot(0, FFicha.get(), [&] { disparou = true; });
+    EXPECT_TRUE(TestUi::WaitFor([&] { return disparou; }, 30000)) << "the event loop stands still";
+    EXPECT_FALSE(abridor.Terminou());
+    EXPECT_EQ(FMsgs->Count(), 0);
+
+    abridor.Soltar();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return FMsgs->Count() > 0; }, 30000)) << "the failure was never said";
+    EXPECT_EQ(FMsgs->LastText(), QStringLiteral("O arquivo de retorno %1 não pôde ser aberto: não há programa instalado "
+                                                "para abrir arquivos deste tipo.")
+                                     .arg(arquivo));
+    EXPECT_EQ(FMsgs->Shown()[0].Caption, QStringLiteral("Tarvondo alerta!!!"));
 }

@@ -66,11 +66,7 @@ private:
 // Records the files handed to the desktop.
 class TAbridorGravador : public IAbridorArquivo {
 public:
-    bool Abrir(const QUrl &aEndereco) override
-    {
-        Abertos.push_back(aEndereco);
-        return true;
-    }
+    void Abrir(const QUrl &aEndereco, std::function<void()>) override { Abertos.push_back(aEndereco); }
     std::vector<QUrl> Abertos;
 };
 

@@ -1,4 +1,5 @@
 // The product picture, application text and promotion picture windows, on files in a temporary folder.
+#include "AbridorPreso.h"
 #include "FichasFixture.h"
 
 #include "EditVyr.h"
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -295,6 +297,26 @@ TEST_F(VisualizadoresTest, PromotionPicturesPageTwoAtATimeAndOpenInTheViewer)
     QTest::mouseClick(w.ImageDireita, Qt::LeftButton);
     ASSERT_EQ(abridor->Abertos.size(), 1u);
     EXPECT_EQ(abridor->Abertos[0], QUrl::fromLocalFile(FTela->WPATHPROM() + QStringLiteral("promocao07.jpg")));
+}
+
+// A promotion picture whose opener never answers holds neither the window nor its events.
+TEST_F(VisualizadoresTest, APromotionPictureWhoseOpenerNeverAnswersHoldsNotTheWindow)
+{
+    Imagem(FTela->WPATHPROM() + QStringLiteral("promocao07.jpg"));
+    TAbridorPreso abridor(TempFile(QStringLiteral("desktop")));
+    TFFOTOPROM w(*FTela);
+    w.show();
+    QTest::mouseClick(w.ImageEsquerda, Qt::LeftButton);
+    ASSERT_FALSE(abridor.Terminou()) << "the window waited for the opener to end";
+    ASSERT_TRUE(TestUi::WaitFor([&] { return abridor.Iniciado(); }, 30000)) << "no opener started";
+    EXPECT_EQ(abridor.Aberto(), FTela->WPATHPROM() + QStringLiteral("promocao07.jpg"));
+    bool disparou = false;
+    QTimer::singleShot(0, &w, [&] { disparou = true; });
+    EXPECT_TRUE(TestUi::WaitFor([&] { return disparou; }, 30000)) << "the event loop stands still";
+    EXPECT_FALSE(abridor.Terminou());
+    abridor.Soltar();
+    EXPECT_TRUE(TestUi::WaitFor([&] { return abridor.Terminou(); }, 30000));
+    EXPECT_EQ(FMsgs->Count(), 0);
 }
 
 TEST_F(VisualizadoresTest, FilesAreFoundWhateverTheirLetterCase)

@@ -36,11 +36,7 @@ private:
 
 class TAbridorGravador : public IAbridorArquivo {
 public:
-    bool Abrir(const QUrl &aEndereco) override
-    {
-        Enderecos << aEndereco;
-        return true;
-    }
+    void Abrir(const QUrl &aEndereco, std::function<void()>) override { Enderecos << aEndereco; }
     QList<QUrl> Enderecos;
 };
 

@@ -16,11 +16,7 @@
 // The desktop as the tests see it: the addresses it was given.
 class TAbridorGravado : public IAbridorArquivo {
 public:
-    bool Abrir(const QUrl &aEndereco) override
-    {
-        Abertos.push_back(aEndereco.toString());
-        return true;
-    }
+    void Abrir(const QUrl &aEndereco, std::function<void()>) override { Abertos.push_back(aEndereco.toString()); }
     std::vector<QString> Abertos;
 };
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QWindow>
 #include <QStandardPaths>
 #include <optional>
 
@@ -265,4 +266,24 @@ TEST_F(TermoUsoViewTest, TheSettingsViewShowsTheTermsAndChangesNothing)
     EXPECT_EQ(Copia(), Documento);
     EXPECT_EQ(FBackend.Contar("GET", "/tarvondo/termosDeUso"), 0);
     EXPECT_EQ(FMensagens->Count(), 0);
+}
+
+// The window's title bar names the program and the terms, as the other account windows name theirs,
+// whether acceptance is asked or the terms are only read.
+TEST_F(TermoUsoViewTest, TheTitleBarNamesTheProgramAndTheTerms)
+{
+    Gravar(TValidacaoTermosDeUso::ArquivoTermo(), Documento);
+    for (const bool aceitar : {true, false}) TestLinha::Rodar(aceitar ? "acceptance asked" : "read only", [&] {
+        TFormTermoUso form(nullptr, aceitar, Sessao());
+        QString titulo, tituloJanela;
+        TestUi::TModalScript script;
+        script.On<TFormTermoUso>([&](TFormTermoUso &f) {
+            titulo = f.windowTitle();
+            tituloJanela = f.windowHandle() ? f.windowHandle()->title() : QString();
+            f.reject();
+        });
+        Ui::ShowModal(form);
+        EXPECT_EQ(titulo, QStringLiteral("Tarvondo - Termo de Uso"));
+        EXPECT_EQ(tituloJanela, QStringLiteral("Tarvondo - Termo de Uso"));
+    });
 }

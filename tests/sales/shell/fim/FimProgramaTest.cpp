@@ -105,7 +105,7 @@ TEST_F(FimProgramaTest, ATermWhileADownloadTricklesInEndsTheProgramAtOnce)
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FPrograma->exitCode(), 0);
     EXPECT_LT(FBackend.BytesSent("/tarvondo/produtos"), gotejando.Body.size());
-    EXPECT_TRUE(Log().contains("Download interrupted")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Atualização interrompida.")) << Log().toStdString();
 
     // The local file opens as the next start finds it: the stopped step left no row.
     const QString arquivo = TempFile(QStringLiteral("prog/tarvondo.dat"));

@@ -123,14 +123,16 @@ TEST_F(JanelasContasTest, ActionButtonsShowTheirBluePanelEnabledOrNot)
     }
 }
 
-// The sign-up's title strip: the platform's logo on the left, the whole title beside it.
-TEST_F(JanelasContasTest, TheSignUpsTitleStripShowsItsLogoLeftOfTheTitle)
+namespace {
+// A title strip as the user sees it: the platform's logo on its left, clear of the title, which
+// reads whole beside it.
+void LogoAEsquerdaDoTitulo(QWidget &janela, const char *aPainel, const QString &aTitulo)
 {
-    auto registro = Registro(0);
-    auto *painel = Campo<QWidget>(*registro, "painelTitulo");
-    auto *titulo = Campo<QLabel>(*registro, "painelTituloTitulo");
-    ASSERT_TRUE(titulo->isVisible());
-    EXPECT_EQ(titulo->text(), QStringLiteral("Plataforma Tarvondo"));
+    auto *painel = janela.findChild<QWidget *>(QString::fromLatin1(aPainel));
+    ASSERT_TRUE(painel) << aPainel;
+    auto *titulo = painel->findChild<QLabel *>(QString::fromLatin1(aPainel) + QStringLiteral("Titulo"));
+    ASSERT_TRUE(titulo && titulo->isVisible());
+    EXPECT_EQ(titulo->text(), aTitulo);
     const QImage imagem = painel->grab().toImage();
     const QColor fundo = Ui::Color(3615268);
     // The logo's blue: neither the strip nor its white letters, nor their blend, come near it.
@@ -144,12 +146,39 @@ TEST_F(JanelasContasTest, TheSignUpsTitleStripShowsItsLogoLeftOfTheTitle)
             }
         }
     EXPECT_GT(azuis, 300) << "no logo";
-    // On the left, clear of the title, whose text is whole.
+    // On the left, clear of the title, whose text is whole inside the strip.
     EXPECT_LT(direita, titulo->x());
     EXPECT_GE(titulo->width(), titulo->sizeHint().width());
+    EXPECT_TRUE(painel->rect().contains(titulo->geometry()));
     for (int y = 0; y < imagem.height(); ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_TRUE(TestUi::SameColor(imagem.pixelColor(x, y), fundo)) << x << "," << y;
+}
+}  // namespace
+
+// The sign-up's title strip: the platform's logo on the left, the whole title beside it.
+TEST_F(JanelasContasTest, TheSignUpsTitleStripShowsItsLogoLeftOfTheTitle)
+{
+    auto registro = Registro(0);
+    LogoAEsquerdaDoTitulo(*registro, "painelTitulo", QStringLiteral("Plataforma Tarvondo"));
+}
+
+// The login's and the settings' strips as the sign-up's: one design, one logo.
+TEST_F(JanelasContasTest, TheLoginAndSettingsTitleStripsShowTheLogoLeftOfTheTitle)
+{
+    Entrar();
+    TFormLogin login(nullptr, Sessao());
+    TFormConfiguracao configuracao(nullptr, Sessao());
+    const struct {
+        QWidget *Janela;
+        const char *Painel;
+        QString Titulo;
+    } casos[] = {{&login, "Panel1", QStringLiteral("Acessar Tarvondo")},
+                 {&configuracao, "painelTitulo", QStringLiteral("Configurações Plataforma Tarvondo")}};
+    for (const auto &c : casos) TestLinha::Rodar(c.Janela->objectName().toStdString(), [&] {
+        c.Janela->show();
+        LogoAEsquerdaDoTitulo(*c.Janela, c.Painel, c.Titulo);
+    });
 }
 
 TEST_F(JanelasContasTest, EveryPasswordEyeShowsAPicture)

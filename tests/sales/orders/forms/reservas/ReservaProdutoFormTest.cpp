@@ -1,6 +1,7 @@
 // The product reservation window, offscreen, on a local file and the loopback backend.
 #include "../FormsFixture.h"
 #include "DBGridVyr.h"
+#include "CaixasReais.h"
 #include "Tarvondo.ReservaProdutos.View.h"
 #include "LinhaTest.h"
 
@@ -188,4 +189,20 @@ TEST_F(ReservaProdutoFormTest, ARefusedReleaseKeepsTheReservation)
     EXPECT_EQ(f->DBGridRep->model()->rowCount(), 1);
     EXPECT_TRUE(f->BOTAOBAIXAR->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A refused release comes in the error box a refused booking comes in, read from the box that opens.
+TEST_F(ReservaProdutoFormTest, ARefusedReleaseComesInTheErrorBox)
+{
+    Reserva(93, 345, 20, "EXTERNO");
+    FBackend.Peer().Script("POST", "/tarvondo/reservaProduto/baixar", {HttpReply{409, "reserva em uso", "text/plain"}});
+    auto reais = std::make_shared<TestUi::TCaixasReais>(FMensagens);
+    Ui::TScopedMessageService escopo(reais);
+    auto f = Abrir();
+    f->BOTAOBAIXAR->click();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return FMensagens->Count() == 1 && reais->Fechadas() == 1; }, 30000));
+    EXPECT_EQ(FMensagens->Shown()[0].Type, Ui::mtError);
+    EXPECT_EQ(reais->Titulos(), std::vector<QString>{QStringLiteral("Erro")});
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Não foi possível baixar do produto. Motivo: reserva em uso"});
+    EXPECT_EQ(f->DBGridRep->model()->rowCount(), 1);
 }

@@ -2,12 +2,15 @@
 // by kind of user, the catalogue grids' columns and the contrast of the orders page's texts.
 #include "../pedidos/PedidosMenuFixture.h"
 #include "DBGridVyr.h"
+#include "Tarvondo.Catalogo.h"
 #include "Tarvondo.FrameGridProdutosBase.h"
 #include "UiGrab.h"
 #include "LinhaTest.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QTest>
 #include <QToolButton>
 #include <utility>
 
@@ -190,6 +193,55 @@ TEST_F(AparenciaTest, TheProductGridShowsWholeDescriptions)
     EXPECT_LE(g.columnWidth(secao), maior + 16);
     const std::vector<TColunaMostrada> colunas = ColunasMostradas(g);
     EXPECT_LE(colunas.back().Esquerda + colunas.back().Largura, g.viewport()->width());
+}
+
+// Each new list re-fits the description with no resize in between: long descriptions after short
+// ones widen it to their longest, short ones after long ones take it back. Lists of one row each, so
+// that not even the row numbers' width resizes the grid; read as soon as the list has come, and
+// again once the events have run.
+TEST_F(AparenciaTest, EachNewListReFitsTheDescription)
+{
+    TF_MENU &m = Iniciado();
+    Exec(ProdutosLongos());
+    m.PesquisaPadraoProdutos(true);
+    m.AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
+    m.resize(2048, 1080);
+    QApplication::processEvents();
+    TDBGridVyr &g = *m.GridProdutos()->DBGrid();
+    const int secao = g.SectionOf(g.ColumnByFieldName(QStringLiteral("PRO_DES")));
+    const int desenho = std::max(QFontMetrics(g.font()).horizontalAdvance(QStringLiteral("Descrição")) + 5, 100);
+    QFont negrito = g.font();
+    negrito.setBold(true);
+    // Searched as a user does; short: the fixture's "PECA n", long: one of 60 characters.
+    const auto pesquisar = [&](const char *texto) {
+        m.EditProLocaliza1()->setText(QString::fromLatin1(texto));
+        QTest::keyClick(m.EditProLocaliza1(), Qt::Key_Return);
+    };
+    m.ComboBoxOpcPesq->setCurrentText(Catalogo::ParteDescricao);
+    pesquisar("PECA 12");
+    QApplication::processEvents();
+    const struct {
+        const char *Nome, *Texto;
+        bool Longas;
+    } pesquisas[] = {{"long after short", "CABECOTE", true}, {"short after long", "PECA 12", false}};
+    for (const auto &p : pesquisas) TestLinha::Rodar(p.Nome, [&] {
+        const auto ajustada = [&](const char *quando) {
+            SCOPED_TRACE(quando);
+            ASSERT_EQ(g.model()->rowCount(), 1);
+            const QString d = g.model()->index(0, secao).data().toString();
+            ASSERT_TRUE(d.contains(QString::fromLatin1(p.Texto))) << S(d);
+            const int largura = QFontMetrics(negrito).horizontalAdvance(d);
+            EXPECT_EQ(largura > desenho, p.Longas);
+            EXPECT_LE(largura + 8, g.columnWidth(secao)) << S(d) << " is cut";
+            EXPECT_LE(g.columnWidth(secao), std::max(desenho, largura + 16)) << "wider than the list needs";
+        };
+        const QSize grade = g.viewport()->size();
+        pesquisar(p.Texto);
+        ASSERT_EQ(g.viewport()->size(), grade) << "the list resized the grid";
+        ajustada("as the list comes");
+        QApplication::processEvents();
+        ajustada("once the events have run");
+    });
 }
 
 // On a 1280 pixels wide screen the description gives up its room to the other columns of the design

@@ -64,7 +64,8 @@ TEST_F(MenuTest, TheCheckWindowIsADialogOfTheMainWindow)
 }
 
 // A main window whose exposure never comes (the window manager keeps it off the screen) still gets
-// the check and the login: shown minimised at once, on another workspace after a short wait.
+// the check and the login: shown minimised at once, on another workspace after a short wait. The
+// minimised one is given a wait far beyond its test, so that only the start at once can serve it.
 TEST_F(MenuTest, AMainWindowNotPaintedStillGetsTheCheckAndTheLogin)
 {
     UsuarioComTermosAceitos();
@@ -73,10 +74,16 @@ TEST_F(MenuTest, AMainWindowNotPaintedStillGetsTheCheckAndTheLogin)
     struct Caso {
         const char *Nome;
         bool Minimizada;
+        int Espera;
     };
-    for (const Caso &c : {Caso{"shown minimised", true}, Caso{"on another workspace", false}}) TestLinha::Rodar(c.Nome, [&] {
+    for (const Caso &c : {Caso{"shown minimised", true, 24 * 3600 * 1000}, Caso{"on another workspace", false, Ui::EsperaPrimeiraPinturaMs}})
+        TestLinha::Rodar(c.Nome, [&] {
         FMenu.reset();
         FLogins = FEncerrou = 0;
+        struct TEspera {
+            int Anterior;
+            ~TEspera() { Ui::DefinirEsperaPrimeiraPintura(Anterior); }
+        } espera{Ui::DefinirEsperaPrimeiraPintura(c.Espera)};
         TF_MENU &m = Criar();
         bool verificou = false;
         int exposicoes = 0;
@@ -90,8 +97,8 @@ TEST_F(MenuTest, AMainWindowNotPaintedStillGetsTheCheckAndTheLogin)
         });
         if (c.Minimizada) m.showMinimized();
         else m.show();
+        ASSERT_TRUE(TestUi::WaitFor([&] { return verificou; }, 60000)) << "the check never ran";
         EXPECT_TRUE(TestUi::WaitFor([&] { return m.ListasCarregadas(); }, 120000));
-        EXPECT_TRUE(verificou) << "the check ran";
         EXPECT_EQ(FLogins, 1);
         EXPECT_EQ(FEncerrou, 0);
         EXPECT_GT(exposicoes, 0) << "the main window's exposures were all kept away";
