@@ -15,7 +15,7 @@ public:
     ~TAtualizadorErpPrograma() override;
 
     void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
-    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
+    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;

@@ -181,16 +181,16 @@ TEST_F(InicioPrograma, WithoutItsCreationFileTheNewDatabasesKeepTheirForcedWrite
 // The child: the start-up over the parent's working folder (TV_INICIO_FILHO: its CONFIG.INI names
 // the server's new folder), answering as the person at the server terminal would: "Sim" to creating
 // the databases, "Não" to any other question, OK to every notice. When a notice or the splash's
-// status line begins with TV_INICIO_PARADA it says "PARADA" on its standard output and waits for a
-// line on its standard input (the parent kills it there, or lets it go on). It ends as the program
-// does when told to end: the process exits at once.
+// status line first begins with one of the texts of TV_INICIO_PARADA (apart by '|') it says
+// "PARADA" on its standard output and waits for a line on its standard input (the parent kills it
+// there, or lets it go on). It ends as the program does when told to end: the process exits at once.
 class TServicosFilho : public IServicosUsuario {
 public:
-    explicit TServicosFilho(QString parada) : FParada(std::move(parada)) {}
+    explicit TServicosFilho(const QString &paradas) : FParadas(paradas.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {}
     bool Mensagem(const QString &texto, const QString &, const TBotoesMensagem &botoes, QChar, int, TColor, bool) override
     {
         Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
-        if (!FParada.isEmpty() && texto.startsWith(FParada)) Para();
+        ParaEm(texto);
         const bool pergunta = std::find(botoes.begin(), botoes.end(), TBotaoMensagem::bmNao) != botoes.end();
         return !pergunta || texto.endsWith(QStringLiteral("deseja criá-lo agora?"));
     }
@@ -203,10 +203,7 @@ public:
         Diz(QStringLiteral("ENCERRADO ") + motivo);
         std::exit(1);
     }
-    void Status(const QString &status)
-    {
-        if (!FParada.isEmpty() && !FParou && status.startsWith(FParada)) Para();
-    }
+    void Status(const QString &status) { ParaEm(status); }
     static void Diz(const QString &linha)
     {
         std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -214,16 +211,23 @@ public:
     }
 
 private:
-    void Para()
+    void ParaEm(const QString &texto)
     {
-        FParou = true;
+        for (qsizetype i = 0; i < FParadas.size(); ++i)
+            if (texto.startsWith(FParadas[i])) {
+                FParadas.removeAt(i);
+                Para();
+                return;
+            }
+    }
+    static void Para()
+    {
         Diz(QStringLiteral("PARADA"));
         char linha[64];
         if (!std::fgets(linha, sizeof linha, stdin))
             for (;;) ::pause();
     }
-    QString FParada;
-    bool FParou = false;
+    QStringList FParadas;
 };
 
 TEST(InicioFilho, RunsWhenAskedTo)
@@ -266,12 +270,13 @@ protected:
         if (!Filho.waitForStarted(10000)) return false;
         return Espera("PARADA");
     }
-    // Waits for a line of the child (or its end); false when it did not come.
-    bool Espera(const QByteArray &linha)
+    // Waits for the `vezes`-th line of the child that begins so (or its end, or `prazoMs`); false
+    // when it did not come.
+    bool Espera(const QByteArray &linha, qsizetype vezes = 1, qint64 prazoMs = 240000)
     {
         QElapsedTimer relogio;
         relogio.start();
-        while (!Saida.contains("\n" + linha) && relogio.elapsed() < 240000) {
+        while (Saida.count("\n" + linha) < vezes && relogio.elapsed() < prazoMs) {
             if (Filho.state() == QProcess::NotRunning) {
                 Saida += Filho.readAllStandardOutput();
                 break;
@@ -279,7 +284,7 @@ protected:
             Filho.waitForReadyRead(100);
             Saida += Filho.readAllStandardOutput();
         }
-        return Saida.contains("\n" + linha);
+        return Saida.count("\n" + linha) >= vezes;
     }
     // Lets the child go on from where it stopped.
     void Continua()
@@ -431,6 +436,42 @@ TEST_F(InicioInterrompido, AFirstStartGivenUpWhenTheServerGoesIsFinishedByTheNex
         << log.join(QLatin1Char('\n')).toStdString();
 
     Proxy->SetRefusing(false);
+    ConfereSegundoInicio();
+}
+
+// The same, with the host gone quiet when the person gives up: it takes every link and never
+// answers. The last attempt at the forced writes on the way out gives up within a few seconds for
+// all three databases together (the client library alone waits minutes for each), each one not
+// switched logged; the next start finishes them.
+TEST_F(InicioInterrompido, AFirstStartGivenUpOnAServerThatNoLongerAnswersEndsWithinSeconds)
+{
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Nova versão constatada!|") + PerguntaReconexao.section(QLatin1Char('\r'), 0, 0)))
+        << Relato();
+    Proxy->SetRefusing(true);
+    Proxy->Cut();
+    Continua();
+    ASSERT_TRUE(Espera("PARADA", 2)) << Relato();  // asked whether to try again
+    Proxy->SetRefusing(false);
+    Proxy->SetSilent(true);
+    Continua();  // "Não"
+    // Well under the old wait (about three minutes per database), and under any load.
+    ASSERT_TRUE(Espera("ENCERRADO", 1, 60000)) << "the program did not end within 60 s\n" << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(30000)) << Relato();
+    EXPECT_EQ(Filho.exitCode(), 1);
+    EXPECT_GE(Proxy->LinksHeld(), 1);  // the attempt was made, and met the silent host
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+    QStringList naoLigadas;
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    for (qsizetype i = 0; i + 1 < log.size(); ++i)
+        if (log[i].contains(QStringLiteral(" : Gravação forçada não ligada: "))) naoLigadas << log[i + 1].section(QLatin1Char('/'), -1);
+    EXPECT_EQ(naoLigadas, (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")}))
+        << log.join(QLatin1Char('\n')).toStdString();
+
+    Proxy->SetSilent(false);
+    Proxy->Cut();
     ConfereSegundoInicio();
 }
 

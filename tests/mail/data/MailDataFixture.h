@@ -65,11 +65,12 @@ private:
 class TAtualizadorFalso : public IAtualizadorEsquema {
 public:
     QStringList Passos;
+    QStringList SemEscritaForcada;  // the databases created with their forced writes off
     std::function<void(const QString &caminho, const QString &nome)> AoCriar;
     QString FalhaEm;  // a step that raises
 
     void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
-    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
+    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;
