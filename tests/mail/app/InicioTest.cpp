@@ -463,12 +463,19 @@ TEST_F(InicioInterrompido, AFirstStartGivenUpOnAServerThatNoLongerAnswersEndsWit
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
     EXPECT_TRUE(QFileInfo::exists(Controle()));
-    QStringList naoLigadas;
+    QStringList naoLigadas, motivos;
     const QStringList log = LeLinhas(ArquivoLogErro());
     for (qsizetype i = 0; i + 1 < log.size(); ++i)
-        if (log[i].contains(QStringLiteral(" : Gravação forçada não ligada: "))) naoLigadas << log[i + 1].section(QLatin1Char('/'), -1);
+        if (log[i].contains(QStringLiteral(" : Gravação forçada não ligada: "))) {
+            naoLigadas << log[i + 1].section(QLatin1Char('/'), -1);
+            motivos << log[i].section(QStringLiteral(" : Gravação forçada não ligada: "), 1);
+        }
     EXPECT_EQ(naoLigadas, (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")}))
         << log.join(QLatin1Char('\n')).toStdString();
+    // The first attempt had the whole time there was, and used it: the others were not tried.
+    const QString semTempo = QStringLiteral("o servidor não respondeu a tempo");
+    EXPECT_EQ(motivos, (QStringList{motivos.value(0), semTempo, semTempo})) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(motivos.value(0), semTempo);
 
     Proxy->SetSilent(false);
     Proxy->Cut();
