@@ -181,16 +181,18 @@ TEST_F(InicioPrograma, WithoutItsCreationFileTheNewDatabasesKeepTheirForcedWrite
 // The child: the start-up over the parent's working folder (TV_INICIO_FILHO: its CONFIG.INI names
 // the server's new folder), answering as the person at the server terminal would: "Sim" to creating
 // the databases, "Não" to any other question, OK to every notice. When a notice or the splash's
-// status line first begins with one of the texts of TV_INICIO_PARADA (apart by '|') it says
-// "PARADA" on its standard output and waits for a line on its standard input (the parent kills it
-// there, or lets it go on). It ends as the program does when told to end: the process exits at once.
+// status line begins with TV_INICIO_PARADA it says "PARADA" on its standard output and waits for a
+// line on its standard input (the parent kills it there, or lets it go on); so too, once that stop
+// is behind it, at a question that begins with TV_INICIO_PERGUNTA. It ends as the program does when
+// told to end: the process exits at once.
 class TServicosFilho : public IServicosUsuario {
 public:
-    explicit TServicosFilho(const QString &paradas) : FParadas(paradas.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {}
+    TServicosFilho(QString parada, QString pergunta) : FParada(std::move(parada)), FPergunta(std::move(pergunta)) {}
     bool Mensagem(const QString &texto, const QString &, const TBotoesMensagem &botoes, QChar, int, TColor, bool) override
     {
         Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
-        ParaEm(texto);
+        if (!FParada.isEmpty() && texto.startsWith(FParada)) Para();
+        else if (FParou && !FPergunta.isEmpty() && texto.startsWith(FPergunta)) Para();
         const bool pergunta = std::find(botoes.begin(), botoes.end(), TBotaoMensagem::bmNao) != botoes.end();
         return !pergunta || texto.endsWith(QStringLiteral("deseja criá-lo agora?"));
     }
@@ -203,7 +205,10 @@ public:
         Diz(QStringLiteral("ENCERRADO ") + motivo);
         std::exit(1);
     }
-    void Status(const QString &status) { ParaEm(status); }
+    void Status(const QString &status)
+    {
+        if (!FParada.isEmpty() && !FParou && status.startsWith(FParada)) Para();
+    }
     static void Diz(const QString &linha)
     {
         std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -211,23 +216,17 @@ public:
     }
 
 private:
-    void ParaEm(const QString &texto)
+    void Para()
     {
-        for (qsizetype i = 0; i < FParadas.size(); ++i)
-            if (texto.startsWith(FParadas[i])) {
-                FParadas.removeAt(i);
-                Para();
-                return;
-            }
-    }
-    static void Para()
-    {
+        FParou = true;
         Diz(QStringLiteral("PARADA"));
         char linha[64];
         if (!std::fgets(linha, sizeof linha, stdin))
             for (;;) ::pause();
     }
-    QStringList FParadas;
+    QString FParada;
+    bool FParou = false;
+    QString FPergunta;
 };
 
 TEST(InicioFilho, RunsWhenAskedTo)
@@ -240,7 +239,8 @@ TEST(InicioFilho, RunsWhenAskedTo)
     AjustesBanco().SenhaAdministrador = servidor->Password;
     AjustesBanco().TempoLimiteServidorMs = 2000;
     Variaveis().VersaoSistema = VersaoCompilada();
-    auto servicos = std::make_shared<TServicosFilho>(qEnvironmentVariable("TV_INICIO_PARADA"));
+    auto servicos = std::make_shared<TServicosFilho>(qEnvironmentVariable("TV_INICIO_PARADA"),
+                                                     qEnvironmentVariable("TV_INICIO_PERGUNTA"));
     DefineServicosUsuario(servicos);
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
     TestErp::EsquemaPronto();
@@ -412,42 +412,18 @@ TEST_F(InicioInterrompido, AFirstStartThatEndsOnAFailedCheckLeavesItsDatabasesSa
     ConfereSegundoInicio();
 }
 
-// The server goes away during the first start and the person gives up reconnecting: the program
-// ends at once, the new databases' forced writes cannot be switched on (which is logged), and the
-// next start, with the server back, finishes them.
-TEST_F(InicioInterrompido, AFirstStartGivenUpWhenTheServerGoesIsFinishedByTheNext)
-{
-    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
-    ASSERT_TRUE(IniciaFilho(QStringLiteral("Nova versão constatada!"))) << Relato();
-    Proxy->SetRefusing(true);
-    Proxy->Cut();
-    Continua();
-    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
-    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
-    EXPECT_EQ(Filho.exitCode(), 1);
-    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
-        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
-    EXPECT_TRUE(QFileInfo::exists(Controle()));
-    QStringList naoLigadas;
-    const QStringList log = LeLinhas(ArquivoLogErro());
-    for (qsizetype i = 0; i + 1 < log.size(); ++i)
-        if (log[i].contains(QStringLiteral(" : Gravação forçada não ligada: "))) naoLigadas << log[i + 1].section(QLatin1Char('/'), -1);
-    EXPECT_EQ(naoLigadas, (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")}))
-        << log.join(QLatin1Char('\n')).toStdString();
-
-    Proxy->SetRefusing(false);
-    ConfereSegundoInicio();
-}
-
-// The same, with the host gone quiet when the person gives up: it takes every link and never
-// answers. The last attempt at the forced writes on the way out gives up within a few seconds for
-// all three databases together (the client library alone waits minutes for each), each one not
-// switched logged; the next start finishes them.
+// The server goes away during the first start and, when the person gives up, its host has gone
+// quiet: it takes every link and never answers. The last attempt at the forced writes on the way
+// out gives up within a few seconds for all three databases together (the client library alone
+// waits minutes for each), each one not switched logged; the next start finishes them.
 TEST_F(InicioInterrompido, AFirstStartGivenUpOnAServerThatNoLongerAnswersEndsWithinSeconds)
 {
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
-    ASSERT_TRUE(IniciaFilho(QStringLiteral("Nova versão constatada!|") + PerguntaReconexao.section(QLatin1Char('\r'), 0, 0)))
-        << Relato();
+    // The child inherits it: it stops again when asked whether to try again.
+    qputenv("TV_INICIO_PERGUNTA", PerguntaReconexao.section(QLatin1Char('\r'), 0, 0).toUtf8());
+    const bool iniciou = IniciaFilho(QStringLiteral("Nova versão constatada!"));
+    qunsetenv("TV_INICIO_PERGUNTA");
+    ASSERT_TRUE(iniciou) << Relato();
     Proxy->SetRefusing(true);
     Proxy->Cut();
     Continua();
@@ -479,6 +455,33 @@ TEST_F(InicioInterrompido, AFirstStartGivenUpOnAServerThatNoLongerAnswersEndsWit
 
     Proxy->SetSilent(false);
     Proxy->Cut();
+    ConfereSegundoInicio();
+}
+
+// The server goes away during the first start and the person gives up reconnecting: the program
+// ends at once, the new databases' forced writes cannot be switched on (which is logged), and the
+// next start, with the server back, finishes them.
+TEST_F(InicioInterrompido, AFirstStartGivenUpWhenTheServerGoesIsFinishedByTheNext)
+{
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Nova versão constatada!"))) << Relato();
+    Proxy->SetRefusing(true);
+    Proxy->Cut();
+    Continua();
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_EQ(Filho.exitCode(), 1);
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+    QStringList naoLigadas;
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    for (qsizetype i = 0; i + 1 < log.size(); ++i)
+        if (log[i].contains(QStringLiteral(" : Gravação forçada não ligada: "))) naoLigadas << log[i + 1].section(QLatin1Char('/'), -1);
+    EXPECT_EQ(naoLigadas, (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")}))
+        << log.join(QLatin1Char('\n')).toStdString();
+
+    Proxy->SetRefusing(false);
     ConfereSegundoInicio();
 }
 
