@@ -76,9 +76,9 @@ void TAtualizadorErpPrograma::CriaBanco(const QString &caminho, const QString &n
                        AjustesBanco().SenhaAdministrador, caminho, semEscritaForcada);
 }
 
-void TAtualizadorErpPrograma::LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) {
+void TAtualizadorErpPrograma::LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) {
     EscritaForcadaFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador,
-                           true);
+                           true, tempoLimiteS);
 }
 
 TEstadoBancoCriado TAtualizadorErpPrograma::ExaminaBanco(const QString &caminho, const QString &nomeBanco) {

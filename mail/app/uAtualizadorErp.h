@@ -15,7 +15,7 @@ public:
     ~TAtualizadorErpPrograma() override;
 
     void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
-    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
+    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) override;
     TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override;
     void ApagaBanco(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;

@@ -10,6 +10,7 @@
 #include "uDmBase.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +170,10 @@ bool ConectaTcp(const QString &host, int porta, int tempoMs, QString &erro)
     return ok;
 }
 
+// How long an early end may still try to switch the new databases' forced writes on, all of them
+// together: the person has already given up on the server.
+constexpr qint64 EsperaAoEncerrarMs = 5000;
+
 // The databases this installation's start-ups created and have not finished: built without forced
 // writes, for speed, and named in a file beside them (uCriacaoBancos) from before the first one is
 // created until all three exist, are built and have their forced writes on. A start that ends early
@@ -231,22 +236,35 @@ public:
 
 private:
     // The start-up ends before its databases are built: whatever the server still takes is safe
-    // from now on; the file stays, for the next start to finish the build.
+    // from now on; the file stays, for the next start to finish the build. The process is on its
+    // way out with no window left: a server that no longer answers holds it a few seconds in all,
+    // not the client library's connect time-out once per database.
     void Interrompe()
     {
         if (!Nomes.isEmpty())
-            Liga(false);
+            Liga(false, QDeadlineTimer(EsperaAoEncerrarMs));
         Nomes.clear();
     }
-    bool Liga(bool avisa)
+    bool Liga(bool avisa, QDeadlineTimer prazo = QDeadlineTimer(QDeadlineTimer::Forever))
     {
         const TVariaveis &v = Variaveis();
         bool todas = true;
         for (const QString &nome : Nomes) {
             if (!ArquivoExiste(v.PastaBanco + nome))
                 continue;  // not created (yet): nothing to switch
+            int tempoLimiteS = 0;
+            if (!prazo.isForever()) {
+                const qint64 resta = prazo.remainingTime();
+                if (resta <= 0) {
+                    todas = false;
+                    Registra(QStringLiteral("Gravação forçada não ligada: o servidor não respondeu a tempo"),
+                             v.CaminhoBanco + nome);
+                    continue;
+                }
+                tempoLimiteS = int((resta + 999) / 1000);
+            }
             try {
-                AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome);
+                AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome, tempoLimiteS);
             } catch (const std::exception &e) {
                 todas = false;
                 const QString motivo = MensagemErro(e);

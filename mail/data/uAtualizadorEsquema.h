@@ -18,8 +18,9 @@ public:
     // switches them on once it is.
     virtual void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) = 0;
     // Switches the forced writes of the database `nomeBanco` at `caminho` on; raises Exception with
-    // the server's message when it cannot.
-    virtual void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) = 0;
+    // the server's message when it cannot. With `tempoLimiteS` above 0 a server that does not answer
+    // within that many seconds counts as one that cannot; 0 waits as long as the client library does.
+    virtual void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) = 0;
     // What the database `nomeBanco` at `caminho` holds; raises Exception with the server's message
     // when it cannot be read.
     virtual TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) = 0;

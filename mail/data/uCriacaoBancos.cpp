@@ -3,11 +3,12 @@
 #include "U_FUNCOES.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +29,20 @@ void SincronizaPasta(const QString &arquivo)
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+QString Motivo(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+const QString NaoEArquivoComum = QStringLiteral("não é um arquivo comum");
+
+QByteArray SufixoAleatorio()
+{
+    static const char simbolos[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray s;
+    auto *r = QRandomGenerator::system();
+    for (int i = 0; i < 16; ++i)
+        s += simbolos[r->bounded(int(sizeof simbolos - 1))];
+    return s;
 }
 
 }  // namespace
@@ -78,20 +93,65 @@ bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStr
         texto += PrefixoBanco + b + QLatin1Char('\n');
     texto += Fim + QLatin1Char('\n');
     const QByteArray bytes = texto.toUtf8();
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
-        erro = f.errorString();
-        f.cancelWriting();
+
+    // The folder is shared with the database server and its users: whatever stands at the name is
+    // never written through. A link or anything but a plain file is refused as it is.
+    const QByteArray nome = QFile::encodeName(arquivo);
+    struct stat st{};
+    if (::lstat(nome.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            erro = NaoEArquivoComum;
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        erro = Motivo(errno);
         return false;
+    }
+
+    // A new file beside it, under a name nobody can guess beforehand, created here and now (never
+    // through a link), filled, on the disk, and only then put in place of the name.
+    QByteArray temporario;
+    int fd = -1;
+    for (int tentativa = 0; fd < 0 && tentativa < 16; ++tentativa) {
+        temporario = nome + '.' + SufixoAleatorio();
+        fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            erro = Motivo(errno);
+            return false;
+        }
+    }
+    if (fd < 0) {
+        erro = Motivo(EEXIST);
+        return false;
+    }
+    const auto desiste = [&](int e) {
+        erro = Motivo(e);
+        ::close(fd);
+        ::unlink(temporario.constData());
+        return false;
+    };
+    for (qsizetype feito = 0; feito < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + feito, size_t(bytes.size() - feito));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return desiste(n < 0 ? errno : EIO);
+        feito += n;
     }
     // The contents reach the disk before the rename makes them the file.
-    if (::fsync(f.handle()) != 0) {
-        erro = QString::fromLocal8Bit(std::strerror(errno));
-        f.cancelWriting();
+    if (::fsync(fd) != 0)
+        return desiste(errno);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(temporario.constData());
+        erro = Motivo(e);
         return false;
     }
-    if (!f.commit()) {
-        erro = f.errorString();
+    // The rename replaces whatever is at the name by the new file: it never writes into it.
+    if (::rename(temporario.constData(), nome.constData()) != 0) {
+        const int e = errno;
+        ::unlink(temporario.constData());
+        erro = Motivo(e);
         return false;
     }
     SincronizaPasta(arquivo);
@@ -100,11 +160,21 @@ bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStr
 
 bool RemoveCriacaoBancos(const QString &arquivo, QString &erro)
 {
-    QFile f(arquivo);
-    if (!f.exists())
-        return true;
-    if (!f.remove()) {
-        erro = f.errorString();
+    const QByteArray nome = QFile::encodeName(arquivo);
+    struct stat st{};
+    if (::lstat(nome.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        erro = Motivo(errno);
+        return false;
+    }
+    // Only the plain file this program writes goes; a link put in its place stays, as it is.
+    if (!S_ISREG(st.st_mode)) {
+        erro = NaoEArquivoComum;
+        return false;
+    }
+    if (::unlink(nome.constData()) != 0 && errno != ENOENT) {
+        erro = Motivo(errno);
         return false;
     }
     SincronizaPasta(arquivo);

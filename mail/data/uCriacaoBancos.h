@@ -15,8 +15,9 @@ QString ArquivoCriacaoBancos(const QString &pasta, const QString &bancoDados);
 QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes);
 
 // Writes the file in one step (a reader sees the old one or the new one, whole) and makes it
-// durable; false with the reason.
+// durable; false with the reason. A link or anything but a plain file at the name is refused, never
+// written through: the folder is shared with the database server and its users.
 bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &bancos, QString &erro);
 
-// Removes the file; true when it is gone.
+// Removes the file; true when it is gone. Only a plain file goes: a link in its place stays (false).
 bool RemoveCriacaoBancos(const QString &arquivo, QString &erro);

@@ -124,7 +124,7 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
     if (AposCriarBanco()) AposCriarBanco()(arquivo, senha);
 }
 
-void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada) {
+void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada, int tempoLimiteS) {
     using namespace Firebird;
     ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
         // The switch is an item of the attachment's parameters; the attachment itself does nothing.
@@ -134,6 +134,8 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
             dpb->insertString(&s, isc_dpb_user_name, usuario.toUtf8().constData());
             if (!senha.isEmpty()) dpb->insertString(&s, isc_dpb_password, senha.toUtf8().constData());
             dpb->insertInt(&s, isc_dpb_force_write, ligada ? 1 : 0);
+            // Bounds the connection and the server's first answer, not only the TCP handshake.
+            if (tempoLimiteS > 0) dpb->insertInt(&s, isc_dpb_connect_timeout, tempoLimiteS);
             IAttachment *att = provedor->attachDatabase(&s, arquivo.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
             att->detach(&s);
         } catch (...) {

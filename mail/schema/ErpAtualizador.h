@@ -111,7 +111,10 @@ QString SenhaAleatoria();
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
 // Switches the forced writes of a database (a synchronous write of every page at each commit) on
 // or off; the owner or the administrator only. Exception with the server's message on failure.
-void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada);
+// `tempoLimiteS` above 0: a server that does not answer within that many seconds is a failure;
+// 0 waits as long as the client library does.
+void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada,
+                            int tempoLimiteS = 0);
 // Called with each database right after CriaBancoFirebird made it (tests switch off its forced
 // writes there); an empty function, the default, does nothing.
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);

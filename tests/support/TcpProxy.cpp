@@ -33,6 +33,9 @@ struct TTcpProxy::TImpl {
     bool CutRequested = false;
     bool CutClientsRequested = false;
     bool Refusing = false;
+    bool Silent = false;
+    std::vector<int> Held;  // silent links, never polled
+    std::atomic<int> HeldCount{0};
     int Armed = 0;  // 0 none, 1 drop the data, 2 pass it on, then cut
     bool ArmedServer = false;  // drop the server's next data and cut every link
     std::atomic<int> Accepted{0};
@@ -97,6 +100,10 @@ struct TTcpProxy::TImpl {
                     char c[64];
                     (void)!::read(Wake[0], c, sizeof c);
                 }
+                if (Stop || CutRequested) {
+                    for (int h : Held) close(h);
+                    Held.clear();
+                }
                 if (Stop) {
                     for (TLink &l : Links) CloseLink(l);
                     Links.clear();
@@ -127,13 +134,18 @@ struct TTcpProxy::TImpl {
             if (fds[1].revents & POLLIN) {
                 const int c = ::accept4(Listen, nullptr, nullptr, SOCK_CLOEXEC);
                 if (c >= 0) {
-                    bool refuse;
+                    bool refuse, silent;
                     {
                         std::lock_guard g(Lock);
                         refuse = Refusing;
+                        silent = Silent;
                     }
-                    const int s = refuse ? -1 : ConnectTarget();
-                    if (s < 0) {
+                    const int s = refuse || silent ? -1 : ConnectTarget();
+                    if (silent) {
+                        std::lock_guard g(Lock);
+                        Held.push_back(c);
+                        ++HeldCount;
+                    } else if (s < 0) {
                         shutdown(c, SHUT_RDWR);
                         close(c);
                     } else {
@@ -269,6 +281,14 @@ void TTcpProxy::CutOnNextServerData()
     std::lock_guard g(FImpl->Lock);
     FImpl->ArmedServer = true;
 }
+
+void TTcpProxy::SetSilent(bool silent)
+{
+    std::lock_guard g(FImpl->Lock);
+    FImpl->Silent = silent;
+}
+
+int TTcpProxy::LinksHeld() const { return FImpl->HeldCount; }
 
 int TTcpProxy::LinksAccepted() const { return FImpl->Accepted; }
 int TTcpProxy::LinksOpen() const { return FImpl->Open; }

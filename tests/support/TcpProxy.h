@@ -21,6 +21,10 @@ public:
     void CutClients();
     // While refusing, a new link is closed as soon as it is accepted.
     void SetRefusing(bool refusing);
+    // While silent, a new link is accepted and then held open, never read, passed on or answered
+    // (a host that stopped answering after the handshake), until Cut or the proxy's end.
+    void SetSilent(bool silent);
+    int LinksHeld() const;  // links held silent so far
     // The next data a client sends ends its link: dropped, or first passed on to the server (which
     // then runs the request while the client never hears the answer).
     void CutOnNextClientData(bool forwardFirst);

@@ -184,15 +184,17 @@ TEST_F(InicioPrograma, WithoutItsCreationFileTheNewDatabasesKeepTheirForcedWrite
 // the server's new folder), answering as the person at the server terminal would: "Sim" to creating
 // the databases, "Não" to any other question, OK to every notice. When a notice or the splash's
 // status line begins with TV_INICIO_PARADA it says "PARADA" on its standard output and waits for a
-// line on its standard input (the parent kills it there, or lets it go on). It ends as the program
-// does when told to end: the process exits at once.
+// line on its standard input (the parent kills it there, or lets it go on); so too, once that stop
+// is behind it, at a question that begins with TV_INICIO_PERGUNTA. It ends as the program does when
+// told to end: the process exits at once.
 class TServicosFilho : public IServicosUsuario {
 public:
-    explicit TServicosFilho(QString parada) : FParada(std::move(parada)) {}
+    TServicosFilho(QString parada, QString pergunta) : FParada(std::move(parada)), FPergunta(std::move(pergunta)) {}
     bool Mensagem(const QString &texto, const QString &, const TBotoesMensagem &botoes, QChar, int, TColor, bool) override
     {
         Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
         if (!FParada.isEmpty() && texto.startsWith(FParada)) Para();
+        else if (FParou && !FPergunta.isEmpty() && texto.startsWith(FPergunta)) Para();
         const bool pergunta = std::find(botoes.begin(), botoes.end(), TBotaoMensagem::bmNao) != botoes.end();
         return !pergunta || texto.endsWith(QStringLiteral("deseja criá-lo agora?"));
     }
@@ -236,6 +238,7 @@ private:
     }
     QString FParada;
     bool FParou = false;
+    QString FPergunta;
 };
 
 TEST(InicioFilho, RunsWhenAskedTo)
@@ -248,7 +251,8 @@ TEST(InicioFilho, RunsWhenAskedTo)
     AjustesBanco().SenhaAdministrador = servidor->Password;
     AjustesBanco().TempoLimiteServidorMs = 2000;
     Variaveis().VersaoSistema = VersaoCompilada();
-    auto servicos = std::make_shared<TServicosFilho>(qEnvironmentVariable("TV_INICIO_PARADA"));
+    auto servicos = std::make_shared<TServicosFilho>(qEnvironmentVariable("TV_INICIO_PARADA"),
+                                                     qEnvironmentVariable("TV_INICIO_PERGUNTA"));
     DefineServicosUsuario(servicos);
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
     TestErp::EsquemaPronto();
@@ -282,12 +286,13 @@ protected:
         if (!Filho.waitForStarted(10000)) return false;
         return Espera("PARADA");
     }
-    // Waits for a line of the child (or its end); false when it did not come.
-    bool Espera(const QByteArray &linha)
+    // Waits for the `vezes`-th line of the child that begins so (or its end, or `prazoMs`); false
+    // when it did not come.
+    bool Espera(const QByteArray &linha, qsizetype vezes = 1, qint64 prazoMs = 240000)
     {
         QElapsedTimer relogio;
         relogio.start();
-        while (!Saida.contains("\n" + linha) && relogio.elapsed() < 240000) {
+        while (Saida.count("\n" + linha) < vezes && relogio.elapsed() < prazoMs) {
             if (Filho.state() == QProcess::NotRunning) {
                 Saida += Filho.readAllStandardOutput();
                 break;
@@ -295,7 +300,7 @@ protected:
             Filho.waitForReadyRead(100);
             Saida += Filho.readAllStandardOutput();
         }
-        return Saida.contains("\n" + linha);
+        return Saida.count("\n" + linha) >= vezes;
     }
     // Lets the child go on from where it stopped.
     void Continua()
@@ -463,6 +468,52 @@ TEST_F(InicioInterrompido, AFirstStartThatEndsOnAFailedCheckLeavesItsDatabasesSa
 
     TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
                  {QStringLiteral("DROP TRIGGER TESTE_RECUSA"), QStringLiteral("DROP EXCEPTION E_TESTE_RECUSA")}, Servidor->Password);
+    ConfereSegundoInicio();
+}
+
+// The server goes away during the first start and, when the person gives up, its host has gone
+// quiet: it takes every link and never answers. The last attempt at the forced writes on the way
+// out gives up within a few seconds for all three databases together (the client library alone
+// waits minutes for each), each one not switched logged; the next start finishes them.
+TEST_F(InicioInterrompido, AFirstStartGivenUpOnAServerThatNoLongerAnswersEndsWithinSeconds)
+{
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
+    // The child inherits it: it stops again when asked whether to try again.
+    qputenv("TV_INICIO_PERGUNTA", PerguntaReconexao.section(QLatin1Char('\r'), 0, 0).toUtf8());
+    const bool iniciou = IniciaFilho(QStringLiteral("Nova versão constatada!"));
+    qunsetenv("TV_INICIO_PERGUNTA");
+    ASSERT_TRUE(iniciou) << Relato();
+    Proxy->SetRefusing(true);
+    Proxy->Cut();
+    Continua();
+    ASSERT_TRUE(Espera("PARADA", 2)) << Relato();  // asked whether to try again
+    Proxy->SetRefusing(false);
+    Proxy->SetSilent(true);
+    Continua();  // "Não"
+    // Well under the old wait (about three minutes per database), and under any load.
+    ASSERT_TRUE(Espera("ENCERRADO", 1, 60000)) << "the program did not end within 60 s\n" << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(30000)) << Relato();
+    EXPECT_EQ(Filho.exitCode(), 1);
+    EXPECT_GE(Proxy->LinksHeld(), 1);  // the attempt was made, and met the silent host
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+    QStringList naoLigadas, motivos;
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    for (qsizetype i = 0; i + 1 < log.size(); ++i)
+        if (log[i].contains(QStringLiteral(" : Gravação forçada não ligada: "))) {
+            naoLigadas << log[i + 1].section(QLatin1Char('/'), -1);
+            motivos << log[i].section(QStringLiteral(" : Gravação forçada não ligada: "), 1);
+        }
+    EXPECT_EQ(naoLigadas, (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")}))
+        << log.join(QLatin1Char('\n')).toStdString();
+    // The first attempt had the whole time there was, and used it: the others were not tried.
+    const QString semTempo = QStringLiteral("o servidor não respondeu a tempo");
+    EXPECT_EQ(motivos, (QStringList{motivos.value(0), semTempo, semTempo})) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(motivos.value(0), semTempo);
+
+    Proxy->SetSilent(false);
+    Proxy->Cut();
     ConfereSegundoInicio();
 }
 

@@ -313,6 +313,85 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAga
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
 
+// The databases' folder is shared with the database server and whoever runs it: a link put at the
+// name of the creation file is never written through, nor taken away. The first start logs the file
+// as not written and builds the new databases with their forced writes on, as when it cannot write it.
+class InicializacaoLigacao : public InicializacaoServidor {
+protected:
+    QString Controle() const { return PastaNova + QStringLiteral("DADOSCRIACAO.TXT"); }
+    QStringList Conteudo() const
+    {
+        return QDir(PastaNova).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    void PrimeiroInicioComLigacao(const QString &alvo)
+    {
+        ASSERT_TRUE(QFile::link(alvo, Controle()));
+        Servicos->Responde(true);
+        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        EXPECT_TRUE(Atualizador->Passos.contains(QStringLiteral("CriaBanco DADOSLOG.FDB")));
+        EXPECT_TRUE(Atualizador->SemEscritaForcada.isEmpty()) << Atualizador->SemEscritaForcada.join(QLatin1Char(',')).toStdString();
+        const QStringList log = LeLinhas(ArquivoLogErro());
+        ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral(" : Arquivo de controle da criação dos bancos de dados não gravado: "
+                                                   "não é um arquivo comum")))
+            << log[0].toStdString();
+        EXPECT_EQ(log[1], Controle());
+        // the link is there as it was, and nothing else beside the databases
+        EXPECT_EQ(QFileInfo(Controle()).symLinkTarget(), alvo);
+        EXPECT_EQ(Conteudo(), (QStringList{QStringLiteral("DADOS.FDB"), QStringLiteral("DADOSCRIACAO.TXT"),
+                                           QStringLiteral("DADOSIMG.FDB"), QStringLiteral("DADOSLOG.FDB")}));
+    }
+};
+
+TEST_F(InicializacaoLigacao, ALinkToAnotherFileAtTheCreationFileLeavesThatFileAsItWas)
+{
+    const QString alheio = WriteFile(QStringLiteral("alheio.txt"), QByteArrayLiteral("export PATH=/usr/bin\n"));
+    QFile::setPermissions(alheio, QFile::ReadOwner | QFile::WriteOwner);
+    PrimeiroInicioComLigacao(alheio);
+    QFile f(alheio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArrayLiteral("export PATH=/usr/bin\n"));
+    EXPECT_FALSE(QFile::permissions(alheio) & (QFile::ReadGroup | QFile::ReadOther));  // not made anew
+}
+
+TEST_F(InicializacaoLigacao, ADanglingLinkAtTheCreationFileCreatesNothingElsewhere)
+{
+    const QString outra = TempPath() + QStringLiteral("/outra");
+    ASSERT_TRUE(QDir().mkpath(outra));
+    PrimeiroInicioComLigacao(outra + QStringLiteral("/criado.txt"));
+    EXPECT_TRUE(QDir(outra).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+// A link put in place of the file while the databases are built is not what the program wrote: at
+// the end it stays (and is logged), the file it points at untouched.
+TEST_F(InicializacaoLigacao, ALinkPutInPlaceOfTheFileDuringTheBuildIsNotTakenAway)
+{
+    const QString alheio = WriteFile(QStringLiteral("alheio.txt"), QByteArrayLiteral("alheio\n"));
+    const auto cria = Atualizador->AoCriar;
+    Atualizador->AoCriar = [&](const QString &caminho, const QString &nome) {
+        cria(caminho, nome);
+        if (nome == QLatin1String("DADOSLOG.FDB")) {
+            ASSERT_TRUE(QFileInfo(Controle()).isFile());
+            ASSERT_TRUE(QFile::remove(Controle()));
+            ASSERT_TRUE(QFile::link(alheio, Controle()));
+        }
+    };
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Atualizador->SemEscritaForcada.contains(QStringLiteral("DADOSLOG.FDB")));
+    EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")), 1);
+    EXPECT_EQ(QFileInfo(Controle()).symLinkTarget(), alheio);
+    QFile f(alheio);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArrayLiteral("alheio\n"));
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" : Arquivo de controle da criação dos bancos de dados não removido: "
+                                               "não é um arquivo comum")))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], Controle());
+}
+
 // Only a file this program wrote for this installation makes a start finish anything: a damaged or
 // foreign one leaves every database alone, and stays as it is.
 TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
@@ -324,12 +403,19 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
     const QString arquivo = PastaNova + QStringLiteral("DADOSCRIACAO.TXT");
     const QByteArray local = (QStringLiteral("LOCAL ") + Variaveis().CaminhoBanco).toUtf8();
     const QByteArray assinatura = QStringLiteral("Ostravelkin: bancos de dados criados e não concluídos").toUtf8();
+    const QByteArray nosso = assinatura + "\n" + local + "\nBANCO DADOSIMG.FDB\nFIM\n";
     const struct {
         const char *Caso;
         QByteArray Conteudo;
         bool Nosso;
+        bool Ligacao = false;  // the name is a link to a file holding it
     } casos[] = {
-        {"ours", assinatura + "\n" + local + "\nBANCO DADOSIMG.FDB\nFIM\n", true},
+        {"ours", nosso, true},
+        {"a link to a file that says what ours says", nosso, false, true},
+        {"over 4 KB", nosso + QByteArray(4096, '\n'), false},
+        {"not UTF-8", QStringLiteral("Ostravelkin: bancos de dados criados e não concluídos").toLatin1() + "\n" + local +
+                          "\nBANCO DADOSIMG.FDB\nFIM\n",
+         false},
         {"another location", assinatura + "\nLOCAL 127.0.0.1/3050:/outra/\nBANCO DADOSIMG.FDB\nFIM\n", false},
         {"a database of no installation of ours", assinatura + "\n" + local + "\nBANCO OUTRO.FDB\nFIM\n", false},
         {"a name twice", assinatura + "\n" + local + "\nBANCO DADOSIMG.FDB\nBANCO DADOSIMG.FDB\nFIM\n", false},
@@ -339,12 +425,17 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
         {"line ends of another system", assinatura + "\r\n" + local + "\r\nBANCO DADOSIMG.FDB\r\nFIM\r\n", false},
         {"bytes", QByteArray("\xff\xfe\x00\x01" "BANCO DADOSIMG.FDB\n", 24), false},
     };
+    const QString alvo = TempPath() + QStringLiteral("/alvo.txt");
     for (const auto &c : casos) {
         SCOPED_TRACE(c.Caso);
-        QFile f(arquivo);
+        QFile::remove(arquivo);
+        QFile f(c.Ligacao ? alvo : arquivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.Conteudo);
         f.close();
+        if (c.Ligacao) {
+            ASSERT_TRUE(QFile::link(alvo, arquivo));
+        }
         Atualizador->Passos.clear();
         EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
         if (c.Nosso) {
@@ -353,6 +444,7 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
             EXPECT_FALSE(QFileInfo::exists(arquivo));
         } else {
             EXPECT_TRUE(Atualizador->Passos.isEmpty()) << Atualizador->Passos.join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(QFileInfo(arquivo).isSymLink(), c.Ligacao);
             QFile g(arquivo);
             ASSERT_TRUE(g.open(QIODevice::ReadOnly));
             EXPECT_EQ(g.readAll(), c.Conteudo);

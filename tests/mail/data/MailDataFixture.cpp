@@ -103,13 +103,14 @@ void TAtualizadorFalso::Passo(const QString &p)
         throw Exception(QStringLiteral("falha simulada em ") + p);
 }
 
-void TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco, bool)
+void TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada)
 {
     Passo(QStringLiteral("CriaBanco ") + nomeBanco);
+    if (semEscritaForcada) SemEscritaForcada << nomeBanco;
     if (AoCriar) AoCriar(caminho, nomeBanco);
 }
 
-void TAtualizadorFalso::LigaEscritaForcada(const QString &, const QString &nomeBanco)
+void TAtualizadorFalso::LigaEscritaForcada(const QString &, const QString &nomeBanco, int)
 {
     Passo(QStringLiteral("LigaEscritaForcada ") + nomeBanco);
 }

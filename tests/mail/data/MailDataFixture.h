@@ -65,13 +65,14 @@ private:
 class TAtualizadorFalso : public IAtualizadorEsquema {
 public:
     QStringList Passos;
+    QStringList SemEscritaForcada;  // the databases created with their forced writes off
     std::function<void(const QString &caminho, const QString &nome)> AoCriar;
     QString FalhaEm;  // a step that raises
     TEstadoBancoCriado Estado{QStringLiteral("WIN1252"), false};  // what ExaminaBanco answers
     int UsuariosPadrao = 0;  // CriaUsuariosPadrao calls (not steps: every server start makes one)
 
     void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
-    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
+    void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) override;
     TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override;
     void ApagaBanco(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;

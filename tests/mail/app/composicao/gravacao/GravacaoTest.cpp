@@ -9,6 +9,9 @@
 
 #include "Fb.Connection.h"
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -230,7 +233,29 @@ TEST_F(Gravacao, AClashThatNoNewNumberEndsIsRefusedAfterAFewDraws)
          QStringLiteral("INSERT INTO CORREIO (EMPCODIGO, CONTROLE, PARAUSRNOME) VALUES (1, 90, 'CAIO')"),
          QStringLiteral("ALTER SEQUENCE SEQ_CORREIOCONTROLE RESTART WITH 0"),
          QStringLiteral("ALTER SEQUENCE SEQ_INSERCOES RESTART WITH 0")});
+    // Should the redraws not stop, the clash is taken away once they are far past the bound: the
+    // save then ends, and this test fails by its checks below instead of waiting for ever.
+    std::atomic<bool> salvou{false};
+    std::thread vigia([this, &salvou] {
+        const QString banco = Servidor->Connection(PastaErp() + QStringLiteral("ERPLOG.FDB"));
+        try {
+            while (!salvou) {
+                if (TestFb::QueryColumn(banco, QStringLiteral("SELECT GEN_ID(SEQ_INSERCOES, 0) FROM RDB$DATABASE"),
+                                        Servidor->Password)
+                        .at(0)
+                        .toInt() >= 2 + 21 + 20) {
+                    TestFb::Exec(banco, {QStringLiteral("DELETE FROM CORREIO WHERE CONTROLE = 90")}, Servidor->Password);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    });
     EXPECT_THROW(GravaCorreioComposto(Mensagem(), MembrosGrupo(QStringLiteral("G1")), QStringLiteral("G1")), Exception);
+    salvou = true;
+    vigia.join();
     EXPECT_EQ(Linhas(), std::vector<QString>{QStringLiteral("90 CAIO/-")});
     EXPECT_LE(Insercoes(), 2 + 21);  // two rows written, then the third and its redraws
     EXPECT_FALSE(dmLog()->TransacaoAtiva(Variaveis().BancoLog));

@@ -1,0 +1,145 @@
+// The small file that names the databases a first start created and has not finished: written
+// without ever going through what stands at its name, read only when it is exactly ours.
+#include "LinhaTest.h"
+#include "TempDir.h"
+#include "uCriacaoBancos.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace {
+
+class CriacaoBancos : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        Pasta = TempPath() + QStringLiteral("/bancos/");
+        ASSERT_TRUE(QDir().mkpath(Pasta));
+        Arquivo = Pasta + QStringLiteral("ERPCRIACAO.TXT");
+    }
+    QStringList Conteudo() const
+    {
+        return QDir(Pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    static QByteArray Le(const QString &arquivo)
+    {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+    }
+    void Escreve(const QString &arquivo, const QByteArray &bytes) const
+    {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    const QString Local = QStringLiteral("127.0.0.1/3050:/srv/erp/");
+    const QStringList Nomes{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")};
+    QString Pasta;
+    QString Arquivo;
+};
+
+TEST_F(CriacaoBancos, WrittenInPlaceOfTheOldFileItIsReadBackAndLeavesNothingBeside)
+{
+    Escreve(Arquivo, "antigo\n");
+    QString erro;
+    ASSERT_TRUE(GravaCriacaoBancos(Arquivo, Local, Nomes, erro)) << erro.toStdString();
+    EXPECT_EQ(LeCriacaoBancos(Arquivo, Local, Nomes), Nomes);
+    EXPECT_EQ(Conteudo(), QStringList{QStringLiteral("ERPCRIACAO.TXT")});
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Arquivo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0022, 0u);  // nobody else may change it
+
+    ASSERT_TRUE(RemoveCriacaoBancos(Arquivo, erro)) << erro.toStdString();
+    EXPECT_TRUE(Conteudo().isEmpty());
+    EXPECT_TRUE(RemoveCriacaoBancos(Arquivo, erro));  // gone is gone
+}
+
+// Whatever is at the name and is not a plain file is refused as it stands: the writer never writes
+// into it or through it, creates nothing elsewhere, and leaves nothing of its own behind.
+TEST_F(CriacaoBancos, AnythingButAPlainFileAtTheNameIsRefusedAndLeftAsItIs)
+{
+    const QString alheio = TempPath() + QStringLiteral("/alheio.txt");
+    const QString outra = TempPath() + QStringLiteral("/outra/");
+    ASSERT_TRUE(QDir().mkpath(outra));
+    struct TCaso {
+        const char *Nome;
+        std::function<void()> Poe;
+    };
+    const TCaso casos[] = {
+        {"a link to a file", [&] { ASSERT_TRUE(QFile::link(alheio, Arquivo)); }},
+        {"a dangling link", [&] { ASSERT_TRUE(QFile::link(outra + QStringLiteral("criado.txt"), Arquivo)); }},
+        {"a link to a folder", [&] { ASSERT_TRUE(QFile::link(outra, Arquivo)); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(Arquivo)); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(Arquivo).constData(), 0600), 0); }},
+    };
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        Escreve(alheio, "alheio\n");
+        c.Poe();
+        const QFileInfo antes(Arquivo);
+        QString erro;
+        EXPECT_FALSE(GravaCriacaoBancos(Arquivo, Local, Nomes, erro));
+        EXPECT_EQ(erro, QStringLiteral("não é um arquivo comum"));
+        // and the end of a start never takes it away
+        erro.clear();
+        EXPECT_FALSE(RemoveCriacaoBancos(Arquivo, erro));
+        EXPECT_EQ(erro, QStringLiteral("não é um arquivo comum"));
+        const QFileInfo depois(Arquivo);
+        EXPECT_EQ(depois.isSymLink(), antes.isSymLink());
+        EXPECT_EQ(depois.symLinkTarget(), antes.symLinkTarget());
+        EXPECT_EQ(depois.isDir(), antes.isDir());
+        EXPECT_EQ(Le(alheio), QByteArray("alheio\n"));
+        EXPECT_TRUE(QDir(outra).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        EXPECT_EQ(Conteudo(), QStringList{QStringLiteral("ERPCRIACAO.TXT")});
+        QDir(Arquivo).removeRecursively();
+        QFile::remove(Arquivo);
+        ASSERT_TRUE(Conteudo().isEmpty());
+    });
+}
+
+// The reader takes only a file that is exactly ours. Each row is a file that every other rule
+// would let through: only the check it names keeps it out.
+TEST_F(CriacaoBancos, TheReaderRefusesALinkAFileOver4KBAndBytesThatAreNotUTF8)
+{
+    QString erro;
+    const QString nosso = TempPath() + QStringLiteral("/nosso.txt");
+    ASSERT_TRUE(GravaCriacaoBancos(nosso, Local, Nomes, erro)) << erro.toStdString();
+    ASSERT_EQ(LeCriacaoBancos(nosso, Local, Nomes), Nomes);
+
+    // A location long enough that the file is past 4 KB; ours in every other respect.
+    const QString longe = Local + QString(4200, QLatin1Char('d')) + QLatin1Char('/');
+    // A location that holds the replacement character: bytes that are not UTF-8 decode to it.
+    const QString trocado = QStringLiteral("127.0.0.1/3050:/srv/erp") + QChar(QChar::ReplacementCharacter) + QLatin1Char('/');
+    QByteArray naoUtf8;
+    {
+        ASSERT_TRUE(GravaCriacaoBancos(Arquivo, trocado, Nomes, erro));
+        naoUtf8 = Le(Arquivo);
+        naoUtf8.replace("\xEF\xBF\xBD", "\xFF");
+        QFile::remove(Arquivo);
+    }
+    struct TCaso {
+        const char *Nome;
+        QString Local;
+        std::function<void()> Poe;
+    };
+    const TCaso casos[] = {
+        {"a link to a file of ours", Local, [&] { ASSERT_TRUE(QFile::link(nosso, Arquivo)); }},
+        {"over 4 KB", longe, [&] {
+             ASSERT_TRUE(GravaCriacaoBancos(Arquivo, longe, Nomes, erro));
+             ASSERT_GT(QFileInfo(Arquivo).size(), 4096);
+         }},
+        {"not UTF-8", trocado, [&] { Escreve(Arquivo, naoUtf8); }},
+    };
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        c.Poe();
+        EXPECT_EQ(LeCriacaoBancos(Arquivo, c.Local, Nomes), QStringList());
+        QFile::remove(Arquivo);
+    });
+}
+
+}  // namespace
