@@ -4,9 +4,20 @@
 // opens as the programs' box and is closed by its default button once it is the active window.
 #include "Ui.Messages.h"
 
+#include <QRect>
+#include <QSize>
+#include <QString>
 #include <memory>
+#include <vector>
 
 namespace TestUi {
+
+// What a box showed: its size, the text of its label, and where its buttons lay in it.
+struct TCaixaVista {
+    QSize Tamanho;
+    QString Texto;
+    std::vector<QRect> Botoes;
+};
 
 class TCaixasReais : public Ui::IMessageService {
 public:
@@ -14,10 +25,13 @@ public:
     Ui::TModalResult Show(const Ui::TMessage &aMensagem) override;
     // Boxes that opened and were closed as a user closes them.
     int Fechadas() const { return FFechadas; }
+    // Each box as it was when it was closed.
+    const std::vector<TCaixaVista> &Vistas() const { return FVistas; }
 
 private:
     std::shared_ptr<Ui::TScriptedMessageService> FRoteiro;
     int FFechadas = 0;
+    std::vector<TCaixaVista> FVistas;
 };
 
 }  // namespace TestUi
