@@ -228,10 +228,13 @@ TEST_F(RegistroEmpresaTest, PlatformFailuresOfTheQueriesNameTheirReason)
 TEST_F(RegistroEmpresaTest, ALongRefusalOfTheQueriesShowsABoxThatFitsTheScreenWithItsButton)
 {
     QString linhas;  // 400 short lines
-    for (int i = 1; i <= 400; ++i) linhas += QStringLiteral("linha %1\n").arg(i);
+    for (int i = 1; i <= 400; ++i) linhas += QStringLiteral("%1\n").arg(i % 10);
     linhas.chop(1);
     const QString empresa = QStringLiteral("Ocorreu um problema ao consultar o cadastro na plataforma.\r\nMotivo: Resposta da plataforma: ");
-    const std::string status = "HTTP/1.1 503 " + std::string(96000, 'x') + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    QString motivo;  // 96,000 characters of words
+    while (motivo.size() < 96000) motivo += QStringLiteral("servico temporariamente indisponivel ");
+    motivo.truncate(96000);
+    const std::string status = "HTTP/1.1 503 " + motivo.toStdString() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     struct Caso {
         const char *Nome;
         bool StatusLongo;  // answered 503 with a status text of 96,000 characters, else by Resposta
@@ -239,7 +242,7 @@ TEST_F(RegistroEmpresaTest, ALongRefusalOfTheQueriesShowsABoxThatFitsTheScreenWi
         QString Mensagem;
     };
     const std::vector<Caso> casos{
-        {"status de 96.000 caracteres", true, {}, empresa + QString(MaximoMotivo, QLatin1Char('x')) + QStringLiteral("…")},
+        {"status de 96.000 caracteres", true, {}, empresa + motivo.left(MaximoMotivo) + QStringLiteral("…")},
         {"400 linhas", false, Json(428, {{"error", linhas.toStdString()}}),
          empresa + linhas.section(QLatin1Char('\n'), 0, MaximoLinhasMotivo - 1) + QStringLiteral("…")},
     };
@@ -254,14 +257,15 @@ TEST_F(RegistroEmpresaTest, ALongRefusalOfTheQueriesShowsABoxThatFitsTheScreenWi
         Ui::TScopedMessageService reais(caixas);
         auto f = Novo();
         Consultar(*f);
-        ASSERT_EQ(Textos(), std::vector<QString>{c.Mensagem});
+        EXPECT_EQ(Textos(), std::vector<QString>{c.Mensagem});
         ASSERT_EQ(caixas->Vistas().size(), 1u);
         const TestUi::TCaixaVista &v = caixas->Vistas()[0];
         EXPECT_EQ(v.Texto, Ui::DisplayLines(c.Mensagem));
         EXPECT_LE(v.Tamanho.width(), 1024);
         EXPECT_LE(v.Tamanho.height(), 768);
         ASSERT_EQ(v.Botoes.size(), 1u);
-        EXPECT_TRUE(QRect(QPoint(0, 0), v.Tamanho).contains(v.Botoes[0]))
+        // Inside the box, and on a 1024 x 768 screen that the box's corner sits in.
+        EXPECT_TRUE(QRect(QPoint(0, 0), v.Tamanho).contains(v.Botoes[0]) && QRect(0, 0, 1024, 768).contains(v.Botoes[0]))
             << v.Tamanho.width() << "x" << v.Tamanho.height() << ", button at " << v.Botoes[0].y();
     });
 }
