@@ -358,3 +358,40 @@ TEST_F(RequisicaoBackendTest, TheStatusTextOfARefusalGoesThroughTheSameRule)
                                                  .toStdString()),
               2);
 }
+
+TEST_F(RequisicaoBackendTest, AnErrorThatTheReadCutsIsTakenAsFarAsItWasRead)
+{
+    // Letters, accents, escapes and a character outside the basic plane, so that the end of the read
+    // falls inside each kind of sequence as the padding before the error grows.
+    const QString unidade = QStringLiteral("ação \"x\"\\ \t\U0001F600\u0001 ");
+    QString erro;
+    while (erro.size() < 20000) erro += unidade;
+    const QString url = QStringLiteral("http://127.0.0.1:9/tarvondo/reservaProduto/reservar");
+    for (const bool ascii : {false, true}) {
+        const std::string texto = nlohmann::json(erro.toStdString()).dump(-1, ' ', ascii);
+        for (int folga = 0; folga < 44; ++folga) {  // a whole unit of either form
+            SCOPED_TRACE(std::string(ascii ? "\\u escapes, " : "UTF-8, ") + std::to_string(folga));
+            const std::string inicio =
+                R"({"detalhes": ")" + std::string(static_cast<size_t>(MaximoCorpoRecusa) - 4000 + folga, 'd') + R"(", "error": )";
+            const TResponse r(url, 409, QStringLiteral("Conflict"), {}, QByteArray::fromStdString(inicio + texto + "}"), {});
+            // What fits whole in the read: the characters whose escaped form ends before it does.
+            qsizetype disponivel = MaximoCorpoRecusa - static_cast<qsizetype>(inicio.size()) - 1;
+            qsizetype lidos = 0;
+            while (lidos < erro.size()) {
+                const qsizetype n = erro.at(lidos).isHighSurrogate() ? 2 : 1;
+                const qsizetype bytes = static_cast<qsizetype>(nlohmann::json(erro.mid(lidos, n).toStdString()).dump(-1, ' ', ascii).size()) - 2;
+                if (bytes > disponivel) break;
+                disponivel -= bytes;
+                lidos += n;
+            }
+            FLog->Limpar();
+            EXPECT_EQ(MotivoRecusa(r), erro.left(MaximoMotivo) + QStringLiteral("…"));
+            EXPECT_EQ(LinhasLog(spdlog::level::warn, QStringLiteral("Recusa de %1 (status 409, motivo de mais de %2 caracteres): %3")
+                                                         .arg(url)
+                                                         .arg(lidos)
+                                                         .arg(erro.left(lidos))
+                                                         .toStdString()),
+                      1);
+        }
+    }
+}
