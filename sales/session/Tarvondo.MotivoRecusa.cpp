@@ -25,8 +25,11 @@ public:
     bool binary(binary_t &) override { return Valor(); }
     bool string(string_t &s) override
     {
-        // The last one counts, as in a parsed document.
-        if (FProfundidade == 1 && ValorDoErro) Erro = std::move(s);
+        if (FProfundidade == 1 && ValorDoErro) {
+            Erro = std::move(s);
+            ValorDoErro = false;
+            return true;
+        }
         return Valor();
     }
     bool start_object(std::size_t) override
@@ -58,8 +61,10 @@ public:
     std::size_t Posicao = 0;   // where the text stopped being JSON
 
 private:
+    // The last "error" counts, as in a parsed document: one of another kind takes the text away.
     bool Valor()
     {
+        if (FProfundidade == 1 && ValorDoErro) Erro.reset();
         if (FProfundidade == 1) ValorDoErro = false;
         return true;
     }

@@ -285,6 +285,8 @@ TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
         {"json error after other members", {409, R"({"status": 409, "detalhes": [{"a": [1, {"error": "interno"}]}], "error": "Sem saldo"})",
                                             "application/json", {}},
          QStringLiteral("Sem saldo"), QStringLiteral("Sem saldo"), {}, {}},
+        {"json error named twice, the last not a text", {409, R"({"error": "Sem saldo", "error": null})", "application/json", {}},
+         QStringLiteral("Conflict"), QStringLiteral("Conflict"), {}, {}},
         {"plain text", {409, "reserva em uso", "text/plain", {}}, QStringLiteral("reserva em uso"), QStringLiteral("Conflict"), {}, {}},
         {"invalid json", {409, R"({"error": "x"} e mais)", "application/json", {}}, QStringLiteral(R"({"error": "x"} e mais)"),
          QStringLiteral("Conflict"), {}, {}},
