@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
+
 TResponse::TResponse(QString url, int status, QString statusText, THttpHeaders headers, QByteArray body,
                      QString fallbackCharset)
     : FUrl(std::move(url)),
@@ -65,6 +67,24 @@ QString TResponse::Content() const
     QString cs = CharsetOf(ContentType());
     if (cs.isEmpty()) cs = FFallbackCharset;
     return Decode(FBody, cs);
+}
+
+QString TResponse::ContentStart(qsizetype maxBytes) const
+{
+    if (FBody.size() <= maxBytes) return Content();
+    QString cs = CharsetOf(ContentType());
+    if (cs.isEmpty()) cs = FFallbackCharset;
+    cs = cs.toLower();
+    const QByteArray inicio = FBody.left(std::max<qsizetype>(maxBytes, 0));
+    // One byte per character: no cut can split one.
+    if (cs == QLatin1String("raw") || cs == QLatin1String("iso-8859-1") || cs == QLatin1String("latin1") ||
+        cs == QLatin1String("us-ascii") || cs == QLatin1String("windows-1252") || cs == QLatin1String("cp1252"))
+        return Decode(inicio, cs);
+    // A stateful decoder keeps a sequence cut at the end to itself instead of showing it as a
+    // replacement character.
+    QStringDecoder decoder(cs.toLatin1().constData());
+    if (cs.isEmpty() || !decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(inicio);
 }
 
 const nlohmann::json &TResponse::JSONValue() const

@@ -20,6 +20,9 @@ public:
     virtual const QByteArray &RawBytes() const = 0;
     // The body as text: the charset of Content-Type, else the request's fallback, else UTF-8.
     virtual QString Content() const = 0;
+    // At most the first maxBytes bytes of the body, read as Content reads them; a character that the
+    // limit cuts is left out.
+    virtual QString ContentStart(qsizetype maxBytes) const = 0;
     virtual QString ContentType() const = 0;
     // The body parsed as JSON; EHttpReply naming the URL when it does not parse.
     virtual const nlohmann::json &JSONValue() const = 0;
@@ -44,6 +47,7 @@ public:
     QString StatusText() const override { return FStatusText; }
     const QByteArray &RawBytes() const override { return FBody; }
     QString Content() const override;
+    QString ContentStart(qsizetype maxBytes) const override;
     QString ContentType() const override { return Header(QStringLiteral("Content-Type")); }
     const nlohmann::json &JSONValue() const override;
     const nlohmann::json &JSONObject() const override;

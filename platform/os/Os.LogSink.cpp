@@ -46,6 +46,41 @@ std::map<uint64_t, fs::path> Rotacionados(const fs::path &pasta, const std::stri
 
 }  // namespace
 
+bool EscaparControles(std::string_view texto, std::string &saida)
+{
+    static const char digitos[] = "0123456789abcdef";
+    const auto controle = [&](size_t i) -> size_t {  // the length of the sequence to escape at i, 0 for none
+        const auto c = static_cast<unsigned char>(texto[i]);
+        if (c < 0x20 || c == 0x7F) return 1;
+        const auto seguinte = [&](size_t k) { return i + k < texto.size() ? static_cast<unsigned char>(texto[i + k]) : 0u; };
+        if (c == 0xC2 && seguinte(1) >= 0x80 && seguinte(1) <= 0x9F) return 2;                          // U+0080 to U+009F
+        if (c == 0xE2 && seguinte(1) == 0x80 && (seguinte(2) == 0xA8 || seguinte(2) == 0xA9)) return 3;  // U+2028, U+2029
+        return 0;
+    };
+    size_t i = 0;
+    while (i < texto.size() && controle(i) == 0) ++i;
+    if (i == texto.size()) return false;
+    saida.assign(texto.substr(0, i));
+    while (i < texto.size()) {
+        const size_t n = controle(i);
+        if (n == 0) {
+            saida.push_back(texto[i++]);
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(texto[i]);
+        if (c == '\n') saida += "\\n";
+        else if (c == '\r') saida += "\\r";
+        else if (c == '\t') saida += "\\t";
+        else if (n == 1) (saida += "\\x") += {digitos[c >> 4], digitos[c & 15]};
+        else {
+            const unsigned u = n == 2 ? static_cast<unsigned char>(texto[i + 1]) : 0x2000u + (static_cast<unsigned char>(texto[i + 2]) - 0x80u);
+            (saida += "\\u") += {digitos[(u >> 12) & 15], digitos[(u >> 8) & 15], digitos[(u >> 4) & 15], digitos[u & 15]};
+        }
+        i += n;
+    }
+    return true;
+}
+
 template <class Mutex>
 TFolderRotatingSink<Mutex>::TFolderRotatingSink(TLogRotacao config) : FConfig(std::move(config))
 {
@@ -86,7 +121,14 @@ template <class Mutex>
 void TFolderRotatingSink<Mutex>::sink_it_(const spdlog::details::log_msg &msg)
 {
     spdlog::memory_buf_t linha;
-    this->formatter_->format(msg, linha);
+    std::string escapado;
+    if (EscaparControles(std::string_view(msg.payload.data(), msg.payload.size()), escapado)) {
+        spdlog::details::log_msg copia(msg);
+        copia.payload = spdlog::string_view_t(escapado.data(), escapado.size());
+        this->formatter_->format(copia, linha);
+    } else {
+        this->formatter_->format(msg, linha);
+    }
     if (FAberto && FTamanho > 0 && FTamanho + linha.size() > FLimite) Rodar();
     Gravar(linha);
 }
@@ -128,7 +170,9 @@ void TFolderRotatingSink<Mutex>::Rodar()
 template <class Mutex>
 void TFolderRotatingSink<Mutex>::EscreverErro(const std::string &mensagem)
 {
-    spdlog::details::log_msg msg("logger", spdlog::level::err, mensagem);
+    std::string escapada;
+    const std::string &texto = EscaparControles(mensagem, escapada) ? escapada : mensagem;
+    spdlog::details::log_msg msg("logger", spdlog::level::err, texto);
     spdlog::memory_buf_t linha;
     this->formatter_->format(msg, linha);
     Gravar(linha);

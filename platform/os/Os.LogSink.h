@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace Os {
 
@@ -49,6 +50,11 @@ private:
 
 using TFolderRotatingSinkMt = TFolderRotatingSink<std::mutex>;
 using TFolderRotatingSinkSt = TFolderRotatingSink<spdlog::details::null_mutex>;
+
+// A line of the log is one event: control characters and line breaks of a message (a peer's text among
+// them) are written escaped ("\n", "\x1b", "\u2028"), so that no message can start a line that reads
+// as the program's own. False, and nothing written, when the text has none.
+bool EscaparControles(std::string_view texto, std::string &saida);
 
 // Name of the n-th rotated file of a log file: "LoggerX.log" -> "LoggerX.<n>.log".
 std::string NomeRotacionado(const std::string &arquivo, uint64_t n);

@@ -4,6 +4,7 @@
 // answer 401 logs the session user in again once and repeats the request once; when that login is
 // refused, or the repeat is answered 401 again, the caller gets that 401.
 #include "Http.Request.h"
+#include "Tarvondo.MotivoRecusa.h"
 
 #include <QString>
 #include <functional>
@@ -13,20 +14,6 @@ class TDadosSessao;
 
 // A member of a JSON object as text: empty when it is missing or not a text.
 QString TextoOuVazio(const nlohmann::json &o, const char *nome);
-
-// Every reason of a refusal that a message shows goes through ResumirMotivo: a reason longer than
-// MaximoMotivo characters is cut there and marked with "…" (a message box lays a long text out
-// slowly and cannot show it anyway), and logged whole up to MaximoMotivoLog characters with the
-// address that gave it.
-inline constexpr qsizetype MaximoMotivo = 300;
-inline constexpr qsizetype MaximoMotivoLog = 64 * 1024;
-QString ResumirMotivo(const QString &aMotivo, const IResponse &aResposta);
-// Why a service refused a call: the "error" text of a JSON answer, else the status text (the code
-// when there is none); resumed.
-QString MotivoRecusa(const IResponse &aResposta);
-// The reason of a refusal as the platform gives it: the "error" of a JSON answer, the text of any
-// other answer, else as MotivoRecusa; resumed.
-QString MotivoDaPlataforma(const IResponse &aResposta);
 
 class IRequisicaoBackend {
 public:

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <exception>
 #include <spdlog/spdlog.h>
 
@@ -87,8 +88,11 @@ bool TValidacaoTermosDeUso::AceitarTermo()
     requisicao->Request().Resource(QStringLiteral("/aceitarTermoDeUso/{md5}")).AddUrlSegment(QStringLiteral("md5"), md5);
     IResponsePtr resposta = requisicao->Post();
     if (resposta->StatusCode() != 200) {
+        // Stops at the first non-blank byte: a large refusal is not read whole for this.
+        const QByteArray &corpo = resposta->RawBytes();
+        const bool vazio = std::all_of(corpo.cbegin(), corpo.cend(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
         FMotivoRecusa =
-            resposta->Content().trimmed().isEmpty()
+            vazio
                 ? ResumirMotivo(QStringLiteral("%1 %2").arg(resposta->StatusCode()).arg(resposta->StatusText()), *resposta)
                 : MotivoDaPlataforma(*resposta);
         return false;

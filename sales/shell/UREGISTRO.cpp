@@ -297,13 +297,10 @@ void TFREGISTRO::ConsultarEmpresaPlataforma()
             BotaoAvancarCadEmp->setEnabled(false);
             ConsultarEmpresaReceita();
             return;
-        case 428: {
-            const QByteArray &b = resposta->RawBytes();
-            const nlohmann::json corpo = nlohmann::json::parse(b.constData(), b.constData() + b.size(), nullptr, false);
-            Recusa(ResumirMotivo(corpo.is_object() ? TextoOuVazio(corpo, "error") : QString(), *resposta));
-        }
+        case 428:
+            Recusa(MotivoRecusa(*resposta));
         default:
-            Recusa(resposta->StatusText());
+            Recusa(MotivoStatus(*resposta));
         }
     } catch (...) {
         Exibir(CamposEmpresa(), EditRAZAOSOCIAL->isVisible(), false);
@@ -428,7 +425,7 @@ void TFREGISTRO::ConsultarUsuarioPlataforma()
             botaoConcluirCadastro->setEnabled(true);
             EditNome->setFocus();
         } else {
-            Recusa(resposta->StatusText());
+            Recusa(MotivoStatus(*resposta));
         }
         // The first user of a known company signs in with the company's address.
         if (Tag(BotaoAvancarCadEmp) == 1 && !EditEMAIL->text().trimmed().isEmpty()) {

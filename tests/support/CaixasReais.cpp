@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -27,6 +28,10 @@ Ui::TModalResult TCaixasReais::Show(const Ui::TMessage &aMensagem)
             ++FFechadas;
         else
             ADD_FAILURE() << "the box never became the active window";
+        TCaixaVista vista{caixa->size(), {}, {}};
+        if (auto *rotulo = caixa->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) vista.Texto = rotulo->text();
+        for (QAbstractButton *b : caixa->buttons()) vista.Botoes.emplace_back(b->mapTo(caixa, QPoint(0, 0)), b->size());
+        FVistas.push_back(vista);
         QAbstractButton *botao = caixa->defaultButton();
         if (!botao) botao = caixa->buttons().front();
         botao->click();

@@ -4,11 +4,20 @@
 // opens as the programs' box and is closed by its default button once it is the active window.
 #include "Ui.Messages.h"
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <vector>
 
 namespace TestUi {
+
+// What a box showed: its size, the text of its label, and where its buttons lay in it.
+struct TCaixaVista {
+    QSize Tamanho;
+    QString Texto;
+    std::vector<QRect> Botoes;
+};
 
 class TCaixasReais : public Ui::IMessageService {
 public:
@@ -18,11 +27,14 @@ public:
     int Fechadas() const { return FFechadas; }
     // The title bar of each box that opened, as the box itself has it.
     const std::vector<QString> &Titulos() const { return FTitulos; }
+    // Each box as it was when it was closed.
+    const std::vector<TCaixaVista> &Vistas() const { return FVistas; }
 
 private:
     std::shared_ptr<Ui::TScriptedMessageService> FRoteiro;
     int FFechadas = 0;
     std::vector<QString> FTitulos;
+    std::vector<TCaixaVista> FVistas;
 };
 
 }  // namespace TestUi

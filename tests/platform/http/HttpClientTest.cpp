@@ -540,6 +540,11 @@ TEST_F(HttpClientTest, TextFollowsTheCharsetOfTheAnswerOrTheFallback)
         IResponsePtr r = NovoPedido()->Resource(QString::fromStdString(path)).FallbackCharsetEncoding(QString::fromUtf8(c.Fallback)).Get();
         EXPECT_EQ(r->Content(), c.Text) << c.Type;
         EXPECT_EQ(r->RawBytes(), c.Bytes) << c.Type;
+        // The start of the text: a character that the limit cuts is left out, never half shown.
+        for (qsizetype k = 0; k < c.Bytes.size(); ++k)
+            EXPECT_TRUE(c.Text.startsWith(r->ContentStart(k))) << c.Type << ", " << k << " bytes";
+        EXPECT_EQ(r->ContentStart(c.Bytes.size() - 1), c.Text.chopped(1)) << c.Type;
+        EXPECT_EQ(r->ContentStart(c.Bytes.size()), c.Text) << c.Type;
     }
 }
 

@@ -118,3 +118,28 @@ TEST_F(LogSinkTest, TheLoggersOwnErrorsGoToTheSameFile)
     sink->flush();
     EXPECT_TRUE(ReadFile(QStringLiteral("LoggerX.log")).contains("[error] "));
 }
+
+TEST_F(LogSinkTest, AMessageIsOneLineItsControlCharactersAndLineBreaksEscaped)
+{
+    auto log = Logger(std::make_shared<Os::TFolderRotatingSinkMt>(Config()));
+    // A peer's text that would otherwise write a line of its own, clear the terminal reading the log
+    // and hide what follows it.
+    const std::string texto = std::string("motivo\n2026-12-14 20:00:00.000 [info] x\r\n") + '\0' + "\x1b[2J\x7f\t\x01\x1f" +
+                              "\u0085\u2028\u2029 ação \\n";
+    log->info("{}", texto);
+    log->info("depois");
+    const QByteArray tudo = ReadFile(QStringLiteral("LoggerX.log"));
+    const QList<QByteArray> linhas = tudo.split('\n');
+    ASSERT_EQ(linhas.size(), 3) << tudo.toStdString();  // two lines and the end of the last
+    EXPECT_TRUE(linhas[2].isEmpty());
+    const QRegularExpression stamp(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[info\] )"));
+    const QString primeira = QString::fromUtf8(linhas[0]);
+    const auto m = stamp.match(primeira);
+    ASSERT_TRUE(m.hasMatch()) << linhas[0].toStdString();
+    EXPECT_EQ(primeira.mid(m.capturedLength()),
+              QStringLiteral(R"(motivo\n2026-12-14 20:00:00.000 [info] x\r\n\x00\x1b[2J\x7f\t\x01\x1f\u0085\u2028\u2029 ação \n)"));
+    EXPECT_TRUE(stamp.match(QString::fromUtf8(linhas[1])).hasMatch());
+    EXPECT_TRUE(linhas[1].endsWith("[info] depois"));
+    for (const QByteArray &l : linhas)
+        for (const char c : l) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << int(c);
+}

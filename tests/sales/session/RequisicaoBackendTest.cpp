@@ -254,25 +254,65 @@ TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
     // A character outside the basic plane across the cut goes whole after it.
     const QString emoji = QString(MaximoMotivo - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600fim");
     const QString limite = QString(MaximoMotivo, QLatin1Char('b'));
+    QString linhas;  // 400 short lines
+    for (int i = 1; i <= 400; ++i) linhas += QStringLiteral("linha %1\n").arg(i);
+    linhas.chop(1);
+    QString oitoLinhas;
+    for (int i = 1; i <= MaximoLinhasMotivo; ++i) oitoLinhas += QStringLiteral("linha %1\r\n").arg(i);
+    oitoLinhas.chop(2);
+    // 32 MiB of JSON whose "error" comes first and which breaks near its end, far past what is read.
+    std::string grande = R"({"error": "Reserva em uso", "detalhes": [)";
+    const std::string item = R"({"linha": 123456, "texto": "abcdefghij"}, )";
+    while (grande.size() + item.size() < 32u * 1024 * 1024 - 64) grande += item;
+    grande += "{quebrado";
+    // 32 MiB of valid JSON whose "error" comes after everything that is read.
+    std::string tardio = R"({"detalhes": [)";
+    while (tardio.size() + item.size() < 32u * 1024 * 1024 - 64) tardio += item;
+    tardio += R"({}], "error": "Reserva em uso"})";
+    // An "error" longer than what is read of the body.
+    const std::string abertura = R"({"error": ")";
+    const std::string imenso = abertura + std::string(1024 * 1024, 'e') + "\"}";
+    const QString lidoDoImenso = QString(MaximoCorpoRecusa - static_cast<qsizetype>(abertura.size()), QLatin1Char('e'));
     const struct {
         const char *Nome;
         HttpReply Resposta;
         QString Plataforma, Servico;  // MotivoDaPlataforma, MotivoRecusa
-        QString Registrado;           // the whole reason in the log, empty when none
+        QString Registrado;           // the reason in the log, empty when none
+        QString Tamanho;              // its size as the log gives it
     } casos[] = {
         {"json error", {409, R"({"error": "Reserva 70005 já foi baixada no ERP."})", "application/json", {}},
-         QStringLiteral("Reserva 70005 já foi baixada no ERP."), QStringLiteral("Reserva 70005 já foi baixada no ERP."), {}},
-        {"plain text", {409, "reserva em uso", "text/plain", {}}, QStringLiteral("reserva em uso"), QStringLiteral("Conflict"), {}},
-        {"empty", {503, "", "text/plain", {}}, QStringLiteral("Service Unavailable"), QStringLiteral("Service Unavailable"), {}},
+         QStringLiteral("Reserva 70005 já foi baixada no ERP."), QStringLiteral("Reserva 70005 já foi baixada no ERP."), {}, {}},
+        {"json error after other members", {409, R"({"status": 409, "detalhes": [{"a": [1, {"error": "interno"}]}], "error": "Sem saldo"})",
+                                            "application/json", {}},
+         QStringLiteral("Sem saldo"), QStringLiteral("Sem saldo"), {}, {}},
+        {"json error named twice, the last not a text", {409, R"({"error": "Sem saldo", "error": null})", "application/json", {}},
+         QStringLiteral("Conflict"), QStringLiteral("Conflict"), {}, {}},
+        {"plain text", {409, "reserva em uso", "text/plain", {}}, QStringLiteral("reserva em uso"), QStringLiteral("Conflict"), {}, {}},
+        {"invalid json", {409, R"({"error": "x"} e mais)", "application/json", {}}, QStringLiteral(R"({"error": "x"} e mais)"),
+         QStringLiteral("Conflict"), {}, {}},
+        {"empty", {503, "", "text/plain", {}}, QStringLiteral("Service Unavailable"), QStringLiteral("Service Unavailable"), {}, {}},
         {"json without error", {500, R"({"message": "falhou"})", "application/json", {}},
-         QStringLiteral("Internal Server Error"), QStringLiteral("Internal Server Error"), {}},
-        {"exactly the limit", {400, limite.toStdString(), "text/plain", {}}, limite, QStringLiteral("Bad Request"), {}},
+         QStringLiteral("Internal Server Error"), QStringLiteral("Internal Server Error"), {}, {}},
+        {"exactly the limit", {400, limite.toStdString(), "text/plain", {}}, limite, QStringLiteral("Bad Request"), {}, {}},
         {"1 MB of text", {400, mega.toStdString(), "text/plain", {}}, mega.left(MaximoMotivo) + QStringLiteral("…"),
-         QStringLiteral("Bad Request"), mega.left(MaximoMotivoLog)},
+         QStringLiteral("Bad Request"), mega.left(MaximoMotivoLog), QStringLiteral("mais de %1").arg(MaximoCorpoRecusa)},
         {"long json error", {409, nlohmann::json({{"error", longo.toStdString()}}).dump(), "application/json", {}},
-         longo.left(MaximoMotivo) + QStringLiteral("…"), longo.left(MaximoMotivo) + QStringLiteral("…"), longo},
+         longo.left(MaximoMotivo) + QStringLiteral("…"), longo.left(MaximoMotivo) + QStringLiteral("…"), longo,
+         QString::number(longo.size())},
         {"surrogate pair at the cut", {400, emoji.toStdString(), "text/plain", {}},
-         emoji.left(MaximoMotivo - 1) + QStringLiteral("…"), QStringLiteral("Bad Request"), emoji},
+         emoji.left(MaximoMotivo - 1) + QStringLiteral("…"), QStringLiteral("Bad Request"), emoji, QString::number(emoji.size())},
+        {"400 short lines", {409, nlohmann::json({{"error", linhas.toStdString()}}).dump(), "application/json", {}},
+         linhas.section(QLatin1Char('\n'), 0, MaximoLinhasMotivo - 1) + QStringLiteral("…"),
+         linhas.section(QLatin1Char('\n'), 0, MaximoLinhasMotivo - 1) + QStringLiteral("…"), linhas, QString::number(linhas.size())},
+        {"exactly the lines", {409, (oitoLinhas + QStringLiteral("\r\n \r\n")).toStdString(), "text/plain", {}}, oitoLinhas,
+         QStringLiteral("Conflict"), {}, {}},
+        {"32 MiB, error first", {409, grande, "application/json", {}}, QStringLiteral("Reserva em uso"),
+         QStringLiteral("Reserva em uso"), {}, {}},
+        {"32 MiB, error past what is read", {409, tardio, "application/json", {}}, QStringLiteral("Conflict"), QStringLiteral("Conflict"),
+         {}, {}},
+        {"error longer than what is read", {409, imenso, "application/json", {}}, lidoDoImenso.left(MaximoMotivo) + QStringLiteral("…"),
+         lidoDoImenso.left(MaximoMotivo) + QStringLiteral("…"), lidoDoImenso.left(MaximoMotivoLog),
+         QStringLiteral("mais de %1").arg(lidoDoImenso.size())},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.Nome);
@@ -281,6 +321,7 @@ TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
         IRequisicaoBackendPtr r = TRequisicaoBackend::New(Sessao());
         r->Request().Resource(QStringLiteral("/reservaProduto/baixar")).AddBody(nlohmann::json::object());
         IResponsePtr resposta = r->Post();
+        ASSERT_EQ(resposta->RawBytes().size(), static_cast<qsizetype>(c.Resposta.Body.size()));
         EXPECT_EQ(MotivoDaPlataforma(*resposta), c.Plataforma);
         EXPECT_EQ(MotivoRecusa(*resposta), c.Servico);
         const QString url = QString::fromStdString(FBackend.BaseUrl()) + QStringLiteral("/tarvondo/reservaProduto/baixar");
@@ -291,15 +332,68 @@ TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
             EXPECT_TRUE(registradas.empty());
             continue;
         }
-        const qsizetype tamanho = c.Registrado.size() == MaximoMotivoLog ? mega.size() : c.Registrado.size();
         const std::string linha = QStringLiteral("Recusa de %1 (status %2, motivo de %3 caracteres): %4")
                                       .arg(url)
                                       .arg(c.Resposta.Status)
-                                      .arg(tamanho)
+                                      .arg(c.Tamanho)
                                       .arg(c.Registrado)
                                       .toStdString();
         // Once by each reading that found the long reason.
         const size_t vezes = c.Servico.endsWith(QStringLiteral("…")) ? 2 : 1;
         EXPECT_EQ(registradas, std::vector<std::string>(vezes, linha));
+    }
+}
+
+TEST_F(RequisicaoBackendTest, TheStatusTextOfARefusalGoesThroughTheSameRule)
+{
+    const std::string status(96000, 'x');
+    RawHttpPeer peer("HTTP/1.1 503 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    IRequestPtr r = TRequest::New();
+    r->BaseURL(QString::fromStdString(peer.BaseUrl()));
+    IResponsePtr resposta = r->Get();
+    ASSERT_EQ(resposta->StatusText().size(), 96000);
+    FLog->Limpar();
+    EXPECT_EQ(MotivoStatus(*resposta), QString(MaximoMotivo, QLatin1Char('x')) + QStringLiteral("…"));
+    EXPECT_EQ(MotivoRecusa(*resposta), QString(MaximoMotivo, QLatin1Char('x')) + QStringLiteral("…"));
+    EXPECT_EQ(LinhasLog(spdlog::level::warn, QStringLiteral("Recusa de %1 (status 503, motivo de 96000 caracteres): %2")
+                                                 .arg(resposta->Url(), QString::fromStdString(status.substr(0, MaximoMotivoLog)))
+                                                 .toStdString()),
+              2);
+}
+
+TEST_F(RequisicaoBackendTest, AnErrorThatTheReadCutsIsTakenAsFarAsItWasRead)
+{
+    // Letters, accents, escapes and a character outside the basic plane, so that the end of the read
+    // falls inside each kind of sequence as the padding before the error grows.
+    const QString unidade = QStringLiteral("ação \"x\"\\ \t\U0001F600\u0001 ");
+    QString erro;
+    while (erro.size() < 20000) erro += unidade;
+    const QString url = QStringLiteral("http://127.0.0.1:9/tarvondo/reservaProduto/reservar");
+    for (const bool ascii : {false, true}) {
+        const std::string texto = nlohmann::json(erro.toStdString()).dump(-1, ' ', ascii);
+        for (int folga = 0; folga < 44; ++folga) {  // a whole unit of either form
+            SCOPED_TRACE(std::string(ascii ? "\\u escapes, " : "UTF-8, ") + std::to_string(folga));
+            const std::string inicio =
+                R"({"detalhes": ")" + std::string(static_cast<size_t>(MaximoCorpoRecusa) - 4000 + folga, 'd') + R"(", "error": )";
+            const TResponse r(url, 409, QStringLiteral("Conflict"), {}, QByteArray::fromStdString(inicio + texto + "}"), {});
+            // What fits whole in the read: the characters whose escaped form ends before it does.
+            qsizetype disponivel = MaximoCorpoRecusa - static_cast<qsizetype>(inicio.size()) - 1;
+            qsizetype lidos = 0;
+            while (lidos < erro.size()) {
+                const qsizetype n = erro.at(lidos).isHighSurrogate() ? 2 : 1;
+                const qsizetype bytes = static_cast<qsizetype>(nlohmann::json(erro.mid(lidos, n).toStdString()).dump(-1, ' ', ascii).size()) - 2;
+                if (bytes > disponivel) break;
+                disponivel -= bytes;
+                lidos += n;
+            }
+            FLog->Limpar();
+            EXPECT_EQ(MotivoRecusa(r), erro.left(MaximoMotivo) + QStringLiteral("…"));
+            EXPECT_EQ(LinhasLog(spdlog::level::warn, QStringLiteral("Recusa de %1 (status 409, motivo de mais de %2 caracteres): %3")
+                                                         .arg(url)
+                                                         .arg(lidos)
+                                                         .arg(erro.left(lidos))
+                                                         .toStdString()),
+                      1);
+        }
     }
 }

@@ -2,13 +2,19 @@
 // application's headers required, no user token) and a public look-up handed in by the test.
 #include "../acesso/AcessoFixture.h"
 
+#include "CaixasReais.h"
 #include "EditVyr.h"
+#include "RawHttpPeer.h"
+#include "Tarvondo.Log.h"
+#include "Tarvondo.MotivoRecusa.h"
 #include "UREGISTRO.h"
+#include "Ui.DisplayText.h"
 #include "LinhaTest.h"
 
 #include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <spdlog/spdlog.h>
 
 namespace {
 const std::string Empresa = "/registroTarvondo/cliente/cnpj/11222333000181";
@@ -217,6 +223,84 @@ TEST_F(RegistroEmpresaTest, PlatformFailuresOfTheQueriesNameTheirReason)
         EXPECT_EQ(FMensagens->Shown()[0].Caption, QStringLiteral("Tarvondo"));
         EXPECT_EQ(FMensagens->Shown()[0].Text, c.Mensagem);
     });
+}
+
+TEST_F(RegistroEmpresaTest, ALongRefusalOfTheQueriesShowsABoxThatFitsTheScreenWithItsButton)
+{
+    QString linhas;  // 400 short lines
+    for (int i = 1; i <= 400; ++i) linhas += QStringLiteral("%1\n").arg(i % 10);
+    linhas.chop(1);
+    const QString empresa = QStringLiteral("Ocorreu um problema ao consultar o cadastro na plataforma.\r\nMotivo: Resposta da plataforma: ");
+    QString motivo;  // 96,000 characters of words
+    while (motivo.size() < 96000) motivo += QStringLiteral("servico temporariamente indisponivel ");
+    motivo.truncate(96000);
+    const std::string status = "HTTP/1.1 503 " + motivo.toStdString() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    struct Caso {
+        const char *Nome;
+        bool StatusLongo;  // answered 503 with a status text of 96,000 characters, else by Resposta
+        HttpReply Resposta;
+        QString Mensagem;
+    };
+    const std::vector<Caso> casos{
+        {"status de 96.000 caracteres", true, {}, empresa + motivo.left(MaximoMotivo) + QStringLiteral("…")},
+        {"400 linhas", false, Json(428, {{"error", linhas.toStdString()}}),
+         empresa + linhas.section(QLatin1Char('\n'), 0, MaximoLinhasMotivo - 1) + QStringLiteral("…")},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        RawHttpPeer bruto(status);
+        FConfig->Gravar(Configuracoes::HostRegistro, Q(c.StatusLongo ? bruto.BaseUrl() : FRegistro.BaseUrl()));
+        Responder("GET", Empresa, Json(404, nlohmann::json::object()));
+        Responder("GET", Usuario, Json(404, nlohmann::json::object()));
+        if (!c.StatusLongo) Responder("GET", Empresa, c.Resposta);
+        FMensagens->Clear();
+        auto caixas = std::make_shared<TestUi::TCaixasReais>(FMensagens);
+        Ui::TScopedMessageService reais(caixas);
+        auto f = Novo();
+        Consultar(*f);
+        EXPECT_EQ(Textos(), std::vector<QString>{c.Mensagem});
+        ASSERT_EQ(caixas->Vistas().size(), 1u);
+        const TestUi::TCaixaVista &v = caixas->Vistas()[0];
+        EXPECT_EQ(v.Texto, Ui::DisplayLines(c.Mensagem));
+        EXPECT_LE(v.Tamanho.width(), 1024);
+        EXPECT_LE(v.Tamanho.height(), 768);
+        ASSERT_EQ(v.Botoes.size(), 1u);
+        // Inside the box, and on a 1024 x 768 screen that the box's corner sits in.
+        EXPECT_TRUE(QRect(QPoint(0, 0), v.Tamanho).contains(v.Botoes[0]) && QRect(0, 0, 1024, 768).contains(v.Botoes[0]))
+            << v.Tamanho.width() << "x" << v.Tamanho.height() << ", button at " << v.Botoes[0].y();
+    });
+}
+
+TEST_F(RegistroEmpresaTest, ARefusalsReasonIsLoggedOnOneLineWhateverItHolds)
+{
+    // Long enough to be logged whole; a peer's try at a line of the program's own, a terminal
+    // escape and a NUL inside.
+    const QString forjada = QStringLiteral("2026-12-14 20:00:00.000 [info] x");
+    const QString motivo = QString(MaximoMotivo, QLatin1Char('a')) + QStringLiteral("\n") + forjada + QChar(0) +
+                           QStringLiteral("\x1b[2J\r\x7f fim");
+    Responder("GET", Empresa, Json(428, {{"error", motivo.toStdString()}}));
+    auto anterior = spdlog::default_logger();
+    ConfigurarLogPrograma(QStringLiteral("App.Tarvondo"), TempPath());
+    {
+        auto f = Novo();
+        Consultar(*f);
+    }
+    spdlog::set_default_logger(anterior);
+    ASSERT_EQ(Textos(), std::vector<QString>{QStringLiteral("Ocorreu um problema ao consultar o cadastro na plataforma.\r\nMotivo: "
+                                                            "Resposta da plataforma: ") +
+                                             QString(MaximoMotivo, QLatin1Char('a')) + QStringLiteral("…")});
+
+    const QByteArray log = ReadFile(QStringLiteral("LoggerAPP.TARVONDO.log"));
+    std::vector<QString> recusas;
+    for (const QByteArray &l : log.split('\n')) {
+        const QString linha = QString::fromUtf8(l);
+        EXPECT_FALSE(linha.startsWith(forjada)) << l.toStdString();
+        if (linha.contains(QStringLiteral("Recusa de "))) recusas.push_back(linha);
+        for (const char c : l) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << int(c);
+    }
+    ASSERT_EQ(recusas.size(), 1u) << log.toStdString();
+    EXPECT_TRUE(recusas[0].endsWith(QString(MaximoMotivo, QLatin1Char('a')) + QStringLiteral(R"(\n)") + forjada +
+                                    QStringLiteral(R"(\x00\x1b[2J\r\x7f fim)")))
+        << recusas[0].toStdString();
 }
 
 TEST_F(RegistroEmpresaTest, TheCompanyChecksStopAtTheFirstFailure)
