@@ -132,7 +132,7 @@ first_start() {
   wait_gone "$login"
 
   # Terms of use: ticks "Eu li e concordo..." and presses "Aceitar".
-  terms=$(wait_window "App.Tarvondo"); mark terms
+  terms=$(wait_window "Tarvondo - Termo de Uso"); mark terms
   read -r w h < <(size_of "$terms")
   click "$terms" 16 $((h - 21)); click "$terms" $((w - 49)) $((h - 21))
   wait_gone "$terms"
