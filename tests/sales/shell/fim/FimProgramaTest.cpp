@@ -163,7 +163,7 @@ std::string RespostaIP()
 }
 
 // A login of the authentication service that, once the condition holds, answers only when released
-// or after 45 s; before that it answers at once.
+// or after 20 s (within the client's limit of 30 s); before that it answers at once.
 struct TLoginTardio {
     std::mutex Mutex;
     std::condition_variable Sinal;
@@ -230,7 +230,7 @@ TEST_F(FimProgramaTest, SairWhileTheDownloadLogsInAgainEndsTheProgramAtOnce)
         if (FBackend.Requests("/tarvondo/clientes").empty()) return resposta;
         login->Chegou = true;
         std::unique_lock l(login->Mutex);
-        if (!login->Sinal.wait_for(l, std::chrono::seconds(45), [&] { return login->Solto; })) login->Respondeu = true;
+        if (!login->Sinal.wait_for(l, std::chrono::seconds(20), [&] { return login->Solto; })) login->Respondeu = true;
         return resposta;
     });
     const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
