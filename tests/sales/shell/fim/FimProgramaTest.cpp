@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+#include <QDeadlineTimer>
+#include <future>
 #include <QTest>
 #include <condition_variable>
 #include <csignal>
@@ -213,7 +216,9 @@ TEST_F(FimProgramaTest, ATermWhileTheIPServiceKeepsSilentEndsTheProgramAtOnce)
 
 // A 401 in the middle of the download and a new login that answers late, and the user leaves by
 // "Sair": the login was a call of its own that the end never reached, and the process stayed on
-// without a window until the login answered. Now it stops with the download.
+// without a window until the login answered, found by no later start, which then met the local file
+// still open. Now the login stops with the download, and a later start is let in only once the file
+// is closed.
 TEST_F(FimProgramaTest, SairWhileTheDownloadLogsInAgainEndsTheProgramAtOnce)
 {
     const BackendPeer::Usuario u = PrepararAcesso();
@@ -244,10 +249,30 @@ TEST_F(FimProgramaTest, SairWhileTheDownloadLogsInAgainEndsTheProgramAtOnce)
         << Log().toStdString() << Pedidos();
     ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
     WriteFile(QStringLiteral("sair"), "");
+    // A later start, meanwhile: the moment it may start, the local file is free, although the
+    // process may still be ending.
+    auto depois = std::async(std::launch::async, [&] {
+        Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), TempFile(QStringLiteral("run")));
+        const QDeadlineTimer prazo(60000);
+        while (canal.Reivindicar(0, 60000) != Os::TInstanceChannel::Dono && !prazo.hasExpired()) {
+            canal.Desconectar();  // still running: found, as a later start finds it
+            QThread::msleep(5);
+        }
+        QProcess isql;
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), TempFile(QStringLiteral("prog/tarvondo.dat"))});
+        isql.write("SELECT 'ANEXADO' FROM RDB$DATABASE;\nQUIT;\n");
+        isql.closeWriteChannel();
+        isql.waitForFinished(30000);
+        return isql.readAll();
+    });
 
     // Limits only against a hang; the login answers by itself within it.
     ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
     EXPECT_FALSE(login->Respondeu) << "the end waited for the login's answer";
+    ASSERT_EQ(depois.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const QByteArray anexo = depois.get();
+    EXPECT_TRUE(anexo.contains("ANEXADO")) << "a later start meets the file still open:\n" << anexo.toStdString();
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FPrograma->exitCode(), 0);
     EXPECT_TRUE(Log().contains("Download interrupted")) << Log().toStdString();
