@@ -3,6 +3,7 @@
 #include "Http.Errors.h"
 #include "Http.Request.h"
 #include "Infra.Configuracoes.h"
+#include "Os.Sinais.h"
 #include "Tarvondo.Servicos.h"
 
 #include <arpa/inet.h>
@@ -153,7 +154,9 @@ bool TMyIP::GetInfo(TIPInfo &info, const QString &aUrlServico, int aLimiteMs, co
     try {
         IRequestPtr request = TRequest::New();
         request->BaseURL(aUrlServico).Resource(QStringLiteral("/json")).Timeout(aLimiteMs);
-        if (aInterrompido) request->Interruption(aInterrompido);
+        // Stopped by its caller, and by a signal to end the program, which the thread that waits
+        // here may be the one to handle.
+        request->Interruption([&aInterrompido] { return Os::FimSolicitado() || (aInterrompido && aInterrompido()); });
         const QString corpo = request->Get()->Content();
         TIPInfo lido;
         if (!LerJson(corpo, lido)) {

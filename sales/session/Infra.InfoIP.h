@@ -4,8 +4,9 @@
 // answer that read as JSON is kept for the run, so a failed query falls back on it.
 //
 // Every backend request looks the address up first, so a service that does not answer must not
-// hold them: a look-up has a short limit of its own, its caller can stop it, and after one that got
-// no answer that service is not asked again for PausaAposFalhaMs (the last answer stands meanwhile).
+// hold them: a look-up has a short limit of its own, its caller can stop it, so does a signal to end
+// the program, and after one that got no answer that service is not asked again for
+// PausaAposFalhaMs (the last answer stands meanwhile).
 #include <QString>
 #include <functional>
 

@@ -214,6 +214,30 @@ TEST_F(FimProgramaTest, ATermWhileTheIPServiceKeepsSilentEndsTheProgramAtOnce)
     EXPECT_EQ(Avisos(), QByteArray());
 }
 
+// The public IP service keeps silent from the start, and a TERM arrives while the sign-in waits on
+// its look-up: the look-up runs on the thread that handles the TERM, which it held until the
+// look-up's end. Now the signal stops the look-up itself, and the program ends at once.
+TEST_F(FimProgramaTest, ATermWhileTheSignInWaitsOnTheIPServiceEndsTheProgramAtOnce)
+{
+    const BackendPeer::Usuario u = PrepararAcesso();
+    SilentPeer ip;
+    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
+                           "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
+                           "\nServicoIP=" + QByteArray::fromStdString(ip.BaseUrl()) +
+                           "\nLimiteServicoIP=600\nProvaConexao=\n";
+    Iniciar(ini, Ambiente(u));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ip.Held() > 0 || FPrograma->state() == QProcess::NotRunning; }, 120000))
+        << Log().toStdString() << Pedidos();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+
+    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+    // Limits only against a hang: a loaded machine takes seconds to close an ASan build.
+    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << "still waiting for the IP service\n" << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_TRUE(Log().contains("Sinal 15 recebido")) << Log().toStdString();
+}
+
 // A 401 in the middle of the download and a new login that answers late, and the user leaves by
 // "Sair": the login was a call of its own that the end never reached, and the process stayed on
 // without a window until the login answered, found by no later start, which then met the local file
