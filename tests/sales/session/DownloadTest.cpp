@@ -371,6 +371,31 @@ TEST_F(DownloadTest, AnIPServiceThatNeverAnswersCostsTheRunOneLookUp)
     }
 }
 
+// The run freed (the program ends by "Sair") while a step waits on the IP look-up that comes before
+// its request: the look-up stops with the run instead of holding the end until its own limit.
+TEST_F(DownloadTest, FreeingTheRunWhileItLooksTheIPUpCutsTheLookUpOff)
+{
+    SilentPeer ip;
+    FConfig->Gravar(Configuracoes::HostServicoIP, Q(ip.BaseUrl()));
+    FConfig->Gravar(Configuracoes::LimiteServicoIP, QStringLiteral("30"));
+    QElapsedTimer relogio;
+    {
+        auto t = std::make_unique<TAtualizacaoBancoLocal>(Sessao());
+        t->SetSomente({QStringLiteral("/produtosCodigosOriginais")});
+        t->SetOnProgressoAtualizacao([](TTabelaSincronismo, const QString &, int, bool, TEstagioSincronismo) {});
+        t->Atualizar();
+        QElapsedTimer espera;
+        espera.start();
+        while (ip.Held() == 0 && espera.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(ip.Held(), 1);
+        relogio.start();
+        t.reset();
+    }
+    // Well under the look-up's own limit.
+    EXPECT_LT(relogio.elapsed(), 15000);
+    EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
+}
+
 // Per-row reports reach the main thread without the thread waiting for each; one that fails there
 // still comes back before the batch holding its row is written, and fails that step only. The rows
 // decoded ahead of the writer meanwhile are dropped with the step.

@@ -81,6 +81,26 @@ protected:
         FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {}, aIni, aAmbiente);
         ASSERT_TRUE(FPrograma->waitForStarted(10000));
     }
+    // The program on the IP service ip, whose look-ups may take far longer than the waits here: only
+    // the end can stop one. Once ip holds a look-up, TERM: the program ends of itself, normally.
+    void TermDuranteConsultaIP(SilentPeer &ip)
+    {
+        const BackendPeer::Usuario u = PrepararAcesso();
+        const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
+                               "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
+                               "\nServicoIP=" + QByteArray::fromStdString(ip.BaseUrl()) +
+                               "\nLimiteServicoIP=600\nProvaConexao=\n";
+        Iniciar(ini, Ambiente(u));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ip.Held() > 0 || FPrograma->state() == QProcess::NotRunning; }, 120000))
+            << Log().toStdString() << Pedidos();
+        ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+
+        ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+        // Limits only against a hang: a loaded machine takes seconds to close an ASan build.
+        ASSERT_TRUE(FPrograma->waitForFinished(60000)) << "still waiting for the IP service\n" << Log().toStdString();
+        EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(FPrograma->exitCode(), 0);
+    }
     // Every message box the program showed, each followed by a line "--".
     QByteArray Avisos() const { return ReadFile(QStringLiteral("avisos")); }
     std::string Pedidos()
@@ -189,26 +209,9 @@ struct TLoginTardio {
 // a TERM waited for it. Now the end stops it: the program ends at once.
 TEST_F(FimProgramaTest, ATermWhileTheIPServiceKeepsSilentEndsTheProgramAtOnce)
 {
-    const BackendPeer::Usuario u = PrepararAcesso();
     SilentPeer ip(RespostaIP());
     ip.SilentWhen([this] { return !FBackend.Requests("/tarvondo/clientes").empty(); });
-    // A limit of the look-up far beyond the wait below: only the end can stop it.
-    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
-                           "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
-                           "\nServicoIP=" + QByteArray::fromStdString(ip.BaseUrl()) +
-                           "\nLimiteServicoIP=600\nProvaConexao=\n";
-    Iniciar(ini, Ambiente(u));
-
-    // Signed in, and the download's look-up of its second table waits.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ip.Held() > 0 || FPrograma->state() == QProcess::NotRunning; }, 120000))
-        << Log().toStdString() << Pedidos();
-    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
-
-    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
-    // Limits only against a hang: a loaded machine takes seconds to close an ASan build.
-    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << "still waiting for the IP service\n" << Log().toStdString();
-    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FPrograma->exitCode(), 0);
+    TermDuranteConsultaIP(ip);
     EXPECT_EQ(ip.Held(), 1);
     EXPECT_TRUE(Log().contains("Download interrupted")) << Log().toStdString();
     EXPECT_EQ(Avisos(), QByteArray());
@@ -219,22 +222,8 @@ TEST_F(FimProgramaTest, ATermWhileTheIPServiceKeepsSilentEndsTheProgramAtOnce)
 // look-up's end. Now the signal stops the look-up itself, and the program ends at once.
 TEST_F(FimProgramaTest, ATermWhileTheSignInWaitsOnTheIPServiceEndsTheProgramAtOnce)
 {
-    const BackendPeer::Usuario u = PrepararAcesso();
     SilentPeer ip;
-    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
-                           "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
-                           "\nServicoIP=" + QByteArray::fromStdString(ip.BaseUrl()) +
-                           "\nLimiteServicoIP=600\nProvaConexao=\n";
-    Iniciar(ini, Ambiente(u));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ip.Held() > 0 || FPrograma->state() == QProcess::NotRunning; }, 120000))
-        << Log().toStdString() << Pedidos();
-    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
-
-    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
-    // Limits only against a hang: a loaded machine takes seconds to close an ASan build.
-    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << "still waiting for the IP service\n" << Log().toStdString();
-    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FPrograma->exitCode(), 0);
+    TermDuranteConsultaIP(ip);
     EXPECT_TRUE(Log().contains("Sinal 15 recebido")) << Log().toStdString();
 }
 
