@@ -1,7 +1,9 @@
 #include "Os.InstanceChannel.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -37,7 +39,7 @@ TInstanceChannel::~TInstanceChannel() { Liberar(); }
 
 bool TInstanceChannel::TemTrava() const { return FTrava && FTrava->isLocked(); }
 
-TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs)
+TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaFimMs)
 {
     if (TemTrava()) return Dono;
     QDir().mkpath(FPasta);
@@ -47,9 +49,21 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs)
         FTrava->setStaleLockTime(0);
     }
     const QDeadlineTimer prazo(esperaMs);
+    std::optional<QDeadlineTimer> prazoFim;  // from the moment the end is seen
     for (;;) {
-        if (FTrava->tryLock(0)) return Dono;
+        if (FTrava->tryLock(0)) {
+            // A holder that died while ending left its mark.
+            QFile::remove(ArquivoFim());
+            return Dono;
+        }
         if (FTrava->error() != QLockFile::LockFailedError) return Isolado;  // no folder, no right
+        if (QFile::exists(ArquivoFim())) {
+            // Ending: it listens no more, and lets go of the lock once it has let go of the rest.
+            if (!prazoFim) prazoFim.emplace(esperaFimMs);
+            if (prazoFim->hasExpired()) return Encerrando;
+            QThread::msleep(50);
+            continue;
+        }
         auto s = std::make_unique<QLocalSocket>();
         s->connectToServer(ArquivoSocket());
         if (s->waitForConnected(std::max<qint64>(0, std::min<qint64>(prazo.remainingTime(), 1000)))) {
@@ -132,6 +146,17 @@ void TInstanceChannel::Ler(QLocalSocket *socket)
     }
 }
 
+void TInstanceChannel::Encerrar()
+{
+    if (!TemTrava()) return;
+    QFile fim(ArquivoFim());
+    if (fim.open(QIODevice::WriteOnly)) fim.write(QByteArray::number(QCoreApplication::applicationPid()));
+    if (FServidor) {
+        FServidor->close();  // removes the socket file
+        FServidor.reset();
+    }
+}
+
 void TInstanceChannel::Liberar()
 {
     if (FServidor) {
@@ -139,6 +164,7 @@ void TInstanceChannel::Liberar()
         FServidor.reset();
     }
     FCliente.reset();
+    if (TemTrava()) QFile::remove(ArquivoFim());
     if (FTrava) FTrava->unlock();
 }
 

@@ -37,15 +37,19 @@ public:
 
     QString ArquivoTrava() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".lock"); }
     QString ArquivoSocket() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".sock"); }
+    // Present while the holder is ending (Encerrar) and still holds what the lock guards.
+    QString ArquivoFim() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".fim"); }
 
     enum TPapel {
         Dono,       // this object holds the lock: the process may start
         Conectado,  // another process holds it and listens: requests go to it through Enviar
-        Isolado     // the lock is held but nobody listened in time (or the lock cannot be made)
+        Isolado,    // the lock is held but nobody listened in time (or the lock cannot be made)
+        Encerrando  // the holder is ending and still held the lock after esperaFimMs
     };
     // Takes the lock (a dead holder's is taken over) or connects to the holder; a holder not yet
-    // listening is retried for esperaMs. Blocking; may run on any thread.
-    TPapel Reivindicar(int esperaMs);
+    // listening is retried for esperaMs, one that is ending is waited for esperaFimMs. Blocking;
+    // may run on any thread.
+    TPapel Reivindicar(int esperaMs, int esperaFimMs = 0);
     bool TemTrava() const;
     // Closes the connection of Reivindicar (on its thread).
     void Desconectar();
@@ -61,6 +65,9 @@ public:
     bool Ouvir(THandler handler);
     bool Ouvindo() const;
 
+    // Holder side, the process is ending: stops listening and marks the end, keeping the lock, so
+    // that a later start waits instead of taking what the holder has not let go of yet.
+    void Encerrar();
     // Stops listening and releases the lock.
     void Liberar();
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,18 +15,23 @@ namespace {
 
 int pipeSinais[2] = {-1, -1};
 std::function<void(int)> *callback = nullptr;
+std::atomic<bool> fimSolicitado{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 }  // namespace
 
 void AnotarSinalDeFim(int sinal)
 {
     if (pipeSinais[1] < 0) return;
+    fimSolicitado.store(true);
     const int erro = errno;
     const unsigned char n = static_cast<unsigned char>(sinal);
     // Non-blocking: a full pipe already holds a request to end.
     [[maybe_unused]] const ssize_t escritos = write(pipeSinais[1], &n, 1);
     errno = erro;
 }
+
+bool FimSolicitado() { return fimSolicitado.load(); }
 
 void AoReceberSinalDeFim(std::function<void(int)> aoReceber)
 {

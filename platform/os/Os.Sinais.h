@@ -11,5 +11,8 @@ void AoReceberSinalDeFim(std::function<void(int)> aoReceber);
 // Passes a signal that another handler took on to the callback; safe in a signal handler and on any
 // thread. Does nothing before AoReceberSinalDeFim.
 void AnotarSinalDeFim(int sinal);
+// A signal to end has arrived: true at once, before the callback runs, so that a call that blocks
+// the thread of the callback can stop. Safe on any thread.
+bool FimSolicitado();
 
 }  // namespace Os

@@ -27,6 +27,8 @@ inline constexpr TConfiguracao HostBackend{"Servicos", "Backend", ""};
 inline constexpr TConfiguracao HostRegistro{"Servicos", "Registro", ""};
 inline constexpr TConfiguracao HostAutenticacao{"Servicos", "Autenticacao", ""};
 inline constexpr TConfiguracao HostServicoIP{"Servicos", "ServicoIP", "ip-api.com"};
+// Seconds a look-up of the public IP service may take; every backend request makes one first.
+inline constexpr TConfiguracao LimiteServicoIP{"Servicos", "LimiteServicoIP", "3"};
 inline constexpr TConfiguracao HostNTP1{"Servicos", "NTP1", "a.st1.ntp.br"};
 inline constexpr TConfiguracao HostNTP2{"Servicos", "NTP2", "b.st1.ntp.br"};
 // Host answering GET "/generate_204" with 204 when the internet is reachable (plain HTTP unless the

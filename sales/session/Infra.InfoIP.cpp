@@ -3,16 +3,30 @@
 #include "Http.Errors.h"
 #include "Http.Request.h"
 #include "Infra.Configuracoes.h"
+#include "Os.Sinais.h"
 #include "Tarvondo.Servicos.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace {
 
+using TRelogio = std::chrono::steady_clock;
+
 std::mutex GLock;
 QString GUltimaResposta;
+// When each service last failed to answer.
+std::map<QString, TRelogio::time_point> GFalhas;
+
+bool EmPausa(const QString &aUrl)
+{
+    std::lock_guard guard(GLock);
+    const auto f = GFalhas.find(aUrl);
+    return f != GFalhas.end() && TRelogio::now() - f->second < std::chrono::milliseconds(TMyIP::PausaAposFalhaMs);
+}
 
 QString UltimaResposta()
 {
@@ -127,13 +141,22 @@ bool TMyIP::Ler(const QString &aResposta, TIPInfo &info)
     return info.status == QLatin1String("success") && EnderecoIPValido(info.IPAddress);
 }
 
-bool TMyIP::GetInfo(TIPInfo &info) { return GetInfo(info, TServicos(TConfiguracoesApp::Padrao()).UrlServicoIP()); }
-
-bool TMyIP::GetInfo(TIPInfo &info, const QString &aUrlServico)
+bool TMyIP::GetInfo(TIPInfo &info)
 {
+    const TServicos servicos(TConfiguracoesApp::Padrao());
+    return GetInfo(info, servicos.UrlServicoIP(), servicos.LimiteServicoIP());
+}
+
+bool TMyIP::GetInfo(TIPInfo &info, const QString &aUrlServico, int aLimiteMs, const std::function<bool()> &aInterrompido)
+{
+    // Resting after a failure: what it answered last goes into the header meanwhile.
+    if (EmPausa(aUrlServico)) return Ler(UltimaResposta(), info);
     try {
         IRequestPtr request = TRequest::New();
-        request->BaseURL(aUrlServico).Resource(QStringLiteral("/json"));
+        request->BaseURL(aUrlServico).Resource(QStringLiteral("/json")).Timeout(aLimiteMs);
+        // Stopped by its caller, and by a signal to end the program, which the thread that waits
+        // here may be the one to handle.
+        request->Interruption([&aInterrompido] { return Os::FimSolicitado() || (aInterrompido && aInterrompido()); });
         const QString corpo = request->Get()->Content();
         TIPInfo lido;
         if (!LerJson(corpo, lido)) {
@@ -143,8 +166,13 @@ bool TMyIP::GetInfo(TIPInfo &info, const QString &aUrlServico)
         }
         std::lock_guard guard(GLock);
         GUltimaResposta = corpo;
+        GFalhas.erase(aUrlServico);
+    } catch (const EHttpInterrupted &) {
+        // Its caller is ending: the service did nothing wrong.
     } catch (const EHttpError &) {
-        // No answer: the last one of this run stands.
+        // No answer: the last one of this run stands, and the service rests a while.
+        std::lock_guard guard(GLock);
+        GFalhas[aUrlServico] = TRelogio::now();
     }
     return Ler(UltimaResposta(), info);
 }
@@ -153,4 +181,5 @@ void TMyIP::LimparUltimaResposta()
 {
     std::lock_guard guard(GLock);
     GUltimaResposta.clear();
+    GFalhas.clear();
 }

@@ -466,7 +466,7 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
         FAvancarProgresso = true;
         NotificarProgresso();
 
-        IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
+        IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao, [this] { return isInterruptionRequested(); });
         IRequest &r = requisicao->Request();
         if (aPasso.SemLimiteTempo) r.Timeout(-1);
         // No limit on the whole download of a large table, but a backend that stops sending, or
@@ -877,7 +877,7 @@ void TAtualizacaoBancoLocal::CarimboConclusao()
 IResponsePtr TAtualizacaoBancoLocal::ConsultarJson(const QString &aCaminho, const QString &aNaoPossivel, bool aComData,
                                                    TDateTime aDesde)
 {
-    IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao);
+    IRequisicaoBackendPtr requisicao = TRequisicaoBackend::New(FSessao, [this] { return isInterruptionRequested(); });
     IRequest &r = requisicao->Request();
     LigarAoFim(r);
     if (aComData)

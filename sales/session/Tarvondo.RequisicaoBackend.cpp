@@ -10,27 +10,30 @@
 
 #include <spdlog/spdlog.h>
 
-TRequisicaoBackend::TRequisicaoBackend(TDadosSessao &aSessao) : FSessao(aSessao), FRequest(TRequest::New())
+TRequisicaoBackend::TRequisicaoBackend(TDadosSessao &aSessao, TInterrupcao aInterrupcao)
+    : FSessao(aSessao), FRequest(TRequest::New()), FInterrupcao(std::move(aInterrupcao))
 {
     FRequest->BaseURL(FSessao.UrlBackend());
     FRequest->TokenBearer(FSessao.Credenciais().AccessToken);
-    ConfigurarCabecalhos(FSessao, *FRequest);
+    ConfigurarCabecalhos(FSessao, *FRequest, FInterrupcao);
 }
 
-IRequisicaoBackendPtr TRequisicaoBackend::New(TDadosSessao &aSessao)
+IRequisicaoBackendPtr TRequisicaoBackend::New(TDadosSessao &aSessao, TInterrupcao aInterrupcao)
 {
-    return std::make_shared<TRequisicaoBackend>(aSessao);
+    return std::make_shared<TRequisicaoBackend>(aSessao, std::move(aInterrupcao));
 }
 
-void TRequisicaoBackend::ConfigurarCabecalhos(TDadosSessao &aSessao, IRequest &aRequest)
+void TRequisicaoBackend::ConfigurarCabecalhos(TDadosSessao &aSessao, IRequest &aRequest, const TInterrupcao &aInterrupcao)
 {
     QString ip = QStringLiteral("Desconhecido");
     TIPInfo info;
     // GetInfo answers true only for an address literal, so nothing else reaches the header.
-    if (TMyIP::GetInfo(info, aSessao.Servicos().UrlServicoIP())) ip = info.IPAddress;
+    if (TMyIP::GetInfo(info, aSessao.Servicos().UrlServicoIP(), aSessao.Servicos().LimiteServicoIP(), aInterrupcao))
+        ip = info.IPAddress;
 
     aRequest.AcceptEncoding(QStringLiteral("gzip"));
     aRequest.Timeout(30000);
+    if (aInterrupcao) aRequest.Interruption(aInterrupcao);
     aRequest.AddHeader(QStringLiteral("X-App-Name"), QStringLiteral("Tarvondo"));
     aRequest.AddHeader(QStringLiteral("X-IP-Address"), ip);
     aRequest.AddHeader(QStringLiteral("X-Device-Name"), SystemInfo.fHostName);
@@ -64,7 +67,7 @@ bool TRequisicaoBackend::Autenticar(const QString &aEmail, const QString &aSenha
     corpo["senha"] = aSenha.toStdString();
 
     IRequestPtr login = TRequest::New();
-    ConfigurarCabecalhos(FSessao, *login);
+    ConfigurarCabecalhos(FSessao, *login, FInterrupcao);
     login->BaseURL(FSessao.UrlAuthentication()).Resource(Caminhos::AutenticacaoLogin).AddBody(corpo);
     IResponsePtr resposta = login->Post();
     FRespostaLogin = resposta;

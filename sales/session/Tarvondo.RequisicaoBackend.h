@@ -31,9 +31,13 @@ using IRequisicaoBackendPtr = std::shared_ptr<IRequisicaoBackend>;
 
 class TRequisicaoBackend : public IRequisicaoBackend {
 public:
+    // Asked during every call the wrapper makes: true stops it with EHttpInterrupted. How a thread
+    // that is told to end stops a wrapper's calls, the IP look-ups and a new login included.
+    using TInterrupcao = std::function<bool()>;
+
     // Looks the public IP address up once (see ConfigurarCabecalhos).
-    explicit TRequisicaoBackend(TDadosSessao &aSessao);
-    static IRequisicaoBackendPtr New(TDadosSessao &aSessao);
+    explicit TRequisicaoBackend(TDadosSessao &aSessao, TInterrupcao aInterrupcao = {});
+    static IRequisicaoBackendPtr New(TDadosSessao &aSessao, TInterrupcao aInterrupcao = {});
 
     IRequest &Request() override { return *FRequest; }
     IResponsePtr Get() override;
@@ -45,8 +49,9 @@ public:
     const IResponse *RespostaLogin() const override { return FRespostaLogin.get(); }
 
     // Accept-Encoding gzip, time-out 30000 ms and the common headers, in their order; the IP header
-    // holds the address of a fresh look-up, or "Desconhecido".
-    static void ConfigurarCabecalhos(TDadosSessao &aSessao, IRequest &aRequest);
+    // holds the address of a look-up (the last answer while the service rests after a failure), or
+    // "Desconhecido". The interruption reaches the look-up and the request.
+    static void ConfigurarCabecalhos(TDadosSessao &aSessao, IRequest &aRequest, const TInterrupcao &aInterrupcao = {});
 
 private:
     IResponsePtr Enviar(IResponsePtr (IRequest::*aMetodo)());
@@ -57,4 +62,5 @@ private:
     IResponsePtr FResponse;
     IResponsePtr FRespostaLogin;
     std::function<void()> FProcOnAuthenticate;
+    TInterrupcao FInterrupcao;
 };

@@ -57,6 +57,15 @@ QString TServicos::UrlServicoIP() const
     return ComEsquema(FConfiguracoes->Ler(Configuracoes::HostServicoIP), QStringLiteral("http"));
 }
 
+int TServicos::LimiteServicoIP() const
+{
+    bool ok = false;
+    const int segundos = Rtl::Trim(FConfiguracoes->Ler(Configuracoes::LimiteServicoIP)).toInt(&ok);
+    if (!ok || segundos < 1 || segundos > 600)
+        return QString::fromLatin1(Configuracoes::LimiteServicoIP.Padrao).toInt() * 1000;
+    return segundos * 1000;
+}
+
 QStringList TServicos::ServidoresNTP() const
 {
     QStringList r;

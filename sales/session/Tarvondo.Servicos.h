@@ -20,6 +20,8 @@ public:
     QString UrlAuthentication() const;
     // The IP-information service, plain HTTP unless the setting names its scheme.
     QString UrlServicoIP() const;
+    // Milliseconds a look-up of the IP service may take. Unreadable or out of 1..600 s: the default.
+    int LimiteServicoIP() const;
     // The connectivity probe's base, plain HTTP unless the setting names its scheme; empty when the
     // setting is empty (no probe).
     QString UrlProvaConexao() const;

@@ -1,8 +1,10 @@
 #include "App.SingleInstance.h"
 
 #include "Os.SystemInfo.h"
+#include "Ui.Messages.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <spdlog/spdlog.h>
@@ -33,20 +35,42 @@ bool TSingleInst::CanStartApp()
     return CanStartApp(QCoreApplication::arguments().mid(1));
 }
 
+const QString TSingleInst::TextoAindaEncerrando =
+    QStringLiteral("O programa ainda está sendo fechado. Aguarde alguns instantes e abra-o novamente.");
+
 bool TSingleInst::CanStartApp(const QStringList &params)
 {
-    switch (Channel().Reivindicar(ListenerWaitMs)) {
+    const auto aindaEncerrando = [] {
+        spdlog::warn("A instância anterior do programa ainda está terminando; este início desiste.");
+        Ui::Messages().Show({Ui::mtInformation, QString(), TextoAindaEncerrando});
+        return false;
+    };
+    if (QFile::exists(Channel().ArquivoFim())) spdlog::info("A instância anterior do programa está terminando: aguardando.");
+    switch (Channel().Reivindicar(ListenerWaitMs, EndWaitMs)) {
     case Os::TInstanceChannel::Dono:
         return true;
     case Os::TInstanceChannel::Isolado:
         spdlog::warn("Instância em execução não respondeu; o programa inicia assim mesmo.");
         return true;
+    case Os::TInstanceChannel::Encerrando:
+        return aindaEncerrando();
     case Os::TInstanceChannel::Conectado:
         break;
     }
     const bool entregue = ActivateRunningInstance(params);
     Channel().Desconectar();
-    return !entregue;
+    if (entregue) return false;
+    // It began to end while it was asked: waited for as one found ending.
+    if (!QFile::exists(Channel().ArquivoFim())) return true;
+    switch (Channel().Reivindicar(0, EndWaitMs)) {
+    case Os::TInstanceChannel::Encerrando: return aindaEncerrando();
+    case Os::TInstanceChannel::Conectado: {
+        const bool outra = ActivateRunningInstance(params);  // a new one already runs
+        Channel().Desconectar();
+        return !outra;
+    }
+    default: return true;
+    }
 }
 
 bool TSingleInst::ActivateRunningInstance(const QStringList &params)
@@ -70,6 +94,11 @@ void TSingleInst::CreateParams(QWidget *mainWindow)
     if (!Channel().Ouvir([this](const Os::TInstanceRequest &r) { return Receive(r); }))
         spdlog::warn("Não foi possível aguardar outras instâncias do programa em {}.",
                      Channel().ArquivoSocket().toStdString());
+}
+
+void TSingleInst::Closing()
+{
+    if (FChannel) FChannel->Encerrar();
 }
 
 void TSingleInst::Release()

@@ -34,7 +34,10 @@ public:
     bool CanStartApp(const QStringList &params);
     // The main window takes part when it is created: from then on this instance is found.
     void CreateParams(QWidget *mainWindow);
-    // Stops listening and releases the lock (the process is ending).
+    // The process is ending: stops listening, and a later start waits for Release (EndWaitMs at
+    // most) instead of finding nobody and opening what this one has not closed yet.
+    void Closing();
+    // Stops listening and releases the lock (the process has let go of everything).
     void Release();
     // This process is the one found by later starts (once its main window exists).
     bool HoldsLock() const { return FChannel && FChannel->TemTrava(); }
@@ -45,6 +48,10 @@ public:
     QString Folder;
     int ListenerWaitMs = 3000;
     int AnswerWaitMs = 5000;
+    int EndWaitMs = 10000;
+
+    // Shown by a later start that gave up waiting for one still ending; it then ends.
+    static const QString TextoAindaEncerrando;
 
     // "param1" 0 "param2" 0 ... 0, in UTF-8.
     static QByteArray BuildBuffer(const QStringList &params);

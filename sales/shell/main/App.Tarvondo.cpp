@@ -150,7 +150,9 @@ int Executar()
     // A check for a new program still waiting for its server must not hold the end.
     TAtualizacaoSistema::Interromper();
 
-    ActiveSingleInst().Release();
+    // Found no more, but a later start waits until the local file is closed: it would otherwise
+    // meet the file still open here.
+    ActiveSingleInst().Closing();
     // The windows go first, with the session and its local file, also when the end below is quick.
     FMSGSISTEMA1.reset();
     FMSGSISTEMA.reset();
@@ -158,6 +160,7 @@ int Executar()
     F_MSGSN.reset();
     F_MSG.reset();
     F_MENU.reset();
+    ActiveSingleInst().Release();
     return resultado;
 }
 

@@ -150,3 +150,32 @@ TEST_F(InstanceChannelTest, OnlyTheHolderListensAndAnOversizedRequestIsDropped)
     EXPECT_FALSE(QFile::exists(dono.ArquivoSocket()));
     EXPECT_EQ(outro.Reivindicar(0), TInstanceChannel::Dono);
 }
+
+// A holder that is ending listens no more but keeps the lock until it has let go of everything: a
+// later claim waits for it, and gives up after its wait; a dead holder's mark does not hold anyone.
+TEST_F(InstanceChannelTest, AHolderThatIsEndingIsWaitedFor)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &) { return 1u; }));
+    dono.Encerrar();
+    EXPECT_TRUE(dono.TemTrava());
+    EXPECT_FALSE(dono.Ouvindo());
+    EXPECT_TRUE(QFile::exists(dono.ArquivoFim()));
+    EXPECT_EQ(AoLado([&] { return TInstanceChannel(Nome, TempPath()).Reivindicar(3000, 300); }), TInstanceChannel::Encerrando);
+
+    auto depois = std::async(std::launch::async, [&] { return TInstanceChannel(Nome, TempPath()).Reivindicar(0, 60000); });
+    EXPECT_NE(depois.wait_for(std::chrono::milliseconds(500)), std::future_status::ready);
+    dono.Liberar();
+    EXPECT_FALSE(QFile::exists(dono.ArquivoFim()));
+    ASSERT_EQ(depois.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(depois.get(), TInstanceChannel::Dono);
+
+    // The mark of a holder that died while ending: the lock is free, and the mark goes with the claim.
+    QFile marca(dono.ArquivoFim());
+    ASSERT_TRUE(marca.open(QIODevice::WriteOnly));
+    marca.close();
+    TInstanceChannel outro(Nome, TempPath());
+    EXPECT_EQ(outro.Reivindicar(0, 60000), TInstanceChannel::Dono);
+    EXPECT_FALSE(QFile::exists(outro.ArquivoFim()));
+}

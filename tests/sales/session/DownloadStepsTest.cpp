@@ -6,7 +6,10 @@
 #include "Rtl.DateTime.h"
 #include "LinhaTest.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -490,6 +493,50 @@ TEST_F(DownloadReloginTest, A401ThatPersistsEndsTheStepAfterOneRepeatWithoutALog
     EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}), TAtualizacaoBancoLocal::TextoErros);
     EXPECT_EQ(FStream.Requests("/tarvondo/produtosCodigosOriginais").size(), 2u);
     EXPECT_EQ(FBackend.Contar("POST", "/auth/login"), 2);
+    EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
+}
+
+// The program ends ("Sair") while a step logs in again after a 401 and the login answers late: the
+// login used to be a call of its own that nothing stopped, holding the end until it answered. Now
+// it stops with the run, which leaves no log row and no repeat.
+TEST_F(DownloadReloginTest, FreeingTheRunWhileItLogsInAgainCutsTheLoginOff)
+{
+    FStream.ScriptNext("/tarvondo/produtosCodigosOriginais", StreamReply::Text(401, "token expirado"));
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
+    struct TLoginTardio {
+        std::mutex Mutex;
+        std::condition_variable Soltar;
+        bool Solto = false;
+        std::atomic<bool> Chegou{false}, Respondeu{false};
+    };
+    auto login = std::make_shared<TLoginTardio>();
+    const std::string token = FBackend.EmitirToken("ana@loja.com.br", 3600);
+    FBackend.Peer().Handle("POST", "/auth/login", [login, token](const HttpRecordedRequest &) {
+        login->Chegou = true;
+        std::unique_lock l(login->Mutex);
+        // Answers by itself only long after the run was told to end.
+        if (!login->Soltar.wait_for(l, std::chrono::seconds(20), [&] { return login->Solto; })) login->Respondeu = true;
+        return HttpReply{200, nlohmann::json{{"token", token}}.dump(), "application/json", {}};
+    });
+    {
+        auto t = std::make_unique<TAtualizacaoBancoLocal>(Sessao());
+        t->SetSomente({QStringLiteral("/produtosCodigosOriginais")});
+        t->SetOnProgressoAtualizacao([](TTabelaSincronismo, const QString &, int, bool, TEstagioSincronismo) {});
+        t->Atualizar();
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!login->Chegou && relogio.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(login->Chegou);
+        t.reset();
+    }
+    EXPECT_FALSE(login->Respondeu) << "the end waited for the login's answer";
+    {
+        std::lock_guard l(login->Mutex);
+        login->Solto = true;
+    }
+    login->Soltar.notify_all();
+    EXPECT_EQ(FStream.Requests("/tarvondo/produtosCodigosOriginais").size(), 1u);
     EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
 }

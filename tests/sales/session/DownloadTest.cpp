@@ -1,6 +1,7 @@
 // The download thread against a loopback backend streaming small tables into a fresh local file.
 #include "DownloadFixture.h"
 #include "LinhaTest.h"
+#include "SilentPeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -373,6 +374,55 @@ TEST_F(DownloadTest, FreeingTheRunInTheMiddleOfATransferCutsItOff)
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
     EXPECT_TRUE(QDir(temporarios).isEmpty());
     EXPECT_EQ(Valor(Conexoes), QStringLiteral("1")) << "the thread's attachment is closed";
+}
+
+// An IP service that never answers: each step's request looked the address up first and waited
+// for it, so a run took a wait per table. Now the first look-up waits its short limit, and the
+// service is not asked again during the run; the requests say the address is unknown.
+TEST_F(DownloadTest, AnIPServiceThatNeverAnswersCostsTheRunOneLookUp)
+{
+    SilentPeer ip;
+    FConfig->Gravar(Configuracoes::HostServicoIP, Q(ip.BaseUrl()));
+    FConfig->Gravar(Configuracoes::LimiteServicoIP, QStringLiteral("1"));
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(2)));
+    FStream.Script("/tarvondo/produtosCodigosPartidas", Resposta(Fluxo(ColunasPartida(), {{1, QStringLiteral("P-1")}})));
+    FStream.Script("/tarvondo/marcas", StreamReply::Text(404, ""));
+    const std::vector<QString> caminhos = {QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/produtosCodigosPartidas"),
+                                           QStringLiteral("/marcas"), QStringLiteral("/modelos"), QStringLiteral("/anoModelos")};
+    EXPECT_EQ(Rodar(caminhos), TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_EQ(ip.Held(), 1) << "one look-up per table";
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("1"));
+    for (const QString &c : caminhos) {
+        const auto pedidos = FStream.Requests("/tarvondo" + c.toStdString());
+        ASSERT_EQ(pedidos.size(), 1u) << S(c);
+        EXPECT_EQ(pedidos[0].Header("X-IP-Address"), "Desconhecido") << S(c);
+    }
+}
+
+// The run freed (the program ends by "Sair") while a step waits on the IP look-up that comes before
+// its request: the look-up stops with the run instead of holding the end until its own limit.
+TEST_F(DownloadTest, FreeingTheRunWhileItLooksTheIPUpCutsTheLookUpOff)
+{
+    SilentPeer ip;
+    FConfig->Gravar(Configuracoes::HostServicoIP, Q(ip.BaseUrl()));
+    FConfig->Gravar(Configuracoes::LimiteServicoIP, QStringLiteral("30"));
+    QElapsedTimer relogio;
+    {
+        auto t = std::make_unique<TAtualizacaoBancoLocal>(Sessao());
+        t->SetSomente({QStringLiteral("/produtosCodigosOriginais")});
+        t->SetOnProgressoAtualizacao([](TTabelaSincronismo, const QString &, int, bool, TEstagioSincronismo) {});
+        t->Atualizar();
+        QElapsedTimer espera;
+        espera.start();
+        while (ip.Held() == 0 && espera.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(ip.Held(), 1);
+        relogio.start();
+        t.reset();
+    }
+    // Well under the look-up's own limit.
+    EXPECT_LT(relogio.elapsed(), 15000);
+    EXPECT_TRUE(Sincronismos(QStringLiteral("ProdutosCodigosOriginal")).empty());
 }
 
 // Per-row reports reach the main thread without the thread waiting for each; one that fails there

@@ -1,8 +1,13 @@
 // The public IP look-up and what of it reaches the backend headers.
 #include "SessaoFixture.h"
 
+#include "SilentPeer.h"
 #include "Tarvondo.RequisicaoBackend.h"
+#include "Tarvondo.Servicos.h"
 
+#include <QElapsedTimer>
+#include <QTest>
+#include <future>
 #include <sys/socket.h>
 
 TEST(InfoIP, ReadsTheMembersOfTheAnswer)
@@ -137,4 +142,85 @@ TEST_F(InfoIPPeerTest, UnreachableServiceGivesDesconhecido)
     FConfig->Gravar(Configuracoes::HostServicoIP, Q(FBackend.BaseUrl()).mid(7));
     EXPECT_EQ(Sessao().Servicos().UrlServicoIP(), Q(FBackend.BaseUrl()));
     EXPECT_EQ(IPDoCabecalho(), QStringLiteral("203.0.113.7"));
+}
+
+namespace {
+
+std::string RespostaIPBruta(const std::string &corpo)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corpo.size()) +
+           "\r\nConnection: close\r\n\r\n" + corpo;
+}
+
+}  // namespace
+
+TEST_F(InfoIPPeerTest, TheLookUpLimitIsASettingInSeconds)
+{
+    struct Caso {
+        const char *Valor;
+        int Ms;
+    };
+    for (const Caso &c : {Caso{nullptr, 3000}, Caso{"1", 1000}, Caso{" 7 ", 7000}, Caso{"600", 600000}, Caso{"0", 3000},
+                          Caso{"601", 3000}, Caso{"-2", 3000}, Caso{"x", 3000}, Caso{"", 3000}}) {
+        if (c.Valor) FConfig->Gravar(Configuracoes::LimiteServicoIP, QString::fromLatin1(c.Valor));
+        EXPECT_EQ(Sessao().Servicos().LimiteServicoIP(), c.Ms) << (c.Valor ? c.Valor : "(not set)");
+    }
+}
+
+// A service that takes the connection and never answers (a firewall that drops its packets): every
+// backend request waited the client's 30 s for it first. Now a look-up waits its own short limit,
+// the last answer goes into the header, and the service is not asked again for a while.
+TEST_F(InfoIPPeerTest, AServiceThatStopsAnsweringIsAskedAgainOnlyAfterAWhile)
+{
+    SilentPeer ip(RespostaIPBruta(R"({"status":"success","query":"203.0.113.9"})"));
+    const QString url = Q(ip.BaseUrl());
+    TIPInfo i;
+    ASSERT_TRUE(TMyIP::GetInfo(i, url));
+    EXPECT_EQ(ip.Answered(), 1);
+
+    ip.SilentWhen([] { return true; });
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+    // Ended by its own limit of 1 s, far from the client's 30.
+    EXPECT_LT(relogio.elapsed(), 15000);
+    EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.9"));
+    EXPECT_EQ(ip.Held(), 1);
+
+    // Resting: the requests that follow carry the last answer without asking.
+    FConfig->Gravar(Configuracoes::HostServicoIP, url);
+    FConfig->Gravar(Configuracoes::LimiteServicoIP, QStringLiteral("1"));
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(IPDoCabecalho(), QStringLiteral("203.0.113.9")) << k;
+    EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+    EXPECT_EQ(ip.Held(), 1) << "asked again while resting";
+    EXPECT_EQ(ip.Answered(), 1);
+
+    // A new run keeps nothing: it asks again, the header says that nothing answered, and the service
+    // rests once more.
+    TMyIP::LimparUltimaResposta();
+    EXPECT_EQ(IPDoCabecalho(), QStringLiteral("Desconhecido"));
+    EXPECT_EQ(ip.Held(), 2);
+    EXPECT_EQ(IPDoCabecalho(), QStringLiteral("Desconhecido"));
+    EXPECT_EQ(ip.Held(), 2);
+}
+
+// The caller stops a look-up that waits (the download told to end): it ends at once, and that is no
+// failure of the service, which the next look-up asks again.
+TEST_F(InfoIPPeerTest, ALookUpStopsWhenItsCallerAsks)
+{
+    SilentPeer ip;
+    const QString url = Q(ip.BaseUrl());
+    std::atomic<bool> parar{false};
+    auto f = std::async(std::launch::async, [&] {
+        TIPInfo i;
+        return TMyIP::GetInfo(i, url, 30000, [&] { return parar.load(); });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ip.Held() == 1; }, 10000));
+    parar = true;
+    // Well under its limit of 30 s: only the stop ends it.
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the look-up did not stop when asked";
+    EXPECT_FALSE(f.get());
+    TIPInfo i;
+    EXPECT_FALSE(TMyIP::GetInfo(i, url, 500));
+    EXPECT_EQ(ip.Held(), 2) << "a stopped look-up made the service rest";
 }

@@ -4,6 +4,7 @@
 #include "Ui.Messages.h"
 #include "LinhaTest.h"
 
+#include <QFile>
 #include <QLocalSocket>
 #include <QMainWindow>
 #include <QTest>
@@ -182,4 +183,54 @@ TEST_F(SingleInstTest, TwoGuardsRacingMakeOneWinner)
         b.CreateParams(&wb);
         EXPECT_FALSE(SegundaPodeIniciar({}));
     }
+}
+
+// The first instance is ending (its window gone, its local file not yet closed): a later start used
+// to find nobody and open the file under it. Now it waits for the first to let go, and starts then.
+TEST_F(SingleInstTest, ALaterStartWaitsForOneStillClosing)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    auto primeira = Primeira();
+    primeira->Closing();
+    auto f = std::async(std::launch::async, [&] {
+        TGuardaTeste g(Nome, TempPath());
+        g.EndWaitMs = 60000;
+        return g.CanStartApp(QStringList{});
+    });
+    // Still waiting while the first one holds on.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return Pronto(f); }, 1000));
+    primeira->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
+    EXPECT_TRUE(f.get());
+    EXPECT_EQ(mensagens->Count(), 0);
+    EXPECT_EQ(primeira->Restauracoes, 0);
+}
+
+// One that is still ending after the wait: the later start says so in plain words and ends, instead
+// of starting on a local file that is still open.
+TEST_F(SingleInstTest, ALaterStartSaysTheProgramIsStillClosing)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    auto primeira = Primeira();
+    primeira->Closing();
+    auto f = std::async(std::launch::async, [&] {
+        TGuardaTeste g(Nome, TempPath());
+        g.EndWaitMs = 300;
+        return g.CanStartApp({QStringLiteral("a")});
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
+    EXPECT_FALSE(f.get());
+    ASSERT_EQ(mensagens->Count(), 1);
+    EXPECT_EQ(mensagens->Shown()[0].Text,
+              QStringLiteral("O programa ainda está sendo fechado. Aguarde alguns instantes e abra-o novamente."));
+    EXPECT_EQ(mensagens->Shown()[0].Type, Ui::mtInformation);
+    EXPECT_TRUE(primeira->HoldsLock());
+    // Once it has let go, the next start is the one found.
+    primeira->Release();
+    TGuardaTeste g(Nome, TempPath());
+    EXPECT_TRUE(g.CanStartApp(QStringList{}));
+    EXPECT_TRUE(g.HoldsLock());
+    EXPECT_FALSE(QFile::exists(TempFile(Nome + QLatin1Char('.') + Os::LoginUserName() + QStringLiteral(".fim"))));
 }

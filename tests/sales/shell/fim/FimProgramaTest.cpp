@@ -3,6 +3,9 @@
 #include "../ProgramaReal.h"
 #include "BackendPeer.h"
 #include "ModeloBancoLocal.h"
+#include "Os.InstanceChannel.h"
+#include "Os.SystemInfo.h"
+#include "SilentPeer.h"
 #include "StreamPeer.h"
 #include "TempDir.h"
 
@@ -10,10 +13,23 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+#include <QDeadlineTimer>
+#include <future>
 #include <QTest>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 
 namespace {
+
+StreamReply Json(const nlohmann::json &o)
+{
+    StreamReply r;
+    r.Body = o.dump();
+    r.ContentType = "application/json";
+    return r;
+}
 
 class FimProgramaTest : public TempDirTest {
 protected:
@@ -33,6 +49,60 @@ protected:
         }
     }
     QByteArray Log() const { return ReadFile(QStringLiteral("LoggerAPP.TARVONDO.log")); }
+    // The user the condutor signs in with, known to the login, past the backend's sign-in and its terms.
+    BackendPeer::Usuario PrepararAcesso()
+    {
+        const BackendPeer::Usuario u = BackendPeer::Vendedor();
+        FAutenticacao.AddUsuario(u);
+        FBackend.Script("/tarvondo/identificarUsuario", Json(u.Identificacao));
+        FBackend.Script("/tarvondo/registrarAcesso", StreamReply::Text(200, ""));
+        const std::string termo = "{\\rtf1\\ansi Termo de Uso\\par}";
+        FBackend.Script("/tarvondo/termosDeUso", StreamReply::Text(200, termo));
+        const QByteArray md5 = QCryptographicHash::hash(QByteArray::fromStdString(termo), QCryptographicHash::Md5).toHex().toUpper();
+        FBackend.Script("/tarvondo/aceitarTermoDeUso/" + md5.toStdString(), StreamReply::Text(200, ""));
+        return u;
+    }
+    // The environment in which the condutor signs in as u.
+    QProcessEnvironment Ambiente(const BackendPeer::Usuario &u)
+    {
+        QProcessEnvironment ambiente;
+        // The copy of the terms goes to the user's data folder: one of the test's.
+        ambiente.insert(QStringLiteral("XDG_DATA_HOME"), TempFile(QStringLiteral("dados")));
+        ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), TempFile(QStringLiteral("cache")));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_EMAIL"), QString::fromStdString(u.Email));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_SENHA"), QString::fromStdString(u.Senha));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+        return ambiente;
+    }
+    void Iniciar(const QByteArray &aIni, const QProcessEnvironment &aAmbiente)
+    {
+        FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {}, aIni, aAmbiente);
+        ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    }
+    // The program on the IP service ip, whose look-ups may take far longer than the waits here: only
+    // the end can stop one. Once ip holds a look-up, TERM: the program ends of itself, normally.
+    void TermDuranteConsultaIP(SilentPeer &ip)
+    {
+        const BackendPeer::Usuario u = PrepararAcesso();
+        const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
+                               "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
+                               "\nServicoIP=" + QByteArray::fromStdString(ip.BaseUrl()) +
+                               "\nLimiteServicoIP=600\nProvaConexao=\n";
+        Iniciar(ini, Ambiente(u));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ip.Held() > 0 || FPrograma->state() == QProcess::NotRunning; }, 120000))
+            << Log().toStdString() << Pedidos();
+        ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+
+        ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+        // Limits only against a hang: a loaded machine takes seconds to close an ASan build.
+        ASSERT_TRUE(FPrograma->waitForFinished(60000)) << "still waiting for the IP service\n" << Log().toStdString();
+        EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(FPrograma->exitCode(), 0);
+    }
+    // Every message box the program showed, each followed by a line "--".
+    QByteArray Avisos() const { return ReadFile(QStringLiteral("avisos")); }
     std::string Pedidos()
     {
         std::string r = "auth:";
@@ -46,14 +116,6 @@ protected:
     StreamPeer FBackend;        // everything under /tarvondo
     std::unique_ptr<QProcess> FPrograma;
 };
-
-StreamReply Json(const nlohmann::json &o)
-{
-    StreamReply r;
-    r.Body = o.dump();
-    r.ContentType = "application/json";
-    return r;
-}
 
 }  // namespace
 
@@ -112,4 +174,201 @@ TEST_F(FimProgramaTest, ATermWhileADownloadTricklesInEndsTheProgramAtOnce)
     EXPECT_EQ(TestFb::QueryColumn(arquivo, QStringLiteral("SELECT COUNT(*) FROM SINCRONISMOS WHERE NOMETABELA = 'Produtos'")),
               std::vector<QString>{QStringLiteral("0")});
     EXPECT_EQ(TestFb::QueryColumn(arquivo, QStringLiteral("SELECT COUNT(*) FROM USUARIO")), std::vector<QString>{QStringLiteral("1")});
+}
+
+namespace {
+
+std::string RespostaIP()
+{
+    const std::string corpo = R"({"status":"success","query":"203.0.113.7"})";
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corpo.size()) +
+           "\r\nConnection: close\r\n\r\n" + corpo;
+}
+
+// A login of the authentication service that, once the condition holds, answers only when released
+// or after 20 s (within the client's limit of 30 s); before that it answers at once.
+struct TLoginTardio {
+    std::mutex Mutex;
+    std::condition_variable Sinal;
+    bool Solto = false;
+    std::atomic<bool> Chegou{false}, Respondeu{false};
+    void Soltar()
+    {
+        {
+            std::lock_guard l(Mutex);
+            Solto = true;
+        }
+        Sinal.notify_all();
+    }
+};
+
+}  // namespace
+
+// The public IP service keeps silent once the download has begun (a firewall drops its answers):
+// the look-up that every request of the download makes first waited the client's whole limit, and
+// a TERM waited for it. Now the end stops it: the program ends at once.
+TEST_F(FimProgramaTest, ATermWhileTheIPServiceKeepsSilentEndsTheProgramAtOnce)
+{
+    SilentPeer ip(RespostaIP());
+    ip.SilentWhen([this] { return !FBackend.Requests("/tarvondo/clientes").empty(); });
+    TermDuranteConsultaIP(ip);
+    EXPECT_EQ(ip.Held(), 1);
+    EXPECT_TRUE(Log().contains("Download interrupted")) << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray());
+}
+
+// The public IP service keeps silent from the start, and a TERM arrives while the sign-in waits on
+// its look-up: the look-up runs on the thread that handles the TERM, which it held until the
+// look-up's end. Now the signal stops the look-up itself, and the program ends at once.
+TEST_F(FimProgramaTest, ATermWhileTheSignInWaitsOnTheIPServiceEndsTheProgramAtOnce)
+{
+    SilentPeer ip;
+    TermDuranteConsultaIP(ip);
+    EXPECT_TRUE(Log().contains("Sinal 15 recebido")) << Log().toStdString();
+}
+
+// A 401 in the middle of the download and a new login that answers late, and the user leaves by
+// "Sair": the login was a call of its own that the end never reached, and the process stayed on
+// without a window until the login answered, found by no later start, which then met the local file
+// still open. Now the login stops with the download, and a later start is let in only once the file
+// is closed.
+TEST_F(FimProgramaTest, SairWhileTheDownloadLogsInAgainEndsTheProgramAtOnce)
+{
+    const BackendPeer::Usuario u = PrepararAcesso();
+    FBackend.Script("/tarvondo/clientes", StreamReply::Text(401, "token expirado"));
+    auto login = std::make_shared<TLoginTardio>();
+    struct TSoltarAoSair {
+        std::shared_ptr<TLoginTardio> L;
+        ~TSoltarAoSair() { L->Soltar(); }
+    } soltar{login};
+    FAutenticacao.Peer().Handle("POST", "/auth/login", [this, login, u](const HttpRecordedRequest &) {
+        const std::string token = FAutenticacao.EmitirToken(u.Email, 3600);
+        const HttpReply resposta{200, nlohmann::json{{"token", token}}.dump(), "application/json", {}};
+        // The sign-in is answered at once; the download's new login, only long after.
+        if (FBackend.Requests("/tarvondo/clientes").empty()) return resposta;
+        login->Chegou = true;
+        std::unique_lock l(login->Mutex);
+        if (!login->Sinal.wait_for(l, std::chrono::seconds(20), [&] { return login->Solto; })) login->Respondeu = true;
+        return resposta;
+    });
+    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
+                           "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
+                           "\nServicoIP=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) + "\nProvaConexao=\n";
+    QProcessEnvironment ambiente = Ambiente(u);
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_SAIR"), TempFile(QStringLiteral("sair")));
+    Iniciar(ini, ambiente);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login->Chegou || FPrograma->state() == QProcess::NotRunning; }, 120000))
+        << Log().toStdString() << Pedidos();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+    WriteFile(QStringLiteral("sair"), "");
+    // A later start, meanwhile: the moment it may start, the local file is free, although the
+    // process may still be ending.
+    auto depois = std::async(std::launch::async, [&] {
+        Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), TempFile(QStringLiteral("run")));
+        const QDeadlineTimer prazo(60000);
+        while (canal.Reivindicar(0, 60000) != Os::TInstanceChannel::Dono && !prazo.hasExpired()) {
+            canal.Desconectar();  // still running: found, as a later start finds it
+            QThread::msleep(5);
+        }
+        QProcess isql;
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), TempFile(QStringLiteral("prog/tarvondo.dat"))});
+        isql.write("SELECT 'ANEXADO' FROM RDB$DATABASE;\nQUIT;\n");
+        isql.closeWriteChannel();
+        isql.waitForFinished(30000);
+        return isql.readAll();
+    });
+
+    // Limits only against a hang; the login answers by itself within it.
+    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
+    EXPECT_FALSE(login->Respondeu) << "the end waited for the login's answer";
+    ASSERT_EQ(depois.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const QByteArray anexo = depois.get();
+    EXPECT_TRUE(anexo.contains("ANEXADO")) << "a later start meets the file still open:\n" << anexo.toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_TRUE(Log().contains("Download interrupted")) << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray());
+}
+
+namespace {
+
+// An earlier run of the program that is still ending: its window gone, it still holds the instance
+// lock and the local file (another process's attachment through the embedded engine, which lets go
+// of the file when that process ends).
+class TExecucaoAnterior {
+public:
+    TExecucaoAnterior(const QString &pastaRun, const QString &arquivo)
+        : FCanal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), pastaRun)
+    {
+        QDir().mkpath(pastaRun);
+        QFile::setPermissions(pastaRun, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (FCanal.Reivindicar(0) != Os::TInstanceChannel::Dono) return;
+        FCanal.Encerrar();
+        FBanco.setProcessChannelMode(QProcess::MergedChannels);
+        FBanco.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), arquivo});
+        FBanco.write("SELECT 'ANEXADO' FROM RDB$DATABASE;\n");
+        Valida = QTest::qWaitFor([&] {
+            FSaida += FBanco.readAll();
+            return FSaida.contains("ANEXADO") || FBanco.state() == QProcess::NotRunning;
+        }, 30000) && FBanco.state() == QProcess::Running;
+    }
+    ~TExecucaoAnterior() { Terminar(); }
+    void Terminar()
+    {
+        if (FBanco.state() != QProcess::NotRunning) {
+            FBanco.write("QUIT;\n");
+            FBanco.closeWriteChannel();
+            if (!FBanco.waitForFinished(20000)) FBanco.kill();
+            FBanco.waitForFinished(5000);
+        }
+        FCanal.Liberar();
+    }
+    bool Valida = false;
+    QByteArray Saida() const { return FSaida; }
+
+private:
+    Os::TInstanceChannel FCanal;
+    QProcess FBanco;
+    QByteArray FSaida;
+};
+
+}  // namespace
+
+// A start while an earlier run is still ending found no instance and opened the local file under
+// it ("Database already opened with engine instance"). Now it waits for that run, and starts once
+// the run is gone.
+TEST_F(FimProgramaTest, AStartWhileTheLastRunIsStillEndingWaitsForIt)
+{
+    TExecucaoAnterior anterior(TempFile(QStringLiteral("run")), TempFile(QStringLiteral("prog/tarvondo.dat")));
+    ASSERT_TRUE(anterior.Valida) << anterior.Saida().toStdString();
+    QProcessEnvironment ambiente = Ambiente(BackendPeer::Vendedor());
+    Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Log().contains("A instância anterior do programa está terminando: aguardando.") ||
+               FPrograma->state() == QProcess::NotRunning;
+    }, 60000)) << Log().toStdString();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+    anterior.Terminar();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Log().contains("Janela de acesso exibida.") || FPrograma->state() == QProcess::NotRunning;
+    }, 60000)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray());
+}
+
+// An earlier run that takes too long to end: the start says so in plain words and ends, without
+// touching the local file, instead of the engine's lock error.
+TEST_F(FimProgramaTest, AStartWhileTheLastRunTakesLongToEndSaysSo)
+{
+    TExecucaoAnterior anterior(TempFile(QStringLiteral("run")), TempFile(QStringLiteral("prog/tarvondo.dat")));
+    ASSERT_TRUE(anterior.Valida) << anterior.Saida().toStdString();
+    Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", Ambiente(BackendPeer::Vendedor()));
+    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_EQ(Avisos(), QByteArray("O programa ainda está sendo fechado. Aguarde alguns instantes e abra-o novamente.\n--\n"));
+    anterior.Terminar();
 }

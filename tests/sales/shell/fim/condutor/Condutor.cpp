@@ -1,15 +1,21 @@
 // A user for the real program in tests, loaded into it by Qt as a generic plugin
 // (QT_QPA_GENERIC_PLUGINS=condutor, the plugin's folder in QT_PLUGIN_PATH): it signs in with the
 // e-mail and password of TV_CONDUTOR_EMAIL and TV_CONDUTOR_SENHA and accepts the terms of use,
-// typing and clicking in the windows as they show, found by their names.
+// typing and clicking in the windows as they show, found by their names. With TV_CONDUTOR_AVISOS it
+// writes the text of each message box to that file (each followed by a line "--") and closes the box
+// with its default button; once the file named by TV_CONDUTOR_SAIR exists, it leaves the program by
+// "Sair", sending the download's window to the background first.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -31,6 +37,20 @@ private:
 
     void Olhar()
     {
+        if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            caixa && caixa->isVisible() && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) {
+            QFile avisos(qEnvironmentVariable("TV_CONDUTOR_AVISOS"));
+            if (avisos.open(QIODevice::Append)) avisos.write(caixa->text().toUtf8() + "\n--\n");
+            avisos.close();
+            QAbstractButton *botao = caixa->defaultButton();
+            if (!botao && !caixa->buttons().isEmpty()) botao = caixa->buttons().constFirst();
+            if (botao) QTimer::singleShot(0, botao, &QAbstractButton::click);
+            return;
+        }
+        if (!qEnvironmentVariableIsEmpty("TV_CONDUTOR_SAIR") && QFile::exists(qEnvironmentVariable("TV_CONDUTOR_SAIR"))) {
+            Sair();
+            return;
+        }
         for (QWidget *janela : QApplication::topLevelWidgets()) {
             // Only the window the user can reach: not one under a message it opened.
             if (!janela->isVisible() || QApplication::activeModalWidget() != janela) continue;
@@ -60,8 +80,28 @@ private:
         }
     }
 
+    // The download's window goes to the background, then "Sair" of the main window; once.
+    void Sair()
+    {
+        if (FSaiu) return;
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (auto *fechar = Visivel<QPushButton>(*modal, "botaoFecharTela"))
+                QTimer::singleShot(0, fechar, &QPushButton::click);
+            return;
+        }
+        for (QWidget *janela : QApplication::topLevelWidgets()) {
+            if (!janela->isVisible()) continue;
+            if (auto *sair = Visivel<QToolButton>(*janela, "ImagemFechar")) {
+                FSaiu = true;
+                QTimer::singleShot(0, sair, &QToolButton::click);
+                return;
+            }
+        }
+    }
+
     QTimer FRelogio;
     bool FEntrou = false;
+    bool FSaiu = false;
 };
 
 }  // namespace
