@@ -213,7 +213,7 @@ TEST_F(FimProgramaTest, ATermWhileTheIPServiceKeepsSilentEndsTheProgramAtOnce)
     ip.SilentWhen([this] { return !FBackend.Requests("/tarvondo/clientes").empty(); });
     TermDuranteConsultaIP(ip);
     EXPECT_EQ(ip.Held(), 1);
-    EXPECT_TRUE(Log().contains("Download interrupted")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Atualização interrompida.")) << Log().toStdString();
     EXPECT_EQ(Avisos(), QByteArray());
 }
 
@@ -288,7 +288,7 @@ TEST_F(FimProgramaTest, SairWhileTheDownloadLogsInAgainEndsTheProgramAtOnce)
     EXPECT_TRUE(anexo.contains("ANEXADO")) << "a later start meets the file still open:\n" << anexo.toStdString();
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FPrograma->exitCode(), 0);
-    EXPECT_TRUE(Log().contains("Download interrupted")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Atualização interrompida.")) << Log().toStdString();
     EXPECT_EQ(Avisos(), QByteArray());
 }
 
