@@ -73,9 +73,11 @@ std::function<void(const QString &)> &EntreEtapas() {
     return f;
 }
 
-// An attachment with the given credentials through the dispatcher, released by the caller.
+// An attachment with the given credentials through the dispatcher, released by the caller;
+// `mais` adds items of its own to the attachment's parameters.
 Firebird::IAttachment *Anexa(Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s, const QString &arquivo,
-                             const QString &usuario, const QString &senha) {
+                             const QString &usuario, const QString &senha,
+                             const std::function<void(Firebird::IXpbBuilder *)> &mais = {}) {
     using namespace Firebird;
     IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::DPB, nullptr, 0);
     IProvider *provedor = master->getDispatcher();
@@ -83,6 +85,7 @@ Firebird::IAttachment *Anexa(Firebird::IMaster *master, Firebird::ThrowStatusWra
     try {
         dpb->insertString(&s, isc_dpb_user_name, usuario.toUtf8().constData());
         if (!senha.isEmpty()) dpb->insertString(&s, isc_dpb_password, senha.toUtf8().constData());
+        if (mais) mais(dpb);
         att = provedor->attachDatabase(&s, arquivo.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
     } catch (...) {
         dpb->dispose();
@@ -128,23 +131,12 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
     using namespace Firebird;
     ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
         // The switch is an item of the attachment's parameters; the attachment itself does nothing.
-        IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&s, IXpbBuilder::DPB, nullptr, 0);
-        IProvider *provedor = master->getDispatcher();
-        try {
-            dpb->insertString(&s, isc_dpb_user_name, usuario.toUtf8().constData());
-            if (!senha.isEmpty()) dpb->insertString(&s, isc_dpb_password, senha.toUtf8().constData());
+        IAttachment *att = Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
             dpb->insertInt(&s, isc_dpb_force_write, ligada ? 1 : 0);
             // Bounds the connection and the server's first answer, not only the TCP handshake.
             if (tempoLimiteS > 0) dpb->insertInt(&s, isc_dpb_connect_timeout, tempoLimiteS);
-            IAttachment *att = provedor->attachDatabase(&s, arquivo.toUtf8().constData(), dpb->getBufferLength(&s), dpb->getBuffer(&s));
-            att->detach(&s);
-        } catch (...) {
-            dpb->dispose();
-            provedor->release();
-            throw;
-        }
-        dpb->dispose();
-        provedor->release();
+        });
+        att->detach(&s);
     });
 }
 
