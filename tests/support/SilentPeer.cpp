@@ -47,9 +47,10 @@ void SilentPeer::Answer(int c)
         if (n <= 0) break;
         data.append(buf, static_cast<size_t>(n));
     }
+    // Counted before it is sent: a client that has the answer finds it counted.
+    ++FAnswered;
     ::send(c, FReply.data(), FReply.size(), MSG_NOSIGNAL);
     ::close(c);
-    ++FAnswered;
 }
 
 void SilentPeer::Serve()
