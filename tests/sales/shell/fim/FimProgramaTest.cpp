@@ -121,14 +121,7 @@ protected:
 
 TEST_F(FimProgramaTest, ATermWhileADownloadTricklesInEndsTheProgramAtOnce)
 {
-    const BackendPeer::Usuario u = BackendPeer::Vendedor();
-    FAutenticacao.AddUsuario(u);
-    FBackend.Script("/tarvondo/identificarUsuario", Json(u.Identificacao));
-    FBackend.Script("/tarvondo/registrarAcesso", StreamReply::Text(200, ""));
-    const std::string termo = "{\\rtf1\\ansi Termo de Uso\\par}";
-    FBackend.Script("/tarvondo/termosDeUso", StreamReply::Text(200, termo));
-    const QByteArray md5 = QCryptographicHash::hash(QByteArray::fromStdString(termo), QCryptographicHash::Md5).toHex().toUpper();
-    FBackend.Script("/tarvondo/aceitarTermoDeUso/" + md5.toStdString(), StreamReply::Text(200, ""));
+    const BackendPeer::Usuario u = PrepararAcesso();
     // The first tables are not there; the products (no limit on the time of the whole download)
     // come a byte at a time: hours to their end.
     StreamReply gotejando;
