@@ -10,6 +10,7 @@
 // mark-up of 15 %, for whom the products step ends with the mark-up of the catalogue.
 #include "BenchCatalogoMenu.h"
 #include "BenchHttp.h"
+#include "BenchMemoria.h"
 #include "BenchSupport.h"
 
 #include "Ds.Stream.h"
@@ -137,7 +138,6 @@ struct TBackend : TServidorHttpLocal {
     }
 };
 
-long KbDe(const char *chave);
 
 struct TAmbiente {
     QTemporaryDir Dir;
@@ -177,28 +177,12 @@ struct TAmbiente {
         Menu->EditDataFin->SetDate(Rtl::Date());
         Menu->rbTodosPedidos->setChecked(true);
         Menu->show();
-        const long antes = KbDe("VmRSS:");
+        const long antes = Bench::KbDe("VmRSS:");
         Menu->CarregarListas();  // the lists as the user works with them
         QCoreApplication::processEvents();
-        ListasKb = KbDe("VmRSS:") - antes;
+        ListasKb = Bench::KbDe("VmRSS:") - antes;
     }
 };
-
-long KbDe(const char *chave)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(chave)) return l.mid(static_cast<int>(qstrlen(chave))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// The peak resident memory starts again from what the process holds now.
-void ZeraPico()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
 
 struct TRodada {
     double Estimativas = 0, Requisicoes = 0, Gravacao = 0, Recarga = 0;
@@ -234,14 +218,14 @@ TRodada Rodar(TAmbiente &a)
     r.Estimativas = primeiro / 1e9;
     r.Requisicoes = requisicoes / 1e9;
     r.Gravacao = (fimDownload - primeiro - requisicoes) / 1e9;
-    r.AntesKb = KbDe("VmRSS:");
-    ZeraPico();
+    r.AntesKb = Bench::KbDe("VmRSS:");
+    Bench::ZeraPico();
     QElapsedTimer recarga;
     recarga.start();
     a.Menu->CarregarListas();
     QCoreApplication::processEvents();  // the grids painted with the new lists
     r.Recarga = recarga.nsecsElapsed() / 1e9;
-    r.PicoKb = KbDe("VmHWM:");
+    r.PicoKb = Bench::KbDe("VmHWM:");
     return r;
 }
 

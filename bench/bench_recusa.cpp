@@ -5,6 +5,7 @@
 // alternate the two readings; the figure is the median of the per-round ratios. Printed: both times,
 // the ratio (target <= 0.01: the reading costs what the shown and logged text needs, not what the body
 // holds), and the peak resident memory each adds above what the process held before it.
+#include "BenchMemoria.h"
 #include "BenchRodadas.h"
 
 #include "Http.Response.h"
@@ -42,26 +43,15 @@ QString LeituraInteira(const IResponse &aResposta)
     return aResposta.StatusText();
 }
 
-long KbDe(const char *aChave)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(aChave)) return l.mid(static_cast<int>(qstrlen(aChave))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // What the reading adds to the peak resident memory above what the process holds before it.
 template <class F>
 double PicoMb(F &&f)
 {
     malloc_trim(0);
-    QFile limpa(QStringLiteral("/proc/self/clear_refs"));
-    if (limpa.open(QIODevice::WriteOnly)) limpa.write("5");
-    limpa.close();
-    const long antes = KbDe("VmRSS:");
+    Bench::ZeraPico();
+    const long antes = Bench::KbDe("VmRSS:");
     f();
-    return static_cast<double>(KbDe("VmHWM:") - antes) / 1024;
+    return static_cast<double>(Bench::KbDe("VmHWM:") - antes) / 1024;
 }
 
 struct TCaso {
