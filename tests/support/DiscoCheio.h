@@ -1,7 +1,7 @@
 #pragma once
 // A full disk for this process: no file it writes may grow past `limite` bytes while the object
 // lives. A write past the limit fails with EFBIG (its signal ignored), as on a disk that filled up.
-// Keep assertions out of its life: their output, written to a file, would hit the limit too.
+// Output that goes to a file meets the limit too: a failure's message is best checked after it.
 #include <csignal>
 #include <sys/resource.h>
 
