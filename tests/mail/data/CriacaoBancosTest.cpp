@@ -1,11 +1,14 @@
 // The small file that names the databases a first start created and has not finished: written
 // without ever going through what stands at its name, read only when it is exactly ours.
+#include "DiscoCheio.h"
 #include "LinhaTest.h"
 #include "TempDir.h"
 #include "uCriacaoBancos.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -58,6 +61,45 @@ TEST_F(CriacaoBancos, WrittenInPlaceOfTheOldFileItIsReadBackAndLeavesNothingBesi
     ASSERT_TRUE(RemoveCriacaoBancos(Arquivo, erro)) << erro.toStdString();
     EXPECT_TRUE(Conteudo().isEmpty());
     EXPECT_TRUE(RemoveCriacaoBancos(Arquivo, erro));  // gone is gone
+}
+
+// A write that fails halfway (the disk full, or the program killed) never leaves a torn file that the
+// next start would refuse: the old file stays whole, or no file at all, and nothing beside it.
+TEST_F(CriacaoBancos, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNothingBeside)
+{
+    // Far past the limit below, so that a write in place would leave a part of it.
+    const QString longe = Local + QString(1000, QLatin1Char('d')) + QLatin1Char('/');
+    constexpr rlim_t limite = 512;
+    struct TCaso {
+        const char *Nome;
+        bool Antigo;
+    };
+    const TCaso casos[] = {{"over the old file", true}, {"with no file before", false}};
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        QString erro;
+        if (c.Antigo) {
+            ASSERT_TRUE(GravaCriacaoBancos(Arquivo, Local, {QStringLiteral("ERP.FDB")}, erro)) << erro.toStdString();
+        }
+        const QByteArray antes = Le(Arquivo);
+        ASSERT_LT(antes.size(), qsizetype(limite));
+        bool gravou = false;
+        {
+            const TDiscoCheio cheio(limite);
+            gravou = GravaCriacaoBancos(Arquivo, longe, Nomes, erro);
+        }
+        EXPECT_FALSE(gravou);
+        EXPECT_EQ(erro, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(Le(Arquivo), antes);
+        EXPECT_EQ(LeCriacaoBancos(Arquivo, Local, Nomes),
+                  c.Antigo ? QStringList{QStringLiteral("ERP.FDB")} : QStringList());
+        EXPECT_EQ(Conteudo(), c.Antigo ? QStringList{QStringLiteral("ERPCRIACAO.TXT")} : QStringList());
+
+        // with room again the same write goes through
+        ASSERT_TRUE(GravaCriacaoBancos(Arquivo, longe, Nomes, erro)) << erro.toStdString();
+        EXPECT_GT(QFileInfo(Arquivo).size(), qint64(limite));
+        EXPECT_EQ(LeCriacaoBancos(Arquivo, longe, Nomes), Nomes);
+        QFile::remove(Arquivo);
+    });
 }
 
 // Whatever is at the name and is not a plain file is refused as it stands: the writer never writes

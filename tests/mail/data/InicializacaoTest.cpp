@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+// The parameter row that the real updater's default rows begin with, when there is none.
+const QString LinhaParametros =
+    QStringLiteral("INSERT INTO PAR (EMPCODIGO) SELECT 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT * FROM PAR)");
+}  // namespace
+
 class Inicializacao : public MailDbTest {
 protected:
     void SetUp() override
@@ -11,8 +17,7 @@ protected:
         MailDbTest::SetUp();
         Variaveis().VersaoSistema = QStringLiteral("10/12/2026");
         Atualizador = std::make_shared<TAtualizadorFalso>();
-        // The default rows the real updater writes: the parameter row.
-        Atualizador->AoCriar = nullptr;
+        Atualizador->AoCriarRegistros = [this] { Direto(QStringLiteral("DADOS.FDB"), {LinhaParametros}); };
         DefineAtualizadorEsquema(Atualizador);
     }
     QString Versao() const
@@ -177,6 +182,9 @@ protected:
                 TestFb::Exec(conn, {QStringLiteral("CREATE TABLE PAR (EMPCODIGO INTEGER, DATACONTROLEVERSAO DATE)")},
                              Servidor->Password);
         };
+        Atualizador->AoCriarRegistros = [this] {
+            TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("DADOS.FDB")), {LinhaParametros}, Servidor->Password);
+        };
     }
 };
 
@@ -218,7 +226,13 @@ TEST_F(InicializacaoServidor, TheServerTerminalSeesToTheDefaultUsersAtEveryStart
     Servicos->Responde(true);
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->UsuariosPadrao, 1);
+    // The build stored its version: the next start finds the databases up to date, and still sees
+    // to the users.
+    Atualizador->Passos.clear();
+    Servicos->Chamadas.clear();
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Atualizador->Passos.isEmpty()) << Atualizador->Passos.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(Servicos->Mensagens().empty());
     EXPECT_EQ(Atualizador->UsuariosPadrao, 2);
 }
 
@@ -398,8 +412,6 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
 {
     Servicos->Responde(true);
     ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
-    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("DADOS.FDB")),
-                 {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-12-10')")}, Servidor->Password);
     const QString arquivo = PastaNova + QStringLiteral("DADOSCRIACAO.TXT");
     const QByteArray local = (QStringLiteral("LOCAL ") + Variaveis().CaminhoBanco).toUtf8();
     const QByteArray assinatura = QStringLiteral("Ostravelkin: bancos de dados criados e não concluídos").toUtf8();

@@ -118,7 +118,11 @@ TEstadoBancoCriado TAtualizadorFalso::ExaminaBanco(const QString &, const QStrin
 void TAtualizadorFalso::ApagaBanco(const QString &, const QString &nomeBanco) { Passo(QStringLiteral("ApagaBanco ") + nomeBanco); }
 void TAtualizadorFalso::MostraSplash() { Passo(QStringLiteral("MostraSplash")); }
 void TAtualizadorFalso::VERIFICA_TABELAS1() { Passo(QStringLiteral("VERIFICA_TABELAS1")); }
-void TAtualizadorFalso::CRIA_REGISTROS_PADROES() { Passo(QStringLiteral("CRIA_REGISTROS_PADROES")); }
+void TAtualizadorFalso::CRIA_REGISTROS_PADROES()
+{
+    Passo(QStringLiteral("CRIA_REGISTROS_PADROES"));
+    if (AoCriarRegistros) AoCriarRegistros();
+}
 
 // --- working folder ---------------------------------------------------------------------------
 

@@ -67,6 +67,9 @@ public:
     QStringList Passos;
     QStringList SemEscritaForcada;  // the databases created with their forced writes off
     std::function<void(const QString &caminho, const QString &nome)> AoCriar;
+    // What CRIA_REGISTROS_PADROES writes, as the real one writes the parameter row that the
+    // start-up then stores the version in.
+    std::function<void()> AoCriarRegistros;
     QString FalhaEm;  // a step that raises
     TEstadoBancoCriado Estado{QStringLiteral("WIN1252"), false};  // what ExaminaBanco answers
     int UsuariosPadrao = 0;  // CriaUsuariosPadrao calls (not steps: every server start makes one)

@@ -1,6 +1,7 @@
 // The self-update when the world does not cooperate: a transfer broken off, a program folder that
 // cannot be written, a disk that fills up. Nothing half-done may stay, the running program least of all.
 #include "../AtualizacaoFixture.h"
+#include "DiscoCheio.h"
 #include "Os.Processo.h"
 #include "Tarvondo.ReiniciaApp.h"
 #include "LinhaTest.h"
@@ -116,28 +117,6 @@ private:
     }
     QByteArray FPasta;
     bool FImutavel = false;
-};
-
-// No file of this process may grow past `limite` bytes while the object lives: a full disk.
-class TDiscoCheio {
-public:
-    explicit TDiscoCheio(rlim_t limite)
-    {
-        FSinal = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &FAnterior);
-        rlimit r = FAnterior;
-        r.rlim_cur = limite;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~TDiscoCheio()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FAnterior);
-        std::signal(SIGXFSZ, FSinal);
-    }
-
-private:
-    rlimit FAnterior{};
-    void (*FSinal)(int) = nullptr;
 };
 
 QSet<QString> Conteudo(const QString &pasta)
