@@ -442,8 +442,8 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
         Atualizador->Passos.clear();
         EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
         if (c.Nosso) {
-            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
-                                                        QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
+            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"), QStringLiteral("MostraSplash"),
+                                                        QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
             EXPECT_FALSE(QFileInfo::exists(arquivo));
         } else {
             EXPECT_TRUE(Atualizador->Passos.isEmpty()) << Atualizador->Passos.join(QLatin1Char(',')).toStdString();
