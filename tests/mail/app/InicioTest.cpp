@@ -407,15 +407,17 @@ protected:
             .at(0);
     }
     // A first start killed inside the creation of its main database, after the server made the file
-    // and before it gave the file its character set.
-    void MataNaCriacaoDoPrincipal()
+    // and before it gave the file its character set; or (`inteiro`) once it gave it, before the
+    // forced writes were switched off. Either way they are on, as the server creates a database.
+    void MataNaCriacaoDoPrincipal(bool inteiro = false)
     {
-        ASSERT_TRUE(IniciaFilho(QString(), QStringLiteral("ERP.FDB"))) << Relato();
-        ASSERT_TRUE(Saida.contains("\nCRIACAO ERP.FDB\n")) << Relato();
+        const QString principal = QStringLiteral("ERP.FDB");
+        ASSERT_TRUE(inteiro ? IniciaFilho(QString(), QString(), principal) : IniciaFilho(QString(), principal)) << Relato();
+        ASSERT_TRUE(Saida.contains(inteiro ? "\nCRIADO ERP.FDB\n" : "\nCRIACAO ERP.FDB\n")) << Relato();
         MataFilho();
         ASSERT_TRUE(Existe("ERP.FDB"));
         EXPECT_FALSE(Existe("ERPIMG.FDB"));
-        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), inteiro ? QStringLiteral("WIN1252") : QStringLiteral("NONE"));
         EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
         EXPECT_TRUE(QFileInfo::exists(Controle()));
     }
@@ -615,14 +617,7 @@ TEST_F(InicioInterrompido, AFirstStartKilledInsideTheCreationOfADatabaseIsFinish
 // check), with them on at its end.
 TEST_F(InicioInterrompido, ADatabaseKilledBeforeItsForcedWritesWentOffIsBuiltWithoutThemUntilTheEnd)
 {
-    ASSERT_TRUE(IniciaFilho(QString(), QString(), QStringLiteral("ERP.FDB"))) << Relato();
-    ASSERT_TRUE(Saida.contains("\nCRIADO ERP.FDB\n")) << Relato();
-    MataFilho();
-    ASSERT_TRUE(Existe("ERP.FDB"));
-    EXPECT_FALSE(Existe("ERPIMG.FDB"));
-    EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("WIN1252"));
-    EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
-    EXPECT_TRUE(QFileInfo::exists(Controle()));
+    MataNaCriacaoDoPrincipal(true);
 
     auto servicos = std::make_shared<TServicosAtentos>();
     QStringList naConstrucao;
