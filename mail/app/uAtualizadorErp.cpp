@@ -81,10 +81,15 @@ void TAtualizadorErpPrograma::LigaEscritaForcada(const QString &caminho, const Q
                            true, tempoLimiteS);
 }
 
+void TAtualizadorErpPrograma::DesligaEscritaForcada(const QString &caminho, const QString &nomeBanco) {
+    EscritaForcadaFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador,
+                           false);
+}
+
 TEstadoBancoCriado TAtualizadorErpPrograma::ExaminaBanco(const QString &caminho, const QString &nomeBanco) {
     const TEstadoBanco e = EstadoBancoFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"),
                                                AjustesBanco().SenhaAdministrador);
-    return {e.ConjuntoCaracteres, e.TemDados};
+    return {e.ConjuntoCaracteres, e.TemObjetos};
 }
 
 void TAtualizadorErpPrograma::ApagaBanco(const QString &caminho, const QString &nomeBanco) {

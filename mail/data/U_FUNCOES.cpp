@@ -24,6 +24,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -232,6 +233,24 @@ public:
             Registra(QStringLiteral("Arquivo de controle da criação dos bancos de dados não removido: ") + erro, FArquivo);
     }
 
+    // Databases an earlier start created and did not finish are built as this start builds its own:
+    // their forced writes off now, on again at the end (Conclui) or on the way out.
+    void Desliga()
+    {
+        const TVariaveis &v = Variaveis();
+        for (const QString &nome : Nomes) {
+            if (!ArquivoExiste(v.PastaBanco + nome))
+                continue;  // to be created by this start, without them
+            try {
+                AtualizadorEsquema().DesligaEscritaForcada(v.CaminhoBanco, nome);
+            } catch (const EAplicacaoEncerrada &) {
+                throw;
+            } catch (const std::exception &) {
+                // Built with its forced writes on: slower, and nothing is wrong with the database.
+            }
+        }
+    }
+
     QStringList Nomes;
 
 private:
@@ -298,10 +317,24 @@ private:
     EncerraAplicacao(QStringLiteral("Banco de dados incompleto: ") + nome);
 }
 
+// True when `pasta` + `nome` is a plain file (not a link) whose real path lies in `pasta` itself: the
+// server, told to drop it, then drops the installation's own file and nothing it leads to.
+bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
+{
+    const QString caminho = CaminhoLocal(pasta + nome);
+    struct stat st{};
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QString real = QFileInfo(caminho).canonicalFilePath();
+    const QString dentro = QDir(CaminhoLocal(pasta)).canonicalPath();
+    return !real.isEmpty() && !dentro.isEmpty() && QFileInfo(real).path() == dentro;
+}
+
 // A database that an earlier start created and did not finish may have been cut off inside its own
 // creation, before the server gave it its character set: the schema cannot be built in it, and
-// every later build would fail on its first collation. One that holds nothing is dropped, to be made
-// again; one that holds data is never dropped: the person is told what is wrong and what to do.
+// every later build would fail on its first collation. Only what such a cut leaves is dropped, to be
+// made again: a plain file of the databases' folder, without a character set and with nothing of
+// its own. Anything else is never dropped: the person is told what is wrong and what to do.
 // Answers the names dropped.
 QStringList RefazBancosIncompletos(const QStringList &nomes)
 {
@@ -311,13 +344,29 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
     for (const QString &nome : nomes) {
         if (!ArquivoExiste(v.PastaBanco + nome))
             continue;
+        const QString banco = v.CaminhoBanco + nome;
+        // The folder is shared with the server and its users: what stands at the name now may not be
+        // what the earlier start created, and the server follows a link wherever it leads.
+        const auto confereArquivo = [&] {
+            if (!ArquivoComumDaPasta(v.PastaBanco, nome))
+                BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
+                                          QStringLiteral(", criado por um início anterior que não terminou, não é um arquivo "
+                                                         "comum da pasta ") +
+                                          v.PastaBanco +
+                                          QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela) e por isso "
+                                                         "não será examinado nem apagado.\r\nColoque ali o arquivo do banco "
+                                                         "de dados, ou remova ") +
+                                          v.PastaBanco + nome +
+                                          QStringLiteral(" para que ele seja criado de novo, e inicie o programa de novo neste "
+                                                         "terminal."));
+        };
+        confereArquivo();
         // A server that does not answer is asked about as at any connection, not taken for a
         // database that cannot be opened.
         if (!servidorTestado && !v.ServidorBanco.isEmpty())
             TestaConexaoServidor(v.ServidorBanco, v.PortaBanco);
         servidorTestado = true;
         IAtualizadorEsquema &atualizador = AtualizadorEsquema();
-        const QString banco = v.CaminhoBanco + nome;
         TEstadoBancoCriado e;
         try {
             e = atualizador.ExaminaBanco(v.CaminhoBanco, nome);
@@ -332,7 +381,16 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
         }
         if (e.ConjuntoCaracteres == QLatin1String("WIN1252"))
             continue;  // whole as created: the build finishes it
-        if (e.TemDados)
+        if (e.ConjuntoCaracteres != QLatin1String("NONE"))
+            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
+                                      QStringLiteral(" não foi concluído e tem o conjunto de caracteres ") +
+                                      e.ConjuntoCaracteres +
+                                      QStringLiteral(", que a criação feita por este programa não dá: o sistema não pode ser "
+                                                     "instalado nele, e ele não será apagado.\r\nSe ele não guarda dados "
+                                                     "necessários, apague o arquivo ") +
+                                      v.PastaBanco + nome +
+                                      QStringLiteral(" e inicie o programa de novo neste terminal; senão, contate o suporte."));
+        if (e.TemObjetos)
             BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
                                       QStringLiteral(" não foi concluído: a sua criação foi interrompida antes de receber o "
                                                      "conjunto de caracteres WIN1252 (ficou com ") +
@@ -342,6 +400,7 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
                                       v.PastaBanco + nome +
                                       QStringLiteral(" e transfira os dados para um banco de dados novo; se os dados não forem "
                                                      "necessários, apague o arquivo e inicie o programa de novo neste terminal."));
+        confereArquivo();  // again, right before the server acts on the name
         try {
             atualizador.ApagaBanco(v.CaminhoBanco, nome);
         } catch (const EAplicacaoEncerrada &) {
@@ -595,6 +654,8 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         }
         if (novo || !criados.Nomes.isEmpty()) {
             IAtualizadorEsquema &atualizador = AtualizadorEsquema();
+            if (semEscritaForcada)
+                criados.Desliga();
             if (novo)
                 atualizador.CriaBanco(v.CaminhoBanco, v.BancoDados, semEscritaForcada);
             for (const QString &b : {v.BancoImagens, v.BancoLog})

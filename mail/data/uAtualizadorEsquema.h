@@ -4,10 +4,11 @@
 #include <QString>
 #include <memory>
 
-// A database as its creation left it: its default character set and whether any table holds a row.
+// A database as its creation left it: its default character set and, for one without a character
+// set, whether it holds anything of its own (a relation, a procedure or a generator).
 struct TEstadoBancoCriado {
     QString ConjuntoCaracteres;
-    bool TemDados = false;
+    bool TemObjetos = false;
 };
 
 class IAtualizadorEsquema {
@@ -21,6 +22,9 @@ public:
     // the server's message when it cannot. With `tempoLimiteS` above 0 a server that does not answer
     // within that many seconds counts as one that cannot; 0 waits as long as the client library does.
     virtual void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) = 0;
+    // Switches them off, for a database about to be built; raises Exception with the server's message
+    // when it cannot.
+    virtual void DesligaEscritaForcada(const QString &caminho, const QString &nomeBanco) = 0;
     // What the database `nomeBanco` at `caminho` holds; raises Exception with the server's message
     // when it cannot be read.
     virtual TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) = 0;

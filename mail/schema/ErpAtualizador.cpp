@@ -352,19 +352,15 @@ TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario,
     const auto cs = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"));
     e.ConjuntoCaracteres = cs.Rows.empty() || cs.Rows[0].empty() || cs.Rows[0][0].IsNull() ? QString() : cs.Rows[0][0].AsString();
     if (e.ConjuntoCaracteres.isEmpty()) e.ConjuntoCaracteres = QStringLiteral("NONE");
-    const auto tabelas = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), RDB$EXTERNAL_FILE FROM RDB$RELATIONS "
-                                                    "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL"));
-    for (const auto &t : tabelas.Rows) {
-        if (!t[1].IsNull()) {  // its rows live in a file of their own: not ours to judge
-            e.TemDados = true;
-            break;
-        }
-        const QString nome = t[0].AsString().replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        if (!c.OpenQuery(QStringLiteral("SELECT FIRST 1 1 FROM \"") + nome + QLatin1Char('"')).Rows.empty()) {
-            e.TemDados = true;
-            break;
-        }
-    }
+    // A creation cut before its character set leaves nothing of its own; a built database is not
+    // looked into at all (hundreds of tables).
+    if (e.ConjuntoCaracteres != QLatin1String("NONE")) return e;
+    const auto objetos = c.OpenQuery(QStringLiteral(
+        "SELECT 1 FROM RDB$DATABASE WHERE "
+        "EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"));
+    e.TemObjetos = !objetos.Rows.empty();
     return e;
 }
 

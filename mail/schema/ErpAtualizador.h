@@ -119,12 +119,12 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
 // writes there); an empty function, the default, does nothing.
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);
 
-// What a database holds: its default character set ("NONE" when it has none) and whether any of its
-// tables holds a row (an external table counts as holding one). Exception with the server's message
-// when it cannot be read.
+// What a creation left in a database: its default character set ("NONE" when it has none) and, only
+// for one without a character set, whether it holds anything of its own (a relation, a procedure or
+// a generator); no table is read. Exception with the server's message when it cannot be read.
 struct TEstadoBanco {
     QString ConjuntoCaracteres;
-    bool TemDados = false;
+    bool TemObjetos = false;
 };
 TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
 // Drops a database (the file goes with it); it must have no other attachment. Exception with the

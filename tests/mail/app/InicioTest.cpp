@@ -221,6 +221,18 @@ public:
             }
         });
     }
+    // Stops once the database whose file name ends with `nome` is created whole (its character set
+    // given), before its forced writes are switched off.
+    void ParaAposCriacao(const QString &nome)
+    {
+        ErpSchema::DefineAposCriarBanco([this, nome](const QString &arquivo, const QString &senha) {
+            PoeEsquemaPronto(arquivo, senha);
+            if (arquivo.endsWith(QLatin1Char('/') + nome)) {
+                Diz(QStringLiteral("CRIADO ") + nome);
+                Para();
+            }
+        });
+    }
     static void Diz(const QString &linha)
     {
         std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -259,6 +271,8 @@ TEST(InicioFilho, RunsWhenAskedTo)
     ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
     if (const QString criacao = qEnvironmentVariable("TV_INICIO_CRIACAO"); !criacao.isEmpty())
         servicos->ParaNaCriacao(criacao);
+    if (const QString criado = qEnvironmentVariable("TV_INICIO_CRIADO"); !criado.isEmpty())
+        servicos->ParaAposCriacao(criado);
     // The status line lets events through while the chain runs: the moment is looked for there.
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
@@ -273,13 +287,15 @@ TEST(InicioFilho, RunsWhenAskedTo)
 class InicioInterrompido : public InicioPrograma {
 protected:
     // Starts the child, to stop at `parada` (or between the two steps of the creation of the
-    // database `criacao`); false when it ended or said nothing of it in time.
-    bool IniciaFilho(const QString &parada, const QString &criacao = {})
+    // database `criacao`, or once the database `criado` is created whole); false when it ended or
+    // said nothing of it in time.
+    bool IniciaFilho(const QString &parada, const QString &criacao = {}, const QString &criado = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TV_INICIO_FILHO"), TempPath());
         env.insert(QStringLiteral("TV_INICIO_PARADA"), parada);
         env.insert(QStringLiteral("TV_INICIO_CRIACAO"), criacao);
+        env.insert(QStringLiteral("TV_INICIO_CRIADO"), criado);
         Filho.setProcessEnvironment(env);
         Filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InicioFilho.*")});
@@ -391,21 +407,57 @@ protected:
             .at(0);
     }
     // A first start killed inside the creation of its main database, after the server made the file
-    // and before it gave the file its character set.
-    void MataNaCriacaoDoPrincipal()
+    // and before it gave the file its character set; or (`inteiro`) once it gave it, before the
+    // forced writes were switched off. Either way they are on, as the server creates a database.
+    void MataNaCriacaoDoPrincipal(bool inteiro = false)
     {
-        ASSERT_TRUE(IniciaFilho(QString(), QStringLiteral("ERP.FDB"))) << Relato();
-        ASSERT_TRUE(Saida.contains("\nCRIACAO ERP.FDB\n")) << Relato();
+        const QString principal = QStringLiteral("ERP.FDB");
+        ASSERT_TRUE(inteiro ? IniciaFilho(QString(), QString(), principal) : IniciaFilho(QString(), principal)) << Relato();
+        ASSERT_TRUE(Saida.contains(inteiro ? "\nCRIADO ERP.FDB\n" : "\nCRIACAO ERP.FDB\n")) << Relato();
         MataFilho();
         ASSERT_TRUE(Existe("ERP.FDB"));
         EXPECT_FALSE(Existe("ERPIMG.FDB"));
-        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), inteiro ? QStringLiteral("WIN1252") : QStringLiteral("NONE"));
         EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
         EXPECT_TRUE(QFileInfo::exists(Controle()));
     }
 
+    // A database whose creation was cut before the server gave it its character set, as a kill
+    // there leaves it, made here without a child.
+    void CriaBancoCortado(const QString &arquivo)
+    {
+        struct TCorte {};
+        ErpSchema::DefineEntreEtapasDaCriacao([](const QString &) { throw TCorte{}; });
+        EXPECT_THROW(ErpSchema::CriaBancoFirebird(Servidor->Connection(arquivo), QStringLiteral("SYSDBA"), Servidor->Password),
+                     TCorte);
+        ErpSchema::DefineEntreEtapasDaCriacao({});
+    }
+    // The creation file as a first start writes it before its first creation.
+    void AnotaCriacao()
+    {
+        QString erro;
+        ASSERT_TRUE(GravaCriacaoBancos(Controle(), QStringLiteral("127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova),
+                                       {QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")},
+                                       erro))
+            << erro.toStdString();
+    }
+
     QProcess Filho;
     QByteArray Saida;
+};
+
+// Scripted services that also run `Ao` when a notice begins with `Inicio`: a test looks at the
+// databases at that moment of the start.
+class TServicosAtentos : public TServicosRoteiro {
+public:
+    QString Inicio;
+    std::function<void()> Ao;
+    bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar ATipo, int ATempo,
+                  TColor ACor, bool AEsmaecer) override
+    {
+        if (Ao && AMensagem.startsWith(Inicio)) Ao();
+        return TServicosRoteiro::Mensagem(AMensagem, ATitulo, ABotoes, ATipo, ATempo, ACor, AEsmaecer);
+    }
 };
 
 // Killed at any moment after "Sim": between the creations, as the build begins, between the build
@@ -559,6 +611,27 @@ TEST_F(InicioInterrompido, AFirstStartKilledInsideTheCreationOfADatabaseIsFinish
     EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB"));
 }
 
+// Killed between a database's character set and the switch of its forced writes: the database is
+// whole, with them on as the server creates it. The next start builds it as a first start does:
+// without them while it builds (seen as it tells of the new version, between the build and the
+// check), with them on at its end.
+TEST_F(InicioInterrompido, ADatabaseKilledBeforeItsForcedWritesWentOffIsBuiltWithoutThemUntilTheEnd)
+{
+    MataNaCriacaoDoPrincipal(true);
+
+    auto servicos = std::make_shared<TServicosAtentos>();
+    QStringList naConstrucao;
+    servicos->Inicio = QStringLiteral("Nova versão constatada!");
+    servicos->Ao = [&] {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            naConstrucao << EscritaForcada(QString::fromLatin1(n));
+    };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    ConfereSegundoInicio();
+    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+}
+
 // The same database once something has stored data in it is never dropped: the start says what is
 // wrong and what to do, and ends.
 TEST_F(InicioInterrompido, ADatabaseCutOffInsideItsCreationThatHoldsDataIsKept)
@@ -649,6 +722,82 @@ TEST_F(InicioInterrompido, ADatabaseLeftByACutOffCreationThatCannotBeMadeAgainNo
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), lixo);
 }
+
+// What stands at the name of a database the creation file names and is not what a creation cut
+// before its character set leaves (a link to such a database elsewhere, or a database that holds
+// something of its own or has another character set) is never dropped: the start names it with what
+// to do, and ends, everything as it was.
+struct TNaoRefeito {
+    const char *Nome;
+    bool Ligacao;  // the name is a link to a cut database in another folder
+    std::vector<const char *> Sql;  // run on the cut database
+    const char *Conjunto;  // its character set then
+    const char *Texto;  // the message after "O banco de dados " and the database; %1 the folder
+};
+
+void PrintTo(const TNaoRefeito &c, std::ostream *os) { *os << c.Nome; }
+
+const char *const GuardaDados =
+    " não foi concluído: a sua criação foi interrompida antes de receber o conjunto de caracteres WIN1252 (ficou com NONE) e o "
+    "sistema não pode ser instalado nele.\r\nEle já guarda dados e por isso não será apagado. Faça uma cópia de segurança do "
+    "arquivo %1ERP.FDB e transfira os dados para um banco de dados novo; se os dados não forem necessários, apague o arquivo e "
+    "inicie o programa de novo neste terminal.";
+
+class InicioNaoRefeito : public InicioInterrompido, public testing::WithParamInterface<TNaoRefeito> {};
+
+TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
+{
+    const TNaoRefeito &c = GetParam();
+    const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(outra->isValid());
+    const QString banco = c.Ligacao ? outra->path() + QStringLiteral("/ERP.FDB") : PastaNova + QStringLiteral("ERP.FDB");
+    CriaBancoCortado(banco);
+    std::vector<QString> sql;
+    for (const char *s : c.Sql) sql.push_back(QString::fromLatin1(s));
+    if (!sql.empty()) TestFb::Exec(Servidor->Connection(banco), sql, Servidor->Password);
+    if (c.Ligacao) {
+        ASSERT_TRUE(QFile::link(banco, PastaNova + QStringLiteral("ERP.FDB")));
+    }
+    AnotaCriacao();
+
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB") +
+                                 QString::fromUtf8(c.Texto).arg(PastaNova));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_EQ(msgs[0].Especie, QLatin1Char('E'));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // all as it was
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(banco),
+                                  QStringLiteral("SELECT COALESCE(TRIM(RDB$CHARACTER_SET_NAME), 'NONE') FROM RDB$DATABASE"),
+                                  Servidor->Password),
+              std::vector<QString>{QString::fromLatin1(c.Conjunto)});
+    if (c.Ligacao) {
+        EXPECT_EQ(QFileInfo(PastaNova + QStringLiteral("ERP.FDB")).symLinkTarget(), banco);
+        EXPECT_EQ(QDir(outra->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("ERP.FDB")});
+    }
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, InicioNaoRefeito,
+    testing::Values(
+        TNaoRefeito{"ALinkToACutDatabaseElsewhere", true, {}, "NONE",
+                    ", criado por um início anterior que não terminou, não é um arquivo comum da pasta %1 (é uma ligação, ou o "
+                    "seu caminho real fica fora dela) e por isso não será examinado nem apagado.\r\nColoque ali o arquivo do "
+                    "banco de dados, ou remova %1ERP.FDB para que ele seja criado de novo, e inicie o programa de novo neste "
+                    "terminal."},
+        TNaoRefeito{"ATableWithoutRows", false, {"CREATE TABLE NOTAS (TEXTO VARCHAR(20))"}, "NONE", GuardaDados},
+        TNaoRefeito{"AProcedure", false, {"CREATE PROCEDURE NADA AS BEGIN END"}, "NONE", GuardaDados},
+        TNaoRefeito{"AGenerator", false, {"CREATE SEQUENCE CONTADOR"}, "NONE", GuardaDados},
+        TNaoRefeito{"AnotherCharacterSet", false, {"ALTER DATABASE SET DEFAULT CHARACTER SET UTF8"}, "UTF8",
+                    " não foi concluído e tem o conjunto de caracteres UTF8, que a criação feita por este programa não dá: o "
+                    "sistema não pode ser instalado nele, e ele não será apagado.\r\nSe ele não guarda dados necessários, "
+                    "apague o arquivo %1ERP.FDB e inicie o programa de novo neste terminal; senão, contate o suporte."}),
+    [](const testing::TestParamInfo<TNaoRefeito> &i) { return std::string(i.param.Nome); });
 
 // A first start killed during the build, and a client terminal started before the server's: the
 // client finishes the build and shows nobody the default users' passwords (it stores none); the

@@ -277,13 +277,16 @@ TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBu
         EXPECT_EQ(Atualizador->Passos.count(p), 1) << p.toStdString();
     EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 
-    // The next start: no question, nothing created again, the build completed and the file gone.
+    // The next start: no question, nothing created again, the build completed (with the forced
+    // writes the way out switched on off again until its end) and the file gone.
     Atualizador->FalhaEm.clear();
     Atualizador->Passos.clear();
     Servicos->Chamadas.clear();
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos,
-              QStringList({QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("MostraSplash"),
+              QStringList({QStringLiteral("DesligaEscritaForcada DADOS.FDB"), QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
+                           QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
+                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("MostraSplash"),
                            QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES")}) + liga);
     EXPECT_FALSE(Servicos->Mensagens().at(0).Pergunta());
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
@@ -451,8 +454,8 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
         Atualizador->Passos.clear();
         EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
         if (c.Nosso) {
-            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
-                                                        QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
+            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"), QStringLiteral("MostraSplash"),
+                                                        QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
             EXPECT_FALSE(QFileInfo::exists(arquivo));
         } else {
             EXPECT_TRUE(Atualizador->Passos.isEmpty()) << Atualizador->Passos.join(QLatin1Char(',')).toStdString();

@@ -114,6 +114,10 @@ void TAtualizadorFalso::LigaEscritaForcada(const QString &, const QString &nomeB
 {
     Passo(QStringLiteral("LigaEscritaForcada ") + nomeBanco);
 }
+void TAtualizadorFalso::DesligaEscritaForcada(const QString &, const QString &nomeBanco)
+{
+    Passo(QStringLiteral("DesligaEscritaForcada ") + nomeBanco);
+}
 TEstadoBancoCriado TAtualizadorFalso::ExaminaBanco(const QString &, const QString &) { return Estado; }
 void TAtualizadorFalso::ApagaBanco(const QString &, const QString &nomeBanco) { Passo(QStringLiteral("ApagaBanco ") + nomeBanco); }
 void TAtualizadorFalso::MostraSplash() { Passo(QStringLiteral("MostraSplash")); }

@@ -76,6 +76,7 @@ public:
 
     void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
     void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) override;
+    void DesligaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
     TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override;
     void ApagaBanco(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;

@@ -1,0 +1,48 @@
+#include "ErpAtualizador.h"
+#include "FbTestDb.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+class EstadoBanco : public TempDirTest {};
+
+// What a creation left, read back. A database with its character set is not looked into any further
+// (a built one holds hundreds of tables); in one without, anything of its own counts, rows or not.
+TEST_F(EstadoBanco, OnlyADatabaseWithoutItsCharacterSetIsLookedInto)
+{
+    const struct {
+        const char *Caso;
+        bool Cortado;  // its creation cut before the character set
+        std::vector<QString> Sql;
+        const char *Conjunto;
+        bool Objetos;
+    } casos[] = {
+        {"cut, nothing of its own", true, {}, "NONE", false},
+        {"cut, a view", true, {QStringLiteral("CREATE VIEW V AS SELECT 1 AS N FROM RDB$DATABASE")}, "NONE", true},
+        {"whole, a table holding a row",
+         false,
+         {QStringLiteral("CREATE TABLE NOTAS (TEXTO VARCHAR(20))"), QStringLiteral("INSERT INTO NOTAS VALUES ('guardada')")},
+         "WIN1252",
+         false},
+    };
+    struct TCorte {};
+    int n = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Caso);
+        const QString arquivo = TempPath() + QStringLiteral("/estado%1.fdb").arg(++n);
+        if (c.Cortado) {
+            ErpSchema::DefineEntreEtapasDaCriacao([](const QString &) { throw TCorte{}; });
+            EXPECT_THROW(ErpSchema::CriaBancoFirebird(arquivo, QStringLiteral("SYSDBA"), QString()), TCorte);
+            ErpSchema::DefineEntreEtapasDaCriacao({});
+        } else {
+            TestFb::CreateDatabase(arquivo);
+        }
+        if (!c.Sql.empty()) TestFb::Exec(arquivo, c.Sql);
+        const ErpSchema::TEstadoBanco e = ErpSchema::EstadoBancoFirebird(arquivo, QStringLiteral("SYSDBA"), QString());
+        EXPECT_EQ(e.ConjuntoCaracteres, QString::fromLatin1(c.Conjunto));
+        EXPECT_EQ(e.TemObjetos, c.Objetos);
+    }
+}
+
+}  // namespace
