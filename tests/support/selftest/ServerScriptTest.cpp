@@ -354,7 +354,7 @@ TEST_F(ServerScript, ItsTestOnlySettingsAreIgnoredOutsideItsOwnTests)
     EXPECT_GE(sorteio.Saida.trimmed().toInt(), 20000) << sorteio.Saida.toStdString();
 
     const TExecucao r = Run(QStringLiteral("start"), env);
-    ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+    EXPECT_EQ(r.Codigo, 0) << r.Saida.toStdString();
     EXPECT_FALSE(QFile::exists(gancho));
     EXPECT_FALSE(r.Saida.contains(QStringLiteral("port %1 is taken").arg(porta))) << r.Saida.toStdString();
     EXPECT_TRUE(Answers(PortaDoEstado())) << r.Saida.toStdString();
