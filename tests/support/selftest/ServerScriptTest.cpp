@@ -266,13 +266,17 @@ TEST_F(ServerScript, WhereTheEphemeralRangeLeavesNoPortOutsideItTheWholeRangeIsD
 TEST_F(ServerScript, ADrawnPortThatCannotBeBoundIsNeverGivenToTheServer)
 {
     // The range leaves one port outside it, and a client socket holds that one: every draw gives it.
-    TPortaPresa presa(65535);
+    // Root can hold 1024, which no other start of the suite draws.
+    const bool root = ::geteuid() == 0;
+    const int porta = root ? 1024 : 65535;
+    TPortaPresa presa(porta);
     ASSERT_TRUE(presa.Held());
     QProcessEnvironment env;
-    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"), Arquivo(QStringLiteral("faixa"), "1024 65534\n"));
+    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"),
+               Arquivo(QStringLiteral("faixa"), root ? "1025 65535\n" : "1024 65534\n"));
     const TExecucao r = Run(QStringLiteral("start"), env);
     EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
-    EXPECT_TRUE(r.Saida.contains(QStringLiteral("firebird-server: port 65535 is taken, drawing another")))
+    EXPECT_TRUE(r.Saida.contains(QStringLiteral("firebird-server: port %1 is taken, drawing another").arg(porta)))
         << r.Saida.toStdString();
     EXPECT_TRUE(r.Saida.contains(QStringLiteral("firebird-server: no free port"))) << r.Saida.toStdString();
     EXPECT_FALSE(r.Saida.contains(QStringLiteral("before the server could listen"))) << r.Saida.toStdString();
