@@ -142,6 +142,19 @@ protected:
         return 0;
     }
 
+    // Starts the script in the background and waits, a minute at the most, until its hook has left
+    // the file `marca`.
+    bool IniciaAteMarca(QProcess &p, const QProcessEnvironment &extra, const QString &marca)
+    {
+        p.setProcessEnvironment(Ambiente(extra));
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {Script(), QStringLiteral("start"), Servidor()});
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(marca) && t.elapsed() < 60000 && p.state() != QProcess::NotRunning) QThread::msleep(20);
+        return QFile::exists(marca);
+    }
+
     // A file of the test's folder holding `text`, for the script to read in place of a system file.
     QString Arquivo(const QString &name, const QByteArray &text) const
     {
@@ -201,14 +214,7 @@ TEST_F(ServerScript, APortTakenJustBeforeTheServerListensIsLeftForAnother)
                    .arg(pronta, porta));
 
     QProcess p;
-    p.setProcessEnvironment(Ambiente(env));
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {Script(), QStringLiteral("start"), Servidor()});
-
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(porta) && t.elapsed() < 60000 && p.state() != QProcess::NotRunning) QThread::msleep(20);
-    ASSERT_TRUE(QFile::exists(porta)) << "the script never reached the server's start";
+    ASSERT_TRUE(IniciaAteMarca(p, env, porta)) << "the script never reached the server's start";
     QFile f(porta);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const int escolhida = f.readAll().trimmed().toInt();
@@ -314,14 +320,7 @@ TEST_F(ServerScript, TheWaitForTheServerToListenIsBoundedByTheClock)
                    .arg(outra)
                    .arg(Servidor(), marca));
     QProcess p;
-    p.setProcessEnvironment(Ambiente(env));
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {Script(), QStringLiteral("start"), Servidor()});
-
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(marca) && t.elapsed() < 60000 && p.state() != QProcess::NotRunning) QThread::msleep(20);
-    ASSERT_TRUE(QFile::exists(marca)) << "the script never reached the server's start";
+    ASSERT_TRUE(IniciaAteMarca(p, env, marca)) << "the script never reached the server's start";
     const bool terminou = p.waitForFinished(45000);
     if (!terminou) {
         p.kill();
