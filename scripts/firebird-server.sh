@@ -4,10 +4,13 @@
 #   firebird-server.sh start|stop|status [DIR]     (DIR defaults to ./build/fbserver)
 #   firebird-server.sh draw                        (prints a port as a start would draw it)
 # After start, DIR/state holds port=, password=, root= and pid= lines. TV_FB_PORT and TV_FB_PASSWORD
-# ask for a given port and password (a test that restarts a server it killed); a named port that is
-# taken fails the start at once, saying so. For the script's own tests: TV_FB_TRY_PORTS lists ports
-# tried before any drawn one, and TV_FB_BEFORE_SERVER is run with the chosen port just before the
-# server starts on it.
+# ask for a given port and password (a test that restarts a server it killed); a named port outside
+# 1-65535, or one that is taken, fails the start at once, saying so.
+# For the script's own tests, and honoured only when they run it (they set TV_FB_SCRIPT_TEST=1, which
+# make ostravelkin, the start scripts and the suite's shared server never do): TV_FB_TRY_PORTS lists
+# ports tried before any drawn one, TV_FB_BEFORE_SERVER is run with the chosen port just before the
+# server starts on it, TV_FB_PORT_RANGE_FILE is read in place of the system's ephemeral range, and
+# TV_FB_LISTEN_WAIT is the seconds a new server is given to listen.
 set -euo pipefail
 
 cmd=${1:-status}
@@ -18,6 +21,16 @@ state="$dir/state"
 
 fblib=$(dirname "$(dirname "$(dpkg -L firebird3.0-server-core | grep '/plugins/libEngine12.so$')")")
 secdb=$(dpkg -L firebird3.0-server | grep '/firebird/[0-9.]*/system$' | head -n1)/security3.fdb
+
+try_ports=; before_server=; listen_wait=60
+port_range=/proc/sys/net/ipv4/ip_local_port_range
+if [ "${TV_FB_SCRIPT_TEST:-}" = 1 ]; then
+  try_ports=${TV_FB_TRY_PORTS:-}
+  before_server=${TV_FB_BEFORE_SERVER:-}
+  port_range=${TV_FB_PORT_RANGE_FILE:-$port_range}
+  listen_wait=${TV_FB_LISTEN_WAIT:-$listen_wait}
+  [[ $listen_wait =~ ^[0-9]{1,4}$ ]] || listen_wait=60
+fi
 
 pid_of() { [ -f "$state" ] && sed -n 's/^pid=//p' "$state" || true; }
 port_of() { [ -f "$state" ] && sed -n 's/^port=//p' "$state" || true; }
@@ -39,29 +52,45 @@ except OSError:
     sys.exit(1)' "$1"
 }
 
+# Only digits are taken (a leading zero is not octal): the text also goes into bash arithmetic.
+valid_port() { [[ $1 =~ ^[0-9]{1,5}$ ]] && (( 10#$1 >= 1 && 10#$1 <= 65535 )); }
+
 draw_port() {
   local lo=32768 hi=60999 a b n r base
-  read -r lo hi < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+  read -r lo hi 2>/dev/null < "$port_range" || true
+  [[ $lo =~ ^[0-9]{1,5}$ && $hi =~ ^[0-9]{1,5}$ ]] || { lo=32768; hi=60999; }
+  lo=$(( 10#$lo )); hi=$(( 10#$hi > 65535 ? 65535 : 10#$hi ))
+  r=$(( RANDOM * 32768 + RANDOM ))
   # [20000, lo) and (hi, 65535]; a system whose range leaves little room above 20000 lends from below.
   a=$(( lo > 20000 ? lo - 20000 : 0 ))
   b=$(( 65535 - hi ))
   if (( a + b < 1000 )); then a=$(( lo > 1024 ? lo - 1024 : 0 )); base=1024; else base=20000; fi
   n=$(( a + b ))
-  (( n > 0 )) || { echo "firebird-server: no port outside the ephemeral range $lo-$hi" >&2; return 1; }
-  r=$(( (RANDOM * 32768 + RANDOM) % n ))
+  # A range that leaves nothing outside it (1024-65535 on some systems): the whole range then; the
+  # bind check and the retries after the server's start cover a port that a client holds.
+  if (( n == 0 )); then echo $(( 1024 + r % 64512 )); return; fi
+  r=$(( r % n ))
   if (( r < a )); then echo $(( base + r )); else echo $(( hi + 1 + r - a )); fi
+}
+
+# The ports a start tries in turn: the tests' own first, then drawn ones; each goes through the one
+# bind check below.
+candidates() {
+  local p
+  for p in $try_ports; do echo "$p"; done
+  for _ in $(seq 1 200); do draw_port; done
 }
 
 free_port() {
   local p
-  for p in ${TV_FB_TRY_PORTS:-}; do
-    if bindable "$p"; then echo "$p"; return; fi
+  local -A seen=()
+  while read -r p; do
+    # A port found taken is not looked at again: a narrow range draws the same few over and over.
+    [ -z "${seen[$p]:-}" ] || continue
+    seen[$p]=1
+    if valid_port "$p" && bindable "$p"; then echo "$(( 10#$p ))"; return; fi
     echo "firebird-server: port $p is taken, drawing another" >&2
-  done
-  for _ in $(seq 1 200); do
-    p=$(draw_port) || return 1
-    bindable "$p" && { echo "$p"; return; }
-  done
+  done < <(candidates)
   echo "firebird-server: no free port" >&2; return 1
 }
 
@@ -88,6 +117,10 @@ write_conf() {
 }
 
 start() {
+  if [ -n "${TV_FB_PORT:-}" ] && ! valid_port "$TV_FB_PORT"; then
+    echo "firebird-server: TV_FB_PORT=$TV_FB_PORT is not a port from 1 to 65535; the server was not started" >&2
+    exit 1
+  fi
   if running; then echo "firebird-server: already running on port $(port_of)"; return; fi
   rm -rf "$root"; mkdir -p "$root/lock" "$root/data" "$root/intl"
   for f in UDF lib plugins firebird.msg plugins.conf fbtrace.conf; do
@@ -114,7 +147,7 @@ start() {
   local attempt port pid
   for attempt in 1 2 3 4 5; do
     if [ -n "${TV_FB_PORT:-}" ]; then
-      port=$TV_FB_PORT
+      port=$(( 10#$TV_FB_PORT ))
       if ! bindable "$port"; then
         echo "firebird-server: port $port on 127.0.0.1 is taken by another program; the server was not started" >&2
         stop >/dev/null; exit 1
@@ -124,18 +157,23 @@ start() {
     fi
     write_conf "$port"
     [ ${#run[@]} -eq 0 ] || chown firebird:firebird "$root/firebird.conf"
-    if [ -n "${TV_FB_BEFORE_SERVER:-}" ]; then bash -c "$TV_FB_BEFORE_SERVER" _ "$port"; fi
+    if [ -n "$before_server" ]; then bash -c "$before_server" _ "$port"; fi
     FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid "${run[@]}" /usr/sbin/firebird \
       >"$dir/server.log" 2>&1 < /dev/null &
     pid=$!
     printf 'port=%s\npassword=%s\nroot=%s\npid=%s\n' "$port" "$password" "$root" "$pid" > "$state"
     chmod 600 "$state"
-    # A loaded machine can take many seconds to bring a new server up. A port that nothing answers
-    # on and that cannot be bound either is held by someone else: the server, which only logs that
-    # after a minute of retrying, is given up at once.
-    local taken=0
-    for _ in $(seq 1 600); do
+    # A loaded machine can take many seconds to bring a new server up: it is given a minute by the
+    # clock, however long each look takes. A port that nothing answers on and that cannot be bound
+    # either is held by someone else: the server, which only logs that after a minute of retrying, is
+    # given up at once.
+    local taken=0 deadline=$(( SECONDS + 10#$listen_wait ))
+    while :; do
       listening "$port" && { echo "firebird-server: running on 127.0.0.1:$port"; return; }
+      if (( SECONDS >= deadline )); then
+        echo "firebird-server: the server did not listen on 127.0.0.1:$port within $listen_wait s" >&2
+        break
+      fi
       alive "$pid" || break
       if ! bindable "$port" && ! listening "$port"; then
         taken=$(( taken + 1 ))

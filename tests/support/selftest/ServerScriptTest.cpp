@@ -1,5 +1,8 @@
 // scripts/firebird-server.sh, which starts every private server of the suite and of `make ostravelkin`:
-// a start must not fail because a port it drew is held by a client socket that does not listen.
+// a start must not fail because a port it drew is held by a client socket that does not listen, nor
+// wait without end; the settings meant for these tests count only here.
+#include "LinhaTest.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -106,12 +109,20 @@ protected:
 
     QString Servidor() const { return FDir.filePath(QStringLiteral("server")); }
 
+    // The script honours its test-only settings only when its own tests run it; `extra` may take
+    // that mark away again.
+    static QProcessEnvironment Ambiente(const QProcessEnvironment &extra)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TV_FB_SCRIPT_TEST"), QStringLiteral("1"));
+        for (const QString &k : extra.keys()) env.insert(k, extra.value(k));
+        return env;
+    }
+
     TExecucao Run(const QString &command, const QProcessEnvironment &extra)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &k : extra.keys()) env.insert(k, extra.value(k));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(Ambiente(extra));
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("bash"), {Script(), command, Servidor()});
         // The old script gave up only after a whole minute of the server's own retries.
@@ -129,6 +140,28 @@ protected:
         for (const QByteArray &line : f.readAll().split('\n'))
             if (line.startsWith("port=")) return line.mid(5).toInt();
         return 0;
+    }
+
+    // Starts the script in the background and waits, a minute at the most, until its hook has left
+    // the file `marca`.
+    bool IniciaAteMarca(QProcess &p, const QProcessEnvironment &extra, const QString &marca)
+    {
+        p.setProcessEnvironment(Ambiente(extra));
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {Script(), QStringLiteral("start"), Servidor()});
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(marca) && t.elapsed() < 60000 && p.state() != QProcess::NotRunning) QThread::msleep(20);
+        return QFile::exists(marca);
+    }
+
+    // A file of the test's folder holding `text`, for the script to read in place of a system file.
+    QString Arquivo(const QString &name, const QByteArray &text) const
+    {
+        const QString path = FDir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(text);
+        return path;
     }
 
     QTemporaryDir FDir;
@@ -181,16 +214,7 @@ TEST_F(ServerScript, APortTakenJustBeforeTheServerListensIsLeftForAnother)
                    .arg(pronta, porta));
 
     QProcess p;
-    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
-    for (const QString &k : env.keys()) all.insert(k, env.value(k));
-    p.setProcessEnvironment(all);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {Script(), QStringLiteral("start"), Servidor()});
-
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(porta) && t.elapsed() < 60000 && p.state() != QProcess::NotRunning) QThread::msleep(20);
-    ASSERT_TRUE(QFile::exists(porta)) << "the script never reached the server's start";
+    ASSERT_TRUE(IniciaAteMarca(p, env, porta)) << "the script never reached the server's start";
     QFile f(porta);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const int escolhida = f.readAll().trimmed().toInt();
@@ -228,4 +252,113 @@ TEST_F(ServerScript, ANamedPortThatIsTakenFailsAtOnceSayingSo)
             .arg(porta)))
         << r.Saida.toStdString();
     EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+}
+
+TEST_F(ServerScript, WhereTheEphemeralRangeLeavesNoPortOutsideItTheWholeRangeIsDrawn)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"), Arquivo(QStringLiteral("faixa"), "1024\t65535\n"));
+    for (int i = 0; i < 10; ++i) {
+        const TExecucao r = Run(QStringLiteral("draw"), env);
+        ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+        const int p = r.Saida.trimmed().toInt();
+        EXPECT_TRUE(p >= 1024 && p <= 65535) << p;
+    }
+    const TExecucao r = Run(QStringLiteral("start"), env);
+    ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+    EXPECT_TRUE(Answers(PortaDoEstado())) << r.Saida.toStdString();
+}
+
+TEST_F(ServerScript, ADrawnPortThatCannotBeBoundIsNeverGivenToTheServer)
+{
+    // The range leaves one port outside it, and a client socket holds that one: every draw gives it.
+    // Root can hold 1024, which no other start of the suite draws.
+    const bool root = ::geteuid() == 0;
+    const int porta = root ? 1024 : 65535;
+    TPortaPresa presa(porta);
+    ASSERT_TRUE(presa.Held());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"),
+               Arquivo(QStringLiteral("faixa"), root ? "1025 65535\n" : "1024 65534\n"));
+    const TExecucao r = Run(QStringLiteral("start"), env);
+    EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+    EXPECT_TRUE(r.Saida.contains(QStringLiteral("firebird-server: port %1 is taken, drawing another").arg(porta)))
+        << r.Saida.toStdString();
+    EXPECT_TRUE(r.Saida.contains(QStringLiteral("firebird-server: no free port"))) << r.Saida.toStdString();
+    EXPECT_FALSE(r.Saida.contains(QStringLiteral("before the server could listen"))) << r.Saida.toStdString();
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+}
+
+TEST_F(ServerScript, ANamedPortOutsideOneTo65535IsRefusedAtOnce)
+{
+    for (const char *porta : {"0", "abc", "70000", "65536", "-1", "3050x"}) TestLinha::Rodar(porta, [&] {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TV_FB_PORT"), QString::fromLatin1(porta));
+        const TExecucao r = Run(QStringLiteral("start"), env);
+        EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+        EXPECT_EQ(r.Saida.trimmed(),
+                  QStringLiteral("firebird-server: TV_FB_PORT=%1 is not a port from 1 to 65535; the server was not started")
+                      .arg(QString::fromLatin1(porta)))
+            << r.Saida.toStdString();
+        EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+        EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/root")));
+    });
+}
+
+TEST_F(ServerScript, TheWaitForTheServerToListenIsBoundedByTheClock)
+{
+    // The hook moves the server to another port and marks that it ran: the port the script watches
+    // never answers while the server lives. Given one second, the script gives up by itself long
+    // before the sixty seconds that six hundred looks of a tenth of a second each would take.
+    const int outra = PortaLivre();
+    ASSERT_NE(outra, 0);
+    const QString marca = FDir.filePath(QStringLiteral("movido"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TV_FB_LISTEN_WAIT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TV_FB_BEFORE_SERVER"),
+               QStringLiteral("sed -i 's/^RemoteServicePort = .*/RemoteServicePort = %1/' '%2/root/firebird.conf' && touch '%3'")
+                   .arg(outra)
+                   .arg(Servidor(), marca));
+    QProcess p;
+    ASSERT_TRUE(IniciaAteMarca(p, env, marca)) << "the script never reached the server's start";
+    const bool terminou = p.waitForFinished(45000);
+    if (!terminou) {
+        p.kill();
+        p.waitForFinished();
+    }
+    const QString saida = QString::fromLocal8Bit(p.readAll());
+    ASSERT_TRUE(terminou) << "still waiting for the server to listen: " << saida.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << saida.toStdString();
+    const int porta = saida.section(QStringLiteral("listen on 127.0.0.1:"), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_TRUE(saida.contains(
+        QStringLiteral("firebird-server: the server did not listen on 127.0.0.1:%1 within 1 s").arg(porta)))
+        << saida.toStdString();
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+}
+
+TEST_F(ServerScript, ItsTestOnlySettingsAreIgnoredOutsideItsOwnTests)
+{
+    // As make ostravelkin or a start script runs it: every test-only setting present, the mark not.
+    const int porta = PortaLivre();
+    ASSERT_NE(porta, 0);
+    TPortaPresa presa(porta);
+    ASSERT_TRUE(presa.Held());
+    const QString gancho = FDir.filePath(QStringLiteral("gancho"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TV_FB_SCRIPT_TEST"), QString());
+    env.insert(QStringLiteral("TV_FB_BEFORE_SERVER"), QStringLiteral("touch '%1'").arg(gancho));
+    env.insert(QStringLiteral("TV_FB_TRY_PORTS"), QString::number(porta));
+    env.insert(QStringLiteral("TV_FB_LISTEN_WAIT"), QStringLiteral("0"));
+    // Honoured, this range would have every port drawn below 20000.
+    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"), Arquivo(QStringLiteral("faixa"), "20000 65535\n"));
+
+    const TExecucao sorteio = Run(QStringLiteral("draw"), env);
+    ASSERT_EQ(sorteio.Codigo, 0) << sorteio.Saida.toStdString();
+    EXPECT_GE(sorteio.Saida.trimmed().toInt(), 20000) << sorteio.Saida.toStdString();
+
+    const TExecucao r = Run(QStringLiteral("start"), env);
+    EXPECT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+    EXPECT_FALSE(QFile::exists(gancho));
+    EXPECT_FALSE(r.Saida.contains(QStringLiteral("port %1 is taken").arg(porta))) << r.Saida.toStdString();
+    EXPECT_TRUE(Answers(PortaDoEstado())) << r.Saida.toStdString();
 }
