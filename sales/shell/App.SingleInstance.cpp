@@ -46,14 +46,16 @@ const QString TSingleInst::TextoAguardandoInicio = QStringLiteral("O programa j�
 
 bool TSingleInst::CanStartApp(const QStringList &params)
 {
-    const auto aindaEncerrando = [] {
+    const auto aindaEncerrando = [this] {
         spdlog::warn("A instância anterior do programa ainda está terminando; este início desiste.");
+        CloseWaitNotice();
         Ui::Messages().Show({Ui::mtInformation, QString(), TextoAindaEncerrando});
         return false;
     };
     // Beside a live holder this one could only fail on the local file it holds.
-    const auto jaAberto = [] {
+    const auto jaAberto = [this] {
         spdlog::warn("Instância em execução não respondeu; este início desiste.");
+        CloseWaitNotice();
         Ui::Messages().Show({Ui::mtInformation, QString(), TextoJaAberto});
         return false;
     };
