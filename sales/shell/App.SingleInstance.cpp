@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QThread>
 #include <QMetaObject>
 #include <spdlog/spdlog.h>
@@ -158,15 +159,21 @@ void TSingleInst::ShowWaitNotice(const QString &text)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || QThread::currentThread() != qApp->thread()) return;
     if (!FNotice) {
-        auto *aviso = new QLabel;
-        FNotice.reset(aviso);
+        FNotice = std::make_unique<QLabel>();
+        QLabel *aviso = FNotice.get();
         aviso->setObjectName(QStringLiteral("AvisoEsperaInstancia"));
         aviso->setWindowTitle(QStringLiteral("App.Tarvondo"));
         aviso->setMargin(24);
+        aviso->setAlignment(Qt::AlignCenter);
         aviso->setTextFormat(Qt::PlainText);
     }
-    auto *aviso = static_cast<QLabel *>(FNotice.get());
-    if (aviso->text() != text) aviso->setText(text);
+    QLabel *aviso = FNotice.get();
+    if (aviso->text() != text) {
+        aviso->setText(text);
+        aviso->adjustSize();
+        if (const QScreen *tela = QGuiApplication::primaryScreen())
+            aviso->move(tela->availableGeometry().center() - aviso->rect().center());
+    }
     if (!aviso->isVisible()) aviso->show();
     QCoreApplication::processEvents();
 }

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+
 using TSingleInstParamHandler = std::function<void(const QString &Param)>;
 
 class TSingleInst : public QObject {
@@ -79,7 +81,7 @@ private:
 
     std::unique_ptr<Os::TInstanceChannel> FChannel;
     QPointer<QWidget> FMainWindow;
-    std::unique_ptr<QWidget> FNotice;
+    std::unique_ptr<QLabel> FNotice;
 };
 
 using TSingleInstClass = std::function<std::unique_ptr<TSingleInst>()>;
