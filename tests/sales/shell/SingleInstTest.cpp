@@ -11,8 +11,8 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QUuid>
+#include <atomic>
 #include <future>
-#include <utility>
 
 namespace {
 
@@ -260,17 +260,17 @@ TEST_F(SingleInstTest, ALaterStartSaysTheProgramIsStillClosing)
 
 namespace {
 
-// A later start on this thread that, once it shows its notice, lets the first one on.
+// A later start on this thread that tells the test each time it shows its notice.
 class TGuardaAviso : public TGuardaTeste {
 public:
     using TGuardaTeste::TGuardaTeste;
-    std::function<void()> AoAvisar;
+    std::function<void(const QString &)> AoAvisar;
 
 protected:
     void ShowWaitNotice(const QString &text) override
     {
         TGuardaTeste::ShowWaitNotice(text);
-        if (AoAvisar) std::exchange(AoAvisar, nullptr)();
+        if (AoAvisar) AoAvisar(text);
     }
 };
 
@@ -310,7 +310,8 @@ TEST_F(SingleInstTest, ALaterStartThatWaitsSaysSoMeanwhile)
         TGuardaAviso segunda(Nome, TempPath());
         segunda.ListenerWaitMs = segunda.EndWaitMs = 20000;
         QString visto;
-        segunda.AoAvisar = [&] {
+        segunda.AoAvisar = [&](const QString &) {
+            if (!visto.isNull()) return;
             if (QLabel *aviso = AvisoVisivel()) visto = aviso->text();
             if (c.Encerrando) primeira.Release();
             else primeira.CreateParams(&FJanela);
@@ -320,4 +321,43 @@ TEST_F(SingleInstTest, ALaterStartThatWaitsSaysSoMeanwhile)
         EXPECT_EQ(AvisoVisivel(), nullptr);
         EXPECT_EQ(mensagens->Count(), 0);
     });
+}
+
+// The running one begins to end as it is asked, and a new run takes the lock meanwhile: the later
+// start waits for the end, then for the new run's window as long as for any, and is answered by it.
+TEST_F(SingleInstTest, ALaterStartAskedDuringAnEndIsAnsweredByTheNextRun)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    const QString canal = Nome + QLatin1Char('.') + Os::LoginUserName();
+    Os::TInstanceChannel anterior(canal, TempPath()), proxima(canal, TempPath());
+    ASSERT_EQ(anterior.Reivindicar(0), Os::TInstanceChannel::Dono);
+    // Asked, it marks its end and does not take the request.
+    ASSERT_TRUE(anterior.Ouvir([&](const Os::TInstanceRequest &) {
+        WriteFile(canal + QStringLiteral(".fim"), "1");
+        return 0u;
+    }));
+    std::atomic<int> pedidos{0};
+    TGuardaAviso segunda(Nome, TempPath());
+    segunda.NoticeAfterMs = 0;
+    segunda.ListenerWaitMs = segunda.EndWaitMs = 20000;
+    // Between the later start's looks, so that it never races the change of holder.
+    bool trocou = false;
+    segunda.AoAvisar = [&](const QString &texto) {
+        if (!trocou && texto == TSingleInst::TextoAguardandoFim) {
+            trocou = true;
+            anterior.Liberar();
+            EXPECT_EQ(proxima.Reivindicar(0), Os::TInstanceChannel::Dono);
+        } else if (trocou && texto == TSingleInst::TextoAguardandoInicio && !proxima.Ouvindo()) {
+            proxima.Ouvir([&](const Os::TInstanceRequest &r) {
+                ++pedidos;
+                return r.Tipo == TSingleInst::KindRestore ? 1u : 0u;
+            });
+        }
+    };
+    EXPECT_FALSE(segunda.CanStartApp(QStringList{}));
+    EXPECT_TRUE(trocou);
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+    EXPECT_TRUE(proxima.TemTrava());
 }
