@@ -10,6 +10,12 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Os {
 
@@ -26,7 +32,101 @@ QByteArray Numero(quint32 v)
 
 quint32 LerNumero(const char *p) { return qFromBigEndian<quint32>(p); }
 
+// Whatever sits at the name, of any kind, goes; a link goes itself, never what it points to.
+void Remover(const QString &caminho)
+{
+    const QByteArray nome = QFile::encodeName(caminho);
+    struct stat st {};
+    if (::lstat(nome.constData(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) QDir(caminho).removeRecursively();
+    else ::unlink(nome.constData());
+}
+
+bool ArquivoComum(const QString &caminho)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Made new, never through a link or over what is there.
+bool CriarNovo(const QString &caminho, const QByteArray &conteudo)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, conteudo.constData(), static_cast<size_t>(conteudo.size())) == conteudo.size();
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
+
+// The listening thread: its server and connections live and die on it.
+class TInstanceChannel::TOuvinte : public QThread {
+public:
+    TOuvinte(QString socket, THandler handler) : FSocket(std::move(socket)), FHandler(std::move(handler)) {}
+    ~TOuvinte() override
+    {
+        quit();
+        wait();
+    }
+    // Starts the thread; true once it listens.
+    bool Iniciar()
+    {
+        auto pronto = FPronto.get_future();
+        start();
+        return pronto.get();
+    }
+    std::atomic<bool> Ouvindo{false};
+
+protected:
+    void run() override
+    {
+        QLocalServer servidor;
+        servidor.setSocketOptions(QLocalServer::UserAccessOption);
+        // Only the lock holder gets here, so a socket file present is a dead holder's.
+        QLocalServer::removeServer(FSocket);
+        QObject::connect(&servidor, &QLocalServer::newConnection, &servidor, [&] {
+            while (QLocalSocket *s = servidor.nextPendingConnection()) {
+                QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { Ler(s); });
+                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                Ler(s);
+            }
+        });
+        Ouvindo = servidor.listen(FSocket);
+        FPronto.set_value(Ouvindo);
+        if (!Ouvindo) return;
+        exec();
+        Ouvindo = false;
+        servidor.close();  // removes the socket file
+    }
+
+private:
+    void Ler(QLocalSocket *socket)
+    {
+        // A handler that runs the event loop may see the peer go and the socket deleted.
+        const QPointer<QLocalSocket> s(socket);
+        // Partial requests stay in the socket's buffer until they are whole.
+        while (s && s->bytesAvailable() >= Cabecalho) {
+            const QByteArray cab = s->peek(Cabecalho);
+            const quint32 tamanho = LerNumero(cab.constData() + 8);
+            if (tamanho > MaxDados) {
+                s->abort();
+                return;
+            }
+            if (s->bytesAvailable() < Cabecalho + static_cast<qint64>(tamanho)) return;
+            s->read(Cabecalho);
+            TInstanceRequest pedido{LerNumero(cab.constData()), LerNumero(cab.constData() + 4), s->read(tamanho)};
+            const quint32 resposta = FHandler ? FHandler(pedido) : 0;
+            if (!s) return;
+            s->write(Numero(resposta));
+            s->flush();
+        }
+    }
+
+    const QString FSocket;
+    const THandler FHandler;
+    std::promise<bool> FPronto;
+};
 
 TInstanceChannel::TInstanceChannel(const QString &nome, const QString &pasta)
     : FNome(nome),
@@ -39,7 +139,10 @@ TInstanceChannel::~TInstanceChannel() { Liberar(); }
 
 bool TInstanceChannel::TemTrava() const { return FTrava && FTrava->isLocked(); }
 
-TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaFimMs)
+bool TInstanceChannel::FimMarcado() const { return ArquivoComum(ArquivoFim()); }
+
+TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaFimMs,
+                                                       const std::function<void(TEspera)> &aoEsperar)
 {
     if (TemTrava()) return Dono;
     QDir().mkpath(FPasta);
@@ -48,21 +151,32 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
         // A running holder stays the holder however long it runs; only a dead one's lock is stale.
         FTrava->setStaleLockTime(0);
     }
-    const QDeadlineTimer prazo(esperaMs);
+    QDeadlineTimer prazo(esperaMs);
     std::optional<QDeadlineTimer> prazoFim;  // from the moment the end is seen
+    bool fimVisto = false;
+    const auto esperar = [&](TEspera e) {
+        if (aoEsperar) aoEsperar(e);
+        QThread::msleep(50);
+    };
     for (;;) {
         if (FTrava->tryLock(0)) {
-            // A holder that died while ending left its mark.
-            QFile::remove(ArquivoFim());
+            // An earlier holder's end mark, or whatever else took its name.
+            Remover(ArquivoFim());
             return Dono;
         }
-        if (FTrava->error() != QLockFile::LockFailedError) return Isolado;  // no folder, no right
-        if (QFile::exists(ArquivoFim())) {
+        if (FTrava->error() != QLockFile::LockFailedError) return SemTrava;
+        if (FimMarcado()) {
             // Ending: it listens no more, and lets go of the lock once it has let go of the rest.
             if (!prazoFim) prazoFim.emplace(esperaFimMs);
             if (prazoFim->hasExpired()) return Encerrando;
-            QThread::msleep(50);
+            fimVisto = true;
+            esperar(EsperaFim);
             continue;
+        }
+        if (fimVisto) {
+            // The end is over and the lock has a new holder: its window is yet to come.
+            fimVisto = false;
+            prazo.setRemainingTime(esperaMs);
         }
         auto s = std::make_unique<QLocalSocket>();
         s->connectToServer(ArquivoSocket());
@@ -72,7 +186,7 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
         }
         if (prazo.hasExpired()) return Isolado;
         // The holder has not created its window yet, or has just ended: look again shortly.
-        QThread::msleep(50);
+        esperar(EsperaOuvinte);
     }
 }
 
@@ -99,73 +213,38 @@ std::optional<quint32> TInstanceChannel::Enviar(const TInstanceRequest &pedido, 
 bool TInstanceChannel::Ouvir(THandler handler)
 {
     if (!TemTrava()) return false;
-    if (FServidor) return FServidor->isListening();
-    FHandler = std::move(handler);
-    FServidor = std::make_unique<QLocalServer>();
-    FServidor->setSocketOptions(QLocalServer::UserAccessOption);
-    // Only the lock holder gets here, so a socket file present is a dead holder's.
-    QLocalServer::removeServer(ArquivoSocket());
-    QObject::connect(FServidor.get(), &QLocalServer::newConnection, FServidor.get(), [this] { NovaConexao(); });
-    if (!FServidor->listen(ArquivoSocket())) {
-        FServidor.reset();
-        return false;
-    }
-    return true;
+    if (FOuvinte) return FOuvinte->Ouvindo;
+    FOuvinte = std::make_unique<TOuvinte>(ArquivoSocket(), std::move(handler));
+    if (FOuvinte->Iniciar()) return true;
+    FOuvinte.reset();
+    return false;
 }
 
-bool TInstanceChannel::Ouvindo() const { return FServidor && FServidor->isListening(); }
+bool TInstanceChannel::Ouvindo() const { return FOuvinte && FOuvinte->Ouvindo; }
 
-void TInstanceChannel::NovaConexao()
-{
-    while (QLocalSocket *s = FServidor->nextPendingConnection()) {
-        QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { Ler(s); });
-        QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        Ler(s);
-    }
-}
-
-void TInstanceChannel::Ler(QLocalSocket *socket)
-{
-    // A handler that runs the event loop may see the peer go and the socket deleted.
-    const QPointer<QLocalSocket> s(socket);
-    // Partial requests stay in the socket's buffer until they are whole.
-    while (s && s->bytesAvailable() >= Cabecalho) {
-        const QByteArray cab = s->peek(Cabecalho);
-        const quint32 tamanho = LerNumero(cab.constData() + 8);
-        if (tamanho > MaxDados) {
-            s->abort();
-            return;
-        }
-        if (s->bytesAvailable() < Cabecalho + static_cast<qint64>(tamanho)) return;
-        s->read(Cabecalho);
-        TInstanceRequest pedido{LerNumero(cab.constData()), LerNumero(cab.constData() + 4), s->read(tamanho)};
-        const quint32 resposta = FHandler ? FHandler(pedido) : 0;
-        if (!s) return;
-        s->write(Numero(resposta));
-        s->flush();
-    }
-}
+void TInstanceChannel::PararDeOuvir() { FOuvinte.reset(); }
 
 void TInstanceChannel::Encerrar()
 {
     if (!TemTrava()) return;
-    QFile fim(ArquivoFim());
-    if (fim.open(QIODevice::WriteOnly)) fim.write(QByteArray::number(QCoreApplication::applicationPid()));
-    if (FServidor) {
-        FServidor->close();  // removes the socket file
-        FServidor.reset();
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    // Something put at the name since the claim cleared it: it goes, and the mark is made anew.
+    if (!CriarNovo(ArquivoFim(), pid) && errno == EEXIST) {
+        Remover(ArquivoFim());
+        CriarNovo(ArquivoFim(), pid);
     }
+    PararDeOuvir();
 }
 
 void TInstanceChannel::Liberar()
 {
-    if (FServidor) {
-        FServidor->close();  // removes the socket file
-        FServidor.reset();
-    }
+    PararDeOuvir();
     FCliente.reset();
-    if (TemTrava()) QFile::remove(ArquivoFim());
-    if (FTrava) FTrava->unlock();
+    if (!TemTrava()) return;
+    FTrava->unlock();
+    // After the lock: a later start that still sees the mark keeps waiting instead of looking for
+    // a listener that will not come. A new holder clears it too, should this one die in between.
+    Remover(ArquivoFim());
 }
 
 }  // namespace Os

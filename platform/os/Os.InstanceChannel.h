@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
 class QLocalSocket;
 
 namespace Os {
@@ -23,7 +22,7 @@ struct TInstanceRequest {
     QByteArray Dados;
 };
 
-// Not a QObject: the claim may run on any thread, the listening belongs to the thread of Ouvir.
+// Not a QObject: the claim may run on any thread; the listening runs on a thread of its own.
 class TInstanceChannel {
 public:
     // Payloads larger than this are refused (the connection is dropped unanswered).
@@ -37,19 +36,26 @@ public:
 
     QString ArquivoTrava() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".lock"); }
     QString ArquivoSocket() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".sock"); }
-    // Present while the holder is ending (Encerrar) and still holds what the lock guards.
+    // Present while the holder is ending (Encerrar) and still holds what the lock guards; only a
+    // plain file counts.
     QString ArquivoFim() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".fim"); }
 
     enum TPapel {
         Dono,       // this object holds the lock: the process may start
         Conectado,  // another process holds it and listens: requests go to it through Enviar
-        Isolado,    // the lock is held but nobody listened in time (or the lock cannot be made)
-        Encerrando  // the holder is ending and still held the lock after esperaFimMs
+        Isolado,    // the lock is held but nobody listened in time
+        Encerrando, // the holder is ending and still held the lock after esperaFimMs
+        SemTrava    // the lock cannot be made (no folder, no right)
     };
-    // Takes the lock (a dead holder's is taken over) or connects to the holder; a holder not yet
-    // listening is retried for esperaMs, one that is ending is waited for esperaFimMs. Blocking;
-    // may run on any thread.
-    TPapel Reivindicar(int esperaMs, int esperaFimMs = 0);
+    // What a claim is waiting for, told to its observer on each look.
+    enum TEspera { EsperaOuvinte, EsperaFim };
+    // Takes the lock (a dead holder's is taken over, with what it left behind) or connects to the
+    // holder; a holder not yet listening is retried for esperaMs, one that is ending is waited for
+    // esperaFimMs and its successor's listener for esperaMs afresh. Blocking; may run on any thread;
+    // aoEsperar runs on it between looks.
+    TPapel Reivindicar(int esperaMs, int esperaFimMs = 0, const std::function<void(TEspera)> &aoEsperar = {});
+    // The holder's end is marked.
+    bool FimMarcado() const;
     bool TemTrava() const;
     // Closes the connection of Reivindicar (on its thread).
     void Desconectar();
@@ -58,8 +64,9 @@ public:
     // connection. Blocking; same thread as Reivindicar.
     std::optional<quint32> Enviar(const TInstanceRequest &pedido, int esperaMs);
 
-    // Holder side: listens; each complete request goes to the handler on the calling thread and
-    // its result is written back at once. Removes a socket file left by an earlier holder. False
+    // Holder side: listens on a thread of its own, so that a caller's thread busy for long never
+    // keeps a later start from its answer; each complete request goes to the handler on that thread
+    // and its result is written back at once. Removes a socket file left by an earlier holder. False
     // without the lock or when listening fails.
     using THandler = std::function<quint32(const TInstanceRequest &)>;
     bool Ouvir(THandler handler);
@@ -72,15 +79,14 @@ public:
     void Liberar();
 
 private:
-    void NovaConexao();
-    void Ler(QLocalSocket *s);
+    class TOuvinte;
+    void PararDeOuvir();
 
     QString FNome;
     QString FPasta;
     std::unique_ptr<QLockFile> FTrava;
     std::unique_ptr<QLocalSocket> FCliente;
-    std::unique_ptr<QLocalServer> FServidor;
-    THandler FHandler;
+    std::unique_ptr<TOuvinte> FOuvinte;
 };
 
 }  // namespace Os

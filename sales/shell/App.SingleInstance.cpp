@@ -3,9 +3,13 @@
 #include "Os.SystemInfo.h"
 #include "Ui.Messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QThread>
 #include <QMetaObject>
 #include <spdlog/spdlog.h>
 
@@ -37,40 +41,58 @@ bool TSingleInst::CanStartApp()
 
 const QString TSingleInst::TextoAindaEncerrando =
     QStringLiteral("O programa ainda está sendo fechado. Aguarde alguns instantes e abra-o novamente.");
+const QString TSingleInst::TextoJaAberto = QStringLiteral("O programa já está aberto.");
+const QString TSingleInst::TextoAguardandoFim = QStringLiteral("O programa ainda está sendo fechado. Aguarde...");
+const QString TSingleInst::TextoAguardandoInicio = QStringLiteral("O programa já está sendo aberto. Aguarde...");
 
 bool TSingleInst::CanStartApp(const QStringList &params)
 {
-    const auto aindaEncerrando = [] {
+    const auto aindaEncerrando = [this] {
         spdlog::warn("A instância anterior do programa ainda está terminando; este início desiste.");
+        CloseWaitNotice();
         Ui::Messages().Show({Ui::mtInformation, QString(), TextoAindaEncerrando});
         return false;
     };
-    if (QFile::exists(Channel().ArquivoFim())) spdlog::info("A instância anterior do programa está terminando: aguardando.");
-    switch (Channel().Reivindicar(ListenerWaitMs, EndWaitMs)) {
-    case Os::TInstanceChannel::Dono:
-        return true;
-    case Os::TInstanceChannel::Isolado:
-        spdlog::warn("Instância em execução não respondeu; o programa inicia assim mesmo.");
-        return true;
-    case Os::TInstanceChannel::Encerrando:
-        return aindaEncerrando();
-    case Os::TInstanceChannel::Conectado:
-        break;
-    }
-    const bool entregue = ActivateRunningInstance(params);
-    Channel().Desconectar();
-    if (entregue) return false;
-    // It began to end while it was asked: waited for as one found ending.
-    if (!QFile::exists(Channel().ArquivoFim())) return true;
-    switch (Channel().Reivindicar(0, EndWaitMs)) {
-    case Os::TInstanceChannel::Encerrando: return aindaEncerrando();
-    case Os::TInstanceChannel::Conectado: {
-        const bool outra = ActivateRunningInstance(params);  // a new one already runs
+    // Beside a live holder this one could only fail on the local file it holds.
+    const auto jaAberto = [this] {
+        spdlog::warn("Instância em execução não respondeu; este início desiste.");
+        CloseWaitNotice();
+        Ui::Messages().Show({Ui::mtInformation, QString(), TextoJaAberto});
+        return false;
+    };
+    struct TFecharAviso {
+        TSingleInst &G;
+        ~TFecharAviso() { G.CloseWaitNotice(); }
+    } fecharAviso{*this};
+    const QDeadlineTimer avisar(NoticeAfterMs);
+    const auto aoEsperar = [&](Os::TInstanceChannel::TEspera e) {
+        if (avisar.hasExpired())
+            ShowWaitNotice(e == Os::TInstanceChannel::EsperaFim ? TextoAguardandoFim : TextoAguardandoInicio);
+    };
+    if (Channel().FimMarcado()) spdlog::info("A instância anterior do programa está terminando: aguardando.");
+    // A holder that begins to end while it is asked is waited for as one found ending; a few rounds
+    // at most.
+    for (int volta = 0; volta < 3; ++volta) {
+        switch (Channel().Reivindicar(ListenerWaitMs, EndWaitMs, aoEsperar)) {
+        case Os::TInstanceChannel::Dono:
+            return true;
+        case Os::TInstanceChannel::SemTrava:
+            spdlog::warn("Não foi possível criar a trava de instância em {}; o programa inicia assim mesmo.",
+                         Channel().ArquivoTrava().toStdString());
+            return true;
+        case Os::TInstanceChannel::Isolado:
+            return jaAberto();
+        case Os::TInstanceChannel::Encerrando:
+            return aindaEncerrando();
+        case Os::TInstanceChannel::Conectado:
+            break;
+        }
+        const bool entregue = ActivateRunningInstance(params);
         Channel().Desconectar();
-        return !outra;
+        if (entregue) return false;
+        if (!Channel().FimMarcado()) return jaAberto();
     }
-    default: return true;
-    }
+    return jaAberto();
 }
 
 bool TSingleInst::ActivateRunningInstance(const QStringList &params)
@@ -132,6 +154,31 @@ quint32 TSingleInst::ReceiveParams(const Os::TInstanceRequest &request)
     }, Qt::QueuedConnection);
     return 1;
 }
+
+void TSingleInst::ShowWaitNotice(const QString &text)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || QThread::currentThread() != qApp->thread()) return;
+    if (!FNotice) {
+        FNotice = std::make_unique<QLabel>();
+        QLabel *aviso = FNotice.get();
+        aviso->setObjectName(QStringLiteral("AvisoEsperaInstancia"));
+        aviso->setWindowTitle(QStringLiteral("App.Tarvondo"));
+        aviso->setMargin(24);
+        aviso->setAlignment(Qt::AlignCenter);
+        aviso->setTextFormat(Qt::PlainText);
+    }
+    QLabel *aviso = FNotice.get();
+    if (aviso->text() != text) {
+        aviso->setText(text);
+        aviso->adjustSize();
+        if (const QScreen *tela = QGuiApplication::primaryScreen())
+            aviso->move(tela->availableGeometry().center() - aviso->rect().center());
+    }
+    if (!aviso->isVisible()) aviso->show();
+    QCoreApplication::processEvents();
+}
+
+void TSingleInst::CloseWaitNotice() { FNotice.reset(); }
 
 void TSingleInst::RestoreMainWindow(const QByteArray &activationToken)
 {

@@ -2,7 +2,8 @@
 // One running instance of the program per user: the first start takes the lock and, once its main
 // window exists, listens; a later start hands its command-line parameters to it, asks it to come to
 // the front and ends. The first answers as soon as it holds the parameters and shows them afterwards,
-// so a later start never waits on a message box.
+// so a later start never waits on a message box, nor on a window busy with the backend. A held lock
+// means a live program: a later start never runs beside it, answered or not.
 #include "Os.InstanceChannel.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+
+class QLabel;
 
 using TSingleInstParamHandler = std::function<void(const QString &Param)>;
 
@@ -28,8 +31,8 @@ public:
     virtual QString MainWindowClassName() const { return QStringLiteral("SingleInst.MainWdw"); }
     virtual quint32 CopyDataIdentifier() const { return 0; }
 
-    // True when this process may start: it holds the lock, or the running one did not take the
-    // request. Parameters 1 to n of the command line, or the ones given.
+    // True when this process may start: it holds the lock (or no lock can be made here). Parameters
+    // 1 to n of the command line, or the ones given.
     bool CanStartApp();
     bool CanStartApp(const QStringList &params);
     // The main window takes part when it is created: from then on this instance is found.
@@ -49,9 +52,16 @@ public:
     int ListenerWaitMs = 3000;
     int AnswerWaitMs = 5000;
     int EndWaitMs = 10000;
+    // A later start that waits longer than this says so until it is done.
+    int NoticeAfterMs = 1000;
 
     // Shown by a later start that gave up waiting for one still ending; it then ends.
     static const QString TextoAindaEncerrando;
+    // Shown by a later start that the running one did not answer; it then ends.
+    static const QString TextoJaAberto;
+    // Shown while a later start waits for the running one to end, or to listen.
+    static const QString TextoAguardandoFim;
+    static const QString TextoAguardandoInicio;
 
     // "param1" 0 "param2" 0 ... 0, in UTF-8.
     static QByteArray BuildBuffer(const QStringList &params);
@@ -61,6 +71,9 @@ protected:
     bool HandOverParams(const QStringList &params);
     quint32 ReceiveParams(const Os::TInstanceRequest &request);
     virtual void RestoreMainWindow(const QByteArray &activationToken);
+    // A small window with the text, on the interface thread only; CloseWaitNotice takes it away.
+    virtual void ShowWaitNotice(const QString &text);
+    void CloseWaitNotice();
 
 private:
     quint32 Receive(const Os::TInstanceRequest &request);
@@ -68,6 +81,7 @@ private:
 
     std::unique_ptr<Os::TInstanceChannel> FChannel;
     QPointer<QWidget> FMainWindow;
+    std::unique_ptr<QLabel> FNotice;
 };
 
 using TSingleInstClass = std::function<std::unique_ptr<TSingleInst>()>;

@@ -1,12 +1,16 @@
 #include "Os.InstanceChannel.h"
+#include "LinhaTest.h"
 #include "TempDir.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
 #include <QUuid>
 #include <future>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
 
 using Os::TInstanceChannel;
@@ -178,4 +182,114 @@ TEST_F(InstanceChannelTest, AHolderThatIsEndingIsWaitedFor)
     TInstanceChannel outro(Nome, TempPath());
     EXPECT_EQ(outro.Reivindicar(0, 60000), TInstanceChannel::Dono);
     EXPECT_FALSE(QFile::exists(outro.ArquivoFim()));
+}
+
+// The holder's thread busy for long (a window waiting on the backend, here a thread serving no
+// event): a later start still gets its answer.
+TEST_F(InstanceChannelTest, TheHolderAnswersWhileItsOwnThreadIsBusy)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &p) { return p.Tipo + 7; }));
+    auto outro = std::async(std::launch::async, [&] {
+        TInstanceChannel c(Nome, TempPath());
+        std::optional<quint32> r;
+        if (c.Reivindicar(3000) == TInstanceChannel::Conectado) r = c.Enviar({2, 1, {}}, 5000);
+        c.Desconectar();
+        return r;
+    });
+    // No event loop here meanwhile.
+    ASSERT_EQ(outro.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(outro.get(), 9u);
+}
+
+// Two starts wait for a holder that is ending, longer than they would wait for a listener: once it
+// has gone, one takes the lock, and the other waits for that one's listener afresh instead of
+// giving up at once.
+TEST_F(InstanceChannelTest, TwoClaimsWaitingOnAnEndFindTheNextHolderListening)
+{
+    constexpr int esperaOuvinte = 2000;
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    dono.Encerrar();
+
+    TInstanceChannel canais[2] = {TInstanceChannel(Nome, TempPath()), TInstanceChannel(Nome, TempPath())};
+    std::atomic<int> olhouFim[2] = {0, 0}, olhouOuvinte[2] = {0, 0};
+    std::atomic<bool> pronto[2] = {false, false};
+    const auto reivindicar = [&](int i) {
+        const auto r = canais[i].Reivindicar(esperaOuvinte, 60000, [&, i](TInstanceChannel::TEspera e) {
+            ++(e == TInstanceChannel::EsperaFim ? olhouFim : olhouOuvinte)[i];
+        });
+        pronto[i] = true;
+        if (r == TInstanceChannel::Dono) {
+            // Its window comes once the other has looked for it at least once.
+            const QDeadlineTimer limite(20000);
+            while (!olhouOuvinte[1 - i] && !pronto[1 - i] && !limite.hasExpired()) QThread::msleep(5);
+            canais[i].Ouvir([](const TInstanceRequest &) { return 1u; });
+        }
+        canais[i].Desconectar();
+        return r;
+    };
+    auto a = std::async(std::launch::async, reivindicar, 0);
+    auto b = std::async(std::launch::async, reivindicar, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return olhouFim[0] > 0 && olhouFim[1] > 0; }, 20000));
+    // Both have waited on the end longer than for a listener.
+    const QDeadlineTimer passou(esperaOuvinte);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passou.hasExpired(); }, esperaOuvinte + 20000));
+    dono.Liberar();
+    ASSERT_EQ(a.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(b.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::multiset<TInstanceChannel::TPapel> papeis{a.get(), b.get()};
+    EXPECT_EQ(papeis, (std::multiset{TInstanceChannel::Dono, TInstanceChannel::Conectado}));
+}
+
+// Only a plain file at the end mark's name marks an end: a folder there holds no later start, a link
+// there never gets the mark written through it, and the next holder clears either.
+TEST_F(InstanceChannelTest, OnlyAPlainFileMarksTheEnd)
+{
+    struct Caso {
+        const char *Nome;
+        std::function<bool(const QString &marca, const QString &alvo)> Colocar;
+    };
+    const Caso casos[] = {
+        {"a folder with a file in it", [](const QString &marca, const QString &) {
+             return QDir().mkpath(marca + QStringLiteral("/dentro")) && QFile(marca + QStringLiteral("/f")).open(QIODevice::WriteOnly);
+         }},
+        {"a link to a file", [](const QString &marca, const QString &alvo) { return QFile::link(alvo, marca); }},
+        {"a link to nowhere", [](const QString &marca, const QString &alvo) {
+             return QFile::link(alvo + QStringLiteral(".nada"), marca);
+         }},
+    };
+    const auto tipo = [](const QString &caminho) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) return QStringLiteral("nothing");
+        return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString nome = Nome + QString::fromLatin1(c.Nome).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString alvo = WriteFile(nome + QStringLiteral(".alvo"), "alvo");
+        TInstanceChannel dono(nome, TempPath());
+        ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+        ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &) { return 1u; }));
+        ASSERT_TRUE(c.Colocar(dono.ArquivoFim(), alvo));
+
+        // Running, whatever sits at the name: found, not waited for.
+        EXPECT_EQ(AoLado([&] {
+            TInstanceChannel outro(nome, TempPath());
+            const auto r = outro.Reivindicar(3000, 0);
+            outro.Desconectar();
+            return r;
+        }), TInstanceChannel::Conectado);
+        dono.Encerrar();
+        EXPECT_EQ(tipo(dono.ArquivoFim()), QStringLiteral("file"));
+        EXPECT_EQ(ReadFile(nome + QStringLiteral(".alvo")), QByteArray("alvo"));
+        dono.Liberar();
+
+        // Left by a holder that died: the next one clears it, and only it.
+        ASSERT_TRUE(c.Colocar(dono.ArquivoFim(), alvo));
+        TInstanceChannel proximo(nome, TempPath());
+        EXPECT_EQ(proximo.Reivindicar(0, 0), TInstanceChannel::Dono);
+        EXPECT_EQ(tipo(dono.ArquivoFim()), QStringLiteral("nothing"));
+        EXPECT_EQ(ReadFile(nome + QStringLiteral(".alvo")), QByteArray("alvo"));
+    });
 }

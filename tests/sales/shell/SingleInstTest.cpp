@@ -4,11 +4,14 @@
 #include "Ui.Messages.h"
 #include "LinhaTest.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QMainWindow>
 #include <QTest>
 #include <QUuid>
+#include <atomic>
 #include <future>
 
 namespace {
@@ -101,8 +104,10 @@ TEST_F(SingleInstTest, ALaterStartHandsOverOrStartsByTable)
         {"no parameters: restore only", {}, 0x54564E31u, false, {}, 1},
         {"two parameters in order", {QStringLiteral("a"), QStringLiteral("b c")}, 0x54564E31u, false,
          {QStringLiteral("a"), QStringLiteral("b c")}, 1},
-        {"foreign identifier: refused, nothing shown", {QStringLiteral("a")}, 7u, true, {}, 0},
-        {"foreign identifier without parameters", {}, 7u, true, {}, 0},
+        // Refused by a live holder: a further instance could only fail on the local file it holds.
+        {"foreign identifier: refused, the program is open", {QStringLiteral("a")}, 7u, false,
+         {QStringLiteral("O programa já está aberto.")}, 0},
+        {"foreign identifier without parameters", {}, 7u, false, {QStringLiteral("O programa já está aberto.")}, 0},
     };
     for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -138,33 +143,51 @@ TEST_F(SingleInstTest, TheAnswerArrivesWhileTheFirstBoxIsStillOpen)
     EXPECT_TRUE(caixa->SoltoComCaixaAberta[0]);
 }
 
-TEST_F(SingleInstTest, ARunningInstanceThatNeverAnswersLetsTheLaterOneStart)
+// A running instance whose answer does not come in time (its window once waited on the backend
+// on the thread that answered): the later start says the program is open and ends, with or without
+// parameters, instead of opening the local file under it.
+TEST_F(SingleInstTest, ARunningInstanceThatNeverAnswersKeepsTheLaterOneOut)
 {
-    // Holds the lock and listens, but takes no request off the socket.
-    Os::TInstanceChannel mudo(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath());
-    ASSERT_EQ(mudo.Reivindicar(0), Os::TInstanceChannel::Dono);
-    ASSERT_TRUE(mudo.Ouvir([](const Os::TInstanceRequest &) {
-        QTest::qWait(1500);  // longer than the later start waits
-        return 1u;
-    }));
-    auto f = std::async(std::launch::async, [&] {
-        TGuardaTeste g(Nome, TempPath());
-        g.AnswerWaitMs = 500;
-        return g.CanStartApp({QStringLiteral("a")});
+    for (const QStringList &params : {QStringList{QStringLiteral("a")}, QStringList{}}) TestLinha::Rodar(params.join(u',').toStdString(), [&] {
+        Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        // Holds the lock and listens, but takes no request off the socket.
+        Os::TInstanceChannel mudo(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath());
+        ASSERT_EQ(mudo.Reivindicar(0), Os::TInstanceChannel::Dono);
+        ASSERT_TRUE(mudo.Ouvir([](const Os::TInstanceRequest &) {
+            QTest::qWait(1500);  // longer than the later start waits
+            return 1u;
+        }));
+        auto f = std::async(std::launch::async, [&] {
+            TGuardaTeste g(Nome, TempPath());
+            g.AnswerWaitMs = 500;
+            return g.CanStartApp(params);
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
+        EXPECT_FALSE(f.get());
+        ASSERT_EQ(mensagens->Count(), 1);
+        EXPECT_EQ(mensagens->Shown()[0].Text, QStringLiteral("O programa já está aberto."));
+        EXPECT_EQ(mensagens->Shown()[0].Type, Ui::mtInformation);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
-    EXPECT_TRUE(f.get());
 }
 
-TEST_F(SingleInstTest, NobodyListeningMeansStartingAfterAShortWait)
+// A held lock means a live program, though its window does not exist yet: the later start does not
+// run beside it.
+TEST_F(SingleInstTest, NobodyListeningMeansTheProgramIsAlreadyOpen)
 {
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
     TGuardaTeste primeira(Nome, TempPath());
     ASSERT_TRUE(primeira.CanStartApp(QStringList{}));  // holds the lock, no window yet
-    EXPECT_TRUE(SegundaPodeIniciar({QStringLiteral("a")}));
+    EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("a")}));
+    EXPECT_EQ(mensagens->LastText(), QStringLiteral("O programa já está aberto."));
 }
 
 TEST_F(SingleInstTest, TwoGuardsRacingMakeOneWinner)
 {
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
     for (int volta = 0; volta < 10; ++volta) {
         Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         TGuardaTeste a(Nome, TempPath()), b(Nome, TempPath());
@@ -233,4 +256,108 @@ TEST_F(SingleInstTest, ALaterStartSaysTheProgramIsStillClosing)
     EXPECT_TRUE(g.CanStartApp(QStringList{}));
     EXPECT_TRUE(g.HoldsLock());
     EXPECT_FALSE(QFile::exists(TempFile(Nome + QLatin1Char('.') + Os::LoginUserName() + QStringLiteral(".fim"))));
+}
+
+namespace {
+
+// A later start on this thread that tells the test each time it shows its notice.
+class TGuardaAviso : public TGuardaTeste {
+public:
+    using TGuardaTeste::TGuardaTeste;
+    std::function<void(const QString &)> AoAvisar;
+
+protected:
+    void ShowWaitNotice(const QString &text) override
+    {
+        TGuardaTeste::ShowWaitNotice(text);
+        if (AoAvisar) AoAvisar(text);
+    }
+};
+
+QLabel *AvisoVisivel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("AvisoEsperaInstancia") && w->isVisible()) return qobject_cast<QLabel *>(w);
+    return nullptr;
+}
+
+}  // namespace
+
+// A later start that has to wait (for one still ending, for one whose window is yet to come) says
+// so on the screen while it waits, and takes it away once done.
+TEST_F(SingleInstTest, ALaterStartThatWaitsSaysSoMeanwhile)
+{
+    struct Caso {
+        const char *Nome;
+        bool Encerrando;
+        QString Aviso;
+        bool Inicia;
+    };
+    const Caso casos[] = {
+        {"the first still ending", true, QStringLiteral("O programa ainda está sendo fechado. Aguarde..."), true},
+        {"the first without its window yet", false, QStringLiteral("O programa já está sendo aberto. Aguarde..."), false},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        TGuardaTeste primeira(Nome, TempPath());
+        ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
+        if (c.Encerrando) {
+            primeira.CreateParams(&FJanela);
+            primeira.Closing();
+        }
+        TGuardaAviso segunda(Nome, TempPath());
+        segunda.ListenerWaitMs = segunda.EndWaitMs = 20000;
+        QString visto;
+        segunda.AoAvisar = [&](const QString &) {
+            if (!visto.isNull()) return;
+            if (QLabel *aviso = AvisoVisivel()) visto = aviso->text();
+            if (c.Encerrando) primeira.Release();
+            else primeira.CreateParams(&FJanela);
+        };
+        EXPECT_EQ(segunda.CanStartApp(QStringList{}), c.Inicia);
+        EXPECT_EQ(visto, c.Aviso);
+        EXPECT_EQ(AvisoVisivel(), nullptr);
+        EXPECT_EQ(mensagens->Count(), 0);
+    });
+}
+
+// The running one begins to end as it is asked, and a new run takes the lock meanwhile: the later
+// start waits for the end, then for the new run's window as long as for any, and is answered by it.
+TEST_F(SingleInstTest, ALaterStartAskedDuringAnEndIsAnsweredByTheNextRun)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    const QString canal = Nome + QLatin1Char('.') + Os::LoginUserName();
+    Os::TInstanceChannel anterior(canal, TempPath()), proxima(canal, TempPath());
+    ASSERT_EQ(anterior.Reivindicar(0), Os::TInstanceChannel::Dono);
+    // Asked, it marks its end and does not take the request.
+    ASSERT_TRUE(anterior.Ouvir([&](const Os::TInstanceRequest &) {
+        WriteFile(canal + QStringLiteral(".fim"), "1");
+        return 0u;
+    }));
+    std::atomic<int> pedidos{0};
+    TGuardaAviso segunda(Nome, TempPath());
+    segunda.NoticeAfterMs = 0;
+    segunda.ListenerWaitMs = segunda.EndWaitMs = 20000;
+    // Between the later start's looks, so that it never races the change of holder.
+    bool trocou = false;
+    segunda.AoAvisar = [&](const QString &texto) {
+        if (!trocou && texto == TSingleInst::TextoAguardandoFim) {
+            trocou = true;
+            anterior.Liberar();
+            EXPECT_EQ(proxima.Reivindicar(0), Os::TInstanceChannel::Dono);
+        } else if (trocou && texto == TSingleInst::TextoAguardandoInicio && !proxima.Ouvindo()) {
+            proxima.Ouvir([&](const Os::TInstanceRequest &r) {
+                ++pedidos;
+                return r.Tipo == TSingleInst::KindRestore ? 1u : 0u;
+            });
+        }
+    };
+    EXPECT_FALSE(segunda.CanStartApp(QStringList{}));
+    EXPECT_TRUE(trocou);
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+    EXPECT_TRUE(proxima.TemTrava());
 }

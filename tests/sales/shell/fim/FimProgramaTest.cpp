@@ -365,3 +365,69 @@ TEST_F(FimProgramaTest, AStartWhileTheLastRunTakesLongToEndSaysSo)
     EXPECT_EQ(Avisos(), QByteArray("O programa ainda está sendo fechado. Aguarde alguns instantes e abra-o novamente.\n--\n"));
     anterior.Terminar();
 }
+
+// The sign-in's login waits on a backend that never answers, on the window's thread, and the user
+// starts the program again as the window seems frozen: the second start got no answer in time and
+// opened the local file under the first ("Database already opened with engine instance"). Now the
+// first answers from a thread of its own, and the second ends without a word.
+TEST_F(FimProgramaTest, ASecondStartWhileTheSignInWaitsOnTheBackendLeavesTheFirstAlone)
+{
+    const BackendPeer::Usuario u = PrepararAcesso();
+    SilentPeer autenticacao;
+    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
+                           "\nAutenticacao=" + QByteArray::fromStdString(autenticacao.BaseUrl()) +
+                           "\nServicoIP=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) + "\nProvaConexao=\n";
+    Iniciar(ini, Ambiente(u));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return autenticacao.Held() > 0 || FPrograma->state() == QProcess::NotRunning; }, 120000))
+        << Log().toStdString() << Pedidos();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+
+    QProcessEnvironment ambiente = Ambiente(u);
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos-segunda")));
+    auto segunda = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {}, ini, ambiente);
+    ASSERT_TRUE(segunda->waitForStarted(10000));
+    const bool terminou = segunda->waitForFinished(60000);
+    if (!terminou) {
+        segunda->kill();
+        segunda->waitForFinished(10000);
+    }
+    ASSERT_TRUE(terminou) << Log().toStdString();
+    // Still waiting on its login all along.
+    ASSERT_EQ(autenticacao.Abandoned(), 0) << Log().toStdString();
+    EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda->exitCode(), 0);
+    EXPECT_EQ(ReadFile(QStringLiteral("avisos-segunda")), QByteArray());
+    EXPECT_EQ(FPrograma->state(), QProcess::Running);
+    EXPECT_EQ(Log().count("Janela de acesso exibida."), 1) << Log().toStdString();
+    EXPECT_FALSE(Log().contains("already opened")) << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray());
+}
+
+// The program held in its end, its window gone and its local file not yet closed: a later start
+// finds it ending, not listening, and waits for it.
+TEST_F(FimProgramaTest, TheProgramMarksItsEndUntilItHasLetGo)
+{
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_FIM_VISTO"), TempFile(QStringLiteral("fim-visto")));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_FIM_SOLTO"), TempFile(QStringLiteral("fim-solto")));
+    Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Log().contains("Janela de acesso exibida.") || FPrograma->state() == QProcess::NotRunning;
+    }, 120000)) << Log().toStdString();
+    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QFile::exists(TempFile(QStringLiteral("fim-visto"))) || FPrograma->state() == QProcess::NotRunning;
+    }, 60000)) << Log().toStdString();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+
+    Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), TempFile(QStringLiteral("run")));
+    EXPECT_EQ(canal.Reivindicar(3000, 0), Os::TInstanceChannel::Encerrando);
+    canal.Desconectar();
+    WriteFile(QStringLiteral("fim-solto"), "");
+    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_EQ(canal.Reivindicar(0, 0), Os::TInstanceChannel::Dono);
+}

@@ -4,7 +4,8 @@
 // typing and clicking in the windows as they show, found by their names. With TV_CONDUTOR_AVISOS it
 // writes the text of each message box to that file (each followed by a line "--") and closes the box
 // with its default button; once the file named by TV_CONDUTOR_SAIR exists, it leaves the program by
-// "Sair", sending the download's window to the background first.
+// "Sair", sending the download's window to the background first. With TV_CONDUTOR_FIM_VISTO, the main
+// window's end writes that file and is held there (a minute at most) until TV_CONDUTOR_FIM_SOLTO exists.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -35,8 +38,26 @@ private:
         return w && w->isVisible() && w->isEnabled() ? w : nullptr;
     }
 
+    // The moment the program's end reaches its main window, held for the test to look at.
+    void SegurarFim()
+    {
+        if (FSegurando || qEnvironmentVariableIsEmpty("TV_CONDUTOR_FIM_VISTO")) return;
+        for (QWidget *janela : QApplication::topLevelWidgets()) {
+            if (janela->objectName() != QLatin1String("F_MENU")) continue;
+            FSegurando = true;
+            QObject::connect(janela, &QObject::destroyed, [] {
+                QFile visto(qEnvironmentVariable("TV_CONDUTOR_FIM_VISTO"));
+                if (visto.open(QIODevice::WriteOnly)) visto.close();
+                const QDeadlineTimer limite(60000);
+                while (!QFile::exists(qEnvironmentVariable("TV_CONDUTOR_FIM_SOLTO")) && !limite.hasExpired())
+                    QThread::msleep(10);
+            });
+        }
+    }
+
     void Olhar()
     {
+        SegurarFim();
         if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             caixa && caixa->isVisible() && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) {
             QFile avisos(qEnvironmentVariable("TV_CONDUTOR_AVISOS"));
@@ -102,6 +123,7 @@ private:
     QTimer FRelogio;
     bool FEntrou = false;
     bool FSaiu = false;
+    bool FSegurando = false;
 };
 
 }  // namespace
