@@ -44,6 +44,15 @@ std::map<uint64_t, fs::path> Rotacionados(const fs::path &pasta, const std::stri
     return r;
 }
 
+// Whether a byte of the eight may begin an escape: one below 0x20, 0x7F, 0xC2 or 0xE2. It may say so
+// of eight that hold none (their bytes are then looked at one by one), never the other way round.
+bool TalvezEscape(uint64_t w)
+{
+    constexpr uint64_t um = 0x0101010101010101ull, alto = 0x8080808080808080ull;
+    const auto algumZero = [](uint64_t x) { return (x - um) & ~x & alto; };
+    return (((w - um * 0x20) & ~w & alto) | algumZero(w ^ (um * 0x7F)) | algumZero(w ^ (um * 0xC2)) | algumZero(w ^ (um * 0xE2))) != 0;
+}
+
 }  // namespace
 
 bool EscaparControles(std::string_view texto, std::string &saida)
@@ -57,9 +66,20 @@ bool EscaparControles(std::string_view texto, std::string &saida)
         if (c == 0xE2 && seguinte(1) == 0x80 && (seguinte(2) == 0xA8 || seguinte(2) == 0xA9)) return 3;  // U+2028, U+2029
         return 0;
     };
+    // Every line of the program passes here, nearly all with nothing to escape: they are read eight
+    // bytes at a time, and byte by byte only where an escape may begin.
+    const size_t n = texto.size();
     size_t i = 0;
-    while (i < texto.size() && controle(i) == 0) ++i;
-    if (i == texto.size()) return false;
+    for (;;) {
+        for (uint64_t w; i + 8 <= n; i += 8) {
+            std::memcpy(&w, texto.data() + i, 8);
+            if (TalvezEscape(w)) break;
+        }
+        const size_t fim = std::min(n, i + 8);
+        while (i < fim && controle(i) == 0) ++i;
+        if (i == n) return false;
+        if (i < fim) break;
+    }
     saida.assign(texto.substr(0, i));
     while (i < texto.size()) {
         const size_t n = controle(i);
