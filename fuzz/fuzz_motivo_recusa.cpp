@@ -16,7 +16,8 @@ void Conferir(const QString &aMotivo)
     qsizetype quebras = 0;
     for (qsizetype i = 0; i < aMotivo.size(); ++i) {
         if (aMotivo.at(i) == QLatin1Char('\r') && i + 1 < aMotivo.size() && aMotivo.at(i + 1) == QLatin1Char('\n')) ++i;
-        if (aMotivo.at(i) == QLatin1Char('\n') || aMotivo.at(i) == QLatin1Char('\r')) ++quebras;
+        const QChar c = aMotivo.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) ++quebras;
     }
     if (quebras >= MaximoLinhasMotivo) std::abort();
 }

@@ -11,6 +11,10 @@
 #include <map>
 #include <system_error>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace Os {
@@ -44,6 +48,27 @@ std::map<uint64_t, fs::path> Rotacionados(const fs::path &pasta, const std::stri
     return r;
 }
 
+// Where the first byte from i on that may begin an escape sits (one below 0x20, 0x7F, 0xC2 or 0xE2),
+// the size of the text when there is none.
+size_t ProximoCandidato(std::string_view texto, size_t i)
+{
+#ifdef __SSE2__
+    const __m128i ate1f = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F), c2 = _mm_set1_epi8(static_cast<char>(0xC2)),
+                  e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+    for (; i + 16 <= texto.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texto.data() + i));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, ate1f), v), _mm_cmpeq_epi8(v, del)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, c2), _mm_cmpeq_epi8(v, e2)));
+        if (const int bits = _mm_movemask_epi8(m)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+    }
+#endif
+    for (; i < texto.size(); ++i) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        if (c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2) return i;
+    }
+    return texto.size();
+}
+
 }  // namespace
 
 bool EscaparControles(std::string_view texto, std::string &saida)
@@ -57,8 +82,10 @@ bool EscaparControles(std::string_view texto, std::string &saida)
         if (c == 0xE2 && seguinte(1) == 0x80 && (seguinte(2) == 0xA8 || seguinte(2) == 0xA9)) return 3;  // U+2028, U+2029
         return 0;
     };
+    // Every line of the program passes here, nearly all with nothing to escape: they are read sixteen
+    // bytes at a time where the processor can, and byte by byte only where an escape may begin.
     size_t i = 0;
-    while (i < texto.size() && controle(i) == 0) ++i;
+    while ((i = ProximoCandidato(texto, i)) < texto.size() && controle(i) == 0) ++i;
     if (i == texto.size()) return false;
     saida.assign(texto.substr(0, i));
     while (i < texto.size()) {

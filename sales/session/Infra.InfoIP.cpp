@@ -14,18 +14,28 @@
 
 namespace {
 
-using TRelogio = std::chrono::steady_clock;
+using TInstante = std::chrono::steady_clock::time_point;
 
 std::mutex GLock;
 QString GUltimaResposta;
 // When each service last failed to answer.
-std::map<QString, TRelogio::time_point> GFalhas;
+std::map<QString, TInstante> GFalhas;
+TMyIP::TRelogio GRelogio;
+
+// Under GLock.
+TInstante Agora() { return GRelogio ? GRelogio() : std::chrono::steady_clock::now(); }
 
 bool EmPausa(const QString &aUrl)
 {
     std::lock_guard guard(GLock);
     const auto f = GFalhas.find(aUrl);
-    return f != GFalhas.end() && TRelogio::now() - f->second < std::chrono::milliseconds(TMyIP::PausaAposFalhaMs);
+    return f != GFalhas.end() && Agora() - f->second < std::chrono::milliseconds(TMyIP::PausaAposFalhaMs);
+}
+
+void Falhou(const QString &aUrl)
+{
+    std::lock_guard guard(GLock);
+    GFalhas[aUrl] = Agora();
 }
 
 QString UltimaResposta()
@@ -159,20 +169,20 @@ bool TMyIP::GetInfo(TIPInfo &info, const QString &aUrlServico, int aLimiteMs, co
         request->Interruption([&aInterrompido] { return Os::FimSolicitado() || (aInterrompido && aInterrompido()); });
         const QString corpo = request->Get()->Content();
         TIPInfo lido;
-        if (!LerJson(corpo, lido)) {
-            // Not kept: one bad answer must not spoil the look-ups that follow.
-            info = TIPInfo{};
-            return false;
+        if (LerJson(corpo, lido)) {
+            std::lock_guard guard(GLock);
+            GUltimaResposta = corpo;
+            GFalhas.erase(aUrlServico);
+        } else {
+            // As no answer (a proxy's error page, or garbage sent slowly): not kept, so that it
+            // spoils nothing, and the service rests.
+            Falhou(aUrlServico);
         }
-        std::lock_guard guard(GLock);
-        GUltimaResposta = corpo;
-        GFalhas.erase(aUrlServico);
     } catch (const EHttpInterrupted &) {
         // Its caller is ending: the service did nothing wrong.
     } catch (const EHttpError &) {
         // No answer: the last one of this run stands, and the service rests a while.
-        std::lock_guard guard(GLock);
-        GFalhas[aUrlServico] = TRelogio::now();
+        Falhou(aUrlServico);
     }
     return Ler(UltimaResposta(), info);
 }
@@ -182,4 +192,10 @@ void TMyIP::LimparUltimaResposta()
     std::lock_guard guard(GLock);
     GUltimaResposta.clear();
     GFalhas.clear();
+}
+
+void TMyIP::UsarRelogio(TRelogio aRelogio)
+{
+    std::lock_guard guard(GLock);
+    GRelogio = std::move(aRelogio);
 }

@@ -5,9 +5,10 @@
 //
 // Every backend request looks the address up first, so a service that does not answer must not
 // hold them: a look-up has a short limit of its own, its caller can stop it, so does a signal to end
-// the program, and after one that got no answer that service is not asked again for
-// PausaAposFalhaMs (the last answer stands meanwhile).
+// the program, and after one that got no answer (or one that is not JSON) that service is not asked
+// again for PausaAposFalhaMs (the last answer stands meanwhile).
 #include <QString>
+#include <chrono>
 #include <functional>
 
 struct TIPInfo {
@@ -35,7 +36,7 @@ public:
     // Asks the service of the program's settings, within its limit.
     static bool GetInfo(TIPInfo &info);
     // True when the service found the address ("status" is "success") and "query" is an IPv4 or
-    // IPv6 address; an answer that is not JSON counts as a failed look-up and is not kept.
+    // IPv6 address; an answer that is not JSON counts as no answer: it is not kept and the service rests.
     // aLimiteMs bounds the whole call; aInterrompido, asked during it, stops it when true (that
     // is no failure of the service).
     static bool GetInfo(TIPInfo &info, const QString &aUrlServico, int aLimiteMs = LimitePadraoMs,
@@ -46,4 +47,7 @@ public:
     static bool EnderecoIPValido(const QString &aTexto);
     // Forgets the last answer and the failures, as at the end of the process.
     static void LimparUltimaResposta();
+    // The clock that the rest after a failure is counted on; empty: the steady clock.
+    using TRelogio = std::function<std::chrono::steady_clock::time_point()>;
+    static void UsarRelogio(TRelogio aRelogio);
 };

@@ -191,12 +191,12 @@ QString Resumir(const TMotivo &aMotivo, const IResponse &aResposta)
 {
     const QString &texto = aMotivo.Texto;
     qsizetype corte = texto.size();
-    // A line break (CR LF, LF or CR alone) past the last line shown ends the text there, unless
-    // only blanks follow it.
+    // A line break past the last line shown ends the text there, unless only blanks follow it: CR LF,
+    // LF or CR alone, and the line and paragraph separators, at which a message box breaks too.
     qsizetype linhas = 1;
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const QChar c = texto.at(i);
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) continue;
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QChar::LineSeparator && c != QChar::ParagraphSeparator) continue;
         const qsizetype quebra = i;
         if (c == QLatin1Char('\r') && i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n')) ++i;
         if (++linhas > MaximoLinhasMotivo) {

@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-RawHttpPeer::RawHttpPeer(std::string reply) : FReply(std::move(reply))
+RawHttpPeer::RawHttpPeer(std::string reply, Chooser choose) : FReply(std::move(reply)), FChoose(std::move(choose))
 {
     FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -70,8 +70,8 @@ void RawHttpPeer::Serve()
             }
             if (headEnd != std::string::npos && data.size() >= headEnd + 4 + bodyLength) break;
         }
+        Request r;
         if (headEnd != std::string::npos) {
-            Request r;
             const std::string head = data.substr(0, headEnd);
             size_t start = 0, end;
             bool first = true;
@@ -86,9 +86,10 @@ void RawHttpPeer::Serve()
             }
             r.Body = data.substr(headEnd + 4);
             std::lock_guard lock(FMutex);
-            FRequests.push_back(std::move(r));
+            FRequests.push_back(r);
         }
-        ::send(c, FReply.data(), FReply.size(), MSG_NOSIGNAL);
+        const std::string reply = FChoose ? FChoose(r) : FReply;
+        ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
         ::close(c);
     }
 }

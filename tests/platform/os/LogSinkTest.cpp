@@ -143,3 +143,28 @@ TEST_F(LogSinkTest, AMessageIsOneLineItsControlCharactersAndLineBreaksEscaped)
     for (const QByteArray &l : linhas)
         for (const char c : l) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << int(c);
 }
+
+// Lines are read several bytes at a time: an escape is found wherever it sits against those, also in
+// the short end that is read byte by byte, and the bytes that only may begin one (the first of "ª",
+// "–", "…") are written as they are.
+TEST(EscaparControles, FindsAnEscapeAtEveryPlaceAndPassesTheTextAroundIt)
+{
+    std::string saida;
+    for (const std::string &texto : {std::string(), std::string(100, 'a'), std::string("nº 5 – ação… ª€ é"), std::string("fim \xC2"),
+                                    std::string("fim \xE2\x80"), std::string("fim \xE2\x80\xA7"), std::string(40, '~')})
+        EXPECT_FALSE(Os::EscaparControles(texto, saida)) << texto;
+    const struct {
+        const char *Nome;
+        std::string Bytes, Escapado;
+    } escapes[] = {{"LF", "\n", "\\n"},      {"NUL", std::string(1, '\0'), "\\x00"}, {"ESC", "\x1b", "\\x1b"},
+                   {"DEL", "\x7f", "\\x7f"}, {"U+0085", "\u0085", "\\u0085"},       {"U+2028", "\u2028", "\\u2028"},
+                   {"U+2029", "\u2029", "\\u2029"}};
+    for (const auto &e : escapes)
+        for (size_t p = 0; p <= 40; ++p) {
+            const std::string antes = (std::string("ª–") + std::string(40, 'x')).substr(0, p);
+            const std::string depois = " – fim º";
+            saida.clear();
+            ASSERT_TRUE(Os::EscaparControles(antes + e.Bytes + depois, saida)) << e.Nome << " at " << p;
+            EXPECT_EQ(saida, antes + e.Escapado + depois) << e.Nome << " at " << p;
+        }
+}

@@ -1,5 +1,6 @@
 // The download thread against a loopback backend streaming small tables into a fresh local file.
 #include "DownloadFixture.h"
+#include "Http.Request.h"
 #include "LinhaTest.h"
 #include "SilentPeer.h"
 
@@ -378,7 +379,8 @@ TEST_F(DownloadTest, FreeingTheRunInTheMiddleOfATransferCutsItOff)
 
 // An IP service that never answers: each step's request looked the address up first and waited
 // for it, so a run took a wait per table. Now the first look-up waits its short limit, and the
-// service is not asked again during the run; the requests say the address is unknown.
+// service is not asked again during the run; the requests say the address is unknown. Without its
+// own limit the one look-up would wait the client's, which the run stays far below.
 TEST_F(DownloadTest, AnIPServiceThatNeverAnswersCostsTheRunOneLookUp)
 {
     SilentPeer ip;
@@ -389,7 +391,10 @@ TEST_F(DownloadTest, AnIPServiceThatNeverAnswersCostsTheRunOneLookUp)
     FStream.Script("/tarvondo/marcas", StreamReply::Text(404, ""));
     const std::vector<QString> caminhos = {QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/produtosCodigosPartidas"),
                                            QStringLiteral("/marcas"), QStringLiteral("/modelos"), QStringLiteral("/anoModelos")};
+    QElapsedTimer relogio;
+    relogio.start();
     EXPECT_EQ(Rodar(caminhos), TAtualizacaoBancoLocal::TextoErros);
+    EXPECT_LT(relogio.elapsed(), TRequest::DefaultTimeout / 2) << "the look-up waited the client's limit, not its own of 1 s";
     EXPECT_EQ(ip.Held(), 1) << "one look-up per table";
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("2"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("1"));

@@ -1,6 +1,7 @@
 // The public IP look-up and what of it reaches the backend headers.
 #include "SessaoFixture.h"
 
+#include "LinhaTest.h"
 #include "SilentPeer.h"
 #include "Tarvondo.RequisicaoBackend.h"
 #include "Tarvondo.Servicos.h"
@@ -67,6 +68,16 @@ TEST(InfoIP, HostileOrBrokenAnswersAreAFailedLookUp)
     for (const QString &b : bons) EXPECT_TRUE(TMyIP::EnderecoIPValido(b)) << S(b);
 }
 
+namespace {
+
+std::string RespostaIPBruta(const std::string &corpo)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corpo.size()) +
+           "\r\nConnection: close\r\n\r\n" + corpo;
+}
+
+}  // namespace
+
 class InfoIPPeerTest : public SessaoTest {
 protected:
     QString Url() const { return Q(FBackend.BaseUrl()); }
@@ -102,17 +113,56 @@ TEST_F(InfoIPPeerTest, FallsBackOnTheLastAnswerOfTheRun)
 }
 
 // An answer that was not JSON used to raise out of the wrapper's construction, and kept doing so
-// for every later request of the run; now it is a failed look-up that spoils nothing.
+// for every later request of the run; now it is as no answer: it spoils nothing, the good answer of
+// before stands, and the service is not asked again for a while.
 TEST_F(InfoIPPeerTest, AnAnswerThatIsNotJsonNeverStopsARequest)
 {
     TIPInfo i;
     EXPECT_TRUE(TMyIP::GetInfo(i, Url()));
     FBackend.SetRespostaIP({200, "<html>proxy</html>", "text/html", {}});
-    EXPECT_FALSE(TMyIP::GetInfo(i, Url()));
-    EXPECT_EQ(IPDoCabecalho(), QStringLiteral("Desconhecido"));
+    EXPECT_TRUE(TMyIP::GetInfo(i, Url()));
+    EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(IPDoCabecalho(), QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(FBackend.Contar("GET", "/json"), 0) << "asked again while resting";
     // The good answer of before is still the last one when the service goes away.
     EXPECT_TRUE(TMyIP::GetInfo(i, UrlMorta()));
     EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
+}
+
+// A rest that never ended would put the last answer (or "Desconhecido") into every request until the
+// program restarts: the service is asked again once the rest is over, on a clock of the test's.
+TEST_F(InfoIPPeerTest, AServiceThatFailedIsAskedAgainOnceItsRestIsOver)
+{
+    auto agora = std::chrono::steady_clock::now();
+    TMyIP::UsarRelogio([&agora] { return agora; });
+    struct TRelogioDeVolta {
+        ~TRelogioDeVolta() { TMyIP::UsarRelogio({}); }
+    } deVolta;
+    const struct {
+        const char *Nome;
+        std::string Resposta;  // empty: it never answers
+    } casos[] = {{"not JSON", RespostaIPBruta("<html>proxy</html>")}, {"no answer", {}}};
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        TMyIP::LimparUltimaResposta();
+        TIPInfo i;
+        ASSERT_TRUE(TMyIP::GetInfo(i, Url()));
+        SilentPeer ip(c.Resposta);
+        const auto perguntas = [&ip] { return ip.Answered() + ip.Held(); };
+        const QString url = Q(ip.BaseUrl());
+        EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+        EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
+        EXPECT_EQ(perguntas(), 1);
+        agora += std::chrono::milliseconds(TMyIP::PausaAposFalhaMs - 1);
+        EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+        EXPECT_EQ(perguntas(), 1) << "asked while resting";
+        agora += std::chrono::milliseconds(1);
+        EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+        EXPECT_EQ(perguntas(), 2) << "not asked once the rest was over";
+        EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
+        // Failing again, it rests again.
+        EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+        EXPECT_EQ(perguntas(), 2);
+    });
 }
 
 // The address went into a header as the service wrote it; now only an address literal does.
@@ -143,16 +193,6 @@ TEST_F(InfoIPPeerTest, UnreachableServiceGivesDesconhecido)
     EXPECT_EQ(Sessao().Servicos().UrlServicoIP(), Q(FBackend.BaseUrl()));
     EXPECT_EQ(IPDoCabecalho(), QStringLiteral("203.0.113.7"));
 }
-
-namespace {
-
-std::string RespostaIPBruta(const std::string &corpo)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corpo.size()) +
-           "\r\nConnection: close\r\n\r\n" + corpo;
-}
-
-}  // namespace
 
 TEST_F(InfoIPPeerTest, TheLookUpLimitIsASettingInSeconds)
 {

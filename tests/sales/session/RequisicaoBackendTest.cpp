@@ -257,6 +257,9 @@ TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
     QString linhas;  // 400 short lines
     for (int i = 1; i <= 400; ++i) linhas += QStringLiteral("linha %1\n").arg(i);
     linhas.chop(1);
+    // The same, broken where a message box breaks too.
+    const QString separadas = QString(linhas).replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    const QString paragrafos = QString(linhas).replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator));
     QString oitoLinhas;
     for (int i = 1; i <= MaximoLinhasMotivo; ++i) oitoLinhas += QStringLiteral("linha %1\r\n").arg(i);
     oitoLinhas.chop(2);
@@ -304,6 +307,13 @@ TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
         {"400 short lines", {409, nlohmann::json({{"error", linhas.toStdString()}}).dump(), "application/json", {}},
          linhas.section(QLatin1Char('\n'), 0, MaximoLinhasMotivo - 1) + QStringLiteral("…"),
          linhas.section(QLatin1Char('\n'), 0, MaximoLinhasMotivo - 1) + QStringLiteral("…"), linhas, QString::number(linhas.size())},
+        {"400 lines by U+2028", {409, nlohmann::json({{"error", separadas.toStdString()}}).dump(), "application/json", {}},
+         separadas.section(QChar::LineSeparator, 0, MaximoLinhasMotivo - 1) + QStringLiteral("…"),
+         separadas.section(QChar::LineSeparator, 0, MaximoLinhasMotivo - 1) + QStringLiteral("…"), separadas,
+         QString::number(separadas.size())},
+        {"400 lines by U+2029", {409, paragrafos.toStdString(), "text/plain", {}},
+         paragrafos.section(QChar::ParagraphSeparator, 0, MaximoLinhasMotivo - 1) + QStringLiteral("…"), QStringLiteral("Conflict"),
+         paragrafos, QString::number(paragrafos.size())},
         {"exactly the lines", {409, (oitoLinhas + QStringLiteral("\r\n \r\n")).toStdString(), "text/plain", {}}, oitoLinhas,
          QStringLiteral("Conflict"), {}, {}},
         {"32 MiB, error first", {409, grande, "application/json", {}}, QStringLiteral("Reserva em uso"),

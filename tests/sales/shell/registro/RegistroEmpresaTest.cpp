@@ -227,27 +227,41 @@ TEST_F(RegistroEmpresaTest, PlatformFailuresOfTheQueriesNameTheirReason)
 
 TEST_F(RegistroEmpresaTest, ALongRefusalOfTheQueriesShowsABoxThatFitsTheScreenWithItsButton)
 {
-    QString linhas;  // 400 short lines
-    for (int i = 1; i <= 400; ++i) linhas += QStringLiteral("%1\n").arg(i % 10);
-    linhas.chop(1);
+    // 400 short lines, broken by each kind of line break that a box breaks at.
+    const auto linhasCom = [](QChar quebra) {
+        QString linhas;
+        for (int i = 1; i <= 400; ++i) linhas += QString::number(i % 10) + quebra;
+        linhas.chop(1);
+        return linhas;
+    };
     const QString empresa = QStringLiteral("Ocorreu um problema ao consultar o cadastro na plataforma.\r\nMotivo: Resposta da plataforma: ");
+    const QString usuario = QStringLiteral("Ocorreu um problema ao consultar o CPF na plataforma.\r\nMotivo: Resposta da plataforma: ");
     QString motivo;  // 96,000 characters of words
     while (motivo.size() < 96000) motivo += QStringLiteral("servico temporariamente indisponivel ");
     motivo.truncate(96000);
     const std::string status = "HTTP/1.1 503 " + motivo.toStdString() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     struct Caso {
         const char *Nome;
-        bool StatusLongo;  // answered 503 with a status text of 96,000 characters, else by Resposta
+        const std::string *StatusLongo;  // the look-up answered 503 with a status text of 96,000 characters, else by Resposta
         HttpReply Resposta;
         QString Mensagem;
     };
-    const std::vector<Caso> casos{
-        {"status de 96.000 caracteres", true, {}, empresa + motivo.left(MaximoMotivo) + QStringLiteral("…")},
-        {"400 linhas", false, Json(428, {{"error", linhas.toStdString()}}),
-         empresa + linhas.section(QLatin1Char('\n'), 0, MaximoLinhasMotivo - 1) + QStringLiteral("…")},
+    std::vector<Caso> casos{
+        {"status de 96.000 caracteres", &Empresa, {}, empresa + motivo.left(MaximoMotivo) + QStringLiteral("…")},
+        {"status de 96.000 caracteres do CPF", &Usuario, {}, usuario + motivo.left(MaximoMotivo) + QStringLiteral("…")},
     };
+    for (const QChar quebra : {QChar(u'\n'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)}) {
+        const QString linhas = linhasCom(quebra);
+        casos.push_back({quebra == u'\n' ? "400 linhas" : quebra == QChar::LineSeparator ? "400 linhas U+2028" : "400 linhas U+2029", nullptr,
+                         Json(428, {{"error", linhas.toStdString()}}),
+                         empresa + linhas.section(quebra, 0, MaximoLinhasMotivo - 1) + QStringLiteral("…")});
+    }
     for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
-        RawHttpPeer bruto(status);
+        // The long status for its look-up; the company unknown to the platform before the CPF's.
+        RawHttpPeer bruto([&](const RawHttpPeer::Request &r) {
+            if (c.StatusLongo && r.RequestLine.find("GET " + *c.StatusLongo + " ") == 0) return status;
+            return std::string("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+        });
         FConfig->Gravar(Configuracoes::HostRegistro, Q(c.StatusLongo ? bruto.BaseUrl() : FRegistro.BaseUrl()));
         Responder("GET", Empresa, Json(404, nlohmann::json::object()));
         Responder("GET", Usuario, Json(404, nlohmann::json::object()));
@@ -257,6 +271,11 @@ TEST_F(RegistroEmpresaTest, ALongRefusalOfTheQueriesShowsABoxThatFitsTheScreenWi
         Ui::TScopedMessageService reais(caixas);
         auto f = Novo();
         Consultar(*f);
+        if (c.StatusLongo == &Usuario) {
+            f->EditIE->setText(QStringLiteral("ISENTO"));
+            TestUi::Acionar(*f, QStringLiteral("BotaoAvancarCadEmp"));
+            ConsultarCpf(*f);
+        }
         EXPECT_EQ(Textos(), std::vector<QString>{c.Mensagem});
         ASSERT_EQ(caixas->Vistas().size(), 1u);
         const TestUi::TCaixaVista &v = caixas->Vistas()[0];

@@ -1,6 +1,8 @@
 // The order item window, offscreen, on a local file and the loopback backend.
 #include "../ItemFixture.h"
 #include "LinhaTest.h"
+#include "RawHttpPeer.h"
+#include "Tarvondo.MotivoRecusa.h"
 
 TEST_F(PedidoItemFormTest, PackageRuleWhenTheQuantityIsLeft)
 {
@@ -184,6 +186,24 @@ TEST_F(PedidoItemFormTest, StockAndOnlineStatusAndTheReservationOffer)
     auto f = Abrir(produto);
     EXPECT_EQ(Mensagens(), std::vector<std::string>{"Erro na consulta saldo disponivel: 500 - Internal Server Error"});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A status text of many thousand characters (a proxy's, or a hostile peer's) is shown by its start.
+TEST_F(PedidoItemFormTest, ALongStatusOfTheStockAndReservationLookUpsIsShownByItsStart)
+{
+    QString motivo;
+    while (motivo.size() < 96000) motivo += QStringLiteral("servico temporariamente indisponivel ");
+    motivo.truncate(96000);
+    RawHttpPeer bruto("HTTP/1.1 503 " + motivo.toStdString() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    FConfig->Gravar(Configuracoes::HostBackend, Q(bruto.BaseUrl()));
+    Online(true);
+    Mensagens();
+    TProduto produto = Produto(10, 0, 100);
+    auto f = Abrir(produto);
+    Quantidade(*f, QStringLiteral("3"));
+    const std::string cortado = S(motivo.left(MaximoMotivo) + QStringLiteral("…"));
+    EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Erro na consulta saldo disponivel: 503 - " + cortado,
+                                                     "Erro na consulta de reserva: 503 - " + cortado}));
 }
 
 TEST_F(PedidoItemFormTest, Promotions)
