@@ -2,9 +2,9 @@
 // (QT_QPA_GENERIC_PLUGINS=condutor, the plugin's folder in QT_PLUGIN_PATH): it signs in with the
 // e-mail and password of TV_CONDUTOR_EMAIL and TV_CONDUTOR_SENHA and accepts the terms of use,
 // typing and clicking in the windows as they show, found by their names. With TV_CONDUTOR_AVISOS it
-// writes the text of each message box to that file (each followed by a line "--") and closes the box
-// with its default button; once the file named by TV_CONDUTOR_SAIR exists, it leaves the program by
-// "Sair", sending the download's window to the background first.
+// writes the text of each message box to that file as it shows (each followed by a line "--") and
+// closes the box with its default button; once the file named by TV_CONDUTOR_SAIR exists, it leaves
+// the program by "Sair", sending the download's window to the background first.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +25,19 @@ public:
     {
         FRelogio.callOnTimeout(this, [this] { Olhar(); });
         FRelogio.start(100);
+        // Written as each box shows, so that one closed at once by the program is written too.
+        if (!qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *caixa = qobject_cast<QMessageBox *>(o)) {
+                QFile avisos(qEnvironmentVariable("TV_CONDUTOR_AVISOS"));
+                if (avisos.open(QIODevice::Append)) avisos.write(caixa->text().toUtf8() + "\n--\n");
+            }
+        return QObject::eventFilter(o, e);
     }
 
 private:
@@ -39,9 +52,6 @@ private:
     {
         if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             caixa && caixa->isVisible() && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) {
-            QFile avisos(qEnvironmentVariable("TV_CONDUTOR_AVISOS"));
-            if (avisos.open(QIODevice::Append)) avisos.write(caixa->text().toUtf8() + "\n--\n");
-            avisos.close();
             QAbstractButton *botao = caixa->defaultButton();
             if (!botao && !caixa->buttons().isEmpty()) botao = caixa->buttons().constFirst();
             if (botao) QTimer::singleShot(0, botao, &QAbstractButton::click);
