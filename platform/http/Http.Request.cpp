@@ -473,7 +473,7 @@ IResponsePtr TCurlRequest::Execute(const char *method)
         t.FloorSeconds = FLowSpeedSeconds;
     }
     if (FInterrupted) t.Interrupted = &FInterrupted;
-    t.InterruptedAll = interruptAll.load();
+    else t.InterruptedAll = interruptAll.load();
     if (t.StallMs > 0 || t.FloorSeconds > 0 || t.Interrupted || t.InterruptedAll) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);

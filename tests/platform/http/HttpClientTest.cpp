@@ -399,6 +399,15 @@ TEST(HttpFloorTest, TheWindowStartsAtTheFirstByteOfEachBody)
 namespace {
 std::atomic<bool> pararTodas{false};
 bool PararTodas() { return pararTodas.load(); }
+// The stop of every request, not asked yet, for the scope of a test.
+struct TParadaGeral {
+    TParadaGeral()
+    {
+        pararTodas = false;
+        TRequest::InterruptAllWhen(&PararTodas);
+    }
+    ~TParadaGeral() { TRequest::InterruptAllWhen(nullptr); }
+};
 }  // namespace
 
 // Another thread ends a call that waits for a body that no longer comes: it stops with its own
@@ -414,10 +423,7 @@ TEST(HttpInterruptionTest, ACallWaitingForItsBodyStopsWhenAsked)
         parado.StallAfter = 100;
         peer.Script("/parado", parado);
         std::atomic<bool> parar{false};
-        pararTodas = false;
-        struct TSemParadaGeral {
-            ~TSemParadaGeral() { TRequest::InterruptAllWhen(nullptr); }
-        } semParadaGeral;
+        const TParadaGeral paradaGeral;
         std::thread pedir([&] {
             // Once the peer has sent what it will send, the call can only wait.
             for (int i = 0; i < 3000 && peer.BytesSent("/parado") < 100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -425,8 +431,7 @@ TEST(HttpInterruptionTest, ACallWaitingForItsBodyStopsWhenAsked)
         });
         IRequestPtr r = TRequest::New();
         r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/parado")).Timeout(-1).StallTimeout(60000);
-        if (todas) TRequest::InterruptAllWhen(&PararTodas);
-        else r->Interruption([&] { return parar.load(); });
+        if (!todas) r->Interruption([&] { return parar.load(); });
         try {
             r->Get();
             ADD_FAILURE() << "the call ended without its body";
@@ -440,6 +445,22 @@ TEST(HttpInterruptionTest, ACallWaitingForItsBodyStopsWhenAsked)
         pedir.join();
         EXPECT_TRUE(parar || pararTodas);
     });
+}
+
+// A request with a stop of its own is left to whoever holds that stop (a thread that ends its run
+// its own way): the stop of every request does not cut its call.
+TEST(HttpInterruptionTest, ACallWithAStopOfItsOwnIsLeftToIt)
+{
+    StreamPeer peer;
+    peer.Script("/pronto", StreamReply::Text(200, "pronto"));
+    const TParadaGeral paradaGeral;
+    pararTodas = true;
+    IRequestPtr r = TRequest::New();
+    r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/pronto"));
+    r->Interruption([] { return false; });
+    EXPECT_EQ(S(r->Get()->Content()), "pronto");
+    EXPECT_THROW(TRequest::New()->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/pronto")).Get(),
+                 EHttpInterrupted);
 }
 
 TEST_F(HttpClientTest, ConnectionFailureIsItsOwnErrorWithTheUrl)
