@@ -2,9 +2,9 @@
 // (QT_QPA_GENERIC_PLUGINS=condutor, the plugin's folder in QT_PLUGIN_PATH): it signs in with the
 // e-mail and password of TV_CONDUTOR_EMAIL and TV_CONDUTOR_SENHA and accepts the terms of use,
 // typing and clicking in the windows as they show, found by their names. With TV_CONDUTOR_AVISOS it
-// writes the text of each message box to that file as it shows (each followed by a line "--") and
-// closes the box with its default button; once the file named by TV_CONDUTOR_SAIR exists, it leaves
-// the program by "Sair", sending the download's window to the background first.
+// writes the text of each message box to that file (each followed by a line "--") and closes the box
+// with its default button; once the file named by TV_CONDUTOR_SAIR exists, it leaves the program by
+// "Sair", sending the download's window to the background first.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
