@@ -6,12 +6,15 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
 #include <vector>
 
 namespace {
+
+std::atomic<bool (*)()> interruptAll{nullptr};
 
 void InitCurlOnce()
 {
@@ -305,6 +308,7 @@ struct TTransfer {
     std::deque<std::pair<std::chrono::steady_clock::time_point, curl_off_t>> Samples;
     bool TooSlow = false;
     const std::function<bool()> *Interrupted = nullptr;
+    bool (*InterruptedAll)() = nullptr;
     bool Aborted = false;
 };
 
@@ -350,7 +354,7 @@ size_t OnHeader(char *data, size_t size, size_t n, void *user)
 int OnProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto *t = static_cast<TTransfer *>(user);
-    if (t->Interrupted && *t->Interrupted && (*t->Interrupted)()) {
+    if ((t->InterruptedAll && t->InterruptedAll()) || (t->Interrupted && *t->Interrupted && (*t->Interrupted)())) {
         t->Aborted = true;
         return 1;
     }
@@ -469,7 +473,8 @@ IResponsePtr TCurlRequest::Execute(const char *method)
         t.FloorSeconds = FLowSpeedSeconds;
     }
     if (FInterrupted) t.Interrupted = &FInterrupted;
-    if (t.StallMs > 0 || t.FloorSeconds > 0 || t.Interrupted) {
+    else t.InterruptedAll = interruptAll.load();
+    if (t.StallMs > 0 || t.FloorSeconds > 0 || t.Interrupted || t.InterruptedAll) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -549,3 +554,5 @@ IResponsePtr TCurlRequest::Execute(const char *method)
 }  // namespace
 
 IRequestPtr TRequest::New() { return std::make_shared<TCurlRequest>(); }
+
+void TRequest::InterruptAllWhen(bool (*interrupted)()) { interruptAll.store(interrupted); }

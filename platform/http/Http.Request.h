@@ -100,6 +100,11 @@ using IRequestPtr = std::shared_ptr<IRequest>;
 class TRequest {
 public:
     static IRequestPtr New();
+    // Asked as an Interruption is, from now on, during every call of a request that has none of its
+    // own: true stops the call with EHttpInterrupted. How a program's end reaches a call that nobody
+    // else stops, one that blocks the very thread that would end it included; a request with a stop
+    // of its own is left to whoever holds that stop. Null: none, the default.
+    static void InterruptAllWhen(bool (*interrupted)());
     static constexpr int DefaultTimeout = 30000;
     // Enough for any JSON or text answer; a download of a large file sets its own.
     static constexpr qint64 DefaultMaxBodySize = 32ll * 1024 * 1024;

@@ -9,10 +9,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
 
 namespace Ui {
 
 namespace {
+
+std::atomic<bool (*)()> silenciar{nullptr};
 
 std::shared_ptr<IMessageService> &Current()
 {
@@ -146,8 +149,11 @@ void ShowExceptionLater(const QString &message)
     QTimer::singleShot(0, qApp, [message] { ShowException(message); });
 }
 
+void SilenceMessagesWhen(bool (*silenced)()) { silenciar.store(silenced); }
+
 TModalResult TQtMessageService::Show(const TMessage &message)
 {
+    if (bool (*silenced)() = silenciar.load(); silenced && silenced()) return mrCancel;
     const QPointer<QWidget> ativa = QApplication::activeWindow();
     QMessageBox box(ativa);
     box.setWindowTitle(message.Caption.isEmpty() ? CaptionOf(message.Type) : message.Caption);

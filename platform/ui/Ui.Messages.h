@@ -85,6 +85,11 @@ void Guarded(F &&f)
     }
 }
 
+// Once `silenced` holds (the program is ending), the boxes of the Qt service open no more and
+// answer mrCancel, as a box closed without a click does: a box would hold an end that the user or
+// the desktop asked for. Null: none, the default.
+void SilenceMessagesWhen(bool (*silenced)());
+
 // QMessageBox with the captions and button texts of a Portuguese desktop.
 class TQtMessageService : public IMessageService {
 public:

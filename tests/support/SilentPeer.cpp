@@ -25,7 +25,7 @@ SilentPeer::~SilentPeer()
 {
     FStop = true;
     FThread.join();
-    for (int c : FHeldSockets) ::close(c);
+    for (const THeld &h : FHeldSockets) ::close(h.Socket);
     ::close(FSocket);
 }
 
@@ -57,17 +57,27 @@ void SilentPeer::Serve()
 {
     while (!FStop) {
         std::vector<pollfd> p{{FSocket, POLLIN, 0}};
-        for (int c : FHeldSockets) p.push_back({c, POLLIN, 0});
-        if (::poll(p.data(), p.size(), 50) <= 0) continue;
+        for (const THeld &h : FHeldSockets) p.push_back({h.Socket, POLLIN, 0});
+        const int prontos = ::poll(p.data(), p.size(), 50);
         // Held connections: what the client sends is dropped; a closed one is counted once.
-        for (size_t i = 1; i < p.size(); ++i) {
+        for (size_t i = 1; prontos > 0 && i < p.size(); ++i) {
             if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[4096];
             if (::recv(p[i].fd, buf, sizeof buf, 0) > 0) continue;
             ::close(p[i].fd);
-            std::erase(FHeldSockets, p[i].fd);
+            std::erase_if(FHeldSockets, [&](const THeld &h) { return h.Socket == p[i].fd; });
             ++FAbandoned;
         }
+        // Those still open past the delay are answered, late.
+        if (const int ms = FAnswerHeldAfterMs; ms > 0)
+            std::erase_if(FHeldSockets, [&](const THeld &h) {
+                if (std::chrono::steady_clock::now() - h.Since < std::chrono::milliseconds(ms)) return false;
+                ++FAnswered;
+                ::send(h.Socket, FReply.data(), FReply.size(), MSG_NOSIGNAL);
+                ::close(h.Socket);
+                return true;
+            });
+        if (prontos <= 0) continue;
         if (!(p[0].revents & POLLIN)) continue;
         const int c = ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) continue;
@@ -76,7 +86,7 @@ void SilentPeer::Serve()
             if (!FSilent && FWhen && FWhen()) FSilent = true;
         }
         if (FSilent) {
-            FHeldSockets.push_back(c);
+            FHeldSockets.push_back({c, std::chrono::steady_clock::now()});
             ++FHeld;
         } else {
             Answer(c);

@@ -3,6 +3,7 @@
 // whose answers a firewall drops: the client waits until its own limit. Before that it answers each
 // request with a fixed reply. The connections it holds stay open until it is destroyed.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +22,10 @@ public:
     // Asked, on the peer's thread, as each connection arrives: once true, that connection and every
     // later one is held unanswered.
     void SilentWhen(std::function<bool()> when);
+    // A held connection that the client still keeps open `ms` after it arrived gets the reply then,
+    // as from a service that answers late; 0: held until the peer is destroyed, the default.
+    void AnswerHeldAfter(int ms) { FAnswerHeldAfterMs = ms; }
+    // Requests answered, late ones included.
     int Answered() const { return FAnswered; }
     // Connections held unanswered so far.
     int Held() const { return FHeld; }
@@ -39,6 +44,11 @@ private:
     bool FSilent = false;
     std::atomic<bool> FStop{false};
     std::atomic<int> FAnswered{0}, FHeld{0}, FAbandoned{0};
-    std::vector<int> FHeldSockets;
+    std::atomic<int> FAnswerHeldAfterMs{0};
+    struct THeld {
+        int Socket;
+        std::chrono::steady_clock::time_point Since;
+    };
+    std::vector<THeld> FHeldSockets;
     std::thread FThread;
 };

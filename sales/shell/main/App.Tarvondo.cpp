@@ -2,6 +2,7 @@
 #include "App.SingleInstance.h"
 #include "Enum.h"
 #include "Fb.Sinais.h"
+#include "Http.Request.h"
 #include "Infra.SysInfo.h"
 #include "Os.Sinais.h"
 #include "Rtl.Exception.h"
@@ -199,6 +200,11 @@ int main(int argc, char **argv)
         Ui::Terminate();  // also when a window refuses to close
     });
     Fb::RecusarParadaPorSinal([] { Os::AnotarSinalDeFim(SIGTERM); });
+    // The callback above runs only once the interface thread is free: a call to a server that holds
+    // it (the sign-in's login, a stock query, an order send) is stopped by the signal itself, and
+    // the failure it leaves is no news to a user who is leaving.
+    TRequest::InterruptAllWhen(&Os::FimSolicitado);
+    Ui::SilenceMessagesWhen(&Os::FimSolicitado);
 
     // The threads of the start-up belong to this block: whatever leaves it, the windows' end or an
     // exception, ends them first; an exception then ends the program with its message.

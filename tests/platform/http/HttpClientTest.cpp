@@ -396,37 +396,71 @@ TEST(HttpFloorTest, TheWindowStartsAtTheFirstByteOfEachBody)
     EXPECT_EQ(peer.Requests("/novo").size(), 1u);
 }
 
+namespace {
+std::atomic<bool> pararTodas{false};
+bool PararTodas() { return pararTodas.load(); }
+// The stop of every request, not asked yet, for the scope of a test.
+struct TParadaGeral {
+    TParadaGeral()
+    {
+        pararTodas = false;
+        TRequest::InterruptAllWhen(&PararTodas);
+    }
+    ~TParadaGeral() { TRequest::InterruptAllWhen(nullptr); }
+};
+}  // namespace
+
 // Another thread ends a call that waits for a body that no longer comes: it stops with its own
-// error once asked, long before any limit of its own.
+// error once asked, long before any limit of its own. Asked through the call's own request, or
+// through every request at once, as a program's end asks a call that it does not hold.
 TEST(HttpInterruptionTest, ACallWaitingForItsBodyStopsWhenAsked)
 {
-    StreamPeer peer;
-    StreamReply parado;
-    parado.Body = std::string(4000, 'x');
-    parado.Piece = 100;
-    parado.StallAfter = 100;
-    peer.Script("/parado", parado);
-    std::atomic<bool> parar{false};
-    std::thread pedir([&] {
-        // Once the peer has sent what it will send, the call can only wait.
-        for (int i = 0; i < 3000 && peer.BytesSent("/parado") < 100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        parar = true;
+    for (const bool todas : {false, true}) TestLinha::Rodar(todas ? "every request" : "its request", [&] {
+        StreamPeer peer;
+        StreamReply parado;
+        parado.Body = std::string(4000, 'x');
+        parado.Piece = 100;
+        parado.StallAfter = 100;
+        peer.Script("/parado", parado);
+        std::atomic<bool> parar{false};
+        const TParadaGeral paradaGeral;
+        std::thread pedir([&] {
+            // Once the peer has sent what it will send, the call can only wait.
+            for (int i = 0; i < 3000 && peer.BytesSent("/parado") < 100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            (todas ? pararTodas : parar) = true;
+        });
+        IRequestPtr r = TRequest::New();
+        r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/parado")).Timeout(-1).StallTimeout(60000);
+        if (!todas) r->Interruption([&] { return parar.load(); });
+        try {
+            r->Get();
+            ADD_FAILURE() << "the call ended without its body";
+        } catch (const EHttpInterrupted &e) {
+            EXPECT_EQ(S(e.Url()), peer.BaseUrl() + "/parado");
+            EXPECT_EQ(S(e.Message()), "A chamada a " + peer.BaseUrl() + "/parado foi interrompida");
+            EXPECT_TRUE(e.RequestSent());
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "not an interruption: " << e.what();
+        }
+        pedir.join();
+        EXPECT_TRUE(parar || pararTodas);
     });
+}
+
+// A request with a stop of its own is left to whoever holds that stop (a thread that ends its run
+// its own way): the stop of every request does not cut its call.
+TEST(HttpInterruptionTest, ACallWithAStopOfItsOwnIsLeftToIt)
+{
+    StreamPeer peer;
+    peer.Script("/pronto", StreamReply::Text(200, "pronto"));
+    const TParadaGeral paradaGeral;
+    pararTodas = true;
     IRequestPtr r = TRequest::New();
-    r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/parado")).Timeout(-1).StallTimeout(60000);
-    r->Interruption([&] { return parar.load(); });
-    try {
-        r->Get();
-        ADD_FAILURE() << "the call ended without its body";
-    } catch (const EHttpInterrupted &e) {
-        EXPECT_EQ(S(e.Url()), peer.BaseUrl() + "/parado");
-        EXPECT_EQ(S(e.Message()), "A chamada a " + peer.BaseUrl() + "/parado foi interrompida");
-        EXPECT_TRUE(e.RequestSent());
-    } catch (const std::exception &e) {
-        ADD_FAILURE() << "not an interruption: " << e.what();
-    }
-    pedir.join();
-    EXPECT_TRUE(parar);
+    r->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/pronto"));
+    r->Interruption([] { return false; });
+    EXPECT_EQ(S(r->Get()->Content()), "pronto");
+    EXPECT_THROW(TRequest::New()->BaseURL(QString::fromStdString(peer.BaseUrl())).Resource(QStringLiteral("/pronto")).Get(),
+                 EHttpInterrupted);
 }
 
 TEST_F(HttpClientTest, ConnectionFailureIsItsOwnErrorWithTheUrl)

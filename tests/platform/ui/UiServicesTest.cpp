@@ -20,6 +20,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +96,30 @@ TEST(MessageService, TheWindowBehindABoxIsActiveAgainOnceItCloses)
     EXPECT_EQ(roteiro->LastText(), u"Pronto"_s);
     EXPECT_TRUE(TestUi::WaitFor([&] { return QApplication::activeWindow() == &janela; }));
     EXPECT_TRUE(campo.hasFocus());
+}
+
+// A program that is ending opens no box: one would hold the end that the user or the desktop asked
+// for. Each message is still asked of the service, and answers as a box closed without a click.
+TEST(MessageService, NoBoxOpensOnceTheProgramIsEnding)
+{
+    static std::atomic<bool> terminando{false};
+    terminando = false;
+    Ui::SilenceMessagesWhen([] { return terminando.load(); });
+    struct TSemSilencio {
+        ~TSemSilencio() { Ui::SilenceMessagesWhen(nullptr); }
+    } semSilencio;
+    auto roteiro = std::make_shared<Ui::TScriptedMessageService>();
+    TestUi::TCaixasReais caixas(roteiro);
+    Ui::TScopedMessageService scope(std::shared_ptr<Ui::IMessageService>(&caixas, [](Ui::IMessageService *) {}));
+    Ui::ShowMessage(u"Antes do fim"_s);
+    ASSERT_EQ(caixas.Fechadas(), 1);
+
+    terminando = true;
+    Ui::ShowException(u"A chamada a http://127.0.0.1:9/auth/login foi interrompida"_s);
+    Ui::MessageDlg(u"Deseja atualizar os dados agora?"_s, Ui::mtConfirmation, Ui::mbYesNo, Ui::mbYes);
+    EXPECT_EQ(roteiro->Count(), 3);
+    ASSERT_EQ(caixas.Fechadas(), 1) << "a box opened during the end";
+    EXPECT_EQ(Ui::TQtMessageService().Show({Ui::mtConfirmation, {}, u"Sair?"_s, Ui::mbYesNo, Ui::mbYes}), Ui::mrCancel);
 }
 
 TEST(BoundLabel, PlacementBySideAlignmentAndSpacing)

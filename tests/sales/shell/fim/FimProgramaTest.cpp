@@ -220,6 +220,35 @@ TEST_F(FimProgramaTest, ATermWhileTheSignInWaitsOnTheIPServiceEndsTheProgramAtOn
     EXPECT_TRUE(Log().contains("Sinal 15 recebido")) << Log().toStdString();
 }
 
+// The sign-in's login waits on an authentication service that does not answer, and the desktop
+// asks the program to end: the TERM waited for the login's own limit of 30 s, the window frozen
+// meanwhile. Now the signal stops the login itself: the program ends at once, with no box on the
+// way out. The service answers late, within that limit: an answer means the end waited for it.
+TEST_F(FimProgramaTest, ATermWhileTheSignInWaitsOnItsLoginEndsTheProgramAtOnce)
+{
+    SilentPeer login("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    login.SilentWhen([] { return true; });
+    login.AnswerHeldAfter(20000);
+    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
+                           "\nAutenticacao=" + QByteArray::fromStdString(login.BaseUrl()) +
+                           "\nServicoIP=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) + "\nProvaConexao=\n";
+    Iniciar(ini, Ambiente(PrepararAcesso()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.Held() > 0 || FPrograma->state() == QProcess::NotRunning; }, 120000))
+        << Log().toStdString() << Pedidos();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+
+    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+    // Limits only against a hang: a loaded machine takes seconds to close an ASan build.
+    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return login.Abandoned() > 0; }, 10000));
+    EXPECT_EQ(login.Answered(), 0) << "the end waited for the login's answer";
+    EXPECT_EQ(login.Held(), 1);
+    EXPECT_TRUE(Log().contains("Sinal 15 recebido")) << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray());
+}
+
 // A 401 in the middle of the download and a new login that answers late, and the user leaves by
 // "Sair": the login was a call of its own that the end never reached, and the process stayed on
 // without a window until the login answered, found by no later start, which then met the local file

@@ -28,6 +28,19 @@ public:
     {
         FRelogio.callOnTimeout(this, [this] { Olhar(); });
         FRelogio.start(100);
+        // Written as each box shows, so that one closed at once by the program is written too.
+        if (!qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *caixa = qobject_cast<QMessageBox *>(o)) {
+                QFile avisos(qEnvironmentVariable("TV_CONDUTOR_AVISOS"));
+                if (avisos.open(QIODevice::Append)) avisos.write(caixa->text().toUtf8() + "\n--\n");
+            }
+        return QObject::eventFilter(o, e);
     }
 
 private:
@@ -60,9 +73,6 @@ private:
         SegurarFim();
         if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             caixa && caixa->isVisible() && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) {
-            QFile avisos(qEnvironmentVariable("TV_CONDUTOR_AVISOS"));
-            if (avisos.open(QIODevice::Append)) avisos.write(caixa->text().toUtf8() + "\n--\n");
-            avisos.close();
             QAbstractButton *botao = caixa->defaultButton();
             if (!botao && !caixa->buttons().isEmpty()) botao = caixa->buttons().constFirst();
             if (botao) QTimer::singleShot(0, botao, &QAbstractButton::click);
