@@ -53,13 +53,21 @@ std::map<uint64_t, fs::path> Rotacionados(const fs::path &pasta, const std::stri
 size_t ProximoCandidato(std::string_view texto, size_t i)
 {
 #ifdef __SSE2__
-    const __m128i ate1f = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F), c2 = _mm_set1_epi8(static_cast<char>(0xC2)),
-                  e2 = _mm_set1_epi8(static_cast<char>(0xE2));
-    for (; i + 16 <= texto.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texto.data() + i));
+    const auto candidatos = [&](size_t p) {  // a bit for each of the 16 bytes at p that may begin one
+        const __m128i ate1f = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F), c2 = _mm_set1_epi8(static_cast<char>(0xC2)),
+                      e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texto.data() + p));
         const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, ate1f), v), _mm_cmpeq_epi8(v, del)),
                                        _mm_or_si128(_mm_cmpeq_epi8(v, c2), _mm_cmpeq_epi8(v, e2)));
-        if (const int bits = _mm_movemask_epi8(m)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+        return static_cast<unsigned>(_mm_movemask_epi8(m));
+    };
+    for (; i + 16 <= texto.size(); i += 16)
+        if (const unsigned bits = candidatos(i)) return i + static_cast<size_t>(__builtin_ctz(bits));
+    if (i < texto.size() && texto.size() >= 16) {
+        // The short end: the last 16 bytes at once, those before i left out.
+        const size_t p = texto.size() - 16;
+        const unsigned bits = candidatos(p) >> (i - p);
+        return bits ? i + static_cast<size_t>(__builtin_ctz(bits)) : texto.size();
     }
 #endif
     for (; i < texto.size(); ++i) {
