@@ -47,8 +47,9 @@ TTelaVirtual::TTelaVirtual()
         const QString display = QStringLiteral(":%1").arg(n);
         FXvfb.setStandardOutputFile(QProcess::nullDevice());
         FXvfb.setStandardErrorFile(QProcess::nullDevice());
+        // -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
         FXvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (FXvfb.waitForStarted(10000)) {
             // Another X server holding the number makes this one end at once.
             const QDeadlineTimer prazo(10000);
@@ -65,6 +66,12 @@ TTelaVirtual::TTelaVirtual()
 }
 
 TTelaVirtual::~TTelaVirtual() { Parar(); }
+
+void TTelaVirtual::NoAmbiente(QProcessEnvironment &ambiente) const
+{
+    ambiente.insert(QStringLiteral("DISPLAY"), FDisplay);
+    ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/dev/null/sem-barramento"));
+}
 
 void TTelaVirtual::Parar()
 {

@@ -2,6 +2,7 @@
 // A virtual X display of the test's own (Xvfb), for a real program whose windows must reach a window
 // system: the captions it gives them are read back as that system holds them.
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,11 @@ public:
     bool Valida() const { return !FDisplay.isEmpty(); }
     // ":N", for DISPLAY.
     const QString &Display() const { return FDisplay; }
+    // What a program needs to run on this display: DISPLAY, and a session bus that is plainly not
+    // there. Without any, the toolkit's accessibility asks D-Bus to start one, which forks the
+    // program under its running threads; the sanitized build's child was seen hanging there, and
+    // the program with it, before its first window.
+    void NoAmbiente(QProcessEnvironment &ambiente) const;
     // The names of the visible top-level windows, as the window system holds them.
     QStringList NomesDasJanelas() const;
 

@@ -6,7 +6,8 @@
 # program could then not reach while other tests started and stopped theirs. So each test takes a
 # number of its own under a lock it holds until the end (tests run side by side share /tmp), and
 # Xvfb refuses a number another X server on the machine holds. A client must get through before
-# the display is used.
+# the display is used. -noreset: a server that resets when its last client leaves (a poll of
+# xdotool, a program that ended) refuses the next client meanwhile.
 start_display() {
   local work=$1 n i told
   for n in $(seq 120 219); do
@@ -20,7 +21,7 @@ start_display() {
     fi
     rm -f "$work/display"
     mkfifo "$work/display"
-    Xvfb ":$n" -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.log" {display_lock}>&- &
+    Xvfb ":$n" -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp -noreset 7>"$work/display" 2>"$work/xvfb.log" {display_lock}>&- &
     xvfb_pid=$!
     told=
     read -r told <"$work/display" || true
@@ -28,6 +29,10 @@ start_display() {
       for i in $(seq 100); do
         if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
           export DISPLAY=":$n"
+          # A session bus that is plainly not there: without any, the programs' toolkit asks D-Bus
+          # to start one, which forks the program under its running threads; the sanitized build's
+          # child was seen hanging there, and the program with it, before its first window.
+          export DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus
           return 0
         fi
         kill -0 "$xvfb_pid" 2>/dev/null || break

@@ -80,7 +80,7 @@ TEST_F(MainBlockTest, WindowCaptionsReachTheWindowSystemAsTheWindowsGiveThem)
     ASSERT_TRUE(tela.Valida()) << "no virtual display";
     QProcessEnvironment ambiente;
     ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    ambiente.insert(QStringLiteral("DISPLAY"), tela.Display());
+    tela.NoAmbiente(ambiente);
     auto programa = Iniciar({}, ambiente);
     // The main window shows first, then the check of the local file and the login over it, all
     // captioned "Tarvondo".
