@@ -11,11 +11,9 @@
 #include <QTest>
 #include <future>
 #include <arpa/inet.h>
-#include <csignal>
 #include <linux/fs.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
