@@ -1,0 +1,39 @@
+#pragma once
+// Names on disk looked at as they stand, never through a link: where a folder is shared with others
+// (the database server's users, a temporary folder), whatever someone put at a name must never lead a
+// check, a write or a removal somewhere else.
+#include <QByteArray>
+#include <QString>
+
+namespace Os {
+
+enum class TEntrada {
+    Nada,     // nothing at all at the name
+    Arquivo,  // a plain file
+    Pasta,    // a folder (not a link to one)
+    Link,     // a symbolic link, dangling or not
+    Outra,    // anything else (a FIFO, a socket, a device), or a name that cannot be looked at
+};
+
+// What stands at the name itself.
+TEntrada Entrada(const QString &caminho);
+
+// A plain file (not a link) at `caminho` whose real path lies directly in `pasta`.
+bool ArquivoComumDaPasta(const QString &pasta, const QString &caminho);
+
+// Creates the file new with `modo`: never through a link, never over what is there. The open
+// descriptor, or -1 with errno set.
+int AbrirNovo(const QString &caminho, int modo = 0600);
+// As AbrirNovo, and writes `conteudo` whole; a file it could not fill is removed. errno on failure.
+bool CriarNovo(const QString &caminho, const QByteArray &conteudo, int modo = 0600);
+
+// Clears the name: a link or a file goes itself, never what a link points to; a folder is removed
+// only when empty and otherwise renamed aside, so that nothing is ever removed inside it. True when
+// nothing stands at the name afterwards.
+bool RemoverEntrada(const QString &caminho);
+
+// A folder of this user's own: made (with its missing parents) with mode 0700 where there is none;
+// true only when it is a folder, not a link, owned by this user, and writable by nobody else.
+bool PastaPropria(const QString &caminho);
+
+}  // namespace Os
