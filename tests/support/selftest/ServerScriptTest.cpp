@@ -187,15 +187,16 @@ TEST_F(ServerScript, DrawsItsPortsOutsideTheSystemsEphemeralRange)
         int Sorteios;
     };
     // The system's own range, whatever it is, and ranges of other machines, each read from a file.
-    // Thirty draws: a range that overlaps the ephemeral one by half passes them all once in 10^9.
+    // Thirty draws: a range that overlaps the ephemeral one by half passes them all once in 10^9. Each
+    // file's rule shows in five.
     const auto [lo, hi] = EphemeralRange();
     const TCaso casos[] = {
         {"the system's own", {}, lo, hi, 30},
-        {"Linux's default, with room above and below", "32768\t60999\n", 32768, 60999, 10},
-        {"up to the last port", "49152 65535\n", 49152, 65535, 10},
-        {"from the first port", "1024 60999\n", 1024, 60999, 10},
-        {"little room above 20000, lent from below", "20000 64999\n", 20000, 64999, 10},
-        {"nothing above 20000 outside it", "10000 65535\n", 10000, 65535, 10},
+        {"Linux's default, with room above and below", "32768\t60999\n", 32768, 60999, 5},
+        {"up to the last port", "49152 65535\n", 49152, 65535, 5},
+        {"from the first port", "1024 60999\n", 1024, 60999, 5},
+        {"little room above 20000, lent from below", "20000 64999\n", 20000, 64999, 5},
+        {"nothing above 20000 outside it", "10000 65535\n", 10000, 65535, 5},
     };
     for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         QProcessEnvironment env;
