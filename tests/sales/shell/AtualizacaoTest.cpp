@@ -244,7 +244,6 @@ TEST_F(AtualizacaoTest, TheProgramComesBackAfterALingeringOldProcessInAFolderWit
     QProcess velho;  // the old process, still ending for five seconds
     velho.start(QStringLiteral("sleep"), {QStringLiteral("5")});
     ASSERT_TRUE(velho.waitForStarted());
-    const QString marca = pasta + QStringLiteral("/voltou");
     const QString programa = pasta + QStringLiteral("/App.Tarvondo");
     {
         QFile f(programa);
@@ -259,9 +258,8 @@ TEST_F(AtualizacaoTest, TheProgramComesBackAfterALingeringOldProcessInAFolderWit
     ASSERT_TRUE(TReiniciaApp::Executar(programa, pasta, velho.processId(), [&] { encerrado = true; }));
     EXPECT_TRUE(encerrado);
     EXPECT_TRUE(QFile::exists(pasta + QStringLiteral("/restart.sh")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(marca).size() > 0; }, 20000));
-    QFile f(marca);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("fim\n"));
+    // The line whole, not only begun.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(QStringLiteral("a b/$x/voltou")).endsWith('\n'); }, 20000));
+    EXPECT_EQ(ReadFile(QStringLiteral("a b/$x/voltou")), QByteArray("fim\n"));
     velho.waitForFinished();
 }

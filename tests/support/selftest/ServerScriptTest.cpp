@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -15,6 +14,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,11 +49,11 @@ std::pair<int, int> EphemeralRange()
     return {parts.value(0).toInt(), parts.value(1).toInt()};
 }
 
-// A connected client socket whose local port is `port`, as an ephemeral one would be: it holds the
-// port without listening on it, so nothing answers there.
+// A connected client socket whose local port is `port` (0: one the system gives), as an ephemeral
+// one would be: it holds the port without listening on it, so nothing answers there.
 class TPortaPresa {
 public:
-    explicit TPortaPresa(int port)
+    explicit TPortaPresa(int port = 0)
     {
         FListener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in any = Loopback(0);
@@ -58,9 +61,12 @@ public:
         socklen_t len = sizeof any;
         ::getsockname(FListener, reinterpret_cast<sockaddr *>(&any), &len);
         FClient = socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in own = Loopback(port);
+        sockaddr_in own = Loopback(port);
         if (::bind(FClient, reinterpret_cast<const sockaddr *>(&own), sizeof own) != 0) return;
         if (::connect(FClient, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0) return;
+        len = sizeof own;
+        if (::getsockname(FClient, reinterpret_cast<sockaddr *>(&own), &len) != 0) return;
+        FPorta = ntohs(own.sin_port);
         FAccepted = ::accept(FListener, nullptr, nullptr);
         FHeld = FAccepted >= 0;
     }
@@ -70,26 +76,29 @@ public:
             if (fd >= 0) ::close(fd);
     }
     bool Held() const { return FHeld; }
+    int Porta() const { return FPorta; }
 
 private:
-    int FListener = -1, FClient = -1, FAccepted = -1;
+    int FListener = -1, FClient = -1, FAccepted = -1, FPorta = 0;
     bool FHeld = false;
 };
 
-// A port outside the ephemeral range that this process can hold.
-int PortaLivre()
+// `n` different ports that could be bound a moment ago, whatever the machine's ephemeral range:
+// the system gives each, and all are held until the last is found.
+std::vector<int> PortasLivres(int n)
 {
-    const auto [lo, hi] = EphemeralRange();
-    const int base = lo > 21024 ? 20000 : 1024;
-    for (int i = 0; i < 500 && lo > base; ++i) {
-        const int p = base + static_cast<int>(QRandomGenerator::global()->bounded(lo - base));
+    std::vector<int> fds, portas;
+    for (int i = 0; i < n; ++i) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in a = Loopback(p);
-        const bool ok = ::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (ok) return p;
+        sockaddr_in a = Loopback(0);
+        socklen_t len = sizeof a;
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            portas.push_back(ntohs(a.sin_port));
+        fds.push_back(fd);
     }
-    return 0;
+    for (int fd : fds) ::close(fd);
+    return portas;
 }
 
 struct TExecucao {
@@ -171,22 +180,43 @@ protected:
 
 TEST_F(ServerScript, DrawsItsPortsOutsideTheSystemsEphemeralRange)
 {
+    struct TCaso {
+        const char *Nome;
+        QByteArray Faixa;  // the range file's text; empty: the system's own range
+        int De, Ate;       // the range it gives
+        int Sorteios;
+    };
+    // The system's own range, whatever it is, and ranges of other machines, each read from a file.
+    // Thirty draws: a range that overlaps the ephemeral one by half passes them all once in 10^9. Each
+    // file's rule shows in five.
     const auto [lo, hi] = EphemeralRange();
-    // Thirty draws: a range that overlaps the ephemeral one by half passes them all once in 10^9.
-    for (int i = 0; i < 30; ++i) {
-        const TExecucao r = Run(QStringLiteral("draw"), {});
-        ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
-        const int p = r.Saida.trimmed().toInt();
-        EXPECT_TRUE(p >= 1024 && p <= 65535 && (p < lo || p > hi)) << p << " in " << lo << "-" << hi;
-    }
+    const TCaso casos[] = {
+        {"the system's own", {}, lo, hi, 30},
+        {"Linux's default, with room above and below", "32768\t60999\n", 32768, 60999, 5},
+        {"up to the last port", "49152 65535\n", 49152, 65535, 5},
+        {"from the first port", "1024 60999\n", 1024, 60999, 5},
+        {"little room above 20000, lent from below", "20000 64999\n", 20000, 64999, 5},
+        {"nothing above 20000 outside it", "10000 65535\n", 10000, 65535, 5},
+    };
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        QProcessEnvironment env;
+        if (!c.Faixa.isEmpty()) env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"), Arquivo(QStringLiteral("faixa"), c.Faixa));
+        // A range that leaves no port of 1024-65535 outside it has the whole of it drawn.
+        const bool tudo = c.De <= 1024 && c.Ate >= 65535;
+        for (int i = 0; i < c.Sorteios; ++i) {
+            const TExecucao r = Run(QStringLiteral("draw"), env);
+            ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+            const int p = r.Saida.trimmed().toInt();
+            EXPECT_TRUE(p >= 1024 && p <= 65535 && (tudo || p < c.De || p > c.Ate)) << p << " in " << c.De << "-" << c.Ate;
+        }
+    });
 }
 
 TEST_F(ServerScript, APortHeldByAClientSocketIsNotGivenToTheServer)
 {
-    const int porta = PortaLivre();
-    ASSERT_NE(porta, 0);
-    TPortaPresa presa(porta);
+    TPortaPresa presa;
     ASSERT_TRUE(presa.Held());
+    const int porta = presa.Porta();
     ASSERT_FALSE(Answers(porta));
 
     QProcessEnvironment env;
@@ -238,10 +268,9 @@ TEST_F(ServerScript, APortTakenJustBeforeTheServerListensIsLeftForAnother)
 
 TEST_F(ServerScript, ANamedPortThatIsTakenFailsAtOnceSayingSo)
 {
-    const int porta = PortaLivre();
-    ASSERT_NE(porta, 0);
-    TPortaPresa presa(porta);
+    TPortaPresa presa;
     ASSERT_TRUE(presa.Held());
+    const int porta = presa.Porta();
 
     QProcessEnvironment env;
     env.insert(QStringLiteral("TV_FB_PORT"), QString::number(porta));
@@ -272,14 +301,22 @@ TEST_F(ServerScript, WhereTheEphemeralRangeLeavesNoPortOutsideItTheWholeRangeIsD
 TEST_F(ServerScript, ADrawnPortThatCannotBeBoundIsNeverGivenToTheServer)
 {
     // The range leaves one port outside it, and a client socket holds that one: every draw gives it.
-    // Root can hold 1024, which no other start of the suite draws.
+    // Root can hold 1024, which no other start of the suite draws where the machine's range leaves
+    // room above 20000; where its range takes in either end, a client of the machine may hold that
+    // one, and the other is taken.
     const bool root = ::geteuid() == 0;
-    const int porta = root ? 1024 : 65535;
-    TPortaPresa presa(porta);
-    ASSERT_TRUE(presa.Held());
+    const std::pair<int, QByteArray> pontas[] = {{1024, "1025 65535\n"}, {65535, "1024 65534\n"}};
+    std::unique_ptr<TPortaPresa> presa;
+    QByteArray faixa;
+    for (const auto &[porta, texto] : {pontas[root ? 0 : 1], pontas[root ? 1 : 0]}) {
+        presa = std::make_unique<TPortaPresa>(porta);
+        faixa = texto;
+        if (presa->Held()) break;
+    }
+    ASSERT_TRUE(presa->Held());
+    const int porta = presa->Porta();
     QProcessEnvironment env;
-    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"),
-               Arquivo(QStringLiteral("faixa"), root ? "1025 65535\n" : "1024 65534\n"));
+    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"), Arquivo(QStringLiteral("faixa"), faixa));
     const TExecucao r = Run(QStringLiteral("start"), env);
     EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
     EXPECT_TRUE(r.Saida.contains(QStringLiteral("firebird-server: port %1 is taken, drawing another").arg(porta)))
@@ -310,14 +347,17 @@ TEST_F(ServerScript, TheWaitForTheServerToListenIsBoundedByTheClock)
     // The hook moves the server to another port and marks that it ran: the port the script watches
     // never answers while the server lives. Given one second, the script gives up by itself long
     // before the sixty seconds that six hundred looks of a tenth of a second each would take.
-    const int outra = PortaLivre();
-    ASSERT_NE(outra, 0);
+    // Of two free ports, the one the script did not choose.
+    const std::vector<int> outras = PortasLivres(2);
+    ASSERT_EQ(outras.size(), 2u);
     const QString marca = FDir.filePath(QStringLiteral("movido"));
     QProcessEnvironment env;
     env.insert(QStringLiteral("TV_FB_LISTEN_WAIT"), QStringLiteral("1"));
     env.insert(QStringLiteral("TV_FB_BEFORE_SERVER"),
-               QStringLiteral("sed -i 's/^RemoteServicePort = .*/RemoteServicePort = %1/' '%2/root/firebird.conf' && touch '%3'")
-                   .arg(outra)
+               QStringLiteral("outra=%1; [ \"$1\" != %1 ] || outra=%2; "
+                              "sed -i \"s/^RemoteServicePort = .*/RemoteServicePort = $outra/\" '%3/root/firebird.conf' && touch '%4'")
+                   .arg(outras[0])
+                   .arg(outras[1])
                    .arg(Servidor(), marca));
     QProcess p;
     ASSERT_TRUE(IniciaAteMarca(p, env, marca)) << "the script never reached the server's start";
@@ -339,26 +379,33 @@ TEST_F(ServerScript, TheWaitForTheServerToListenIsBoundedByTheClock)
 TEST_F(ServerScript, ItsTestOnlySettingsAreIgnoredOutsideItsOwnTests)
 {
     // As make ostravelkin or a start script runs it: every test-only setting present, the mark not.
-    const int porta = PortaLivre();
-    ASSERT_NE(porta, 0);
-    TPortaPresa presa(porta);
-    ASSERT_TRUE(presa.Held());
     const QString gancho = FDir.filePath(QStringLiteral("gancho"));
     QProcessEnvironment env;
     env.insert(QStringLiteral("TV_FB_SCRIPT_TEST"), QString());
     env.insert(QStringLiteral("TV_FB_BEFORE_SERVER"), QStringLiteral("touch '%1'").arg(gancho));
-    env.insert(QStringLiteral("TV_FB_TRY_PORTS"), QString::number(porta));
+    // Honoured, port 0 would be tried first and said to be taken: no draw gives it.
+    env.insert(QStringLiteral("TV_FB_TRY_PORTS"), QStringLiteral("0"));
     env.insert(QStringLiteral("TV_FB_LISTEN_WAIT"), QStringLiteral("0"));
-    // Honoured, this range would have every port drawn below 20000.
-    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"), Arquivo(QStringLiteral("faixa"), "20000 65535\n"));
+    // Honoured, this range leaves one port outside it, and every draw gives that one. It is a port
+    // of the system's range where either end lies in it: the system's draws avoid their range, or,
+    // where it leaves nothing outside it, give that port once in 64512.
+    const auto [lo, hi] = EphemeralRange();
+    const bool abaixo = lo <= 1024 || hi < 65535;
+    const int unica = abaixo ? 1024 : 65535;
+    env.insert(QStringLiteral("TV_FB_PORT_RANGE_FILE"),
+               Arquivo(QStringLiteral("faixa"), abaixo ? "1025 65535\n" : "1024 65534\n"));
 
-    const TExecucao sorteio = Run(QStringLiteral("draw"), env);
-    ASSERT_EQ(sorteio.Codigo, 0) << sorteio.Saida.toStdString();
-    EXPECT_GE(sorteio.Saida.trimmed().toInt(), 20000) << sorteio.Saida.toStdString();
+    QStringList sorteios;
+    for (int i = 0; i < 10; ++i) {
+        const TExecucao r = Run(QStringLiteral("draw"), env);
+        ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+        sorteios << r.Saida.trimmed();
+    }
+    EXPECT_NE(sorteios, QStringList(10, QString::number(unica))) << sorteios.join(QLatin1Char(' ')).toStdString();
 
     const TExecucao r = Run(QStringLiteral("start"), env);
     EXPECT_EQ(r.Codigo, 0) << r.Saida.toStdString();
     EXPECT_FALSE(QFile::exists(gancho));
-    EXPECT_FALSE(r.Saida.contains(QStringLiteral("port %1 is taken").arg(porta))) << r.Saida.toStdString();
+    EXPECT_FALSE(r.Saida.contains(QStringLiteral("port 0 is taken"))) << r.Saida.toStdString();
     EXPECT_TRUE(Answers(PortaDoEstado())) << r.Saida.toStdString();
 }

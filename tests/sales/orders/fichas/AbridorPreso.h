@@ -25,8 +25,9 @@ public:
         QFile gio(FPasta + QStringLiteral("bin/gio"));
         EXPECT_TRUE(gio.open(QIODevice::WriteOnly));
         const QByteArray pasta = QFile::encodeName(FPasta);
-        gio.write("#!/bin/sh\nprintf '%s\\n' \"$2\" > '" + pasta + "aberto'\ntimeout 60 cat '" + pasta +
-                  "fila' > /dev/null\necho fim > '" + pasta + "fim'\nexit 4\n");
+        // The note is written under another name and then renamed: a note that is there is whole.
+        gio.write("#!/bin/sh\nprintf '%s\\n' \"$2\" > '" + pasta + "aberto.tmp' && mv '" + pasta + "aberto.tmp' '" + pasta +
+                  "aberto'\ntimeout 60 cat '" + pasta + "fila' > /dev/null\necho fim > '" + pasta + "fim'\nexit 4\n");
         gio.close();
         gio.setPermissions(gio.permissions() | QFileDevice::ExeOwner);
         FPath = qgetenv("PATH");
@@ -40,7 +41,7 @@ public:
     TAbridorPreso(const TAbridorPreso &) = delete;
     TAbridorPreso &operator=(const TAbridorPreso &) = delete;
 
-    // The opener has been started, with this file.
+    // The opener has been started and has noted its file.
     bool Iniciado() const { return QFile::exists(FPasta + QStringLiteral("aberto")); }
     QString Aberto() const
     {

@@ -276,7 +276,8 @@ TEST_F(AtualizacaoTest, TheProgramComesBackInTheFolderItRanIn)
     bool encerrado = false;
     ASSERT_TRUE(TReiniciaApp::Executar(programa, trabalho, velho.processId(), [&] { encerrado = true; }));
     EXPECT_TRUE(encerrado);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(marca).size() > 0; }, 20000));
+    // The line whole, not only begun.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(QStringLiteral("onde")).endsWith('\n'); }, 20000));
     EXPECT_EQ(ReadFile(QStringLiteral("onde")), trabalho.toUtf8() + '\n');
     EXPECT_TRUE(QFile::exists(TempFile(QStringLiteral("prog/restart.sh"))));
     EXPECT_FALSE(QFile::exists(trabalho + QStringLiteral("/restart.sh")));
