@@ -80,8 +80,8 @@ QString EscapeAddressValue(const QByteArray &value)
     return r;
 }
 
-// The session bus's address, without ever starting one: libdbus would, for an address that is not
-// set, fork a launcher under the program's running threads. Empty: no bus.
+// The session bus's address, without ever starting one: for an address that is not set, or that
+// says "autolaunch:", libdbus forks a launcher under the program's running threads. Empty: no bus.
 QString SessionBusAddress()
 {
     const QString named = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
