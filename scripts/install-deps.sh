@@ -11,7 +11,7 @@ PACKAGES=(
   libhpdf-dev libzint-dev libxlsxwriter-dev libzip-dev
   libspdlog-dev fonts-liberation2
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libssl-dev poppler-utils libbenchmark-dev
-  libglib2.0-bin
+  libglib2.0-bin dbus-daemon
   xvfb xdotool curl python3
 )
 

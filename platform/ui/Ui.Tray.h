@@ -1,7 +1,8 @@
 #pragma once
 // The notification-area icon of a program that lives in the tray: visibility, icon, tool tip,
 // balloons and the clicks on the icon and on a balloon. Behind an interface so that tests (and
-// desktops without a tray) get their own; without a tray the balloons go to the log.
+// desktops without a tray) get their own. Without a notification area a balloon still reaches the
+// user: through the desktop's notification service where one answers, else in a notice window.
 #include <QIcon>
 #include <QString>
 #include <functional>
@@ -34,9 +35,23 @@ public:
 
 using TTrayFactory = std::function<std::unique_ptr<ITrayNotifier>()>;
 
-// A new notifier: the factory in place, else the system's tray icon (balloons logged without a tray).
+// A new notifier: the factory in place, else the system's tray icon.
 std::unique_ptr<ITrayNotifier> NewTrayNotifier();
 // Puts a factory in place (empty: the system's again) and returns the one it replaced.
 TTrayFactory SetTrayFactory(TTrayFactory factory);
+
+// Whether the desktop has a notification area, as the system's notifiers ask it when they are made:
+// Qt's answer unless a check is put in place (empty: Qt's again); returns the one it replaced.
+using TTrayAvailability = std::function<bool()>;
+TTrayAvailability SetTrayAvailability(TTrayAvailability check);
+
+// A notice for a desktop without a notification area: to the desktop's notification service
+// (org.freedesktop.Notifications on the session bus) when one answers, else in the notice window
+// (object name "JanelaAviso": the title as its caption, the text, "OK"), shown without taking the
+// focus and asking for attention. The bus is the one the environment names (or the user's bus in
+// XDG_RUNTIME_DIR); none is ever started, and the call is not waited for. `entregue`, when given,
+// is told once which road the notice took: true to the service, false to the window.
+void ShowDesktopNotice(const QString &title, const QString &text, TBalloonIcon icon,
+                       std::function<void(bool)> entregue = {});
 
 }  // namespace Ui

@@ -15,6 +15,8 @@ int main(int argc, char **argv)
     // Every HTTP exchange of the tests stays on 127.0.0.1: no proxy of the environment may carry it.
     for (const char *v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
         unsetenv(v);
+    // Nor does a notice reach the desktop's session bus: a test that wants one starts its own.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus", 1);
     std::setlocale(LC_ALL, "C");
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tv-home-XXXXXX"));

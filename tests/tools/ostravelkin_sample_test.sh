@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make ostravelkin` on a machine without an ERP: the script starts a private Firebird server,
 # prepares the sample ERP and starts the mail program as the sample user. On a virtual X display
-# (no notification area there: the program keeps its window and tells new mail in its log) the
+# (no notification area there, nor a session bus: the program keeps its window and tells new mail
+# in its log and in a notice window) the
 # first polls find the sample mail: the telephone note comes up at once and the user acknowledges
 # it; the user closes the main window; the program, the tool and the server are gone and the script
 # ends with 0. A later run reuses the sample; the user stops the script. Without a prepared schema
@@ -152,9 +153,10 @@ pids+=("$app_pid" "$server_pid")
 grep -q "Banco de dados criado com sucesso: .*ERPLOG.FDB" "$work/sample/sample-erp.log" || fail "the databases were not created"
 
 # The telephone poll shows the note at once, above the main window; the new-mail poll finds the
-# messages and, with no notification area, says so in the log.
+# messages and, with no notification area, says so in the log and in a notice window.
 read -r phone w h < <(wait_window "$reader_title"); mark "telephone note"
 wait_line "Correio Quva : Você possui novas mensagens no correio interno da Quva." "$work/first.out"
+wait_window "Correio Quva" >/dev/null; mark "notice window"
 [ "$(log_query "SELECT COUNT(*) FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA = 'NAO LIDA'")" = 4 ] ||
   fail "unread sample mail: $(log_query "SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'NAO LIDA'")"
 

@@ -1,6 +1,7 @@
 // The tray window: the command line, the start-up, closing beside the ERP, and the two polls.
 #include "CorreioAppFixture.h"
 
+#include "AvisosDesktop.h"
 #include "Ostravelkin.Programa.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_MENU.h"
@@ -16,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -83,6 +87,13 @@ TEST(TituloOstravelkin, TheTitleNamesMessagesAndNoWindowCaption)
     EXPECT_EQ(caixas->Shown()[0].Caption, QStringLiteral("Comunicação Interna Quva"));
     Ui::SetApplicationTitle(QString());
 }
+
+// The system's notifiers made meanwhile find no notification area, whatever the platform says.
+struct SemBandeja {
+    SemBandeja() : Antes(Ui::SetTrayAvailability([] { return false; })) {}
+    ~SemBandeja() { Ui::SetTrayAvailability(Antes); }
+    const Ui::TTrayAvailability Antes;
+};
 
 class MenuTest : public CorreioAppTest {
 protected:
@@ -269,6 +280,7 @@ TEST_F(MenuTest, TheStartUpNeverShowsTheEmptyWindow)
         bool Bandeja;
     };
     const TCaso casos[] = {{"notification area", true}, {"no notification area", false}};
+    const SemBandeja semBandeja;
     for (const TCaso &c : casos) {
         SCOPED_TRACE(c.Descricao);
         Menu.reset();
@@ -308,6 +320,70 @@ TEST_F(MenuTest, TheStartUpNeverShowsTheEmptyWindow)
             EXPECT_GT(tela.Depois, 0);
         }
     }
+}
+
+// On a desktop without a notification area the start leaves the main window minimised, an ordinary
+// window of the task list (never hidden), and new mail that does not bring the reader up reaches
+// the user: through the desktop's notification service where one answers, else in the notice window.
+TEST_F(MenuTest, WithoutANotificationAreaTheWindowStaysReachableAndNewMailReachesTheUser)
+{
+    struct TCaso {
+        const char *Descricao;
+        bool Servico;
+    };
+    const TCaso casos[] = {{"a notification service answers", true}, {"no notification service answers", false}};
+    const SemBandeja semBandeja;
+    Ui::SetTrayFactory({});
+    const auto limpa = qScopeGuard([] { TestUi::FechaJanelaAviso(); });
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
+        TestUi::FechaJanelaAviso();
+        Log({QStringLiteral("DELETE FROM CORREIO")});
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        std::optional<TestUi::TBarramentoSessao> barramento;
+        std::optional<TestUi::TVariavelAmbiente> endereco;
+        std::optional<TestUi::TServicoNotificacoes> servico;
+        if (c.Servico) {
+            barramento.emplace(pasta.path());
+            ASSERT_FALSE(barramento->Endereco().isEmpty()) << barramento->Falha().toStdString();
+            endereco.emplace("DBUS_SESSION_BUS_ADDRESS", barramento->Endereco().toUtf8());
+            servico.emplace(barramento->Endereco());
+            ASSERT_TRUE(servico->Valido());
+        }
+        Menu.reset();
+        Variaveis().InicializacaoConcluida = false;
+        Menu = std::make_unique<TF_MENU>();
+        Menu->Encerra = [] {};
+        ASSERT_FALSE(Menu->TrayIcon1->Available());
+        Menu->show();
+        ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }, 60000));
+        EXPECT_TRUE(Menu->isVisible());
+        ASSERT_NE(Menu->windowHandle(), nullptr);
+        EXPECT_TRUE(Menu->windowHandle()->isVisible());
+        EXPECT_TRUE(Menu->isMinimized());
+        EXPECT_EQ(Menu->windowType(), Qt::Window);
+
+        Semeia(QStringLiteral("Reunião às 15h"), QStringLiteral("Sala 2"));
+        Menu->timerCorreioGeralTimer();
+        EXPECT_EQ(Controles(*Menu->Leitor()).size(), 1u);
+        EXPECT_TRUE(Menu->isMinimized());
+        const QString titulo = QStringLiteral("Correio Quva");
+        const QString texto = QStringLiteral("Você possui novas mensagens no correio interno da Quva.");
+        if (c.Servico) {
+            ASSERT_TRUE(TestUi::WaitFor([&] { return !servico->Recebidas().empty(); }, 30000));
+            ASSERT_EQ(servico->Recebidas().size(), 1u);
+            EXPECT_EQ(servico->Recebidas()[0].Titulo, titulo);
+            EXPECT_EQ(servico->Recebidas()[0].Texto, texto);
+            return;
+        }
+        ASSERT_TRUE(TestUi::WaitFor([] { return TestUi::JanelaAviso() != nullptr; }, 30000));
+        QWidget *aviso = TestUi::JanelaAviso();
+        EXPECT_EQ(aviso->windowTitle(), titulo);
+        auto *lbl = aviso->findChild<QLabel *>(QStringLiteral("lblAviso"));
+        ASSERT_NE(lbl, nullptr);
+        EXPECT_EQ(lbl->text(), texto);
+        EXPECT_TRUE(lbl->isVisible());
+    });
 }
 
 // Closing ends the program unless this user's ERP runs; another user's ERP does not hold it.
@@ -354,13 +430,14 @@ protected:
         CorreioAppTest::SetUp();
         if (HasFatalFailure()) return;
         Ui::SetTrayFactory({});
+        FSemBandeja.emplace();
         Menu = std::make_unique<TF_MENU>();
         Menu->Encerra = [] {};
         ASSERT_NO_THROW(Menu->TimerInicialTimer());
         Icone = Menu->TrayIcon1->SystemIcon();
         ASSERT_NE(Icone, nullptr);
-        // Offscreen has no notification area: the start-up left an ordinary minimised window, whose
-        // first showing still reports that state. Shown once, it is then sent to the tray per case.
+        // Without a notification area the start-up left an ordinary minimised window, whose first
+        // showing still reports that state. Shown once, it is then sent to the tray per case.
         Menu->show();
         Menu->setWindowState(Qt::WindowNoState);
         QCoreApplication::processEvents();
@@ -368,6 +445,8 @@ protected:
     void TearDown() override
     {
         Menu.reset();
+        FSemBandeja.reset();
+        TestUi::FechaJanelaAviso();  // the poll's notice
         CorreioAppTest::TearDown();
     }
     // Back in the notification area, as the minimise event leaves it on a desktop with one.
@@ -379,6 +458,7 @@ protected:
     }
     std::unique_ptr<TF_MENU> Menu;
     QSystemTrayIcon *Icone = nullptr;
+    std::optional<SemBandeja> FSemBandeja;
 };
 
 // One press on the icon as Qt's X11 tray reports it: the balloon's click (when a balloon is up),
