@@ -273,7 +273,8 @@ public:
             if (!BancoExiste(nome) || FConstruidos.contains(nome))
                 continue;  // to be created by this start
             if (!ArquivoDaPasta(nome)) {
-                Registra(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
+                if (semEscritaForcada)
+                    Registra(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
                 continue;
             }
             FConstruidos << nome;

@@ -879,9 +879,10 @@ TEST_F(InicioInterrompido, EmptyFilesAtTheDatabasesNamesAreNoDatabases)
 }
 
 // The first start on a server that runs out of room inside the creation of the main database, once
-// it has made the file: its file size is limited as a full disk limits it (it cannot even size the
-// new database's lock table, and goes). The failed creation takes away the empty file it made; once
-// the server is back with room, the next start creates the three and the installation is whole.
+// it has made the file: its file size is limited as a full disk limits it, so that it cannot size the
+// new database's lock table either, and goes down. The failed creation takes away the empty file it
+// made; once the server is back with room, the next start creates the three and the installation is
+// whole.
 class InicioDiscoCheio : public InicioInterrompido {
 protected:
     void SetUp() override
