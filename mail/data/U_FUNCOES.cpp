@@ -1,5 +1,6 @@
 #include "U_FUNCOES.h"
 
+#include "Os.Entradas.h"
 #include "Rtl.Cp1252.h"
 #include "Rtl.SysUtils.h"
 #include "U_ARQUIVOS.Executores.h"
@@ -101,6 +102,31 @@ bool ArquivoExiste(const QString &caminho)
     return !LocalizaArquivo(fi.absolutePath(), fi.fileName()).isEmpty();
 }
 
+// A plain file of the databases' folder at the name, with nothing in it: no database is that small.
+// It is what a creation that failed leaves (a full disk), never a database anybody used.
+bool BancoVazio(const QString &nome)
+{
+    const TVariaveis &v = Variaveis();
+    const QString caminho = CaminhoLocal(v.PastaBanco + nome);
+    if (!Os::ArquivoComumDaPasta(CaminhoLocal(v.PastaBanco), caminho))
+        return false;
+    struct stat st{};
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// A database at the name in the databases' folder; an empty file there counts as none.
+bool BancoExiste(const QString &nome)
+{
+    return ArquivoExiste(Variaveis().PastaBanco + nome) && !BancoVazio(nome);
+}
+
+// Takes the empty file at the name away, so that the server can create the database there.
+void RemoveBancoVazio(const QString &nome)
+{
+    if (BancoVazio(nome))
+        ::unlink(QFile::encodeName(CaminhoLocal(Variaveis().PastaBanco + nome)).constData());
+}
+
 void GravaVersao()
 {
     LimpaComandoSQL();
@@ -177,9 +203,12 @@ constexpr qint64 EsperaAoEncerrarMs = 5000;
 
 // The databases this installation's start-ups created and have not finished: built without forced
 // writes, for speed, and named in a file beside them (uCriacaoBancos) from before the first one is
-// created until all three exist, are built and have their forced writes on. A start that ends early
-// switches on what it can on its way out (also through EncerraAplicacao, which does not unwind);
-// whatever it could not do, the next start on the server terminal finishes.
+// created until all three exist, are built and have their forced writes on. Only the databases this
+// start builds itself (those it creates, and those the file names once each was looked at and found
+// to be the installation's own) ever have their forced writes switched, and each only as a plain
+// file of the folder: a start refused on a database leaves every one as it was. A start that ends
+// early switches on what it can on its way out (also through EncerraAplicacao, which does not
+// unwind); whatever it could not do, the next start on the server terminal finishes.
 class TBancosCriados {
 public:
     TBancosCriados()
@@ -226,29 +255,52 @@ public:
         const TVariaveis &v = Variaveis();
         bool pronto = Liga(true);
         for (const QString &b : {v.BancoDados, v.BancoImagens, v.BancoLog})
-            pronto = pronto && ArquivoExiste(v.PastaBanco + b);
+            pronto = pronto && BancoExiste(b);
         Nomes.clear();
+        FConstruidos.clear();
         QString erro;
         if (pronto && !RemoveCriacaoBancos(FArquivo, erro))
             Registra(QStringLiteral("Arquivo de controle da criação dos bancos de dados não removido: ") + erro, FArquivo);
     }
 
-    // Databases an earlier start created and did not finish are built as this start builds its own:
-    // their forced writes off now, on again at the end (Conclui) or on the way out.
-    void Desliga()
+    // Databases an earlier start created and did not finish, each already looked at and kept
+    // (RefazBancosIncompletos), are built as this start builds its own: on at the end (Conclui) or on
+    // the way out, and with `semEscritaForcada` off until then.
+    void Assume(bool semEscritaForcada)
     {
         const TVariaveis &v = Variaveis();
         for (const QString &nome : Nomes) {
-            if (!ArquivoExiste(v.PastaBanco + nome))
-                continue;  // to be created by this start, without them
+            if (!BancoExiste(nome) || FConstruidos.contains(nome))
+                continue;  // to be created by this start
+            if (!ArquivoDaPasta(nome)) {
+                if (semEscritaForcada)
+                    Registra(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
+                continue;
+            }
+            FConstruidos << nome;
+            if (!semEscritaForcada)
+                continue;
             try {
                 AtualizadorEsquema().DesligaEscritaForcada(v.CaminhoBanco, nome);
             } catch (const EAplicacaoEncerrada &) {
                 throw;
-            } catch (const std::exception &) {
+            } catch (const std::exception &e) {
                 // Built with its forced writes on: slower, and nothing is wrong with the database.
+                Registra(QStringLiteral("Gravação forçada não desligada: ") + MensagemErro(e), v.CaminhoBanco + nome);
             }
         }
+    }
+
+    // Creates the database `nome`: an empty file at its name is no database and goes first, and the
+    // one a creation that failed leaves (a full disk) goes too, so that the next start creates it.
+    void Cria(const QString &nome, bool semEscritaForcada)
+    {
+        const TVariaveis &v = Variaveis();
+        RemoveBancoVazio(nome);
+        if (semEscritaForcada && !FConstruidos.contains(nome))
+            FConstruidos << nome;
+        AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada);
+        RemoveBancoVazio(nome);
     }
 
     QStringList Nomes;
@@ -260,16 +312,17 @@ private:
     // not the client library's connect time-out once per database.
     void Interrompe()
     {
-        if (!Nomes.isEmpty())
+        if (!FConstruidos.isEmpty())
             Liga(false, QDeadlineTimer(EsperaAoEncerrarMs));
         Nomes.clear();
+        FConstruidos.clear();
     }
     bool Liga(bool avisa, QDeadlineTimer prazo = QDeadlineTimer(QDeadlineTimer::Forever))
     {
         const TVariaveis &v = Variaveis();
         bool todas = true;
-        for (const QString &nome : Nomes) {
-            if (!ArquivoExiste(v.PastaBanco + nome))
+        for (const QString &nome : FConstruidos) {
+            if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
                 continue;  // not created (yet): nothing to switch
             int tempoLimiteS = 0;
             if (!prazo.isForever()) {
@@ -282,21 +335,37 @@ private:
                 }
                 tempoLimiteS = int((resta + 999) / 1000);
             }
-            try {
-                AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome, tempoLimiteS);
-            } catch (const std::exception &e) {
-                todas = false;
-                const QString motivo = MensagemErro(e);
-                Registra(QStringLiteral("Gravação forçada não ligada: ") + motivo, v.CaminhoBanco + nome);
-                if (avisa)
-                    Mensagem(QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
-                                 v.CaminhoBanco + nome + QStringLiteral("\r\nMotivo: ") + motivo +
-                                 QStringLiteral("\r\nSem ela uma queda de energia pode danificar o banco de dados. "
-                                                "Uma nova tentativa será feita no próximo início no servidor."),
-                             QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
+            QString motivo;
+            if (!ArquivoDaPasta(nome)) {
+                motivo = NaoEArquivoComum();
+            } else {
+                try {
+                    AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome, tempoLimiteS);
+                    continue;
+                } catch (const std::exception &e) {
+                    motivo = MensagemErro(e);
+                }
             }
+            todas = false;
+            Registra(QStringLiteral("Gravação forçada não ligada: ") + motivo, v.CaminhoBanco + nome);
+            if (avisa)
+                Mensagem(QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
+                             v.CaminhoBanco + nome + QStringLiteral("\r\nMotivo: ") + motivo +
+                             QStringLiteral("\r\nSem ela uma queda de energia pode danificar o banco de dados. "
+                                            "Uma nova tentativa será feita no próximo início no servidor."),
+                         QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
         }
         return todas;
+    }
+    // The server follows a link wherever it leads: only the folder's own file is ever switched.
+    static bool ArquivoDaPasta(const QString &nome)
+    {
+        const TVariaveis &v = Variaveis();
+        return Os::ArquivoComumDaPasta(CaminhoLocal(v.PastaBanco), CaminhoLocal(v.PastaBanco + nome));
+    }
+    static QString NaoEArquivoComum()
+    {
+        return QStringLiteral("não é um arquivo comum da pasta ") + Variaveis().PastaBanco;
     }
     static void Registra(const QString &texto, const QString &objeto)
     {
@@ -307,6 +376,9 @@ private:
     }
 
     QString FArquivo;
+    // The databases this start builds, in the order it took them: the only ones whose forced
+    // writes it switches.
+    QStringList FConstruidos;
 };
 
 // A database an earlier start created and did not finish that this start cannot make whole: what is
@@ -342,7 +414,7 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
     QStringList apagados;
     bool servidorTestado = false;
     for (const QString &nome : nomes) {
-        if (!ArquivoExiste(v.PastaBanco + nome))
+        if (!BancoExiste(nome))
             continue;
         const QString banco = v.CaminhoBanco + nome;
         // The folder is shared with the server and its users: what stands at the name now may not be
@@ -635,7 +707,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         // What an earlier start created and did not finish is finished first, without asking again.
         criados.Le();
         const bool refeito = RefazBancosIncompletos(criados.Nomes).contains(v.BancoDados);
-        const bool novo = !ArquivoExiste(v.PastaBanco + v.BancoDados);
+        const bool novo = !BancoExiste(v.BancoDados);
         bool semEscritaForcada = true;
         if (novo) {
             if (!refeito) {
@@ -648,19 +720,18 @@ bool LeConfiguracao(const QString &AreaTrabalho)
             }
             QStringList novos{v.BancoDados};
             for (const QString &b : {v.BancoImagens, v.BancoLog})
-                if (!ArquivoExiste(v.PastaBanco + b))
+                if (!BancoExiste(b))
                     novos << b;
             semEscritaForcada = criados.Anota(novos);
         }
         if (novo || !criados.Nomes.isEmpty()) {
             IAtualizadorEsquema &atualizador = AtualizadorEsquema();
-            if (semEscritaForcada)
-                criados.Desliga();
+            criados.Assume(semEscritaForcada);
             if (novo)
-                atualizador.CriaBanco(v.CaminhoBanco, v.BancoDados, semEscritaForcada);
+                criados.Cria(v.BancoDados, semEscritaForcada);
             for (const QString &b : {v.BancoImagens, v.BancoLog})
-                if ((novo || criados.Nomes.contains(b)) && !ArquivoExiste(v.PastaBanco + b))
-                    atualizador.CriaBanco(v.CaminhoBanco, b, semEscritaForcada);
+                if ((novo || criados.Nomes.contains(b)) && !BancoExiste(b))
+                    criados.Cria(b, semEscritaForcada);
             if (!F_DM())
                 throw Exception(QStringLiteral("Os módulos de dados não foram criados."));
             TSQLConnection *c = F_DM()->GetConnection(v.BancoDados);

@@ -10,6 +10,7 @@
 #include <vector>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestFb {
@@ -123,5 +124,42 @@ void TPrivateServer::Kill()
 }
 
 bool TPrivateServer::Restart() { return Run(QStringLiteral("start")); }
+
+bool TPrivateServer::LimitFileSize(rlim_t bytes)
+{
+    if (FPid <= 0) return false;
+    bool all = true;
+    for (int pid : Descendants(FPid)) {
+        // Another user's process takes a limit only from a process of that user (no
+        // CAP_SYS_RESOURCE needed): a child that becomes the server's user sets it.
+        uid_t uid = 0;
+        gid_t gid = 0;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly)) continue;  // gone meanwhile
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() > 1 && f[0] == "Uid:") uid = static_cast<uid_t>(f[1].toUInt());
+            if (f.size() > 1 && f[0] == "Gid:") gid = static_cast<gid_t>(f[1].toUInt());
+        }
+        const auto limits = [pid, bytes] {
+            rlimit limit{};
+            if (::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit) != 0) return false;
+            limit.rlim_cur = bytes;
+            return ::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
+        };
+        if (uid == ::getuid() && gid == ::getgid()) {
+            all = limits() && all;
+            continue;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only system calls between the fork and the exit: the test process runs threads.
+            ::_exit(::setgid(gid) == 0 && ::setuid(uid) == 0 && limits() ? 0 : 1);
+        }
+        int result = -1;
+        all = child > 0 && ::waitpid(child, &result, 0) == child && WIFEXITED(result) && WEXITSTATUS(result) == 0 && all;
+    }
+    return all;
+}
 
 }  // namespace TestFb

@@ -4,6 +4,7 @@
 #include "FbTestDb.h"
 #include <QString>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 
 namespace TestFb {
 
@@ -22,6 +23,11 @@ public:
 
     void Kill();     // SIGKILL of the server's processes; returns once its port is closed
     bool Restart();  // starts it again on the same port and password
+    // A full disk for the running server: no file its processes write may grow past `bytes` from
+    // now on (their RLIMIT_FSIZE; a restart lifts it). A write past it fails with EFBIG where the
+    // server was started with SIGXFSZ ignored, and ends the server otherwise. False when it could
+    // not be set.
+    bool LimitFileSize(rlim_t bytes);
 
 private:
     bool Run(const QString &command);

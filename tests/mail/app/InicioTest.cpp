@@ -2,6 +2,8 @@
 #include "ErpAtualizador.h"
 #include "Fb.Connection.h"
 #include "EsquemaPronto.h"
+#include "FbPrivateServer.h"
+#include "Os.Entradas.h"
 #include "USplash.h"
 #include "uAtualizadorErp.h"
 #include "uCriacaoBancos.h"
@@ -41,6 +43,21 @@ void PoeEsquemaPronto(const QString &arquivo, const QString &senha)
 {
     TestErp::PoeEsquemaPronto(arquivo);
     ErpSchema::EscritaForcadaFirebird(arquivo, QStringLiteral("SYSDBA"), senha, true);
+}
+
+// The first page of a database file, its header (the forced-writes flag among its flags), as it
+// stands on the disk. With `semContadores`, without the counters that any attachment moves (the
+// page's generation, the transaction and attachment numbers): what remains changes only when
+// something changes the database itself, such as a switch of its forced writes.
+QByteArray Cabecalho(const QString &arquivo, bool semContadores = false)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray pagina = f.read(4096);
+    if (semContadores && pagina.size() == 4096)
+        for (const auto &[inicio, tamanho] : {std::pair{4, 4}, {28, 12}, {52, 4}, {72, 4}, {120, 12}})
+            pagina.replace(inicio, tamanho, QByteArray(tamanho, '\0'));
+    return pagina;
 }
 
 // Ostravelkin's start-up with the real schema updater, on the server terminal, against a folder
@@ -341,17 +358,22 @@ protected:
     bool Existe(const char *banco) const { return QFileInfo::exists(PastaNova + QString::fromLatin1(banco)); }
     QString Controle() const { return PastaNova + QStringLiteral("ERPCRIACAO.TXT"); }
 
-    // The next start on the server terminal finishes what the first left: nothing asked, the three
-    // databases there, built, with their rows once and the version, and safe.
-    void ConfereSegundoInicio()
+    // The next start on the server terminal finishes what the first left: nothing asked (but, with
+    // `criacao`, whether to create the main database, answered "Sim"), the three databases there,
+    // built, with their rows once and the version, and safe.
+    void ConfereSegundoInicio(bool criacao = false)
     {
         Servicos->Chamadas.clear();
+        if (criacao) Servicos->Responde(true);
         ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
-        QStringList textos;
+        QStringList textos, perguntas;
         for (const auto &m : Servicos->Mensagens()) {
-            EXPECT_FALSE(m.Pergunta()) << m.Texto.toStdString();
+            if (m.Pergunta()) perguntas << m.Texto;
             textos << m.Texto;
         }
+        EXPECT_EQ(perguntas, criacao ? QStringList{PastaNova + QStringLiteral("ERP.FDB\rBanco de dados não encontrado, deseja criá-lo agora?")}
+                                     : QStringList{})
+            << textos.join(QLatin1Char('\n')).toStdString();
         ASSERT_FALSE(textos.isEmpty());
         EXPECT_EQ(textos.last(), QStringLiteral("Verificação do banco de dados executada com sucesso!"))
             << textos.join(QLatin1Char('\n')).toStdString();
@@ -759,6 +781,9 @@ TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
         ASSERT_TRUE(QFile::link(banco, PastaNova + QStringLiteral("ERP.FDB")));
     }
     AnotaCriacao();
+    // Its forced writes off, as a build leaves them: a switch on the way out would show in its header.
+    TestFb::AsyncWrites(Servidor->Connection(banco), Servidor->Password);
+    const QByteArray cabecalho = Cabecalho(banco), cabecalhoSemContadores = Cabecalho(banco, true);
 
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
@@ -768,7 +793,15 @@ TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
     EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
     EXPECT_EQ(msgs[0].Especie, QLatin1Char('E'));
     EXPECT_TRUE(Servicos->Encerrou());
-    // all as it was
+    // all as it was: not a byte of its header changed (but for the counters that the start's own
+    // look into it moved, where it looked), its forced writes still off
+    if (c.Ligacao)
+        EXPECT_EQ(Cabecalho(banco), cabecalho);
+    else
+        EXPECT_EQ(Cabecalho(banco, true), cabecalhoSemContadores);
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(banco), QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("0")});
     EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(banco),
                                   QStringLiteral("SELECT COALESCE(TRIM(RDB$CHARACTER_SET_NAME), 'NONE') FROM RDB$DATABASE"),
                                   Servidor->Password),
@@ -830,6 +863,72 @@ TEST_F(InicioInterrompido, AClientTerminalThatFinishesTheBuildLeavesThePasswords
     Servicos->Chamadas.clear();
     ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
+}
+
+// A first start on a full disk leaves an empty file at each database's name, and no creation file
+// (its write failed too). No database is that small: the next start on the server terminal takes
+// each for none, asks as for a new installation and creates them, and the installation is whole.
+TEST_F(InicioInterrompido, EmptyFilesAtTheDatabasesNamesAreNoDatabases)
+{
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        QFile f(PastaNova + QString::fromLatin1(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << n;
+    }
+    ASSERT_FALSE(QFileInfo::exists(Controle()));
+    ConfereSegundoInicio(true);
+}
+
+// The first start on a server that runs out of room inside the creation of the main database, once
+// it has made the file: its file size is limited as a full disk limits it, so that it cannot size the
+// new database's lock table either, and goes down. The failed creation takes away the empty file it
+// made; once the server is back with room, the next start creates the three and the installation is
+// whole.
+class InicioDiscoCheio : public InicioInterrompido {
+protected:
+    void SetUp() override
+    {
+        InicioInterrompido::SetUp();
+        // A write past the limit fails as on a full disk, instead of ending the server at once.
+        const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+        Privado = std::make_unique<TestFb::TPrivateServer>();
+        std::signal(SIGXFSZ, sinal);
+        ASSERT_TRUE(Privado->Started()) << Privado->Log().toStdString();
+        Servidor = Privado->Info();
+        PastaNova = Privado->DataPath(QString());
+        AjustesBanco().SenhaAdministrador = Servidor->Password;
+        EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    }
+    std::unique_ptr<TestFb::TPrivateServer> Privado;
+};
+
+TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
+{
+    auto servicos = std::make_shared<TServicosAtentos>();
+    QStringList naFalha;  // what stood at the main database's name as its creation failed
+    servicos->Inicio = QStringLiteral("Erro ao executar o script de criação do banco de dados.");
+    servicos->Ao = [&] {
+        const QString erp = PastaNova + QStringLiteral("ERP.FDB");
+        if (naFalha.isEmpty())
+            naFalha << QString::number(int(Os::Entrada(erp))) << QString::number(QFileInfo(erp).size());
+    };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    Servicos->Responde(true);   // create the databases
+    Servicos->Responde(false);  // the server has gone: no new attempt
+    // The disk fills up once the server runs: its first connection has sized what every one needs.
+    ASSERT_EQ(TestFb::QueryColumn(Servidor->Connection(QStringLiteral("security.db")), QStringLiteral("SELECT 1 FROM RDB$DATABASE"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("1")});
+    ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_EQ(naFalha, (QStringList{QString::number(int(Os::TEntrada::Arquivo)), QStringLiteral("0")}))
+        << "the creation did not fail inside the server's own write";
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(Os::Entrada(PastaNova + QString::fromLatin1(n)), Os::TEntrada::Nada) << n;
+
+    Modulos = std::make_unique<TModulosDados>();
+    ASSERT_TRUE(Privado->Restart()) << Privado->Log().toStdString();
+    ConfereSegundoInicio(true);
 }
 
 }  // namespace

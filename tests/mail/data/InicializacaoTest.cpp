@@ -256,6 +256,8 @@ TEST_F(InicializacaoServidor, ANamedDatabaseWithoutItsCharacterSetThatHoldsDataI
                                                           QStringLiteral("DADOS.FDB não foi concluído")));
     EXPECT_FALSE(Atualizador->Passos.contains(QStringLiteral("ApagaBanco DADOS.FDB")));
     EXPECT_FALSE(Atualizador->Passos.contains(QStringLiteral("VERIFICA_TABELAS1")));
+    // a refused start switches no database's forced writes, on its way out neither
+    EXPECT_EQ(Atualizador->Passos.filter(QStringLiteral("EscritaForcada")), QStringList{});
     EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
 
@@ -327,6 +329,33 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAga
     Atualizador->Passos.clear();
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")), 1);
+    EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
+}
+
+// A named database whose forced writes do not go off is built with them on; that is logged as a
+// switch that does not go on is, and nothing else changes: the others go off, all go on at the end.
+TEST_F(InicializacaoServidor, AForcedWriteSwitchOffThatFailsIsLogged)
+{
+    Atualizador->FalhaEm = QStringLiteral("VERIFICA_TABELAS1");
+    Servicos->Responde(true);
+    EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
+    QFile::remove(ArquivoLogErro());
+
+    Atualizador->FalhaEm = QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB");
+    Atualizador->Passos.clear();
+    Servicos->Chamadas.clear();
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Atualizador->Passos.filter(QStringLiteral("EscritaForcada")),
+              (QStringList{QStringLiteral("DesligaEscritaForcada DADOS.FDB"), QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
+                           QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB"), QStringLiteral("LigaEscritaForcada DADOS.FDB"),
+                           QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"), QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")}));
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" T00  : Gravação forçada não desligada: falha simulada em DesligaEscritaForcada DADOSIMG.FDB")))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("DADOSIMG.FDB"));
+    EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
 
