@@ -35,6 +35,8 @@ public:
     TInstanceChannel(const TInstanceChannel &) = delete;
     TInstanceChannel &operator=(const TInstanceChannel &) = delete;
 
+    // Empty when the user has no folder of their own.
+    QString Pasta() const { return FPasta; }
     QString ArquivoTrava() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".lock"); }
     QString ArquivoSocket() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".sock"); }
     // Present while the holder is ending (Encerrar) and still holds what the lock guards; only a
