@@ -1,19 +1,21 @@
 #include "Os.InstanceChannel.h"
 
+#include "Os.Entradas.h"
+#include "Os.PastaExecucao.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <future>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,30 +34,37 @@ QByteArray Numero(quint32 v)
 
 quint32 LerNumero(const char *p) { return qFromBigEndian<quint32>(p); }
 
-// Whatever sits at the name, of any kind, goes; a link goes itself, never what it points to.
-void Remover(const QString &caminho)
+// The plain file at the lock's name, opened as it is or made, never through a link; whatever else
+// stands there (a folder, a link, a FIFO: what a killed run or anyone may leave) goes first. -1 when
+// none can be had.
+int AbrirTrava(const QString &caminho)
 {
     const QByteArray nome = QFile::encodeName(caminho);
-    struct stat st {};
-    if (::lstat(nome.constData(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) QDir(caminho).removeRecursively();
-    else ::unlink(nome.constData());
+    for (int tentativa = 0; tentativa < 8; ++tentativa) {
+        const TEntrada e = Entrada(caminho);
+        if (e != TEntrada::Nada && e != TEntrada::Arquivo) {
+            if (!RemoverEntrada(caminho)) return -1;
+            continue;
+        }
+        // Non-blocking: a FIFO put there meanwhile never holds the open.
+        const int fd = ::open(nome.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ELOOP || errno == EISDIR || errno == ENXIO) continue;
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
-bool ArquivoComum(const QString &caminho)
+// The open file is still the one at the name.
+bool NoNome(int fd, const QString &caminho)
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Made new, never through a link or over what is there.
-bool CriarNovo(const QString &caminho, const QByteArray &conteudo)
-{
-    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, conteudo.constData(), static_cast<size_t>(conteudo.size())) == conteudo.size();
-    ::close(fd);
-    return ok;
+    struct stat aberto {}, nome {};
+    return ::fstat(fd, &aberto) == 0 && ::lstat(QFile::encodeName(caminho).constData(), &nome) == 0 &&
+           aberto.st_dev == nome.st_dev && aberto.st_ino == nome.st_ino;
 }
 
 }  // namespace
@@ -129,28 +138,22 @@ private:
 };
 
 TInstanceChannel::TInstanceChannel(const QString &nome, const QString &pasta)
-    : FNome(nome),
-      FPasta(pasta.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : pasta)
+    : FNome(nome), FPasta(pasta.isEmpty() ? PastaExecucao() : pasta)
 {
-    if (FPasta.isEmpty()) FPasta = QDir::tempPath();
 }
 
 TInstanceChannel::~TInstanceChannel() { Liberar(); }
 
-bool TInstanceChannel::TemTrava() const { return FTrava && FTrava->isLocked(); }
+bool TInstanceChannel::TemTrava() const { return FTrava >= 0; }
 
-bool TInstanceChannel::FimMarcado() const { return ArquivoComum(ArquivoFim()); }
+bool TInstanceChannel::FimMarcado() const { return !FPasta.isEmpty() && Entrada(ArquivoFim()) == TEntrada::Arquivo; }
 
 TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaFimMs,
                                                        const std::function<void(TEspera)> &aoEsperar)
 {
     if (TemTrava()) return Dono;
-    QDir().mkpath(FPasta);
-    if (!FTrava) {
-        FTrava = std::make_unique<QLockFile>(ArquivoTrava());
-        // A running holder stays the holder however long it runs; only a dead one's lock is stale.
-        FTrava->setStaleLockTime(0);
-    }
+    // Where others may write, what stands at a name could be anyone's: no guard rather than theirs.
+    if (FPasta.isEmpty() || !PastaPropria(FPasta)) return SemTrava;
     QDeadlineTimer prazo(esperaMs);
     std::optional<QDeadlineTimer> prazoFim;  // from the moment the end is seen
     bool fimVisto = false;
@@ -159,12 +162,28 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
         QThread::msleep(50);
     };
     for (;;) {
-        if (FTrava->tryLock(0)) {
+        // Held only by a live process: the lock goes with its holder, however it ends. What the file
+        // says (an older version wrote its owner there) means nothing.
+        const int fd = AbrirTrava(ArquivoTrava());
+        if (fd < 0) return SemTrava;
+        int r;
+        do
+            r = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (r != 0 && errno == EINTR);
+        const int erro = errno;
+        if (r == 0 && !NoNome(fd, ArquivoTrava())) {
+            // Let go of and cleared by its last holder after this one opened it: made anew.
+            ::close(fd);
+            continue;
+        }
+        if (r == 0) {
+            FTrava = fd;
             // An earlier holder's end mark, or whatever else took its name.
-            Remover(ArquivoFim());
+            RemoverEntrada(ArquivoFim());
             return Dono;
         }
-        if (FTrava->error() != QLockFile::LockFailedError) return SemTrava;
+        ::close(fd);
+        if (erro != EWOULDBLOCK) return SemTrava;
         if (FimMarcado()) {
             // Ending: it listens no more, and lets go of the lock once it has let go of the rest.
             if (!prazoFim) prazoFim.emplace(esperaFimMs);
@@ -230,7 +249,7 @@ void TInstanceChannel::Encerrar()
     const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
     // Something put at the name since the claim cleared it: it goes, and the mark is made anew.
     if (!CriarNovo(ArquivoFim(), pid) && errno == EEXIST) {
-        Remover(ArquivoFim());
+        RemoverEntrada(ArquivoFim());
         CriarNovo(ArquivoFim(), pid);
     }
     PararDeOuvir();
@@ -241,10 +260,14 @@ void TInstanceChannel::Liberar()
     PararDeOuvir();
     FCliente.reset();
     if (!TemTrava()) return;
-    FTrava->unlock();
+    // The name goes while held: whoever opened the file meanwhile finds, once it holds it, that it is
+    // no longer the lock, and makes it anew.
+    if (NoNome(FTrava, ArquivoTrava())) ::unlink(QFile::encodeName(ArquivoTrava()).constData());
+    ::close(FTrava);
+    FTrava = -1;
     // After the lock: a later start that still sees the mark keeps waiting instead of looking for
     // a listener that will not come. A new holder clears it too, should this one die in between.
-    Remover(ArquivoFim());
+    RemoverEntrada(ArquivoFim());
 }
 
 }  // namespace Os

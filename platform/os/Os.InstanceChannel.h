@@ -1,12 +1,12 @@
 #pragma once
-// One running instance per user and name: a lock file decides who runs, and the holder listens on a
-// local socket beside it where later starts hand over their requests. Both live in the user's
-// runtime folder. Knows nothing of what the requests mean.
+// One running instance per user and name: an operating-system lock on a file decides who runs (it
+// ends with its holder's process, so nothing a dead holder left keeps anyone out), and the holder
+// listens on a local socket beside it where later starts hand over their requests. Both live in a
+// folder of the user's own. Knows nothing of what the requests mean.
 //
 // Wire: a request is kind, identifier and payload length (three 32-bit big-endian numbers) followed
 // by the payload; the answer is one 32-bit big-endian number.
 #include <QByteArray>
-#include <QLockFile>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -28,12 +28,15 @@ public:
     // Payloads larger than this are refused (the connection is dropped unanswered).
     static constexpr quint32 MaxDados = 1u << 20;
 
-    // nome: a file name (no "/"); pasta: empty for the user's runtime folder.
+    // nome: a file name (no "/"); pasta: empty for the user's runtime folder (PastaExecucao). Only a
+    // folder of the user's own is used.
     explicit TInstanceChannel(const QString &nome, const QString &pasta = {});
     ~TInstanceChannel();
     TInstanceChannel(const TInstanceChannel &) = delete;
     TInstanceChannel &operator=(const TInstanceChannel &) = delete;
 
+    // Empty when the user has no folder of their own.
+    QString Pasta() const { return FPasta; }
     QString ArquivoTrava() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".lock"); }
     QString ArquivoSocket() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".sock"); }
     // Present while the holder is ending (Encerrar) and still holds what the lock guards; only a
@@ -45,7 +48,7 @@ public:
         Conectado,  // another process holds it and listens: requests go to it through Enviar
         Isolado,    // the lock is held but nobody listened in time
         Encerrando, // the holder is ending and still held the lock after esperaFimMs
-        SemTrava    // the lock cannot be made (no folder, no right)
+        SemTrava    // the lock cannot be made (no folder of the user's own, no right)
     };
     // What a claim is waiting for, told to its observer on each look.
     enum TEspera { EsperaOuvinte, EsperaFim };
@@ -84,7 +87,7 @@ private:
 
     QString FNome;
     QString FPasta;
-    std::unique_ptr<QLockFile> FTrava;
+    int FTrava = -1;  // the lock file's descriptor while held
     std::unique_ptr<QLocalSocket> FCliente;
     std::unique_ptr<TOuvinte> FOuvinte;
 };

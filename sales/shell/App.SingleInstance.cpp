@@ -78,7 +78,8 @@ bool TSingleInst::CanStartApp(const QStringList &params)
             return true;
         case Os::TInstanceChannel::SemTrava:
             spdlog::warn("Não foi possível criar a trava de instância em {}; o programa inicia assim mesmo.",
-                         Channel().ArquivoTrava().toStdString());
+                         Channel().Pasta().isEmpty() ? std::string("nenhuma pasta própria do usuário")
+                                                     : Channel().ArquivoTrava().toStdString());
             return true;
         case Os::TInstanceChannel::Isolado:
             return jaAberto();

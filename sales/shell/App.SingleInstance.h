@@ -47,7 +47,7 @@ public:
 
     TSingleInstParamHandler OnProcessParam;
 
-    // The lock's folder (empty: the user's runtime folder) and the waits of a later start.
+    // The lock's folder (empty: the user's own run folder, Os::PastaExecucao) and the waits of a later start.
     QString Folder;
     int ListenerWaitMs = 3000;
     int AnswerWaitMs = 5000;

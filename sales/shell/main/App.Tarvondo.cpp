@@ -4,6 +4,8 @@
 #include "Fb.Sinais.h"
 #include "Http.Request.h"
 #include "Infra.SysInfo.h"
+#include "Os.Entradas.h"
+#include "Os.PastaExecucao.h"
 #include "Os.Sinais.h"
 #include "Rtl.Exception.h"
 #include "Tarvondo.Application.SingleInstance.h"
@@ -31,9 +33,7 @@
 #include "Utils.TrueTime.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -44,15 +44,18 @@
 
 namespace {
 
-// The embedded engine keeps its lock files in a folder of the user (the system's belongs to the
-// engine's own account); a folder given by the environment stays.
+// The embedded engine keeps its lock files in a folder of the user's own (the system's belongs to
+// the engine's own account, and one that others can write would let them in); a folder given by the
+// environment stays.
 void PastaTravasFirebird()
 {
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) return;
-    const QString pasta = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-                          QStringLiteral("/App.Tarvondo/firebird");
-    QDir().mkpath(pasta);
-    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString execucao = Os::PastaExecucao();
+    const QString pasta = execucao + QStringLiteral("/App.Tarvondo/firebird");
+    if (execucao.isEmpty() || !Os::PastaPropria(pasta)) {
+        spdlog::warn("Nenhuma pasta própria para as travas do banco de dados; fica a do motor.");
+        return;
+    }
     qputenv("FIREBIRD_LOCK", QFile::encodeName(pasta));
 }
 

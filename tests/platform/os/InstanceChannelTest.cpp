@@ -1,13 +1,16 @@
 #include "Os.InstanceChannel.h"
 #include "LinhaTest.h"
+#include "RestosDeTrava.h"
 #include "TempDir.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
 #include <QUuid>
+#include <QDirIterator>
 #include <future>
 #include <set>
 #include <sys/stat.h>
@@ -292,4 +295,115 @@ TEST_F(InstanceChannelTest, OnlyAPlainFileMarksTheEnd)
         EXPECT_EQ(tipo(dono.ArquivoFim()), QStringLiteral("nothing"));
         EXPECT_EQ(ReadFile(nome + QStringLiteral(".alvo")), QByteArray("alvo"));
     });
+}
+
+// Whatever a killed holder (or anyone) left at the lock's name keeps no claim out: the claim takes
+// the lock, a later one finds it held, and what a link there pointed to stays as it was.
+TEST_F(InstanceChannelTest, WhateverADeadHolderLeftAtTheLockIsTakenOver)
+{
+    RestosDeTrava::TProcessoDeOutro outroUsuario;
+    ASSERT_TRUE(outroUsuario.Pronto);
+    auto casos = RestosDeTrava::Restos(outroUsuario.Pid());
+    casos.push_back({"a link to a file", [this](const QString &t) {
+        return QFile::link(WriteFile(QStringLiteral("alvo"), "alvo"), t);
+    }});
+    casos.push_back({"a FIFO", [](const QString &t) { return ::mkfifo(QFile::encodeName(t).constData(), 0600) == 0; }});
+    const auto tipo = [](const QString &caminho) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) return QStringLiteral("nothing");
+        return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
+    };
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString nome = Nome + QString::fromLatin1(c.Nome).replace(QLatin1Char(' '), QLatin1Char('-'));
+        TInstanceChannel dono(nome, TempPath());
+        ASSERT_TRUE(c.Deixar(dono.ArquivoTrava()));
+        ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+        EXPECT_EQ(tipo(dono.ArquivoTrava()), QStringLiteral("file"));
+        EXPECT_EQ(AoLado([&] { return TInstanceChannel(nome, TempPath()).Reivindicar(100); }), TInstanceChannel::Isolado);
+        dono.Liberar();
+        EXPECT_EQ(AoLado([&] { return TInstanceChannel(nome, TempPath()).Reivindicar(0); }), TInstanceChannel::Dono);
+    });
+    // Nothing of what stood there was emptied or written through.
+    EXPECT_EQ(ReadFile(QStringLiteral("alvo")), QByteArray("alvo"));
+    QStringList guardados;
+    QDirIterator it(TempPath(), {QStringLiteral("f")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) guardados << QString::fromLatin1(ReadFile(QDir(TempPath()).relativeFilePath(it.next())));
+    EXPECT_EQ(guardados, QStringList{QStringLiteral("fica")});
+}
+
+// The lock is held by a live process only, of whatever program or version (an older one held it
+// through Qt's lock file): while it lives no claim gets in; once it is killed, the next claim does.
+TEST_F(InstanceChannelTest, OnlyALiveHolderKeepsAClaimOut)
+{
+    const QString trava = TInstanceChannel(Nome, TempPath()).ArquivoTrava();
+    {
+        QLockFile antiga(trava);
+        ASSERT_TRUE(antiga.tryLock(0));
+        EXPECT_EQ(AoLado([&] { return TInstanceChannel(Nome, TempPath()).Reivindicar(100); }), TInstanceChannel::Isolado);
+    }
+    // Another process holds it, and is killed with nothing let go of.
+    QProcess dono;
+    dono.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$1\" && flock -n 9 && echo pronto && exec sleep 600"),
+                                      QStringLiteral("sh"), trava});
+    QByteArray saida;
+    while (!saida.contains('\n') && dono.waitForReadyRead(20000)) saida += dono.readAll();
+    ASSERT_EQ(saida, QByteArray("pronto\n"));
+    EXPECT_EQ(AoLado([&] { return TInstanceChannel(Nome, TempPath()).Reivindicar(100); }), TInstanceChannel::Isolado);
+    dono.kill();
+    ASSERT_TRUE(dono.waitForFinished(10000));
+    TInstanceChannel novo(Nome, TempPath());
+    EXPECT_EQ(novo.Reivindicar(0), TInstanceChannel::Dono);
+}
+
+// Only a folder of the user's own holds the lock: in one that others can write, or someone else's,
+// the claim goes without a lock rather than trust what stands there, and leaves nothing in it.
+TEST_F(InstanceChannelTest, NoLockInAFolderThatIsNotTheUsersOwn)
+{
+    struct Caso {
+        const char *Nome;
+        int Modo;
+        uid_t Dono;
+    };
+    const Caso casos[] = {
+        {"open to all", 01777, ::geteuid()},
+        {"open to the group", 0770, ::geteuid()},
+        {"another user's", 0700, 65534},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString pasta = TempFile(QString::fromLatin1(c.Nome).replace(QLatin1Char(' '), QLatin1Char('-')));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), static_cast<mode_t>(c.Modo)), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), c.Dono, c.Dono), 0);
+        TInstanceChannel canal(Nome, pasta);
+        EXPECT_EQ(canal.Reivindicar(0), TInstanceChannel::SemTrava);
+        EXPECT_FALSE(canal.TemTrava());
+        EXPECT_FALSE(canal.Ouvir([](const TInstanceRequest &) { return 1u; }));
+        EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    });
+}
+
+// A folder at the end mark's name is cleared without a look inside (what is in it may be anyone's,
+// or a link's target swapped in meanwhile): by the claim that finds it, and by the end that marks.
+TEST_F(InstanceChannelTest, ClearingTheEndMarksNameLeavesWhatIsInAFolderThere)
+{
+    const auto pastaCheia = [this](const QString &marca, const QByteArray &conteudo) {
+        return QDir().mkpath(marca + QStringLiteral("/dentro")) && QFile::exists(WriteFile(
+            QDir(TempPath()).relativeFilePath(marca + QStringLiteral("/dentro/f")), conteudo));
+    };
+    const auto guardados = [this] {
+        QStringList r;
+        QDirIterator it(TempPath(), {QStringLiteral("f")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) r << QString::fromLatin1(ReadFile(QDir(TempPath()).relativeFilePath(it.next())));
+        r.sort();
+        return r;
+    };
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_TRUE(pastaCheia(dono.ArquivoFim(), "da reivindicacao"));
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    EXPECT_FALSE(QFileInfo::exists(dono.ArquivoFim()));
+    ASSERT_TRUE(pastaCheia(dono.ArquivoFim(), "do fim"));
+    dono.Encerrar();
+    EXPECT_TRUE(dono.FimMarcado());
+    dono.Liberar();
+    EXPECT_EQ(guardados(), (QStringList{QStringLiteral("da reivindicacao"), QStringLiteral("do fim")}));
 }

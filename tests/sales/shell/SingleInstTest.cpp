@@ -3,6 +3,7 @@
 #include "TempDir.h"
 #include "Ui.Messages.h"
 #include "LinhaTest.h"
+#include "RestosDeTrava.h"
 
 #include <QApplication>
 #include <QFile>
@@ -360,4 +361,26 @@ TEST_F(SingleInstTest, ALaterStartAskedDuringAnEndIsAnsweredByTheNextRun)
     EXPECT_EQ(pedidos, 1);
     EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
     EXPECT_TRUE(proxima.TemTrava());
+}
+
+// A run killed at any moment left its lock behind in any state (or one of an older version whose
+// PID now names another user's process): the next start starts, and a start beside it still ends,
+// the program being open.
+TEST_F(SingleInstTest, AStartAfterAKilledRunStartsWhateverItLeftAtTheLock)
+{
+    RestosDeTrava::TProcessoDeOutro outroUsuario;
+    ASSERT_TRUE(outroUsuario.Pronto);
+    for (const auto &c : RestosDeTrava::Restos(outroUsuario.Pid())) TestLinha::Rodar(c.Nome, [&] {
+        Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        ASSERT_TRUE(c.Deixar(TempFile(Nome + QLatin1Char('.') + Os::LoginUserName() + QStringLiteral(".lock"))));
+        TGuardaTeste primeira(Nome, TempPath());
+        EXPECT_TRUE(primeira.CanStartApp({QStringLiteral("a")}));
+        EXPECT_TRUE(primeira.HoldsLock());
+        EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+        EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("a")}));
+        ASSERT_EQ(mensagens->Count(), 1);
+        EXPECT_EQ(mensagens->Shown()[0].Text, QStringLiteral("O programa já está aberto."));
+    });
 }

@@ -8,17 +8,23 @@
 #include "SilentPeer.h"
 #include "StreamPeer.h"
 #include "TempDir.h"
+#include "LinhaTest.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QThread>
 #include <QDeadlineTimer>
 #include <future>
 #include <QTest>
 #include <condition_variable>
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
 
 namespace {
@@ -459,4 +465,111 @@ TEST_F(FimProgramaTest, TheProgramMarksItsEndUntilItHasLetGo)
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FPrograma->exitCode(), 0);
     EXPECT_EQ(canal.Reivindicar(0, 0), Os::TInstanceChannel::Dono);
+}
+
+namespace {
+
+// Every entry under the folder, by its path from the folder.
+QStringList Entradas(const QString &pasta)
+{
+    QStringList r;
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) r << QDir(pasta).relativeFilePath(it.next());
+    r.sort();
+    return r;
+}
+
+}  // namespace
+
+// The user's runtime folder is someone else's, and so is the stand-in that Qt would make in the
+// shared temporary folder: the lock, the socket and the engine's lock files went to that temporary
+// folder itself (or to "/App.Tarvondo/firebird"), where anyone could put their own. Now they go to
+// a folder of the user's own under the cache folder, said in the log, and the program starts on its
+// local file and is found there by a later start; with no folder of its own at all, it starts
+// without the guard, and nothing goes to the shared folders either.
+TEST_F(FimProgramaTest, WithoutARuntimeFolderOfItsOwnTheProgramKeepsItsLocksInOneOfItsOwn)
+{
+    struct Caso {
+        const char *Nome;
+        bool RuntimeDeOutro;  // else unset
+        bool CacheDeOutro;    // the cache's stand-in taken too
+    };
+    const Caso casos[] = {
+        {"a runtime folder of another user's", true, false},
+        {"no runtime folder", false, false},
+        {"no runtime folder, and the stand-in in the cache another user's", false, true},
+    };
+    const passwd *pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    const QString usuario = QString::fromLocal8Bit(pw->pw_name);
+    const QString canal = QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName();
+    const auto deOutro = [](const QString &pasta, int modo) {
+        return QDir().mkpath(pasta) && ::chmod(QFile::encodeName(pasta).constData(), static_cast<mode_t>(modo)) == 0 &&
+               ::chown(QFile::encodeName(pasta).constData(), 65534, 65534) == 0;
+    };
+    int volta = 0;
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString raiz = TempFile(QStringLiteral("caso%1").arg(++volta));
+        const QString tmp = raiz + QStringLiteral("/tmp"), cache = raiz + QStringLiteral("/cache");
+        const QString propria = cache + QStringLiteral("/execucao-") + QSysInfo::machineHostName();
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+        ASSERT_TRUE(deOutro(tmp + QStringLiteral("/runtime-") + usuario, 0700));
+        ASSERT_TRUE(deOutro(raiz + QStringLiteral("/run-outro"), 0700));
+        if (c.CacheDeOutro) {
+            ASSERT_TRUE(deOutro(propria, 0777));
+        }
+        const QString lockMotor = raiz + QStringLiteral("/fblock");
+        ASSERT_TRUE(QDir().mkpath(lockMotor));
+
+        QProcessEnvironment ambiente;
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+        ambiente.insert(QStringLiteral("TMPDIR"), tmp);
+        ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), c.RuntimeDeOutro ? raiz + QStringLiteral("/run-outro") : QString());
+        // The engine's lock folder is the program's to choose, unless there is none of the user's own.
+        ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), c.CacheDeOutro ? lockMotor : QString());
+        QFile::remove(TempFile(QStringLiteral("avisos")));
+        QFile::remove(TempFile(QStringLiteral("LoggerAPP.TARVONDO.log")));
+        const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n";
+        Iniciar(ini, ambiente);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (Log().contains("Banco de dados local verificado.") && Log().contains("Janela de acesso exibida.")) ||
+                   FPrograma->state() == QProcess::NotRunning;
+        }, 120000)) << Log().toStdString();
+        ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+        EXPECT_EQ(Avisos(), QByteArray());
+
+        // Nothing in the shared folder, nor in anyone else's.
+        EXPECT_EQ(Entradas(tmp), QStringList{QStringLiteral("runtime-") + usuario});
+        EXPECT_EQ(Entradas(raiz + QStringLiteral("/run-outro")), QStringList());
+        if (c.CacheDeOutro) {
+            EXPECT_EQ(Entradas(propria), QStringList());
+            EXPECT_TRUE(Log().contains(": nenhuma própria dele.")) << Log().toStdString();
+            EXPECT_TRUE(Log().contains("o programa inicia assim mesmo")) << Log().toStdString();
+            FPrograma->kill();
+            FPrograma->waitForFinished(10000);
+            return;
+        }
+        EXPECT_TRUE(Log().contains("recusada (não é só do usuário); usada " + propria.toUtf8() + ".")) << Log().toStdString();
+        const QStringList feitos = Entradas(propria);
+        EXPECT_TRUE(feitos.contains(canal + QStringLiteral(".lock"))) << feitos.join(u' ').toStdString();
+        EXPECT_TRUE(feitos.contains(canal + QStringLiteral(".sock"))) << feitos.join(u' ').toStdString();
+        // The engine's own lock files.
+        EXPECT_FALSE(Entradas(propria + QStringLiteral("/App.Tarvondo/firebird")).isEmpty()) << feitos.join(u' ').toStdString();
+        EXPECT_EQ(Entradas(lockMotor), QStringList());
+
+        // Found there by a later start, which hands its parameter over and ends.
+        auto segunda = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {QStringLiteral("p")}, ini,
+                                          ambiente);
+        ASSERT_TRUE(segunda->waitForFinished(60000)) << Log().toStdString();
+        EXPECT_EQ(segunda->exitCode(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains("recebidos de outra instância do programa: 1"); }, 30000))
+            << Log().toStdString();
+        EXPECT_EQ(FPrograma->state(), QProcess::Running);
+        FPrograma->kill();
+        FPrograma->waitForFinished(10000);
+    });
 }
