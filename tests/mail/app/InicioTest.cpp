@@ -793,6 +793,13 @@ INSTANTIATE_TEST_SUITE_P(
         TNaoRefeito{"ATableWithoutRows", false, {"CREATE TABLE NOTAS (TEXTO VARCHAR(20))"}, "NONE", GuardaDados},
         TNaoRefeito{"AProcedure", false, {"CREATE PROCEDURE NADA AS BEGIN END"}, "NONE", GuardaDados},
         TNaoRefeito{"AGenerator", false, {"CREATE SEQUENCE CONTADOR"}, "NONE", GuardaDados},
+        TNaoRefeito{"AStoredFunction", false, {"CREATE FUNCTION UM RETURNS INTEGER AS BEGIN RETURN 1; END"}, "NONE", GuardaDados},
+        TNaoRefeito{"AnException", false, {"CREATE EXCEPTION E_NOTA 'nota'"}, "NONE", GuardaDados},
+        TNaoRefeito{"ADomain", false, {"CREATE DOMAIN D_NOTA AS VARCHAR(20)"}, "NONE", GuardaDados},
+        TNaoRefeito{"ARole", false, {"CREATE ROLE LEITOR"}, "NONE", GuardaDados},
+        TNaoRefeito{"AnEmptyPackage", false, {"CREATE PACKAGE VAZIO AS BEGIN END"}, "NONE", GuardaDados},
+        TNaoRefeito{"ATriggerOfTheDatabase", false, {"CREATE TRIGGER AO_CONECTAR ON CONNECT AS BEGIN END"}, "NONE", GuardaDados},
+        TNaoRefeito{"ATriggerOnDdl", false, {"CREATE TRIGGER ANTES_DDL BEFORE ANY DDL STATEMENT AS BEGIN END"}, "NONE", GuardaDados},
         TNaoRefeito{"AnotherCharacterSet", false, {"ALTER DATABASE SET DEFAULT CHARACTER SET UTF8"}, "UTF8",
                     " não foi concluído e tem o conjunto de caracteres UTF8, que a criação feita por este programa não dá: o "
                     "sistema não pode ser instalado nele, e ele não será apagado.\r\nSe ele não guarda dados necessários, "
