@@ -1,5 +1,6 @@
 #include "U_FUNCOES.h"
 
+#include "Os.Entradas.h"
 #include "Rtl.Cp1252.h"
 #include "Rtl.SysUtils.h"
 #include "U_ARQUIVOS.Executores.h"
@@ -24,7 +25,6 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -321,13 +321,7 @@ private:
 // server, told to drop it, then drops the installation's own file and nothing it leads to.
 bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
 {
-    const QString caminho = CaminhoLocal(pasta + nome);
-    struct stat st{};
-    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const QString real = QFileInfo(caminho).canonicalFilePath();
-    const QString dentro = QDir(CaminhoLocal(pasta)).canonicalPath();
-    return !real.isEmpty() && !dentro.isEmpty() && QFileInfo(real).path() == dentro;
+    return Os::ArquivoComumDaPasta(CaminhoLocal(pasta), CaminhoLocal(pasta + nome));
 }
 
 // A database that an earlier start created and did not finish may have been cut off inside its own
