@@ -318,10 +318,37 @@ private:
 }
 
 // True when `pasta` + `nome` is a plain file (not a link) whose real path lies in `pasta` itself: the
-// server, told to drop it, then drops the installation's own file and nothing it leads to.
+// server, told to drop or build it, then acts on the installation's own file and nothing it leads to.
 bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
 {
     return Os::ArquivoComumDaPasta(CaminhoLocal(pasta), CaminhoLocal(pasta + nome));
+}
+
+// Creates the database `nome` in the databases' folder. The server follows a link at the name
+// wherever it leads, a dangling one too, and would make the database there: only a name at which
+// nothing at all stands is created, and what the server made must then be a plain file of the
+// folder. Anything else is named with what to do, and the program ends.
+void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
+{
+    const TVariaveis &v = Variaveis();
+    const QString banco = v.CaminhoBanco + nome;
+    const QString local = v.PastaBanco + nome;
+    if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada)
+        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" não será criado: já existe ") + local +
+                                  QStringLiteral(" (uma ligação, mesmo que não leve a lugar nenhum, uma pasta ou outro arquivo), "
+                                                 "e nada é criado através dele nem sobre ele.\r\nRemova ") +
+                                  local +
+                                  QStringLiteral(" para que o banco de dados seja criado ali, e inicie o programa de novo neste "
+                                                 "terminal."));
+    AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada);
+    // Nothing there: the creation failed, and said so.
+    if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada && !ArquivoComumDaPasta(v.PastaBanco, nome))
+        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" foi criado, mas ") + local +
+                                  QStringLiteral(" não é um arquivo comum da pasta ") + v.PastaBanco +
+                                  QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela): o servidor pode tê-lo "
+                                                 "criado em outro lugar, e o sistema não será instalado nele.\r\nVerifique aonde ") +
+                                  local +
+                                  QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
 }
 
 // A database that an earlier start created and did not finish may have been cut off inside its own
@@ -651,10 +678,10 @@ bool LeConfiguracao(const QString &AreaTrabalho)
             if (semEscritaForcada)
                 criados.Desliga();
             if (novo)
-                atualizador.CriaBanco(v.CaminhoBanco, v.BancoDados, semEscritaForcada);
+                CriaBancoNaPasta(v.BancoDados, semEscritaForcada);
             for (const QString &b : {v.BancoImagens, v.BancoLog})
                 if ((novo || criados.Nomes.contains(b)) && !ArquivoExiste(v.PastaBanco + b))
-                    atualizador.CriaBanco(v.CaminhoBanco, b, semEscritaForcada);
+                    CriaBancoNaPasta(b, semEscritaForcada);
             if (!F_DM())
                 throw Exception(QStringLiteral("Os módulos de dados não foram criados."));
             TSQLConnection *c = F_DM()->GetConnection(v.BancoDados);
