@@ -341,7 +341,7 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
                                   QStringLiteral(" para que o banco de dados seja criado ali, e inicie o programa de novo neste "
                                                  "terminal."));
     AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada);
-    // Nothing there: the creation failed, and said so.
+    // Nothing there afterwards: the creation failed, and has said so.
     if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada && !ArquivoComumDaPasta(v.PastaBanco, nome))
         BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" foi criado, mas ") + local +
                                   QStringLiteral(" não é um arquivo comum da pasta ") + v.PastaBanco +
