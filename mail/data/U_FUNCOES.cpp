@@ -201,6 +201,8 @@ bool ConectaTcp(const QString &host, int porta, int tempoMs, QString &erro)
 // together: the person has already given up on the server.
 constexpr qint64 EsperaAoEncerrarMs = 5000;
 
+void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
+
 // The databases this installation's start-ups created and have not finished: built without forced
 // writes, for speed, and named in a file beside them (uCriacaoBancos) from before the first one is
 // created until all three exist, are built and have their forced writes on. Only the databases this
@@ -295,11 +297,10 @@ public:
     // one a creation that failed leaves (a full disk) goes too, so that the next start creates it.
     void Cria(const QString &nome, bool semEscritaForcada)
     {
-        const TVariaveis &v = Variaveis();
         RemoveBancoVazio(nome);
         if (semEscritaForcada && !FConstruidos.contains(nome))
             FConstruidos << nome;
-        AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada);
+        CriaBancoNaPasta(nome, semEscritaForcada);
         RemoveBancoVazio(nome);
     }
 
@@ -390,16 +391,37 @@ private:
 }
 
 // True when `pasta` + `nome` is a plain file (not a link) whose real path lies in `pasta` itself: the
-// server, told to drop it, then drops the installation's own file and nothing it leads to.
+// server, told to drop or build it, then acts on the installation's own file and nothing it leads to.
 bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
 {
-    const QString caminho = CaminhoLocal(pasta + nome);
-    struct stat st{};
-    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const QString real = QFileInfo(caminho).canonicalFilePath();
-    const QString dentro = QDir(CaminhoLocal(pasta)).canonicalPath();
-    return !real.isEmpty() && !dentro.isEmpty() && QFileInfo(real).path() == dentro;
+    return Os::ArquivoComumDaPasta(CaminhoLocal(pasta), CaminhoLocal(pasta + nome));
+}
+
+// Creates the database `nome` in the databases' folder. The server follows a link at the name
+// wherever it leads, a dangling one too, and would make the database there: only a name at which
+// nothing at all stands is created, and what the server made must then be a plain file of the
+// folder. Anything else is named with what to do, and the program ends.
+void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
+{
+    const TVariaveis &v = Variaveis();
+    const QString banco = v.CaminhoBanco + nome;
+    const QString local = v.PastaBanco + nome;
+    if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada)
+        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" não será criado: já existe ") + local +
+                                  QStringLiteral(" (uma ligação, mesmo que não leve a lugar nenhum, uma pasta ou outro arquivo), "
+                                                 "e nada é criado através dele nem sobre ele.\r\nRemova ") +
+                                  local +
+                                  QStringLiteral(" para que o banco de dados seja criado ali, e inicie o programa de novo neste "
+                                                 "terminal."));
+    AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada);
+    // Nothing there afterwards: the creation failed, and has said so.
+    if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada && !ArquivoComumDaPasta(v.PastaBanco, nome))
+        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" foi criado, mas ") + local +
+                                  QStringLiteral(" não é um arquivo comum da pasta ") + v.PastaBanco +
+                                  QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela): o servidor pode tê-lo "
+                                                 "criado em outro lugar, e o sistema não será instalado nele.\r\nVerifique aonde ") +
+                                  local +
+                                  QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
 }
 
 // A database that an earlier start created and did not finish may have been cut off inside its own

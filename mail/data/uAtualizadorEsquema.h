@@ -5,7 +5,8 @@
 #include <memory>
 
 // A database as its creation left it: its default character set and, for one without a character
-// set, whether it holds anything of its own (a relation, a procedure or a generator).
+// set, whether it holds anything of its own (a relation, a routine, a generator, an exception, a
+// domain, a role, a package or a trigger of the database itself).
 struct TEstadoBancoCriado {
     QString ConjuntoCaracteres;
     bool TemObjetos = false;

@@ -1,5 +1,6 @@
 #include "uCriacaoBancos.h"
 
+#include "Os.Entradas.h"
 #include "U_FUNCOES.h"
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +35,19 @@ QString Motivo(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 
 const QString NaoEArquivoComum = QStringLiteral("não é um arquivo comum");
 
+// What stands at the name, never followed; `motivo`, for anything but nothing or a plain file, why
+// it is refused: what it is, or why it cannot be looked at.
+Os::TEntrada Entrada(const QString &arquivo, QString &motivo)
+{
+    errno = 0;
+    const Os::TEntrada e = Os::Entrada(arquivo);
+    if (e == Os::TEntrada::Outra && errno != 0)
+        motivo = Motivo(errno);
+    else if (e != Os::TEntrada::Nada && e != Os::TEntrada::Arquivo)
+        motivo = NaoEArquivoComum;
+    return e;
+}
+
 QByteArray SufixoAleatorio()
 {
     static const char simbolos[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -56,8 +69,7 @@ QString ArquivoCriacaoBancos(const QString &pasta, const QString &bancoDados)
 
 QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes)
 {
-    const QFileInfo fi(arquivo);
-    if (fi.isSymLink() || !fi.isFile() || fi.size() > TamanhoMaximo)
+    if (Os::Entrada(arquivo) != Os::TEntrada::Arquivo || QFileInfo(arquivo).size() > TamanhoMaximo)
         return {};
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -97,14 +109,9 @@ bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStr
     // The folder is shared with the database server and its users: whatever stands at the name is
     // never written through. A link or anything but a plain file is refused as it is.
     const QByteArray nome = QFile::encodeName(arquivo);
-    struct stat st{};
-    if (::lstat(nome.constData(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            erro = NaoEArquivoComum;
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        erro = Motivo(errno);
+    QString motivo;
+    if (const Os::TEntrada e = Entrada(arquivo, motivo); e != Os::TEntrada::Nada && e != Os::TEntrada::Arquivo) {
+        erro = motivo;
         return false;
     }
 
@@ -114,7 +121,7 @@ bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStr
     int fd = -1;
     for (int tentativa = 0; fd < 0 && tentativa < 16; ++tentativa) {
         temporario = nome + '.' + SufixoAleatorio();
-        fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = Os::AbrirNovo(QFile::decodeName(temporario), 0644);
         if (fd < 0 && errno != EEXIST) {
             erro = Motivo(errno);
             return false;
@@ -161,16 +168,13 @@ bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStr
 bool RemoveCriacaoBancos(const QString &arquivo, QString &erro)
 {
     const QByteArray nome = QFile::encodeName(arquivo);
-    struct stat st{};
-    if (::lstat(nome.constData(), &st) != 0) {
-        if (errno == ENOENT)
-            return true;
-        erro = Motivo(errno);
-        return false;
-    }
+    QString motivo;
+    const Os::TEntrada e = Entrada(arquivo, motivo);
+    if (e == Os::TEntrada::Nada)
+        return true;
     // Only the plain file this program writes goes; a link put in its place stays, as it is.
-    if (!S_ISREG(st.st_mode)) {
-        erro = NaoEArquivoComum;
+    if (e != Os::TEntrada::Arquivo) {
+        erro = motivo;
         return false;
     }
     if (::unlink(nome.constData()) != 0 && errno != ENOENT) {

@@ -355,11 +355,20 @@ TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario,
     // A creation cut before its character set leaves nothing of its own; a built database is not
     // looked into at all (hundreds of tables).
     if (e.ConjuntoCaracteres != QLatin1String("NONE")) return e;
+    // Anything someone made in it counts. The domains the server names RDB$... come only with a
+    // relation's or a routine's columns; the built-in role RDB$ADMIN and the server's own objects
+    // carry a system flag. Triggers on a relation come with it; the others are the database's own.
     const auto objetos = c.OpenQuery(QStringLiteral(
         "SELECT 1 FROM RDB$DATABASE WHERE "
         "EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
         "EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"));
+        "EXISTS (SELECT 1 FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$FIELDS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$FIELD_NAME NOT STARTING WITH 'RDB$') OR "
+        "EXISTS (SELECT 1 FROM RDB$ROLES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$RELATION_NAME IS NULL)"));
     e.TemObjetos = !objetos.Rows.empty();
     return e;
 }

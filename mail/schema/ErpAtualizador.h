@@ -120,8 +120,9 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);
 
 // What a creation left in a database: its default character set ("NONE" when it has none) and, only
-// for one without a character set, whether it holds anything of its own (a relation, a procedure or
-// a generator); no table is read. Exception with the server's message when it cannot be read.
+// for one without a character set, whether it holds anything of its own (a relation, a procedure,
+// a generator, a function, an exception, a domain, a role, a package or a trigger of the database
+// itself: nothing a creation cut before its character set leaves); no table is read. Exception with the server's message when it cannot be read.
 struct TEstadoBanco {
     QString ConjuntoCaracteres;
     bool TemObjetos = false;

@@ -745,13 +745,42 @@ TEST_F(InicioInterrompido, ADatabaseLeftByACutOffCreationThatCannotBeMadeAgainNo
     EXPECT_EQ(f.readAll(), lixo);
 }
 
+// The program's updater with a test's own step at a moment of the start: where someone else puts
+// something at a database's name between the start's looking at it and the server's use of it.
+class TAtualizadorComPasso : public TAtualizadorErpPrograma {
+public:
+    std::function<void()> AposExame, AposApagar, AntesDeCriar;
+    TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override
+    {
+        const TEstadoBancoCriado e = TAtualizadorErpPrograma::ExaminaBanco(caminho, nomeBanco);
+        if (AposExame) AposExame();
+        return e;
+    }
+    void ApagaBanco(const QString &caminho, const QString &nomeBanco) override
+    {
+        TAtualizadorErpPrograma::ApagaBanco(caminho, nomeBanco);
+        if (AposApagar) AposApagar();
+    }
+    void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override
+    {
+        if (AntesDeCriar) AntesDeCriar();
+        TAtualizadorErpPrograma::CriaBanco(caminho, nomeBanco, semEscritaForcada);
+    }
+};
+
 // What stands at the name of a database the creation file names and is not what a creation cut
 // before its character set leaves (a link to such a database elsewhere, or a database that holds
 // something of its own or has another character set) is never dropped: the start names it with what
 // to do, and ends, everything as it was.
+enum class TLigacao {
+    Nenhuma,
+    Antes,      // the name is a link to a cut database in another folder
+    AposExame,  // the cut database goes to another folder, a link to it in its place, once it was looked into
+};
+
 struct TNaoRefeito {
     const char *Nome;
-    bool Ligacao;  // the name is a link to a cut database in another folder
+    TLigacao Ligacao;
     std::vector<const char *> Sql;  // run on the cut database
     const char *Conjunto;  // its character set then
     const char *Texto;  // the message after "O banco de dados " and the database; %1 the folder
@@ -765,6 +794,11 @@ const char *const GuardaDados =
     "arquivo %1ERP.FDB e transfira os dados para um banco de dados novo; se os dados não forem necessários, apague o arquivo e "
     "inicie o programa de novo neste terminal.";
 
+const char *const NaoEArquivoDaPasta =
+    ", criado por um início anterior que não terminou, não é um arquivo comum da pasta %1 (é uma ligação, ou o seu caminho "
+    "real fica fora dela) e por isso não será examinado nem apagado.\r\nColoque ali o arquivo do banco de dados, ou remova "
+    "%1ERP.FDB para que ele seja criado de novo, e inicie o programa de novo neste terminal.";
+
 class InicioNaoRefeito : public InicioInterrompido, public testing::WithParamInterface<TNaoRefeito> {};
 
 TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
@@ -772,14 +806,25 @@ TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
     const TNaoRefeito &c = GetParam();
     const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
     ASSERT_TRUE(outra->isValid());
-    const QString banco = c.Ligacao ? outra->path() + QStringLiteral("/ERP.FDB") : PastaNova + QStringLiteral("ERP.FDB");
-    CriaBancoCortado(banco);
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    const QString longe = outra->path() + QStringLiteral("/ERP.FDB");
+    const QString criado = c.Ligacao == TLigacao::Antes ? longe : aqui;
+    CriaBancoCortado(criado);
     std::vector<QString> sql;
     for (const char *s : c.Sql) sql.push_back(QString::fromLatin1(s));
-    if (!sql.empty()) TestFb::Exec(Servidor->Connection(banco), sql, Servidor->Password);
-    if (c.Ligacao) {
-        ASSERT_TRUE(QFile::link(banco, PastaNova + QStringLiteral("ERP.FDB")));
+    if (!sql.empty()) TestFb::Exec(Servidor->Connection(criado), sql, Servidor->Password);
+    if (c.Ligacao == TLigacao::Antes) {
+        ASSERT_TRUE(QFile::link(longe, aqui));
     }
+    if (c.Ligacao == TLigacao::AposExame) {
+        auto atualizador = std::make_shared<TAtualizadorComPasso>();
+        atualizador->AposExame = [&] {
+            ASSERT_TRUE(QFile::rename(aqui, longe));
+            ASSERT_TRUE(QFile::link(longe, aqui));
+        };
+        DefineAtualizadorEsquema(atualizador);
+    }
+    const QString banco = c.Ligacao == TLigacao::Nenhuma ? aqui : longe;
     AnotaCriacao();
     // Its forced writes off, as a build leaves them: a switch on the way out would show in its header.
     TestFb::AsyncWrites(Servidor->Connection(banco), Servidor->Password);
@@ -806,8 +851,8 @@ TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
                                   QStringLiteral("SELECT COALESCE(TRIM(RDB$CHARACTER_SET_NAME), 'NONE') FROM RDB$DATABASE"),
                                   Servidor->Password),
               std::vector<QString>{QString::fromLatin1(c.Conjunto)});
-    if (c.Ligacao) {
-        EXPECT_EQ(QFileInfo(PastaNova + QStringLiteral("ERP.FDB")).symLinkTarget(), banco);
+    if (c.Ligacao != TLigacao::Nenhuma) {
+        EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), banco);
         EXPECT_EQ(QDir(outra->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("ERP.FDB")});
     }
@@ -818,19 +863,121 @@ TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
 INSTANTIATE_TEST_SUITE_P(
     Casos, InicioNaoRefeito,
     testing::Values(
-        TNaoRefeito{"ALinkToACutDatabaseElsewhere", true, {}, "NONE",
-                    ", criado por um início anterior que não terminou, não é um arquivo comum da pasta %1 (é uma ligação, ou o "
-                    "seu caminho real fica fora dela) e por isso não será examinado nem apagado.\r\nColoque ali o arquivo do "
-                    "banco de dados, ou remova %1ERP.FDB para que ele seja criado de novo, e inicie o programa de novo neste "
-                    "terminal."},
-        TNaoRefeito{"ATableWithoutRows", false, {"CREATE TABLE NOTAS (TEXTO VARCHAR(20))"}, "NONE", GuardaDados},
-        TNaoRefeito{"AProcedure", false, {"CREATE PROCEDURE NADA AS BEGIN END"}, "NONE", GuardaDados},
-        TNaoRefeito{"AGenerator", false, {"CREATE SEQUENCE CONTADOR"}, "NONE", GuardaDados},
-        TNaoRefeito{"AnotherCharacterSet", false, {"ALTER DATABASE SET DEFAULT CHARACTER SET UTF8"}, "UTF8",
+        TNaoRefeito{"ALinkToACutDatabaseElsewhere", TLigacao::Antes, {}, "NONE", NaoEArquivoDaPasta},
+        // put there after the first look, right before the drop: the drop would follow it
+        TNaoRefeito{"ALinkPutInItsPlaceOnceItWasLookedInto", TLigacao::AposExame, {}, "NONE", NaoEArquivoDaPasta},
+        TNaoRefeito{"ATableWithoutRows", TLigacao::Nenhuma, {"CREATE TABLE NOTAS (TEXTO VARCHAR(20))"}, "NONE", GuardaDados},
+        TNaoRefeito{"AProcedure", TLigacao::Nenhuma, {"CREATE PROCEDURE NADA AS BEGIN END"}, "NONE", GuardaDados},
+        TNaoRefeito{"AGenerator", TLigacao::Nenhuma, {"CREATE SEQUENCE CONTADOR"}, "NONE", GuardaDados},
+        TNaoRefeito{"AStoredFunction", TLigacao::Nenhuma, {"CREATE FUNCTION UM RETURNS INTEGER AS BEGIN RETURN 1; END"}, "NONE",
+                    GuardaDados},
+        TNaoRefeito{"AnException", TLigacao::Nenhuma, {"CREATE EXCEPTION E_NOTA 'nota'"}, "NONE", GuardaDados},
+        TNaoRefeito{"ADomain", TLigacao::Nenhuma, {"CREATE DOMAIN D_NOTA AS VARCHAR(20)"}, "NONE", GuardaDados},
+        TNaoRefeito{"ARole", TLigacao::Nenhuma, {"CREATE ROLE LEITOR"}, "NONE", GuardaDados},
+        TNaoRefeito{"AnEmptyPackage", TLigacao::Nenhuma, {"CREATE PACKAGE VAZIO AS BEGIN END"}, "NONE", GuardaDados},
+        TNaoRefeito{"ATriggerOfTheDatabase", TLigacao::Nenhuma, {"CREATE TRIGGER AO_CONECTAR ON CONNECT AS BEGIN END"}, "NONE",
+                    GuardaDados},
+        TNaoRefeito{"ATriggerOnDdl", TLigacao::Nenhuma, {"CREATE TRIGGER ANTES_DDL BEFORE ANY DDL STATEMENT AS BEGIN END"}, "NONE",
+                    GuardaDados},
+        TNaoRefeito{"AnotherCharacterSet", TLigacao::Nenhuma, {"ALTER DATABASE SET DEFAULT CHARACTER SET UTF8"}, "UTF8",
                     " não foi concluído e tem o conjunto de caracteres UTF8, que a criação feita por este programa não dá: o "
                     "sistema não pode ser instalado nele, e ele não será apagado.\r\nSe ele não guarda dados necessários, "
                     "apague o arquivo %1ERP.FDB e inicie o programa de novo neste terminal; senão, contate o suporte."}),
     [](const testing::TestParamInfo<TNaoRefeito> &i) { return std::string(i.param.Nome); });
+
+// A database the start creates is made only at a name where nothing at all stands: the server
+// follows a link, a dangling one too, and would make and build the database wherever it leads. A
+// link there is named with what to do, and the start ends, the link as it was and nothing made
+// where it leads; one put there while the server creates is found right after, and named too.
+struct TNomeOcupado {
+    const char *Nome;
+    const char *Banco;  // the name the link stands at
+    enum { NovaInstalacao, NoArquivoDeCriacao, AposApagar, NaCriacao } Quando;
+    const char *Texto;  // the last message after "O banco de dados <BDADOSPATH><Banco>"; %1 the folder, %2 the name
+};
+
+void PrintTo(const TNomeOcupado &c, std::ostream *os) { *os << c.Nome; }
+
+const char *const NomeOcupado =
+    " não será criado: já existe %1%2 (uma ligação, mesmo que não leve a lugar nenhum, uma pasta ou outro arquivo), e nada é "
+    "criado através dele nem sobre ele.\r\nRemova %1%2 para que o banco de dados seja criado ali, e inicie o programa de novo "
+    "neste terminal.";
+
+class InicioNomeOcupado : public InicioInterrompido, public testing::WithParamInterface<TNomeOcupado> {};
+
+TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThrough)
+{
+    const TNomeOcupado &c = GetParam();
+    const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(outra->isValid());
+    const QString nome = QString::fromLatin1(c.Banco);
+    const QString aqui = PastaNova + nome;
+    const QString longe = outra->path() + QStringLiteral("/NOVO.FDB");
+    const auto liga = [&] { ASSERT_TRUE(QFile::link(longe, aqui)); };
+    auto atualizador = std::make_shared<TAtualizadorComPasso>();
+    DefineAtualizadorEsquema(atualizador);
+    switch (c.Quando) {
+    case TNomeOcupado::NovaInstalacao:
+        liga();
+        break;
+    case TNomeOcupado::NoArquivoDeCriacao:
+        // the main database made whole by an earlier start, which listed all three
+        ErpSchema::CriaBancoFirebird(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), QStringLiteral("SYSDBA"),
+                                     Servidor->Password);
+        AnotaCriacao();
+        liga();
+        break;
+    case TNomeOcupado::AposApagar:
+        CriaBancoCortado(aqui);
+        AnotaCriacao();
+        atualizador->AposApagar = liga;
+        break;
+    case TNomeOcupado::NaCriacao:
+        atualizador->AntesDeCriar = liga;  // after the start looked at the name
+        break;
+    }
+    Servicos->Responde(true);
+
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back().Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + nome +
+                                     QString::fromUtf8(c.Texto).arg(PastaNova, nome))
+        << msgs.back().Texto.toStdString();
+    EXPECT_EQ(msgs.back().Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_EQ(msgs.back().Especie, QLatin1Char('E'));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // before it, only the question of a new installation and the creations of the databases before it
+    QStringList antes;
+    for (std::size_t i = 0; i + 1 < msgs.size(); ++i) antes << msgs[i].Texto.section(QLatin1Char('\r'), -1);
+    QStringList esperadas;
+    if (c.Quando == TNomeOcupado::NovaInstalacao || c.Quando == TNomeOcupado::NaCriacao)
+        esperadas << QStringLiteral("Banco de dados não encontrado, deseja criá-lo agora?");
+    if (c.Quando == TNomeOcupado::NaCriacao)
+        esperadas << QStringLiteral("Banco de dados criado com sucesso: ") + Variaveis().CaminhoBanco + nome;
+    EXPECT_EQ(antes, esperadas);
+    // the link as it was; where it leads, only what the server made while it created (the window
+    // between the last look and its own)
+    EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), longe);
+    EXPECT_EQ(QDir(outra->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              c.Quando == TNomeOcupado::NaCriacao ? QStringList{QStringLiteral("NOVO.FDB")} : QStringList{});
+    for (const char *n : {"ERPIMG.FDB", "ERPLOG.FDB"})
+        if (nome != QLatin1String(n)) {
+            EXPECT_FALSE(Existe(n)) << n;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, InicioNomeOcupado,
+    testing::Values(
+        TNomeOcupado{"TheMainDatabaseOfANewInstallation", "ERP.FDB", TNomeOcupado::NovaInstalacao, NomeOcupado},
+        TNomeOcupado{"ADatabaseTheCreationFileLists", "ERPIMG.FDB", TNomeOcupado::NoArquivoDeCriacao, NomeOcupado},
+        TNomeOcupado{"ADatabaseRightAfterItsDropToBeMadeAgain", "ERP.FDB", TNomeOcupado::AposApagar, NomeOcupado},
+        TNomeOcupado{"ALinkPutThereWhileTheServerCreates", "ERP.FDB", TNomeOcupado::NaCriacao,
+                     " foi criado, mas %1%2 não é um arquivo comum da pasta %1 (é uma ligação, ou o seu caminho real fica fora "
+                     "dela): o servidor pode tê-lo criado em outro lugar, e o sistema não será instalado nele.\r\nVerifique "
+                     "aonde %1%2 leva, remova-o e inicie o programa de novo neste terminal."}),
+    [](const testing::TestParamInfo<TNomeOcupado> &i) { return std::string(i.param.Nome); });
 
 // A first start killed during the build, and a client terminal started before the server's: the
 // client finishes the build and shows nobody the default users' passwords (it stores none); the

@@ -8,7 +8,8 @@ namespace {
 class EstadoBanco : public TempDirTest {};
 
 // What a creation left, read back. A database with its character set is not looked into any further
-// (a built one holds hundreds of tables); in one without, anything of its own counts, rows or not.
+// (a built one holds hundreds of tables); in one without, anything of its own counts, rows or not:
+// the server's own role (RDB$ADMIN) and objects, which every new database has, do not.
 TEST_F(EstadoBanco, OnlyADatabaseWithoutItsCharacterSetIsLookedInto)
 {
     const struct {
@@ -20,6 +21,15 @@ TEST_F(EstadoBanco, OnlyADatabaseWithoutItsCharacterSetIsLookedInto)
     } casos[] = {
         {"cut, nothing of its own", true, {}, "NONE", false},
         {"cut, a view", true, {QStringLiteral("CREATE VIEW V AS SELECT 1 AS N FROM RDB$DATABASE")}, "NONE", true},
+        // objects with no relation, procedure or generator of their own
+        {"cut, a stored function", true, {QStringLiteral("CREATE FUNCTION UM RETURNS INTEGER AS BEGIN RETURN 1; END")}, "NONE", true},
+        {"cut, an exception", true, {QStringLiteral("CREATE EXCEPTION E_NOTA 'nota'")}, "NONE", true},
+        {"cut, a domain", true, {QStringLiteral("CREATE DOMAIN D_NOTA AS VARCHAR(20)")}, "NONE", true},
+        {"cut, a role", true, {QStringLiteral("CREATE ROLE LEITOR")}, "NONE", true},
+        {"cut, an empty package", true, {QStringLiteral("CREATE PACKAGE VAZIO AS BEGIN END")}, "NONE", true},
+        {"cut, a trigger on connect", true, {QStringLiteral("CREATE TRIGGER AO_CONECTAR ON CONNECT AS BEGIN END")}, "NONE", true},
+        {"cut, a trigger on commit", true, {QStringLiteral("CREATE TRIGGER AO_CONFIRMAR ON TRANSACTION COMMIT AS BEGIN END")}, "NONE", true},
+        {"cut, a trigger on DDL", true, {QStringLiteral("CREATE TRIGGER ANTES_DDL BEFORE ANY DDL STATEMENT AS BEGIN END")}, "NONE", true},
         {"whole, a table holding a row",
          false,
          {QStringLiteral("CREATE TABLE NOTAS (TEXTO VARCHAR(20))"), QStringLiteral("INSERT INTO NOTAS VALUES ('guardada')")},
