@@ -1,5 +1,7 @@
 #include "Ostravelkin.Programa.h"
 
+#include "Fb.Sinais.h"
+#include "Os.Sinais.h"
 #include "UCORREIO.h"
 #include "U_MENU.h"
 #include "U_MSG.h"
@@ -11,6 +13,8 @@
 #include "uVariaveis.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -54,6 +58,19 @@ void LeParametrosLinhaComando(int argc, char **argv)
         std::memset(argv[i], 0, std::strlen(argv[i]));
     }
     GuardaParametros(parametros);
+}
+
+void TrataSinaisDeFim()
+{
+    Os::AoReceberSinalDeFim([](int) {
+        QApplication::closeAllWindows();
+        Ui::Terminate();  // also when a window refuses to close
+        // Before the main loop runs (a start-up message) quitting reaches no loop: the open
+        // windows are closed with no answer.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) d->done(QDialog::Rejected);
+    });
+    Fb::RecusarParadaPorSinal([] { Os::AnotarSinalDeFim(SIGTERM); });
 }
 
 void DefineTituloAplicacao() { Ui::SetApplicationTitle(QStringLiteral("Comunicação Interna Quva")); }

@@ -14,6 +14,11 @@ void GuardaParametros(const QStringList &parametros);
 void LeParametrosLinhaComando(int argc, char **argv);
 // The program's title "Comunicação Interna Quva": message captions take it, window captions do not.
 void DefineTituloAplicacao();
+// A logout, `kill` or Ctrl+C (TERM, HUP, INT) ends the program as closing it does: the windows are
+// closed, a dialog still open as refused, and every running loop returns. The database client would
+// take these signals to cut every attachment under the open windows: it is told not to, and passes
+// them on. Once, after the application object exists.
+void TrataSinaisDeFim();
 // The main block after the application object exists: a blank parameter among 1 to 5 ends the
 // program after its message; otherwise the title, the settings, the modules and the main window,
 // and the message loop. The exit status.

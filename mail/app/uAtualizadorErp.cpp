@@ -1,6 +1,7 @@
 #include "uAtualizadorErp.h"
 #include "ErpPassos.h"
 #include "Fb.Connection.h"
+#include "Os.Sinais.h"
 #include "USplash.h"
 #include "U_FUNCOES.h"
 #include "uAjustesBanco.h"
@@ -113,14 +114,18 @@ void TAtualizadorErpPrograma::VERIFICA_TABELAS1() {
     Fecha();
 }
 
-void TAtualizadorErpPrograma::CriaUsuariosPadrao() {
+bool TAtualizadorErpPrograma::CriaUsuariosPadrao() {
     Prepara();
     // Only here, on the server terminal, are the passwords told: the default rows of any terminal
     // leave the users to this step.
-    FDriver->DefineAvisoSenhas([](const std::vector<TSenhaCriada> &s) {
+    bool lidas = true;
+    FDriver->DefineAvisoSenhas([&lidas](const std::vector<TSenhaCriada> &s) {
         QString t = QStringLiteral("Usuários padrão criados com senha própria. Anote-as agora: não serão mostradas novamente.");
         for (const auto &u : s) t += QStringLiteral("\r\n") + u.Usuario + QStringLiteral(": ") + u.Senha;
-        Aviso(t, QStringLiteral("Aviso"), QLatin1Char('A'));
+        // The box closes only through its OK, which answers true. An end of the program (a logout,
+        // TERM) closes it with no answer, or comes before it: nobody read them then, and no box shows.
+        lidas = !Os::FimSolicitado() && Mensagem(t, QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('A'), 0);
+        return lidas;
     });
     try {
         FDriver->CRIA_USUARIOS_PADROES();
@@ -129,6 +134,7 @@ void TAtualizadorErpPrograma::CriaUsuariosPadrao() {
         throw;
     }
     Fecha();
+    return lidas;
 }
 
 void TAtualizadorErpPrograma::CRIA_REGISTROS_PADROES() {

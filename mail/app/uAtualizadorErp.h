@@ -22,7 +22,7 @@ public:
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;
-    void CriaUsuariosPadrao() override;
+    bool CriaUsuariosPadrao() override;
 
     // The connection text of a database name: the configured location, on this machine's server
     // when it names no host (as the data layer connects).

@@ -516,6 +516,16 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
     return apagados;
 }
 
+// The default users, on the server terminal, stored only once the person there has read their
+// passwords. An end of the program that comes first (a logout, TERM) stores none, and the start ends
+// here as a kill here would end it: the version unrecorded, the new databases left to the next start
+// on this terminal, which finishes them and shows a new pair.
+void UsuariosPadrao()
+{
+    if (!AtualizadorEsquema().CriaUsuariosPadrao())
+        EncerraAplicacao(QStringLiteral("Início encerrado antes de as senhas dos usuários padrão serem lidas"));
+}
+
 }  // namespace
 
 // --- shared SQL text --------------------------------------------------------------------------
@@ -798,7 +808,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         // A build that another terminal finished, or a start that ended before the passwords were
         // shown, leaves the default users to the server terminal.
         if (servidor)
-            AtualizadorEsquema().CriaUsuariosPadrao();
+            UsuariosPadrao();
         criados.Conclui();
         return true;
     }
@@ -813,7 +823,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         atualizador.VERIFICA_TABELAS1();
         atualizador.CRIA_REGISTROS_PADROES();
         if (servidor)
-            atualizador.CriaUsuariosPadrao();
+            UsuariosPadrao();
         GravaVersao();
         criados.Conclui();
         Mensagem(QStringLiteral("Verificação do banco de dados executada com sucesso!"), QStringLiteral("Aviso"),

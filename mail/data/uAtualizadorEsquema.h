@@ -39,8 +39,9 @@ public:
     // Writes the rows a database cannot do without, but for the default users.
     virtual void CRIA_REGISTROS_PADROES() = 0;
     // On the server terminal only: the default users when USR has no row, with passwords of their
-    // own, shown to the person at this terminal before they are stored.
-    virtual void CriaUsuariosPadrao() = 0;
+    // own, shown to the person at this terminal before they are stored, and stored only once that
+    // person closed what showed them. False when an end of the program came first: nothing stored.
+    virtual bool CriaUsuariosPadrao() = 0;
 };
 
 void DefineAtualizadorEsquema(std::shared_ptr<IAtualizadorEsquema> atualizador);

@@ -278,8 +278,8 @@ bool TAtualizadorErp::CRIA_USUARIOS_PADROES() {
     if (!FAvisoSenhas) return false;
     if (!FBanco.AbreQuery(principal, QStringLiteral("SELECT NOME FROM USR")).Rows.empty()) return false;
     // The built-in accounts pass every rights check: each gets a password of its own, which goes
-    // to the database as a parameter. The rows are committed only once the passwords were told:
-    // stored passwords nobody was shown would lock everyone out of both accounts.
+    // to the database as a parameter. The rows are committed only once the passwords were read:
+    // stored passwords nobody saw would lock everyone out of both accounts.
     if (!FConexao)
         throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ")
                         + QStringLiteral("sem conexão para gravar as senhas dos usuários padrão"));
@@ -300,11 +300,16 @@ bool TAtualizadorErp::CRIA_USUARIOS_PADROES() {
         if (c.InTransaction()) c.Rollback();
         throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ") + e.Message());
     }
+    bool lidas = false;
     try {
-        FAvisoSenhas(criadas);
+        lidas = FAvisoSenhas(criadas);
     } catch (...) {
         if (c.InTransaction()) c.Rollback();
         throw;
+    }
+    if (!lidas) {
+        if (c.InTransaction()) c.Rollback();
+        return false;
     }
     try {
         c.Commit();

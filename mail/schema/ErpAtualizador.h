@@ -46,9 +46,10 @@ public:
     void DefineCodigoEmpresa(const QString &codigo) { FCodigoEmpresa = codigo; }
     // Direct statements on a database, for what must not pass through the logged executors.
     void DefineConexaoDireta(std::function<Fb::TFbConnection &(const QString &banco)> f) { FConexao = std::move(f); }
-    // Tells the default users' passwords to the person who installs, before they are stored: without
-    // it the default rows leave USR as it is (see CRIA_USUARIOS_PADROES).
-    void DefineAvisoSenhas(std::function<void(const std::vector<TSenhaCriada> &)> f) { FAvisoSenhas = std::move(f); }
+    // Tells the default users' passwords to the person who installs, before they are stored; true
+    // once that person closed what showed them. Without it the default rows leave USR as it is (see
+    // CRIA_USUARIOS_PADROES).
+    void DefineAvisoSenhas(std::function<bool(const std::vector<TSenhaCriada> &)> f) { FAvisoSenhas = std::move(f); }
     void DefineMensagem(TMensagem f) { FMensagem = std::move(f); }
     // Called around the chain (hourglass on, default cursor back after a successful end), and
     // before it to show the database picture on the splash.
@@ -67,8 +68,9 @@ public:
     // The rows a database cannot do without; the default users only with a teller of their passwords.
     void CRIA_REGISTROS_PADROES();
     // The default users, when USR has no row: each with a password of its own, told before the rows
-    // are committed, so that a start that ends before the telling stores nothing and the next one
-    // tells new ones. Nothing without a teller. True when it wrote them.
+    // are committed and committed only once the teller answers that they were read, so that a start
+    // that ends before or while they are told stores nothing and the next one tells new ones.
+    // Nothing without a teller. True when it wrote them.
     bool CRIA_USUARIOS_PADROES();
     // Creates one database file (`aBDadosPATH` + `aBDados`) with the administrator's credentials;
     // says how it went through the message dialog and raises nothing. The messages name the
@@ -93,7 +95,7 @@ private:
     std::map<TEtapa, TPasso> FPassos;
     QString FCodigoEmpresa = QStringLiteral("1");
     std::function<Fb::TFbConnection &(const QString &)> FConexao;
-    std::function<void(const std::vector<TSenhaCriada> &)> FAvisoSenhas;
+    std::function<bool(const std::vector<TSenhaCriada> &)> FAvisoSenhas;
     TMensagem FMensagem;
     std::function<void(bool)> FCursor;
     std::function<void()> FAntesDaCadeia;

@@ -4,22 +4,33 @@
 #include "EsquemaPronto.h"
 #include "FbPrivateServer.h"
 #include "Os.Entradas.h"
+#include "Os.Sinais.h"
+#include "Ostravelkin.Programa.h"
+#include "U_MENU.h"
+#include "U_MSG.h"
+#include "Ui.Messages.h"
 #include "USplash.h"
 #include "uAtualizadorErp.h"
 #include "uCriacaoBancos.h"
 #include "uModulosDados.h"
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <unistd.h>
 
@@ -204,16 +215,48 @@ TEST_F(InicioPrograma, WithoutItsCreationFileTheNewDatabasesKeepTheirForcedWrite
 // line on its standard input (the parent kills it there, or lets it go on); so too, once that stop
 // is behind it, at a question that begins with TV_INICIO_PERGUNTA. It ends as the program does when
 // told to end: the process exits at once.
+// With TV_INICIO_SINAL it is the program on its signals to end: their handler, the start-up inside
+// the main loop, and the program's own message form, answered once its buttons work (at a stop the
+// form stays up, and the parent may send a signal before it lets the child go on).
 class TServicosFilho : public IServicosUsuario {
 public:
-    TServicosFilho(QString parada, QString pergunta) : FParada(std::move(parada)), FPergunta(std::move(pergunta)) {}
-    bool Mensagem(const QString &texto, const QString &, const TBotoesMensagem &botoes, QChar, int, TColor, bool) override
+    TServicosFilho(QString parada, QString pergunta, bool formularios)
+        : FParada(std::move(parada)), FPergunta(std::move(pergunta)), FFormularios(formularios)
+    {
+    }
+    bool Mensagem(const QString &texto, const QString &titulo, const TBotoesMensagem &botoes, QChar tipo, int tempo, TColor cor,
+                  bool esmaecer) override
     {
         Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
-        if (!FParada.isEmpty() && texto.startsWith(FParada)) Para();
-        else if (FParou && !FPergunta.isEmpty() && texto.startsWith(FPergunta)) Para();
+        const bool parada = (!FParada.isEmpty() && texto.startsWith(FParada)) ||
+                            (FParou && !FPergunta.isEmpty() && texto.startsWith(FPergunta));
         const bool pergunta = std::find(botoes.begin(), botoes.end(), TBotaoMensagem::bmNao) != botoes.end();
-        return !pergunta || texto.endsWith(QStringLiteral("deseja criá-lo agora?"));
+        const bool resposta = !pergunta || texto.endsWith(QStringLiteral("deseja criá-lo agora?"));
+        if (FFormularios) {
+            FFormulario = {parada, resposta};
+            return MensagemDialogo(texto, titulo, botoes, tipo, tempo, cor, esmaecer);
+        }
+        if (parada) Para();
+        return resposta;
+    }
+    // Answers the message form on the screen, as Mensagem above would; at a stop it leaves it up.
+    void Atende()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *f = qobject_cast<TF_MSG *>(w);
+            if (!f || !f->isVisible() || f == FAtendido) continue;
+            if (FFormulario.Parada) {
+                FAtendido = f;
+                Para();
+                return;
+            }
+            QPushButton *b = !FFormulario.Resposta ? f->BotaoNao : f->BotaoSim->isHidden() ? f->BotaoOK : f->BotaoSim;
+            if (b->isEnabled()) {
+                FAtendido = f;
+                b->click();
+            }
+            return;
+        }
     }
     void CaixaMensagemSistema(const QString &texto, const QString &, TIconeSistema) override { Diz(QStringLiteral("CAIXA ") + texto); }
     void BipeErro() override {}
@@ -257,6 +300,7 @@ public:
     }
 
 private:
+    // "SINAL": a signal to end was sent meanwhile; it has arrived when the child goes on.
     void Para()
     {
         FParou = true;
@@ -264,10 +308,21 @@ private:
         char linha[64];
         if (!std::fgets(linha, sizeof linha, stdin))
             for (;;) ::pause();
+        if (std::strncmp(linha, "SINAL", 5) == 0) {
+            const QDeadlineTimer prazo(60000);
+            while (!Os::FimSolicitado() && !prazo.hasExpired()) QThread::msleep(1);
+            Diz(Os::FimSolicitado() ? QStringLiteral("SINAL RECEBIDO") : QStringLiteral("SINAL PERDIDO"));
+        }
     }
+    struct TFormulario {
+        bool Parada = false, Resposta = true;
+    };
     QString FParada;
     bool FParou = false;
     QString FPergunta;
+    bool FFormularios;
+    TFormulario FFormulario;
+    QPointer<TF_MSG> FAtendido;
 };
 
 TEST(InicioFilho, RunsWhenAskedTo)
@@ -280,8 +335,9 @@ TEST(InicioFilho, RunsWhenAskedTo)
     AjustesBanco().SenhaAdministrador = servidor->Password;
     AjustesBanco().TempoLimiteServidorMs = 2000;
     Variaveis().VersaoSistema = VersaoCompilada();
+    const bool sinal = !qEnvironmentVariable("TV_INICIO_SINAL").isEmpty();
     auto servicos = std::make_shared<TServicosFilho>(qEnvironmentVariable("TV_INICIO_PARADA"),
-                                                     qEnvironmentVariable("TV_INICIO_PERGUNTA"));
+                                                     qEnvironmentVariable("TV_INICIO_PERGUNTA"), sinal);
     DefineServicosUsuario(servicos);
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
     TestErp::EsquemaPronto();
@@ -297,7 +353,25 @@ TEST(InicioFilho, RunsWhenAskedTo)
     });
     vigia.start(0);
     TModulosDados modulos;
-    const bool ok = LeConfiguracao(QStringLiteral("001"));
+    bool ok = false;
+    if (!sinal) {
+        ok = LeConfiguracao(QStringLiteral("001"));
+    } else {
+        TrataSinaisDeFim();
+        QApplication::setQuitOnLastWindowClosed(false);  // as the main window has it
+        QTimer atendente;
+        QObject::connect(&atendente, &QTimer::timeout, [&] { servicos->Atende(); });
+        atendente.start(10);
+        QTimer::singleShot(0, [&] {
+            try {
+                ok = LeConfiguracao(QStringLiteral("001"));
+            } catch (...) {
+                TServicosFilho::Diz(QStringLiteral("FALHA ") + Ui::ExceptionMessage(std::current_exception()));
+            }
+            QCoreApplication::quit();
+        });
+        QApplication::exec();
+    }
     TServicosFilho::Diz(ok ? QStringLiteral("INICIO CONCLUIDO") : QStringLiteral("INICIO RECUSADO"));
 }
 
@@ -306,9 +380,10 @@ protected:
     // Starts the child, to stop at `parada` (or between the two steps of the creation of the
     // database `criacao`, or once the database `criado` is created whole); false when it ended or
     // said nothing of it in time.
-    bool IniciaFilho(const QString &parada, const QString &criacao = {}, const QString &criado = {})
+    bool IniciaFilho(const QString &parada, const QString &criacao = {}, const QString &criado = {}, bool sinal = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (sinal) env.insert(QStringLiteral("TV_INICIO_SINAL"), QStringLiteral("1"));
         env.insert(QStringLiteral("TV_INICIO_FILHO"), TempPath());
         env.insert(QStringLiteral("TV_INICIO_PARADA"), parada);
         env.insert(QStringLiteral("TV_INICIO_CRIACAO"), criacao);
@@ -340,6 +415,14 @@ protected:
     {
         Filho.write("SEGUE\n");
         ASSERT_TRUE(Filho.waitForBytesWritten(10000));
+    }
+    // Sends the child a TERM (a logout, `kill`) where it stopped, and lets it go on once it has it.
+    void TerminaFilho()
+    {
+        ASSERT_EQ(::kill(static_cast<pid_t>(Filho.processId()), SIGTERM), 0);
+        Filho.write("SINAL\n");
+        ASSERT_TRUE(Filho.waitForBytesWritten(10000));
+        ASSERT_TRUE(Espera("SINAL RECEBIDO")) << Relato();
     }
     void MataFilho()
     {
@@ -403,9 +486,10 @@ protected:
     }
 
     // The start just run showed the default users' passwords once, on this (the server) terminal,
-    // and they are the ones stored.
+    // and they are the ones stored (kept in SenhasMostradas).
     void ConfereSenhasMostradas()
     {
+        SenhasMostradas.clear();
         QStringList avisos;
         for (const auto &m : Servicos->Mensagens())
             if (m.Texto.contains(QStringLiteral("SUPERVISOR"))) avisos << m.Texto;
@@ -415,12 +499,55 @@ protected:
         EXPECT_EQ(linhas[0], QStringLiteral("Usuários padrão criados com senha própria. Anote-as agora: não serão mostradas novamente."));
         for (qsizetype i = 1; i < linhas.size(); ++i) {
             const QString usuario = linhas[i].section(QStringLiteral(": "), 0, 0);
+            SenhasMostradas.emplace_back(usuario, linhas[i].section(QStringLiteral(": "), 1));
             EXPECT_EQ(Sql(QStringLiteral("SELECT SENHA FROM USR WHERE NOME = '%1'").arg(usuario)),
-                      std::vector<QString>{linhas[i].section(QStringLiteral(": "), 1)})
+                      std::vector<QString>{SenhasMostradas.back().second})
                 << usuario.toStdString();
         }
         EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
                   QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+    }
+    std::vector<std::pair<QString, QString>> SenhasMostradas;
+    // The program started by the ERP as `usuario` of the group the default users belong to, with
+    // `senha`: its start checks the user, then the company (here company 1). Whether it let them in;
+    // else the message it ended with.
+    bool Entra(const QString &usuario, const QString &senha, QString &recusa)
+    {
+        TVariaveis &v = Variaveis();
+        v.CodigoEmpresa = QStringLiteral("1");
+        v.NomeUsuario = usuario;
+        v.SenhaUsuario = senha;
+        v.GrupoUsuario = QStringLiteral("SUPERVISAO");
+        v.AreaTrabalho = QStringLiteral("001");
+        v.ConexaoBanco = v.CaminhoBanco + v.BancoDados;
+        v.InicializacaoConcluida = false;
+        Servicos->Chamadas.clear();
+        TF_MENU menu;
+        menu.Encerra = [] {};
+        try {
+            menu.TimerInicialTimer();
+        } catch (const EAplicacaoEncerrada &) {
+            const auto m = Servicos->Mensagens();
+            recusa = m.empty() ? QStringLiteral("(sem mensagem)") : m.back().Texto;
+            return false;
+        }
+        return v.InicializacaoConcluida && menu.Leitor();
+    }
+    // Each default user gets in with the password the last check of the passwords saw shown, and not
+    // with another.
+    void ConfereEntrada()
+    {
+        ASSERT_EQ(SenhasMostradas.size(), 2u);
+        TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                     {QStringLiteral("INSERT INTO EMP (CODIGO, NOMERAZAO) VALUES (1, 'QUVA PECAS LTDA')")}, Servidor->Password);
+        for (const auto &[usuario, senha] : SenhasMostradas) {
+            QString recusa;
+            EXPECT_TRUE(Entra(usuario, senha, recusa)) << usuario.toStdString() << ": " << recusa.toStdString();
+            QString outra = senha;
+            outra[0] = outra[0] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+            EXPECT_FALSE(Entra(usuario, outra, recusa)) << usuario.toStdString();
+            EXPECT_EQ(recusa, QStringLiteral("Falha no processo de validação do usuário.\r\nO aplicativo de correio interno será finalizado."));
+        }
     }
     QString ConjuntoCaracteres(const char *banco) const
     {
@@ -519,6 +646,45 @@ INSTANTIATE_TEST_SUITE_P(Momentos, InicioMorto,
                                          TMomento{"BetweenTheBuildAndTheCheck", "Nova versão constatada!", true},
                                          TMomento{"AsTheDefaultUsersAreTold", "Usuários padrão criados", true}),
                          [](const testing::TestParamInfo<TMomento> &i) { return std::string(i.param.Nome); });
+
+// Ended by a signal (TERM: a logout, Ctrl+C) during its first start, before the person read the default
+// users' passwords: while the schema is built, or with the passwords' box up. The program stores
+// neither user (nobody saw their passwords: both built-in accounts would be locked to everyone) and
+// ends; the next start on the server terminal finishes the installation, shows a new pair once, and
+// each user gets in with its password.
+struct TFimPedido {
+    const char *Nome;
+    const char *Parada;
+    bool CaixaMostrada;  // the passwords' box was up when the signal came
+};
+
+void PrintTo(const TFimPedido &f, std::ostream *os) { *os << f.Nome; }
+
+class InicioEncerrado : public InicioInterrompido, public testing::WithParamInterface<TFimPedido> {};
+
+TEST_P(InicioEncerrado, AFirstStartEndedBeforeThePasswordsWereReadStoresNoneAndTheNextShowsANewPair)
+{
+    ASSERT_TRUE(IniciaFilho(QString::fromUtf8(GetParam().Parada), {}, {}, true)) << Relato();
+    TerminaFilho();
+    EXPECT_TRUE(Espera("ENCERRADO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_EQ(Filho.exitCode(), 1) << Relato();
+    EXPECT_EQ(Saida.count(QStringLiteral("\nMENSAGEM Usuários padrão criados").toUtf8()), GetParam().CaixaMostrada ? 1 : 0)
+        << Relato();
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("0"));
+    // ended as the program ends: what it built is safe, and left for the next start to finish
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+
+    ConfereSegundoInicio();
+    ConfereEntrada();
+}
+
+INSTANTIATE_TEST_SUITE_P(Momentos, InicioEncerrado,
+                         testing::Values(TFimPedido{"DuringTheBuild", "Verificando", false},
+                                         TFimPedido{"WithThePasswordsUp", "Usuários padrão criados", true}),
+                         [](const testing::TestParamInfo<TFimPedido> &i) { return std::string(i.param.Nome); });
 
 // A start that ends through the program's own ending (a failed check: its message, and the process
 // exits at once) switches the new databases' forced writes on on its way out; the next start

@@ -82,7 +82,11 @@ public:
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;
-    void CriaUsuariosPadrao() override { ++UsuariosPadrao; }
+    bool CriaUsuariosPadrao() override
+    {
+        ++UsuariosPadrao;
+        return true;
+    }
 
 private:
     void Passo(const QString &p);

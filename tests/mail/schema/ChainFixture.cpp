@@ -21,7 +21,10 @@ TAtualizadorErp &ChainTest::Driver() {
     FDriver = std::make_unique<TAtualizadorErp>(*FBanco, a);
     FDriver->DefineConexaoDireta([this](const QString &b) -> Fb::TFbConnection & { return FReal->Conexao(b); });
     FDriver->DefineMensagem([this](const QString &t, const QString &, QChar) { FMensagens << t; });
-    FDriver->DefineAvisoSenhas([this](const std::vector<TSenhaCriada> &s) { FAvisos.push_back(s); });
+    FDriver->DefineAvisoSenhas([this](const std::vector<TSenhaCriada> &s) {
+        FAvisos.push_back(s);
+        return true;
+    });
     return *FDriver;
 }
 

@@ -68,11 +68,12 @@ TEST_F(DefaultRowsTest, RowsOfAnyCompanyOrCaseCountAsPresent) {
 
 // The passwords are told before the users are stored: while they are told nothing of USR is
 // committed, and a run that ends there (here the telling fails) stores nothing, so that the next
-// run tells new ones; stored passwords nobody saw would lock everyone out of both accounts.
+// run tells new ones; stored passwords nobody saw would lock everyone out of both accounts. So too
+// when the telling returns with nobody having read them (the program was ended meanwhile).
 TEST_F(DefaultRowsTest, ThePasswordsAreToldBeforeTheUsersAreStored) {
     auto &d = Driver();
     QStringList vistos;
-    d.DefineAvisoSenhas([&](const std::vector<TSenhaCriada> &) {
+    d.DefineAvisoSenhas([&](const std::vector<TSenhaCriada> &) -> bool {
         vistos << Valor(QStringLiteral("SELECT COUNT(*) FROM USR"));
         throw Exception(QStringLiteral("encerrado ao mostrar as senhas"));
     });
@@ -81,7 +82,18 @@ TEST_F(DefaultRowsTest, ThePasswordsAreToldBeforeTheUsersAreStored) {
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM USR")), 0);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM GRU")), 1);
 
-    d.DefineAvisoSenhas([this](const std::vector<TSenhaCriada> &s) { FAvisos.push_back(s); });
+    d.DefineAvisoSenhas([&](const std::vector<TSenhaCriada> &) {
+        vistos << Valor(QStringLiteral("SELECT COUNT(*) FROM USR"));
+        return false;
+    });
+    EXPECT_FALSE(d.CRIA_USUARIOS_PADROES());
+    EXPECT_EQ(vistos, (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM USR")), 0);
+
+    d.DefineAvisoSenhas([this](const std::vector<TSenhaCriada> &s) {
+        FAvisos.push_back(s);
+        return true;
+    });
     EXPECT_TRUE(d.CRIA_USUARIOS_PADROES());
     ASSERT_EQ(FAvisos.size(), 1u);
     ASSERT_EQ(FAvisos[0].size(), 2u);
