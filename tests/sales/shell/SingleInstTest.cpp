@@ -1,4 +1,5 @@
 #include "Tarvondo.Application.SingleInstance.h"
+#include "CanalInundado.h"
 #include "Os.SystemInfo.h"
 #include "TempDir.h"
 #include "Ui.Messages.h"
@@ -360,4 +361,32 @@ TEST_F(SingleInstTest, ALaterStartAskedDuringAnEndIsAnsweredByTheNextRun)
     EXPECT_EQ(pedidos, 1);
     EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
     EXPECT_TRUE(proxima.TemTrava());
+}
+
+// Hundreds of connections to the running one that never finish a request, some with a large
+// request all but sent (a hostile peer of the same user): a later start still gets its answer and
+// the window comes forward; after they have gone, the same.
+TEST_F(SingleInstTest, ALaterStartIsAnsweredThroughIdleAndHalfSentConnections)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    auto primeira = Primeira();
+    TCanalInundado inundacao(Os::TInstanceChannel(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath()).ArquivoSocket());
+    ASSERT_TRUE(inundacao.Ociosas(300));
+    ASSERT_TRUE(inundacao.MeioEnviadas(40, Os::TInstanceChannel::MaxDados));
+    ASSERT_TRUE(inundacao.Ociosas(Os::TInstanceChannel::MaxConexoes));
+
+    for (const char *momento : {"while they are held", "after they have gone"}) TestLinha::Rodar(momento, [&] {
+        const int antes = primeira->Restauracoes;
+        mensagens->Clear();
+        FJanela.showMinimized();
+        EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("pedido.txt")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return primeira->Restauracoes > antes && mensagens->Count() >= 1; }, 10000));
+        EXPECT_EQ(primeira->Restauracoes, antes + 1);
+        EXPECT_FALSE(FJanela.isMinimized());
+        std::vector<QString> mostrados;
+        for (const auto &m : mensagens->Shown()) mostrados.push_back(m.Text);
+        EXPECT_EQ(mostrados, std::vector<QString>{QStringLiteral("pedido.txt")});
+        inundacao.Fechar();
+    });
 }
