@@ -68,7 +68,10 @@ bool CriarNovo(const QString &caminho, const QByteArray &conteudo)
 // The listening thread: its server and connections live and die on it.
 class TInstanceChannel::TOuvinte : public QThread {
 public:
-    TOuvinte(QString socket, THandler handler) : FSocket(std::move(socket)), FHandler(std::move(handler)) {}
+    TOuvinte(QString socket, THandler handler, int prazoPedidoMs)
+        : FSocket(std::move(socket)), FHandler(std::move(handler)), FPrazoPedidoMs(prazoPedidoMs)
+    {
+    }
     ~TOuvinte() override
     {
         quit();
@@ -133,7 +136,7 @@ private:
             const auto velha = std::find_if(FConexoes.begin(), FConexoes.end(), [](const TConexao &c) { return !c.EmAtendimento; });
             if (velha != FConexoes.end()) Largar(velha->Socket);
         }
-        FConexoes.push_back({s, QDeadlineTimer(PrazoPedidoMs)});
+        FConexoes.push_back({s, QDeadlineTimer(FPrazoPedidoMs)});
         QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { Ler(s); });
         QObject::connect(s, &QLocalSocket::disconnected, s, [this, s] { Largar(s); });
         Ler(s);
@@ -202,12 +205,13 @@ private:
         if (c == FConexoes.end()) return;
         c->EmAtendimento = sim;
         if (sim) return;
-        c->Prazo.setRemainingTime(PrazoPedidoMs);
+        c->Prazo.setRemainingTime(FPrazoPedidoMs);
         FConexoes.splice(FConexoes.end(), FConexoes, c);
     }
 
     const QString FSocket;
     const THandler FHandler;
+    const int FPrazoPedidoMs;
     std::promise<bool> FPronto;
     // Oldest wait for a request first.
     std::list<TConexao> FConexoes;
@@ -296,11 +300,11 @@ std::optional<quint32> TInstanceChannel::Enviar(const TInstanceRequest &pedido, 
     return LerNumero(r.constData());
 }
 
-bool TInstanceChannel::Ouvir(THandler handler)
+bool TInstanceChannel::Ouvir(THandler handler, int prazoPedidoMs)
 {
     if (!TemTrava()) return false;
     if (FOuvinte) return FOuvinte->Ouvindo;
-    FOuvinte = std::make_unique<TOuvinte>(ArquivoSocket(), std::move(handler));
+    FOuvinte = std::make_unique<TOuvinte>(ArquivoSocket(), std::move(handler), prazoPedidoMs);
     if (FOuvinte->Iniciar()) return true;
     FOuvinte.reset();
     return false;

@@ -304,13 +304,13 @@ TEST_F(InstanceChannelTest, OnlyAPlainFileMarksTheEnd)
 // Hundreds of connections that never finish a request, some of them with a large request all but
 // sent, took the holder's descriptors and memory until it could accept no more: later starts found
 // it for good without an answer. Now it holds a few at once, the newcomer in place of the one that
-// has waited longest, and drops each whose request is not whole in time.
+// has waited longest (here before any is dropped for its time).
 TEST_F(InstanceChannelTest, IdleAndHalfSentConnectionsLeaveRoomForALaterStart)
 {
     TInstanceChannel dono(Nome, TempPath());
     ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
     std::atomic<int> pedidos{0};
-    ASSERT_TRUE(dono.Ouvir([&](const TInstanceRequest &p) { ++pedidos; return p.Tipo + 40; }));
+    ASSERT_TRUE(dono.Ouvir([&](const TInstanceRequest &p) { ++pedidos; return p.Tipo + 40; }, 3600000));
     const auto pedir = [&] {
         return AoLado([&] {
             TInstanceChannel outro(Nome, TempPath());
@@ -327,16 +327,38 @@ TEST_F(InstanceChannelTest, IdleAndHalfSentConnectionsLeaveRoomForALaterStart)
     // The holder keeps no more than its few, so neither their descriptors nor their buffers pile up.
     EXPECT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() <= TInstanceChannel::MaxConexoes; }, 20000))
         << inundacao.Seguras() << " of " << inundacao.Total() << " still held";
-    // Full again just before the start, all of them newer than any it would have dropped by time.
-    ASSERT_TRUE(inundacao.Ociosas(TInstanceChannel::MaxConexoes));
     EXPECT_EQ(pedir(), 42u);
+    EXPECT_EQ(inundacao.Seguras(), TInstanceChannel::MaxConexoes - 1);
 
-    // Left alone, each is dropped once its time for a whole request is up.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() == 0; }, 30000))
-        << inundacao.Seguras() << " of " << inundacao.Total() << " still held";
+    // Once they have gone, the same.
     inundacao.Fechar();
     EXPECT_EQ(pedir(), 42u);
     EXPECT_EQ(pedidos, 2);
+}
+
+// A connection that does not deliver a whole request in time is dropped: idle from the start, half
+// a large request sent, or idle after an answer.
+TEST_F(InstanceChannelTest, AConnectionWithoutAWholeRequestInTimeIsDropped)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &) { return 1u; }));
+    TCanalInundado inundacao(dono.ArquivoSocket());
+    ASSERT_TRUE(inundacao.Ociosas(3));
+    ASSERT_TRUE(inundacao.MeioEnviadas(3, TInstanceChannel::MaxDados));
+    QLocalSocket respondida;
+    respondida.connectToServer(dono.ArquivoSocket());
+    ASSERT_TRUE(respondida.waitForConnected(5000));
+    QByteArray pedido(12, '\0');
+    pedido[3] = 2;
+    respondida.write(pedido);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return respondida.bytesAvailable() >= 4; }, 20000));
+    EXPECT_EQ(respondida.readAll(), QByteArray("\0\0\0\1", 4));
+
+    // Limits only against a hang.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() == 0; }, 30000))
+        << inundacao.Seguras() << " of " << inundacao.Total() << " still held";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return respondida.state() == QLocalSocket::UnconnectedState; }, 30000));
 }
 
 namespace {
