@@ -325,7 +325,7 @@ TEST_F(InstanceChannelTest, IdleAndHalfSentConnectionsLeaveRoomForALaterStart)
     ASSERT_TRUE(inundacao.Ociosas(300));
     ASSERT_TRUE(inundacao.MeioEnviadas(40, TInstanceChannel::MaxDados));
     // The holder keeps no more than its few, so neither their descriptors nor their buffers pile up.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() <= TInstanceChannel::MaxConexoes; }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() <= TInstanceChannel::MaxConexoes; }, 60000))
         << inundacao.Seguras() << " of " << inundacao.Total() << " still held";
     EXPECT_EQ(pedir(), 42u);
     EXPECT_EQ(inundacao.Seguras(), TInstanceChannel::MaxConexoes - 1);

@@ -374,6 +374,8 @@ TEST_F(SingleInstTest, ALaterStartIsAnsweredThroughIdleAndHalfSentConnections)
     TCanalInundado inundacao(Os::TInstanceChannel(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath()).ArquivoSocket());
     ASSERT_TRUE(inundacao.Ociosas(300));
     ASSERT_TRUE(inundacao.MeioEnviadas(40, Os::TInstanceChannel::MaxDados));
+    // All taken in by the running one, which holds a few of them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() <= Os::TInstanceChannel::MaxConexoes; }, 60000));
     ASSERT_TRUE(inundacao.Ociosas(Os::TInstanceChannel::MaxConexoes));
 
     for (const char *momento : {"while they are held", "after they have gone"}) TestLinha::Rodar(momento, [&] {
