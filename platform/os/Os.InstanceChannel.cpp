@@ -10,14 +10,19 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <future>
+#include <list>
+#include <spdlog/spdlog.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Os {
 
@@ -72,7 +77,10 @@ bool NoNome(int fd, const QString &caminho)
 // The listening thread: its server and connections live and die on it.
 class TInstanceChannel::TOuvinte : public QThread {
 public:
-    TOuvinte(QString socket, THandler handler) : FSocket(std::move(socket)), FHandler(std::move(handler)) {}
+    TOuvinte(QString socket, THandler handler, int prazoPedidoMs)
+        : FSocket(std::move(socket)), FHandler(std::move(handler)), FPrazoPedidoMs(prazoPedidoMs)
+    {
+    }
     ~TOuvinte() override
     {
         quit();
@@ -92,49 +100,131 @@ protected:
     {
         QLocalServer servidor;
         servidor.setSocketOptions(QLocalServer::UserAccessOption);
-        // Only the lock holder gets here, so a socket file present is a dead holder's.
-        QLocalServer::removeServer(FSocket);
         QObject::connect(&servidor, &QLocalServer::newConnection, &servidor, [&] {
-            while (QLocalSocket *s = servidor.nextPendingConnection()) {
-                QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { Ler(s); });
-                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-                Ler(s);
-            }
+            while (QLocalSocket *s = servidor.nextPendingConnection()) Aceitar(s);
         });
-        Ouvindo = servidor.listen(FSocket);
+        Ouvindo = Escutar(servidor);
         FPronto.set_value(Ouvindo);
         if (!Ouvindo) return;
+        QTimer ronda;
+        ronda.callOnTimeout([&] { Rondar(servidor); });
+        ronda.start(IntervaloRonda);
         exec();
         Ouvindo = false;
         servidor.close();  // removes the socket file
     }
 
 private:
+    // Looked at this often: requests overdue, and a server that stopped.
+    static constexpr int IntervaloRonda = 500;
+
+    struct TConexao {
+        QLocalSocket *Socket;
+        QDeadlineTimer Prazo;
+        bool EmAtendimento = false;
+    };
+
+    // Only the lock holder gets here, so a socket file present is a dead holder's, or its own that
+    // the server left when it stopped.
+    bool Escutar(QLocalServer &servidor)
+    {
+        QLocalServer::removeServer(FSocket);
+        return servidor.listen(FSocket);
+    }
+
+    std::list<TConexao>::iterator Achar(const QLocalSocket *s)
+    {
+        return std::find_if(FConexoes.begin(), FConexoes.end(), [s](const TConexao &c) { return c.Socket == s; });
+    }
+
+    void Aceitar(QLocalSocket *s)
+    {
+        // Full: the one that has waited longest for its request goes, never the newcomer, so that a
+        // later start always finds room.
+        if (FConexoes.size() >= static_cast<size_t>(MaxConexoes)) {
+            const auto velha = std::find_if(FConexoes.begin(), FConexoes.end(), [](const TConexao &c) { return !c.EmAtendimento; });
+            if (velha != FConexoes.end()) Largar(velha->Socket);
+        }
+        FConexoes.push_back({s, QDeadlineTimer(FPrazoPedidoMs)});
+        QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] { Ler(s); });
+        QObject::connect(s, &QLocalSocket::disconnected, s, [this, s] { Largar(s); });
+        Ler(s);
+    }
+
+    void Largar(QLocalSocket *s)
+    {
+        const auto c = Achar(s);
+        if (c == FConexoes.end()) return;
+        FConexoes.erase(c);
+        s->abort();
+        s->deleteLater();
+    }
+
+    void Rondar(QLocalServer &servidor)
+    {
+        std::vector<QLocalSocket *> vencidas;
+        for (const TConexao &c : FConexoes)
+            if (!c.EmAtendimento && c.Prazo.hasExpired()) vencidas.push_back(c.Socket);
+        for (QLocalSocket *s : vencidas) Largar(s);
+
+        // Qt closes the server when an accept fails (no descriptor left, for one): later starts
+        // would find the lock held and nobody listening for the rest of the run.
+        if (servidor.isListening()) return;
+        if (!FParado) {
+            FParado = true;
+            spdlog::warn("A escuta de outras instâncias do programa parou ({}); ela é retomada assim que possível.",
+                         servidor.errorString().toStdString());
+        }
+        if (Escutar(servidor)) {
+            FParado = false;
+            spdlog::info("Escuta de outras instâncias do programa retomada em {}.", FSocket.toStdString());
+        }
+        Ouvindo = servidor.isListening();
+    }
+
     void Ler(QLocalSocket *socket)
     {
         // A handler that runs the event loop may see the peer go and the socket deleted.
         const QPointer<QLocalSocket> s(socket);
-        // Partial requests stay in the socket's buffer until they are whole.
+        // Partial requests stay in the socket's buffer until they are whole, or their time is up.
         while (s && s->bytesAvailable() >= Cabecalho) {
             const QByteArray cab = s->peek(Cabecalho);
             const quint32 tamanho = LerNumero(cab.constData() + 8);
             if (tamanho > MaxDados) {
-                s->abort();
+                Largar(s);
                 return;
             }
             if (s->bytesAvailable() < Cabecalho + static_cast<qint64>(tamanho)) return;
             s->read(Cabecalho);
             TInstanceRequest pedido{LerNumero(cab.constData()), LerNumero(cab.constData() + 4), s->read(tamanho)};
+            Atendendo(s, true);
             const quint32 resposta = FHandler ? FHandler(pedido) : 0;
             if (!s) return;
+            Atendendo(s, false);
             s->write(Numero(resposta));
             s->flush();
         }
     }
 
+    // In the handler, a connection neither times out nor makes room; once answered, the next
+    // request has a time of its own.
+    void Atendendo(QLocalSocket *s, bool sim)
+    {
+        const auto c = Achar(s);
+        if (c == FConexoes.end()) return;
+        c->EmAtendimento = sim;
+        if (sim) return;
+        c->Prazo.setRemainingTime(FPrazoPedidoMs);
+        FConexoes.splice(FConexoes.end(), FConexoes, c);
+    }
+
     const QString FSocket;
     const THandler FHandler;
+    const int FPrazoPedidoMs;
     std::promise<bool> FPronto;
+    // Oldest wait for a request first.
+    std::list<TConexao> FConexoes;
+    bool FParado = false;
 };
 
 TInstanceChannel::TInstanceChannel(const QString &nome, const QString &pasta)
@@ -229,11 +319,11 @@ std::optional<quint32> TInstanceChannel::Enviar(const TInstanceRequest &pedido, 
     return LerNumero(r.constData());
 }
 
-bool TInstanceChannel::Ouvir(THandler handler)
+bool TInstanceChannel::Ouvir(THandler handler, int prazoPedidoMs)
 {
     if (!TemTrava()) return false;
     if (FOuvinte) return FOuvinte->Ouvindo;
-    FOuvinte = std::make_unique<TOuvinte>(ArquivoSocket(), std::move(handler));
+    FOuvinte = std::make_unique<TOuvinte>(ArquivoSocket(), std::move(handler), prazoPedidoMs);
     if (FOuvinte->Iniciar()) return true;
     FOuvinte.reset();
     return false;

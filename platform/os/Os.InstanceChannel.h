@@ -27,6 +27,11 @@ class TInstanceChannel {
 public:
     // Payloads larger than this are refused (the connection is dropped unanswered).
     static constexpr quint32 MaxDados = 1u << 20;
+    // A connection that has not delivered a whole request this long after it came, or after its
+    // last answer, is dropped (unless Ouvir is given another time).
+    static constexpr int PrazoPedidoMs = 5000;
+    // Connections held at once; a newcomer beyond them drops the one that has waited longest.
+    static constexpr int MaxConexoes = 16;
 
     // nome: a file name (no "/"); pasta: empty for the user's runtime folder (PastaExecucao). Only a
     // folder of the user's own is used.
@@ -70,9 +75,10 @@ public:
     // Holder side: listens on a thread of its own, so that a caller's thread busy for long never
     // keeps a later start from its answer; each complete request goes to the handler on that thread
     // and its result is written back at once. Removes a socket file left by an earlier holder. False
-    // without the lock or when listening fails.
+    // without the lock or when listening fails. A server stopped later by an error listens again,
+    // with a line in the log.
     using THandler = std::function<quint32(const TInstanceRequest &)>;
-    bool Ouvir(THandler handler);
+    bool Ouvir(THandler handler, int prazoPedidoMs = PrazoPedidoMs);
     bool Ouvindo() const;
 
     // Holder side, the process is ending: stops listening and marks the end, keeping the lock, so

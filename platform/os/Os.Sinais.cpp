@@ -4,6 +4,8 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +17,10 @@ namespace {
 
 int pipeSinais[2] = {-1, -1};
 std::function<void(int)> *callback = nullptr;
+// Read by the thread of AoSolicitarFim, which waits on it.
+int pipeImediato[2] = {-1, -1};
+std::mutex mutexImediato;
+std::function<void()> *imediato = nullptr;
 std::atomic<bool> fimSolicitado{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
@@ -28,10 +34,41 @@ void AnotarSinalDeFim(int sinal)
     const unsigned char n = static_cast<unsigned char>(sinal);
     // Non-blocking: a full pipe already holds a request to end.
     [[maybe_unused]] const ssize_t escritos = write(pipeSinais[1], &n, 1);
+    if (pipeImediato[1] >= 0) {
+        [[maybe_unused]] const ssize_t avisados = write(pipeImediato[1], &n, 1);
+    }
     errno = erro;
 }
 
 bool FimSolicitado() { return fimSolicitado.load(); }
+
+void AoSolicitarFim(std::function<void()> aoSolicitar)
+{
+    std::lock_guard trava(mutexImediato);
+    if (!imediato) {
+        if (pipe2(pipeImediato, O_CLOEXEC) != 0) return;
+        fcntl(pipeImediato[1], F_SETFL, O_NONBLOCK);
+        imediato = new std::function<void()>(std::move(aoSolicitar));
+        // Lives as long as the process; only the first signal matters.
+        std::thread([] {
+            unsigned char n = 0;
+            while (read(pipeImediato[0], &n, 1) != 1 && errno == EINTR) {
+            }
+            std::function<void()> f;
+            {
+                std::lock_guard trava(mutexImediato);
+                f = *imediato;
+            }
+            if (f) f();
+        }).detach();
+        if (fimSolicitado.load()) {
+            const unsigned char n = 0;
+            [[maybe_unused]] const ssize_t escritos = write(pipeImediato[1], &n, 1);
+        }
+        return;
+    }
+    *imediato = std::move(aoSolicitar);
+}
 
 void AoReceberSinalDeFim(std::function<void(int)> aoReceber)
 {

@@ -14,5 +14,9 @@ void AnotarSinalDeFim(int sinal);
 // A signal to end has arrived: true at once, before the callback runs, so that a call that blocks
 // the thread of the callback can stop. Safe on any thread.
 bool FimSolicitado();
+// Runs aoSolicitar once, on a thread of its own, as soon as a signal to end arrives (at once there
+// if one already has): for what must not wait until the callback's thread is free. A second call
+// replaces it.
+void AoSolicitarFim(std::function<void()> aoSolicitar);
 
 }  // namespace Os

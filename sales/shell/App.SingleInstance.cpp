@@ -113,7 +113,9 @@ bool TSingleInst::HandOverParams(const QStringList &params)
 void TSingleInst::CreateParams(QWidget *mainWindow)
 {
     FMainWindow = mainWindow;
+    std::lock_guard fim(FEnd);
     if (!Channel().TemTrava()) return;  // a further instance: the first one stays the one found
+    if (FClosing) return;               // ending before its window came: found no more
     if (!Channel().Ouvir([this](const Os::TInstanceRequest &r) { return Receive(r); }))
         spdlog::warn("Não foi possível aguardar outras instâncias do programa em {}.",
                      Channel().ArquivoSocket().toStdString());
@@ -121,11 +123,15 @@ void TSingleInst::CreateParams(QWidget *mainWindow)
 
 void TSingleInst::Closing()
 {
+    std::lock_guard fim(FEnd);
+    if (FClosing) return;
+    FClosing = true;
     if (FChannel) FChannel->Encerrar();
 }
 
 void TSingleInst::Release()
 {
+    std::lock_guard fim(FEnd);
     if (FChannel) FChannel->Liberar();
 }
 

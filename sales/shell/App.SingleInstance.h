@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QLabel;
 
@@ -38,7 +39,8 @@ public:
     // The main window takes part when it is created: from then on this instance is found.
     void CreateParams(QWidget *mainWindow);
     // The process is ending: stops listening, and a later start waits for Release (EndWaitMs at
-    // most) instead of finding nobody and opening what this one has not closed yet.
+    // most) instead of finding nobody and opening what this one has not closed yet. Any thread, as
+    // soon as the end is known, while the interface thread may still be busy; once is enough.
     void Closing();
     // Stops listening and releases the lock (the process has let go of everything).
     void Release();
@@ -80,6 +82,9 @@ private:
     Os::TInstanceChannel &Channel();
 
     std::unique_ptr<Os::TInstanceChannel> FChannel;
+    // Closing may come from another thread than the listening's start and the release.
+    std::mutex FEnd;
+    bool FClosing = false;
     QPointer<QWidget> FMainWindow;
     std::unique_ptr<QLabel> FNotice;
 };

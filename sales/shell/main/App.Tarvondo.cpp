@@ -193,6 +193,9 @@ int main(int argc, char **argv)
 
     // A second start hands its parameters to the first and ends here, before any window.
     if (!ActiveSingleInst().CanStartApp()) return 0;
+    // From the moment the program is ending a later start waits for its end: this one could no
+    // longer bring a window forward. The last window is gone once "Sair" closes the main window.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] { ActiveSingleInst().Closing(); });
 
     // A logout or `kill` ends the program as "Sair" does: windows closed, the local file closed, the
     // instance lock released. The database engine would take these signals to stop itself under the
@@ -203,6 +206,8 @@ int main(int argc, char **argv)
         Ui::Terminate();  // also when a window refuses to close
     });
     Fb::RecusarParadaPorSinal([] { Os::AnotarSinalDeFim(SIGTERM); });
+    // At once, also while a call holds the interface thread.
+    Os::AoSolicitarFim([] { ActiveSingleInst().Closing(); });
     // The callback above runs only once the interface thread is free: a call to a server that holds
     // it (the sign-in's login, a stock query, an order send) is stopped by the signal itself, and
     // the failure it leaves is no news to a user who is leaving.

@@ -2,6 +2,7 @@
 #include "LinhaTest.h"
 #include "RestosDeTrava.h"
 #include "TempDir.h"
+#include "CanalInundado.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,6 +16,12 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <QDir>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sstream>
+#include <fcntl.h>
+#include <sys/resource.h>
 
 using Os::TInstanceChannel;
 using Os::TInstanceRequest;
@@ -406,4 +413,150 @@ TEST_F(InstanceChannelTest, ClearingTheEndMarksNameLeavesWhatIsInAFolderThere)
     EXPECT_TRUE(dono.FimMarcado());
     dono.Liberar();
     EXPECT_EQ(guardados(), (QStringList{QStringLiteral("da reivindicacao"), QStringLiteral("do fim")}));
+}
+
+// Hundreds of connections that never finish a request, some of them with a large request all but
+// sent, took the holder's descriptors and memory until it could accept no more: later starts found
+// it for good without an answer. Now it holds a few at once, the newcomer in place of the one that
+// has waited longest (here before any is dropped for its time).
+TEST_F(InstanceChannelTest, IdleAndHalfSentConnectionsLeaveRoomForALaterStart)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    std::atomic<int> pedidos{0};
+    ASSERT_TRUE(dono.Ouvir([&](const TInstanceRequest &p) { ++pedidos; return p.Tipo + 40; }, 3600000));
+    const auto pedir = [&] {
+        return AoLado([&] {
+            TInstanceChannel outro(Nome, TempPath());
+            std::optional<quint32> r;
+            if (outro.Reivindicar(3000) == TInstanceChannel::Conectado) r = outro.Enviar({2, 1, QByteArray("depois")}, 5000);
+            outro.Desconectar();
+            return r;
+        });
+    };
+
+    TCanalInundado inundacao(dono.ArquivoSocket());
+    ASSERT_TRUE(inundacao.Ociosas(300));
+    ASSERT_TRUE(inundacao.MeioEnviadas(40, TInstanceChannel::MaxDados));
+    // The holder keeps no more than its few, so neither their descriptors nor their buffers pile up.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() <= TInstanceChannel::MaxConexoes; }, 60000))
+        << inundacao.Seguras() << " of " << inundacao.Total() << " still held";
+    EXPECT_EQ(pedir(), 42u);
+    EXPECT_EQ(inundacao.Seguras(), TInstanceChannel::MaxConexoes - 1);
+
+    // Once they have gone, the same.
+    inundacao.Fechar();
+    EXPECT_EQ(pedir(), 42u);
+    EXPECT_EQ(pedidos, 2);
+}
+
+// A connection that does not deliver a whole request in time is dropped: idle from the start, half
+// a large request sent, or idle after an answer.
+TEST_F(InstanceChannelTest, AConnectionWithoutAWholeRequestInTimeIsDropped)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &) { return 1u; }));
+    TCanalInundado inundacao(dono.ArquivoSocket());
+    ASSERT_TRUE(inundacao.Ociosas(3));
+    ASSERT_TRUE(inundacao.MeioEnviadas(3, TInstanceChannel::MaxDados));
+    QLocalSocket respondida;
+    respondida.connectToServer(dono.ArquivoSocket());
+    ASSERT_TRUE(respondida.waitForConnected(5000));
+    QByteArray pedido(12, '\0');
+    pedido[3] = 2;
+    respondida.write(pedido);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return respondida.bytesAvailable() >= 4; }, 20000));
+    EXPECT_EQ(respondida.readAll(), QByteArray("\0\0\0\1", 4));
+
+    // Limits only against a hang.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() == 0; }, 30000))
+        << inundacao.Seguras() << " of " << inundacao.Total() << " still held";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return respondida.state() == QLocalSocket::UnconnectedState; }, 30000));
+}
+
+namespace {
+
+// This process's descriptors all taken for as long as it lives (numbers from `livre` up, below a
+// limit lowered for the purpose), and the limit as it was afterwards.
+class TDescritoresEsgotados {
+public:
+    TDescritoresEsgotados()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &FAntes);
+        const int nulo = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (nulo < 0) return;
+        FFds.push_back(nulo);
+        int maior = 0;
+        for (const QString &n : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            maior = std::max(maior, n.toInt());
+        rlimit menor = FAntes;
+        menor.rlim_cur = static_cast<rlim_t>(maior) + 8;
+        Valido = ::setrlimit(RLIMIT_NOFILE, &menor) == 0;
+        for (int fd; Valido && (fd = ::fcntl(nulo, F_DUPFD_CLOEXEC, 0)) >= 0;) FFds.push_back(fd);
+        Valido = Valido && errno == EMFILE;
+    }
+    ~TDescritoresEsgotados() { Soltar(); }
+    void Soltar()
+    {
+        for (int fd : FFds) ::close(fd);
+        FFds.clear();
+        ::setrlimit(RLIMIT_NOFILE, &FAntes);
+    }
+    bool Valido = false;
+
+private:
+    rlimit FAntes{};
+    std::vector<int> FFds;
+};
+
+}  // namespace
+
+// An accept that fails (no descriptor left) makes Qt close the server: from then on every later
+// start found the lock held and nobody listening. Now the holder listens again, and says so in the
+// log.
+TEST_F(InstanceChannelTest, AServerStoppedByAFailedAcceptListensAgain)
+{
+    std::ostringstream log;
+    const auto logAnterior = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("t", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)));
+    struct TRestaurarLog {
+        std::shared_ptr<spdlog::logger> L;
+        ~TRestaurarLog() { spdlog::set_default_logger(L); }
+    } restaurar{logAnterior};
+
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &) { return 7u; }));
+
+    // The peer's socket is made while there is still room for it; it connects once there is none.
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(peer, 0);
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    std::strncpy(endereco.sun_path, QFile::encodeName(dono.ArquivoSocket()).constData(), sizeof endereco.sun_path - 1);
+    {
+        TDescritoresEsgotados esgotados;
+        ASSERT_TRUE(esgotados.Valido);
+        ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr *>(&endereco), sizeof endereco), 0) << std::strerror(errno);
+        // The holder could not take it: the server went, and the connection waiting on it with it.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            pollfd p{peer, POLLIN | POLLRDHUP, 0};
+            return ::poll(&p, 1, 0) > 0;
+        }, 20000));
+    }
+    ::close(peer);
+
+    std::optional<quint32> r = AoLado([&] {
+        TInstanceChannel outro(Nome, TempPath());
+        std::optional<quint32> a;
+        if (outro.Reivindicar(10000) == TInstanceChannel::Conectado) a = outro.Enviar({1, 1, {}}, 5000);
+        outro.Desconectar();
+        return a;
+    });
+    EXPECT_EQ(r, 7u);
+    EXPECT_TRUE(dono.Ouvindo());
+    spdlog::default_logger()->flush();
+    EXPECT_NE(log.str().find("A escuta de outras instâncias do programa parou"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("Escuta de outras instâncias do programa retomada"), std::string::npos) << log.str();
 }

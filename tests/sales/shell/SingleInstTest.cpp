@@ -4,6 +4,7 @@
 #include "Ui.Messages.h"
 #include "LinhaTest.h"
 #include "RestosDeTrava.h"
+#include "CanalInundado.h"
 
 #include <QApplication>
 #include <QFile>
@@ -382,5 +383,35 @@ TEST_F(SingleInstTest, AStartAfterAKilledRunStartsWhateverItLeftAtTheLock)
         EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("a")}));
         ASSERT_EQ(mensagens->Count(), 1);
         EXPECT_EQ(mensagens->Shown()[0].Text, QStringLiteral("O programa já está aberto."));
+    });
+}
+
+// Hundreds of connections to the running one that never finish a request, some with a large
+// request all but sent (a hostile peer of the same user): a later start still gets its answer and
+// the window comes forward; after they have gone, the same.
+TEST_F(SingleInstTest, ALaterStartIsAnsweredThroughIdleAndHalfSentConnections)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    auto primeira = Primeira();
+    TCanalInundado inundacao(Os::TInstanceChannel(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath()).ArquivoSocket());
+    ASSERT_TRUE(inundacao.Ociosas(300));
+    ASSERT_TRUE(inundacao.MeioEnviadas(40, Os::TInstanceChannel::MaxDados));
+    // All taken in by the running one, which holds a few of them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inundacao.Seguras() <= Os::TInstanceChannel::MaxConexoes; }, 60000));
+    ASSERT_TRUE(inundacao.Ociosas(Os::TInstanceChannel::MaxConexoes));
+
+    for (const char *momento : {"while they are held", "after they have gone"}) TestLinha::Rodar(momento, [&] {
+        const int antes = primeira->Restauracoes;
+        mensagens->Clear();
+        FJanela.showMinimized();
+        EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("pedido.txt")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return primeira->Restauracoes > antes && mensagens->Count() >= 1; }, 10000));
+        EXPECT_EQ(primeira->Restauracoes, antes + 1);
+        EXPECT_FALSE(FJanela.isMinimized());
+        std::vector<QString> mostrados;
+        for (const auto &m : mensagens->Shown()) mostrados.push_back(m.Text);
+        EXPECT_EQ(mostrados, std::vector<QString>{QStringLiteral("pedido.txt")});
+        inundacao.Fechar();
     });
 }

@@ -573,3 +573,76 @@ TEST_F(FimProgramaTest, WithoutARuntimeFolderOfItsOwnTheProgramKeepsItsLocksInOn
         FPrograma->waitForFinished(10000);
     });
 }
+
+// The program is ending while its interface thread is still busy: a TERM that a call holding the
+// thread has not seen yet, or "Sair" with something still running after the last window has gone.
+// A later start in that moment was answered by a program that could no longer bring a window
+// forward, and ended. Now the program marks its end at once: the later start waits for it, and
+// finds it gone afterwards.
+TEST_F(FimProgramaTest, AProgramThatIsEndingMarksItsEndAtOnce)
+{
+    struct Caso {
+        const char *Nome;
+        const char *Prender;  // where the condutor holds the interface thread
+        bool Sair;            // by "Sair" once signed in; otherwise by TERM at the login window
+    };
+    const Caso casos[] = {
+        {"a TERM while the interface thread is held", "login", false},
+        {"Sair, and the thread held after the last window has closed", "ultima-janela", true},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString pasta = TempFile(QString::fromLatin1(c.Prender));
+        QDir().mkpath(pasta);
+        ASSERT_TRUE(CopiarProgramaReal(pasta + QStringLiteral("/prog")));
+        // Signed in only where it leaves by "Sair".
+        QProcessEnvironment ambiente;
+        if (c.Sair) {
+            ambiente = Ambiente(PrepararAcesso());
+        } else {
+            ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+            ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        }
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), QString::fromLatin1(c.Prender));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_PRESO"), pasta + QStringLiteral("/preso"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_SOLTO"), pasta + QStringLiteral("/solto"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_SAIR"), pasta + QStringLiteral("/sair"));
+        const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
+                               "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
+                               "\nServicoIP=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) + "\nProvaConexao=\n";
+        FPrograma = IniciarProgramaReal(pasta + QStringLiteral("/prog/App.Tarvondo"), pasta, {}, ini, ambiente);
+        ASSERT_TRUE(FPrograma->waitForStarted(10000));
+        const auto log = [&] {
+            QFile f(pasta + QStringLiteral("/LoggerAPP.TARVONDO.log"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (c.Sair) {
+            // Signed in: the download has begun.
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return !FBackend.Requests("/tarvondo/clientes").empty() || FPrograma->state() == QProcess::NotRunning;
+            }, 120000)) << log().toStdString() << Pedidos();
+            QFile sair(pasta + QStringLiteral("/sair"));
+            ASSERT_TRUE(sair.open(QIODevice::WriteOnly));
+            sair.close();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return QFile::exists(pasta + QStringLiteral("/preso")) || FPrograma->state() == QProcess::NotRunning;
+        }, 120000)) << log().toStdString();
+        ASSERT_EQ(FPrograma->state(), QProcess::Running) << log().toStdString();
+        if (!c.Sair) ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+
+        Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), pasta + QStringLiteral("/run"));
+        // Limits only against a hang: the thread stays held for a minute.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return canal.FimMarcado(); }, 30000)) << log().toStdString();
+        EXPECT_EQ(canal.Reivindicar(3000, 0), Os::TInstanceChannel::Encerrando);
+        canal.Desconectar();
+
+        QFile solto(pasta + QStringLiteral("/solto"));
+        ASSERT_TRUE(solto.open(QIODevice::WriteOnly));
+        solto.close();
+        ASSERT_TRUE(FPrograma->waitForFinished(60000)) << log().toStdString();
+        EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(FPrograma->exitCode(), 0);
+        EXPECT_EQ(canal.Reivindicar(0, 0), Os::TInstanceChannel::Dono);
+        canal.Liberar();
+    });
+}

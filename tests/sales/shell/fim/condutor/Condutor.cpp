@@ -6,6 +6,9 @@
 // with its default button; once the file named by TV_CONDUTOR_SAIR exists, it leaves the program by
 // "Sair", sending the download's window to the background first. With TV_CONDUTOR_FIM_VISTO, the main
 // window's end writes that file and is held there (a minute at most) until TV_CONDUTOR_FIM_SOLTO exists.
+// With TV_CONDUTOR_PRESO, the interface thread is held (a minute at most) until TV_CONDUTOR_SOLTO
+// exists, that file written once it is: where TV_CONDUTOR_PRENDER says, "login" as soon as the login
+// window shows, "ultima-janela" once the last window has closed.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,9 +71,38 @@ private:
         }
     }
 
+    // The interface thread held, as a call that has not seen the end yet would hold it.
+    static void Prender()
+    {
+        QFile preso(qEnvironmentVariable("TV_CONDUTOR_PRESO"));
+        if (preso.open(QIODevice::WriteOnly)) preso.close();
+        const QDeadlineTimer limite(60000);
+        while (!QFile::exists(qEnvironmentVariable("TV_CONDUTOR_SOLTO")) && !limite.hasExpired()) QThread::msleep(10);
+    }
+
+    void PrenderOndeDito()
+    {
+        if (FPreso || qEnvironmentVariableIsEmpty("TV_CONDUTOR_PRESO")) return;
+        const QString onde = qEnvironmentVariable("TV_CONDUTOR_PRENDER");
+        for (QWidget *janela : QApplication::topLevelWidgets()) {
+            if (onde == QLatin1String("login") && janela->objectName() == QLatin1String("FormLogin") && janela->isVisible()) {
+                FPreso = true;
+                Prender();
+                return;
+            }
+            // Once the main window exists: after whatever the program itself does at that moment.
+            if (onde == QLatin1String("ultima-janela") && janela->objectName() == QLatin1String("F_MENU")) {
+                FPreso = true;
+                QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &Prender);
+                return;
+            }
+        }
+    }
+
     void Olhar()
     {
         SegurarFim();
+        PrenderOndeDito();
         if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             caixa && caixa->isVisible() && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) {
             QAbstractButton *botao = caixa->defaultButton();
@@ -134,6 +166,7 @@ private:
     bool FEntrou = false;
     bool FSaiu = false;
     bool FSegurando = false;
+    bool FPreso = false;
 };
 
 }  // namespace
