@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, as the body of a refusal, to the reading of its reason, and checks it against
 // the whole body parsed into a document: the same reason, never more than the lines and characters a
-// box shows, never a crash or a hang.
+// box shows, no control character but a line break, never a crash or a hang.
 #include "Http.Response.h"
 #include "Tarvondo.MotivoRecusa.h"
 
@@ -18,6 +18,7 @@ void Conferir(const QString &aMotivo)
         if (aMotivo.at(i) == QLatin1Char('\r') && i + 1 < aMotivo.size() && aMotivo.at(i + 1) == QLatin1Char('\n')) ++i;
         const QChar c = aMotivo.at(i);
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) ++quebras;
+        else if (c.category() == QChar::Other_Control) std::abort();
     }
     if (quebras >= MaximoLinhasMotivo) std::abort();
 }

@@ -48,6 +48,10 @@ QString UltimaResposta()
 // the table the following scalar goes into its field, a later one replacing an earlier one.
 class TLeitorIP : public nlohmann::json_sax<nlohmann::json> {
 public:
+    // The service answers a flat object: an answer nested deeper than this is refused as it opens,
+    // so that a million levels cost no more than these.
+    static constexpr std::size_t ProfundidadeMaxima = 64;
+
     explicit TLeitorIP(TIPInfo &info) : FInfo(info) {}
 
     bool key(string_t &val) override
@@ -87,10 +91,10 @@ public:
         return Texto(QString::fromStdString(v));
     }
     bool binary(binary_t &) override { Limpar(); return true; }
-    bool start_object(std::size_t) override { Limpar(); return true; }
-    bool end_object() override { Limpar(); return true; }
-    bool start_array(std::size_t) override { Limpar(); return true; }
-    bool end_array() override { Limpar(); return true; }
+    bool start_object(std::size_t) override { return Abrir(); }
+    bool end_object() override { return Fechar(); }
+    bool start_array(std::size_t) override { return Abrir(); }
+    bool end_array() override { return Fechar(); }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
 
 private:
@@ -113,13 +117,25 @@ private:
         FTexto = nullptr;
         FNumero = nullptr;
     }
+    bool Abrir()
+    {
+        Limpar();
+        return ++FProfundidade <= ProfundidadeMaxima;
+    }
+    bool Fechar()
+    {
+        Limpar();
+        --FProfundidade;
+        return true;
+    }
 
     TIPInfo &FInfo;
+    std::size_t FProfundidade = 0;
     QString *FTexto = nullptr;
     double *FNumero = nullptr;
 };
 
-// Reads the text into info; false when it is not JSON.
+// Reads the text into info; false when it is not JSON (or nests too deep to be the service's).
 bool LerJson(const QString &resposta, TIPInfo &info)
 {
     info = TIPInfo{};
@@ -169,13 +185,13 @@ bool TMyIP::GetInfo(TIPInfo &info, const QString &aUrlServico, int aLimiteMs, co
         request->Interruption([&aInterrompido] { return Os::FimSolicitado() || (aInterrompido && aInterrompido()); });
         const QString corpo = request->Get()->Content();
         TIPInfo lido;
-        if (LerJson(corpo, lido)) {
+        if (Ler(corpo, lido)) {
             std::lock_guard guard(GLock);
             GUltimaResposta = corpo;
             GFalhas.erase(aUrlServico);
         } else {
-            // As no answer (a proxy's error page, or garbage sent slowly): not kept, so that it
-            // spoils nothing, and the service rests.
+            // As no answer (a proxy's error page, JSON or not, the service's "fail", garbage sent
+            // slowly): not kept, so that the last good address stands, and the service rests.
             Falhou(aUrlServico);
         }
     } catch (const EHttpInterrupted &) {

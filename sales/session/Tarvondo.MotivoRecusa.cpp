@@ -187,6 +187,14 @@ qsizetype Corte(const QString &aTexto, qsizetype n)
     return n > 0 && aTexto.at(n - 1).isHighSurrogate() ? n - 1 : n;
 }
 
+// A box draws any other control character as a missing glyph: a space there; the log keeps it escaped.
+QString ParaCaixa(QString aTexto)
+{
+    for (QChar &c : aTexto)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\r')) c = QLatin1Char(' ');
+    return aTexto;
+}
+
 QString Resumir(const TMotivo &aMotivo, const IResponse &aResposta)
 {
     const QString &texto = aMotivo.Texto;
@@ -211,10 +219,10 @@ QString Resumir(const TMotivo &aMotivo, const IResponse &aResposta)
         corte = Corte(texto, MaximoMotivo);
         marca = true;
     }
-    if (!marca) return texto.left(corte);
+    if (!marca) return ParaCaixa(texto.left(corte));
     spdlog::warn("Recusa de {} (status {}, motivo de {}{} caracteres): {}", aResposta.Url().toStdString(), aResposta.StatusCode(),
                  aMotivo.Inteiro ? "" : "mais de ", texto.size(), texto.left(Corte(texto, MaximoMotivoLog)).toStdString());
-    return texto.left(corte) + QStringLiteral("…");
+    return ParaCaixa(texto.left(corte)) + QStringLiteral("…");
 }
 
 }  // namespace

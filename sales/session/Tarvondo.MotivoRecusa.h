@@ -2,7 +2,8 @@
 // The one rule for the reason of a refused call that a message shows. A message box lays a long text
 // out slowly and grows past the screen with it, so the reason is cut to its first MaximoLinhasMotivo
 // lines and MaximoMotivo characters and marked with "…"; a cut reason is logged whole up to
-// MaximoMotivoLog characters with the address that gave it. Of the answer's body only the first
+// MaximoMotivoLog characters with the address that gave it. A control character other than a line
+// break shows as a space (a box draws it as a missing glyph). Of the answer's body only the first
 // MaximoCorpoRecusa bytes are read: a body of many megabytes costs no more than the text it yields.
 #include "Http.Response.h"
 

@@ -28,8 +28,11 @@ Ui::TModalResult TCaixasReais::Show(const Ui::TMessage &aMensagem)
             ++FFechadas;
         else
             ADD_FAILURE() << "the box never became the active window";
-        TCaixaVista vista{caixa->size(), {}, {}};
-        if (auto *rotulo = caixa->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) vista.Texto = rotulo->text();
+        TCaixaVista vista{caixa->size(), {}, {}, {}};
+        if (auto *rotulo = caixa->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            vista.Texto = rotulo->text();
+            vista.Rotulo = rotulo->grab().toImage();
+        }
         for (QAbstractButton *b : caixa->buttons()) vista.Botoes.emplace_back(b->mapTo(caixa, QPoint(0, 0)), b->size());
         FVistas.push_back(vista);
         QAbstractButton *botao = caixa->defaultButton();

@@ -4,6 +4,7 @@
 // opens as the programs' box and is closed by its default button once it is the active window.
 #include "Ui.Messages.h"
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -12,11 +13,13 @@
 
 namespace TestUi {
 
-// What a box showed: its size, the text of its label, and where its buttons lay in it.
+// What a box showed: its size, the text of its label, where its buttons lay in it, and its label as
+// drawn.
 struct TCaixaVista {
     QSize Tamanho;
     QString Texto;
     std::vector<QRect> Botoes;
+    QImage Rotulo;
 };
 
 class TCaixasReais : public Ui::IMessageService {

@@ -145,8 +145,8 @@ TEST_F(LogSinkTest, AMessageIsOneLineItsControlCharactersAndLineBreaksEscaped)
 }
 
 // Lines are read several bytes at a time: an escape is found wherever it sits against those, also in
-// the short end that is read byte by byte, and the bytes that only may begin one (the first of "ª",
-// "–", "…") are written as they are.
+// the short end and as a line's very last bytes, and the bytes that only may begin one (the first of
+// "ª", "–", "…") are written as they are.
 TEST(EscaparControles, FindsAnEscapeAtEveryPlaceAndPassesTheTextAroundIt)
 {
     std::string saida;
@@ -160,11 +160,11 @@ TEST(EscaparControles, FindsAnEscapeAtEveryPlaceAndPassesTheTextAroundIt)
                    {"DEL", "\x7f", "\\x7f"}, {"U+0085", "\u0085", "\\u0085"},       {"U+2028", "\u2028", "\\u2028"},
                    {"U+2029", "\u2029", "\\u2029"}};
     for (const auto &e : escapes)
-        for (size_t p = 0; p <= 40; ++p) {
-            const std::string antes = (std::string("ª–") + std::string(40, 'x')).substr(0, p);
-            const std::string depois = " – fim º";
-            saida.clear();
-            ASSERT_TRUE(Os::EscaparControles(antes + e.Bytes + depois, saida)) << e.Nome << " at " << p;
-            EXPECT_EQ(saida, antes + e.Escapado + depois) << e.Nome << " at " << p;
-        }
+        for (const std::string depois : {" – fim º", ""})
+            for (size_t p = 0; p <= 40; ++p) {
+                const std::string antes = (std::string("ª–") + std::string(40, 'x')).substr(0, p);
+                saida.clear();
+                ASSERT_TRUE(Os::EscaparControles(antes + e.Bytes + depois, saida)) << e.Nome << " at " << p << ", then '" << depois << "'";
+                EXPECT_EQ(saida, antes + e.Escapado + depois) << e.Nome << " at " << p << ", then '" << depois << "'";
+            }
 }

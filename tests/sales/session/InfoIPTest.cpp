@@ -107,8 +107,8 @@ TEST_F(InfoIPPeerTest, FallsBackOnTheLastAnswerOfTheRun)
     EXPECT_EQ(j.IPAddress, QStringLiteral("203.0.113.7"));
 
     // A status other than 200 still carries the answer that is read.
-    FBackend.SetRespostaIP({429, R"({"status":"fail","query":"198.51.100.2"})", "application/json", {}});
-    EXPECT_FALSE(TMyIP::GetInfo(j, Url()));
+    FBackend.SetRespostaIP({429, R"({"status":"success","query":"198.51.100.2"})", "application/json", {}});
+    EXPECT_TRUE(TMyIP::GetInfo(j, Url()));
     EXPECT_EQ(j.IPAddress, QStringLiteral("198.51.100.2"));
 }
 
@@ -131,6 +131,9 @@ TEST_F(InfoIPPeerTest, AnAnswerThatIsNotJsonNeverStopsARequest)
 
 // A rest that never ended would put the last answer (or "Desconhecido") into every request until the
 // program restarts: the service is asked again once the rest is over, on a clock of the test's.
+// Whatever the reader does not take is no answer: JSON that carries no address (the service's
+// "fail", a proxy's error page, an array) replaced the good address of before and never made the
+// service rest; an answer nested a million deep did so too, read whole on every look-up.
 TEST_F(InfoIPPeerTest, AServiceThatFailedIsAskedAgainOnceItsRestIsOver)
 {
     auto agora = std::chrono::steady_clock::now();
@@ -138,10 +141,20 @@ TEST_F(InfoIPPeerTest, AServiceThatFailedIsAskedAgainOnceItsRestIsOver)
     struct TRelogioDeVolta {
         ~TRelogioDeVolta() { TMyIP::UsarRelogio({}); }
     } deVolta;
+    // An address the reader would take, were it not a million levels down.
+    const std::string fundo = std::string(1000000, '[') + R"({"status":"success","query":"198.51.100.9"})" +
+                              std::string(1000000, ']');
     const struct {
         const char *Nome;
         std::string Resposta;  // empty: it never answers
-    } casos[] = {{"not JSON", RespostaIPBruta("<html>proxy</html>")}, {"no answer", {}}};
+    } casos[] = {
+        {"not JSON", RespostaIPBruta("<html>proxy</html>")},
+        {"no answer", {}},
+        {"the service's fail", RespostaIPBruta(R"({"status":"fail","message":"private range","query":"10.0.0.1"})")},
+        {"a proxy's JSON error page", RespostaIPBruta(R"({"error":{"code":502,"message":"Bad Gateway"}})")},
+        {"an array", RespostaIPBruta(R"(["success","198.51.100.9"])")},
+        {"a million levels deep", RespostaIPBruta(fundo)},
+    };
     for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         TMyIP::LimparUltimaResposta();
         TIPInfo i;
@@ -149,18 +162,20 @@ TEST_F(InfoIPPeerTest, AServiceThatFailedIsAskedAgainOnceItsRestIsOver)
         SilentPeer ip(c.Resposta);
         const auto perguntas = [&ip] { return ip.Answered() + ip.Held(); };
         const QString url = Q(ip.BaseUrl());
-        EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+        // Short where nothing answers; where something does, what it sent is read whatever the load.
+        const int limite = c.Resposta.empty() ? 1000 : 60000;
+        EXPECT_TRUE(TMyIP::GetInfo(i, url, limite));
         EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
         EXPECT_EQ(perguntas(), 1);
         agora += std::chrono::milliseconds(TMyIP::PausaAposFalhaMs - 1);
-        EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+        EXPECT_TRUE(TMyIP::GetInfo(i, url, limite));
         EXPECT_EQ(perguntas(), 1) << "asked while resting";
         agora += std::chrono::milliseconds(1);
-        EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+        EXPECT_TRUE(TMyIP::GetInfo(i, url, limite));
         EXPECT_EQ(perguntas(), 2) << "not asked once the rest was over";
         EXPECT_EQ(i.IPAddress, QStringLiteral("203.0.113.7"));
         // Failing again, it rests again.
-        EXPECT_TRUE(TMyIP::GetInfo(i, url, 1000));
+        EXPECT_TRUE(TMyIP::GetInfo(i, url, limite));
         EXPECT_EQ(perguntas(), 2);
     });
 }
@@ -180,6 +195,8 @@ TEST_F(InfoIPPeerTest, HostileAddressesNeverReachTheHeader)
         EXPECT_EQ(IPDoCabecalho(), QStringLiteral("Desconhecido")) << h;
         for (const auto &p : FBackend.Peer().Requests()) EXPECT_EQ(p.Headers.count("X-Admin"), 0u) << h;
     }
+    // Each of them made the service rest, as a new run does not.
+    TMyIP::LimparUltimaResposta();
     FBackend.SetRespostaIP({200, R"({"status":"success","query":"2001:db8::7"})", "application/json", {}});
     EXPECT_EQ(IPDoCabecalho(), QStringLiteral("2001:db8::7"));
 }

@@ -276,6 +276,12 @@ TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
     const std::string abertura = R"({"error": ")";
     const std::string imenso = abertura + std::string(1024 * 1024, 'e') + "\"}";
     const QString lidoDoImenso = QString(MaximoCorpoRecusa - static_cast<qsizetype>(abertura.size()), QLatin1Char('e'));
+    // Control characters a box would draw as missing glyphs (NEL, VT, FF, other C0 and C1 ones, a
+    // tab) beside the line breaks it keeps; as a box shows them, and a longer one cut and logged whole.
+    const QString controles = QStringLiteral("Sem\u0085saldo\x0bno\x0c" "ERP\x01\x1b[2J\x7f\u009b\tfim\r\nlinha\x00" "2");
+    const QString comEspacos = QStringLiteral("Sem saldo no ERP  [2J   fim\r\nlinha 2");
+    const QString controlesLongo = controles + QString(400, QLatin1Char('x'));
+    const QString controlesLongoNaCaixa = (comEspacos + QString(400, QLatin1Char('x'))).left(MaximoMotivo) + QStringLiteral("…");
     const struct {
         const char *Nome;
         HttpReply Resposta;
@@ -323,6 +329,10 @@ TEST_F(RequisicaoBackendTest, ARefusalsReasonIsShownByItsStartAndLoggedWhole)
         {"error longer than what is read", {409, imenso, "application/json", {}}, lidoDoImenso.left(MaximoMotivo) + QStringLiteral("…"),
          lidoDoImenso.left(MaximoMotivo) + QStringLiteral("…"), lidoDoImenso.left(MaximoMotivoLog),
          QStringLiteral("mais de %1").arg(lidoDoImenso.size())},
+        {"control characters", {409, nlohmann::json({{"error", controles.toStdString()}}).dump(), "application/json", {}}, comEspacos,
+         comEspacos, {}, {}},
+        {"control characters in a long text", {409, controlesLongo.toStdString(), "text/plain", {}}, controlesLongoNaCaixa,
+         QStringLiteral("Conflict"), controlesLongo, QString::number(controlesLongo.size())},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.Nome);
@@ -397,7 +407,9 @@ TEST_F(RequisicaoBackendTest, AnErrorThatTheReadCutsIsTakenAsFarAsItWasRead)
                 lidos += n;
             }
             FLog->Limpar();
-            EXPECT_EQ(MotivoRecusa(r), erro.left(MaximoMotivo) + QStringLiteral("…"));
+            // The box shows the tab and the U+0001 as spaces; the log has them as they came.
+            EXPECT_EQ(MotivoRecusa(r), erro.left(MaximoMotivo).replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QChar(1), QLatin1Char(' ')) +
+                                           QStringLiteral("…"));
             EXPECT_EQ(LinhasLog(spdlog::level::warn, QStringLiteral("Recusa de %1 (status 409, motivo de mais de %2 caracteres): %3")
                                                          .arg(url)
                                                          .arg(lidos)

@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QMainWindow>
 #include <QTest>
+#include <QThread>
 #include <QUuid>
 #include <atomic>
 #include <future>
@@ -92,7 +93,7 @@ TEST_F(SingleInstTest, TheBufferHoldsEachParameterEndedByZeroAndOneMoreZero)
     EXPECT_EQ(TSingleInst::BuildBuffer({}), QByteArray("\0", 1));
 }
 
-TEST_F(SingleInstTest, ALaterStartHandsOverOrStartsByTable)
+TEST_F(SingleInstTest, ALaterStartHandsOverOrIsToldTheProgramIsOpenByTable)
 {
     struct Caso {
         const char *Nome;
@@ -283,26 +284,45 @@ QLabel *AvisoVisivel()
     return nullptr;
 }
 
+// Each box, and whether the wait notice was still on the screen under it.
+class TCaixaSobreAviso : public Ui::IMessageService {
+public:
+    std::vector<QString> Textos;
+    std::vector<bool> SobreAviso;
+    Ui::TModalResult Show(const Ui::TMessage &m) override
+    {
+        Textos.push_back(m.Text);
+        SobreAviso.push_back(AvisoVisivel() != nullptr);
+        return Ui::mrOk;
+    }
+};
+
 }  // namespace
 
 // A later start that has to wait (for one still ending, for one whose window is yet to come) says
-// so on the screen while it waits, and takes it away once done.
+// so on the screen while it waits, and takes it away once done, before any box it then shows.
 TEST_F(SingleInstTest, ALaterStartThatWaitsSaysSoMeanwhile)
 {
     struct Caso {
         const char *Nome;
         bool Encerrando;
+        bool Anda;  // the first lets go, or shows its window, at the notice; else it stays as it is
         QString Aviso;
         bool Inicia;
+        std::vector<QString> Caixas;
     };
     const Caso casos[] = {
-        {"the first still ending", true, QStringLiteral("O programa ainda está sendo fechado. Aguarde..."), true},
-        {"the first without its window yet", false, QStringLiteral("O programa já está sendo aberto. Aguarde..."), false},
+        {"the first still ending", true, true, QStringLiteral("O programa ainda está sendo fechado. Aguarde..."), true, {}},
+        {"the first without its window yet", false, true, QStringLiteral("O programa já está sendo aberto. Aguarde..."), false, {}},
+        {"the first still ending past the wait", true, false, QStringLiteral("O programa ainda está sendo fechado. Aguarde..."), false,
+         {QStringLiteral("O programa ainda está sendo fechado. Aguarde alguns instantes e abra-o novamente.")}},
+        {"the first without its window past the wait", false, false, QStringLiteral("O programa já está sendo aberto. Aguarde..."),
+         false, {QStringLiteral("O programa já está aberto.")}},
     };
     for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
-        Ui::TScopedMessageService escopo(mensagens);
+        auto caixas = std::make_shared<TCaixaSobreAviso>();
+        Ui::TScopedMessageService escopo(caixas);
         TGuardaTeste primeira(Nome, TempPath());
         ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
         if (c.Encerrando) {
@@ -310,18 +330,29 @@ TEST_F(SingleInstTest, ALaterStartThatWaitsSaysSoMeanwhile)
             primeira.Closing();
         }
         TGuardaAviso segunda(Nome, TempPath());
-        segunda.ListenerWaitMs = segunda.EndWaitMs = 20000;
+        // A wait that runs out is short, and says so from its start; one that the first ends is never
+        // reached.
+        const int espera = c.Anda ? 20000 : 2000;
+        segunda.ListenerWaitMs = segunda.EndWaitMs = espera;
+        if (!c.Anda) segunda.NoticeAfterMs = 0;
         QString visto;
         segunda.AoAvisar = [&](const QString &) {
             if (!visto.isNull()) return;
             if (QLabel *aviso = AvisoVisivel()) visto = aviso->text();
-            if (c.Encerrando) primeira.Release();
-            else primeira.CreateParams(&FJanela);
+            if (!c.Anda) {
+                // The wait began before its first notice: past this, it has certainly run out.
+                QThread::msleep(static_cast<unsigned long>(espera));
+            } else if (c.Encerrando) {
+                primeira.Release();
+            } else {
+                primeira.CreateParams(&FJanela);
+            }
         };
         EXPECT_EQ(segunda.CanStartApp(QStringList{}), c.Inicia);
         EXPECT_EQ(visto, c.Aviso);
         EXPECT_EQ(AvisoVisivel(), nullptr);
-        EXPECT_EQ(mensagens->Count(), 0);
+        EXPECT_EQ(caixas->Textos, c.Caixas);
+        EXPECT_EQ(caixas->SobreAviso, std::vector<bool>(c.Caixas.size(), false)) << "a box over the wait notice";
     });
 }
 

@@ -289,6 +289,37 @@ TEST_F(RegistroEmpresaTest, ALongRefusalOfTheQueriesShowsABoxThatFitsTheScreenWi
     });
 }
 
+// A control character other than a line break in a refusal's reason (NEL, VT, FF, other C0 and C1
+// ones) was drawn in the box as a missing glyph: it shows as a space, the box drawn as one of that text.
+TEST_F(RegistroEmpresaTest, AControlCharacterOfARefusalShowsAsASpaceInTheBox)
+{
+    const QString empresa = QStringLiteral("Ocorreu um problema ao consultar o cadastro na plataforma.\r\nMotivo: Resposta da plataforma: ");
+    const struct {
+        const char *Nome;
+        char16_t Caractere;
+    } casos[] = {{"U+0085", u'\u0085'}, {"VT", u'\x0b'}, {"FF", u'\x0c'}, {"NUL", u'\x00'}, {"SOH", u'\x01'},
+                 {"ESC", u'\x1b'},     {"DEL", u'\x7f'}, {"U+009B", u'\u009b'}, {"tab", u'\t'}};
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString motivo = QStringLiteral("Cadastro") + QChar(c.Caractere) + QStringLiteral("bloqueado\r\nfim");
+        const QString mensagem = empresa + QStringLiteral("Cadastro bloqueado\r\nfim");
+        Responder("GET", Empresa, Json(428, {{"error", motivo.toStdString()}}));
+        FMensagens->Clear();
+        auto caixas = std::make_shared<TestUi::TCaixasReais>(FMensagens);
+        Ui::TScopedMessageService reais(caixas);
+        auto f = Novo();
+        Consultar(*f);
+        EXPECT_EQ(Textos(), std::vector<QString>{mensagem});
+        // A box of that text, as the program shows one, to set beside it.
+        Ui::Messages().Show({Ui::mtError, QStringLiteral("Tarvondo"), mensagem, Ui::Btn(Ui::mbOK), Ui::mbOK});
+        ASSERT_EQ(caixas->Vistas().size(), 2u);
+        const TestUi::TCaixaVista &vista = caixas->Vistas()[0], &deEspacos = caixas->Vistas()[1];
+        EXPECT_EQ(vista.Texto, Ui::DisplayLines(mensagem));
+        EXPECT_EQ(vista.Tamanho, deEspacos.Tamanho);
+        ASSERT_FALSE(vista.Rotulo.isNull());
+        EXPECT_TRUE(vista.Rotulo == deEspacos.Rotulo) << "the label is drawn otherwise than with a space";
+    });
+}
+
 TEST_F(RegistroEmpresaTest, ARefusalsReasonIsLoggedOnOneLineWhateverItHolds)
 {
     // Long enough to be logged whole; a peer's try at a line of the program's own, a terminal

@@ -188,22 +188,34 @@ TEST_F(PedidoItemFormTest, StockAndOnlineStatusAndTheReservationOffer)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// A status text of many thousand characters (a proxy's, or a hostile peer's) is shown by its start.
-TEST_F(PedidoItemFormTest, ALongStatusOfTheStockAndReservationLookUpsIsShownByItsStart)
+// The status text of the stock and reservation look-ups goes through the rule of every refusal: one of
+// many thousand characters (a proxy's, or a hostile peer's) is shown by its start, and none at all
+// by the code, as the other look-ups do.
+TEST_F(PedidoItemFormTest, TheStatusOfTheStockAndReservationLookUpsIsShownByTheRefusalRule)
 {
     QString motivo;
     while (motivo.size() < 96000) motivo += QStringLiteral("servico temporariamente indisponivel ");
     motivo.truncate(96000);
-    RawHttpPeer bruto("HTTP/1.1 503 " + motivo.toStdString() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    FConfig->Gravar(Configuracoes::HostBackend, Q(bruto.BaseUrl()));
-    Online(true);
-    Mensagens();
-    TProduto produto = Produto(10, 0, 100);
-    auto f = Abrir(produto);
-    Quantidade(*f, QStringLiteral("3"));
-    const std::string cortado = S(motivo.left(MaximoMotivo) + QStringLiteral("…"));
-    EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Erro na consulta saldo disponivel: 503 - " + cortado,
-                                                     "Erro na consulta de reserva: 503 - " + cortado}));
+    const struct {
+        const char *Nome;
+        std::string Status;  // the status line after its code
+        std::string Mostrado;
+    } casos[] = {
+        {"96.000 caracteres", " " + motivo.toStdString(), S(motivo.left(MaximoMotivo) + QStringLiteral("…"))},
+        {"sem texto", "", "503"},
+        {"só um espaço", " ", "503"},
+    };
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        RawHttpPeer bruto("HTTP/1.1 503" + c.Status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        FConfig->Gravar(Configuracoes::HostBackend, Q(bruto.BaseUrl()));
+        Online(true);
+        Mensagens();
+        TProduto produto = Produto(10, 0, 100);
+        auto f = Abrir(produto);
+        Quantidade(*f, QStringLiteral("3"));
+        EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Erro na consulta saldo disponivel: 503 - " + c.Mostrado,
+                                                         "Erro na consulta de reserva: 503 - " + c.Mostrado}));
+    });
 }
 
 TEST_F(PedidoItemFormTest, Promotions)
