@@ -1006,7 +1006,7 @@ TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
     EXPECT_TRUE(Servicos->Encerrou());
     // all as it was: not a byte of its header changed (but for the counters that the start's own
     // look into it moved, where it looked), its forced writes still off
-    if (c.Ligacao)
+    if (c.Ligacao == TLigacao::Antes)
         EXPECT_EQ(Cabecalho(banco), cabecalho);
     else
         EXPECT_EQ(Cabecalho(banco, true), cabecalhoSemContadores);
