@@ -993,8 +993,9 @@ TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
     const QString banco = c.Ligacao == TLigacao::Nenhuma ? aqui : longe;
     AnotaCriacao();
     // Its forced writes off, as a build leaves them: a switch on the way out would show in its header.
-    TestFb::AsyncWrites(Servidor->Connection(banco), Servidor->Password);
-    const QByteArray cabecalho = Cabecalho(banco), cabecalhoSemContadores = Cabecalho(banco, true);
+    // (Where the test moves it after the look, it is still at its own name until then.)
+    TestFb::AsyncWrites(Servidor->Connection(criado), Servidor->Password);
+    const QByteArray cabecalho = Cabecalho(criado), cabecalhoSemContadores = Cabecalho(criado, true);
 
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
