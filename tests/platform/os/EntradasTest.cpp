@@ -195,12 +195,22 @@ TEST_F(EntradasTest, OnlyAFolderOfThisUsersOwnThatNobodyElseCanWriteIsTaken)
 
     WriteFile(QStringLiteral("arquivo"), "x");
     EXPECT_FALSE(Os::PastaPropria(Em(QStringLiteral("arquivo"))));
+}
 
-    // Another user's folder: only root can make one here.
+// Nor another user's folder that nobody else can write: root gives one away here; anyone else
+// takes the root folder, someone else's to them.
+TEST_F(EntradasTest, AnotherUsersFolderIsNotTaken)
+{
+    QString alheia = Em(QStringLiteral("alheia"));
     if (::geteuid() == 0) {
         Pasta(QStringLiteral("alheia"));
-        ::chmod(QFile::encodeName(Em(QStringLiteral("alheia"))).constData(), 0700);
-        ASSERT_EQ(::chown(QFile::encodeName(Em(QStringLiteral("alheia"))).constData(), 65534, 65534), 0);
-        EXPECT_FALSE(Os::PastaPropria(Em(QStringLiteral("alheia"))));
+        ASSERT_EQ(::chmod(QFile::encodeName(alheia).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(alheia).constData(), 65534, 65534), 0);
+    } else {
+        alheia = QStringLiteral("/");
+        struct stat st {};
+        if (::lstat("/", &st) != 0 || st.st_uid == ::geteuid() || !S_ISDIR(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            GTEST_SKIP() << "the root folder is not another user's closed folder here, and only root can give one away";
     }
+    EXPECT_FALSE(Os::PastaPropria(alheia));
 }

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using Os::TInstanceChannel;
 using Os::TInstanceRequest;
@@ -304,38 +305,57 @@ TEST_F(InstanceChannelTest, OnlyAPlainFileMarksTheEnd)
     });
 }
 
-// Whatever a killed holder (or anyone) left at the lock's name keeps no claim out: the claim takes
-// the lock, a later one finds it held, and what a link there pointed to stays as it was.
-TEST_F(InstanceChannelTest, WhateverADeadHolderLeftAtTheLockIsTakenOver)
+namespace {
+
+// The claim takes the lock over whatever the row left at its name, a later one finds it held, and
+// once let go the next one takes it.
+void TomarSobre(const RestosDeTrava::TResto &c, const QString &nomeBase, const QString &pasta)
 {
-    RestosDeTrava::TProcessoDeOutro outroUsuario;
-    ASSERT_TRUE(outroUsuario.Pronto);
-    auto casos = RestosDeTrava::Restos(outroUsuario.Pid());
-    casos.push_back({"a link to a file", [this](const QString &t) {
-        return QFile::link(WriteFile(QStringLiteral("alvo"), "alvo"), t);
-    }});
-    casos.push_back({"a FIFO", [](const QString &t) { return ::mkfifo(QFile::encodeName(t).constData(), 0600) == 0; }});
     const auto tipo = [](const QString &caminho) {
         struct stat st {};
         if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) return QStringLiteral("nothing");
         return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
     };
-    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
-        const QString nome = Nome + QString::fromLatin1(c.Nome).replace(QLatin1Char(' '), QLatin1Char('-'));
-        TInstanceChannel dono(nome, TempPath());
+    TestLinha::Rodar(c.Nome, [&] {
+        const QString nome = nomeBase + QString::fromLatin1(c.Nome).replace(QLatin1Char(' '), QLatin1Char('-'));
+        TInstanceChannel dono(nome, pasta);
         ASSERT_TRUE(c.Deixar(dono.ArquivoTrava()));
         ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
         EXPECT_EQ(tipo(dono.ArquivoTrava()), QStringLiteral("file"));
-        EXPECT_EQ(AoLado([&] { return TInstanceChannel(nome, TempPath()).Reivindicar(100); }), TInstanceChannel::Isolado);
+        EXPECT_EQ(AoLado([&] { return TInstanceChannel(nome, pasta).Reivindicar(100); }), TInstanceChannel::Isolado);
         dono.Liberar();
-        EXPECT_EQ(AoLado([&] { return TInstanceChannel(nome, TempPath()).Reivindicar(0); }), TInstanceChannel::Dono);
+        EXPECT_EQ(AoLado([&] { return TInstanceChannel(nome, pasta).Reivindicar(0); }), TInstanceChannel::Dono);
     });
+}
+
+}  // namespace
+
+// Whatever a killed holder (or anyone) left at the lock's name keeps no claim out: the claim takes
+// the lock, a later one finds it held, and what a link there pointed to stays as it was.
+TEST_F(InstanceChannelTest, WhateverADeadHolderLeftAtTheLockIsTakenOver)
+{
+    auto casos = RestosDeTrava::Restos();
+    casos.push_back({"a link to a file", [this](const QString &t) {
+        return QFile::link(WriteFile(QStringLiteral("alvo"), "alvo"), t);
+    }});
+    casos.push_back({"a FIFO", [](const QString &t) { return ::mkfifo(QFile::encodeName(t).constData(), 0600) == 0; }});
+    for (const auto &c : casos) TomarSobre(c, Nome, TempPath());
     // Nothing of what stood there was emptied or written through.
     EXPECT_EQ(ReadFile(QStringLiteral("alvo")), QByteArray("alvo"));
     QStringList guardados;
     QDirIterator it(TempPath(), {QStringLiteral("f")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) guardados << QString::fromLatin1(ReadFile(QDir(TempPath()).relativeFilePath(it.next())));
     EXPECT_EQ(guardados, QStringList{QStringLiteral("fica")});
+}
+
+// An older version's lock left by a dead holder, whose PID now names a live process of another
+// user's (one that this user may not even signal): taken over all the same.
+TEST_F(InstanceChannelTest, ADeadHoldersLockNamingAnotherUsersLiveProcessIsTakenOver)
+{
+    RestosDeTrava::TProcessoDeOutro outroUsuario;
+    if (outroUsuario.Falta) GTEST_SKIP() << outroUsuario.Falta;
+    ASSERT_TRUE(outroUsuario.Pronto);
+    TomarSobre(RestosDeTrava::TravaComPidDeOutro(outroUsuario.Pid()), Nome, TempPath());
 }
 
 // The lock is held by a live process only, of whatever program or version (an older one held it
@@ -362,31 +382,49 @@ TEST_F(InstanceChannelTest, OnlyALiveHolderKeepsAClaimOut)
     EXPECT_EQ(novo.Reivindicar(0), TInstanceChannel::Dono);
 }
 
-// Only a folder of the user's own holds the lock: in one that others can write, or someone else's,
-// the claim goes without a lock rather than trust what stands there, and leaves nothing in it.
+namespace {
+
+// The claim in the folder goes without a lock, and leaves nothing in it.
+void SemTravaEm(const QString &nome, const QString &pasta)
+{
+    TInstanceChannel canal(nome, pasta);
+    EXPECT_EQ(canal.Reivindicar(0), TInstanceChannel::SemTrava);
+    EXPECT_FALSE(canal.TemTrava());
+    EXPECT_FALSE(canal.Ouvir([](const TInstanceRequest &) { return 1u; }));
+    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+}
+
+}  // namespace
+
+// Only a folder of the user's own holds the lock: in one that others can write the claim goes
+// without a lock rather than trust what stands there, and leaves nothing in it.
 TEST_F(InstanceChannelTest, NoLockInAFolderThatIsNotTheUsersOwn)
 {
     struct Caso {
         const char *Nome;
         int Modo;
-        uid_t Dono;
     };
     const Caso casos[] = {
-        {"open to all", 01777, ::geteuid()},
-        {"open to the group", 0770, ::geteuid()},
-        {"another user's", 0700, 65534},
+        {"open to all", 01777},
+        {"open to the group", 0770},
     };
     for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         const QString pasta = TempFile(QString::fromLatin1(c.Nome).replace(QLatin1Char(' '), QLatin1Char('-')));
         ASSERT_TRUE(QDir().mkpath(pasta));
         ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), static_cast<mode_t>(c.Modo)), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), c.Dono, c.Dono), 0);
-        TInstanceChannel canal(Nome, pasta);
-        EXPECT_EQ(canal.Reivindicar(0), TInstanceChannel::SemTrava);
-        EXPECT_FALSE(canal.TemTrava());
-        EXPECT_FALSE(canal.Ouvir([](const TInstanceRequest &) { return 1u; }));
-        EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        SemTravaEm(Nome, pasta);
     });
+}
+
+// Nor in another user's, though this one could write there.
+TEST_F(InstanceChannelTest, NoLockInAnotherUsersFolder)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user and still write in it";
+    const QString pasta = TempFile(QStringLiteral("alheia"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), 65534, 65534), 0);
+    SemTravaEm(Nome, pasta);
 }
 
 // A folder at the end mark's name is cleared without a look inside (what is in it may be anyone's,

@@ -16,7 +16,7 @@
 
 namespace {
 
-// Another user's account (the tests run as root, who may give a folder away).
+// Another user's account, to whom only root may give a folder.
 constexpr uid_t Outro = 65534;
 
 // The environment's variable as it was, back when the test ends.
@@ -110,6 +110,8 @@ TEST_F(PastaExecucaoTest, TheRuntimeFolderOfTheUsersOwnIsTheOne)
 // user's own under the user's cache folder (said in the log), or none at all.
 TEST_F(PastaExecucaoTest, NeverAFolderThatOthersCanWrite)
 {
+    // Each row puts another user's folder where this user's own would be.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
     struct Caso {
         const char *Nome;
         std::function<void()> Preparar;

@@ -81,6 +81,24 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
         return f.get();
     }
+    // What a killed run left at the lock: the next start starts, and a start beside it still ends,
+    // the program being open.
+    void IniciarSobre(const RestosDeTrava::TResto &c)
+    {
+        TestLinha::Rodar(c.Nome, [&] {
+            Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+            Ui::TScopedMessageService escopo(mensagens);
+            ASSERT_TRUE(c.Deixar(TempFile(Nome + QLatin1Char('.') + Os::LoginUserName() + QStringLiteral(".lock"))));
+            TGuardaTeste primeira(Nome, TempPath());
+            EXPECT_TRUE(primeira.CanStartApp({QStringLiteral("a")}));
+            EXPECT_TRUE(primeira.HoldsLock());
+            EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+            EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("a")}));
+            ASSERT_EQ(mensagens->Count(), 1);
+            EXPECT_EQ(mensagens->Shown()[0].Text, QStringLiteral("O programa já está aberto."));
+        });
+    }
     QMainWindow FJanela;
 };
 
@@ -395,26 +413,20 @@ TEST_F(SingleInstTest, ALaterStartAskedDuringAnEndIsAnsweredByTheNextRun)
     EXPECT_TRUE(proxima.TemTrava());
 }
 
-// A run killed at any moment left its lock behind in any state (or one of an older version whose
-// PID now names another user's process): the next start starts, and a start beside it still ends,
-// the program being open.
+// A run killed at any moment left its lock behind in any state: the next start starts, and a start
+// beside it still ends, the program being open.
 TEST_F(SingleInstTest, AStartAfterAKilledRunStartsWhateverItLeftAtTheLock)
 {
+    for (const auto &c : RestosDeTrava::Restos()) IniciarSobre(c);
+}
+
+// The same over an older version's lock whose PID now names another user's live process.
+TEST_F(SingleInstTest, AStartAfterAKilledRunStartsOverALockNamingAnotherUsersLiveProcess)
+{
     RestosDeTrava::TProcessoDeOutro outroUsuario;
+    if (outroUsuario.Falta) GTEST_SKIP() << outroUsuario.Falta;
     ASSERT_TRUE(outroUsuario.Pronto);
-    for (const auto &c : RestosDeTrava::Restos(outroUsuario.Pid())) TestLinha::Rodar(c.Nome, [&] {
-        Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
-        Ui::TScopedMessageService escopo(mensagens);
-        ASSERT_TRUE(c.Deixar(TempFile(Nome + QLatin1Char('.') + Os::LoginUserName() + QStringLiteral(".lock"))));
-        TGuardaTeste primeira(Nome, TempPath());
-        EXPECT_TRUE(primeira.CanStartApp({QStringLiteral("a")}));
-        EXPECT_TRUE(primeira.HoldsLock());
-        EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
-        EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("a")}));
-        ASSERT_EQ(mensagens->Count(), 1);
-        EXPECT_EQ(mensagens->Shown()[0].Text, QStringLiteral("O programa já está aberto."));
-    });
+    IniciarSobre(RestosDeTrava::TravaComPidDeOutro(outroUsuario.Pid()));
 }
 
 // Hundreds of connections to the running one that never finish a request, some with a large

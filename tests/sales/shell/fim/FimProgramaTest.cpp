@@ -489,6 +489,8 @@ QStringList Entradas(const QString &pasta)
 // without the guard, and nothing goes to the shared folders either.
 TEST_F(FimProgramaTest, WithoutARuntimeFolderOfItsOwnTheProgramKeepsItsLocksInOneOfItsOwn)
 {
+    // Each row puts another user's folder where this user's own would be.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
     struct Caso {
         const char *Nome;
         bool RuntimeDeOutro;  // else unset
