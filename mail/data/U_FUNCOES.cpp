@@ -303,10 +303,11 @@ public:
                 Registra(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
                 continue;
             }
+            // Off from here, or perhaps off when the switch fails on its way: on again before any box.
+            if (!FPendentes.contains(nome))
+                FPendentes << nome;
             try {
                 AtualizadorEsquema().DesligaEscritaForcada(v.CaminhoBanco, nome);
-                if (!FPendentes.contains(nome))
-                    FPendentes << nome;
             } catch (const EAplicacaoEncerrada &) {
                 throw;
             } catch (const std::exception &e) {
