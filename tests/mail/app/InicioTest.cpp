@@ -682,7 +682,7 @@ public:
 
 // Killed at any moment after "Sim": between the creations, as the build begins, between the build
 // and the check, as the default users are told. Whatever the kill left (a database missing, all
-// three without forced writes), the next start finishes.
+// three without forced writes in the middle of the build), the next start finishes.
 struct TMomento {
     const char *Nome;
     const char *Parada;
