@@ -1,5 +1,6 @@
 #include "U_FUNCOES.h"
 
+#include "Fb.Error.h"
 #include "Os.Entradas.h"
 #include "Rtl.Cp1252.h"
 #include "Rtl.SysUtils.h"
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include <arpa/inet.h>
+#include <ibase.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -208,17 +210,21 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 // created until all three exist, are built and have their forced writes on. Only the databases this
 // start builds itself (those it creates, and those the file names once each was looked at and found
 // to be the installation's own) ever have their forced writes switched, and each only as a plain
-// file of the folder: a start refused on a database leaves every one as it was. A start that ends
-// early switches on what it can on its way out (also through EncerraAplicacao, which does not
+// file of the folder: a start refused on a database leaves every one as it was. They go off only
+// for the build itself (Desliga), and only where no other program is attached; they are on again
+// before any box waits for a person, since others may begin to use them while it is up. A start that
+// ends early switches on what it can on its way out (also through EncerraAplicacao, which does not
 // unwind); whatever it could not do, the next start on the server terminal finishes.
 class TBancosCriados {
 public:
     TBancosCriados()
     {
         DefineAntesDeEncerrar([this] { Interrompe(); });
+        DefineAntesDeCaixa([this] { AntesDeCaixa(); });
     }
     ~TBancosCriados()
     {
+        DefineAntesDeCaixa({});
         DefineAntesDeEncerrar({});
         Interrompe();
     }
@@ -260,28 +266,46 @@ public:
             pronto = pronto && BancoExiste(b);
         Nomes.clear();
         FConstruidos.clear();
+        FPendentes.clear();
         QString erro;
         if (pronto && !RemoveCriacaoBancos(FArquivo, erro))
             Registra(QStringLiteral("Arquivo de controle da criação dos bancos de dados não removido: ") + erro, FArquivo);
     }
 
     // Databases an earlier start created and did not finish, each already looked at and kept
-    // (RefazBancosIncompletos), are built as this start builds its own: on at the end (Conclui) or on
-    // the way out, and with `semEscritaForcada` off until then.
+    // (RefazBancosIncompletos), are built as this start builds its own: without forced writes while
+    // it builds them when `semEscritaForcada`, and with them on at the end (Conclui) or on the way
+    // out. An earlier start may have left them off: they count as off until switched on.
     void Assume(bool semEscritaForcada)
     {
-        const TVariaveis &v = Variaveis();
+        FSemEscritaForcada = semEscritaForcada;
         for (const QString &nome : Nomes) {
             if (!BancoExiste(nome) || FConstruidos.contains(nome))
                 continue;  // to be created by this start
+            FConstruidos << nome;
+            FPendentes << nome;
+        }
+    }
+
+    // Right before the build: forced writes off on each database this start builds, for speed, but
+    // only on a plain file of the folder and where no other program is attached (the server looks
+    // right before the switch and again right after it, and switches them back on when someone came
+    // in between). Any box from here on switches them on again first.
+    void Desliga()
+    {
+        if (!FSemEscritaForcada)
+            return;
+        const TVariaveis &v = Variaveis();
+        for (const QString &nome : FConstruidos) {
+            if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
+                continue;
             if (!ArquivoDaPasta(nome)) {
-                if (semEscritaForcada)
-                    Registra(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
+                Registra(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
                 continue;
             }
-            FConstruidos << nome;
-            if (!semEscritaForcada)
-                continue;
+            // Off from here, or perhaps off when the switch fails on its way: on again before any box.
+            if (!FPendentes.contains(nome))
+                FPendentes << nome;
             try {
                 AtualizadorEsquema().DesligaEscritaForcada(v.CaminhoBanco, nome);
             } catch (const EAplicacaoEncerrada &) {
@@ -300,7 +324,8 @@ public:
         RemoveBancoVazio(nome);
         if (semEscritaForcada && !FConstruidos.contains(nome))
             FConstruidos << nome;
-        CriaBancoNaPasta(nome, semEscritaForcada);
+        // Made with its forced writes on, as the server makes it: off only for the build (Desliga).
+        CriaBancoNaPasta(nome, false);
         RemoveBancoVazio(nome);
     }
 
@@ -313,16 +338,29 @@ private:
     // not the client library's connect time-out once per database.
     void Interrompe()
     {
-        if (!FConstruidos.isEmpty())
+        if (!FPendentes.isEmpty())
             Liga(false, QDeadlineTimer(EsperaAoEncerrarMs));
         Nomes.clear();
         FConstruidos.clear();
+        FPendentes.clear();
     }
-    bool Liga(bool avisa, QDeadlineTimer prazo = QDeadlineTimer(QDeadlineTimer::Forever))
+    // A box is about to wait for a person, for as long as they leave it up: nothing of this start
+    // stays without forced writes meanwhile. What fails here is tried again, logged and told at
+    // the end (Conclui) or on the way out.
+    void AntesDeCaixa()
+    {
+        if (FPendentes.isEmpty() || FNaCaixa)
+            return;
+        FNaCaixa = true;
+        Liga(false, QDeadlineTimer(EsperaAoEncerrarMs), false);
+        FNaCaixa = false;
+    }
+    bool Liga(bool avisa, QDeadlineTimer prazo = QDeadlineTimer(QDeadlineTimer::Forever), bool registra = true)
     {
         const TVariaveis &v = Variaveis();
         bool todas = true;
-        for (const QString &nome : FConstruidos) {
+        QStringList avisos;
+        for (const QString &nome : QStringList(FPendentes)) {
             if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
                 continue;  // not created (yet): nothing to switch
             int tempoLimiteS = 0;
@@ -330,8 +368,9 @@ private:
                 const qint64 resta = prazo.remainingTime();
                 if (resta <= 0) {
                     todas = false;
-                    Registra(QStringLiteral("Gravação forçada não ligada: o servidor não respondeu a tempo"),
-                             v.CaminhoBanco + nome);
+                    if (registra)
+                        Registra(QStringLiteral("Gravação forçada não ligada: o servidor não respondeu a tempo"),
+                                 v.CaminhoBanco + nome);
                     continue;
                 }
                 tempoLimiteS = int((resta + 999) / 1000);
@@ -342,20 +381,26 @@ private:
             } else {
                 try {
                     AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome, tempoLimiteS);
+                    FPendentes.removeAll(nome);
                     continue;
                 } catch (const std::exception &e) {
                     motivo = MensagemErro(e);
                 }
             }
             todas = false;
-            Registra(QStringLiteral("Gravação forçada não ligada: ") + motivo, v.CaminhoBanco + nome);
+            if (registra)
+                Registra(QStringLiteral("Gravação forçada não ligada: ") + motivo, v.CaminhoBanco + nome);
             if (avisa)
-                Mensagem(QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
-                             v.CaminhoBanco + nome + QStringLiteral("\r\nMotivo: ") + motivo +
-                             QStringLiteral("\r\nSem ela uma queda de energia pode danificar o banco de dados. "
-                                            "Uma nova tentativa será feita no próximo início no servidor."),
-                         QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
+                avisos << QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
+                              v.CaminhoBanco + nome + QStringLiteral("\r\nMotivo: ") + motivo +
+                              QStringLiteral("\r\nSem ela uma queda de energia pode danificar o banco de dados. "
+                                             "Uma nova tentativa será feita no próximo início no servidor.");
         }
+        // Told once every one was tried: none waits on this box.
+        FNaCaixa = true;
+        for (const QString &a : avisos)
+            Mensagem(a, QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
+        FNaCaixa = false;
         return todas;
     }
     // The server follows a link wherever it leads: only the folder's own file is ever switched.
@@ -380,6 +425,11 @@ private:
     // The databases this start builds, in the order it took them: the only ones whose forced
     // writes it switches.
     QStringList FConstruidos;
+    // Those of them that may be without forced writes now: switched off by this start, or left so
+    // by an earlier one.
+    QStringList FPendentes;
+    bool FSemEscritaForcada = false;
+    bool FNaCaixa = false;
 };
 
 // A database an earlier start created and did not finish that this start cannot make whole: what is
@@ -388,6 +438,39 @@ private:
 {
     Mensagem(texto, QStringLiteral("Banco de dados incompleto"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
     EncerraAplicacao(QStringLiteral("Banco de dados incompleto: ") + nome);
+}
+
+// The engine's answer to a file at the database's name smaller than a database's header: what a
+// creation on a full disk leaves (empty or cut short), here or wherever a link at the name leads.
+bool ArquivoMenorQueBanco(const Fb::EFbError &e)
+{
+    bool leitura = false, menor = false;
+    for (const Fb::TFbErrorItem &i : e.Items()) {
+        leitura = leitura || i.Code == isc_io_error || i.Code == isc_io_read_err;
+        menor = menor || i.Message.contains(QLatin1String("File size is less than expected"));
+    }
+    return leitura && menor;
+}
+
+// A connection of the start-up to one of the three databases; a file too small to be one is named,
+// with what to do, and the program ends.
+void ConectaBanco(TdmBase &base, const QString &nome)
+{
+    try {
+        base.GetConnection(nome);
+    } catch (const Fb::EFbError &e) {
+        if (!ArquivoMenorQueBanco(e))
+            throw;
+        const TVariaveis &v = Variaveis();
+        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
+                                  QStringLiteral(" não pode ser aberto: o arquivo que o servidor encontra com esse nome é menor "
+                                                 "do que um banco de dados (está vazio ou incompleto), como o deixa uma criação "
+                                                 "que não terminou, num disco cheio, por exemplo.\r\nSe ele não guarda dados, "
+                                                 "apague ") +
+                                  v.PastaBanco + nome +
+                                  QStringLiteral(" (o arquivo, ou a ligação que estiver nesse nome) e inicie o programa no "
+                                                 "terminal do servidor, que o criará de novo; senão, contate o suporte."));
+    }
 }
 
 // True when `pasta` + `nome` is a plain file (not a link) whose real path lies in `pasta` itself: the
@@ -759,16 +842,24 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         if (novo || !criados.Nomes.isEmpty()) {
             IAtualizadorEsquema &atualizador = AtualizadorEsquema();
             criados.Assume(semEscritaForcada);
+            // A creation that failed has said why (a full disk, say): without that database there is
+            // nothing to build, and the start ends on its message.
+            const auto cria = [&](const QString &b) {
+                criados.Cria(b, semEscritaForcada);
+                if (!BancoExiste(b))
+                    EncerraAplicacao(QStringLiteral("Banco de dados não criado: ") + b);
+            };
             if (novo)
-                criados.Cria(v.BancoDados, semEscritaForcada);
+                cria(v.BancoDados);
             for (const QString &b : {v.BancoImagens, v.BancoLog})
                 if ((novo || criados.Nomes.contains(b)) && !BancoExiste(b))
-                    criados.Cria(b, semEscritaForcada);
+                    cria(b);
             if (!F_DM())
                 throw Exception(QStringLiteral("Os módulos de dados não foram criados."));
             TSQLConnection *c = F_DM()->GetConnection(v.BancoDados);
             if (!c || !c->Connected())
                 return false;
+            criados.Desliga();
             atualizador.MostraSplash();
             atualizador.VERIFICA_TABELAS1();
             // A database left half built may already hold its parameter row without the default
@@ -784,11 +875,12 @@ bool LeConfiguracao(const QString &AreaTrabalho)
     base.DesconectaBanco(v.BancoDados);
     base.DesconectaBanco(v.BancoImagens);
     base.DesconectaBanco(v.BancoLog);
+    ConectaBanco(base, v.BancoDados);
     TSQLConnection *principal = base.GetConnection(v.BancoDados);
     if (!principal || !principal->Connected())
         return false;
-    base.GetConnection(v.BancoImagens);
-    base.GetConnection(v.BancoLog);
+    ConectaBanco(base, v.BancoImagens);
+    ConectaBanco(base, v.BancoLog);
 
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR "));

@@ -55,6 +55,19 @@ std::function<void()> &AntesDeEncerrar()
     return a;
 }
 
+std::function<void()> &AntesDeCaixa()
+{
+    static std::function<void()> a;
+    return a;
+}
+
+// Held for the call: the work may clear or replace itself.
+void AntesDeCaixaRoda()
+{
+    if (const std::function<void()> antes = AntesDeCaixa())
+        antes();
+}
+
 std::shared_ptr<IServicosUsuario> &Instalados()
 {
     static std::shared_ptr<IServicosUsuario> s = std::make_shared<TServicosSemTela>();
@@ -75,6 +88,7 @@ void DefineEsperaSemTela(std::function<void(int segundos)> espera) { Espera() = 
 bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar ATipo,
               int ATempo, TColor ACor, bool AEsmaecer)
 {
+    AntesDeCaixaRoda();
     // Held for the call: a dialog that swaps the services must not free the one running.
     const std::shared_ptr<IServicosUsuario> s = Instalados();
     return s->Mensagem(AMensagem, ATitulo, ABotoes, ATipo, ATempo, ACor, AEsmaecer);
@@ -82,6 +96,7 @@ bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMen
 
 void CaixaMensagemSistema(const QString &texto, const QString &titulo, TIconeSistema icone)
 {
+    AntesDeCaixaRoda();
     const std::shared_ptr<IServicosUsuario> s = Instalados();
     s->CaixaMensagemSistema(texto, titulo, icone);
 }
@@ -93,6 +108,8 @@ void BipeErro()
 }
 
 void DefineAntesDeEncerrar(std::function<void()> acao) { AntesDeEncerrar() = std::move(acao); }
+
+void DefineAntesDeCaixa(std::function<void()> acao) { AntesDeCaixa() = std::move(acao); }
 
 void EncerraAplicacao(const QString &motivo)
 {

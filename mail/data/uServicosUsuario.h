@@ -57,3 +57,6 @@ void BipeErro();
 // unwind the stack: it runs once, before the services end the process; its failure is its own to
 // report. An empty function clears it.
 void DefineAntesDeEncerrar(std::function<void()> acao);
+// Work that must be done before any box waits for a person (Mensagem, CaixaMensagemSistema): it runs
+// before each, and must not raise. An empty function clears it.
+void DefineAntesDeCaixa(std::function<void()> acao);

@@ -127,17 +127,76 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
     if (AposCriarBanco()) AposCriarBanco()(arquivo, senha);
 }
 
+namespace {
+
+std::function<void(const QString &)> &EntreOlharEDesligar() {
+    static std::function<void(const QString &)> f;
+    return f;
+}
+
+// Attachments to the database other than those of this process (the same client process from the
+// same host as the asking one, whatever its port): another program that uses it. The server's own
+// look, in a transaction of its own.
+bool OutrasConexoes(Fb::TFbConnection &c) {
+    const auto r = c.OpenQuery(QStringLiteral("SELECT MON$ATTACHMENT_ID, MON$REMOTE_PID, MON$REMOTE_ADDRESS, CURRENT_CONNECTION "
+                                              "FROM MON$ATTACHMENTS WHERE COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
+    // The address comes as "host/port".
+    const auto host = [](const QString &endereco) {
+        return endereco.contains(QLatin1Char('/')) ? endereco.section(QLatin1Char('/'), 0, -2) : endereco;
+    };
+    const auto texto = [](const Fb::TFbValue &v) { return v.IsNull() ? QString() : v.AsString(); };
+    QString pid, origem;
+    bool proprio = false;
+    for (const auto &l : r.Rows)
+        if (l.size() == 4 && texto(l[0]) == texto(l[3])) {
+            proprio = true;
+            pid = texto(l[1]);
+            origem = host(texto(l[2]));
+        }
+    int outras = 0;
+    for (const auto &l : r.Rows) {
+        if (l.size() != 4 || texto(l[0]) == texto(l[3])) continue;
+        if (!proprio || pid.isEmpty() || texto(l[1]) != pid || host(texto(l[2])) != origem) ++outras;
+    }
+    return outras > 0;
+}
+
+}  // namespace
+
+void DefineEntreOlharEDesligar(std::function<void(const QString &arquivo)> f) { EntreOlharEDesligar() = std::move(f); }
+
 void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada, int tempoLimiteS) {
     using namespace Firebird;
-    ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
-        // The switch is an item of the attachment's parameters; the attachment itself does nothing.
-        IAttachment *att = Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
-            dpb->insertInt(&s, isc_dpb_force_write, ligada ? 1 : 0);
+    // The switch is an item of the attachment's parameters; the attachment itself does nothing.
+    const auto troca = [&](IMaster *master, ThrowStatusWrapper &s, bool liga) {
+        return Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
+            dpb->insertInt(&s, isc_dpb_force_write, liga ? 1 : 0);
             // Bounds the connection and the server's first answer, not only the TCP handshake.
             if (tempoLimiteS > 0) dpb->insertInt(&s, isc_dpb_connect_timeout, tempoLimiteS);
         });
-        att->detach(&s);
-    });
+    };
+    if (ligada) {
+        ComStatus([&](IMaster *master, ThrowStatusWrapper &s) { troca(master, s, true)->detach(&s); });
+        return;
+    }
+    // Off only on a database no other program uses: a power cut would find it in the middle of their
+    // work. The engine has no switch that looks first, so the server looks right before it and again
+    // right after it; one that came in between finds them back on at once.
+    Fb::TFbConnectOptions o;
+    o.Database = arquivo;
+    o.UserName = usuario;
+    o.Password = senha;
+    Fb::TFbConnection olha(o);
+    olha.Open();
+    bool emUso = OutrasConexoes(olha);
+    if (!emUso) {
+        if (EntreOlharEDesligar()) EntreOlharEDesligar()(arquivo);
+        ComStatus([&](IMaster *master, ThrowStatusWrapper &s) { troca(master, s, false)->detach(&s); });
+        emUso = OutrasConexoes(olha);
+        if (emUso) ComStatus([&](IMaster *master, ThrowStatusWrapper &s) { troca(master, s, true)->detach(&s); });
+    }
+    olha.Close();
+    if (emUso) throw Exception(QStringLiteral("o banco de dados está em uso por outra conexão"));
 }
 
 TAtualizadorErp::TAtualizadorErp(IErpBanco &banco, TF_ARQUIVOS &arquivos) : FBanco(banco), FArq(arquivos) {}
@@ -315,7 +374,10 @@ bool TAtualizadorErp::CRIA_USUARIOS_PADROES() {
         c.Commit();
     } catch (const Exception &e) {
         if (c.InTransaction()) c.Rollback();
-        throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ") + e.Message());
+        // The person has just read passwords that no account has: they must not be noted as valid.
+        throw Exception(QStringLiteral("Constatado um problema ao gravar no banco de dados.\rExcessão: ") + e.Message() +
+                        QStringLiteral("\rAs senhas dos usuários padrão que acabaram de ser mostradas não foram gravadas e "
+                                       "não valem. O próximo início do programa no terminal do servidor mostrará novas senhas."));
     }
     return true;
 }

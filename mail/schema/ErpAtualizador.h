@@ -113,10 +113,15 @@ QString SenhaAleatoria();
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
 // Switches the forced writes of a database (a synchronous write of every page at each commit) on
 // or off; the owner or the administrator only. Exception with the server's message on failure.
+// Off only where no other program is attached (this process's own attachments aside): one that is
+// raises Exception "o banco de dados está em uso por outra conexão", forced writes on.
 // `tempoLimiteS` above 0: a server that does not answer within that many seconds is a failure;
 // 0 waits as long as the client library does.
 void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada,
                             int tempoLimiteS = 0);
+// Tests only: EscritaForcadaFirebird switching off calls `f` between its look at the database's other
+// attachments and the switch.
+void DefineEntreOlharEDesligar(std::function<void(const QString &arquivo)> f);
 // Called with each database right after CriaBancoFirebird made it (tests switch off its forced
 // writes there); an empty function, the default, does nothing.
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);

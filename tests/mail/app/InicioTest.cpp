@@ -27,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,76 @@ QByteArray Cabecalho(const QString &arquivo, bool semContadores = false)
             pagina.replace(inicio, tamanho, QByteArray(tamanho, '\0'));
     return pagina;
 }
+
+// Runs `acao` once, the first time after Arma() that the splash's status line tells of a check
+// (the chain lets events through there): a look at the databases in the middle of the build.
+class TNaConstrucao {
+public:
+    explicit TNaConstrucao(std::function<void()> acao) : FAcao(std::move(acao))
+    {
+        QObject::connect(&FVigia, &QTimer::timeout, [this] {
+            const TFSplash *s = FSplash();
+            if (!s || !s->Status().startsWith(QStringLiteral("Verificando"))) return;
+            FVigia.stop();
+            ++Vezes;
+            FAcao();
+        });
+    }
+    void Arma()
+    {
+        if (TFSplash *s = FSplash()) s->DefineStatus(QString());  // what an earlier start left there
+        FVigia.start(0);
+    }
+    int Vezes = 0;
+
+private:
+    std::function<void()> FAcao;
+    QTimer FVigia;
+};
+
+// Another program of the ERP attached to a database (isql, in a process of its own) for as long as
+// the object lives; attached for certain once Anexa returns true (the server lists it).
+class TOutroPrograma {
+public:
+    bool Anexa(const QString &conexao, const QString &senha)
+    {
+        FIsql.setProcessChannelMode(QProcess::MergedChannels);
+        FIsql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                                 QStringLiteral("-password"), senha, conexao});
+        if (!FIsql.waitForStarted(10000)) return false;
+        FIsql.write("SELECT 'ANEXADO' FROM RDB$DATABASE;\nCOMMIT;\n");
+        const QString pid = QString::number(FIsql.processId());
+        QElapsedTimer relogio;
+        relogio.start();
+        while (FIsql.state() == QProcess::Running && relogio.elapsed() < 60000) {
+            if (TestFb::QueryColumn(conexao, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ") + pid,
+                                    senha)
+                    .at(0) != QLatin1String("0"))
+                return FAnexado = true;
+            FIsql.waitForReadyRead(20);
+            FSaida += FIsql.readAll();
+        }
+        FSaida += FIsql.readAll();
+        return false;
+    }
+    ~TOutroPrograma()
+    {
+        if (FIsql.state() == QProcess::NotRunning) return;
+        FIsql.write("QUIT;\n");
+        FIsql.closeWriteChannel();
+        if (!FIsql.waitForFinished(30000)) {
+            FIsql.kill();
+            FIsql.waitForFinished(30000);
+        }
+    }
+    bool Anexado() const { return FAnexado; }
+    const QByteArray &Saida() const { return FSaida; }
+
+private:
+    QProcess FIsql;
+    QByteArray FSaida;
+    bool FAnexado = false;
+};
 
 // Ostravelkin's start-up with the real schema updater, on the server terminal, against a folder
 // of the server that holds no database yet.
@@ -611,11 +682,12 @@ public:
 
 // Killed at any moment after "Sim": between the creations, as the build begins, between the build
 // and the check, as the default users are told. Whatever the kill left (a database missing, all
-// three without forced writes), the next start finishes.
+// three without forced writes in the middle of the build), the next start finishes.
 struct TMomento {
     const char *Nome;
     const char *Parada;
     bool Criados;  // the pictures and log databases exist when it is killed
+    const char *EscritaForcada;  // of each database there: off only while the build runs, on at any box
 };
 
 void PrintTo(const TMomento &m, std::ostream *os) { *os << m.Nome; }
@@ -626,13 +698,13 @@ TEST_P(InicioMorto, AFirstStartKilledAnywhereIsFinishedByTheNext)
 {
     ASSERT_TRUE(IniciaFilho(QString::fromUtf8(GetParam().Parada))) << Relato();
     MataFilho();
-    // what the kill left: the databases created so far, all without forced writes
+    // what the kill left: the databases created so far, without forced writes only in the build
     ASSERT_TRUE(Existe("ERP.FDB"));
     EXPECT_EQ(Existe("ERPIMG.FDB"), GetParam().Criados);
     EXPECT_EQ(Existe("ERPLOG.FDB"), GetParam().Criados);
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         if (Existe(n)) {
-            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
+            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QString::fromLatin1(GetParam().EscritaForcada)) << n;
         }
     EXPECT_TRUE(QFileInfo::exists(Controle()));
     // no password was stored that nobody saw
@@ -641,10 +713,10 @@ TEST_P(InicioMorto, AFirstStartKilledAnywhereIsFinishedByTheNext)
 }
 
 INSTANTIATE_TEST_SUITE_P(Momentos, InicioMorto,
-                         testing::Values(TMomento{"BetweenTheCreations", "Banco de dados criado com sucesso: ", false},
-                                         TMomento{"AsTheBuildBegins", "Verificando", true},
-                                         TMomento{"BetweenTheBuildAndTheCheck", "Nova versão constatada!", true},
-                                         TMomento{"AsTheDefaultUsersAreTold", "Usuários padrão criados", true}),
+                         testing::Values(TMomento{"BetweenTheCreations", "Banco de dados criado com sucesso: ", false, "1"},
+                                         TMomento{"AsTheBuildBegins", "Verificando", true, "0"},
+                                         TMomento{"BetweenTheBuildAndTheCheck", "Nova versão constatada!", true, "1"},
+                                         TMomento{"AsTheDefaultUsersAreTold", "Usuários padrão criados", true, "1"}),
                          [](const testing::TestParamInfo<TMomento> &i) { return std::string(i.param.Nome); });
 
 // Ended by a signal (TERM: a logout, Ctrl+C) during its first start, before the person read the default
@@ -720,7 +792,7 @@ TEST_F(InicioInterrompido, AFirstStartGivenUpOnAServerThatNoLongerAnswersEndsWit
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
     // The child inherits it: it stops again when asked whether to try again.
     qputenv("TV_INICIO_PERGUNTA", PerguntaReconexao.section(QLatin1Char('\r'), 0, 0).toUtf8());
-    const bool iniciou = IniciaFilho(QStringLiteral("Nova versão constatada!"));
+    const bool iniciou = IniciaFilho(QStringLiteral("Verificando"));  // in the build: forced writes off
     qunsetenv("TV_INICIO_PERGUNTA");
     ASSERT_TRUE(iniciou) << Relato();
     Proxy->SetRefusing(true);
@@ -763,7 +835,7 @@ TEST_F(InicioInterrompido, AFirstStartGivenUpOnAServerThatNoLongerAnswersEndsWit
 TEST_F(InicioInterrompido, AFirstStartGivenUpWhenTheServerGoesIsFinishedByTheNext)
 {
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
-    ASSERT_TRUE(IniciaFilho(QStringLiteral("Nova versão constatada!"))) << Relato();
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();  // in the build: forced writes off
     Proxy->SetRefusing(true);
     Proxy->Cut();
     Continua();
@@ -799,24 +871,21 @@ TEST_F(InicioInterrompido, AFirstStartKilledInsideTheCreationOfADatabaseIsFinish
     EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB"));
 }
 
-// Killed between a database's character set and the switch of its forced writes: the database is
-// whole, with them on as the server creates it. The next start builds it as a first start does:
-// without them while it builds (seen as it tells of the new version, between the build and the
-// check), with them on at its end.
+// Killed once a database was created whole, before the build: it has its forced writes on, as the
+// server creates it. The next start builds it as a first start does: without them while it builds,
+// with them on at its end.
 TEST_F(InicioInterrompido, ADatabaseKilledBeforeItsForcedWritesWentOffIsBuiltWithoutThemUntilTheEnd)
 {
     MataNaCriacaoDoPrincipal(true);
 
-    auto servicos = std::make_shared<TServicosAtentos>();
     QStringList naConstrucao;
-    servicos->Inicio = QStringLiteral("Nova versão constatada!");
-    servicos->Ao = [&] {
+    TNaConstrucao vigia([&] {
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
             naConstrucao << EscritaForcada(QString::fromLatin1(n));
-    };
-    Servicos = servicos;
-    DefineServicosUsuario(servicos);
+    });
+    vigia.Arma();
     ConfereSegundoInicio();
+    ASSERT_EQ(vigia.Vezes, 1);
     EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
 }
 
@@ -1103,6 +1172,13 @@ TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThro
         atualizador->AntesDeCriar = liga;  // after the start looked at the name
         break;
     }
+    // What the server made where the link leads, as it made it: its header, forced writes on.
+    auto servicos = std::make_shared<TServicosAtentos>();
+    QByteArray cabecalho;
+    servicos->Inicio = QStringLiteral("Banco de dados criado com sucesso: ");
+    servicos->Ao = [&] { cabecalho = Cabecalho(longe); };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
     Servicos->Responde(true);
 
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
@@ -1128,10 +1204,21 @@ TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThro
     EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), longe);
     EXPECT_EQ(QDir(outra->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               c.Quando == TNomeOcupado::NaCriacao ? QStringList{QStringLiteral("NOVO.FDB")} : QStringList{});
+    if (c.Quando == TNomeOcupado::NaCriacao) {
+        // nothing was switched through the link: not a byte of that database's header changed since
+        // the server made it, and its forced writes are on, as it made them
+        ASSERT_EQ(cabecalho.size(), 4096);
+        EXPECT_EQ(Cabecalho(longe), cabecalho);
+        EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(longe), QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"),
+                                      Servidor->Password),
+                  std::vector<QString>{QStringLiteral("1")});
+    }
     for (const char *n : {"ERPIMG.FDB", "ERPLOG.FDB"})
         if (nome != QLatin1String(n)) {
             EXPECT_FALSE(Existe(n)) << n;
         }
+    // no forced writes were switched anywhere: the log says nothing of them
+    for (const QString &l : LeLinhas(ArquivoLogErro())) EXPECT_FALSE(l.contains(QStringLiteral("Gravação forçada"))) << l.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1227,8 +1314,7 @@ TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
     };
     Servicos = servicos;
     DefineServicosUsuario(servicos);
-    Servicos->Responde(true);   // create the databases
-    Servicos->Responde(false);  // the server has gone: no new attempt
+    Servicos->Responde(true);  // create the databases
     // The disk fills up once the server runs: its first connection has sized what every one needs.
     ASSERT_EQ(TestFb::QueryColumn(Servidor->Connection(QStringLiteral("security.db")), QStringLiteral("SELECT 1 FROM RDB$DATABASE"),
                                   Servidor->Password),
@@ -1237,6 +1323,16 @@ TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_EQ(naFalha, (QStringList{QString::number(int(Os::TEntrada::Arquivo)), QStringLiteral("0")}))
         << "the creation did not fail inside the server's own write";
+    // The creation's own message says why, and the start ends on it: no other creation, no question
+    // of a server that has gone, no engine's message of a database that is not there.
+    QStringList textos;
+    for (const auto &m : Servicos->Mensagens()) textos << m.Texto.section(QLatin1Char('\r'), -1);
+    ASSERT_EQ(textos.size(), 2) << textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(textos[0], QStringLiteral("Banco de dados não encontrado, deseja criá-lo agora?"));
+    EXPECT_TRUE(Servicos->Mensagens()[1].Texto.startsWith(QStringLiteral("Erro ao executar o script de criação do banco de dados.")));
+    ASSERT_FALSE(Servicos->Chamadas.empty());
+    EXPECT_EQ(Servicos->Chamadas.back().Tipo, TChamadaUsuario::Encerra);
+    EXPECT_EQ(Servicos->Chamadas.back().Texto, QStringLiteral("Banco de dados não criado: ERP.FDB"));
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         EXPECT_EQ(Os::Entrada(PastaNova + QString::fromLatin1(n)), Os::TEntrada::Nada) << n;
 
@@ -1244,5 +1340,235 @@ TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
     ASSERT_TRUE(Privado->Restart()) << Privado->Log().toStdString();
     ConfereSegundoInicio(true);
 }
+
+// Forced writes go off only while the start builds; before any box waits for the person (the
+// passwords' box among them, which may stay up for long while other programs begin to use the
+// databases) they are on again.
+TEST_F(InicioPrograma, ForcedWritesAreOnAtEveryBoxAndOffOnlyWhileTheStartBuilds)
+{
+    auto servicos = std::make_shared<TServicosAtentos>();
+    QStringList naCaixa;  // each database without forced writes as a box came up
+    servicos->Ao = [&] {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            if (QFileInfo::exists(PastaNova + QString::fromLatin1(n)) && EscritaForcada(QString::fromLatin1(n)) != QLatin1String("1"))
+                naCaixa << QString::number(servicos->Chamadas.size()) + QLatin1Char(' ') + QString::fromLatin1(n);
+    };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    Servicos->Responde(true);
+    QStringList naConstrucao;
+    TNaConstrucao vigia([&] {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
+    });
+    vigia.Arma();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    QStringList textos;
+    for (const auto &m : Servicos->Mensagens()) textos << m.Texto.section(QLatin1Char('\r'), 0, 0);
+    EXPECT_TRUE(naCaixa.isEmpty()) << naCaixa.join(QLatin1Char(',')).toStdString() << "\n" << textos.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(textos.filter(QStringLiteral("Usuários padrão criados")).size(), 1);
+    ASSERT_EQ(vigia.Vezes, 1);
+    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}))
+        << LeLinhas(ArquivoLogErro()).join(QLatin1Char('\n')).toStdString();
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+}
+
+// A start that finishes what an earlier one left (here one ended with the passwords' box up) switches
+// off the forced writes of a database only where no other program is attached: one that another
+// program of the ERP uses keeps them on throughout, whether it was attached before the start or came
+// in between the server's look and the switch; the others are still built fast, and all end on.
+struct TEmUso {
+    const char *Nome;
+    bool AntesDoInicio;  // else between the look and the switch
+};
+
+void PrintTo(const TEmUso &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioEmUso : public InicioInterrompido, public testing::WithParamInterface<TEmUso> {
+protected:
+    void TearDown() override
+    {
+        ErpSchema::DefineEntreOlharEDesligar({});
+        InicioInterrompido::TearDown();
+    }
+};
+
+TEST_P(InicioEmUso, ADatabaseAnotherProgramUsesKeepsItsForcedWritesThroughout)
+{
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        ErpSchema::CriaBancoFirebird(Servidor->Connection(PastaNova + QString::fromLatin1(n)), QStringLiteral("SYSDBA"),
+                                     Servidor->Password);
+    AnotaCriacao();
+    const QString principal = Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB"));
+    TOutroPrograma outro;
+    if (GetParam().AntesDoInicio) {
+        ASSERT_TRUE(outro.Anexa(principal, Servidor->Password)) << outro.Saida().toStdString();
+    } else {
+        ErpSchema::DefineEntreOlharEDesligar([&](const QString &arquivo) {
+            if (arquivo.endsWith(QStringLiteral("/ERP.FDB")) && !outro.Anexado()) {
+                ASSERT_TRUE(outro.Anexa(principal, Servidor->Password)) << outro.Saida().toStdString();
+            }
+        });
+    }
+    auto servicos = std::make_shared<TServicosAtentos>();
+    QStringList naCaixa;
+    servicos->Ao = [&] {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            if (EscritaForcada(QString::fromLatin1(n)) != QLatin1String("1"))
+                naCaixa << QString::number(servicos->Chamadas.size()) + QLatin1Char(' ') + QString::fromLatin1(n);
+    };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    QStringList naConstrucao;
+    TNaConstrucao vigia([&] {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
+    });
+    vigia.Arma();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(outro.Anexado()) << "the other program never attached";
+    ASSERT_EQ(vigia.Vezes, 1);
+    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_TRUE(naCaixa.isEmpty()) << naCaixa.join(QLatin1Char(',')).toStdString();
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    EXPECT_FALSE(QFileInfo::exists(Controle()));
+    EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" : Gravação forçada não desligada: o banco de dados está em uso por outra conexão")))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, InicioEmUso,
+                         testing::Values(TEmUso{"AttachedBeforeTheStart", true}, TEmUso{"AttachedBetweenTheLookAndTheSwitch", false}),
+                         [](const testing::TestParamInfo<TEmUso> &i) { return std::string(i.param.Nome); });
+
+// A link put in place of a database while the start builds it (the database moved to another folder)
+// is never switched through: the database where it leads keeps its forced writes as they were (off,
+// as the build had them), told and logged, and its header keeps every byte but the counters.
+TEST_F(InicioInterrompido, ALinkPutInPlaceOfADatabaseWhileTheStartBuildsIsNeverSwitchedThrough)
+{
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        ErpSchema::CriaBancoFirebird(Servidor->Connection(PastaNova + QString::fromLatin1(n)), QStringLiteral("SYSDBA"),
+                                     Servidor->Password);
+    AnotaCriacao();
+    const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(outra->isValid());
+    const QString aqui = PastaNova + QStringLiteral("ERPLOG.FDB");
+    const QString longe = outra->path() + QStringLiteral("/ERPLOG.FDB");
+    QByteArray cabecalho;
+    TNaConstrucao vigia([&] {
+        ASSERT_EQ(EscritaForcada(QStringLiteral("ERPLOG.FDB")), QStringLiteral("0"));
+        ASSERT_TRUE(QFile::rename(aqui, longe));
+        ASSERT_TRUE(QFile::link(longe, aqui));
+        cabecalho = Cabecalho(longe, true);
+    });
+    vigia.Arma();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_EQ(vigia.Vezes, 1);
+    EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), longe);
+    ASSERT_EQ(cabecalho.size(), 4096);
+    EXPECT_EQ(Cabecalho(longe, true), cabecalho);
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(longe), QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("0")});
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" : Gravação forçada não ligada: não é um arquivo comum da pasta ") + PastaNova))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("ERPLOG.FDB"));
+    EXPECT_TRUE(QFileInfo::exists(Controle()));  // for the next start to try again
+}
+
+// The server goes away while the default users' passwords are up: the start ends saying that what
+// the person reads was not stored, and that the next start on the server terminal shows a new pair,
+// which it does; each user gets in with it.
+TEST_F(InicioInterrompido, AServerLostWithThePasswordsUpSaysTheyWereNotStored)
+{
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T00"));
+    auto servicos = std::make_shared<TServicosAtentos>();
+    servicos->Inicio = QStringLiteral("Usuários padrão criados");
+    servicos->Ao = [&] {
+        Proxy->SetRefusing(true);
+        Proxy->Cut();
+    };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    Servicos->Responde(true);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_TRUE(msgs.back().Texto.startsWith(QStringLiteral("Ocorreu um problema na verificação do banco de dados!\rMotivo: "
+                                                            "Constatado um problema ao gravar no banco de dados.\rExcessão: ")))
+        << msgs.back().Texto.toStdString();
+    EXPECT_TRUE(msgs.back().Texto.endsWith(QStringLiteral("\rAs senhas dos usuários padrão que acabaram de ser mostradas não foram "
+                                                          "gravadas e não valem. O próximo início do programa no terminal do "
+                                                          "servidor mostrará novas senhas.")))
+        << msgs.back().Texto.toStdString();
+    EXPECT_EQ(msgs.back().Especie, QLatin1Char('E'));
+    EXPECT_TRUE(Servicos->Encerrou());
+
+    Proxy->SetRefusing(false);
+    servicos->Ao = nullptr;
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("0"));
+    Modulos = std::make_unique<TModulosDados>();
+    ConfereSegundoInicio();
+    ConfereEntrada();
+}
+
+// A client terminal that finds an empty file at the main database's name (what a creation on a full
+// disk leaves), or a link there to an empty file elsewhere, says what is wrong and what to do, and
+// ends; the file stays as it is.
+struct TBancoVazio {
+    const char *Nome;
+    bool Ligacao;
+};
+
+void PrintTo(const TBancoVazio &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioClienteBancoVazio : public InicioPrograma, public testing::WithParamInterface<TBancoVazio> {};
+
+TEST_P(InicioClienteBancoVazio, AnEmptyFileAtTheMainDatabaseIsNamedWithWhatToDo)
+{
+    const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(outra->isValid());
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    const QString vazio = GetParam().Ligacao ? outra->path() + QStringLiteral("/VAZIO.FDB") : aqui;
+    {
+        QFile f(vazio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                         QFile::WriteOther);  // the server's own user may open it
+    }
+    if (GetParam().Ligacao) {
+        ASSERT_TRUE(QFile::link(vazio, aqui));
+    }
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto,
+              QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                  QStringLiteral("ERP.FDB não pode ser aberto: o arquivo que o servidor encontra com esse nome é menor do que um "
+                                 "banco de dados (está vazio ou incompleto), como o deixa uma criação que não terminou, num disco "
+                                 "cheio, por exemplo.\r\nSe ele não guarda dados, apague ") +
+                  aqui +
+                  QStringLiteral(" (o arquivo, ou a ligação que estiver nesse nome) e inicie o programa no terminal do servidor, "
+                                 "que o criará de novo; senão, contate o suporte."));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_EQ(msgs[0].Especie, QLatin1Char('E'));
+    EXPECT_TRUE(Servicos->Encerrou());
+    EXPECT_EQ(QFileInfo(vazio).size(), 0);
+    if (GetParam().Ligacao) {
+        EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), vazio);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, InicioClienteBancoVazio,
+                         testing::Values(TBancoVazio{"AnEmptyFile", false}, TBancoVazio{"ALinkToAnEmptyFileElsewhere", true}),
+                         [](const testing::TestParamInfo<TBancoVazio> &i) { return std::string(i.param.Nome); });
 
 }  // namespace

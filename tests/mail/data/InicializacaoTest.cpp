@@ -207,13 +207,17 @@ TEST_F(InicializacaoServidor, AcceptedCreationMakesTheThreeDatabasesAndUpdatesTh
 {
     Servicos->Responde(true);
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    // created with their forced writes on, off for the build only, on again before the box of the
+    // new version waits for the person
     EXPECT_EQ(Atualizador->Passos,
               (QStringList{QStringLiteral("CriaBanco DADOS.FDB"), QStringLiteral("CriaBanco DADOSIMG.FDB"),
-                           QStringLiteral("CriaBanco DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
-                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("MostraSplash"),
-                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES"),
+                           QStringLiteral("CriaBanco DADOSLOG.FDB"), QStringLiteral("DesligaEscritaForcada DADOS.FDB"),
+                           QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"), QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB"),
+                           QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
                            QStringLiteral("LigaEscritaForcada DADOS.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"),
-                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")}));
+                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
+                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES")}));
+    EXPECT_TRUE(Atualizador->SemEscritaForcada.isEmpty()) << Atualizador->SemEscritaForcada.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(Servicos->Mensagens()[1].Texto.startsWith(QStringLiteral("Nova versão constatada!")));
     // finished: nothing left for the next start
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
@@ -273,8 +277,9 @@ TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBu
     Atualizador->FalhaEm = QString::fromLatin1(GetParam());
     Servicos->Responde(true);
     EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("001")));
-    ASSERT_GE(Atualizador->Passos.size(), 3);
-    EXPECT_EQ(Atualizador->Passos.mid(Atualizador->Passos.size() - 3), liga);
+    const QStringList escrita = Atualizador->Passos.filter(QStringLiteral("EscritaForcada"));
+    ASSERT_GE(escrita.size(), 3);
+    EXPECT_EQ(escrita.mid(escrita.size() - 3), liga);
     for (const QString &p : liga)
         EXPECT_EQ(Atualizador->Passos.count(p), 1) << p.toStdString();
     EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
@@ -288,8 +293,10 @@ TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBu
     EXPECT_EQ(Atualizador->Passos,
               QStringList({QStringLiteral("DesligaEscritaForcada DADOS.FDB"), QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
                            QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
-                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("MostraSplash"),
-                           QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("CRIA_REGISTROS_PADROES")}) + liga);
+                           QStringLiteral("VERIFICA_TABELAS1")}) +
+                  liga +
+                  QStringList({QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
+                               QStringLiteral("CRIA_REGISTROS_PADROES")}));
     EXPECT_FALSE(Servicos->Mensagens().at(0).Pergunta());
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
@@ -303,9 +310,11 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAga
     Atualizador->FalhaEm = QStringLiteral("LigaEscritaForcada DADOSIMG.FDB");
     Servicos->Responde(true);
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
-    EXPECT_EQ(Atualizador->Passos.mid(Atualizador->Passos.size() - 3),
+    // before the box of the new version, and the one that failed once more at the end
+    EXPECT_EQ(Atualizador->Passos.filter(QStringLiteral("LigaEscritaForcada")),
               (QStringList{QStringLiteral("LigaEscritaForcada DADOS.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"),
-                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")}));
+                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
+    EXPECT_EQ(Atualizador->Passos.back(), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"));
     const auto msgs = Servicos->Mensagens();
     ASSERT_GE(msgs.size(), 2u);
     const auto &aviso = msgs[msgs.size() - 2];
@@ -424,7 +433,7 @@ TEST_F(InicializacaoLigacao, ALinkPutInPlaceOfTheFileDuringTheBuildIsNotTakenAwa
     };
     Servicos->Responde(true);
     ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
-    EXPECT_TRUE(Atualizador->SemEscritaForcada.contains(QStringLiteral("DADOSLOG.FDB")));
+    EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB")), 1);
     EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")), 1);
     EXPECT_EQ(QFileInfo(Controle()).symLinkTarget(), alheio);
     QFile f(alheio);
