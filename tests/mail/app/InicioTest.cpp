@@ -435,6 +435,7 @@ protected:
             ::kill(static_cast<pid_t>(Filho.processId()), SIGKILL);
             Filho.waitForFinished(30000);
         }
+        DefinePassoRefazBanco({});
         InicioPrograma::TearDown();
     }
     std::string Relato() const { return Saida.toStdString(); }
@@ -927,10 +928,10 @@ public:
         TAtualizadorErpPrograma::ApagaBanco(caminho, nomeBanco);
         if (AposApagar) AposApagar();
     }
-    void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override
+    TCriacaoBanco CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override
     {
         if (AntesDeCriar) AntesDeCriar();
-        TAtualizadorErpPrograma::CriaBanco(caminho, nomeBanco, semEscritaForcada);
+        return TAtualizadorErpPrograma::CriaBanco(caminho, nomeBanco, semEscritaForcada);
     }
 };
 
@@ -1046,11 +1047,89 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardaDados},
         TNaoRefeito{"ATriggerOnDdl", TLigacao::Nenhuma, {"CREATE TRIGGER ANTES_DDL BEFORE ANY DDL STATEMENT AS BEGIN END"}, "NONE",
                     GuardaDados},
+        TNaoRefeito{"ACollation", TLigacao::Nenhuma, {"CREATE COLLATION PTBR_CI FOR WIN1252 FROM WIN_PTBR CASE INSENSITIVE"}, "NONE",
+                    GuardaDados},
+        TNaoRefeito{"ACommentOnTheDatabase", TLigacao::Nenhuma, {"COMMENT ON DATABASE IS 'nota'"}, "NONE", GuardaDados},
+        TNaoRefeito{"AFilter", TLigacao::Nenhuma,
+                    {"DECLARE FILTER F_NOTA INPUT_TYPE 1 OUTPUT_TYPE -4 ENTRY_POINT 'f_nota' MODULE_NAME 'filtros'"}, "NONE",
+                    GuardaDados},
         TNaoRefeito{"AnotherCharacterSet", TLigacao::Nenhuma, {"ALTER DATABASE SET DEFAULT CHARACTER SET UTF8"}, "UTF8",
                     " não foi concluído e tem o conjunto de caracteres UTF8, que a criação feita por este programa não dá: o "
                     "sistema não pode ser instalado nele, e ele não será apagado.\r\nSe ele não guarda dados necessários, "
                     "apague o arquivo %1ERP.FDB e inicie o programa de novo neste terminal; senão, contate o suporte."}),
     [](const testing::TestParamInfo<TNaoRefeito> &i) { return std::string(i.param.Nome); });
+
+// A cut database is taken away to be made again without ever acting on its name after the look: what
+// someone puts there between the look and the removal (a link to a database in another folder, or
+// that database itself) goes back where it stood, whole, and the start says what is wrong and ends.
+struct TTrocaAntesDeApagar {
+    const char *Nome;
+    bool Ligacao;  // a link to the other database at the name, else that database moved there
+    const char *Texto;  // the message after "O banco de dados " and the database; %1 the folder
+};
+
+void PrintTo(const TTrocaAntesDeApagar &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioTrocaAntesDeApagar : public InicioInterrompido, public testing::WithParamInterface<TTrocaAntesDeApagar> {};
+
+TEST_P(InicioTrocaAntesDeApagar, WhatIsPutAtTheNameBeforeTheRemovalStaysWhole)
+{
+    const TTrocaAntesDeApagar &c = GetParam();
+    const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(outra->isValid());
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    const QString dados = outra->path() + QStringLiteral("/OUTRA.FDB");
+    TestFb::CreateDatabase(Servidor->Connection(dados), Servidor->Password);
+    TestFb::Exec(Servidor->Connection(dados),
+                 {QStringLiteral("CREATE TABLE NOTAS (TEXTO VARCHAR(20))"), QStringLiteral("INSERT INTO NOTAS VALUES ('guardada')")},
+                 Servidor->Password);
+    const QByteArray cabecalho = Cabecalho(dados);
+    ASSERT_EQ(cabecalho.size(), 4096);
+    CriaBancoCortado(aqui);
+    AnotaCriacao();
+    bool trocado = false;
+    DefinePassoRefazBanco([&](const QString &nome, bool apagado) {
+        if (apagado || nome != QLatin1String("ERP.FDB")) return;
+        // the cut database goes elsewhere; the other one, or a link to it, takes its place
+        ASSERT_TRUE(QFile::rename(aqui, outra->path() + QStringLiteral("/ERP.FDB")));
+        if (c.Ligacao)
+            ASSERT_TRUE(QFile::link(dados, aqui));
+        else
+            ASSERT_TRUE(QFile::rename(dados, aqui));
+        trocado = true;
+    });
+    const QString lugar = c.Ligacao ? dados : aqui;  // where the other database is then
+
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_TRUE(trocado);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB") +
+                                 QString::fromUtf8(c.Texto).arg(PastaNova));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // back at the name as it was put there, and nothing left aside in the folder
+    if (c.Ligacao)
+        EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), dados);
+    else
+        EXPECT_EQ(Os::Entrada(aqui), Os::TEntrada::Arquivo);
+    EXPECT_EQ(QDir(PastaNova).entryList({QStringLiteral("ERP.FDB*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("ERP.FDB")});
+    // the other database whole: not a byte of its header changed, its data there
+    EXPECT_EQ(Cabecalho(lugar), cabecalho);
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(lugar), QStringLiteral("SELECT TEXTO FROM NOTAS"), Servidor->Password),
+              std::vector<QString>{QStringLiteral("guardada")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, InicioTrocaAntesDeApagar,
+    testing::Values(TTrocaAntesDeApagar{"ALinkToADatabaseElsewhere", true, NaoEArquivoDaPasta},
+                    TTrocaAntesDeApagar{"AnotherDatabaseMovedThere", false,
+                                        " não foi concluído: a sua criação foi interrompida antes de receber o conjunto de "
+                                        "caracteres WIN1252, e ele não pôde ser apagado para ser criado de novo.\r\nMotivo: o "
+                                        "arquivo %1ERP.FDB foi trocado depois de examinado\r\nFeche os programas que o usam e "
+                                        "inicie o programa de novo neste terminal."}),
+    [](const testing::TestParamInfo<TTrocaAntesDeApagar> &i) { return std::string(i.param.Nome); });
 
 // A database the start creates is made only at a name where nothing at all stands: the server
 // follows a link, a dangling one too, and would make and build the database wherever it leads. A
@@ -1097,7 +1176,9 @@ TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThro
     case TNomeOcupado::AposApagar:
         CriaBancoCortado(aqui);
         AnotaCriacao();
-        atualizador->AposApagar = liga;
+        DefinePassoRefazBanco([&](const QString &, bool apagado) {
+            if (apagado) liga();
+        });
         break;
     case TNomeOcupado::NaCriacao:
         atualizador->AntesDeCriar = liga;  // after the start looked at the name

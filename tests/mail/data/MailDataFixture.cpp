@@ -103,11 +103,12 @@ void TAtualizadorFalso::Passo(const QString &p)
         throw Exception(QStringLiteral("falha simulada em ") + p);
 }
 
-void TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada)
+TCriacaoBanco TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada)
 {
     Passo(QStringLiteral("CriaBanco ") + nomeBanco);
     if (semEscritaForcada) SemEscritaForcada << nomeBanco;
     if (AoCriar) AoCriar(caminho, nomeBanco);
+    return TCriacaoBanco::Criado;
 }
 
 void TAtualizadorFalso::LigaEscritaForcada(const QString &, const QString &nomeBanco, int)
