@@ -31,7 +31,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -1258,6 +1261,99 @@ TEST_F(InicioInterrompido, AClientTerminalThatFinishesTheBuildLeavesThePasswords
     Servicos->Chamadas.clear();
     ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
+}
+
+// A file someone else makes at the main database's name right after the start looked there (another
+// terminal's creation, its new file still empty in its first moments) makes the start's own creation
+// fail, and is never taken away.
+TEST_F(InicioInterrompido, AFileAnotherMadeAtTheNameAfterTheLookIsNeverTakenAway)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    const QByteArray nome = QFile::encodeName(aqui);
+    struct stat outro{};
+    auto atualizador = std::make_shared<TAtualizadorComPasso>();
+    atualizador->AntesDeCriar = [&] {
+        if (outro.st_ino != 0) return;  // the main database comes first
+        const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ::fstat(fd, &outro);
+        ::close(fd);
+    };
+    DefineAtualizadorEsquema(atualizador);
+    Servicos->Responde(true);
+    try {  // it ends on the missing main database, whichever way
+        LeConfiguracao(QStringLiteral("001"));
+    } catch (const std::exception &) {
+    }
+    ASSERT_NE(outro.st_ino, 0u);
+    QStringList falhas;
+    for (const auto &m : Servicos->Mensagens())
+        if (m.Texto.startsWith(QStringLiteral("Erro ao executar o script de criação do banco de dados.")))
+            falhas << m.Texto.section(QStringLiteral("\r\n"), 1, 1);
+    EXPECT_EQ(falhas.value(0), QStringLiteral("Path do banco de dados: ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB"))
+        << falhas.join(QLatin1Char('\n')).toStdString();
+    struct stat agora{};
+    ASSERT_EQ(::lstat(nome.constData(), &agora), 0) << "the other's file was taken away";
+    EXPECT_EQ(agora.st_dev, outro.st_dev);
+    EXPECT_EQ(agora.st_ino, outro.st_ino);
+    EXPECT_EQ(agora.st_size, 0);
+}
+
+// The databases' folder on a disk of its own, `bytes` big: the disk fills up as a real one does, and
+// is given room later without losing what it holds. Only root may mount one.
+class TDiscoProprio {
+public:
+    TDiscoProprio(const QString &pasta, qint64 bytes) : FPasta(QFile::encodeName(pasta))
+    {
+        const QByteArray opcoes = "mode=0777,size=" + QByteArray::number(bytes);
+        FMontado = ::mount("tmpfs", FPasta.constData(), "tmpfs", MS_NOSUID | MS_NODEV, opcoes.constData()) == 0;
+    }
+    ~TDiscoProprio()
+    {
+        if (FMontado) ::umount2(FPasta.constData(), MNT_DETACH);  // the server may still hold a file there
+    }
+    TDiscoProprio(const TDiscoProprio &) = delete;
+    TDiscoProprio &operator=(const TDiscoProprio &) = delete;
+    bool Montado() const { return FMontado; }
+    bool Aumenta(qint64 bytes)
+    {
+        const QByteArray opcoes = "size=" + QByteArray::number(bytes);
+        return ::mount("tmpfs", FPasta.constData(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, opcoes.constData()) == 0;
+    }
+
+private:
+    QByteArray FPasta;
+    bool FMontado = false;
+};
+
+// A first start on a disk that fills up inside the creation of the main database, once the server
+// has written its first pages there: the creation fails, and takes away what it wrote (the other two
+// fail likewise). Once there is room, the next start creates the three and the installation is whole.
+TEST_F(InicioInterrompido, ACreationThatFailsAfterWritingOnAFullDiskTakesAwayWhatItWrote)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a full disk of the folder's own is a file system mounted there, which only root may do";
+    TDiscoProprio disco(PastaNova, 64 * 1024);
+    if (!disco.Montado()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    auto servicos = std::make_shared<TServicosAtentos>();
+    qint64 naFalha = -1;  // the size of the main database's file as its creation failed
+    servicos->Inicio = QStringLiteral("Erro ao executar o script de criação do banco de dados.");
+    servicos->Ao = [&] {
+        if (naFalha < 0) naFalha = QFileInfo(PastaNova + QStringLiteral("ERP.FDB")).size();
+    };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    Servicos->Responde(true);  // create the databases
+    try {  // it ends on the missing main database, whichever way
+        LeConfiguracao(QStringLiteral("001"));
+    } catch (const std::exception &) {
+    }
+    ASSERT_GT(naFalha, 4096) << "the creation did not fail after writing its first pages";
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(Os::Entrada(PastaNova + QString::fromLatin1(n)), Os::TEntrada::Nada) << n;
+
+    ASSERT_TRUE(disco.Aumenta(qint64(512) * 1024 * 1024)) << std::strerror(errno);
+    Modulos = std::make_unique<TModulosDados>();
+    ConfereSegundoInicio(true);
 }
 
 // A first start on a full disk leaves an empty file at each database's name, and no creation file
