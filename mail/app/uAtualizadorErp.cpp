@@ -96,10 +96,6 @@ TEstadoBancoCriado TAtualizadorErpPrograma::ExaminaBanco(const QString &caminho,
     return {e.ConjuntoCaracteres, e.TemObjetos};
 }
 
-void TAtualizadorErpPrograma::ApagaBanco(const QString &caminho, const QString &nomeBanco) {
-    ApagaBancoFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador);
-}
-
 void TAtualizadorErpPrograma::MostraSplash() {
     TFSplash &s = CriaSplash(AjustesBanco().Pasta());
     s.show();

@@ -37,9 +37,6 @@ public:
     // What the database `nomeBanco` at `caminho` holds; raises Exception with the server's message
     // when it cannot be read.
     virtual TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) = 0;
-    // Drops the database `nomeBanco` at `caminho`, its file with it; raises Exception with the
-    // server's message when it cannot.
-    virtual void ApagaBanco(const QString &caminho, const QString &nomeBanco) = 0;
     // Shows the splash window, creating it when there is none.
     virtual void MostraSplash() = 0;
     // Brings the schema of the three databases up to date.

@@ -418,19 +418,4 @@ TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario,
     return e;
 }
 
-void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
-    ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
-        Firebird::IAttachment *att = Anexa(master, s, arquivo, usuario, senha);
-        try {
-            att->dropDatabase(&s);
-        } catch (...) {
-            Firebird::IStatus *st = master->getStatus();
-            Firebird::CheckStatusWrapper solta(st);
-            att->detach(&solta);
-            st->dispose();
-            throw;
-        }
-    });
-}
-
 }  // namespace ErpSchema

@@ -145,9 +145,6 @@ struct TEstadoBanco {
     bool TemObjetos = false;
 };
 TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
-// Drops a database (the file goes with it); it must have no other attachment. Exception with the
-// server's message on failure.
-void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
 // Tests only: CriaBancoFirebird makes the file first and gives it its character set in a second
 // step, calling `f` between the two (the moment the server itself passes inside one creation).
 void DefineEntreEtapasDaCriacao(std::function<void(const QString &arquivo)> f);

@@ -919,22 +919,19 @@ TEST_F(InicioInterrompido, ADatabaseLeftByACutOffCreationThatCannotBeMadeAgainNo
 // something at a database's name between the start's looking at it and the server's use of it.
 class TAtualizadorComPasso : public TAtualizadorErpPrograma {
 public:
-    std::function<void()> AposExame, AposApagar, AntesDeCriar;
+    std::function<void()> AposExame, AntesDeCriar, AposCriar;
     TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override
     {
         const TEstadoBancoCriado e = TAtualizadorErpPrograma::ExaminaBanco(caminho, nomeBanco);
         if (AposExame) AposExame();
         return e;
     }
-    void ApagaBanco(const QString &caminho, const QString &nomeBanco) override
-    {
-        TAtualizadorErpPrograma::ApagaBanco(caminho, nomeBanco);
-        if (AposApagar) AposApagar();
-    }
     TCriacaoBanco CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override
     {
         if (AntesDeCriar) AntesDeCriar();
-        return TAtualizadorErpPrograma::CriaBanco(caminho, nomeBanco, semEscritaForcada);
+        const TCriacaoBanco r = TAtualizadorErpPrograma::CriaBanco(caminho, nomeBanco, semEscritaForcada);
+        if (AposCriar) AposCriar();
+        return r;
     }
 };
 
@@ -1420,6 +1417,39 @@ TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
     Modulos = std::make_unique<TModulosDados>();
     ASSERT_TRUE(Privado->Restart()) << Privado->Log().toStdString();
     ConfereSegundoInicio(true);
+}
+
+// What takes the place of the file the failed creation made before the start looks at it again (the
+// empty file of another terminal's creation, made once the first was removed) is never taken away:
+// only the one file made at the name since the look is the creation's own.
+TEST_F(InicioDiscoCheio, AFileThatTookThePlaceOfTheOneTheCreationMadeIsNeverTakenAway)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    const QByteArray nome = QFile::encodeName(aqui);
+    struct stat outro{};
+    auto atualizador = std::make_shared<TAtualizadorComPasso>();
+    atualizador->AposCriar = [&] {
+        if (outro.st_ino != 0) return;  // the main database comes first
+        ASSERT_EQ(Os::Entrada(aqui), Os::TEntrada::Arquivo) << "the creation made no file";
+        ASSERT_EQ(::unlink(nome.constData()), 0);
+        const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ::fstat(fd, &outro);
+        ::close(fd);
+    };
+    DefineAtualizadorEsquema(atualizador);
+    Servicos->Responde(true);   // create the databases
+    Servicos->Responde(false);  // the server has gone: no new attempt
+    ASSERT_EQ(TestFb::QueryColumn(Servidor->Connection(QStringLiteral("security.db")), QStringLiteral("SELECT 1 FROM RDB$DATABASE"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("1")});
+    ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_NE(outro.st_ino, 0u);
+    struct stat agora{};
+    ASSERT_EQ(::lstat(nome.constData(), &agora), 0) << "the other's file was taken away";
+    EXPECT_EQ(agora.st_dev, outro.st_dev);
+    EXPECT_EQ(agora.st_ino, outro.st_ino);
 }
 
 }  // namespace

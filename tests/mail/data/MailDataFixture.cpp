@@ -120,7 +120,6 @@ void TAtualizadorFalso::DesligaEscritaForcada(const QString &, const QString &no
     Passo(QStringLiteral("DesligaEscritaForcada ") + nomeBanco);
 }
 TEstadoBancoCriado TAtualizadorFalso::ExaminaBanco(const QString &, const QString &) { return Estado; }
-void TAtualizadorFalso::ApagaBanco(const QString &, const QString &nomeBanco) { Passo(QStringLiteral("ApagaBanco ") + nomeBanco); }
 void TAtualizadorFalso::MostraSplash() { Passo(QStringLiteral("MostraSplash")); }
 void TAtualizadorFalso::VERIFICA_TABELAS1() { Passo(QStringLiteral("VERIFICA_TABELAS1")); }
 void TAtualizadorFalso::CRIA_REGISTROS_PADROES()
