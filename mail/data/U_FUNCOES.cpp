@@ -124,6 +124,7 @@ bool BancoExiste(const QString &nome)
     return ArquivoExiste(Variaveis().PastaBanco + nome) && !BancoVazio(nome);
 }
 
+// The stop point that tests set (DefinePassoRefazBanco).
 std::function<void(const QString &, bool)> &PassoRefazBanco()
 {
     static std::function<void(const QString &, bool)> passo;
