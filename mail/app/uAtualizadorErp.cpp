@@ -70,11 +70,14 @@ void TAtualizadorErpPrograma::Fecha() {
     FBanco.reset();
 }
 
-void TAtualizadorErpPrograma::CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) {
+TCriacaoBanco TAtualizadorErpPrograma::CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) {
     Prepara();
     // The user reads the location as configured (BDADOSPATH), not the connection made of it.
-    FDriver->CriaBanco(TextoConexao(caminho, QString()), nomeBanco, QStringLiteral("SYSDBA"),
-                       AjustesBanco().SenhaAdministrador, caminho, semEscritaForcada);
+    bool arquivoFeito = false;
+    if (FDriver->CriaBanco(TextoConexao(caminho, QString()), nomeBanco, QStringLiteral("SYSDBA"),
+                           AjustesBanco().SenhaAdministrador, caminho, semEscritaForcada, &arquivoFeito))
+        return TCriacaoBanco::Criado;
+    return arquivoFeito ? TCriacaoBanco::ArquivoFeito : TCriacaoBanco::NadaFeito;
 }
 
 void TAtualizadorErpPrograma::LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) {
@@ -91,10 +94,6 @@ TEstadoBancoCriado TAtualizadorErpPrograma::ExaminaBanco(const QString &caminho,
     const TEstadoBanco e = EstadoBancoFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"),
                                                AjustesBanco().SenhaAdministrador);
     return {e.ConjuntoCaracteres, e.TemObjetos};
-}
-
-void TAtualizadorErpPrograma::ApagaBanco(const QString &caminho, const QString &nomeBanco) {
-    ApagaBancoFirebird(TextoConexao(caminho, nomeBanco), QStringLiteral("SYSDBA"), AjustesBanco().SenhaAdministrador);
 }
 
 void TAtualizadorErpPrograma::MostraSplash() {

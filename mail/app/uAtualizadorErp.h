@@ -14,11 +14,10 @@ public:
     TAtualizadorErpPrograma();
     ~TAtualizadorErpPrograma() override;
 
-    void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
+    TCriacaoBanco CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
     void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) override;
     void DesligaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
     TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override;
-    void ApagaBanco(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;

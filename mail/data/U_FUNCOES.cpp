@@ -16,16 +16,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <utility>
 
 #include <arpa/inet.h>
 #include <ibase.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,11 +126,168 @@ bool BancoExiste(const QString &nome)
     return ArquivoExiste(Variaveis().PastaBanco + nome) && !BancoVazio(nome);
 }
 
-// Takes the empty file at the name away, so that the server can create the database there.
+// The stop point that tests set (DefinePassoRefazBanco).
+std::function<void(const QString &, bool)> &PassoRefazBanco()
+{
+    static std::function<void(const QString &, bool)> passo;
+    return passo;
+}
+
+// How the removal of a database file that was examined went.
+enum class TRemocao {
+    Removido,
+    NaoEArquivo,  // a link or anything but a plain file was at the name: put back
+    Trocado,      // another plain file than the one examined: put back
+    EmUso,        // the server holds it open: put back
+    Falhou,       // put back (where the name was still free), with the reason
+};
+
+// Moves `aparte` back to `nome` unless something stands there again.
+bool Devolve(const QByteArray &aparte, const QByteArray &nome)
+{
+    if (::renameat2(AT_FDCWD, aparte.constData(), AT_FDCWD, nome.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without the flag: nothing must stand at the name, and a link never does here.
+    struct stat st{};
+    return ::lstat(nome.constData(), &st) != 0 && errno == ENOENT &&
+           ::rename(aparte.constData(), nome.constData()) == 0;
+}
+
+// Takes away the database file `local` that was looked at as `examinado`, never through whatever
+// stands at the name by now: the server follows a link there wherever it leads. The entry is moved
+// aside within the folder (a rename moves a link itself, never what it leads to), and only the same
+// plain file, held open by no server (the server locks a database's file while it has it open), is
+// removed; anything else goes back to its name. The file is a cut creation of the program's own, with
+// nobody attached, so the program removes it itself, with the folder's rights: the server has nothing
+// left to close or keep.
+TRemocao RemoveBancoExaminado(const QString &local, const struct stat &examinado, QString &erro)
+{
+    const QByteArray nome = QFile::encodeName(local);
+    QByteArray aparte;
+    for (int tentativa = 0;; ++tentativa) {
+        aparte = nome + ".apagar-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        int r = ::renameat2(AT_FDCWD, nome.constData(), AT_FDCWD, aparte.constData(), RENAME_NOREPLACE);
+        if (r != 0 && errno == EINVAL)  // a file system without the flag: the drawn name is free enough
+            r = ::rename(nome.constData(), aparte.constData());
+        if (r == 0)
+            break;
+        if (errno != EEXIST || tentativa == 8) {
+            erro = QString::fromLocal8Bit(strerror(errno));
+            return TRemocao::Falhou;
+        }
+    }
+    const auto devolve = [&](TRemocao r) {
+        if (!Devolve(aparte, nome))
+            GravaLogErro(DataHoraLog() + QStringLiteral(" : Banco de dados afastado para ser apagado e não devolvido: ") +
+                             QString::fromLocal8Bit(strerror(errno)),
+                         QFile::decodeName(aparte));
+        return r;
+    };
+    const auto mesmo = [&](const struct stat &st) { return st.st_dev == examinado.st_dev && st.st_ino == examinado.st_ino; };
+    struct stat st{};
+    if (::lstat(aparte.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return devolve(TRemocao::NaoEArquivo);
+    if (!mesmo(st))
+        return devolve(TRemocao::Trocado);
+    const int fd = ::open(aparte.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        erro = QString::fromLocal8Bit(strerror(errno));
+        return devolve(errno == ELOOP ? TRemocao::NaoEArquivo : TRemocao::Falhou);
+    }
+    TRemocao r = TRemocao::Removido;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !mesmo(st)) {
+        r = TRemocao::Trocado;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        r = errno == EWOULDBLOCK ? TRemocao::EmUso : TRemocao::Falhou;
+        erro = QString::fromLocal8Bit(strerror(errno));
+    } else if (::unlink(aparte.constData()) != 0) {  // a link put at the drawn name goes itself, never its target
+        r = TRemocao::Falhou;
+        erro = QString::fromLocal8Bit(strerror(errno));
+    }
+    ::close(fd);
+    return r == TRemocao::Removido ? r : devolve(r);
+}
+
+// Takes the empty file at the name away, so that the server can create the database there: never
+// one a server has open (another terminal's creation, in its first moments).
 void RemoveBancoVazio(const QString &nome)
 {
-    if (BancoVazio(nome))
-        ::unlink(QFile::encodeName(CaminhoLocal(Variaveis().PastaBanco + nome)).constData());
+    if (!BancoVazio(nome))
+        return;
+    const QString local = CaminhoLocal(Variaveis().PastaBanco + nome);
+    struct stat vazio{};
+    QString erro;
+    if (::lstat(QFile::encodeName(local).constData(), &vazio) == 0 && S_ISREG(vazio.st_mode) && vazio.st_size == 0)
+        RemoveBancoExaminado(local, vazio, erro);
+}
+
+// What is made, moved or removed at one name of a folder from the moment it is set up.
+class TVigiaNome {
+public:
+    TVigiaNome(const QString &pasta, const QString &nome) : FNome(QFile::encodeName(nome))
+    {
+        FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (FFd >= 0 && ::inotify_add_watch(FFd, QFile::encodeName(pasta).constData(),
+                                            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                                IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+            ::close(FFd);
+            FFd = -1;
+        }
+    }
+    ~TVigiaNome()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TVigiaNome(const TVigiaNome &) = delete;
+    TVigiaNome &operator=(const TVigiaNome &) = delete;
+
+    // True when exactly one entry was made at the name so far and nothing else happened there (nor
+    // to the folder), with nothing missed: what stands there now is that entry.
+    bool SoUmaCriacao()
+    {
+        if (FFd < 0)
+            return false;
+        alignas(inotify_event) char buf[16 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(FFd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                break;
+            if (n <= 0)
+                return false;
+            for (ssize_t i = 0; i < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
+                i += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                    FOutro = true;
+                else if (e->len > 0 && FNome == e->name)
+                    (e->mask & IN_CREATE ? FCriacoes : FOutros) += 1;
+            }
+        }
+        return !FOutro && FCriacoes == 1 && FOutros == 0;
+    }
+
+private:
+    QByteArray FNome;
+    int FFd = -1;
+    int FCriacoes = 0, FOutros = 0;
+    bool FOutro = false;
+};
+
+// A creation that failed once the server had made the file takes that file away, whatever its size:
+// only the one entry made at the name since the look, still there, a plain file that no server holds
+// open. Anything else (another's file, made meanwhile) stays.
+void RemoveCriacaoFalha(const QString &local, TVigiaNome &vigia)
+{
+    struct stat feito{};
+    if (::lstat(QFile::encodeName(local).constData(), &feito) != 0 || !S_ISREG(feito.st_mode) || !vigia.SoUmaCriacao())
+        return;
+    QString erro;
+    RemoveBancoExaminado(local, feito, erro);
 }
 
 void GravaVersao()
@@ -318,7 +479,7 @@ public:
     }
 
     // Creates the database `nome`: an empty file at its name is no database and goes first, and the
-    // one a creation that failed leaves (a full disk) goes too, so that the next start creates it.
+    // file a creation that failed made (a full disk) goes too, so that the next start creates it.
     void Cria(const QString &nome, bool semEscritaForcada)
     {
         RemoveBancoVazio(nome);
@@ -326,7 +487,6 @@ public:
             FConstruidos << nome;
         // Made with its forced writes on, as the server makes it: off only for the build (Desliga).
         CriaBancoNaPasta(nome, false);
-        RemoveBancoVazio(nome);
     }
 
     QStringList Nomes;
@@ -489,6 +649,8 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
     const TVariaveis &v = Variaveis();
     const QString banco = v.CaminhoBanco + nome;
     const QString local = v.PastaBanco + nome;
+    // Set before the look: whatever is made at the name from then on is seen.
+    TVigiaNome vigia(CaminhoLocal(v.PastaBanco), nome);
     if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada)
         BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" não será criado: já existe ") + local +
                                   QStringLiteral(" (uma ligação, mesmo que não leve a lugar nenhum, uma pasta ou outro arquivo), "
@@ -496,7 +658,8 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
                                   local +
                                   QStringLiteral(" para que o banco de dados seja criado ali, e inicie o programa de novo neste "
                                                  "terminal."));
-    AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada);
+    if (AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada) == TCriacaoBanco::ArquivoFeito)
+        RemoveCriacaoFalha(CaminhoLocal(local), vigia);
     // Nothing there afterwards: the creation failed, and has said so.
     if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada && !ArquivoComumDaPasta(v.PastaBanco, nome))
         BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" foi criado, mas ") + local +
@@ -524,20 +687,25 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
         const QString banco = v.CaminhoBanco + nome;
         // The folder is shared with the server and its users: what stands at the name now may not be
         // what the earlier start created, and the server follows a link wherever it leads.
-        const auto confereArquivo = [&] {
-            if (!ArquivoComumDaPasta(v.PastaBanco, nome))
-                BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
-                                          QStringLiteral(", criado por um início anterior que não terminou, não é um arquivo "
-                                                         "comum da pasta ") +
-                                          v.PastaBanco +
-                                          QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela) e por isso "
-                                                         "não será examinado nem apagado.\r\nColoque ali o arquivo do banco "
-                                                         "de dados, ou remova ") +
-                                          v.PastaBanco + nome +
-                                          QStringLiteral(" para que ele seja criado de novo, e inicie o programa de novo neste "
-                                                         "terminal."));
+        const auto naoEArquivo = [&] {
+            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
+                                      QStringLiteral(", criado por um início anterior que não terminou, não é um arquivo "
+                                                     "comum da pasta ") +
+                                      v.PastaBanco +
+                                      QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela) e por isso "
+                                                     "não será examinado nem apagado.\r\nColoque ali o arquivo do banco "
+                                                     "de dados, ou remova ") +
+                                      v.PastaBanco + nome +
+                                      QStringLiteral(" para que ele seja criado de novo, e inicie o programa de novo neste "
+                                                     "terminal."));
         };
-        confereArquivo();
+        // What is examined and, if it is to go, removed: this very file, never what stands at the
+        // name later.
+        const QString local = CaminhoLocal(v.PastaBanco + nome);
+        struct stat examinado{};
+        if (!ArquivoComumDaPasta(v.PastaBanco, nome) || ::lstat(QFile::encodeName(local).constData(), &examinado) != 0 ||
+            !S_ISREG(examinado.st_mode))
+            naoEArquivo();
         // A server that does not answer is asked about as at any connection, not taken for a
         // database that cannot be opened.
         if (!servidorTestado && !v.ServidorBanco.isEmpty())
@@ -577,19 +745,24 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
                                       v.PastaBanco + nome +
                                       QStringLiteral(" e transfira os dados para um banco de dados novo; se os dados não forem "
                                                      "necessários, apague o arquivo e inicie o programa de novo neste terminal."));
-        confereArquivo();  // again, right before the server acts on the name
-        try {
-            atualizador.ApagaBanco(v.CaminhoBanco, nome);
-        } catch (const EAplicacaoEncerrada &) {
-            throw;
-        } catch (const std::exception &x) {
+        if (PassoRefazBanco())
+            PassoRefazBanco()(nome, false);
+        QString erro;
+        const TRemocao remocao = RemoveBancoExaminado(local, examinado, erro);
+        if (remocao == TRemocao::NaoEArquivo)
+            naoEArquivo();
+        if (remocao != TRemocao::Removido)
             BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
                                       QStringLiteral(" não foi concluído: a sua criação foi interrompida antes de receber o "
                                                      "conjunto de caracteres WIN1252, e ele não pôde ser apagado para ser criado "
                                                      "de novo.\r\nMotivo: ") +
-                                      MensagemErro(x) +
+                                      (remocao == TRemocao::Trocado ? QStringLiteral("o arquivo ") + v.PastaBanco + nome +
+                                                                          QStringLiteral(" foi trocado depois de examinado")
+                                       : remocao == TRemocao::EmUso ? QStringLiteral("o banco de dados está em uso")
+                                                                    : erro) +
                                       QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste terminal."));
-        }
+        if (PassoRefazBanco())
+            PassoRefazBanco()(nome, true);
         GravaLogErro(DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario +
                          QStringLiteral(" : Banco de dados incompleto (conjunto de caracteres ") + e.ConjuntoCaracteres +
                          QStringLiteral(", sem dados) apagado para ser criado de novo"),
@@ -610,6 +783,11 @@ void UsuariosPadrao()
 }
 
 }  // namespace
+
+void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)> passo)
+{
+    PassoRefazBanco() = std::move(passo);
+}
 
 // --- shared SQL text --------------------------------------------------------------------------
 

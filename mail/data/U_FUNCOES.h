@@ -4,6 +4,7 @@
 #include "Rtl.DateTime.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The shared SQL text: one buffer for the whole program, filled line by line right before the call
 // that runs it. Its text is the lines joined by carriage return and line feed. Holds the one line
@@ -55,6 +56,10 @@ QString NomeBancoDerivado(const QString &bancoDados, const QString &sufixo);
 // recorded in PAR. False when the user declines to create a missing main database or the main
 // database does not connect; configuration faults end the process (EncerraAplicacao).
 bool LeConfiguracao(const QString &AreaTrabalho);
+
+// A stop point of the start-up's own, for tests: called with a database's name right before a cut
+// database is taken away to be made again (`apagado` false), and right after (`apagado` true).
+void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)> passo);
 
 // Whether a TCP connection to the server opens within the settings' time-out. On failure asks
 // whether to try again ("Sem conexão"); "Não" ends the process. Port 0 or less: 3050.

@@ -6,10 +6,18 @@
 
 // A database as its creation left it: its default character set and, for one without a character
 // set, whether it holds anything of its own (a relation, a routine, a generator, an exception, a
-// domain, a role, a package or a trigger of the database itself).
+// domain, a role, a package, a trigger of the database itself, a collation, a filter or a comment on
+// the database).
 struct TEstadoBancoCriado {
     QString ConjuntoCaracteres;
     bool TemObjetos = false;
+};
+
+// How a creation ended; a failure has been told to the person.
+enum class TCriacaoBanco {
+    Criado,
+    NadaFeito,     // the server made no file (something stood at the name, or it could not be reached or refused)
+    ArquivoFeito,  // the server had made the file: what it wrote stands at the name
 };
 
 class IAtualizadorEsquema {
@@ -18,7 +26,7 @@ public:
     // Creates an empty database file at the location prefix `caminho` (BDADOSPATH) named `nomeBanco`;
     // with `semEscritaForcada` its forced writes are off while it is being built, and whoever asked
     // switches them on once it is.
-    virtual void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) = 0;
+    virtual TCriacaoBanco CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) = 0;
     // Switches the forced writes of the database `nomeBanco` at `caminho` on; raises Exception with
     // the server's message when it cannot. With `tempoLimiteS` above 0 a server that does not answer
     // within that many seconds counts as one that cannot; 0 waits as long as the client library does.
@@ -29,9 +37,6 @@ public:
     // What the database `nomeBanco` at `caminho` holds; raises Exception with the server's message
     // when it cannot be read.
     virtual TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) = 0;
-    // Drops the database `nomeBanco` at `caminho`, its file with it; raises Exception with the
-    // server's message when it cannot.
-    virtual void ApagaBanco(const QString &caminho, const QString &nomeBanco) = 0;
     // Shows the splash window, creating it when there is none.
     virtual void MostraSplash() = 0;
     // Brings the schema of the three databases up to date.

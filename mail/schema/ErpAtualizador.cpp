@@ -5,7 +5,9 @@
 #include "Fb.Params.h"
 #include "Rtl.Exception.h"
 #include <QRandomGenerator>
+#include <algorithm>
 #include <firebird/Interface.h>
+#include <ibase.h>
 
 namespace ErpSchema {
 
@@ -101,6 +103,24 @@ Firebird::IAttachment *Anexa(Firebird::IMaster *master, Firebird::ThrowStatusWra
 
 void DefineEntreEtapasDaCriacao(std::function<void(const QString &arquivo)> f) { EntreEtapas() = std::move(f); }
 
+namespace {
+
+// Whether the server had made the new file when the creation failed: an I/O error on it but for its
+// creation itself (something stood at the name), or the connection lost once the server had the
+// request (it went down inside the creation). Not when it could not be reached, or refused.
+bool FezArquivo(const ISC_STATUS *v) {
+    std::vector<ISC_STATUS> codigos;
+    while (v && *v != isc_arg_end) {
+        if (v[0] == isc_arg_gds) codigos.push_back(v[1]);
+        v += v[0] == isc_arg_cstring ? 3 : 2;
+    }
+    const auto tem = [&](ISC_STATUS c) { return std::find(codigos.begin(), codigos.end(), c) != codigos.end(); };
+    if (tem(isc_io_create_err) || tem(isc_io_open_err) || tem(isc_net_connect_err)) return false;
+    return tem(isc_io_error) || tem(isc_net_read_err) || tem(isc_net_write_err) || tem(isc_lost_db_connection);
+}
+
+}  // namespace
+
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
     const bool duasEtapas = bool(EntreEtapas());
     // The creation script in one statement; the dialect goes with it.
@@ -108,11 +128,23 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
                     + QStringLiteral(" PASSWORD ") + Rtl::QuotedStr(senha) + QStringLiteral(" PAGE_SIZE 4096");
     if (!duasEtapas) texto += QStringLiteral(" DEFAULT CHARACTER SET WIN1252");
     const QByteArray sql = texto.toUtf8();
-    ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
-        FB_BOOLEAN criou = false;
-        Firebird::IAttachment *att = master->getUtilInterface()->executeCreateDatabase(&s, unsigned(sql.size()), sql.constData(), 3, &criou);
-        if (att) att->detach(&s);
-    });
+    bool fez = false;
+    try {
+        ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
+            FB_BOOLEAN criou = false;
+            Firebird::IAttachment *att = nullptr;
+            try {
+                att = master->getUtilInterface()->executeCreateDatabase(&s, unsigned(sql.size()), sql.constData(), 3, &criou);
+            } catch (const Firebird::FbException &e) {
+                fez = FezArquivo(e.getStatus()->getErrors());
+                throw;
+            }
+            fez = true;
+            if (att) att->detach(&s);
+        });
+    } catch (const Exception &e) {
+        throw EBancoNaoCriado(e.Message(), fez);
+    }
     if (duasEtapas) {
         EntreEtapas()(arquivo);
         ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
@@ -385,11 +417,15 @@ bool TAtualizadorErp::CRIA_USUARIOS_PADROES() {
 // ---- creation
 
 bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario,
-                                const QString &senha, const QString &localExibido, bool semEscritaForcada) {
+                                const QString &senha, const QString &localExibido, bool semEscritaForcada, bool *arquivoFeito) {
     const QString exibido = (localExibido.isEmpty() ? aBDadosPATH : localExibido) + aBDados;
+    if (arquivoFeito) *arquivoFeito = false;
     try {
         CriaBancoFirebird(aBDadosPATH + aBDados, usuario, senha);
     } catch (const Exception &e) {
+        // The second step's failure (tests only) comes once the file is there.
+        const auto *naoCriado = dynamic_cast<const EBancoNaoCriado *>(&e);
+        if (arquivoFeito) *arquivoFeito = !naoCriado || naoCriado->ArquivoFeito();
         Mensagem(QStringLiteral("Erro ao executar o script de criação do banco de dados.\r\nPath do banco de dados: ") + exibido
                      + QStringLiteral("\r\n") + QStringLiteral("Motivo: ") + e.Message(),
                  QStringLiteral("Aviso"), QLatin1Char('I'));
@@ -424,7 +460,8 @@ TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario,
     if (e.ConjuntoCaracteres != QLatin1String("NONE")) return e;
     // Anything someone made in it counts. The domains the server names RDB$... come only with a
     // relation's or a routine's columns; the built-in role RDB$ADMIN and the server's own objects
-    // carry a system flag. Triggers on a relation come with it; the others are the database's own.
+    // (collations, filters) carry a system flag. Triggers on a relation come with it; the others are
+    // the database's own. A comment on the database is someone's too.
     const auto objetos = c.OpenQuery(QStringLiteral(
         "SELECT 1 FROM RDB$DATABASE WHERE "
         "EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
@@ -435,24 +472,12 @@ TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario,
         "EXISTS (SELECT 1 FROM RDB$FIELDS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$FIELD_NAME NOT STARTING WITH 'RDB$') OR "
         "EXISTS (SELECT 1 FROM RDB$ROLES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
         "EXISTS (SELECT 1 FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$RELATION_NAME IS NULL)"));
+        "EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$RELATION_NAME IS NULL) OR "
+        "EXISTS (SELECT 1 FROM RDB$COLLATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$FILTERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
+        "EXISTS (SELECT 1 FROM RDB$DATABASE WHERE RDB$DESCRIPTION IS NOT NULL)"));
     e.TemObjetos = !objetos.Rows.empty();
     return e;
-}
-
-void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
-    ComStatus([&](Firebird::IMaster *master, Firebird::ThrowStatusWrapper &s) {
-        Firebird::IAttachment *att = Anexa(master, s, arquivo, usuario, senha);
-        try {
-            att->dropDatabase(&s);
-        } catch (...) {
-            Firebird::IStatus *st = master->getStatus();
-            Firebird::CheckStatusWrapper solta(st);
-            att->detach(&solta);
-            st->dispose();
-            throw;
-        }
-    });
 }
 
 }  // namespace ErpSchema

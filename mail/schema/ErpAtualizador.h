@@ -4,6 +4,7 @@
 // procedures, in that order; the first error ends it. Besides the chain: the default rows, and
 // the creation of an empty database file on the server.
 #include "ErpSchema.Db.h"
+#include "Rtl.Exception.h"
 #include "U_ARQUIVOS.h"
 #include <QString>
 #include <QStringList>
@@ -77,9 +78,10 @@ public:
     // database as `localExibido` + `aBDados` when a location is given (the one the user configured,
     // where `aBDadosPATH` is the connection made of it). With `semEscritaForcada` the new database has
     // its forced writes off, so that building it does not wait on the disk at every commit: whoever
-    // made it switches them on (EscritaForcadaFirebird) once it is built.
+    // made it switches them on (EscritaForcadaFirebird) once it is built. `arquivoFeito`, when given,
+    // tells of a failed creation whether the server had made the file (EBancoNaoCriado).
     bool CriaBanco(const QString &aBDadosPATH, const QString &aBDados, const QString &usuario, const QString &senha,
-                   const QString &localExibido = QString(), bool semEscritaForcada = true);
+                   const QString &localExibido = QString(), bool semEscritaForcada = true, bool *arquivoFeito = nullptr);
 
     // The order the chain ran its steps in (names of the steps), for the record.
     const QStringList &Executados() const { return FExecutados; }
@@ -108,8 +110,20 @@ const QStringList &ContadoresPadrao();
 // A new password for a built-in account: ten upper-case letters and digits from the system's
 // random source (USR.SENHA holds ten characters; the password edits take upper case).
 QString SenhaAleatoria();
+// A creation that failed, with the server's message: `ArquivoFeito` once the server had made the
+// file (it failed writing it, or went away meanwhile), false where it made none (something already
+// stood at the name, or it could not be reached or refused).
+class EBancoNaoCriado : public ::Exception {
+public:
+    EBancoNaoCriado(const QString &mensagem, bool arquivoFeito) : ::Exception(mensagem), FArquivoFeito(arquivoFeito) {}
+    bool ArquivoFeito() const { return FArquivoFeito; }
+
+private:
+    bool FArquivoFeito;
+};
+
 // Creates a database file through the server: dialect 3, pages of 4096 bytes, WIN1252.
-// Exception with the server's message on failure.
+// EBancoNaoCriado with the server's message on failure.
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
 // Switches the forced writes of a database (a synchronous write of every page at each commit) on
 // or off; the owner or the administrator only. Exception with the server's message on failure.
@@ -128,16 +142,14 @@ void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QStri
 
 // What a creation left in a database: its default character set ("NONE" when it has none) and, only
 // for one without a character set, whether it holds anything of its own (a relation, a procedure,
-// a generator, a function, an exception, a domain, a role, a package or a trigger of the database
-// itself: nothing a creation cut before its character set leaves); no table is read. Exception with the server's message when it cannot be read.
+// a generator, a function, an exception, a domain, a role, a package, a trigger of the database
+// itself, a collation, a filter or a comment on the database: nothing a creation cut before its
+// character set leaves); no table is read. Exception with the server's message when it cannot be read.
 struct TEstadoBanco {
     QString ConjuntoCaracteres;
     bool TemObjetos = false;
 };
 TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
-// Drops a database (the file goes with it); it must have no other attachment. Exception with the
-// server's message on failure.
-void ApagaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
 // Tests only: CriaBancoFirebird makes the file first and gives it its character set in a second
 // step, calling `f` between the two (the moment the server itself passes inside one creation).
 void DefineEntreEtapasDaCriacao(std::function<void(const QString &arquivo)> f);

@@ -32,7 +32,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -506,6 +509,7 @@ protected:
             ::kill(static_cast<pid_t>(Filho.processId()), SIGKILL);
             Filho.waitForFinished(30000);
         }
+        DefinePassoRefazBanco({});
         InicioPrograma::TearDown();
     }
     std::string Relato() const { return Saida.toStdString(); }
@@ -984,22 +988,19 @@ TEST_F(InicioInterrompido, ADatabaseLeftByACutOffCreationThatCannotBeMadeAgainNo
 // something at a database's name between the start's looking at it and the server's use of it.
 class TAtualizadorComPasso : public TAtualizadorErpPrograma {
 public:
-    std::function<void()> AposExame, AposApagar, AntesDeCriar;
+    std::function<void()> AposExame, AntesDeCriar, AposCriar;
     TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override
     {
         const TEstadoBancoCriado e = TAtualizadorErpPrograma::ExaminaBanco(caminho, nomeBanco);
         if (AposExame) AposExame();
         return e;
     }
-    void ApagaBanco(const QString &caminho, const QString &nomeBanco) override
-    {
-        TAtualizadorErpPrograma::ApagaBanco(caminho, nomeBanco);
-        if (AposApagar) AposApagar();
-    }
-    void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override
+    TCriacaoBanco CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override
     {
         if (AntesDeCriar) AntesDeCriar();
-        TAtualizadorErpPrograma::CriaBanco(caminho, nomeBanco, semEscritaForcada);
+        const TCriacaoBanco r = TAtualizadorErpPrograma::CriaBanco(caminho, nomeBanco, semEscritaForcada);
+        if (AposCriar) AposCriar();
+        return r;
     }
 };
 
@@ -1115,11 +1116,89 @@ INSTANTIATE_TEST_SUITE_P(
                     GuardaDados},
         TNaoRefeito{"ATriggerOnDdl", TLigacao::Nenhuma, {"CREATE TRIGGER ANTES_DDL BEFORE ANY DDL STATEMENT AS BEGIN END"}, "NONE",
                     GuardaDados},
+        TNaoRefeito{"ACollation", TLigacao::Nenhuma, {"CREATE COLLATION PTBR_CI FOR WIN1252 FROM WIN_PTBR CASE INSENSITIVE"}, "NONE",
+                    GuardaDados},
+        TNaoRefeito{"ACommentOnTheDatabase", TLigacao::Nenhuma, {"COMMENT ON DATABASE IS 'nota'"}, "NONE", GuardaDados},
+        TNaoRefeito{"AFilter", TLigacao::Nenhuma,
+                    {"DECLARE FILTER F_NOTA INPUT_TYPE 1 OUTPUT_TYPE -4 ENTRY_POINT 'f_nota' MODULE_NAME 'filtros'"}, "NONE",
+                    GuardaDados},
         TNaoRefeito{"AnotherCharacterSet", TLigacao::Nenhuma, {"ALTER DATABASE SET DEFAULT CHARACTER SET UTF8"}, "UTF8",
                     " não foi concluído e tem o conjunto de caracteres UTF8, que a criação feita por este programa não dá: o "
                     "sistema não pode ser instalado nele, e ele não será apagado.\r\nSe ele não guarda dados necessários, "
                     "apague o arquivo %1ERP.FDB e inicie o programa de novo neste terminal; senão, contate o suporte."}),
     [](const testing::TestParamInfo<TNaoRefeito> &i) { return std::string(i.param.Nome); });
+
+// A cut database is taken away to be made again without ever acting on its name after the look: what
+// someone puts there between the look and the removal (a link to a database in another folder, or
+// that database itself) goes back where it stood, whole, and the start says what is wrong and ends.
+struct TTrocaAntesDeApagar {
+    const char *Nome;
+    bool Ligacao;  // a link to the other database at the name, else that database moved there
+    const char *Texto;  // the message after "O banco de dados " and the database; %1 the folder
+};
+
+void PrintTo(const TTrocaAntesDeApagar &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioTrocaAntesDeApagar : public InicioInterrompido, public testing::WithParamInterface<TTrocaAntesDeApagar> {};
+
+TEST_P(InicioTrocaAntesDeApagar, WhatIsPutAtTheNameBeforeTheRemovalStaysWhole)
+{
+    const TTrocaAntesDeApagar &c = GetParam();
+    const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(outra->isValid());
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    const QString dados = outra->path() + QStringLiteral("/OUTRA.FDB");
+    TestFb::CreateDatabase(Servidor->Connection(dados), Servidor->Password);
+    TestFb::Exec(Servidor->Connection(dados),
+                 {QStringLiteral("CREATE TABLE NOTAS (TEXTO VARCHAR(20))"), QStringLiteral("INSERT INTO NOTAS VALUES ('guardada')")},
+                 Servidor->Password);
+    const QByteArray cabecalho = Cabecalho(dados);
+    ASSERT_EQ(cabecalho.size(), 4096);
+    CriaBancoCortado(aqui);
+    AnotaCriacao();
+    bool trocado = false;
+    DefinePassoRefazBanco([&](const QString &nome, bool apagado) {
+        if (apagado || nome != QLatin1String("ERP.FDB")) return;
+        // the cut database goes elsewhere; the other one, or a link to it, takes its place
+        ASSERT_TRUE(QFile::rename(aqui, outra->path() + QStringLiteral("/ERP.FDB")));
+        if (c.Ligacao)
+            ASSERT_TRUE(QFile::link(dados, aqui));
+        else
+            ASSERT_TRUE(QFile::rename(dados, aqui));
+        trocado = true;
+    });
+    const QString lugar = c.Ligacao ? dados : aqui;  // where the other database is then
+
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_TRUE(trocado);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB") +
+                                 QString::fromUtf8(c.Texto).arg(PastaNova));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // back at the name as it was put there, and nothing left aside in the folder
+    if (c.Ligacao)
+        EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), dados);
+    else
+        EXPECT_EQ(Os::Entrada(aqui), Os::TEntrada::Arquivo);
+    EXPECT_EQ(QDir(PastaNova).entryList({QStringLiteral("ERP.FDB*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("ERP.FDB")});
+    // the other database whole: not a byte of its header changed, its data there
+    EXPECT_EQ(Cabecalho(lugar), cabecalho);
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(lugar), QStringLiteral("SELECT TEXTO FROM NOTAS"), Servidor->Password),
+              std::vector<QString>{QStringLiteral("guardada")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, InicioTrocaAntesDeApagar,
+    testing::Values(TTrocaAntesDeApagar{"ALinkToADatabaseElsewhere", true, NaoEArquivoDaPasta},
+                    TTrocaAntesDeApagar{"AnotherDatabaseMovedThere", false,
+                                        " não foi concluído: a sua criação foi interrompida antes de receber o conjunto de "
+                                        "caracteres WIN1252, e ele não pôde ser apagado para ser criado de novo.\r\nMotivo: o "
+                                        "arquivo %1ERP.FDB foi trocado depois de examinado\r\nFeche os programas que o usam e "
+                                        "inicie o programa de novo neste terminal."}),
+    [](const testing::TestParamInfo<TTrocaAntesDeApagar> &i) { return std::string(i.param.Nome); });
 
 // A database the start creates is made only at a name where nothing at all stands: the server
 // follows a link, a dangling one too, and would make and build the database wherever it leads. A
@@ -1166,7 +1245,9 @@ TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThro
     case TNomeOcupado::AposApagar:
         CriaBancoCortado(aqui);
         AnotaCriacao();
-        atualizador->AposApagar = liga;
+        DefinePassoRefazBanco([&](const QString &, bool apagado) {
+            if (apagado) liga();
+        });
         break;
     case TNomeOcupado::NaCriacao:
         atualizador->AntesDeCriar = liga;  // after the start looked at the name
@@ -1264,6 +1345,99 @@ TEST_F(InicioInterrompido, AClientTerminalThatFinishesTheBuildLeavesThePasswords
     Servicos->Chamadas.clear();
     ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
+}
+
+// A file someone else makes at the main database's name right after the start looked there (another
+// terminal's creation, its new file still empty in its first moments) makes the start's own creation
+// fail, and is never taken away.
+TEST_F(InicioInterrompido, AFileAnotherMadeAtTheNameAfterTheLookIsNeverTakenAway)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    const QByteArray nome = QFile::encodeName(aqui);
+    struct stat outro{};
+    auto atualizador = std::make_shared<TAtualizadorComPasso>();
+    atualizador->AntesDeCriar = [&] {
+        if (outro.st_ino != 0) return;  // the main database comes first
+        const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ::fstat(fd, &outro);
+        ::close(fd);
+    };
+    DefineAtualizadorEsquema(atualizador);
+    Servicos->Responde(true);
+    try {  // it ends on the missing main database, whichever way
+        LeConfiguracao(QStringLiteral("001"));
+    } catch (const std::exception &) {
+    }
+    ASSERT_NE(outro.st_ino, 0u);
+    QStringList falhas;
+    for (const auto &m : Servicos->Mensagens())
+        if (m.Texto.startsWith(QStringLiteral("Erro ao executar o script de criação do banco de dados.")))
+            falhas << m.Texto.section(QStringLiteral("\r\n"), 1, 1);
+    EXPECT_EQ(falhas.value(0), QStringLiteral("Path do banco de dados: ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB"))
+        << falhas.join(QLatin1Char('\n')).toStdString();
+    struct stat agora{};
+    ASSERT_EQ(::lstat(nome.constData(), &agora), 0) << "the other's file was taken away";
+    EXPECT_EQ(agora.st_dev, outro.st_dev);
+    EXPECT_EQ(agora.st_ino, outro.st_ino);
+    EXPECT_EQ(agora.st_size, 0);
+}
+
+// The databases' folder on a disk of its own, `bytes` big: the disk fills up as a real one does, and
+// is given room later without losing what it holds. Only root may mount one.
+class TDiscoProprio {
+public:
+    TDiscoProprio(const QString &pasta, qint64 bytes) : FPasta(QFile::encodeName(pasta))
+    {
+        const QByteArray opcoes = "mode=0777,size=" + QByteArray::number(bytes);
+        FMontado = ::mount("tmpfs", FPasta.constData(), "tmpfs", MS_NOSUID | MS_NODEV, opcoes.constData()) == 0;
+    }
+    ~TDiscoProprio()
+    {
+        if (FMontado) ::umount2(FPasta.constData(), MNT_DETACH);  // the server may still hold a file there
+    }
+    TDiscoProprio(const TDiscoProprio &) = delete;
+    TDiscoProprio &operator=(const TDiscoProprio &) = delete;
+    bool Montado() const { return FMontado; }
+    bool Aumenta(qint64 bytes)
+    {
+        const QByteArray opcoes = "size=" + QByteArray::number(bytes);
+        return ::mount("tmpfs", FPasta.constData(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, opcoes.constData()) == 0;
+    }
+
+private:
+    QByteArray FPasta;
+    bool FMontado = false;
+};
+
+// A first start on a disk that fills up inside the creation of the main database, once the server
+// has written its first pages there: the creation fails, and takes away what it wrote (the other two
+// fail likewise). Once there is room, the next start creates the three and the installation is whole.
+TEST_F(InicioInterrompido, ACreationThatFailsAfterWritingOnAFullDiskTakesAwayWhatItWrote)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a full disk of the folder's own is a file system mounted there, which only root may do";
+    TDiscoProprio disco(PastaNova, 64 * 1024);
+    if (!disco.Montado()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    auto servicos = std::make_shared<TServicosAtentos>();
+    qint64 naFalha = -1;  // the size of the main database's file as its creation failed
+    servicos->Inicio = QStringLiteral("Erro ao executar o script de criação do banco de dados.");
+    servicos->Ao = [&] {
+        if (naFalha < 0) naFalha = QFileInfo(PastaNova + QStringLiteral("ERP.FDB")).size();
+    };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    Servicos->Responde(true);  // create the databases
+    try {  // it ends on the missing main database, whichever way
+        LeConfiguracao(QStringLiteral("001"));
+    } catch (const std::exception &) {
+    }
+    ASSERT_GT(naFalha, 4096) << "the creation did not fail after writing its first pages";
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(Os::Entrada(PastaNova + QString::fromLatin1(n)), Os::TEntrada::Nada) << n;
+
+    ASSERT_TRUE(disco.Aumenta(qint64(512) * 1024 * 1024)) << std::strerror(errno);
+    Modulos = std::make_unique<TModulosDados>();
+    ConfereSegundoInicio(true);
 }
 
 // A first start on a full disk leaves an empty file at each database's name, and no creation file
@@ -1570,5 +1744,38 @@ TEST_P(InicioClienteBancoVazio, AnEmptyFileAtTheMainDatabaseIsNamedWithWhatToDo)
 INSTANTIATE_TEST_SUITE_P(Casos, InicioClienteBancoVazio,
                          testing::Values(TBancoVazio{"AnEmptyFile", false}, TBancoVazio{"ALinkToAnEmptyFileElsewhere", true}),
                          [](const testing::TestParamInfo<TBancoVazio> &i) { return std::string(i.param.Nome); });
+
+// What takes the place of the file the failed creation made before the start looks at it again (the
+// empty file of another terminal's creation, made once the first was removed) is never taken away:
+// only the one file made at the name since the look is the creation's own.
+TEST_F(InicioDiscoCheio, AFileThatTookThePlaceOfTheOneTheCreationMadeIsNeverTakenAway)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    const QByteArray nome = QFile::encodeName(aqui);
+    struct stat outro{};
+    auto atualizador = std::make_shared<TAtualizadorComPasso>();
+    atualizador->AposCriar = [&] {
+        if (outro.st_ino != 0) return;  // the main database comes first
+        ASSERT_EQ(Os::Entrada(aqui), Os::TEntrada::Arquivo) << "the creation made no file";
+        ASSERT_EQ(::unlink(nome.constData()), 0);
+        const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ::fstat(fd, &outro);
+        ::close(fd);
+    };
+    DefineAtualizadorEsquema(atualizador);
+    Servicos->Responde(true);   // create the databases
+    Servicos->Responde(false);  // the server has gone: no new attempt
+    ASSERT_EQ(TestFb::QueryColumn(Servidor->Connection(QStringLiteral("security.db")), QStringLiteral("SELECT 1 FROM RDB$DATABASE"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("1")});
+    ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_NE(outro.st_ino, 0u);
+    struct stat agora{};
+    ASSERT_EQ(::lstat(nome.constData(), &agora), 0) << "the other's file was taken away";
+    EXPECT_EQ(agora.st_dev, outro.st_dev);
+    EXPECT_EQ(agora.st_ino, outro.st_ino);
+}
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST_F(InicializacaoServidor, ANamedDatabaseWithoutItsCharacterSetThatHoldsDataI
     EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Banco de dados incompleto"));
     EXPECT_TRUE(Servicos->Mensagens()[0].Texto.startsWith(QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
                                                           QStringLiteral("DADOS.FDB não foi concluído")));
-    EXPECT_FALSE(Atualizador->Passos.contains(QStringLiteral("ApagaBanco DADOS.FDB")));
+    EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOS.FDB")));
     EXPECT_FALSE(Atualizador->Passos.contains(QStringLiteral("VERIFICA_TABELAS1")));
     // a refused start switches no database's forced writes, on its way out neither
     EXPECT_EQ(Atualizador->Passos.filter(QStringLiteral("EscritaForcada")), QStringList{});

@@ -103,11 +103,12 @@ void TAtualizadorFalso::Passo(const QString &p)
         throw Exception(QStringLiteral("falha simulada em ") + p);
 }
 
-void TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada)
+TCriacaoBanco TAtualizadorFalso::CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada)
 {
     Passo(QStringLiteral("CriaBanco ") + nomeBanco);
     if (semEscritaForcada) SemEscritaForcada << nomeBanco;
     if (AoCriar) AoCriar(caminho, nomeBanco);
+    return TCriacaoBanco::Criado;
 }
 
 void TAtualizadorFalso::LigaEscritaForcada(const QString &, const QString &nomeBanco, int)
@@ -119,7 +120,6 @@ void TAtualizadorFalso::DesligaEscritaForcada(const QString &, const QString &no
     Passo(QStringLiteral("DesligaEscritaForcada ") + nomeBanco);
 }
 TEstadoBancoCriado TAtualizadorFalso::ExaminaBanco(const QString &, const QString &) { return Estado; }
-void TAtualizadorFalso::ApagaBanco(const QString &, const QString &nomeBanco) { Passo(QStringLiteral("ApagaBanco ") + nomeBanco); }
 void TAtualizadorFalso::MostraSplash() { Passo(QStringLiteral("MostraSplash")); }
 void TAtualizadorFalso::VERIFICA_TABELAS1() { Passo(QStringLiteral("VERIFICA_TABELAS1")); }
 void TAtualizadorFalso::CRIA_REGISTROS_PADROES()

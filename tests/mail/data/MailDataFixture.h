@@ -74,11 +74,10 @@ public:
     TEstadoBancoCriado Estado{QStringLiteral("WIN1252"), false};  // what ExaminaBanco answers
     int UsuariosPadrao = 0;  // CriaUsuariosPadrao calls (not steps: every server start makes one)
 
-    void CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
+    TCriacaoBanco CriaBanco(const QString &caminho, const QString &nomeBanco, bool semEscritaForcada) override;
     void LigaEscritaForcada(const QString &caminho, const QString &nomeBanco, int tempoLimiteS) override;
     void DesligaEscritaForcada(const QString &caminho, const QString &nomeBanco) override;
     TEstadoBancoCriado ExaminaBanco(const QString &caminho, const QString &nomeBanco) override;
-    void ApagaBanco(const QString &caminho, const QString &nomeBanco) override;
     void MostraSplash() override;
     void VERIFICA_TABELAS1() override;
     void CRIA_REGISTROS_PADROES() override;
