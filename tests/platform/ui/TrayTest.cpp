@@ -117,7 +117,8 @@ TEST_F(AvisoSemBandeja, TheNoticeReachesTheUserOnEveryDesktop)
         TestUi::TVariavelAmbiente display("DISPLAY", QByteArray(":no-display"));
         std::optional<TestUi::TServicoNotificacoes> servico;
         if (c.Servico != TServico::Nenhum) {
-            servico.emplace(barramento->Endereco(), c.Servico == TServico::Recusa);
+            servico.emplace(barramento->Endereco(), c.Servico == TServico::Recusa ? TestUi::TServicoNotificacoes::TResposta::Recusa
+                                                                                : TestUi::TServicoNotificacoes::TResposta::Responde);
             ASSERT_TRUE(servico->Valido());
         }
 
