@@ -206,13 +206,7 @@ void TBarramentoMudo::Roda()
             break;
         if (p[0].revents)
             break;
-        if (p[1].revents & POLLIN)
-            if (const int c = ::accept4(FEscuta, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); c >= 0) {
-                clientes.push_back({c, QDeadlineTimer(60000), {}});
-                ++FAceitas;
-                ++FAbertas;
-            }
-        for (std::size_t i = clientes.size(); i-- > 0;) {
+        for (std::size_t i = p.size() - 2; i-- > 0;) {
             TCliente &c = clientes[i];
             if (c.Limite.hasExpired()) {
                 solta(i);
@@ -239,6 +233,12 @@ void TBarramentoMudo::Roda()
                 [[maybe_unused]] const ssize_t e = ::send(c.Fd, ok.constData(), static_cast<size_t>(ok.size()), MSG_NOSIGNAL);
             }
         }
+        if (p[1].revents & POLLIN)
+            if (const int c = ::accept4(FEscuta, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); c >= 0) {
+                clientes.push_back({c, QDeadlineTimer(60000), {}});
+                ++FAceitas;
+                ++FAbertas;
+            }
     }
     while (!clientes.empty()) solta(clientes.size() - 1);
 }
