@@ -142,7 +142,7 @@ public:
     void Mostra(const QString &title, const QString &text, std::function<void()> aoClicar)
     {
         FAoClicar = std::move(aoClicar);
-        if (QWindow *foco = QGuiApplication::focusWindow(); foco && foco != windowHandle())
+        if (QWindow *foco = QGuiApplication::focusWindow(); foco != windowHandle() || !foco)
             FAnterior = foco;
         setWindowTitle(title);
         lblAviso->setText(text);
