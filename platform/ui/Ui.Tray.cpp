@@ -5,22 +5,38 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusPendingReply>
+#include <QDeadlineTimer>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantMap>
+#include <QWindow>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace Ui {
 
@@ -100,10 +116,11 @@ QString SessionBusAddress()
 // The one notice window; a later notice takes its place.
 class TJanelaAviso : public QWidget {
 public:
-    TJanelaAviso() : QWidget(nullptr, Qt::Window)
+    // It comes while the user types elsewhere: seen, never in the way of the keyboard (typed keys
+    // would press its button and send it away unread).
+    TJanelaAviso() : QWidget(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus)
     {
         setObjectName(QStringLiteral("JanelaAviso"));
-        // It comes while the user types elsewhere: seen, not in the way.
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_QuitOnClose, false);
         setAttribute(Qt::WA_DeleteOnClose);
@@ -117,12 +134,16 @@ public:
         botoes->addStretch();
         btnOK = new QPushButton(QStringLiteral("OK"), this);
         btnOK->setObjectName(QStringLiteral("btnOK"));
+        btnOK->setFocusPolicy(Qt::NoFocus);
         botoes->addWidget(btnOK);
         l->addLayout(botoes);
         connect(btnOK, &QPushButton::clicked, this, &QWidget::close);
     }
-    void Mostra(const QString &title, const QString &text)
+    void Mostra(const QString &title, const QString &text, std::function<void()> aoClicar)
     {
+        FAoClicar = std::move(aoClicar);
+        if (QWindow *foco = QGuiApplication::focusWindow(); foco != windowHandle() || !foco)
+            FAnterior = foco;
         setWindowTitle(title);
         lblAviso->setText(text);
         // One line up to a width a balloon would have, wrapped beyond it.
@@ -139,31 +160,295 @@ public:
     }
     QLabel *lblAviso;
     QPushButton *btnOK;
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        QWidget::changeEvent(e);
+        // A platform that activates every window it shows: the keyboard goes back where it was.
+        if (e->type() == QEvent::ActivationChange && isActiveWindow() && FAnterior)
+            FAnterior->requestActivate();
+    }
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+    // Clicked outside its button, as a balloon is clicked: the notice is taken up.
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()))
+            return;
+        const std::function<void()> aoClicar = FAoClicar;
+        close();
+        if (aoClicar)
+            aoClicar();
+    }
+
+private:
+    std::function<void()> FAoClicar;
+    QPointer<QWindow> FAnterior;
 };
 
-void ShowNoticeWindow(const QString &title, const QString &text)
+void ShowNoticeWindow(const QString &title, const QString &text, std::function<void()> aoClicar)
 {
     static QPointer<TJanelaAviso> janela;
     if (!janela)
         janela = new TJanelaAviso;
-    janela->Mostra(title, text);
+    janela->Mostra(title, text, std::move(aoClicar));
 }
 
-// A connection of the notices' own to that bus (Qt's session bus connection is made once, from the
-// address as it was then); a failed one is dropped so that a later notice tries again.
-QDBusConnection NoticeBus(const QString &address)
-{
-    const QString nome = QStringLiteral("tv-avisos ") + address;
-    QDBusConnection c = QDBusConnection::connectToBus(address, nome);
-    if (!c.isConnected()) {
-        qCInfo(lcTray).noquote() << "no session bus at" << address << ":" << c.lastError().message();
-        QDBusConnection::disconnectFromBus(nome);
-    }
-    return c;
-}
-
-// How long a notification service may take to answer before the notice window takes its place.
+// How long the bus and its notification service may take, together, before the notice window takes
+// the notice's place.
 constexpr int EsperaServicoMs = 10000;
+// How long a service's late answer is still taken in, so that its popup can be taken back.
+constexpr int EsperaTardiaMs = 300000;
+
+const QString ServicoAvisos = QStringLiteral("org.freedesktop.Notifications");
+const QString CaminhoAvisos = QStringLiteral("/org/freedesktop/Notifications");
+
+// What a look at the bus's address found before any connection is made there. libdbus waits with no
+// end for a server that accepts and never answers, and it waits in Qt's one D-Bus thread: every
+// connection of the program, and the program's end, would wait with it.
+enum class TSonda { Responde, Cala, Desconhecida };
+
+// Asks a Unix socket for the authentication a connection begins with; any line back is an answer.
+TSonda SondaUnix(const sockaddr_un &endereco, socklen_t tamanho, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
+{
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0)
+        return TSonda::Cala;
+    const auto fecha = qScopeGuard([s] { ::close(s); });
+    // In short steps, so that the program's end is seen.
+    const auto espera = [&](short eventos) {
+        while (!parar.load() && !prazo.hasExpired()) {
+            pollfd p{s, eventos, 0};
+            const int r = ::poll(&p, 1, static_cast<int>(qBound(qint64{0}, prazo.remainingTime(), qint64{100})));
+            if (r > 0)
+                return true;
+            if (r < 0 && errno != EINTR)
+                return false;
+        }
+        return false;
+    };
+    if (::connect(s, reinterpret_cast<const sockaddr *>(&endereco), tamanho) != 0) {
+        if (errno != EAGAIN && errno != EINPROGRESS)
+            return TSonda::Cala;
+        int erro = 0;
+        socklen_t n = sizeof erro;
+        if (!espera(POLLOUT) || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) != 0 || erro != 0)
+            return TSonda::Cala;
+    }
+    const QByteArray pedido = QByteArray(1, '\0') + "AUTH EXTERNAL " +
+                              QByteArray::number(static_cast<qulonglong>(::getuid())).toHex() + "\r\n";
+    for (qsizetype enviados = 0; enviados < pedido.size();) {
+        const ssize_t n = ::send(s, pedido.constData() + enviados, static_cast<size_t>(pedido.size() - enviados), MSG_NOSIGNAL);
+        if (n > 0)
+            enviados += n;
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR) || !espera(POLLOUT))
+            return TSonda::Cala;
+    }
+    QByteArray resposta;
+    while (!resposta.contains("\r\n")) {
+        if (!espera(POLLIN))
+            return TSonda::Cala;
+        char parte[256];
+        const ssize_t n = ::recv(s, parte, sizeof parte, 0);
+        if (n > 0)
+            resposta.append(parte, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            return TSonda::Cala;
+    }
+    return TSonda::Responde;
+}
+
+// Each entry of the address in turn, as libdbus takes them; an entry of another kind than a Unix
+// socket is left to libdbus.
+TSonda Sonda(const QString &endereco, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
+{
+    for (const QString &entrada : endereco.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (entrada.section(QLatin1Char(':'), 0, 0) != QLatin1String("unix"))
+            return TSonda::Desconhecida;
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        socklen_t tamanho = 0;
+        for (const QString &par : entrada.section(QLatin1Char(':'), 1).split(QLatin1Char(','))) {
+            const QString chave = par.section(QLatin1Char('='), 0, 0);
+            const QByteArray valor = QByteArray::fromPercentEncoding(par.section(QLatin1Char('='), 1).toUtf8());
+            const bool abstrato = chave == QLatin1String("abstract");
+            if ((!abstrato && chave != QLatin1String("path")) || valor.isEmpty() ||
+                valor.size() >= static_cast<qsizetype>(sizeof a.sun_path) - 1)
+                continue;
+            std::memcpy(a.sun_path + (abstrato ? 1 : 0), valor.constData(), static_cast<size_t>(valor.size()));
+            tamanho = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(valor.size()) + 1);
+        }
+        if (tamanho == 0)
+            return TSonda::Desconhecida;
+        if (SondaUnix(a, tamanho, prazo, parar) == TSonda::Responde)
+            return TSonda::Responde;
+    }
+    return TSonda::Cala;
+}
+
+// The notices' road to the desktop's notification service. Connections are made off the interface
+// thread, one at a time, each address looked at first; a failed one is dropped, so that a later
+// notice tries again. A connection made is kept for the notices after it.
+class TCanalAvisos : public QObject {
+    Q_OBJECT
+public:
+    struct TAviso {
+        QString Endereco, Titulo, Texto;
+        TBalloonIcon Icone;
+        std::function<void(bool)> Entregue;
+        std::function<void()> AoClicar;
+        bool Resolvido = false;
+    };
+    explicit TCanalAvisos(QObject *parent) : QObject(parent) {}
+    ~TCanalAvisos() override
+    {
+        FParar = true;
+        if (FFio.joinable())
+            FFio.join();
+    }
+    void Avisa(const std::shared_ptr<TAviso> &a)
+    {
+        QTimer::singleShot(EsperaServicoMs, this, [this, a] {
+            if (a->Resolvido)
+                return;
+            qCInfo(lcTray).noquote() << "no notification service answered within" << EsperaServicoMs << "ms at" << a->Endereco;
+            Janela(*a);
+        });
+        const QDBusConnection c(Nome(a->Endereco));
+        if (c.isConnected())
+            return Envia(c, a);
+        FEspera.push_back(a);
+        Tenta();
+    }
+
+public Q_SLOTS:
+    void AcaoInvocada(uint id, const QString &acao)
+    {
+        const auto i = FCliques.find(id);
+        if (acao != QLatin1String("default") || i == FCliques.end())
+            return;
+        const std::function<void()> aoClicar = std::move(i->second);
+        FCliques.erase(i);
+        aoClicar();
+    }
+    void AvisoFechado(uint id, uint) { FCliques.erase(id); }
+
+private:
+    static QString Nome(const QString &endereco) { return QStringLiteral("tv-avisos ") + endereco; }
+
+    void Janela(TAviso &a)
+    {
+        a.Resolvido = true;
+        ShowNoticeWindow(a.Titulo, a.Texto, a.AoClicar);
+        if (a.Entregue)
+            a.Entregue(false);
+    }
+
+    // One connection at a time: the notices that come meanwhile wait for it.
+    void Tenta()
+    {
+        if (FTentando || FEspera.empty())
+            return;
+        FTentando = true;
+        const QString endereco = FEspera.front()->Endereco;
+        if (FFio.joinable())
+            FFio.join();  // the last one is over
+        FFio = std::thread([this, endereco] {
+            const QString nome = Nome(endereco);
+            QString falha;
+            if (Sonda(endereco, QDeadlineTimer(EsperaServicoMs), FParar) == TSonda::Cala) {
+                falha = QStringLiteral("nothing answers there");
+            } else if (!FParar) {
+                // A connection of the notices' own (Qt's session bus connection is made once, from the
+                // address as it was then); one left by a bus that went away is dropped first.
+                if (!QDBusConnection(nome).isConnected())
+                    QDBusConnection::disconnectFromBus(nome);
+                QDBusConnection c = QDBusConnection::connectToBus(endereco, nome);
+                if (c.isConnected()) {
+                    c.connect(QString(), CaminhoAvisos, ServicoAvisos, QStringLiteral("ActionInvoked"), this,
+                              SLOT(AcaoInvocada(uint,QString)));
+                    c.connect(QString(), CaminhoAvisos, ServicoAvisos, QStringLiteral("NotificationClosed"), this,
+                              SLOT(AvisoFechado(uint,uint)));
+                } else {
+                    falha = c.lastError().message();
+                    QDBusConnection::disconnectFromBus(nome);
+                }
+            } else {
+                falha = QStringLiteral("the program ends");
+            }
+            QMetaObject::invokeMethod(this, [this, endereco, falha] { Tentou(endereco, falha); }, Qt::QueuedConnection);
+        });
+    }
+
+    void Tentou(const QString &endereco, const QString &falha)
+    {
+        FTentando = false;
+        if (!falha.isEmpty())
+            qCInfo(lcTray).noquote() << "no session bus at" << endereco << ":" << falha;
+        std::vector<std::shared_ptr<TAviso>> espera;
+        espera.swap(FEspera);
+        for (const auto &a : espera) {
+            if (a->Endereco != endereco)
+                FEspera.push_back(a);
+            else if (a->Resolvido)
+                continue;
+            else if (falha.isEmpty())
+                Envia(QDBusConnection(Nome(endereco)), a);
+            else
+                Janela(*a);
+        }
+        Tenta();
+    }
+
+    void Envia(const QDBusConnection &c, const std::shared_ptr<TAviso> &a)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(ServicoAvisos, CaminhoAvisos, ServicoAvisos, QStringLiteral("Notify"));
+        const QStringList acoes = a->AoClicar ? QStringList{QStringLiteral("default"), QStringLiteral("Abrir")} : QStringList();
+        m << ApplicationTitle() << 0u << IconName(a->Icone) << a->Titulo << a->Texto << acoes << QVariantMap() << -1;
+        auto *espera = new QDBusPendingCallWatcher(c.asyncCall(m, EsperaTardiaMs), this);
+        const QString nome = c.name();
+        connect(espera, &QDBusPendingCallWatcher::finished, this, [this, espera, a, nome] {
+            espera->deleteLater();
+            const QDBusPendingReply<uint> resposta = *espera;
+            if (resposta.isError()) {
+                if (!a->Resolvido) {
+                    qCInfo(lcTray).noquote() << "no notification service answered:" << resposta.error().message();
+                    Janela(*a);
+                }
+                return;
+            }
+            if (a->Resolvido) {
+                // Too late: the notice window has it, and the service's popup is taken back.
+                QDBusConnection(nome).send(QDBusMessage::createMethodCall(ServicoAvisos, CaminhoAvisos, ServicoAvisos,
+                                                                          QStringLiteral("CloseNotification"))
+                                           << resposta.value());
+                return;
+            }
+            a->Resolvido = true;
+            if (a->AoClicar)
+                FCliques[resposta.value()] = a->AoClicar;
+            if (a->Entregue)
+                a->Entregue(true);
+        });
+    }
+
+    std::atomic<bool> FParar{false};
+    std::thread FFio;
+    bool FTentando = false;
+    std::vector<std::shared_ptr<TAviso>> FEspera;
+    std::map<uint, std::function<void()>> FCliques;  // the notices the service shows, by its number
+};
+
+TCanalAvisos &CanalAvisos()
+{
+    static QPointer<TCanalAvisos> canal;
+    if (!canal)
+        canal = new TCanalAvisos(qApp);
+    return *canal;
+}
+
+// How often a desktop without a notification area is looked at again.
+constexpr int VigiaBandejaMs = 5000;
 
 class TSystemTray : public ITrayNotifier {
 public:
@@ -187,6 +472,13 @@ public:
                     OnBalloonClick();
             },
             Qt::QueuedConnection);
+        // A notification area may come after the start (a panel started later).
+        if (!FDisponivel) {
+            FVigia = new QTimer(FIcon.get());
+            FVigia->setInterval(VigiaBandejaMs);
+            QObject::connect(FVigia, &QTimer::timeout, FIcon.get(), [this] { OlhaBandeja(); });
+            FVigia->start();
+        }
     }
     bool Available() const override { return FDisponivel; }
     void SetVisible(bool visible) override
@@ -199,20 +491,40 @@ public:
     void SetToolTip(const QString &text) override { FIcon->setToolTip(PlainToolTip(text)); }
     void ShowBalloon(const QString &title, const QString &text, TBalloonIcon icon) override
     {
+        OlhaBandeja();
         if (FDisponivel && FVisible) {
             FIcon->showMessage(title, text, ToQt(icon));
             return;
         }
         qCInfo(lcTray).noquote() << title << ":" << text;
         // As a balloon would show, with the icon "in the tray": while the owner's window is away.
+        // Clicked, it is the balloon's click.
         if (!FDisponivel && FVisible)
-            ShowDesktopNotice(title, text, icon);
+            ShowDesktopNotice(title, text, icon, {}, [icone = QPointer<QSystemTrayIcon>(FIcon.get())] {
+                if (icone)
+                    emit icone->messageClicked();
+            });
     }
     QSystemTrayIcon *SystemIcon() const override { return FIcon.get(); }
 
 private:
-    const bool FDisponivel;
+    void OlhaBandeja()
+    {
+        if (FDisponivel || !TrayAvailable())
+            return;
+        FDisponivel = true;
+        if (FVigia)
+            FVigia->stop();
+        // Shown where there was none to show it in: shown again, now in the notification area.
+        if (FVisible) {
+            FIcon->setVisible(false);
+            FIcon->setVisible(true);
+        }
+    }
+
+    bool FDisponivel;
     std::unique_ptr<QSystemTrayIcon> FIcon;
+    QTimer *FVigia = nullptr;
     bool FVisible = false;
 };
 
@@ -229,34 +541,20 @@ TTrayFactory SetTrayFactory(TTrayFactory factory) { return std::exchange(Factory
 
 TTrayAvailability SetTrayAvailability(TTrayAvailability check) { return std::exchange(Availability(), std::move(check)); }
 
-void ShowDesktopNotice(const QString &title, const QString &text, TBalloonIcon icon, std::function<void(bool)> entregue)
+void ShowDesktopNotice(const QString &title, const QString &text, TBalloonIcon icon, std::function<void(bool)> entregue,
+                       std::function<void()> aoClicar)
 {
-    const auto janela = [title, text, entregue] {
-        ShowNoticeWindow(title, text);
-        if (entregue)
-            entregue(false);
-    };
-    const QString address = SessionBusAddress();
-    if (address.isEmpty())
-        return janela();
-    QDBusConnection bus = NoticeBus(address);
-    if (!bus.isConnected())
-        return janela();
-    QDBusMessage m = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    m << ApplicationTitle() << 0u << IconName(icon) << title << text << QStringList() << QVariantMap() << -1;
-    auto *espera = new QDBusPendingCallWatcher(bus.asyncCall(m, EsperaServicoMs), qApp);
-    QObject::connect(espera, &QDBusPendingCallWatcher::finished, qApp, [espera, janela, entregue] {
-        espera->deleteLater();
-        if (!espera->isError()) {
-            if (entregue)
-                entregue(true);
-            return;
-        }
-        qCInfo(lcTray).noquote() << "no notification service answered:" << espera->error().message();
-        janela();
-    });
+    auto a = std::make_shared<TCanalAvisos::TAviso>(
+        TCanalAvisos::TAviso{SessionBusAddress(), title, text, icon, std::move(entregue), std::move(aoClicar)});
+    if (a->Endereco.isEmpty()) {
+        ShowNoticeWindow(a->Titulo, a->Texto, a->AoClicar);
+        if (a->Entregue)
+            a->Entregue(false);
+        return;
+    }
+    CanalAvisos().Avisa(a);
 }
 
 }  // namespace Ui
+
+#include "Ui.Tray.moc"

@@ -18,6 +18,8 @@ class ITrayNotifier {
 public:
     virtual ~ITrayNotifier() = default;
     // False on a desktop without a notification area: the owner then minimises as an ordinary window.
+    // The system's notifier looks again from time to time, and one that appears later takes the
+    // icon and the balloons.
     virtual bool Available() const = 0;
     virtual void SetVisible(bool visible) = 0;
     virtual bool Visible() const = 0;
@@ -28,7 +30,8 @@ public:
     virtual QSystemTrayIcon *SystemIcon() const { return nullptr; }
 
     // Set by the owner; called on the main thread, after the signal that reported the click has
-    // returned, so that they may hide the icon.
+    // returned, so that they may hide the icon. A click on a balloon that went to the desktop's
+    // notices (their service's popup, the notice window) is the balloon's click.
     std::function<void()> OnClick;
     std::function<void()> OnBalloonClick;
 };
@@ -49,9 +52,12 @@ TTrayAvailability SetTrayAvailability(TTrayAvailability check);
 // (org.freedesktop.Notifications on the session bus) when one answers, else in the notice window
 // (object name "JanelaAviso": the title as its caption, the text, "OK"), shown without taking the
 // focus and asking for attention. The bus is the one the environment names (or the user's bus in
-// XDG_RUNTIME_DIR); none is ever started, and the call is not waited for. `entregue`, when given,
-// is told once which road the notice took: true to the service, false to the window.
+// XDG_RUNTIME_DIR); none is ever started, and neither the connection nor the call is waited for:
+// what has not answered within 10 s leaves the notice to the window, once (a service that answers
+// later has its popup taken back). `entregue`, when given, is told once which road the notice took:
+// true to the service, false to the window. `aoClicar`, when given, runs when the notice is clicked
+// (the service's default action, or the window outside its button), on the calling thread.
 void ShowDesktopNotice(const QString &title, const QString &text, TBalloonIcon icon,
-                       std::function<void(bool)> entregue = {});
+                       std::function<void(bool)> entregue = {}, std::function<void()> aoClicar = {});
 
 }  // namespace Ui

@@ -9,6 +9,14 @@
 #include <QFile>
 #include <QVariant>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace TestUi {
 
 TBarramentoSessao::TBarramentoSessao(const QString &pasta)
@@ -69,33 +77,45 @@ TBarramentoSessao::~TBarramentoSessao()
 
 class TServicoNotificacoes::TObjeto : public QDBusVirtualObject {
 public:
-    explicit TObjeto(bool recusa) : FRecusa(recusa) {}
+    explicit TObjeto(TResposta resposta) : FResposta(resposta) {}
     bool handleMessage(const QDBusMessage &m, const QDBusConnection &c) override
     {
-        if (m.interface() != QStringLiteral("org.freedesktop.Notifications") || m.member() != QStringLiteral("Notify"))
+        if (m.interface() != QStringLiteral("org.freedesktop.Notifications"))
             return false;
         const QVariantList a = m.arguments();
+        if (m.member() == QStringLiteral("CloseNotification") && m.signature() == QStringLiteral("u")) {
+            Fechadas.push_back(a[0].toUInt());
+            c.send(m.createReply());
+            return true;
+        }
+        if (m.member() != QStringLiteral("Notify"))
+            return false;
         if (a.size() != 8 || m.signature() != QStringLiteral("susssasa{sv}i")) {
             c.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), m.signature()));
             return true;
         }
         Recebidas.push_back({a[0].toString(), a[1].toUInt(), a[2].toString(), a[3].toString(), a[4].toString(),
                              a[5].toStringList(), a[7].toInt()});
-        if (FRecusa)
+        switch (FResposta) {
+        case TResposta::Recusa:
             c.send(m.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("recusada")));
-        else
-            c.send(m.createReply(QVariant::fromValue(static_cast<uint>(Recebidas.size()))));
+            break;
+        case TResposta::Atrasa: Atrasadas.emplace_back(m, static_cast<uint>(Recebidas.size())); break;
+        case TResposta::Responde: c.send(m.createReply(QVariant::fromValue(static_cast<uint>(Recebidas.size())))); break;
+        }
         return true;
     }
     QString introspect(const QString &) const override { return QString(); }
     std::vector<TNotificacao> Recebidas;
+    std::vector<uint> Fechadas;
+    std::vector<std::pair<QDBusMessage, uint>> Atrasadas;
 
 private:
-    const bool FRecusa;
+    const TResposta FResposta;
 };
 
-TServicoNotificacoes::TServicoNotificacoes(const QString &endereco, bool recusa)
-    : FObjeto(std::make_unique<TObjeto>(recusa)), FConexao(QStringLiteral("servico de notificacoes ") + endereco)
+TServicoNotificacoes::TServicoNotificacoes(const QString &endereco, TResposta resposta)
+    : FObjeto(std::make_unique<TObjeto>(resposta)), FConexao(QStringLiteral("servico de notificacoes ") + endereco)
 {
     QDBusConnection c = QDBusConnection::connectToBus(endereco, FConexao);
     FValido = c.isConnected() &&
@@ -114,6 +134,114 @@ TServicoNotificacoes::~TServicoNotificacoes()
 }
 
 const std::vector<TServicoNotificacoes::TNotificacao> &TServicoNotificacoes::Recebidas() const { return FObjeto->Recebidas; }
+
+const std::vector<uint> &TServicoNotificacoes::Fechadas() const { return FObjeto->Fechadas; }
+
+void TServicoNotificacoes::RespondeAtrasadas()
+{
+    QDBusConnection c(FConexao);
+    for (const auto &[m, numero] : FObjeto->Atrasadas) c.send(m.createReply(QVariant::fromValue(numero)));
+    FObjeto->Atrasadas.clear();
+}
+
+bool TServicoNotificacoes::Clica(uint numero)
+{
+    QDBusMessage s = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    s << numero << QStringLiteral("default");
+    return QDBusConnection(FConexao).send(s);
+}
+
+TBarramentoMudo::TBarramentoMudo(const QString &caminho, TModo modo) : FCaminho(QFile::encodeName(caminho)), FModo(modo)
+{
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    if (FCaminho.size() >= static_cast<qsizetype>(sizeof a.sun_path) || ::pipe2(FPare, O_CLOEXEC) != 0)
+        return;
+    std::memcpy(a.sun_path, FCaminho.constData(), static_cast<size_t>(FCaminho.size()));
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0)
+        return;
+    if (::bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 || ::listen(s, 16) != 0) {
+        ::close(s);
+        return;
+    }
+    FEscuta = s;
+    FFio = std::thread([this] { Roda(); });
+}
+
+TBarramentoMudo::~TBarramentoMudo()
+{
+    if (FFio.joinable()) {
+        [[maybe_unused]] const ssize_t n = ::write(FPare[1], "x", 1);
+        FFio.join();
+    }
+    if (FEscuta >= 0) {
+        ::close(FEscuta);
+        ::unlink(FCaminho.constData());
+    }
+    for (int f : FPare)
+        if (f >= 0)
+            ::close(f);
+}
+
+void TBarramentoMudo::Roda()
+{
+    struct TCliente {
+        int Fd;
+        QDeadlineTimer Limite;
+        QByteArray Lido;
+        bool Autenticado = false;
+    };
+    std::vector<TCliente> clientes;
+    const auto solta = [&](std::size_t i) {
+        ::close(clientes[i].Fd);
+        clientes.erase(clientes.begin() + static_cast<std::ptrdiff_t>(i));
+        --FAbertas;
+    };
+    for (;;) {
+        std::vector<pollfd> p{{FPare[0], POLLIN, 0}, {FEscuta, POLLIN, 0}};
+        for (const TCliente &c : clientes) p.push_back({c.Fd, POLLIN, 0});
+        if (::poll(p.data(), p.size(), 100) < 0 && errno != EINTR)
+            break;
+        if (p[0].revents)
+            break;
+        for (std::size_t i = p.size() - 2; i-- > 0;) {
+            TCliente &c = clientes[i];
+            if (c.Limite.hasExpired()) {
+                solta(i);
+                continue;
+            }
+            if (!p[i + 2].revents)
+                continue;
+            char parte[512];
+            const ssize_t n = ::recv(c.Fd, parte, sizeof parte, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                solta(i);
+                continue;
+            }
+            if (n < 0 || FModo == TModo::Cala)
+                continue;
+            if (c.Autenticado) {
+                solta(i);  // what follows the authentication
+                continue;
+            }
+            c.Lido.append(parte, n);
+            if (c.Lido.contains("\r\n")) {
+                c.Autenticado = true;
+                const QByteArray ok("OK 0123456789abcdef0123456789abcdef\r\n");
+                [[maybe_unused]] const ssize_t e = ::send(c.Fd, ok.constData(), static_cast<size_t>(ok.size()), MSG_NOSIGNAL);
+            }
+        }
+        if (p[1].revents & POLLIN)
+            if (const int c = ::accept4(FEscuta, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); c >= 0) {
+                clientes.push_back({c, QDeadlineTimer(60000), {}});
+                ++FAceitas;
+                ++FAbertas;
+            }
+    }
+    while (!clientes.empty()) solta(clientes.size() - 1);
+}
 
 QWidget *JanelaAviso()
 {

@@ -2,14 +2,17 @@
 // Where the notices of a desktop without a notification area go, as a test sees them: a session bus
 // of the test's own (dbus-daemon on a socket in a folder of the test, knowing no service it could
 // start: nothing answers on it but what the test puts there), a desktop notification service on it
-// (a peer that owns org.freedesktop.Notifications and records each Notify), and the notice window.
+// (a peer that owns org.freedesktop.Notifications and records each Notify), a bus that accepts and
+// never answers or hangs up, and the notice window.
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace TestUi {
@@ -39,20 +42,52 @@ public:
         QStringList Acoes;
         int Expira = 0;
     };
-    // Answers each Notify with an id, or, with `recusa`, with an error.
-    explicit TServicoNotificacoes(const QString &endereco, bool recusa = false);
+    // Answers each Notify with its number (1, 2, ...), with an error, or only once told to.
+    enum class TResposta { Responde, Recusa, Atrasa };
+    explicit TServicoNotificacoes(const QString &endereco, TResposta resposta = TResposta::Responde);
     ~TServicoNotificacoes();
     TServicoNotificacoes(const TServicoNotificacoes &) = delete;
     TServicoNotificacoes &operator=(const TServicoNotificacoes &) = delete;
     // Connected and owner of the name.
     bool Valido() const { return FValido; }
     const std::vector<TNotificacao> &Recebidas() const;
+    // The numbers of the notices the program took back (CloseNotification).
+    const std::vector<uint> &Fechadas() const;
+    // Answers the Notify calls held so far (TResposta::Atrasa).
+    void RespondeAtrasadas();
+    // The person clicks the notice of that number: its default action.
+    bool Clica(uint numero);
 
 private:
     class TObjeto;
     std::unique_ptr<TObjeto> FObjeto;
     QString FConexao;
     bool FValido = false;
+};
+
+// A Unix socket at `caminho` where a bus would be, that accepts every connection and never answers
+// (Cala), or answers the authentication and hangs up at what comes next (Desliga). It lets go of a
+// connection once its client does, or after a minute.
+class TBarramentoMudo {
+public:
+    enum class TModo { Cala, Desliga };
+    TBarramentoMudo(const QString &caminho, TModo modo);
+    ~TBarramentoMudo();
+    TBarramentoMudo(const TBarramentoMudo &) = delete;
+    TBarramentoMudo &operator=(const TBarramentoMudo &) = delete;
+    bool Valido() const { return FEscuta >= 0; }
+    // Connections accepted so far, and those still held open.
+    int Aceitas() const { return FAceitas.load(); }
+    int Abertas() const { return FAbertas.load(); }
+
+private:
+    void Roda();
+    const QByteArray FCaminho;
+    const TModo FModo;
+    int FEscuta = -1;
+    int FPare[2] = {-1, -1};
+    std::atomic<int> FAceitas{0}, FAbertas{0};
+    std::thread FFio;
 };
 
 // The notice window on the screen; none when it is not there.

@@ -9,6 +9,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -117,7 +121,8 @@ TEST_F(AvisoSemBandeja, TheNoticeReachesTheUserOnEveryDesktop)
         TestUi::TVariavelAmbiente display("DISPLAY", QByteArray(":no-display"));
         std::optional<TestUi::TServicoNotificacoes> servico;
         if (c.Servico != TServico::Nenhum) {
-            servico.emplace(barramento->Endereco(), c.Servico == TServico::Recusa);
+            servico.emplace(barramento->Endereco(), c.Servico == TServico::Recusa ? TestUi::TServicoNotificacoes::TResposta::Recusa
+                                                                                : TestUi::TServicoNotificacoes::TResposta::Responde);
             ASSERT_TRUE(servico->Valido());
         }
 
@@ -206,6 +211,194 @@ TEST_F(AvisoSemBandeja, TheSystemNotifierWithoutATrayTellsTheDesktop)
     EXPECT_EQ(servico.Recebidas()[0].Texto, Texto);
     EXPECT_EQ(servico.Recebidas()[0].Icone, QStringLiteral("dialog-warning"));
     EXPECT_EQ(JanelaAviso(), nullptr);
+}
+
+// A bus that accepts the connection and never answers: the interface thread goes on meanwhile (an
+// event of its own is handled while the bus still holds the connection unanswered), and the notice
+// goes to the window once the wait is over.
+TEST_F(AvisoSemBandeja, ABusThatNeverAnswersLeavesTheInterfaceThreadFree)
+{
+    TestUi::TBarramentoMudo mudo(Pasta() + QStringLiteral("/bus"), TestUi::TBarramentoMudo::TModo::Cala);
+    ASSERT_TRUE(mudo.Valido());
+    TestUi::TVariavelAmbiente variavel("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + Pasta() + QStringLiteral("/bus")).toUtf8());
+    auto entregue = std::make_shared<std::optional<bool>>();
+    Ui::ShowDesktopNotice(Titulo, Texto, Ui::TBalloonIcon::Info, [entregue](bool b) { *entregue = b; });
+    ASSERT_TRUE(TestUi::WaitFor([&] { return mudo.Aceitas() >= 1; }, 30000));
+    struct TVisto {
+        int Abertas;
+        bool Resolvido;
+    };
+    std::optional<TVisto> visto;
+    QTimer::singleShot(0, [&] { visto = TVisto{mudo.Abertas(), entregue->has_value()}; });
+    ASSERT_TRUE(TestUi::WaitFor([&] { return visto.has_value(); }, 120000));
+    EXPECT_GE(visto->Abertas, 1);
+    EXPECT_FALSE(visto->Resolvido);
+    ASSERT_TRUE(TestUi::WaitFor([&] { return entregue->has_value(); }, 60000));
+    EXPECT_EQ(*entregue, std::optional<bool>(false));
+    QWidget *janela = JanelaAviso();
+    ASSERT_NE(janela, nullptr);
+    auto *texto = janela->findChild<QLabel *>(QStringLiteral("lblAviso"));
+    ASSERT_NE(texto, nullptr);
+    EXPECT_EQ(texto->text(), Texto);
+}
+
+// A notice whose bus failed leaves nothing behind: once a bus with a service is there at the same
+// address, the next notice reaches the service.
+TEST_F(AvisoSemBandeja, ABusThatFailedIsTriedAgainByTheNextNotice)
+{
+    enum class TFalha { Nada, Cala, Desliga };
+    struct TCaso {
+        const char *Descricao;
+        TFalha Falha;
+    };
+    const TCaso casos[] = {
+        {"nothing at the address", TFalha::Nada},
+        {"a bus that never answers", TFalha::Cala},
+        {"a bus that hangs up once it has let the program in", TFalha::Desliga},
+    };
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
+        FechaJanelaAviso();
+        QTemporaryDir pasta(Pasta() + QStringLiteral("/bus-XXXXXX"));
+        ASSERT_TRUE(pasta.isValid());
+        const QString socket = pasta.path() + QStringLiteral("/bus");
+        TestUi::TVariavelAmbiente variavel("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).toUtf8());
+        {
+            std::optional<TestUi::TBarramentoMudo> mudo;
+            if (c.Falha != TFalha::Nada) {
+                mudo.emplace(socket, c.Falha == TFalha::Cala ? TestUi::TBarramentoMudo::TModo::Cala
+                                                             : TestUi::TBarramentoMudo::TModo::Desliga);
+                ASSERT_TRUE(mudo->Valido());
+            }
+            ASSERT_EQ(Avisa(Titulo, Texto), std::optional<bool>(false));
+            if (mudo) {
+                EXPECT_GE(mudo->Aceitas(), 1);
+            }
+        }
+        FechaJanelaAviso();
+        TestUi::TBarramentoSessao barramento(pasta.path());
+        ASSERT_FALSE(barramento.Endereco().isEmpty()) << barramento.Falha().toStdString();
+        TestUi::TServicoNotificacoes servico(barramento.Endereco());
+        ASSERT_TRUE(servico.Valido());
+        EXPECT_EQ(Avisa(Titulo, Texto), std::optional<bool>(true));
+        ASSERT_EQ(servico.Recebidas().size(), 1u);
+        EXPECT_EQ(servico.Recebidas()[0].Texto, Texto);
+        EXPECT_EQ(JanelaAviso(), nullptr);
+    });
+}
+
+// A service that answers only after the wait: the notice window has the notice by then, and the
+// service's popup is taken back as soon as its number is known: the user meets the notice once.
+TEST_F(AvisoSemBandeja, AServiceThatAnswersAfterTheWaitShowsNothingBesideTheWindow)
+{
+    TestUi::TBarramentoSessao barramento(Pasta());
+    ASSERT_FALSE(barramento.Endereco().isEmpty()) << barramento.Falha().toStdString();
+    TestUi::TVariavelAmbiente variavel("DBUS_SESSION_BUS_ADDRESS", barramento.Endereco().toUtf8());
+    TestUi::TServicoNotificacoes servico(barramento.Endereco(), TestUi::TServicoNotificacoes::TResposta::Atrasa);
+    ASSERT_TRUE(servico.Valido());
+    auto entregue = std::make_shared<std::vector<bool>>();
+    Ui::ShowDesktopNotice(Titulo, Texto, Ui::TBalloonIcon::Info, [entregue](bool b) { entregue->push_back(b); });
+    ASSERT_TRUE(TestUi::WaitFor([&] { return !entregue->empty(); }, 60000));
+    EXPECT_EQ(*entregue, std::vector<bool>{false});
+    ASSERT_NE(JanelaAviso(), nullptr);
+    ASSERT_EQ(servico.Recebidas().size(), 1u);
+    servico.RespondeAtrasadas();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return !servico.Fechadas().empty(); }, 30000));
+    EXPECT_EQ(servico.Fechadas(), std::vector<uint>{1u});
+    EXPECT_EQ(*entregue, std::vector<bool>{false});
+    EXPECT_EQ(JanelasAviso(), 1);
+}
+
+// The notice window comes while the user types in another window: the keys go on there, and the
+// notice stays up unread (typed into it, they pressed its button).
+TEST_F(AvisoSemBandeja, TheNoticeWindowLeavesTheKeyboardWhereTheUserTypes)
+{
+    TestUi::TVariavelAmbiente variavel("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/dev/null/no-session-bus"));
+    QWidget formulario;
+    auto *campo = new QLineEdit(&formulario);
+    (new QVBoxLayout(&formulario))->addWidget(campo);
+    formulario.show();
+    formulario.activateWindow();
+    campo->setFocus();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return QApplication::focusWidget() == campo; }));
+    ASSERT_EQ(Avisa(Titulo, Texto), std::optional<bool>(false));
+    QWidget *janela = JanelaAviso();
+    ASSERT_NE(janela, nullptr);
+    // What the window system is told: shown without taking the focus, and never taking it.
+    EXPECT_TRUE(janela->testAttribute(Qt::WA_ShowWithoutActivating));
+    ASSERT_NE(janela->windowHandle(), nullptr);
+    EXPECT_TRUE(janela->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    // Where a platform gives the new window the keyboard all the same, it goes back.
+    EXPECT_TRUE(TestUi::WaitFor([&] { return QGuiApplication::focusWindow() == formulario.windowHandle(); }));
+    for (const Qt::Key tecla : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_O, Qt::Key_K}) {
+        QWindow *foco = QGuiApplication::focusWindow();
+        ASSERT_NE(foco, nullptr);
+        QTest::keyClick(foco, tecla);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(campo->text(), QStringLiteral(" ok"));
+    ASSERT_EQ(JanelaAviso(), janela);
+    auto *texto = janela->findChild<QLabel *>(QStringLiteral("lblAviso"));
+    ASSERT_NE(texto, nullptr);
+    EXPECT_EQ(texto->text(), Texto);
+}
+
+// A click on the notice: the service's default action, or the window outside its button (which only
+// sends the notice away) is the notice's click, once.
+TEST_F(AvisoSemBandeja, AClickOnTheNoticeIsTold)
+{
+    enum class TOnde { Servico, Janela, BotaoOK };
+    struct TCaso {
+        const char *Descricao;
+        TOnde Onde;
+        int Cliques;
+    };
+    const TCaso casos[] = {
+        {"the service's popup", TOnde::Servico, 1},
+        {"the notice window", TOnde::Janela, 1},
+        {"the notice window's button", TOnde::BotaoOK, 0},
+    };
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
+        FechaJanelaAviso();
+        QTemporaryDir pasta(Pasta() + QStringLiteral("/bus-XXXXXX"));
+        ASSERT_TRUE(pasta.isValid());
+        std::optional<TestUi::TBarramentoSessao> barramento;
+        std::optional<TestUi::TServicoNotificacoes> servico;
+        QByteArray endereco("unix:path=/dev/null/no-session-bus");
+        if (c.Onde == TOnde::Servico) {
+            barramento.emplace(pasta.path());
+            ASSERT_FALSE(barramento->Endereco().isEmpty()) << barramento->Falha().toStdString();
+            endereco = barramento->Endereco().toUtf8();
+            servico.emplace(barramento->Endereco());
+            ASSERT_TRUE(servico->Valido());
+        }
+        TestUi::TVariavelAmbiente variavel("DBUS_SESSION_BUS_ADDRESS", endereco);
+        auto entregue = std::make_shared<std::optional<bool>>();
+        int cliques = 0;
+        Ui::ShowDesktopNotice(Titulo, Texto, Ui::TBalloonIcon::Info, [entregue](bool b) { *entregue = b; }, [&cliques] { ++cliques; });
+        ASSERT_TRUE(TestUi::WaitFor([&] { return entregue->has_value(); }, 30000));
+        ASSERT_EQ(**entregue, c.Onde == TOnde::Servico);
+        if (servico) {
+            ASSERT_EQ(servico->Recebidas().size(), 1u);
+            EXPECT_EQ(servico->Recebidas()[0].Acoes, (QStringList{QStringLiteral("default"), QStringLiteral("Abrir")}));
+            ASSERT_TRUE(servico->Clica(1));
+            ASSERT_TRUE(TestUi::WaitFor([&] { return cliques > 0; }, 30000));
+            ASSERT_TRUE(servico->Clica(1));  // a second signal for the same notice
+        } else {
+            QWidget *janela = JanelaAviso();
+            ASSERT_NE(janela, nullptr);
+            if (c.Onde == TOnde::Janela)
+                QTest::mouseClick(janela->findChild<QLabel *>(QStringLiteral("lblAviso")), Qt::LeftButton);
+            else
+                QTest::mouseClick(janela->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(JanelaAviso(), nullptr);
+        }
+        // Anything still on its way arrives.
+        bool fim = false;
+        QTimer::singleShot(200, [&] { fim = true; });
+        ASSERT_TRUE(TestUi::WaitFor([&] { return fim; }));
+        EXPECT_EQ(cliques, c.Cliques);
+    });
 }
 
 }  // namespace

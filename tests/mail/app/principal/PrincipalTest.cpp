@@ -28,6 +28,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <optional>
 #include <unistd.h>
 #include <utility>
@@ -384,6 +385,118 @@ TEST_F(MenuTest, WithoutANotificationAreaTheWindowStaysReachableAndNewMailReache
         EXPECT_EQ(lbl->text(), texto);
         EXPECT_TRUE(lbl->isVisible());
     });
+}
+
+// A notice of new mail that went to the desktop's notices, clicked, does what a balloon's click does:
+// the main window comes up with the reader (it was minimised in the task list).
+TEST_F(MenuTest, ANoticeOfNewMailClickedBringsUpTheReader)
+{
+    struct TCaso {
+        const char *Descricao;
+        bool Servico;
+    };
+    const TCaso casos[] = {{"the notification service's popup", true}, {"the notice window", false}};
+    const SemBandeja semBandeja;
+    Ui::SetTrayFactory({});
+    const auto limpa = qScopeGuard([] { TestUi::FechaJanelaAviso(); });
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
+        TestUi::FechaJanelaAviso();
+        Log({QStringLiteral("DELETE FROM CORREIO")});
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        std::optional<TestUi::TBarramentoSessao> barramento;
+        std::optional<TestUi::TVariavelAmbiente> endereco;
+        std::optional<TestUi::TServicoNotificacoes> servico;
+        if (c.Servico) {
+            barramento.emplace(pasta.path());
+            ASSERT_FALSE(barramento->Endereco().isEmpty()) << barramento->Falha().toStdString();
+            endereco.emplace("DBUS_SESSION_BUS_ADDRESS", barramento->Endereco().toUtf8());
+            servico.emplace(barramento->Endereco());
+            ASSERT_TRUE(servico->Valido());
+        } else {
+            endereco.emplace("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/dev/null/no-session-bus"));
+        }
+        Menu.reset();
+        Variaveis().InicializacaoConcluida = false;
+        Menu = std::make_unique<TF_MENU>();
+        Menu->Encerra = [] {};
+        Menu->show();
+        ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }, 60000));
+        ASSERT_TRUE(Menu->isMinimized());
+
+        Semeia(QStringLiteral("Reunião às 15h"), QStringLiteral("Sala 2"));
+        Menu->timerCorreioGeralTimer();
+        if (c.Servico) {
+            ASSERT_TRUE(TestUi::WaitFor([&] { return !servico->Recebidas().empty(); }, 30000));
+            ASSERT_TRUE(servico->Clica(static_cast<uint>(servico->Recebidas().size())));
+        } else {
+            ASSERT_TRUE(TestUi::WaitFor([] { return TestUi::JanelaAviso() != nullptr; }, 30000));
+            QTest::mouseClick(TestUi::JanelaAviso()->findChild<QLabel *>(QStringLiteral("lblAviso")), Qt::LeftButton);
+        }
+        EXPECT_TRUE(Menu->isMinimized());  // the click is taken once the press is over
+        ASSERT_TRUE(TestUi::WaitFor([this] { return !Menu->isMinimized(); }, 30000));
+        EXPECT_TRUE(Menu->isVisible());
+        EXPECT_TRUE(Menu->Leitor()->isVisible());
+        EXPECT_EQ(Menu->Leitor()->lblTITULO->text(), QStringLiteral("Reunião às 15h"));
+        EXPECT_FALSE(Menu->timerCorreioGeral->isActive());
+        EXPECT_EQ(TestUi::JanelaAviso(), nullptr);
+    });
+}
+
+// A notification area that appears after the start (a panel started later) is found: the icon goes
+// there, and the next new mail's balloon with it, no longer to the desktop's notices; minimised, the
+// window then goes into the notification area.
+TEST_F(MenuTest, ANotificationAreaThatComesAfterTheStartTakesTheIconAndTheBalloons)
+{
+    auto bandeja = std::make_shared<std::atomic<bool>>(false);
+    const Ui::TTrayAvailability antes = Ui::SetTrayAvailability([bandeja] { return bandeja->load(); });
+    const auto repoe = qScopeGuard([&antes] {
+        Ui::SetTrayAvailability(antes);
+        TestUi::FechaJanelaAviso();
+    });
+    Ui::SetTrayFactory({});
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TestUi::TBarramentoSessao barramento(pasta.path());
+    ASSERT_FALSE(barramento.Endereco().isEmpty()) << barramento.Falha().toStdString();
+    TestUi::TVariavelAmbiente endereco("DBUS_SESSION_BUS_ADDRESS", barramento.Endereco().toUtf8());
+    TestUi::TServicoNotificacoes servico(barramento.Endereco());
+    ASSERT_TRUE(servico.Valido());
+    Menu.reset();
+    Variaveis().InicializacaoConcluida = false;
+    Menu = std::make_unique<TF_MENU>();
+    Menu->Encerra = [] {};
+    Menu->show();
+    ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }, 60000));
+    ASSERT_FALSE(Menu->TrayIcon1->Available());
+    ASSERT_TRUE(Menu->isMinimized());
+    // Before: new mail reaches the desktop's notification service.
+    Semeia(QStringLiteral("Reunião às 15h"), QStringLiteral("Sala 2"));
+    Menu->timerCorreioGeralTimer();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return servico.Recebidas().size() == 1; }, 30000));
+
+    bandeja->store(true);
+    ASSERT_TRUE(TestUi::WaitFor([this] { return Menu->TrayIcon1->Available(); }, 60000));
+    ASSERT_NE(Menu->TrayIcon1->SystemIcon(), nullptr);
+    EXPECT_TRUE(Menu->TrayIcon1->SystemIcon()->isVisible());
+    Semeia(QStringLiteral("Reunião às 16h"), QStringLiteral("Sala 3"));
+    Menu->timerCorreioGeralTimer();
+    EXPECT_EQ(Controles(*Menu->Leitor()).size(), 2u);
+    // Anything on its way to the service arrives meanwhile.
+    bool fim = false;
+    QTimer::singleShot(500, [&] { fim = true; });
+    ASSERT_TRUE(TestUi::WaitFor([&] { return fim; }));
+    EXPECT_EQ(servico.Recebidas().size(), 1u);
+    EXPECT_EQ(TestUi::JanelaAviso(), nullptr);
+
+    // Minimised as the window manager does it: the state changes.
+    Menu->showNormal();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Menu->isVisible());
+    Menu->setWindowState(Menu->windowState() | Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Menu->isVisible());
+    EXPECT_TRUE(Menu->TrayIcon1->Visible());
 }
 
 // Closing ends the program unless this user's ERP runs; another user's ERP does not hold it.
