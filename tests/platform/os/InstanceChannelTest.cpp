@@ -587,7 +587,7 @@ TEST_F(InstanceChannelTest, AConnectionHasItsTimeOnceHoweverItSends)
             QByteArray cab(12, '\0');
             cab[3] = 2;
             if (!c.PedidosInteiros) cab[9] = 0x10;
-            const QDeadlineTimer limite(60000);
+            const QDeadlineTimer limite(15000);
             int respostas = 0;
             for (int i = 0; s.state() == QLocalSocket::ConnectedState && !limite.hasExpired(); ++i) {
                 if (c.PedidosInteiros) {
@@ -603,7 +603,7 @@ TEST_F(InstanceChannelTest, AConnectionHasItsTimeOnceHoweverItSends)
             }
             return std::make_pair(s.state() == QLocalSocket::UnconnectedState, respostas);
         });
-        EXPECT_TRUE(r.first) << "still connected after a minute";
+        EXPECT_TRUE(r.first) << "still connected after 15 s";
         if (c.PedidosInteiros) {
             EXPECT_GE(r.second, 1);
             EXPECT_EQ(pedidos, r.second);
