@@ -32,7 +32,7 @@ public:
     static constexpr int PrazoPedidoMs = 5000;
     // The longest path a local socket is listened on (Qt's limit, one under the system's 107).
     static constexpr int MaxCaminhoSocket = 106;
-    // Connections held at once; a newcomer beyond them drops the one that has waited longest.
+    // Connections held at once; a newcomer beyond them drops the one that came first.
     static constexpr int MaxConexoes = 16;
 
     // nome: a file name (no "/"); pasta: empty for the user's runtime folder (PastaExecucao). Only a
@@ -58,7 +58,7 @@ public:
         Conectado,  // another process holds it and listens: requests go to it through Enviar
         Isolado,    // the lock is held but nobody listened in time
         Encerrando, // the holder is ending and still held the lock after esperaFimMs
-        SemTrava    // the lock cannot be made (no folder of the user's own, no right, a socket path too long)
+        SemTrava    // no lock (no folder of the user's own, no right, a socket's path too long)
     };
     // What a claim is waiting for, told to its observer on each look.
     enum TEspera { EsperaOuvinte, EsperaFim };
@@ -94,11 +94,11 @@ public:
     // mark on, no request reaches the handler and every answer is 0, also that of a request the
     // handler was taking meanwhile: the later start waits for the end instead.
     void Encerrar();
+    // Stops listening and releases the lock.
+    void Liberar();
 
     // Tests only: runs at each claim between the lock file's open and its lock.
     std::function<void()> AntesDeTravar;
-    // Stops listening and releases the lock.
-    void Liberar();
 
 private:
     class TOuvinte;
