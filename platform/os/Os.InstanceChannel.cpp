@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <future>
 #include <list>
+#include <mutex>
 #include <spdlog/spdlog.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -95,6 +96,14 @@ public:
     }
     std::atomic<bool> Ouvindo{false};
 
+    // The end begins: marcar runs between two answers, and from then on every answer is 0.
+    void Encerrar(const std::function<void()> &marcar)
+    {
+        std::lock_guard fim(FFim);
+        FEncerrando = true;
+        marcar();
+    }
+
 protected:
     void run() override
     {
@@ -122,6 +131,7 @@ private:
         QLocalSocket *Socket;
         QDeadlineTimer Prazo;
         bool EmAtendimento = false;
+        qint64 Restante = 0;  // of its time, while in the handler
     };
 
     // Only the lock holder gets here, so a socket file present is a dead holder's, or its own that
@@ -139,8 +149,8 @@ private:
 
     void Aceitar(QLocalSocket *s)
     {
-        // Full: the one that has waited longest for its request goes, never the newcomer, so that a
-        // later start always finds room.
+        // Full: the one that came first goes, never the newcomer, so that a later start always
+        // finds room.
         if (FConexoes.size() >= static_cast<size_t>(MaxConexoes)) {
             const auto velha = std::find_if(FConexoes.begin(), FConexoes.end(), [](const TConexao &c) { return !c.EmAtendimento; });
             if (velha != FConexoes.end()) Largar(velha->Socket);
@@ -198,31 +208,44 @@ private:
             s->read(Cabecalho);
             TInstanceRequest pedido{LerNumero(cab.constData()), LerNumero(cab.constData() + 4), s->read(tamanho)};
             Atendendo(s, true);
-            const quint32 resposta = FHandler ? FHandler(pedido) : 0;
+            quint32 resposta = 0;
+            if (!Encerrando() && FHandler) resposta = FHandler(pedido);
             if (!s) return;
             Atendendo(s, false);
+            // An answer given once the end is marked would send the later start away from a
+            // program that can no longer take its request.
+            std::lock_guard fim(FFim);
+            if (FEncerrando) resposta = 0;
             s->write(Numero(resposta));
             s->flush();
         }
     }
 
-    // In the handler, a connection neither times out nor makes room; once answered, the next
-    // request has a time of its own.
+    bool Encerrando()
+    {
+        std::lock_guard fim(FFim);
+        return FEncerrando;
+    }
+
+    // In the handler, a connection neither times out nor makes room, and its time stands still.
     void Atendendo(QLocalSocket *s, bool sim)
     {
         const auto c = Achar(s);
         if (c == FConexoes.end()) return;
         c->EmAtendimento = sim;
-        if (sim) return;
-        c->Prazo.setRemainingTime(FPrazoPedidoMs);
-        FConexoes.splice(FConexoes.end(), FConexoes, c);
+        if (sim)
+            c->Restante = std::max<qint64>(0, c->Prazo.remainingTime());
+        else
+            c->Prazo.setRemainingTime(c->Restante);
     }
 
     const QString FSocket;
     const THandler FHandler;
     const int FPrazoPedidoMs;
     std::promise<bool> FPronto;
-    // Oldest wait for a request first.
+    std::mutex FFim;
+    bool FEncerrando = false;
+    // Oldest first.
     std::list<TConexao> FConexoes;
     bool FParado = false;
 };
@@ -236,6 +259,29 @@ TInstanceChannel::~TInstanceChannel() { Liberar(); }
 
 bool TInstanceChannel::TemTrava() const { return FTrava >= 0; }
 
+bool TInstanceChannel::TravaDeOutro() const
+{
+    if (TemTrava()) return false;
+    const int fd = ::open(QFile::encodeName(ArquivoTrava()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    int r;
+    do
+        r = ::flock(fd, LOCK_SH | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    const bool deOutro = r != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return deOutro;
+}
+
+bool TInstanceChannel::SocketCabe() const
+{
+    // Qt listens first at "s" in a new folder of six characters in the socket's folder, then moves
+    // it to its name (so that it is never there with other rights than the user's).
+    constexpr int pastaDoQt = 1 + 6 + 2;
+    return QFile::encodeName(ArquivoSocket()).size() <= MaxCaminhoSocket &&
+           QFile::encodeName(FPasta).size() + pastaDoQt <= MaxCaminhoSocket;
+}
+
 bool TInstanceChannel::FimMarcado() const { return !FPasta.isEmpty() && Entrada(ArquivoFim()) == TEntrada::Arquivo; }
 
 TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaFimMs,
@@ -244,6 +290,8 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
     if (TemTrava()) return Dono;
     // Where others may write, what stands at a name could be anyone's: no guard rather than theirs.
     if (FPasta.isEmpty() || !PastaPropria(FPasta)) return SemTrava;
+    // Nobody could listen there: a lock would keep every later start out with no answer.
+    if (!SocketCabe()) return SemTrava;
     QDeadlineTimer prazo(esperaMs);
     std::optional<QDeadlineTimer> prazoFim;  // from the moment the end is seen
     bool fimVisto = false;
@@ -256,6 +304,7 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
         // says (an older version wrote its owner there) means nothing.
         const int fd = AbrirTrava(ArquivoTrava());
         if (fd < 0) return SemTrava;
+        if (AntesDeTravar) AntesDeTravar();
         int r;
         do
             r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -267,6 +316,15 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
             continue;
         }
         if (r == 0) {
+            // A holder that still listens lost its lock file (a cleaner of the folder): it lives,
+            // and this one goes to it instead of running beside it.
+            if (auto s = Conectar(1000)) {
+                ::close(fd);
+                spdlog::warn("A trava de instância {} foi refeita, mas a instância em execução responde em {}.",
+                             ArquivoTrava().toStdString(), ArquivoSocket().toStdString());
+                FCliente = std::move(s);
+                return Conectado;
+            }
             FTrava = fd;
             // An earlier holder's end mark, or whatever else took its name.
             RemoverEntrada(ArquivoFim());
@@ -287,9 +345,7 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
             fimVisto = false;
             prazo.setRemainingTime(esperaMs);
         }
-        auto s = std::make_unique<QLocalSocket>();
-        s->connectToServer(ArquivoSocket());
-        if (s->waitForConnected(std::max<qint64>(0, std::min<qint64>(prazo.remainingTime(), 1000)))) {
+        if (auto s = Conectar(std::max<qint64>(0, std::min<qint64>(prazo.remainingTime(), 1000)))) {
             FCliente = std::move(s);
             return Conectado;
         }
@@ -297,6 +353,14 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
         // The holder has not created its window yet, or has just ended: look again shortly.
         esperar(EsperaOuvinte);
     }
+}
+
+std::unique_ptr<QLocalSocket> TInstanceChannel::Conectar(qint64 esperaMs) const
+{
+    auto s = std::make_unique<QLocalSocket>();
+    s->connectToServer(ArquivoSocket());
+    if (s->waitForConnected(static_cast<int>(esperaMs))) return s;
+    return nullptr;
 }
 
 void TInstanceChannel::Desconectar() { FCliente.reset(); }
@@ -336,12 +400,18 @@ void TInstanceChannel::PararDeOuvir() { FOuvinte.reset(); }
 void TInstanceChannel::Encerrar()
 {
     if (!TemTrava()) return;
-    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
-    // Something put at the name since the claim cleared it: it goes, and the mark is made anew.
-    if (!CriarNovo(ArquivoFim(), pid) && errno == EEXIST) {
-        RemoverEntrada(ArquivoFim());
-        CriarNovo(ArquivoFim(), pid);
-    }
+    const auto marcar = [this] {
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        // Something put at the name since the claim cleared it: it goes, and the mark is made anew.
+        if (!CriarNovo(ArquivoFim(), pid) && errno == EEXIST) {
+            RemoverEntrada(ArquivoFim());
+            CriarNovo(ArquivoFim(), pid);
+        }
+    };
+    if (FOuvinte)
+        FOuvinte->Encerrar(marcar);
+    else
+        marcar();
     PararDeOuvir();
 }
 

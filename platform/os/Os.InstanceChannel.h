@@ -27,10 +27,12 @@ class TInstanceChannel {
 public:
     // Payloads larger than this are refused (the connection is dropped unanswered).
     static constexpr quint32 MaxDados = 1u << 20;
-    // A connection that has not delivered a whole request this long after it came, or after its
-    // last answer, is dropped (unless Ouvir is given another time).
+    // A connection is dropped this long after it came (unless Ouvir is given another time), however
+    // it sends meanwhile; the time its requests spend in the handler is not counted.
     static constexpr int PrazoPedidoMs = 5000;
-    // Connections held at once; a newcomer beyond them drops the one that has waited longest.
+    // The longest path a local socket is listened on (Qt's limit, one under the system's 107).
+    static constexpr int MaxCaminhoSocket = 106;
+    // Connections held at once; a newcomer beyond them drops the one that came first.
     static constexpr int MaxConexoes = 16;
 
     // nome: a file name (no "/"); pasta: empty for the user's runtime folder (PastaExecucao). Only a
@@ -42,6 +44,9 @@ public:
 
     // Empty when the user has no folder of their own.
     QString Pasta() const { return FPasta; }
+    // The socket's path, and that of the folder Qt first makes beside it to listen in, are within
+    // MaxCaminhoSocket; past it nobody can listen there, and the claim goes without a lock.
+    bool SocketCabe() const;
     QString ArquivoTrava() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".lock"); }
     QString ArquivoSocket() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".sock"); }
     // Present while the holder is ending (Encerrar) and still holds what the lock guards; only a
@@ -53,18 +58,21 @@ public:
         Conectado,  // another process holds it and listens: requests go to it through Enviar
         Isolado,    // the lock is held but nobody listened in time
         Encerrando, // the holder is ending and still held the lock after esperaFimMs
-        SemTrava    // the lock cannot be made (no folder of the user's own, no right)
+        SemTrava    // no lock (no folder of the user's own, no right, a socket's path too long)
     };
     // What a claim is waiting for, told to its observer on each look.
     enum TEspera { EsperaOuvinte, EsperaFim };
     // Takes the lock (a dead holder's is taken over, with what it left behind) or connects to the
     // holder; a holder not yet listening is retried for esperaMs, one that is ending is waited for
-    // esperaFimMs and its successor's listener for esperaMs afresh. Blocking; may run on any thread;
-    // aoEsperar runs on it between looks.
+    // esperaFimMs and its successor's listener for esperaMs afresh. A lock taken while a holder
+    // still listens (its lock file removed under it) is let go, and the claim connects to it.
+    // Blocking; may run on any thread; aoEsperar runs on it between looks.
     TPapel Reivindicar(int esperaMs, int esperaFimMs = 0, const std::function<void(TEspera)> &aoEsperar = {});
     // The holder's end is marked.
     bool FimMarcado() const;
     bool TemTrava() const;
+    // Another process holds the lock now.
+    bool TravaDeOutro() const;
     // Closes the connection of Reivindicar (on its thread).
     void Desconectar();
 
@@ -81,15 +89,22 @@ public:
     bool Ouvir(THandler handler, int prazoPedidoMs = PrazoPedidoMs);
     bool Ouvindo() const;
 
-    // Holder side, the process is ending: stops listening and marks the end, keeping the lock, so
-    // that a later start waits instead of taking what the holder has not let go of yet.
+    // Holder side, the process is ending: marks the end and stops listening, keeping the lock, so
+    // that a later start waits instead of taking what the holder has not let go of yet. From the
+    // mark on, no request reaches the handler and every answer is 0, also that of a request the
+    // handler was taking meanwhile: the later start waits for the end instead.
     void Encerrar();
     // Stops listening and releases the lock.
     void Liberar();
 
+    // Tests only: runs at each claim between the lock file's open and its lock.
+    std::function<void()> AntesDeTravar;
+
 private:
     class TOuvinte;
     void PararDeOuvir();
+    // Connected to a listener at the socket within esperaMs, or nothing.
+    std::unique_ptr<QLocalSocket> Conectar(qint64 esperaMs) const;
 
     QString FNome;
     QString FPasta;

@@ -1,6 +1,5 @@
 #include "App.SingleInstance.h"
 
-#include "Os.SystemInfo.h"
 #include "Ui.Messages.h"
 
 #include <QApplication>
@@ -12,19 +11,25 @@
 #include <QThread>
 #include <QMetaObject>
 #include <spdlog/spdlog.h>
+#include <utility>
 
 TSingleInst::TSingleInst() = default;
-TSingleInst::~TSingleInst() = default;
+// The lock goes with this object, whoever still holds a Closing call.
+TSingleInst::~TSingleInst() { Release(); }
+
+QString TSingleInst::ChannelName() const
+{
+    // One instance per user: the channel's folder is only ever the user's own.
+    QString nome = MainWindowClassName();
+    nome.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return nome;
+}
 
 Os::TInstanceChannel &TSingleInst::Channel()
 {
-    if (!FChannel) {
-        // One instance per user, whoever else shares the runtime folder.
-        QString nome = MainWindowClassName() + QLatin1Char('.') + Os::LoginUserName();
-        nome.replace(QLatin1Char('/'), QLatin1Char('_'));
-        FChannel = std::make_unique<Os::TInstanceChannel>(nome, Folder);
-    }
-    return *FChannel;
+    std::lock_guard fim(FFim->M);
+    if (!FFim->Channel) FFim->Channel = std::make_unique<Os::TInstanceChannel>(ChannelName(), Folder);
+    return *FFim->Channel;
 }
 
 QByteArray TSingleInst::BuildBuffer(const QStringList &params)
@@ -75,11 +80,18 @@ bool TSingleInst::CanStartApp(const QStringList &params)
     for (int volta = 0; volta < 3; ++volta) {
         switch (Channel().Reivindicar(ListenerWaitMs, EndWaitMs, aoEsperar)) {
         case Os::TInstanceChannel::Dono:
+            // Before any window or box of this start: a later start is answered from now on.
+            Listen();
             return true;
         case Os::TInstanceChannel::SemTrava:
-            spdlog::warn("Não foi possível criar a trava de instância em {}; o programa inicia assim mesmo.",
-                         Channel().Pasta().isEmpty() ? std::string("nenhuma pasta própria do usuário")
-                                                     : Channel().ArquivoTrava().toStdString());
+            if (!Channel().Pasta().isEmpty() && !Channel().SocketCabe())
+                spdlog::warn("O caminho do canal de instância {} passa de {} bytes, o limite de um socket local; o "
+                             "programa inicia sem a guarda de instância única.",
+                             Channel().ArquivoSocket().toStdString(), Os::TInstanceChannel::MaxCaminhoSocket);
+            else
+                spdlog::warn("Não foi possível criar a trava de instância em {}; o programa inicia assim mesmo.",
+                             Channel().Pasta().isEmpty() ? std::string("nenhuma pasta própria do usuário")
+                                                         : Channel().ArquivoTrava().toStdString());
             return true;
         case Os::TInstanceChannel::Isolado:
             return jaAberto();
@@ -91,7 +103,8 @@ bool TSingleInst::CanStartApp(const QStringList &params)
         const bool entregue = ActivateRunningInstance(params);
         Channel().Desconectar();
         if (entregue) return false;
-        if (!Channel().FimMarcado()) return jaAberto();
+        // Refused by one that is ending, or has ended since: waited for in the next round.
+        if (!Channel().FimMarcado() && Channel().TravaDeOutro()) return jaAberto();
     }
     return jaAberto();
 }
@@ -110,36 +123,71 @@ bool TSingleInst::HandOverParams(const QStringList &params)
     return Channel().Enviar({KindCopyData, CopyDataIdentifier(), BuildBuffer(params)}, AnswerWaitMs) == 1u;
 }
 
+void TSingleInst::Listen()
+{
+    Os::TInstanceChannel &canal = Channel();
+    std::lock_guard fim(FFim->M);
+    if (FFim->Closing) return;  // ending already: found no more
+    if (!canal.Ouvir([this](const Os::TInstanceRequest &r) { return Receive(r); }))
+        spdlog::warn("Não foi possível aguardar outras instâncias do programa em {}.", canal.ArquivoSocket().toStdString());
+}
+
 void TSingleInst::CreateParams(QWidget *mainWindow)
 {
     FMainWindow = mainWindow;
-    std::lock_guard fim(FEnd);
-    if (!Channel().TemTrava()) return;  // a further instance: the first one stays the one found
-    if (FClosing) return;               // ending before its window came: found no more
-    if (!Channel().Ouvir([this](const Os::TInstanceRequest &r) { return Receive(r); }))
-        spdlog::warn("Não foi possível aguardar outras instâncias do programa em {}.",
-                     Channel().ArquivoSocket().toStdString());
+    std::lock_guard recebidos(FReceived);
+    FWindow = true;
+    // After this window's own parameters, and before any that come later.
+    if (!FPendingParams.isEmpty()) Deliver(std::exchange(FPendingParams, {}));
+    if (FPendingRestore) Restore(*std::exchange(FPendingRestore, std::nullopt));
 }
 
-void TSingleInst::Closing()
+void TSingleInst::TFim::Fechar()
 {
-    std::lock_guard fim(FEnd);
-    if (FClosing) return;
-    FClosing = true;
-    if (FChannel) FChannel->Encerrar();
+    std::lock_guard fim(M);
+    if (Closing) return;
+    Closing = true;
+    if (Channel) Channel->Encerrar();
+}
+
+void TSingleInst::Closing() { FFim->Fechar(); }
+
+std::function<void()> TSingleInst::ClosingCall() const
+{
+    return [fim = FFim] { fim->Fechar(); };
 }
 
 void TSingleInst::Release()
 {
-    std::lock_guard fim(FEnd);
-    if (FChannel) FChannel->Liberar();
+    std::lock_guard fim(FFim->M);
+    if (FFim->Channel) FFim->Channel->Liberar();
+}
+
+void TSingleInst::Deliver(const QStringList &params)
+{
+    QMetaObject::invokeMethod(this, [this, params, fim = FFim] {
+        if (fim->Closing) return;  // no window left to show them over
+        for (const QString &p : params)
+            if (OnProcessParam) OnProcessParam(p);
+    }, Qt::QueuedConnection);
+}
+
+void TSingleInst::Restore(const QByteArray &activationToken)
+{
+    QMetaObject::invokeMethod(this, [this, activationToken, fim = FFim] {
+        if (!fim->Closing) RestoreMainWindow(activationToken);
+    }, Qt::QueuedConnection);
 }
 
 quint32 TSingleInst::Receive(const Os::TInstanceRequest &request)
 {
     if (request.Tipo == KindCopyData) return ReceiveParams(request);
     if (request.Tipo == KindRestore && request.Identificador == CopyDataIdentifier()) {
-        QMetaObject::invokeMethod(this, [this, token = request.Dados] { RestoreMainWindow(token); }, Qt::QueuedConnection);
+        std::lock_guard recebidos(FReceived);
+        if (FWindow)
+            Restore(request.Dados);
+        else
+            FPendingRestore = request.Dados;
         return 1;
     }
     return 0;
@@ -155,10 +203,11 @@ quint32 TSingleInst::ReceiveParams(const Os::TInstanceRequest &request)
     }
     spdlog::info("Parâmetros recebidos de outra instância do programa: {}", params.size());
     // Answered before anything is shown: the other process must not wait on a message box.
-    QMetaObject::invokeMethod(this, [this, params] {
-        for (const QString &p : params)
-            if (OnProcessParam) OnProcessParam(p);
-    }, Qt::QueuedConnection);
+    std::lock_guard recebidos(FReceived);
+    if (FWindow)
+        Deliver(params);
+    else
+        FPendingParams += params;
     return 1;
 }
 

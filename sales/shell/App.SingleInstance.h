@@ -1,9 +1,10 @@
 #pragma once
-// One running instance of the program per user: the first start takes the lock and, once its main
-// window exists, listens; a later start hands its command-line parameters to it, asks it to come to
-// the front and ends. The first answers as soon as it holds the parameters and shows them afterwards,
-// so a later start never waits on a message box, nor on a window busy with the backend. A held lock
-// means a live program: a later start never runs beside it, answered or not.
+// One running instance of the program per user: the first start takes the lock and listens at once;
+// a later start hands its command-line parameters to it, asks it to come to the front and ends. The
+// first answers as soon as it holds the parameters and shows them once its main window exists, so a
+// later start never waits on a message box (the first's own parameters' included), nor on a window
+// busy with the backend. A held lock means a live program: a later start never runs beside it,
+// answered or not.
 #include "Os.InstanceChannel.h"
 
 #include <QByteArray>
@@ -11,9 +12,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QLabel;
 
@@ -32,20 +35,27 @@ public:
     virtual QString MainWindowClassName() const { return QStringLiteral("SingleInst.MainWdw"); }
     virtual quint32 CopyDataIdentifier() const { return 0; }
 
-    // True when this process may start: it holds the lock (or no lock can be made here). Parameters
-    // 1 to n of the command line, or the ones given.
+    // True when this process may start: it holds the lock, and listens (or no lock can be made
+    // here). Parameters 1 to n of the command line, or the ones given.
     bool CanStartApp();
     bool CanStartApp(const QStringList &params);
-    // The main window takes part when it is created: from then on this instance is found.
+    // The main window takes part when it is created: what later starts handed over until then is
+    // shown from then on, in the order it came.
     void CreateParams(QWidget *mainWindow);
     // The process is ending: stops listening, and a later start waits for Release (EndWaitMs at
-    // most) instead of finding nobody and opening what this one has not closed yet. Any thread, as
+    // most) instead of finding nobody and opening what this one has not closed yet; one whose
+    // request comes as the end begins is told it was not taken, and waits as well. Any thread, as
     // soon as the end is known, while the interface thread may still be busy; once is enough.
     void Closing();
+    // Closing for a thread that may outlive this object (the signal's): it holds only what it needs.
+    std::function<void()> ClosingCall() const;
     // Stops listening and releases the lock (the process has let go of everything).
     void Release();
-    // This process is the one found by later starts (once its main window exists).
-    bool HoldsLock() const { return FChannel && FChannel->TemTrava(); }
+    // This process is the one found by later starts.
+    bool HoldsLock() const { return FFim->Channel && FFim->Channel->TemTrava(); }
+    // The name of the lock's and the socket's files in Folder: short and fixed, since the folder is
+    // the user's own, so that a long folder still leaves the socket's path within its limit.
+    QString ChannelName() const;
 
     TSingleInstParamHandler OnProcessParam;
 
@@ -78,13 +88,28 @@ protected:
     void CloseWaitNotice();
 
 private:
+    // The channel and the end, shared with a Closing call that may outlive this object.
+    struct TFim {
+        // Closing may come from another thread than the listening's start and the release.
+        std::mutex M;
+        std::atomic<bool> Closing{false};
+        std::unique_ptr<Os::TInstanceChannel> Channel;
+        void Fechar();
+    };
+
     quint32 Receive(const Os::TInstanceRequest &request);
     Os::TInstanceChannel &Channel();
+    void Listen();
+    // On the interface thread, unless the program is ending by then.
+    void Deliver(const QStringList &params);
+    void Restore(const QByteArray &activationToken);
 
-    std::unique_ptr<Os::TInstanceChannel> FChannel;
-    // Closing may come from another thread than the listening's start and the release.
-    std::mutex FEnd;
-    bool FClosing = false;
+    std::shared_ptr<TFim> FFim = std::make_shared<TFim>();
+    // What arrived before the main window, on the listening thread.
+    std::mutex FReceived;
+    bool FWindow = false;
+    QStringList FPendingParams;
+    std::optional<QByteArray> FPendingRestore;
     QPointer<QWidget> FMainWindow;
     std::unique_ptr<QLabel> FNotice;
 };

@@ -206,8 +206,8 @@ int main(int argc, char **argv)
         Ui::Terminate();  // also when a window refuses to close
     });
     Fb::RecusarParadaPorSinal([] { Os::AnotarSinalDeFim(SIGTERM); });
-    // At once, also while a call holds the interface thread.
-    Os::AoSolicitarFim([] { ActiveSingleInst().Closing(); });
+    // At once, also while a call holds the interface thread; its thread may outlive the guard.
+    Os::AoSolicitarFim(ActiveSingleInst().ClosingCall());
     // The callback above runs only once the interface thread is free: a call to a server that holds
     // it (the sign-in's login, a stock query, an order send) is stopped by the signal itself, and
     // the failure it leaves is no news to a user who is leaving.

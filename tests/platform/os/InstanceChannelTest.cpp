@@ -316,8 +316,10 @@ void TomarSobre(const RestosDeTrava::TResto &c, const QString &nomeBase, const Q
         if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) return QStringLiteral("nothing");
         return S_ISREG(st.st_mode) ? QStringLiteral("file") : QStringLiteral("other");
     };
+    // Numbered rather than named by the row: a long name would pass the socket's length.
+    static int volta = 0;
     TestLinha::Rodar(c.Nome, [&] {
-        const QString nome = nomeBase + QString::fromLatin1(c.Nome).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString nome = nomeBase + QString::number(++volta);
         TInstanceChannel dono(nome, pasta);
         ASSERT_TRUE(c.Deixar(dono.ArquivoTrava()));
         ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
@@ -597,4 +599,202 @@ TEST_F(InstanceChannelTest, AServerStoppedByAFailedAcceptListensAgain)
     spdlog::default_logger()->flush();
     EXPECT_NE(log.str().find("A escuta de outras instâncias do programa parou"), std::string::npos) << log.str();
     EXPECT_NE(log.str().find("Escuta de outras instâncias do programa retomada"), std::string::npos) << log.str();
+}
+
+// A peer that keeps sending, slowly, keeps its connection only for the holder's time of one: a byte
+// now and then (a time that began again at each byte kept it for good), or whole requests one after
+// another. Sent until the holder drops it; a limit only against a hang.
+TEST_F(InstanceChannelTest, AConnectionHasItsTimeOnceHoweverItSends)
+{
+    struct Caso {
+        const char *Nome;
+        bool PedidosInteiros;
+    };
+    const Caso casos[] = {{"a byte at a time", false}, {"a whole request at a time", true}};
+    constexpr int prazoMs = 1000;
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString nome = Nome + QLatin1Char('-') + QLatin1Char(c.PedidosInteiros ? 'p' : 'b');
+        TInstanceChannel dono(nome, TempPath());
+        ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+        std::atomic<int> pedidos{0};
+        ASSERT_TRUE(dono.Ouvir([&](const TInstanceRequest &) { ++pedidos; return 1u; }, prazoMs));
+        const auto r = AoLado([&] {
+            QLocalSocket s;
+            s.connectToServer(dono.ArquivoSocket());
+            if (!s.waitForConnected(5000)) return std::make_pair(false, 0);
+            // A request of a megabyte announced, never to be whole; or empty requests, each answered.
+            QByteArray cab(12, '\0');
+            cab[3] = 2;
+            if (!c.PedidosInteiros) cab[9] = 0x10;
+            const QDeadlineTimer limite(15000);
+            int respostas = 0;
+            for (int i = 0; s.state() == QLocalSocket::ConnectedState && !limite.hasExpired(); ++i) {
+                if (c.PedidosInteiros) {
+                    s.write(cab);
+                    while (s.bytesAvailable() < 4 && s.state() == QLocalSocket::ConnectedState) s.waitForReadyRead(100);
+                    if (s.read(4) == QByteArray("\0\0\0\1", 4)) ++respostas;
+                } else {
+                    s.write(i < cab.size() ? cab.mid(i, 1) : QByteArray(1, 'x'));
+                }
+                s.waitForBytesWritten(1000);
+                // Well within the holder's time between two sends; the drop ends the wait.
+                s.waitForDisconnected(prazoMs / 10);
+            }
+            return std::make_pair(s.state() == QLocalSocket::UnconnectedState, respostas);
+        });
+        EXPECT_TRUE(r.first) << "still connected after 15 s";
+        if (c.PedidosInteiros) {
+            EXPECT_GE(r.second, 1);
+            EXPECT_EQ(pedidos, r.second);
+        } else {
+            EXPECT_EQ(pedidos, 0);
+        }
+    });
+}
+
+// The holder lets go at the very moment a claim has opened the lock file, before the claim locks it,
+// and another claim makes the lock anew: the first claim then locks a file that is no longer the
+// lock, and must not take itself for a holder beside the other.
+TEST_F(InstanceChannelTest, ALockLetGoAtTheMomentOfTheClaimIsTakenOnlyAtItsName)
+{
+    struct Caso {
+        const char *Nome;
+        bool OutraReivindica;
+    };
+    const Caso casos[] = {{"another claim takes it meanwhile", true}, {"nobody else claims", false}};
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString nome = Nome + QLatin1Char('-') + QLatin1Char(c.OutraReivindica ? 'o' : 'n');
+        TInstanceChannel anterior(nome, TempPath()), outra(nome, TempPath()), reivindicante(nome, TempPath());
+        ASSERT_EQ(anterior.Reivindicar(0), TInstanceChannel::Dono);
+        int paradas = 0;
+        reivindicante.AntesDeTravar = [&] {
+            if (paradas++) return;
+            anterior.Liberar();
+            if (c.OutraReivindica) {
+                EXPECT_EQ(outra.Reivindicar(0), TInstanceChannel::Dono);
+            }
+        };
+        const auto r = reivindicante.Reivindicar(0);
+        reivindicante.Desconectar();
+        EXPECT_GE(paradas, 2) << "the claim did not look at the lock again";
+        if (c.OutraReivindica) {
+            EXPECT_EQ(r, TInstanceChannel::Isolado);
+            EXPECT_FALSE(reivindicante.TemTrava());
+            EXPECT_TRUE(outra.TemTrava());
+        } else {
+            EXPECT_EQ(r, TInstanceChannel::Dono);
+        }
+        // One holder at most: a later claim finds the lock held by whoever holds it.
+        const auto depois = AoLado([&] { return TInstanceChannel(nome, TempPath()).Reivindicar(0); });
+        EXPECT_EQ(depois, TInstanceChannel::Isolado);
+    });
+}
+
+// The lock file removed under a holder that listens (a cleaner of the folder): a later claim makes a
+// new lock file and takes it, but the holder is alive and answers: the claim goes to it instead of
+// running beside it.
+TEST_F(InstanceChannelTest, AClaimThatFindsAHolderListeningGoesToItThoughItsLockFileIsGone)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &p) { return p.Tipo + 20; }));
+    ASSERT_TRUE(QFile::remove(dono.ArquivoTrava()));
+    const auto r = AoLado([&] {
+        TInstanceChannel outro(Nome, TempPath());
+        std::pair<TInstanceChannel::TPapel, std::optional<quint32>> a{outro.Reivindicar(0), std::nullopt};
+        if (a.first == TInstanceChannel::Conectado) a.second = outro.Enviar({2, 1, {}}, 5000);
+        outro.Desconectar();
+        return a;
+    });
+    EXPECT_EQ(r.first, TInstanceChannel::Conectado);
+    EXPECT_EQ(r.second, 22u);
+    EXPECT_TRUE(dono.TemTrava());
+    EXPECT_TRUE(dono.Ouvindo());
+}
+
+// A request is in the handler when the end begins: the end is marked at once, and the request is
+// answered 0, so that the later start waits for the end rather than leave its request to a program
+// that is going.
+TEST_F(InstanceChannelTest, ARequestInTheHandlerWhenTheEndBeginsIsNotTaken)
+{
+    TInstanceChannel dono(Nome, TempPath());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    std::promise<void> entrou, solto;
+    std::shared_future<void> soltar = solto.get_future().share();
+    std::atomic<int> chamadas{0};
+    ASSERT_TRUE(dono.Ouvir([&](const TInstanceRequest &) {
+        if (chamadas++ == 0) {
+            entrou.set_value();
+            soltar.wait();
+        }
+        return 1u;
+    }));
+    auto pedido = std::async(std::launch::async, [&] {
+        TInstanceChannel outro(Nome, TempPath());
+        std::optional<quint32> a;
+        if (outro.Reivindicar(5000) == TInstanceChannel::Conectado) a = outro.Enviar({1, 1, QByteArray("p")}, 30000);
+        outro.Desconectar();
+        return a;
+    });
+    ASSERT_EQ(entrou.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto fim = std::async(std::launch::async, [&] { dono.Encerrar(); });
+    // Marked while the handler still holds the request.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dono.FimMarcado(); }, 20000));
+    solto.set_value();
+    ASSERT_EQ(pedido.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(pedido.get(), 0u);
+    ASSERT_EQ(fim.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(dono.Ouvindo());
+    EXPECT_EQ(chamadas, 1);
+}
+
+// A folder long enough that no socket path in it can be listened on (by the socket's own name, or by
+// the folder in which Qt first listens beside it): the claim goes without a lock and leaves nothing
+// there, rather than hold a lock that keeps every later start out unanswered.
+TEST_F(InstanceChannelTest, NoLockWhereTheSocketsPathWouldPassItsLimit)
+{
+    struct Caso {
+        const char *Nome;
+        int Tamanho;  // of the folder's path
+        QString Canal;
+    };
+    const Caso casos[] = {
+        {"a folder of 120 characters", 120, QStringLiteral("c")},
+        {"the socket's name past the limit", TInstanceChannel::MaxCaminhoSocket - 19, QStringLiteral("App.Tarvondo.1")},
+        {"Qt's folder beside it past the limit", TInstanceChannel::MaxCaminhoSocket - 8, QStringLiteral("c")},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString raiz = TempFile(QStringLiteral("l%1").arg(c.Tamanho));
+        ASSERT_LT(raiz.size() + 1, c.Tamanho);
+        const QString pasta = raiz + QLatin1Char('/') + QString(c.Tamanho - raiz.size() - 1, QLatin1Char('p'));
+        ASSERT_EQ(pasta.size(), c.Tamanho);
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        ASSERT_TRUE(QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        TInstanceChannel canal(c.Canal, pasta);
+        EXPECT_FALSE(canal.SocketCabe());
+        EXPECT_EQ(canal.Reivindicar(0), TInstanceChannel::SemTrava);
+        EXPECT_FALSE(canal.TemTrava());
+        EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    });
+    // At the limit itself, the holder listens and is found.
+    const QString raiz = TempFile(QStringLiteral("limite"));
+    const QString canal = QStringLiteral("App.Tarvondo.1");
+    const int resto = TInstanceChannel::MaxCaminhoSocket - static_cast<int>(raiz.size()) - 1 - 1 - static_cast<int>(canal.size()) - 5;
+    ASSERT_GT(resto, 0);
+    const QString pasta = raiz + QLatin1Char('/') + QString(resto, QLatin1Char('p'));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    ASSERT_TRUE(QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    TInstanceChannel dono(canal, pasta);
+    ASSERT_EQ(QFile::encodeName(dono.ArquivoSocket()).size(), TInstanceChannel::MaxCaminhoSocket);
+    EXPECT_TRUE(dono.SocketCabe());
+    ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+    ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &) { return 3u; }));
+    const auto r = AoLado([&] {
+        TInstanceChannel outro(canal, pasta);
+        std::optional<quint32> a;
+        if (outro.Reivindicar(3000) == TInstanceChannel::Conectado) a = outro.Enviar({1, 1, {}}, 5000);
+        outro.Desconectar();
+        return a;
+    });
+    EXPECT_EQ(r, 3u);
 }

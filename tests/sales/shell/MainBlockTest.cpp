@@ -46,9 +46,9 @@ TEST_F(MainBlockTest, TheLogIsTheDefaultLoggerAndRotatesIntoRotatedLogs)
 TEST_F(MainBlockTest, ASecondStartHandsItsParametersToTheFirstAndEndsWithoutAWindow)
 {
     auto primeira = Iniciar({});
-    // Found only once its main window exists: wait until it listens.
+    // Wait until it listens.
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !QDir(TempFile(QStringLiteral("run"))).entryList({QStringLiteral("App.Tarvondo.1.*.sock")}, QDir::System).isEmpty() ||
+        return !QDir(TempFile(QStringLiteral("run"))).entryList({QStringLiteral("App.Tarvondo.1.sock")}, QDir::System).isEmpty() ||
                primeira->state() == QProcess::NotRunning;
     }, 60000));
     ASSERT_EQ(primeira->state(), QProcess::Running);

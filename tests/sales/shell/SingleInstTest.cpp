@@ -7,6 +7,7 @@
 #include "CanalInundado.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLocalSocket>
@@ -16,6 +17,9 @@
 #include <QUuid>
 #include <atomic>
 #include <future>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sstream>
 
 namespace {
 
@@ -89,14 +93,17 @@ protected:
             Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
             auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
             Ui::TScopedMessageService escopo(mensagens);
-            ASSERT_TRUE(c.Deixar(TempFile(Nome + QLatin1Char('.') + Os::LoginUserName() + QStringLiteral(".lock"))));
+            ASSERT_TRUE(c.Deixar(TempFile(Nome + QStringLiteral(".lock"))));
             TGuardaTeste primeira(Nome, TempPath());
             EXPECT_TRUE(primeira.CanStartApp({QStringLiteral("a")}));
             EXPECT_TRUE(primeira.HoldsLock());
             EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
-            EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("a")}));
+            EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("b")}));
+            primeira.OnProcessParam = &MostrarParametro;
+            primeira.CreateParams(&FJanela);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return mensagens->Count() >= 1; }, 10000));
             ASSERT_EQ(mensagens->Count(), 1);
-            EXPECT_EQ(mensagens->Shown()[0].Text, QStringLiteral("O programa já está aberto."));
+            EXPECT_EQ(mensagens->Shown()[0].Text, QStringLiteral("b"));
         });
     }
     QMainWindow FJanela;
@@ -174,7 +181,7 @@ TEST_F(SingleInstTest, ARunningInstanceThatNeverAnswersKeepsTheLaterOneOut)
         auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
         Ui::TScopedMessageService escopo(mensagens);
         // Holds the lock and listens, but takes no request off the socket.
-        Os::TInstanceChannel mudo(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath());
+        Os::TInstanceChannel mudo(Nome, TempPath());
         ASSERT_EQ(mudo.Reivindicar(0), Os::TInstanceChannel::Dono);
         ASSERT_TRUE(mudo.Ouvir([](const Os::TInstanceRequest &) {
             QTest::qWait(1500);  // longer than the later start waits
@@ -193,16 +200,51 @@ TEST_F(SingleInstTest, ARunningInstanceThatNeverAnswersKeepsTheLaterOneOut)
     });
 }
 
-// A held lock means a live program, though its window does not exist yet: the later start does not
-// run beside it.
+// A held lock means a live program, though it does not listen (yet): the later start does not run
+// beside it.
 TEST_F(SingleInstTest, NobodyListeningMeansTheProgramIsAlreadyOpen)
 {
     auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
     Ui::TScopedMessageService escopo(mensagens);
-    TGuardaTeste primeira(Nome, TempPath());
-    ASSERT_TRUE(primeira.CanStartApp(QStringList{}));  // holds the lock, no window yet
+    Os::TInstanceChannel semOuvir(Nome, TempPath());
+    ASSERT_EQ(semOuvir.Reivindicar(0), Os::TInstanceChannel::Dono);
     EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("a")}));
     EXPECT_EQ(mensagens->LastText(), QStringLiteral("O programa já está aberto."));
+}
+
+// The first start holds the lock and has no window yet (it shows its own parameter in a box from
+// its main window's creation): a later start with a parameter waited, found nobody listening, said
+// the program was open, and its parameter was never shown. Now the first listens as soon as it holds
+// the lock: the later start is answered at once, and what it handed over is shown once the window
+// exists, after the window's own.
+TEST_F(SingleInstTest, ALaterStartBeforeTheFirstHasItsWindowIsAnsweredAndShownOnceItHas)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    TGuardaTeste primeira(Nome, TempPath());
+    ASSERT_TRUE(primeira.CanStartApp({QStringLiteral("proprio")}));
+    primeira.OnProcessParam = &MostrarParametro;
+    FJanela.showMinimized();
+    auto f = std::async(std::launch::async, [&] {
+        TGuardaTeste g(Nome, TempPath());
+        g.ListenerWaitMs = 0;  // answered at once, or not at all
+        return g.CanStartApp({QStringLiteral("b"), QStringLiteral("c")});
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
+    EXPECT_FALSE(f.get());
+    // Held until the window exists.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+    EXPECT_EQ(primeira.Restauracoes, 0);
+
+    MostrarParametro(QStringLiteral("proprio"));
+    primeira.CreateParams(&FJanela);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mensagens->Count() >= 3 && primeira.Restauracoes >= 1; }, 10000));
+    std::vector<QString> mostrados;
+    for (const auto &m : mensagens->Shown()) mostrados.push_back(m.Text);
+    EXPECT_EQ(mostrados, (std::vector<QString>{QStringLiteral("proprio"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(primeira.Restauracoes, 1);
+    EXPECT_FALSE(FJanela.isMinimized());
 }
 
 TEST_F(SingleInstTest, TwoGuardsRacingMakeOneWinner)
@@ -276,7 +318,7 @@ TEST_F(SingleInstTest, ALaterStartSaysTheProgramIsStillClosing)
     TGuardaTeste g(Nome, TempPath());
     EXPECT_TRUE(g.CanStartApp(QStringList{}));
     EXPECT_TRUE(g.HoldsLock());
-    EXPECT_FALSE(QFile::exists(TempFile(Nome + QLatin1Char('.') + Os::LoginUserName() + QStringLiteral(".fim"))));
+    EXPECT_FALSE(QFile::exists(TempFile(Nome + QStringLiteral(".fim"))));
 }
 
 namespace {
@@ -331,21 +373,25 @@ TEST_F(SingleInstTest, ALaterStartThatWaitsSaysSoMeanwhile)
     };
     const Caso casos[] = {
         {"the first still ending", true, true, QStringLiteral("O programa ainda está sendo fechado. Aguarde..."), true, {}},
-        {"the first without its window yet", false, true, QStringLiteral("O programa já está sendo aberto. Aguarde..."), false, {}},
+        {"the first not listening yet", false, true, QStringLiteral("O programa já está sendo aberto. Aguarde..."), false, {}},
         {"the first still ending past the wait", true, false, QStringLiteral("O programa ainda está sendo fechado. Aguarde..."), false,
          {QStringLiteral("O programa ainda está sendo fechado. Aguarde alguns instantes e abra-o novamente.")}},
-        {"the first without its window past the wait", false, false, QStringLiteral("O programa já está sendo aberto. Aguarde..."),
+        {"the first not listening past the wait", false, false, QStringLiteral("O programa já está sendo aberto. Aguarde..."),
          false, {QStringLiteral("O programa já está aberto.")}},
     };
     for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         auto caixas = std::make_shared<TCaixaSobreAviso>();
         Ui::TScopedMessageService escopo(caixas);
+        // Ending: the first with its window; otherwise the lock held by one that does not listen yet.
         TGuardaTeste primeira(Nome, TempPath());
-        ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
+        Os::TInstanceChannel semOuvir(Nome, TempPath());
         if (c.Encerrando) {
+            ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
             primeira.CreateParams(&FJanela);
             primeira.Closing();
+        } else {
+            ASSERT_EQ(semOuvir.Reivindicar(0), Os::TInstanceChannel::Dono);
         }
         TGuardaAviso segunda(Nome, TempPath());
         // A wait that runs out is short, and says so from its start; one that the first ends is never
@@ -363,7 +409,7 @@ TEST_F(SingleInstTest, ALaterStartThatWaitsSaysSoMeanwhile)
             } else if (c.Encerrando) {
                 primeira.Release();
             } else {
-                primeira.CreateParams(&FJanela);
+                semOuvir.Ouvir([](const Os::TInstanceRequest &) { return 1u; });
             }
         };
         EXPECT_EQ(segunda.CanStartApp(QStringList{}), c.Inicia);
@@ -380,7 +426,7 @@ TEST_F(SingleInstTest, ALaterStartAskedDuringAnEndIsAnsweredByTheNextRun)
 {
     auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
     Ui::TScopedMessageService escopo(mensagens);
-    const QString canal = Nome + QLatin1Char('.') + Os::LoginUserName();
+    const QString canal = Nome;
     Os::TInstanceChannel anterior(canal, TempPath()), proxima(canal, TempPath());
     ASSERT_EQ(anterior.Reivindicar(0), Os::TInstanceChannel::Dono);
     // Asked, it marks its end and does not take the request.
@@ -414,7 +460,7 @@ TEST_F(SingleInstTest, ALaterStartAskedDuringAnEndIsAnsweredByTheNextRun)
 }
 
 // A run killed at any moment left its lock behind in any state: the next start starts, and a start
-// beside it still ends, the program being open.
+// beside it hands its parameter over to it and ends.
 TEST_F(SingleInstTest, AStartAfterAKilledRunStartsWhateverItLeftAtTheLock)
 {
     for (const auto &c : RestosDeTrava::Restos()) IniciarSobre(c);
@@ -437,7 +483,7 @@ TEST_F(SingleInstTest, ALaterStartIsAnsweredThroughIdleAndHalfSentConnections)
     auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
     Ui::TScopedMessageService escopo(mensagens);
     auto primeira = Primeira();
-    TCanalInundado inundacao(Os::TInstanceChannel(Nome + QLatin1Char('.') + Os::LoginUserName(), TempPath()).ArquivoSocket());
+    TCanalInundado inundacao(Os::TInstanceChannel(Nome, TempPath()).ArquivoSocket());
     ASSERT_TRUE(inundacao.Ociosas(300));
     ASSERT_TRUE(inundacao.MeioEnviadas(40, Os::TInstanceChannel::MaxDados));
     // All taken in by the running one, which holds a few of them.
@@ -457,4 +503,164 @@ TEST_F(SingleInstTest, ALaterStartIsAnsweredThroughIdleAndHalfSentConnections)
         EXPECT_EQ(mostrados, std::vector<QString>{QStringLiteral("pedido.txt")});
         inundacao.Fechar();
     });
+}
+
+namespace {
+
+// The log of the test's own lines, for as long as it lives.
+class TLogTeste {
+public:
+    TLogTeste() : FAnterior(spdlog::default_logger())
+    {
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("t", std::make_shared<spdlog::sinks::ostream_sink_mt>(FTexto)));
+    }
+    ~TLogTeste() { spdlog::set_default_logger(FAnterior); }
+    std::string Texto()
+    {
+        spdlog::default_logger()->flush();
+        return FTexto.str();
+    }
+
+private:
+    std::ostringstream FTexto;
+    std::shared_ptr<spdlog::logger> FAnterior;
+};
+
+}  // namespace
+
+// A long runtime or cache folder (a domain account's home, a long host name): with the login name in
+// the socket's name its path passed the limit of a local socket, nobody listened, and every later
+// start said the program was open. Now the names in the folder are short and fixed; where even they
+// do not fit (a folder of 120 characters), the program says so in the log and runs without the
+// guard, and so does a later start.
+TEST_F(SingleInstTest, ALongFolderStillFindsTheRunningProgramOrGoesWithoutTheGuard)
+{
+    struct Caso {
+        const char *Nome;
+        int Tamanho;  // of the folder's path
+        bool Guarda;
+    };
+    const QString nome = TTarvondoSingleInst().ChannelName();
+    // Where the short name just fits, the login name beside it did not.
+    const int justa = Os::TInstanceChannel::MaxCaminhoSocket - 1 - static_cast<int>(nome.size()) - 5;
+    const Caso casos[] = {
+        {"a folder where only the short name fits", justa, true},
+        {"a folder of 120 characters", 120, false},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString raiz = TempFile(QStringLiteral("t%1").arg(c.Tamanho));
+        ASSERT_LT(raiz.size() + 1, c.Tamanho);
+        const QString pasta = raiz + QLatin1Char('/') + QString(c.Tamanho - raiz.size() - 1, QLatin1Char('p'));
+        ASSERT_EQ(pasta.size(), c.Tamanho);
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        ASSERT_TRUE(QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        ASSERT_GT(pasta.size() + 1 + nome.size() + 1 + Os::LoginUserName().size() + 5, Os::TInstanceChannel::MaxCaminhoSocket);
+
+        TLogTeste log;
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        TGuardaTeste primeira(nome, pasta);
+        ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
+        primeira.OnProcessParam = &MostrarParametro;
+        primeira.CreateParams(&FJanela);
+        EXPECT_EQ(primeira.HoldsLock(), c.Guarda);
+        auto f = std::async(std::launch::async, [&] { return TGuardaTeste(nome, pasta).CanStartApp({QStringLiteral("p")}); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
+        EXPECT_EQ(f.get(), !c.Guarda);
+        if (c.Guarda) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mensagens->Count() >= 1; }, 10000));
+            EXPECT_EQ(mensagens->LastText(), QStringLiteral("p"));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+            const std::string dito = "O caminho do canal de instância " + pasta.toStdString() + "/" + nome.toStdString() +
+                                     ".sock passa de 106 bytes, o limite de um socket local; o programa inicia sem a "
+                                     "guarda de instância única.";
+            EXPECT_NE(log.Texto().find(dito), std::string::npos) << log.Texto();
+            EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        }
+    });
+}
+
+// The later start's request is in the running one's hands when that one begins to end: it was
+// answered as handed over, and the program that took it ended without showing it. Now it is answered
+// as not taken: the later start waits for the end and starts its own program.
+TEST_F(SingleInstTest, ALaterStartAskedAsTheEndBeginsWaitsForItAndStarts)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    Os::TInstanceChannel primeira(Nome, TempPath());
+    ASSERT_EQ(primeira.Reivindicar(0), Os::TInstanceChannel::Dono);
+    std::promise<void> entrou, solto;
+    std::shared_future<void> soltar = solto.get_future().share();
+    std::atomic<int> pedidos{0};
+    ASSERT_TRUE(primeira.Ouvir([&](const Os::TInstanceRequest &) {
+        if (pedidos++ == 0) {
+            entrou.set_value();
+            soltar.wait();
+        }
+        return 1u;
+    }));
+    auto segunda = std::async(std::launch::async, [&] {
+        TGuardaTeste g(Nome, TempPath());
+        g.EndWaitMs = g.AnswerWaitMs = 60000;
+        const bool inicia = g.CanStartApp({QStringLiteral("a")});
+        return std::make_pair(inicia, g.HoldsLock());
+    });
+    ASSERT_EQ(entrou.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto fim = std::async(std::launch::async, [&] { primeira.Encerrar(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primeira.FimMarcado(); }, 20000));
+    solto.set_value();
+    ASSERT_EQ(fim.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    // Still waiting for the end.
+    EXPECT_FALSE(Pronto(segunda));
+    primeira.Liberar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(segunda); }, 30000));
+    const auto r = segunda.get();
+    EXPECT_TRUE(r.first);
+    EXPECT_TRUE(r.second);
+    EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+    EXPECT_EQ(pedidos, 1);
+}
+
+// The signal's thread asks for the end whenever the signal comes, also while the guard is destroyed
+// at the process's exit: what it calls holds nothing of the guard that dies first, and finds the
+// lock let go of with the guard.
+TEST_F(SingleInstTest, TheClosingCallOfTheSignalsThreadOutlivesTheGuard)
+{
+    std::function<void()> fechar;
+    {
+        auto primeira = Primeira();
+        fechar = primeira->ClosingCall();
+        EXPECT_TRUE(primeira->HoldsLock());
+    }
+    fechar();
+    fechar();
+    Os::TInstanceChannel depois(Nome, TempPath());
+    EXPECT_EQ(depois.Reivindicar(0, 0), Os::TInstanceChannel::Dono);
+    EXPECT_FALSE(depois.FimMarcado());
+
+    // Called while it lives, it ends as Closing does.
+    auto segunda = std::make_unique<TGuardaTeste>(Nome + QStringLiteral(".2"), TempPath());
+    ASSERT_TRUE(segunda->CanStartApp(QStringList{}));
+    segunda->ClosingCall()();
+    EXPECT_TRUE(Os::TInstanceChannel(Nome + QStringLiteral(".2"), TempPath()).FimMarcado());
+    EXPECT_TRUE(segunda->HoldsLock());
+}
+
+// The running one's lock file removed under it (a cleaner of the cache folder): a later start took a
+// new lock and opened the local file under it. Now it finds the running one listening and hands
+// over to it.
+TEST_F(SingleInstTest, ALaterStartHandsOverToTheRunningOneWhoseLockFileWasRemoved)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    auto primeira = Primeira();
+    ASSERT_TRUE(QFile::remove(TempFile(Nome + QStringLiteral(".lock"))));
+    FJanela.showMinimized();
+    EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("pedido.txt")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return primeira->Restauracoes >= 1 && mensagens->Count() >= 1; }, 10000));
+    EXPECT_EQ(mensagens->LastText(), QStringLiteral("pedido.txt"));
+    EXPECT_TRUE(primeira->HoldsLock());
+    EXPECT_FALSE(FJanela.isMinimized());
 }

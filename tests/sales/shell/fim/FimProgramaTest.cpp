@@ -4,7 +4,6 @@
 #include "BackendPeer.h"
 #include "ModeloBancoLocal.h"
 #include "Os.InstanceChannel.h"
-#include "Os.SystemInfo.h"
 #include "SilentPeer.h"
 #include "StreamPeer.h"
 #include "TempDir.h"
@@ -293,7 +292,7 @@ TEST_F(FimProgramaTest, SairWhileTheDownloadLogsInAgainEndsTheProgramAtOnce)
     // A later start, meanwhile: the moment it may start, the local file is free, although the
     // process may still be ending.
     auto depois = std::async(std::launch::async, [&] {
-        Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), TempFile(QStringLiteral("run")));
+        Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
         const QDeadlineTimer prazo(60000);
         while (canal.Reivindicar(0, 60000) != Os::TInstanceChannel::Dono && !prazo.hasExpired()) {
             canal.Desconectar();  // still running: found, as a later start finds it
@@ -328,7 +327,7 @@ namespace {
 class TExecucaoAnterior {
 public:
     TExecucaoAnterior(const QString &pastaRun, const QString &arquivo)
-        : FCanal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), pastaRun)
+        : FCanal(QStringLiteral("App.Tarvondo.1"), pastaRun)
     {
         QDir().mkpath(pastaRun);
         QFile::setPermissions(pastaRun, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -457,7 +456,7 @@ TEST_F(FimProgramaTest, TheProgramMarksItsEndUntilItHasLetGo)
     }, 60000)) << Log().toStdString();
     ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
 
-    Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), TempFile(QStringLiteral("run")));
+    Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
     EXPECT_EQ(canal.Reivindicar(3000, 0), Os::TInstanceChannel::Encerrando);
     canal.Desconectar();
     WriteFile(QStringLiteral("fim-solto"), "");
@@ -504,7 +503,7 @@ TEST_F(FimProgramaTest, WithoutARuntimeFolderOfItsOwnTheProgramKeepsItsLocksInOn
     const passwd *pw = ::getpwuid(::geteuid());
     ASSERT_NE(pw, nullptr);
     const QString usuario = QString::fromLocal8Bit(pw->pw_name);
-    const QString canal = QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName();
+    const QString canal = QStringLiteral("App.Tarvondo.1");
     const auto deOutro = [](const QString &pasta, int modo) {
         return QDir().mkpath(pasta) && ::chmod(QFile::encodeName(pasta).constData(), static_cast<mode_t>(modo)) == 0 &&
                ::chown(QFile::encodeName(pasta).constData(), 65534, 65534) == 0;
@@ -632,7 +631,7 @@ TEST_F(FimProgramaTest, AProgramThatIsEndingMarksItsEndAtOnce)
         ASSERT_EQ(FPrograma->state(), QProcess::Running) << log().toStdString();
         if (!c.Sair) ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
 
-        Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1.") + Os::LoginUserName(), pasta + QStringLiteral("/run"));
+        Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), pasta + QStringLiteral("/run"));
         // Limits only against a hang: the thread stays held for a minute.
         EXPECT_TRUE(QTest::qWaitFor([&] { return canal.FimMarcado(); }, 30000)) << log().toStdString();
         EXPECT_EQ(canal.Reivindicar(3000, 0), Os::TInstanceChannel::Encerrando);
@@ -647,4 +646,52 @@ TEST_F(FimProgramaTest, AProgramThatIsEndingMarksItsEndAtOnce)
         EXPECT_EQ(canal.Reivindicar(0, 0), Os::TInstanceChannel::Dono);
         canal.Liberar();
     });
+}
+
+// Started with a parameter, the program shows it in a box while its main window is made, before it
+// listened: a second start with another parameter found nobody, waited, said "O programa já está
+// aberto." and its parameter was never shown. Now the first listens before any box: the second
+// hands its parameter over and ends at once, and the first shows it after its own.
+TEST_F(FimProgramaTest, ASecondStartWhileTheFirstShowsItsOwnParameterIsShownAfterIt)
+{
+    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n";
+    const auto ambiente = [this](const QString &avisos, const QString &soltas) {
+        QProcessEnvironment a;
+        a.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        a.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        a.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(avisos));
+        // Each box stays open, as before a user who has not read it yet, until the test lets it go.
+        a.insert(QStringLiteral("TV_CONDUTOR_CAIXAS_SOLTAS"), TempFile(soltas));
+        return a;
+    };
+    FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {QStringLiteral("primeiro")}, ini,
+                                    ambiente(QStringLiteral("avisos"), QStringLiteral("caixas-soltas")));
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Avisos().isEmpty() || FPrograma->state() == QProcess::NotRunning; }, 120000))
+        << Log().toStdString();
+    ASSERT_EQ(Avisos(), QByteArray("primeiro\n--\n")) << Log().toStdString();
+
+    // The second's boxes, should it show any, are let go at once.
+    WriteFile(QStringLiteral("caixas-soltas-segunda"), "");
+    auto segunda = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {QStringLiteral("segundo")}, ini,
+                                       ambiente(QStringLiteral("avisos-segunda"), QStringLiteral("caixas-soltas-segunda")));
+    ASSERT_TRUE(segunda->waitForStarted(10000));
+    const bool terminou = segunda->waitForFinished(60000);
+    if (!terminou) {
+        segunda->kill();
+        segunda->waitForFinished(10000);
+    }
+    ASSERT_TRUE(terminou) << Log().toStdString();
+    EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda->exitCode(), 0);
+    EXPECT_EQ(ReadFile(QStringLiteral("avisos-segunda")), QByteArray()) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Parâmetros recebidos de outra instância do programa: 1")) << Log().toStdString();
+    // Not over the first's own box: after it.
+    EXPECT_EQ(Avisos(), QByteArray("primeiro\n--\n"));
+
+    WriteFile(QStringLiteral("caixas-soltas"), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Avisos().size() > 12 || FPrograma->state() == QProcess::NotRunning; }, 60000))
+        << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray("primeiro\n--\nsegundo\n--\n")) << Log().toStdString();
+    EXPECT_EQ(FPrograma->state(), QProcess::Running);
 }

@@ -46,7 +46,7 @@ protected:
             return Log().count("Banco de dados local verificado.") >= vezes || p.state() == QProcess::NotRunning;
         }, 60000)) << Log().toStdString();
         ASSERT_EQ(p.state(), QProcess::Running);
-        ASSERT_FALSE(Arquivos(QStringLiteral("App.Tarvondo.1.*.sock")).isEmpty());
+        ASSERT_FALSE(Arquivos(QStringLiteral("App.Tarvondo.1.sock")).isEmpty());
     }
 
     std::vector<std::unique_ptr<QProcess>> FProcessos;
@@ -60,7 +60,7 @@ TEST_F(InstanciaTest, AStartAfterACrashTakesTheLeftLockAndIsFoundByTheNext)
     Pronto(primeira, 1);
     primeira.kill();  // a crash: nothing is released
     ASSERT_TRUE(primeira.waitForFinished(10000));
-    ASSERT_FALSE(Arquivos(QStringLiteral("App.Tarvondo.1.*.lock")).isEmpty()) << "the crash leaves its lock";
+    ASSERT_FALSE(Arquivos(QStringLiteral("App.Tarvondo.1.lock")).isEmpty()) << "the crash leaves its lock";
 
     QProcess &segunda = Iniciar({});
     Pronto(segunda, 2);

@@ -9,6 +9,7 @@
 // With TV_CONDUTOR_PRESO, the interface thread is held (a minute at most) until TV_CONDUTOR_SOLTO
 // exists, that file written once it is: where TV_CONDUTOR_PRENDER says, "login" as soon as the login
 // window shows, "ultima-janela" once the last window has closed.
+// With TV_CONDUTOR_CAIXAS_SOLTAS too, a box is closed only once that file exists.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,6 +106,8 @@ private:
         PrenderOndeDito();
         if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             caixa && caixa->isVisible() && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) {
+            const QString soltas = qEnvironmentVariable("TV_CONDUTOR_CAIXAS_SOLTAS");
+            if (!soltas.isEmpty() && !QFile::exists(soltas)) return;
             QAbstractButton *botao = caixa->defaultButton();
             if (!botao && !caixa->buttons().isEmpty()) botao = caixa->buttons().constFirst();
             if (botao) QTimer::singleShot(0, botao, &QAbstractButton::click);
