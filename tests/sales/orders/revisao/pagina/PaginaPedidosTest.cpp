@@ -2,6 +2,7 @@
 #include "../../../shell/menu/pedidos/PedidosMenuFixture.h"
 #include "LinhaTest.h"
 
+#include <QAbstractButton>
 #include <QStyle>
 #include <QToolButton>
 
@@ -154,9 +155,8 @@ TEST_F(PaginaPedidosTest, FromA1024PixelsScreenUpEveryTextAndActionIsWholeAndInR
     TF_MENU &m = PaginaComPedidos();
     QWidget *pagina = m.GuiaPedidosRegistrados;
     const QString ultima = QStringLiteral("Erro no processamento");
-    for (const QSize tamanho : {QSize(1024, 740), QSize(1280, 740), QSize(1366, 768)}) TestLinha::Rodar(tamanho.width(), [&] {
-        m.resize(tamanho);
-        QApplication::processEvents();
+    // The actions shown (the order buttons, or the links to choose an order), each checked.
+    const auto verificar = [&](int aAcoes) {
         const auto emVista = [&](const QWidget *w) { return (Visivel(w, pagina) & pagina->rect()).size() == w->size(); };
         std::vector<std::pair<QString, QRect>> ocupados;
         bool legendaInteira = false;
@@ -170,24 +170,49 @@ TEST_F(PaginaPedidosTest, FromA1024PixelsScreenUpEveryTextAndActionIsWholeAndInR
         }
         EXPECT_TRUE(legendaInteira);
         int acoes = 0;
-        for (QToolButton *b : pagina->findChildren<QToolButton *>()) {
+        for (QAbstractButton *b : m.DBCtrlGridPedidos->findChildren<QAbstractButton *>()) {
             if (!b->isVisibleTo(pagina)) continue;
             ++acoes;
             const QString nome = b->objectName() + QStringLiteral(" '") + b->text() + QLatin1Char('\'');
-            QWidget *cartao = b->parentWidget()->parentWidget();
+            QWidget *cartao = b->parentWidget();
+            while (cartao->parentWidget() != m.DBCtrlGridPedidos && cartao->parentWidget()) cartao = cartao->parentWidget();
             // Its caption whole: beside its picture or under it, within the button's frame.
-            const int figura = b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon ? b->iconSize().width() + 4 : 0;
+            const auto *f = qobject_cast<QToolButton *>(b);
+            const int figura = f && f->toolButtonStyle() == Qt::ToolButtonTextBesideIcon ? f->iconSize().width() + 4 : 0;
             EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + figura + 4, b->width()) << S(nome);
             EXPECT_TRUE(cartao->rect().contains(QRect(b->mapTo(cartao, QPoint(0, 0)), b->size()))) << S(nome);
             EXPECT_TRUE(emVista(b)) << S(nome);
             ocupados.emplace_back(nome, QRect(b->mapTo(pagina, QPoint(0, 0)), b->size()));
         }
-        // Enviar and Editar of the two unsent orders, Atualizar of the sent one.
-        EXPECT_EQ(acoes, 5);
+        EXPECT_EQ(acoes, aAcoes);
         for (size_t i = 0; i < ocupados.size(); ++i)
             for (size_t j = i + 1; j < ocupados.size(); ++j)
                 EXPECT_FALSE(ocupados[i].second.intersects(ocupados[j].second))
                     << S(ocupados[i].first) << " over " << S(ocupados[j].first);
+    };
+    for (const QSize tamanho : {QSize(1024, 740), QSize(1280, 740), QSize(1366, 768)}) TestLinha::Rodar(tamanho.width(), [&] {
+        m.resize(tamanho);
+        QApplication::processEvents();
+        // Enviar and Editar of the two unsent orders, Atualizar of the sent one.
+        verificar(5);
+    });
+    // A product for an order while none is selected: the vendor chooses the order, each row's
+    // "Selecionar pedido" in the place of its actions.
+    TestLinha::Rodar("choosing an order at 1024", [&] {
+        m.resize(1024, 740);
+        Filtro(m.rbPedidosPendentes);
+        const int sumido = m.PedidoSelecionado()->IdPedido().NumeroPedido;
+        Exec({QStringLiteral("DELETE FROM PEDI WHERE PED_NUM = %1").arg(sumido),
+              QStringLiteral("DELETE FROM PED WHERE PED_NUM = %1").arg(sumido)});
+        Ui::Guarded([&] {
+            m.PED()->SetRecNo(2);
+            m.PED()->SetRecNo(1);
+        });
+        ASSERT_EQ(m.PedidoSelecionado(), nullptr);
+        m.AdicionarProdutoAoPedido(20);
+        ASSERT_TRUE(m.SelecionandoPedido());
+        QApplication::processEvents();
+        verificar(1);
     });
 }
 
