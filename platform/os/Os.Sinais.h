@@ -6,7 +6,8 @@
 
 namespace Os {
 
-// Replaces whatever handles the three signals now; a second call replaces the callback.
+// Replaces whatever handles the three signals now; a second call replaces the callback. The callback
+// runs once, for the first signal: the end is under way at any later one.
 void AoReceberSinalDeFim(std::function<void(int)> aoReceber);
 // Passes a signal that another handler took on to the callback; safe in a signal handler and on any
 // thread. Does nothing before AoReceberSinalDeFim.

@@ -418,7 +418,7 @@ void TFormPedidoItem::ConsultarSaldoEstoque()
     requisicao->Request().Resource(Caminhos::ConsultaSaldoEstoque).AddParam(QStringLiteral("proCodigo"), QString::number(FProduto.IdProduto().Codigo));
     IResponsePtr resposta = requisicao->Get();
     if (resposta->StatusCode() != 200) {
-        Ui::ShowMessage(QStringLiteral("Erro na consulta saldo disponivel: %1 - %2").arg(resposta->StatusCode()).arg(MotivoStatus(*resposta)));
+        Ui::ShowMessage(QStringLiteral("Erro na consulta saldo disponivel: ") + CodigoEMotivoStatus(*resposta));
         return;
     }
     FSaldoDisponivel = 0;
@@ -466,7 +466,7 @@ void TFormPedidoItem::ConsultarReservas(bool aPerguntar)
         resposta = requisicao->Get();
     }
     if (resposta->StatusCode() != 200) {
-        Ui::ShowMessage(QStringLiteral("Erro na consulta de reserva: %1 - %2").arg(resposta->StatusCode()).arg(MotivoStatus(*resposta)));
+        Ui::ShowMessage(QStringLiteral("Erro na consulta de reserva: ") + CodigoEMotivoStatus(*resposta));
         return;
     }
     const nlohmann::json lista = Linhas(*resposta);

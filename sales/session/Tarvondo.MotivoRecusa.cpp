@@ -174,9 +174,69 @@ TLeitura LerCorpo(const QByteArray &aCorpo)
     return r;
 }
 
+// The reason phrases of the codes that HTTP defines; a server may send none (HTTP/2 has no place
+// for one).
+QString MotivoPadrao(int aCodigo)
+{
+    static const std::pair<int, const char *> frases[] = {
+        {100, "Continue"},
+        {101, "Switching Protocols"},
+        {200, "OK"},
+        {201, "Created"},
+        {202, "Accepted"},
+        {203, "Non-Authoritative Information"},
+        {204, "No Content"},
+        {205, "Reset Content"},
+        {206, "Partial Content"},
+        {300, "Multiple Choices"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {303, "See Other"},
+        {304, "Not Modified"},
+        {305, "Use Proxy"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {402, "Payment Required"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {406, "Not Acceptable"},
+        {407, "Proxy Authentication Required"},
+        {408, "Request Timeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "Length Required"},
+        {412, "Precondition Failed"},
+        {413, "Content Too Large"},
+        {414, "URI Too Long"},
+        {415, "Unsupported Media Type"},
+        {416, "Range Not Satisfiable"},
+        {417, "Expectation Failed"},
+        {421, "Misdirected Request"},
+        {422, "Unprocessable Content"},
+        {426, "Upgrade Required"},
+        {428, "Precondition Required"},
+        {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"},
+        {451, "Unavailable For Legal Reasons"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+        {505, "HTTP Version Not Supported"},
+        {511, "Network Authentication Required"},
+    };
+    for (const auto &[codigo, frase] : frases)
+        if (codigo == aCodigo) return QString::fromLatin1(frase);
+    return {};
+}
+
 TMotivo DoStatus(const IResponse &aResposta)
 {
-    const QString texto = aResposta.StatusText();
+    const QString texto = TextoStatus(aResposta);
     return {texto.isEmpty() ? QString::number(aResposta.StatusCode()) : texto, true};
 }
 
@@ -245,3 +305,16 @@ QString MotivoDaPlataforma(const IResponse &aResposta)
 }
 
 QString MotivoStatus(const IResponse &aResposta) { return Resumir(DoStatus(aResposta), aResposta); }
+
+QString TextoStatus(const IResponse &aResposta)
+{
+    const QString texto = aResposta.StatusText();
+    return texto.isEmpty() ? MotivoPadrao(aResposta.StatusCode()) : texto;
+}
+
+QString CodigoEMotivoStatus(const IResponse &aResposta, const QString &aSeparador)
+{
+    const QString codigo = QString::number(aResposta.StatusCode());
+    const QString texto = TextoStatus(aResposta);
+    return texto.isEmpty() ? codigo : codigo + aSeparador + Resumir({texto, true}, aResposta);
+}

@@ -24,3 +24,9 @@ QString MotivoRecusa(const IResponse &aResposta);
 QString MotivoDaPlataforma(const IResponse &aResposta);
 // The status text of the answer (the code when there is none); resumed.
 QString MotivoStatus(const IResponse &aResposta);
+// The answer's status text, else the standard reason phrase of its code ("Service Unavailable");
+// empty when there is neither.
+QString TextoStatus(const IResponse &aResposta);
+// The code and the status text (TextoStatus) apart by aSeparador, "503 - Service Unavailable"; the
+// code alone where there is no text; resumed.
+QString CodigoEMotivoStatus(const IResponse &aResposta, const QString &aSeparador = QStringLiteral(" - "));

@@ -93,7 +93,7 @@ bool TValidacaoTermosDeUso::AceitarTermo()
         const bool vazio = std::all_of(corpo.cbegin(), corpo.cend(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
         FMotivoRecusa =
             vazio
-                ? ResumirMotivo(QStringLiteral("%1 %2").arg(resposta->StatusCode()).arg(resposta->StatusText()), *resposta)
+                ? CodigoEMotivoStatus(*resposta, QStringLiteral(" "))
                 : MotivoDaPlataforma(*resposta);
         return false;
     }

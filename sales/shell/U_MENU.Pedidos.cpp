@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <limits>
+
 namespace Menu {
 
 QStringList SqlPedidos(const QString &aDataIni, const QString &aDataFin, TFiltroPedidos aFiltro, bool aCompleto)
@@ -94,7 +96,28 @@ struct TEntradaLegenda {
     TColor Cor;
 };
 
-// A legend: each colour as a small sample with its caption beside it; the panel as wide as they are.
+// Lays a legend's entries on lines no wider than aLargura: on one where they fit, else on as many as
+// they need (a 1024 pixels screen). The panel as large as they are; its height.
+int ArrumarLegenda(QWidget *aPainel, int aLargura)
+{
+    const QList<QWidget *> filhos = aPainel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    int left = 0, top = 0, largura = 0;
+    for (qsizetype i = 0; i + 1 < filhos.size(); i += 2) {
+        QWidget *cor = filhos[i], *rotulo = filhos[i + 1];
+        if (left > 0 && left + 15 + rotulo->width() > aLargura) {
+            left = 0;
+            top += AlturaLegenda;
+        }
+        cor->move(left, top + 3);
+        rotulo->move(left + 15, top + 2);
+        left += 15 + rotulo->width() + 10;
+        largura = std::max(largura, left);
+    }
+    aPainel->resize(largura, top + AlturaLegenda);
+    return top + AlturaLegenda;
+}
+
+// A legend: each colour as a small sample with its caption beside it, on one line.
 void Legenda(QWidget *aPainel, const std::vector<TEntradaLegenda> &aEntradas)
 {
     int left = 0;
@@ -105,7 +128,7 @@ void Legenda(QWidget *aPainel, const std::vector<TEntradaLegenda> &aEntradas)
         l->adjustSize();
         left += 15 + l->width() + 10;
     }
-    aPainel->resize(left, AlturaLegenda);
+    ArrumarLegenda(aPainel, std::numeric_limits<int>::max());
 }
 
 template <class T>
@@ -302,10 +325,12 @@ void TF_MENU::AjustarPaginaPedidos(QObject *aRedimensionado)
 {
     if (aRedimensionado == GuiaPedidosRegistrados) {
         const QSize t = GuiaPedidosRegistrados->size();
-        const QRect corpo(8, TopoCorpo, std::max(0, t.width() - 16), std::max(0, t.height() - TopoCorpo - AlturaLegenda - 8));
+        auto *legenda = Filho<QWidget>(*GuiaPedidosRegistrados, "painelLegendaStatus");
+        const int alturaLegenda = ArrumarLegenda(legenda, std::max(0, t.width() - 16));
+        const QRect corpo(8, TopoCorpo, std::max(0, t.width() - 16), std::max(0, t.height() - TopoCorpo - alturaLegenda - 8));
         painelCorpoPedidos->setGeometry(corpo);
         labelPedidosNaoEncontrados->setGeometry(corpo);
-        Filho<QWidget>(*GuiaPedidosRegistrados, "painelLegendaStatus")->move(8, corpo.bottom() + 6);
+        legenda->move(8, corpo.bottom() + 6);
         return;
     }
     const int altura = DBCtrlGridItens->parentWidget()->height();
@@ -462,27 +487,54 @@ void TF_MENU::DBCtrlGridPedidosPaintPanel(int aIndice, QWidget &painel)
     original->setText(ds.FieldByName(QStringLiteral("PED_ACRES")).AsString());
     Filho<QLabel>(painel, "PED_DATDBText")->setText(ds.FieldByName(QStringLiteral("PED_DAT")).AsString());
     Filho<QLabel>(painel, "PED_TIPDBText")->setText(ds.FieldByName(QStringLiteral("PED_TIP")).AsString());
+    const bool enviado = envio > 0;
+    Filho<QToolButton>(painel, "ImageAtualizarPedido")->setVisible(enviado);
+    for (const char *n : {"ImageEnviarPedido", "ImageEditarPedido"}) Filho<QToolButton>(painel, n)->setVisible(!enviado);
     // The actions keep to the row's right end (never over the dates); the customer's name takes its
-    // line up to them, or to the end while choosing an order (the link stays above it).
+    // line up to them, or to the end while choosing an order (the link stays above it). A row too
+    // narrow for them beside the dates (a 1024 pixels screen) has them on the number's line instead,
+    // each picture beside its caption, and the customer's line whole.
     auto *acoes = Filho<QWidget>(painel, "GridPanelAcoesPedido");
-    const int direita = std::max(InicioAcoes, painel.width() - acoes->width() - 4);
-    acoes->move(direita, acoes->y());
     auto *selecionar = Filho<QPushButton>(painel, "labelSelecionarPedido");
-    selecionar->move(direita, selecionar->y());
+    const bool estreito = painel.width() < InicioAcoes + 3 * LarguraAcao + 4;
+    int direita = painel.width();
+    if (!estreito) {
+        direita = std::max(InicioAcoes, painel.width() - 3 * LarguraAcao - 4);
+        int left = 0;
+        for (QToolButton *b : acoes->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+            if (b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon) b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            b->setIconSize(QSize(24, 24));
+            b->setGeometry(left, 0, LarguraAcao, 50);
+            left += LarguraAcao;
+        }
+        acoes->setGeometry(direita, 5, 3 * LarguraAcao, 50);
+        selecionar->setGeometry(direita, 5, 140, 24);
+    } else {
+        int left = 0, altura = 0;
+        for (QToolButton *b : acoes->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+            if (b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            b->setIconSize(QSize(16, 16));
+            if (b->isHidden()) continue;
+            const QSize s = b->sizeHint();
+            b->setGeometry(left, 0, s.width(), s.height());
+            left += s.width();
+            altura = std::max(altura, s.height());
+        }
+        acoes->setGeometry(painel.width() - left - 4, 1, left, altura);
+        selecionar->setGeometry(painel.width() - 144, 1, 140, std::min(selecionar->sizeHint().height(), 22));
+    }
     auto *cliente = Filho<QLabel>(painel, "PED_CLINDBText");
     cliente->resize(std::max(0, (FSelecionandoPedido ? painel.width() : direita) - cliente->x() - 6), cliente->height());
     Ui::SetElidedText(cliente, ds.FieldByName(QStringLiteral("PED_CLIN")).AsString());
     auto *rotuloEnvio = Filho<QLabel>(painel, "labelDataEnvio");
     auto *dataEnvio = Filho<QLabel>(painel, "PED_DATENVDBText");
-    const bool enviado = envio > 0;
+    dataEnvio->resize(std::clamp(painel.width() - dataEnvio->x() - 4, 0, 136), dataEnvio->height());
     rotuloEnvio->setText(enviado ? QStringLiteral("Data envio") : QStringLiteral("Aguardando envio"));
     // Grey and blue do not read on the current row's highlight: there it takes the row's black.
     const bool atual = aIndice == DBCtrlGridPedidos->PanelIndex();
     Ui::SetTextColor(rotuloEnvio, Rtl::ColorToQColor(atual ? clBlack : enviado ? CorDataEnvio : clBlue));
     dataEnvio->setVisible(enviado);
     dataEnvio->setText(enviado ? Rtl::DateTimeToStr(envio) : QString());
-    Filho<QToolButton>(painel, "ImageAtualizarPedido")->setVisible(enviado);
-    for (const char *n : {"ImageEnviarPedido", "ImageEditarPedido"}) Filho<QToolButton>(painel, n)->setVisible(!enviado);
     Filho<QWidget>(painel, "GridPanelAcoesPedido")->setVisible(!FSelecionandoPedido);
     Filho<QPushButton>(painel, "labelSelecionarPedido")->setVisible(FSelecionandoPedido);
 }

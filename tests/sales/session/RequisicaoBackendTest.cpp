@@ -381,6 +381,32 @@ TEST_F(RequisicaoBackendTest, TheStatusTextOfARefusalGoesThroughTheSameRule)
               2);
 }
 
+// An answer without a status text (HTTP/2 has no place for one; some servers send none) was named by
+// its code, which the messages that show the code too then showed twice ("503 - 503"). Now the
+// standard reason phrase of the code stands in; a code without one shows alone.
+TEST_F(RequisicaoBackendTest, AnAnswerWithoutAStatusTextIsNamedByThePhraseOfItsCode)
+{
+    const struct {
+        int Codigo;
+        const char *Texto, *Motivo, *CodigoEMotivo;
+    } casos[] = {
+        {503, "", "Service Unavailable", "503 - Service Unavailable"},
+        {404, "", "Not Found", "404 - Not Found"},
+        {503, "Em manutencao", "Em manutencao", "503 - Em manutencao"},
+        {599, "", "599", "599"},
+    };
+    const QString url = QStringLiteral("http://127.0.0.1:9/tarvondo/consultaSaldoEstoque/consultar");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(std::to_string(c.Codigo) + " '" + c.Texto + "'");
+        const TResponse r(url, c.Codigo, QString::fromLatin1(c.Texto), {}, {}, {});
+        EXPECT_EQ(MotivoStatus(r), QString::fromLatin1(c.Motivo));
+        EXPECT_EQ(MotivoRecusa(r), QString::fromLatin1(c.Motivo));
+        EXPECT_EQ(MotivoDaPlataforma(r), QString::fromLatin1(c.Motivo));
+        EXPECT_EQ(CodigoEMotivoStatus(r), QString::fromLatin1(c.CodigoEMotivo));
+        EXPECT_EQ(CodigoEMotivoStatus(r, QStringLiteral(" ")), QString::fromLatin1(c.CodigoEMotivo).replace(QStringLiteral(" - "), QStringLiteral(" ")));
+    }
+}
+
 TEST_F(RequisicaoBackendTest, AnErrorThatTheReadCutsIsTakenAsFarAsItWasRead)
 {
     // Letters, accents, escapes and a character outside the basic plane, so that the end of the read

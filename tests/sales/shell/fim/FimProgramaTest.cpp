@@ -695,3 +695,123 @@ TEST_F(FimProgramaTest, ASecondStartWhileTheFirstShowsItsOwnParameterIsShownAfte
     EXPECT_EQ(Avisos(), QByteArray("primeiro\n--\nsegundo\n--\n")) << Log().toStdString();
     EXPECT_EQ(FPrograma->state(), QProcess::Running);
 }
+
+// No folder anywhere can be the user's own: the home lies under a file, or the runtime folder and
+// the cache's stand-in are links (to folders of the user's). The engine's locks stayed in the
+// engine's own lock folder, which only its account may write: "Permission denied" over the main
+// window, and the program ended. Now they go to a folder made new for this run in the temporary
+// folder, the user's alone, said in the log and removed at the end; the program starts on its local
+// file. Nothing here needs a user of its own: it holds for any user, root too.
+TEST_F(FimProgramaTest, WithNoFolderOfItsOwnAnywhereTheEngineKeepsItsLocksInOneMadeForTheRun)
+{
+    struct Caso {
+        const char *Nome;
+        bool Ligacoes;  // else under a file
+    };
+    const Caso casos[] = {
+        {"no home, and the runtime folder's stand-in a file", false},
+        {"the runtime folder, its stand-in and the cache's stand-in links to folders of the user's", true},
+    };
+    const passwd *pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    const QString runtime = QStringLiteral("runtime-") + QString::fromLocal8Bit(pw->pw_name);
+    const QString execucao = QStringLiteral("execucao-") + QSysInfo::machineHostName();
+    int volta = 0;
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString raiz = TempFile(QStringLiteral("sem-pasta%1").arg(++volta));
+        const QString tmp = raiz + QStringLiteral("/tmp"), alvo = raiz + QStringLiteral("/alvo");
+        const QString arquivo = raiz + QStringLiteral("/arquivo");
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+        ASSERT_TRUE(QDir().mkpath(alvo));
+        ASSERT_EQ(::chmod(QFile::encodeName(alvo).constData(), 0700), 0);
+        const auto vazio = [](const QString &caminho) {
+            QFile f(caminho);
+            return f.open(QIODevice::WriteOnly);
+        };
+        ASSERT_TRUE(vazio(arquivo));
+
+        QProcessEnvironment ambiente;
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+        ambiente.insert(QStringLiteral("TMPDIR"), tmp);
+        ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), QString());
+        if (c.Ligacoes) {
+            ASSERT_TRUE(QFile::link(alvo, raiz + QStringLiteral("/run")));
+            ASSERT_TRUE(QFile::link(alvo, tmp + QLatin1Char('/') + runtime));
+            ASSERT_TRUE(QDir().mkpath(raiz + QStringLiteral("/cache")));
+            ASSERT_TRUE(QFile::link(alvo, raiz + QStringLiteral("/cache/") + execucao));
+            ambiente.insert(QStringLiteral("HOME"), raiz);
+            ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), raiz + QStringLiteral("/run"));
+            ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), raiz + QStringLiteral("/cache"));
+        } else {
+            ASSERT_TRUE(vazio(tmp + QLatin1Char('/') + runtime));
+            ambiente.insert(QStringLiteral("HOME"), arquivo + QStringLiteral("/home"));
+            ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+            ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), QString());
+        }
+        const QStringList postos = Entradas(tmp);
+        QFile::remove(TempFile(QStringLiteral("avisos")));
+        QFile::remove(TempFile(QStringLiteral("LoggerAPP.TARVONDO.log")));
+        Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (Log().contains("Banco de dados local verificado.") && Log().contains("Janela de acesso exibida.")) ||
+                   FPrograma->state() == QProcess::NotRunning;
+        }, 120000)) << Log().toStdString() << Avisos().toStdString();
+        ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+        EXPECT_EQ(Avisos(), QByteArray());
+
+        // One folder more in the temporary folder, the user's alone, with the engine's lock files.
+        QStringList novas;
+        for (const QString &e : Entradas(tmp))
+            if (!postos.contains(e) && !e.contains(QLatin1Char('/'))) novas << e;
+        ASSERT_EQ(novas.size(), 1) << Entradas(tmp).join(u' ').toStdString();
+        const QString travas = tmp + QLatin1Char('/') + novas.first();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(travas).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_FALSE(Entradas(travas).isEmpty());
+        EXPECT_TRUE(Log().contains("usada " + QFile::encodeName(travas) + ", feita para esta execução.")) << Log().toStdString();
+        EXPECT_EQ(Entradas(alvo), QStringList());
+
+        // Gone with the run.
+        ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+        ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
+        EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(FPrograma->exitCode(), 0);
+        EXPECT_EQ(Entradas(tmp), postos);
+        EXPECT_EQ(Entradas(alvo), QStringList());
+    });
+}
+
+// One TERM reached the end's callback twice (the database engine's handler passes the signal on,
+// and its own shutdown reports it again): two lines "Sinal 15 recebido" 1-6 ms apart. The TERM comes
+// while the interface thread is held, so that both would wait for it together.
+TEST_F(FimProgramaTest, OneTermIsTakenOnce)
+{
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), QStringLiteral("login"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRESO"), TempFile(QStringLiteral("preso")));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_SOLTO"), TempFile(QStringLiteral("solto")));
+    Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QFile::exists(TempFile(QStringLiteral("preso"))) || FPrograma->state() == QProcess::NotRunning;
+    }, 120000)) << Log().toStdString();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+    // Its end marked: the signal has been taken.
+    Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canal.FimMarcado(); }, 30000)) << Log().toStdString();
+    WriteFile(QStringLiteral("solto"), "");
+    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_EQ(Log().count("Sinal 15 recebido: o programa termina."), 1) << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray());
+}

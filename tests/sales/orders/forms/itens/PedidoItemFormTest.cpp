@@ -189,8 +189,9 @@ TEST_F(PedidoItemFormTest, StockAndOnlineStatusAndTheReservationOffer)
 }
 
 // The status text of the stock and reservation look-ups goes through the rule of every refusal: one of
-// many thousand characters (a proxy's, or a hostile peer's) is shown by its start, and none at all
-// by the code, as the other look-ups do.
+// many thousand characters (a proxy's, or a hostile peer's) is shown by its start. None at all showed
+// the code twice ("503 - 503"): now the standard reason phrase of the code stands in, or the code
+// shows alone where it has none.
 TEST_F(PedidoItemFormTest, TheStatusOfTheStockAndReservationLookUpsIsShownByTheRefusalRule)
 {
     QString motivo;
@@ -198,23 +199,25 @@ TEST_F(PedidoItemFormTest, TheStatusOfTheStockAndReservationLookUpsIsShownByTheR
     motivo.truncate(96000);
     const struct {
         const char *Nome;
-        std::string Status;  // the status line after its code
+        std::string Status;  // the status line after its version
         std::string Mostrado;
     } casos[] = {
-        {"96.000 caracteres", " " + motivo.toStdString(), S(motivo.left(MaximoMotivo) + QStringLiteral("…"))},
-        {"sem texto", "", "503"},
-        {"só um espaço", " ", "503"},
+        {"96.000 caracteres", "503 " + motivo.toStdString(), "503 - " + S(motivo.left(MaximoMotivo) + QStringLiteral("…"))},
+        {"sem texto", "503", "503 - Service Unavailable"},
+        {"só um espaço", "503 ", "503 - Service Unavailable"},
+        {"sem texto, outro código", "429", "429 - Too Many Requests"},
+        {"sem texto, um código sem frase", "599", "599"},
     };
     for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
-        RawHttpPeer bruto("HTTP/1.1 503" + c.Status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        RawHttpPeer bruto("HTTP/1.1 " + c.Status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         FConfig->Gravar(Configuracoes::HostBackend, Q(bruto.BaseUrl()));
         Online(true);
         Mensagens();
         TProduto produto = Produto(10, 0, 100);
         auto f = Abrir(produto);
         Quantidade(*f, QStringLiteral("3"));
-        EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Erro na consulta saldo disponivel: 503 - " + c.Mostrado,
-                                                         "Erro na consulta de reserva: 503 - " + c.Mostrado}));
+        EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Erro na consulta saldo disponivel: " + c.Mostrado,
+                                                         "Erro na consulta de reserva: " + c.Mostrado}));
     });
 }
 

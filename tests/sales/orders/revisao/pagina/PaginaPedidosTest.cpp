@@ -2,6 +2,8 @@
 #include "../../../shell/menu/pedidos/PedidosMenuFixture.h"
 #include "LinhaTest.h"
 
+#include <QAbstractButton>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -115,7 +117,8 @@ TEST_F(PaginaPedidosTest, ALongCustomerNameIsReadableInItsRow)
         ASSERT_TRUE(linha);
         auto *cliente = linha->findChild<QLabel *>(QStringLiteral("PED_CLINDBText"));
         auto *acoes = linha->findChild<QWidget *>(QStringLiteral("GridPanelAcoesPedido"));
-        EXPECT_LT(cliente->geometry().right(), acoes->x());
+        // Beside them, or on a line of its own where they went up to the number's (a narrow row).
+        EXPECT_FALSE(cliente->geometry().intersects(acoes->geometry()));
         EXPECT_EQ(Visivel(cliente, m.DBCtrlGridPedidos).size(), cliente->size());
         const QString texto = cliente->text();
         EXPECT_LE(cliente->fontMetrics().horizontalAdvance(texto), cliente->contentsRect().width()) << S(texto);
@@ -130,6 +133,87 @@ TEST_F(PaginaPedidosTest, ALongCustomerNameIsReadableInItsRow)
     });
     // On a large screen the whole name shows.
     EXPECT_EQ(Linha(m, numero)->findChild<QLabel *>(QStringLiteral("PED_CLINDBText"))->text(), nome);
+}
+
+namespace {
+// Where a label draws its one line of text, in aAte's coordinates.
+QRect Texto(const QLabel *l, const QWidget *aAte)
+{
+    const QSize t(l->fontMetrics().horizontalAdvance(l->text()), l->fontMetrics().height());
+    const QRect r = QStyle::alignedRect(l->layoutDirection(), l->alignment(), t, l->contentsRect());
+    return {l->mapTo(aAte, r.topLeft()), r.size()};
+}
+}  // namespace
+
+// At 1024 × 768 (the window 1024 × 740) an unsent order's "Editar" showed as "Edi", a sent order's
+// "Atualizar" lay beyond its card's edge and the status legend's last caption read "Erro no
+// processam". At that width, as on wider screens, every text of the page reads whole, in sight and
+// apart from the others, and each action's caption fits its button, which lies inside its card and
+// the page.
+TEST_F(PaginaPedidosTest, FromA1024PixelsScreenUpEveryTextAndActionIsWholeAndInReach)
+{
+    TF_MENU &m = PaginaComPedidos();
+    QWidget *pagina = m.GuiaPedidosRegistrados;
+    const QString ultima = QStringLiteral("Erro no processamento");
+    // The actions shown (the order buttons, or the links to choose an order), each checked.
+    const auto verificar = [&](int aAcoes) {
+        const auto emVista = [&](const QWidget *w) { return (Visivel(w, pagina) & pagina->rect()).size() == w->size(); };
+        std::vector<std::pair<QString, QRect>> ocupados;
+        bool legendaInteira = false;
+        for (QLabel *l : pagina->findChildren<QLabel *>()) {
+            if (!l->isVisibleTo(pagina) || l->text().isEmpty() || l->wordWrap() || l->text().contains(QLatin1Char('\n'))) continue;
+            const QString nome = l->objectName() + QStringLiteral(" '") + l->text() + QLatin1Char('\'');
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << S(nome);
+            EXPECT_TRUE(emVista(l)) << S(nome);
+            ocupados.emplace_back(nome, Texto(l, pagina));
+            if (l->text() == ultima && emVista(l)) legendaInteira = true;
+        }
+        EXPECT_TRUE(legendaInteira);
+        int acoes = 0;
+        for (QAbstractButton *b : m.DBCtrlGridPedidos->findChildren<QAbstractButton *>()) {
+            if (!b->isVisibleTo(pagina)) continue;
+            ++acoes;
+            const QString nome = b->objectName() + QStringLiteral(" '") + b->text() + QLatin1Char('\'');
+            QWidget *cartao = b->parentWidget();
+            while (cartao->parentWidget() != m.DBCtrlGridPedidos && cartao->parentWidget()) cartao = cartao->parentWidget();
+            // Its caption whole: beside its picture or under it, within the button's frame.
+            const auto *f = qobject_cast<QToolButton *>(b);
+            const int figura = f && f->toolButtonStyle() == Qt::ToolButtonTextBesideIcon ? f->iconSize().width() + 4 : 0;
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + figura + 4, b->width()) << S(nome);
+            EXPECT_TRUE(cartao->rect().contains(QRect(b->mapTo(cartao, QPoint(0, 0)), b->size()))) << S(nome);
+            EXPECT_TRUE(emVista(b)) << S(nome);
+            ocupados.emplace_back(nome, QRect(b->mapTo(pagina, QPoint(0, 0)), b->size()));
+        }
+        EXPECT_EQ(acoes, aAcoes);
+        for (size_t i = 0; i < ocupados.size(); ++i)
+            for (size_t j = i + 1; j < ocupados.size(); ++j)
+                EXPECT_FALSE(ocupados[i].second.intersects(ocupados[j].second))
+                    << S(ocupados[i].first) << " over " << S(ocupados[j].first);
+    };
+    for (const QSize tamanho : {QSize(1024, 740), QSize(1280, 740), QSize(1366, 768)}) TestLinha::Rodar(tamanho.width(), [&] {
+        m.resize(tamanho);
+        QApplication::processEvents();
+        // Enviar and Editar of the two unsent orders, Atualizar of the sent one.
+        verificar(5);
+    });
+    // A product for an order while none is selected: the vendor chooses the order, each row's
+    // "Selecionar pedido" in the place of its actions.
+    TestLinha::Rodar("choosing an order at 1024", [&] {
+        m.resize(1024, 740);
+        Filtro(m.rbPedidosPendentes);
+        const int sumido = m.PedidoSelecionado()->IdPedido().NumeroPedido;
+        Exec({QStringLiteral("DELETE FROM PEDI WHERE PED_NUM = %1").arg(sumido),
+              QStringLiteral("DELETE FROM PED WHERE PED_NUM = %1").arg(sumido)});
+        Ui::Guarded([&] {
+            m.PED()->SetRecNo(2);
+            m.PED()->SetRecNo(1);
+        });
+        ASSERT_EQ(m.PedidoSelecionado(), nullptr);
+        m.AdicionarProdutoAoPedido(20);
+        ASSERT_TRUE(m.SelecionandoPedido());
+        QApplication::processEvents();
+        verificar(1);
+    });
 }
 
 TEST_F(PaginaPedidosTest, UnitPricesShowTheirThirdDecimal)
