@@ -19,8 +19,9 @@ function(tv_add_layer)
 endfunction()
 
 # A GoogleTest binary for one test folder: every .cpp in it, linked with the shared test main.
-# LABELS: unit, db, server, gui, http. FIXTURES: CTest fixtures it needs (firebird_server,
-# sales_modelo_local).
+# LABELS: unit, db, server, gui, http; root where some of its tests need root (they skip for any other
+# user) or take another way as root: CI runs the suite as an ordinary user, and these once more as
+# root. FIXTURES: CTest fixtures it needs (firebird_server, sales_modelo_local).
 # Where the suite builds the template of the sales programs' local file.
 set(TV_LOCAL_MODELO_DIR ${PROJECT_BINARY_DIR}/tests/sales-modelo-local)
 

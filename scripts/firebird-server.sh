@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A private Firebird 3 server on 127.0.0.1 for tests: its own folder, port, SYSDBA password and lock
-# folder; no systemd, and nothing of the system's configuration is touched.
+# A private Firebird 3 server on 127.0.0.1 for tests: its own folder, port, SYSDBA password, lock
+# folder and security database; no systemd, no sudo, and nothing of the system's configuration is
+# touched or read beyond what every user may read, so any user can start one.
 #   firebird-server.sh start|stop|status [DIR]     (DIR defaults to ./build/fbserver)
 #   firebird-server.sh draw                        (prints a port as a start would draw it)
 # After start, DIR/state holds port=, password=, root= and pid= lines. TV_FB_PORT and TV_FB_PASSWORD
@@ -20,7 +21,6 @@ root="$dir/root"
 state="$dir/state"
 
 fblib=$(dirname "$(dirname "$(dpkg -L firebird3.0-server-core | grep '/plugins/libEngine12.so$')")")
-secdb=$(dpkg -L firebird3.0-server | grep '/firebird/[0-9.]*/system$' | head -n1)/security3.fdb
 
 try_ports=; before_server=; listen_wait=60
 port_range=/proc/sys/net/ipv4/ip_local_port_range
@@ -109,11 +109,14 @@ end_server() {
   for _ in $(seq 1 100); do alive "$p" || break; sleep 0.05; done
 }
 
-# SecurityDatabase must name the copy: the default is the system's own, which must stay untouched.
+# SecurityDatabase must name the server's own: the default is the system's, which must stay untouched
+# (and which only the engine's account may read). Its users are Srp's only, so Srp authenticates.
 write_conf() {
-  { grep -v -E '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase)' "$fblib/firebird.conf" || true
+  { grep -v -E '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase|AuthServer|UserManager)' \
+      "$fblib/firebird.conf" || true
     printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s/security3.fdb\n' \
-      "$1" "$root"; } > "$root/firebird.conf"
+      "$1" "$root"
+    printf 'AuthServer = Srp\nUserManager = Srp\n'; } > "$root/firebird.conf"
 }
 
 start() {
@@ -129,14 +132,16 @@ start() {
   # The character sets must be a real copy: through a link the server cannot find WIN1252.
   cp "$fblib/intl/libfbintl.so" "$root/intl/"
   cp "$(readlink -f "$fblib/intl/fbintl.conf")" "$root/intl/fbintl.conf"
-  cp "$secdb" "$root/security3.fdb"
   local password
   password=${TV_FB_PASSWORD:-$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')}
   printf 'security.db = %s/security3.fdb\n' "$root" > "$root/databases.conf"
-  # Before the password is set: without it isql would change the system's own security database.
+  # Before the user is made: without it isql would make him in the system's own security database.
   write_conf "${TV_FB_PORT:-0}"
-  printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" "$password" |
-    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -user SYSDBA "$root/security3.fdb" >/dev/null
+  # The security database is made here, empty, through the embedded engine; Srp adds its own tables
+  # with the first user it keeps.
+  printf "CREATE DATABASE '%s';\nCREATE USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" \
+      "${root//\'/\'\'}/security3.fdb" "$password" |
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -bail -user SYSDBA >/dev/null
   chmod 777 "$root/data"
   local run=()
   if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1; then

@@ -1,21 +1,27 @@
 // scripts/firebird-server.sh, which starts every private server of the suite and of `make ostravelkin`:
 // a start must not fail because a port it drew is held by a client socket that does not listen, nor
 // wait without end; the settings meant for these tests count only here.
+#include "FbTestDb.h"
 #include "LinhaTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -106,6 +112,12 @@ struct TExecucao {
     QString Saida;
 };
 
+// A user the script is run as, in place of the test's own.
+struct TUsuario {
+    uid_t Uid;
+    gid_t Gid;
+};
+
 class ServerScript : public ::testing::Test {
 protected:
     void SetUp() override
@@ -116,7 +128,7 @@ protected:
     }
     void TearDown() override { Run(QStringLiteral("stop"), {}); }
 
-    QString Servidor() const { return FDir.filePath(QStringLiteral("server")); }
+    QString Servidor() const { return FDir.filePath(FServidor); }
 
     // The script honours its test-only settings only when its own tests run it; `extra` may take
     // that mark away again.
@@ -128,12 +140,16 @@ protected:
         return env;
     }
 
-    TExecucao Run(const QString &command, const QProcessEnvironment &extra)
+    TExecucao Run(const QString &command, const QProcessEnvironment &extra, std::optional<TUsuario> como = {})
     {
         QProcess p;
         p.setProcessEnvironment(Ambiente(extra));
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"), {Script(), command, Servidor()});
+        if (como)
+            p.setChildProcessModifier([u = *como] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(u.Gid) != 0 || ::setuid(u.Uid) != 0) ::_exit(126);
+            });
+        p.start(QStringLiteral("bash"), {FScript, command, Servidor()});
         // The old script gave up only after a whole minute of the server's own retries.
         if (!p.waitForFinished(120000)) {
             p.kill();
@@ -174,6 +190,8 @@ protected:
     }
 
     QTemporaryDir FDir;
+    QString FScript = Script();
+    QString FServidor = QStringLiteral("server");  // the server's folder in FDir
 };
 
 }  // namespace
@@ -408,4 +426,50 @@ TEST_F(ServerScript, ItsTestOnlySettingsAreIgnoredOutsideItsOwnTests)
     EXPECT_FALSE(QFile::exists(gancho));
     EXPECT_FALSE(r.Saida.contains(QStringLiteral("port 0 is taken"))) << r.Saida.toStdString();
     EXPECT_TRUE(Answers(PortaDoEstado())) << r.Saida.toStdString();
+}
+
+TEST_F(ServerScript, AnyUserStartsAServerThatLetsInItsSysdbaWithThePasswordOnly)
+{
+    // The system's security database is for the engine's account alone: the server's own is made,
+    // for whoever starts it. The suite's own user, and, where that is root (whose server runs as the
+    // engine's account), an ordinary user too. That one runs a copy of the script: the sources may
+    // lie where only their owner can reach.
+    struct TCaso {
+        const char *Nome;
+        std::optional<TUsuario> Como;
+    };
+    std::vector<TCaso> casos{{"the suite's own user", std::nullopt}};
+    if (::geteuid() == 0) {
+        const passwd *pw = ::getpwnam("nobody");
+        ASSERT_NE(pw, nullptr) << "no user nobody to start a server as";
+        casos.push_back({"an ordinary user", TUsuario{pw->pw_uid, pw->pw_gid}});
+        FScript = FDir.filePath(QStringLiteral("firebird-server.sh"));
+        ASSERT_TRUE(QFile::copy(Script(), FScript));
+    }
+    const QString senha = QStringLiteral("s3nh4Pr0pr1a");
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        // Each in a server folder of its own, which that user makes; its name as a user's may be.
+        FServidor = c.Como ? QStringLiteral("another user's") : QStringLiteral("the suite's own");
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TV_FB_PASSWORD"), senha);
+        if (c.Como) env.insert(QStringLiteral("HOME"), FDir.path());
+        const auto para = qScopeGuard([&] {
+            const TExecucao fim = Run(QStringLiteral("stop"), env, c.Como);
+            EXPECT_EQ(fim.Codigo, 0) << fim.Saida.toStdString();
+        });
+        const TExecucao r = Run(QStringLiteral("start"), env, c.Como);
+        ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+        TestFb::ServerInfo info;
+        ASSERT_TRUE(TestFb::ReadServerState(Servidor() + QStringLiteral("/state"), info));
+        if (c.Como) {
+            EXPECT_EQ(QFileInfo(info.Root + QStringLiteral("/security3.fdb")).ownerId(), c.Como->Uid);
+        }
+        const QString banco = info.Connection(info.Root + QStringLiteral("/data/t.fdb"));
+        TestFb::CreateDatabase(banco, senha);
+        EXPECT_EQ(TestFb::QueryColumn(banco, QStringLiteral("select current_user from rdb$database"), senha),
+                  std::vector<QString>{QStringLiteral("SYSDBA")});
+        EXPECT_EQ(TestFb::QueryColumn(banco, QStringLiteral("select trim(sec$plugin) from sec$users"), senha),
+                  std::vector<QString>{QStringLiteral("Srp")});
+        EXPECT_ANY_THROW(TestFb::QueryColumn(banco, QStringLiteral("select 1 from rdb$database"), QStringLiteral("outra")));
+    });
 }
