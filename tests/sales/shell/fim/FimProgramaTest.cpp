@@ -446,10 +446,14 @@ TEST_F(FimProgramaTest, TheProgramMarksItsEndUntilItHasLetGo)
     ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
     ambiente.insert(QStringLiteral("TV_CONDUTOR_FIM_VISTO"), TempFile(QStringLiteral("fim-visto")));
     ambiente.insert(QStringLiteral("TV_CONDUTOR_FIM_SOLTO"), TempFile(QStringLiteral("fim-solto")));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_FIM_ARMADO"), TempFile(QStringLiteral("fim-armado")));
     Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
+    // At the login window, the hold on the end armed: a TERM before it would end the program unheld.
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return Log().contains("Janela de acesso exibida.") || FPrograma->state() == QProcess::NotRunning;
+        return (Log().contains("Janela de acesso exibida.") && QFile::exists(TempFile(QStringLiteral("fim-armado")))) ||
+               FPrograma->state() == QProcess::NotRunning;
     }, 120000)) << Log().toStdString();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
     ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return QFile::exists(TempFile(QStringLiteral("fim-visto"))) || FPrograma->state() == QProcess::NotRunning;

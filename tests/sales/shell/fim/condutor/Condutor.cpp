@@ -5,7 +5,8 @@
 // writes the text of each message box to that file (each followed by a line "--") and closes the box
 // with its default button; once the file named by TV_CONDUTOR_SAIR exists, it leaves the program by
 // "Sair", sending the download's window to the background first. With TV_CONDUTOR_FIM_VISTO, the main
-// window's end writes that file and is held there (a minute at most) until TV_CONDUTOR_FIM_SOLTO exists.
+// window's end writes that file and is held there (a minute at most) until TV_CONDUTOR_FIM_SOLTO exists;
+// the hold is armed the moment the main window exists, and then TV_CONDUTOR_FIM_ARMADO is written.
 // With TV_CONDUTOR_PRESO, the interface thread is held (a minute at most) until TV_CONDUTOR_SOLTO
 // exists, that file written once it is: where TV_CONDUTOR_PRENDER says, "login" as soon as the login
 // window shows, "ultima-janela" once the last window has closed.
@@ -32,14 +33,19 @@ public:
     {
         FRelogio.callOnTimeout(this, [this] { Olhar(); });
         FRelogio.start(100);
-        // Written as each box shows, so that one closed at once by the program is written too.
-        if (!qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) qApp->installEventFilter(this);
+        // Each box written as it shows, so that one closed at once by the program is written too; the
+        // end's hold armed on the main window's first event, before anything can end the program.
+        if (!qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS") || !qEnvironmentVariableIsEmpty("TV_CONDUTOR_FIM_VISTO"))
+            qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Show)
+        if (!FSegurando && o->isWidgetType() && o->objectName() == QLatin1String("F_MENU") &&
+            static_cast<QWidget *>(o)->isWindow())
+            SegurarFim(*static_cast<QWidget *>(o));
+        if (e->type() == QEvent::Show && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS"))
             if (auto *caixa = qobject_cast<QMessageBox *>(o)) {
                 QFile avisos(qEnvironmentVariable("TV_CONDUTOR_AVISOS"));
                 if (avisos.open(QIODevice::Append)) avisos.write(caixa->text().toUtf8() + "\n--\n");
@@ -56,20 +62,19 @@ private:
     }
 
     // The moment the program's end reaches its main window, held for the test to look at.
-    void SegurarFim()
+    void SegurarFim(QWidget &janela)
     {
-        if (FSegurando || qEnvironmentVariableIsEmpty("TV_CONDUTOR_FIM_VISTO")) return;
-        for (QWidget *janela : QApplication::topLevelWidgets()) {
-            if (janela->objectName() != QLatin1String("F_MENU")) continue;
-            FSegurando = true;
-            QObject::connect(janela, &QObject::destroyed, [] {
-                QFile visto(qEnvironmentVariable("TV_CONDUTOR_FIM_VISTO"));
-                if (visto.open(QIODevice::WriteOnly)) visto.close();
-                const QDeadlineTimer limite(60000);
-                while (!QFile::exists(qEnvironmentVariable("TV_CONDUTOR_FIM_SOLTO")) && !limite.hasExpired())
-                    QThread::msleep(10);
-            });
-        }
+        if (qEnvironmentVariableIsEmpty("TV_CONDUTOR_FIM_VISTO")) return;
+        FSegurando = true;
+        QObject::connect(&janela, &QObject::destroyed, [] {
+            QFile visto(qEnvironmentVariable("TV_CONDUTOR_FIM_VISTO"));
+            if (visto.open(QIODevice::WriteOnly)) visto.close();
+            const QDeadlineTimer limite(60000);
+            while (!QFile::exists(qEnvironmentVariable("TV_CONDUTOR_FIM_SOLTO")) && !limite.hasExpired())
+                QThread::msleep(10);
+        });
+        QFile armado(qEnvironmentVariable("TV_CONDUTOR_FIM_ARMADO"));
+        if (!armado.fileName().isEmpty() && armado.open(QIODevice::WriteOnly)) armado.close();
     }
 
     // The interface thread held, as a call that has not seen the end yet would hold it.
@@ -102,7 +107,6 @@ private:
 
     void Olhar()
     {
-        SegurarFim();
         PrenderOndeDito();
         if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             caixa && caixa->isVisible() && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) {
