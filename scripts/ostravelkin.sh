@@ -73,7 +73,11 @@ config_line() { printf '%-9s%-11s%s\r\n' 001 "$1" "$2"; }
 } > "$dir/programa/CONFIG.INI"
 
 export XDG_CONFIG_HOME="$dir/config"
-mapfile -t params < <(cd "$dir/programa" && "$tool" "$dir/programa" 2>>"$dir/sample-erp.log" || echo "failed $?")
+# The tool builds the schema on files of its own through the embedded engine: its locks go in the
+# sample's folder, since the engine's default lock folder is only its own account's and group's.
+mkdir -p "$dir/lock"
+mapfile -t params < <(cd "$dir/programa" && FIREBIRD_LOCK="$dir/lock" "$tool" "$dir/programa" 2>>"$dir/sample-erp.log" ||
+  echo "failed $?")
 if [ "${#params[@]}" -ne 6 ]; then
   echo "ostravelkin: the sample ERP could not be prepared; see $dir/sample-erp.log" >&2
   exit 1
