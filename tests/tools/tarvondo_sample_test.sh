@@ -247,7 +247,8 @@ for item in "226 3" "256 15"; do
   click "$window" 68 208; xdotool type --delay 5 "$quantity"; click "$window" 447 443
   wait_gone "$window"
 done
-click "$main" 101 31; click "$main" 397 205
+# "Enviar" of the first order: on its number's line, the row being narrow at 1024.
+click "$main" 101 31; click "$main" 345 195
 finish=$(wait_window "Finalização do Pedido")
 pick "$(open_list "$finish" 500 70 300)" 150 12
 pick "$(open_list "$finish" 240 118 260)" 90 11
