@@ -298,6 +298,7 @@ public:
         std::function<void(bool)> Entregue;
         std::function<void()> AoClicar;
         bool Resolvido = false;
+        bool AntesDaTentativa = false;  // waiting when the current attempt began
     };
     explicit TCanalAvisos(QObject *parent) : QObject(parent) {}
     ~TCanalAvisos() override
@@ -351,6 +352,8 @@ private:
             return;
         FTentando = true;
         const QString endereco = FEspera.front()->Endereco;
+        for (const auto &a : FEspera)
+            a->AntesDaTentativa = a->Endereco == endereco;
         if (FFio.joinable())
             FFio.join();  // the last one is over
         FFio = std::thread([this, endereco] {
@@ -394,6 +397,8 @@ private:
                 continue;
             else if (falha.isEmpty())
                 Envia(QDBusConnection(Nome(endereco)), a);
+            else if (!a->AntesDaTentativa)
+                FEspera.push_back(a);  // came after the look began: a bus may be there now
             else
                 Janela(*a);
         }
