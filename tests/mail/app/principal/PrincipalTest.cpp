@@ -124,6 +124,38 @@ protected:
         ASSERT_NO_THROW(Menu->TimerInicialTimer());
         ASSERT_NE(Menu->Leitor(), nullptr);
     }
+    // A row's session bus: one of its own with a notification service, or an address where no bus
+    // answers (never the one the suite was started with).
+    struct TBarramentoLinha {
+        QTemporaryDir Pasta;
+        std::optional<TestUi::TBarramentoSessao> Barramento;
+        std::optional<TestUi::TVariavelAmbiente> Endereco;
+        std::optional<TestUi::TServicoNotificacoes> Servico;
+    };
+    static void AbreBarramento(TBarramentoLinha &b, bool servico)
+    {
+        ASSERT_TRUE(b.Pasta.isValid());
+        if (!servico) {
+            b.Endereco.emplace("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/dev/null/no-session-bus"));
+            return;
+        }
+        b.Barramento.emplace(b.Pasta.path());
+        ASSERT_FALSE(b.Barramento->Endereco().isEmpty()) << b.Barramento->Falha().toStdString();
+        b.Endereco.emplace("DBUS_SESSION_BUS_ADDRESS", b.Barramento->Endereco().toUtf8());
+        b.Servico.emplace(b.Barramento->Endereco());
+        ASSERT_TRUE(b.Servico->Valido());
+    }
+    // The main window started afresh on a desktop without a notification area, its start finished.
+    void IniciaSemBandeja()
+    {
+        Menu.reset();
+        Variaveis().InicializacaoConcluida = false;
+        Menu = std::make_unique<TF_MENU>();
+        Menu->Encerra = [] {};
+        ASSERT_FALSE(Menu->TrayIcon1->Available());
+        Menu->show();
+        ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }, 60000));
+    }
     std::unique_ptr<TF_MENU> Menu;
     int Encerramentos = 0;
 };
@@ -339,25 +371,10 @@ TEST_F(MenuTest, WithoutANotificationAreaTheWindowStaysReachableAndNewMailReache
     for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         TestUi::FechaJanelaAviso();
         Log({QStringLiteral("DELETE FROM CORREIO")});
-        QTemporaryDir pasta;
-        ASSERT_TRUE(pasta.isValid());
-        std::optional<TestUi::TBarramentoSessao> barramento;
-        std::optional<TestUi::TVariavelAmbiente> endereco;
-        std::optional<TestUi::TServicoNotificacoes> servico;
-        if (c.Servico) {
-            barramento.emplace(pasta.path());
-            ASSERT_FALSE(barramento->Endereco().isEmpty()) << barramento->Falha().toStdString();
-            endereco.emplace("DBUS_SESSION_BUS_ADDRESS", barramento->Endereco().toUtf8());
-            servico.emplace(barramento->Endereco());
-            ASSERT_TRUE(servico->Valido());
-        }
-        Menu.reset();
-        Variaveis().InicializacaoConcluida = false;
-        Menu = std::make_unique<TF_MENU>();
-        Menu->Encerra = [] {};
-        ASSERT_FALSE(Menu->TrayIcon1->Available());
-        Menu->show();
-        ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }, 60000));
+        TBarramentoLinha b;
+        ASSERT_NO_FATAL_FAILURE(AbreBarramento(b, c.Servico));
+        auto &servico = b.Servico;
+        ASSERT_NO_FATAL_FAILURE(IniciaSemBandeja());
         EXPECT_TRUE(Menu->isVisible());
         ASSERT_NE(Menu->windowHandle(), nullptr);
         EXPECT_TRUE(Menu->windowHandle()->isVisible());
@@ -402,26 +419,10 @@ TEST_F(MenuTest, ANoticeOfNewMailClickedBringsUpTheReader)
     for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
         TestUi::FechaJanelaAviso();
         Log({QStringLiteral("DELETE FROM CORREIO")});
-        QTemporaryDir pasta;
-        ASSERT_TRUE(pasta.isValid());
-        std::optional<TestUi::TBarramentoSessao> barramento;
-        std::optional<TestUi::TVariavelAmbiente> endereco;
-        std::optional<TestUi::TServicoNotificacoes> servico;
-        if (c.Servico) {
-            barramento.emplace(pasta.path());
-            ASSERT_FALSE(barramento->Endereco().isEmpty()) << barramento->Falha().toStdString();
-            endereco.emplace("DBUS_SESSION_BUS_ADDRESS", barramento->Endereco().toUtf8());
-            servico.emplace(barramento->Endereco());
-            ASSERT_TRUE(servico->Valido());
-        } else {
-            endereco.emplace("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=/dev/null/no-session-bus"));
-        }
-        Menu.reset();
-        Variaveis().InicializacaoConcluida = false;
-        Menu = std::make_unique<TF_MENU>();
-        Menu->Encerra = [] {};
-        Menu->show();
-        ASSERT_TRUE(TestUi::WaitFor([] { return Variaveis().InicializacaoConcluida; }, 60000));
+        TBarramentoLinha b;
+        ASSERT_NO_FATAL_FAILURE(AbreBarramento(b, c.Servico));
+        auto &servico = b.Servico;
+        ASSERT_NO_FATAL_FAILURE(IniciaSemBandeja());
         ASSERT_TRUE(Menu->isMinimized());
 
         Semeia(QStringLiteral("Reunião às 15h"), QStringLiteral("Sala 2"));
