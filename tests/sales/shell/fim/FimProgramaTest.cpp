@@ -38,6 +38,14 @@ StreamReply Json(const nlohmann::json &o)
 
 class FimProgramaTest : public TempDirTest {
 protected:
+    // Whether a program ended within a minute; one that did not is killed, never left behind.
+    static bool TerminaEmUmMinuto(QProcess &p)
+    {
+        if (p.waitForFinished(60000)) return true;
+        p.kill();
+        p.waitForFinished(10000);
+        return false;
+    }
     void SetUp() override
     {
         TempDirTest::SetUp();
@@ -420,12 +428,7 @@ TEST_F(FimProgramaTest, ASecondStartWhileTheSignInWaitsOnTheBackendLeavesTheFirs
     ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos-segunda")));
     auto segunda = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {}, ini, ambiente);
     ASSERT_TRUE(segunda->waitForStarted(10000));
-    const bool terminou = segunda->waitForFinished(60000);
-    if (!terminou) {
-        segunda->kill();
-        segunda->waitForFinished(10000);
-    }
-    ASSERT_TRUE(terminou) << Log().toStdString();
+    ASSERT_TRUE(TerminaEmUmMinuto(*segunda)) << Log().toStdString();
     // Still waiting on its login all along.
     ASSERT_EQ(autenticacao.Abandoned(), 0) << Log().toStdString();
     EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
@@ -680,12 +683,7 @@ TEST_F(FimProgramaTest, ASecondStartWhileTheFirstShowsItsOwnParameterIsShownAfte
     auto segunda = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {QStringLiteral("segundo")}, ini,
                                        ambiente(QStringLiteral("avisos-segunda"), QStringLiteral("caixas-soltas-segunda")));
     ASSERT_TRUE(segunda->waitForStarted(10000));
-    const bool terminou = segunda->waitForFinished(60000);
-    if (!terminou) {
-        segunda->kill();
-        segunda->waitForFinished(10000);
-    }
-    ASSERT_TRUE(terminou) << Log().toStdString();
+    ASSERT_TRUE(TerminaEmUmMinuto(*segunda)) << Log().toStdString();
     EXPECT_EQ(segunda->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(segunda->exitCode(), 0);
     EXPECT_EQ(ReadFile(QStringLiteral("avisos-segunda")), QByteArray()) << Log().toStdString();
