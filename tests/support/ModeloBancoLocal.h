@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 namespace TestSupport {
@@ -23,23 +25,30 @@ inline const char *const MarcaModeloLocal = "PRONTO";
 // Builds the template into `pasta`, replacing what is there; returns the file's path. The file is
 // made as the engine makes it (dialect 3, WIN1252) but without a flush to disk on every commit: the
 // builder commits per statement, and the copies are test files. The product's builder brings it to
-// the current schema.
-inline QString ConstroiModeloBancoLocal(const QString &pasta)
+// the current schema. It is built aside and renamed into place, so that a program copying the
+// template meanwhile (another CTest run in the same tree) copies the old one or the new one, whole;
+// `antesDeTrocar` runs when the new one is whole and not yet in place.
+inline QString ConstroiModeloBancoLocal(const QString &pasta, const std::function<void()> &antesDeTrocar = {})
 {
     QDir d(pasta);
     if (!d.mkpath(QStringLiteral(".")))
         throw std::runtime_error("no folder " + pasta.toStdString());
     const QString arquivo = d.filePath(QLatin1String(ArquivoModeloLocal)), marca = d.filePath(QLatin1String(MarcaModeloLocal));
-    QFile::remove(marca);
-    QFile::remove(arquivo);
-    TestFb::CreateDatabase(arquivo);
+    QTemporaryDir aparte(d.filePath(QStringLiteral(".novo-XXXXXX")));
+    if (!aparte.isValid())
+        throw std::runtime_error("no folder in " + pasta.toStdString());
+    const QString novo = aparte.filePath(QLatin1String(ArquivoModeloLocal));
+    TestFb::CreateDatabase(novo);
     {
         IDbEngineConfigPtr cfg = TDBConfigMemory::New();
-        cfg->Driver(TDBDriver::FirebirdEmbedded).User(QStringLiteral("SYSDBA")).Database(arquivo).CharSet(QStringLiteral("WIN1252"));
+        cfg->Driver(TDBDriver::FirebirdEmbedded).User(QStringLiteral("SYSDBA")).Database(novo).CharSet(QStringLiteral("WIN1252"));
         std::shared_ptr<TDbEngineAbstract> engine = TDBEngineFactory::Create(cfg);
         struct : ISessaoForcarAtualizacao { void SetForcarAtualizacaoGeralProdutos(bool) override {} } forcar;
         TBancoDeDados(engine.get(), forcar).VerficarBancoDeDados();
     }
+    if (antesDeTrocar) antesDeTrocar();
+    if (std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(arquivo).constData()) != 0)
+        throw std::runtime_error("cannot put the template in place at " + arquivo.toStdString());
     QFile pronto(marca);
     if (!pronto.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write " + marca.toStdString());

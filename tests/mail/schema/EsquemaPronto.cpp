@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 
 namespace TestErp {
 
@@ -24,14 +25,22 @@ void Constroi(const QDir &pasta)
 
 }  // namespace
 
-void ConstroiEsquemaPronto(const QString &pasta)
+void ConstroiEsquemaPronto(const QString &pasta, const std::function<void()> &antesDeTrocar)
 {
     QDir d(pasta);
     if (!d.mkpath(QStringLiteral(".")))
         throw Exception(QStringLiteral("no folder ") + pasta);
-    QFile::remove(d.filePath(QLatin1String(Marca)));
-    for (const char *n : Arquivos) QFile::remove(d.filePath(QLatin1String(n)));
-    Constroi(d);
+    // Built aside and each renamed into place: a program copying them meanwhile copies whole files.
+    QTemporaryDir aparte(d.filePath(QStringLiteral(".novo-XXXXXX")));
+    if (!aparte.isValid())
+        throw Exception(QStringLiteral("no folder in ") + pasta);
+    Constroi(QDir(aparte.path()));
+    if (antesDeTrocar) antesDeTrocar();
+    for (const char *n : Arquivos) {
+        const QString novo = aparte.filePath(QLatin1String(n)), arquivo = d.filePath(QLatin1String(n));
+        if (std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(arquivo).constData()) != 0)
+            throw Exception(QStringLiteral("cannot put in place ") + arquivo);
+    }
     QFile marca(d.filePath(QLatin1String(Marca)));
     if (!marca.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("cannot write ") + marca.fileName());

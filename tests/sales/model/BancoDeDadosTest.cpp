@@ -661,3 +661,23 @@ TEST(ModeloLocalDaSuite, IsBuiltWithEveryTableAndIndex)
     ExpectCatalogoNovo(arquivo);
     EXPECT_TRUE(QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("PRONTO"))));
 }
+
+// The template is rebuilt while other programs copy it when a second CTest run in the same tree
+// runs its fixture: a copy taken while the new one is being built is whole, and nothing is left aside.
+TEST(ModeloLocalTroca, ACopyTakenWhileTheTemplateIsRebuiltIsWhole)
+{
+    QTemporaryDir pasta, copias;
+    const QString arquivo = TestSupport::ConstroiModeloBancoLocal(pasta.path());
+    bool copiado = false;
+    TestSupport::ConstroiModeloBancoLocal(pasta.path(), [&] {
+        ASSERT_TRUE(QFileInfo::exists(QDir(pasta.path()).filePath(QStringLiteral("PRONTO"))));
+        const QString copia = copias.filePath(QStringLiteral("tarvondo.dat"));
+        ASSERT_TRUE(QFile::copy(arquivo, copia));
+        ExpectCatalogoNovo(copia);
+        copiado = true;
+    });
+    EXPECT_TRUE(copiado);
+    ExpectCatalogoNovo(arquivo);
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({QStringLiteral("modelo.dat"), QStringLiteral("PRONTO")}));
+}
