@@ -278,13 +278,49 @@ private:
     bool FOutro = false;
 };
 
+// The stop point that tests set (DefineEsperaServidorSoltar).
+std::function<void()> &EsperaServidor()
+{
+    static std::function<void()> passo;
+    return passo;
+}
+
+// The server whose creation failed may hold the file a little longer (its own error path, or its end
+// on a full disk) after it has answered: it is given ten seconds to let go. True once nobody holds
+// the file, which is still the one looked at.
+bool EsperaServidorSoltar(const QString &local, const struct stat &feito)
+{
+    const int fd = ::open(QFile::encodeName(local).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool solto = false;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_dev == feito.st_dev && st.st_ino == feito.st_ino) {
+        const QDeadlineTimer prazo(10000);
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                solto = true;
+                break;
+            }
+            if (errno != EWOULDBLOCK || prazo.hasExpired())
+                break;
+            if (EsperaServidor())
+                EsperaServidor()();
+            ::usleep(20 * 1000);
+        }
+    }
+    ::close(fd);  // and the lock with it: the removal takes it again
+    return solto;
+}
+
 // A creation that failed once the server had made the file takes that file away, whatever its size:
 // only the one entry made at the name since the look, still there, a plain file that no server holds
 // open. Anything else (another's file, made meanwhile) stays.
 void RemoveCriacaoFalha(const QString &local, TVigiaNome &vigia)
 {
     struct stat feito{};
-    if (::lstat(QFile::encodeName(local).constData(), &feito) != 0 || !S_ISREG(feito.st_mode) || !vigia.SoUmaCriacao())
+    if (::lstat(QFile::encodeName(local).constData(), &feito) != 0 || !S_ISREG(feito.st_mode) || !vigia.SoUmaCriacao() ||
+        !EsperaServidorSoltar(local, feito))
         return;
     QString erro;
     RemoveBancoExaminado(local, feito, erro);
@@ -787,6 +823,11 @@ void UsuariosPadrao()
 void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)> passo)
 {
     PassoRefazBanco() = std::move(passo);
+}
+
+void DefineEsperaServidorSoltar(std::function<void()> passo)
+{
+    EsperaServidor() = std::move(passo);
 }
 
 // --- shared SQL text --------------------------------------------------------------------------

@@ -60,6 +60,9 @@ bool LeConfiguracao(const QString &AreaTrabalho);
 // A stop point of the start-up's own, for tests: called with a database's name right before a cut
 // database is taken away to be made again (`apagado` false), and right after (`apagado` true).
 void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)> passo);
+// Another, for tests: called each time a failed creation's file is found still held by a server,
+// before the start waits a little longer for it to let go.
+void DefineEsperaServidorSoltar(std::function<void()> passo);
 
 // Whether a TCP connection to the server opens within the settings' time-out. On failure asks
 // whether to try again ("Sem conexão"); "Não" ends the process. Port 0 or less: 3050.

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1474,18 +1475,33 @@ protected:
         EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     }
     std::unique_ptr<TestFb::TPrivateServer> Privado;
+    void CriacaoNoDiscoCheio(bool segura);
 };
 
-TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
+// A creation on a full disk fails inside the server's own write, and the start takes away the empty
+// file it made; with `segura`, something (as the server in its own end) still holds the file when the
+// start comes to take it away, and lets go only once the start waits for it.
+void InicioDiscoCheio::CriacaoNoDiscoCheio(bool segura)
 {
     auto servicos = std::make_shared<TServicosAtentos>();
     QStringList naFalha;  // what stood at the main database's name as its creation failed
+    QFile segurado(PastaNova + QStringLiteral("ERP.FDB"));
+    int esperas = 0;
     servicos->Inicio = QStringLiteral("Erro ao executar o script de criação do banco de dados.");
     servicos->Ao = [&] {
         const QString erp = PastaNova + QStringLiteral("ERP.FDB");
-        if (naFalha.isEmpty())
-            naFalha << QString::number(int(Os::Entrada(erp))) << QString::number(QFileInfo(erp).size());
+        if (!naFalha.isEmpty())
+            return;
+        naFalha << QString::number(int(Os::Entrada(erp))) << QString::number(QFileInfo(erp).size());
+        if (!segura || !segurado.open(QIODevice::ReadOnly))
+            return;
+        // Held from here on, once the server has let go of it itself.
+        QDeadlineTimer prazo(60000);
+        while (::flock(segurado.handle(), LOCK_EX | LOCK_NB) != 0 && !prazo.hasExpired()) QThread::msleep(20);
     };
+    DefineEsperaServidorSoltar([&] {
+        if (++esperas == 1) segurado.close();
+    });
     Servicos = servicos;
     DefineServicosUsuario(servicos);
     Servicos->Responde(true);  // create the databases
@@ -1495,8 +1511,12 @@ TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
               std::vector<QString>{QStringLiteral("1")});
     ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    DefineEsperaServidorSoltar({});
     ASSERT_EQ(naFalha, (QStringList{QString::number(int(Os::TEntrada::Arquivo)), QStringLiteral("0")}))
         << "the creation did not fail inside the server's own write";
+    if (segura) {
+        EXPECT_EQ(esperas, 1) << "the file was not held when the start came to take it away";
+    }
     // The creation's own message says why, and the start ends on it: no other creation, no question
     // of a server that has gone, no engine's message of a database that is not there.
     QStringList textos;
@@ -1513,6 +1533,16 @@ TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
     Modulos = std::make_unique<TModulosDados>();
     ASSERT_TRUE(Privado->Restart()) << Privado->Log().toStdString();
     ConfereSegundoInicio(true);
+}
+
+TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
+{
+    CriacaoNoDiscoCheio(false);
+}
+
+TEST_F(InicioDiscoCheio, AFailedCreationsFileStillHeldIsTakenAwayOnceLetGo)
+{
+    CriacaoNoDiscoCheio(true);
 }
 
 // Forced writes go off only while the start builds; before any box waits for the person (the
