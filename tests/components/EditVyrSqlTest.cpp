@@ -3,6 +3,7 @@
 
 #include "Criptografia.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -147,16 +148,19 @@ TEST(EditVyrSql, DigestInsteadOfText)
     EXPECT_EQ(e->AsContem(), u"'900150983CD24FB0D6963F7D28E17F72'"_s);  // no "%"
 }
 
-TEST(EditVyrSql, ScrambledTextChangesOnEveryRead)
+// Each read starts from a byte drawn at random: two reads match once in 255, so the reads are many.
+TEST(EditVyrSql, ScrambledTextChangesFromReadToRead)
 {
     auto e = Campo(tcTexto, u"segredo"_s);
     e->SetCriptografia(tcrPropria);
-    const QString a = e->TextBD();
-    const QString b = e->TextBD();
-    ASSERT_EQ(a.size(), 2 + 2 + 2 * 7);
-    EXPECT_NE(a, b);
-    EXPECT_EQ(CriptografiaPropria(1, a.mid(1, a.size() - 2)), u"segredo"_s);
-    EXPECT_EQ(CriptografiaPropria(1, b.mid(1, b.size() - 2)), u"segredo"_s);
+    QSet<QString> lidos;
+    for (int i = 0; i < 16; ++i) {
+        const QString a = e->TextBD();
+        ASSERT_EQ(a.size(), 2 + 2 + 2 * 7);
+        EXPECT_EQ(CriptografiaPropria(1, a.mid(1, a.size() - 2)), u"segredo"_s);
+        lidos.insert(a);
+    }
+    EXPECT_GT(lidos.size(), 1);
 }
 
 TEST(EditVyrValues, ValorByType)
