@@ -2,6 +2,7 @@
 
 #include "Fb.Error.h"
 #include "Os.Entradas.h"
+#include "Os.Sinais.h"
 #include "Rtl.Cp1252.h"
 #include "Rtl.SysUtils.h"
 #include "U_ARQUIVOS.Executores.h"
@@ -286,8 +287,9 @@ std::function<void()> &EsperaServidor()
 }
 
 // The server whose creation failed may hold the file a little longer (its own error path, or its end
-// on a full disk) after it has answered: it is given ten seconds to let go. True once nobody holds
-// the file, which is still the one looked at.
+// on a full disk) after it has answered: it is given ten seconds to let go, unless the program is
+// asked to end meanwhile (the next start takes the empty file away). True once nobody holds the
+// file, which is still the one looked at.
 bool EsperaServidorSoltar(const QString &local, const struct stat &feito)
 {
     const int fd = ::open(QFile::encodeName(local).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -302,7 +304,7 @@ bool EsperaServidorSoltar(const QString &local, const struct stat &feito)
                 solto = true;
                 break;
             }
-            if (errno != EWOULDBLOCK || prazo.hasExpired())
+            if (errno != EWOULDBLOCK || prazo.hasExpired() || Os::FimSolicitado())
                 break;
             if (EsperaServidor())
                 EsperaServidor()();
