@@ -103,7 +103,11 @@ private:
 };
 
 // Another program of the ERP attached to a database (isql, in a process of its own) for as long as
-// the object lives; attached for certain once Anexa returns true (the server lists it).
+// the object lives. Once Anexa returns true it is attached for certain (the server lists it) and idle:
+// its statements and commit are done, as a program that waits for its user. The engine switches the
+// forced writes by reopening the file, and a write of another attachment still on its way then keeps
+// the old file's lock: the switch fails and leaves the database unopenable until every attachment
+// has gone. That is the engine's race, not the one these tests look at.
 class TOutroPrograma {
 public:
     bool Anexa(const QString &conexao, const QString &senha)
@@ -112,20 +116,20 @@ public:
         FIsql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                                  QStringLiteral("-password"), senha, conexao});
         if (!FIsql.waitForStarted(10000)) return false;
-        FIsql.write("SELECT 'ANEXADO' FROM RDB$DATABASE;\nCOMMIT;\n");
-        const QString pid = QString::number(FIsql.processId());
+        // isql answers each statement in turn: the last answer comes once the commit is done.
+        FIsql.write("SELECT 'ANEXADO' FROM RDB$DATABASE;\nCOMMIT;\nSELECT 'OCIOSO' FROM RDB$DATABASE;\n");
         QElapsedTimer relogio;
         relogio.start();
-        while (FIsql.state() == QProcess::Running && relogio.elapsed() < 60000) {
-            if (TestFb::QueryColumn(conexao, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ") + pid,
-                                    senha)
-                    .at(0) != QLatin1String("0"))
-                return FAnexado = true;
-            FIsql.waitForReadyRead(20);
+        while (!FSaida.contains("OCIOSO") && FIsql.state() == QProcess::Running && relogio.elapsed() < 60000) {
+            FIsql.waitForReadyRead(100);
             FSaida += FIsql.readAll();
         }
         FSaida += FIsql.readAll();
-        return false;
+        if (!FSaida.contains("OCIOSO")) return false;
+        const QString pid = QString::number(FIsql.processId());
+        return FAnexado = TestFb::QueryColumn(conexao, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ") + pid,
+                                              senha)
+                              .at(0) != QLatin1String("0");
     }
     ~TOutroPrograma()
     {
