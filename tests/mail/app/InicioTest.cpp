@@ -126,10 +126,9 @@ public:
         }
         FSaida += FIsql.readAll();
         if (!FSaida.contains("OCIOSO")) return false;
-        const QString pid = QString::number(FIsql.processId());
-        return FAnexado = TestFb::QueryColumn(conexao, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ") + pid,
-                                              senha)
-                              .at(0) != QLatin1String("0");
+        const QString listado = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ") +
+                                QString::number(FIsql.processId());
+        return FAnexado = TestFb::QueryColumn(conexao, listado, senha).at(0) != QLatin1String("0");
     }
     ~TOutroPrograma()
     {

@@ -40,7 +40,8 @@ TEST(EsquemaProntoTroca, CopiesTakenWhileTheDatabasesAreRebuiltAreWhole) {
             const QString copia = copias.filePath(nome);
             ASSERT_TRUE(QFile::copy(QDir(pasta.path()).filePath(nome), copia)) << nome.toStdString();
             const auto cat = LeCatalogoTeste(copia);
-            for (const auto &[coluna, tipo] : CatalogoEsperado(banco, false)) EXPECT_EQ(cat.count(coluna), 1u) << nome.toStdString() << ' ' << coluna.toStdString();
+            for (const auto &[coluna, tipo] : CatalogoEsperado(banco, false))
+                EXPECT_EQ(cat.count(coluna), 1u) << nome.toStdString() << ' ' << coluna.toStdString();
         }
         copiado = true;
     });
