@@ -403,17 +403,42 @@ bool ConectaTcp(const QString &host, int porta, int tempoMs, QString &erro)
 constexpr qint64 EsperaAoEncerrarMs = 5000;
 
 void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
+[[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
+void ConectaBanco(TdmBase &base, const QString &nome);
 
-// The databases this installation's start-ups created and have not finished: built without forced
-// writes, for speed, and named in a file beside them (uCriacaoBancos) from before the first one is
-// created until all three exist, are built and have their forced writes on. Only the databases this
-// start builds itself (those it creates, and those the file names once each was looked at and found
-// to be the installation's own) ever have their forced writes switched, and each only as a plain
-// file of the folder: a start refused on a database leaves every one as it was. They go off only
-// for the build itself (Desliga), and only where no other program is attached; they are on again
-// before any box waits for a person, since others may begin to use them while it is up. A start that
-// ends early switches on what it can on its way out (also through EncerraAplicacao, which does not
-// unwind); whatever it could not do, the next start on the server terminal finishes.
+// The program's own attachment to the database `nome` (the one connection of the registry) closed,
+// so that nothing of the program's is attached when its forced writes are switched. Not under a
+// transaction of the program's (`mesmoEmTransacao` aside: the way out, where it ends anyway). Answers
+// whether it was connected (to attach again afterwards); false in `livre` when it had to stay.
+bool FechaConexaoDoPrograma(const QString &nome, bool mesmoEmTransacao, bool &livre)
+{
+    livre = true;
+    TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
+    if (!c || !c->Connected())
+        return false;
+    const TDBXTransactionPtr t = TConexoes::GetInstance().Transacao(nome);
+    if (!mesmoEmTransacao && ((t && t->Ativa()) || c->InTransaction())) {
+        livre = false;
+        return true;
+    }
+    c->Close();
+    TConexoes::GetInstance().RemoveTransacao(nome);
+    return true;
+}
+
+// The databases this installation's start-ups created and have not finished: named in a file beside
+// them (uCriacaoBancos) from before the first one is created until all three exist, are built and
+// have their forced writes on. Only the databases this start creates (or makes again) have their
+// forced writes switched off, for the build's speed, and each only as a plain file of the folder;
+// one an earlier start made keeps them as it finds them (an earlier start may have left them off:
+// they count as off until switched on). Every switch is made with no attachment of the program's to
+// that database open, and only where nobody else is attached (EscritaForcadaFirebird looks first):
+// off right before the build opens its connections, on again between the build's connections and
+// the next ones, before any box waits for a person (others may begin to use them while it is up)
+// and at the end. A switch that fails is tried once more; a database it leaves unreadable is never
+// built on. A start that ends early switches on what it can on its way out (also through
+// EncerraAplicacao, which does not unwind); whatever it could not do, the next start on the server
+// terminal finishes.
 class TBancosCriados {
 public:
     TBancosCriados()
@@ -464,7 +489,7 @@ public:
         for (const QString &b : {v.BancoDados, v.BancoImagens, v.BancoLog})
             pronto = pronto && BancoExiste(b);
         Nomes.clear();
-        FConstruidos.clear();
+        FNovos.clear();
         FPendentes.clear();
         QString erro;
         if (pronto && !RemoveCriacaoBancos(FArquivo, erro))
@@ -472,30 +497,25 @@ public:
     }
 
     // Databases an earlier start created and did not finish, each already looked at and kept
-    // (RefazBancosIncompletos), are built as this start builds its own: without forced writes while
-    // it builds them when `semEscritaForcada`, and with them on at the end (Conclui) or on the way
-    // out. An earlier start may have left them off: they count as off until switched on.
+    // (RefazBancosIncompletos), are built with their forced writes as they are: it may have left them
+    // off, so they count as off until switched on (at the end, or before a box).
     void Assume(bool semEscritaForcada)
     {
         FSemEscritaForcada = semEscritaForcada;
-        for (const QString &nome : Nomes) {
-            if (!BancoExiste(nome) || FConstruidos.contains(nome))
-                continue;  // to be created by this start
-            FConstruidos << nome;
-            FPendentes << nome;
-        }
+        for (const QString &nome : Nomes)
+            if (BancoExiste(nome) && !FNovos.contains(nome) && !FPendentes.contains(nome))
+                FPendentes << nome;
     }
 
-    // Right before the build: forced writes off on each database this start builds, for speed, but
-    // only on a plain file of the folder and where no other program is attached (the server looks
-    // right before the switch and again right after it, and switches them back on when someone came
-    // in between). Any box from here on switches them on again first.
+    // Right before the build opens its connections, with none of the program's attached to them:
+    // forced writes off on each database this start created, for speed, where nobody else is
+    // attached either (any box from here on switches them on again first).
     void Desliga()
     {
         if (!FSemEscritaForcada)
             return;
         const TVariaveis &v = Variaveis();
-        for (const QString &nome : FConstruidos) {
+        for (const QString &nome : FNovos) {
             if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
                 continue;
             if (!ArquivoDaPasta(nome)) {
@@ -505,15 +525,21 @@ public:
             // Off from here, or perhaps off when the switch fails on its way: on again before any box.
             if (!FPendentes.contains(nome))
                 FPendentes << nome;
-            try {
-                AtualizadorEsquema().DesligaEscritaForcada(v.CaminhoBanco, nome);
-            } catch (const EAplicacaoEncerrada &) {
-                throw;
-            } catch (const std::exception &e) {
-                // Built with its forced writes on: slower, and nothing is wrong with the database.
-                Registra(QStringLiteral("Gravação forçada não desligada: ") + MensagemErro(e), v.CaminhoBanco + nome);
-            }
+            const QString motivo = Troca(nome, false, 0);
+            if (motivo.isEmpty())
+                continue;
+            // Built with its forced writes on: slower, and nothing is wrong with the database.
+            Registra(QStringLiteral("Gravação forçada não desligada: ") + motivo, v.CaminhoBanco + nome);
         }
+    }
+
+    // Whatever this start switched off, or found off, goes on: between the build's connections and
+    // the next ones (none of the program's open), and again before the passwords' box, which the
+    // program shows inside a transaction of its own (no switch then touches that database).
+    void LigaPendentes()
+    {
+        if (!FPendentes.isEmpty())
+            Liga(false, QDeadlineTimer(QDeadlineTimer::Forever), false);
     }
 
     // Creates the database `nome`: an empty file at its name is no database and goes first, and the
@@ -521,10 +547,56 @@ public:
     void Cria(const QString &nome, bool semEscritaForcada)
     {
         RemoveBancoVazio(nome);
-        if (semEscritaForcada && !FConstruidos.contains(nome))
-            FConstruidos << nome;
-        // Made with its forced writes on, as the server makes it: off only for the build (Desliga).
+        // Made with its forced writes on, as the server makes it: off only for the build (Desliga),
+        // so that every box before the build finds them on.
         CriaBancoNaPasta(nome, false);
+        if (semEscritaForcada && !FNovos.contains(nome))
+            FNovos << nome;
+    }
+
+    // Before a build: each of the three databases there must be a plain file of the folder (the
+    // server follows a link wherever it leads, and the build would go into what it leads to).
+    void ConfereNomes() const
+    {
+        const TVariaveis &v = Variaveis();
+        for (const QString &nome : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
+            if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada || ArquivoDaPasta(nome))
+                continue;
+            const QString local = v.PastaBanco + nome;
+            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
+                                      QStringLiteral(" não será construído: ") + local +
+                                      QStringLiteral(" não é um arquivo comum da pasta ") + v.PastaBanco +
+                                      QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela), e o sistema não "
+                                                     "será instalado através dele.\r\nVerifique aonde ") +
+                                      local +
+                                      QStringLiteral(" leva, coloque ali o arquivo do banco de dados ou remova-o, e inicie o "
+                                                     "programa de novo neste terminal."));
+        }
+    }
+    // Once the build's connections are open: the server opened the folder's own file of each of the
+    // three, by its real path (not one a link swapped in after the look led it to).
+    void ConfereAbertos() const
+    {
+        const TVariaveis &v = Variaveis();
+        const QString pasta = QDir(CaminhoLocal(v.PastaBanco)).canonicalPath();
+        for (const QString &nome : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
+            TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
+            if (!c || !c->Connected())
+                continue;
+            const Fb::TFbResult r = c->Fb().OpenQuery(QStringLiteral("SELECT TRIM(MON$DATABASE_NAME) FROM MON$DATABASE"));
+            const QString aberto = r.Rows.empty() || r.Rows[0].empty() || r.Rows[0][0].IsNull() ? QString() : r.Rows[0][0].AsString();
+            const QString esperado = pasta + QLatin1Char('/') + nome;
+            if (!pasta.isEmpty() && aberto == esperado)
+                continue;
+            c->Close();
+            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
+                                      QStringLiteral(" não será construído: o servidor abriu o arquivo ") + aberto +
+                                      QStringLiteral(", e não ") + esperado +
+                                      QStringLiteral(", o da pasta (uma ligação foi posta nesse nome), e o sistema não será "
+                                                     "instalado nele.\r\nVerifique aonde ") +
+                                      v.PastaBanco + nome +
+                                      QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
+        }
     }
 
     QStringList Nomes;
@@ -536,10 +608,13 @@ private:
     // not the client library's connect time-out once per database.
     void Interrompe()
     {
-        if (!FPendentes.isEmpty())
+        if (!FPendentes.isEmpty()) {
+            FSaindo = true;
             Liga(false, QDeadlineTimer(EsperaAoEncerrarMs));
+            FSaindo = false;
+        }
         Nomes.clear();
-        FConstruidos.clear();
+        FNovos.clear();
         FPendentes.clear();
     }
     // A box is about to wait for a person, for as long as they leave it up: nothing of this start
@@ -552,6 +627,63 @@ private:
         FNaCaixa = true;
         Liga(false, QDeadlineTimer(EsperaAoEncerrarMs), false);
         FNaCaixa = false;
+    }
+    // Switches the forced writes of `nome` with the program's own attachment to it closed, and opens
+    // it again afterwards where it was open (not on the way out). Empty when switched; else why not.
+    // A database a failed switch leaves unreadable ends the start (but from the hook of a box, which
+    // must not raise): nothing is built on it.
+    QString Troca(const QString &nome, bool liga, int tempoLimiteS)
+    {
+        const TVariaveis &v = Variaveis();
+        bool livre = true;
+        const bool conectado = FechaConexaoDoPrograma(nome, FSaindo, livre);
+        if (!livre)
+            return QStringLiteral("uma transação do programa está aberta nele");
+        QString motivo;
+        bool emUso = false;
+        try {
+            if (liga)
+                AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome, tempoLimiteS);
+            else
+                AtualizadorEsquema().DesligaEscritaForcada(v.CaminhoBanco, nome);
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &e) {
+            motivo = MensagemErro(e);
+            emUso = motivo == QLatin1String("o banco de dados está em uso por outra conexão");
+        }
+        if (FSaindo)
+            return motivo;
+        if (!motivo.isEmpty() && !emUso && !FNaCaixa)
+            ConfereLeitura(nome, motivo);
+        if (conectado) {
+            try {
+                ConectaBanco(*dmBase(), nome);
+            } catch (const EAplicacaoEncerrada &) {
+                throw;
+            } catch (const std::exception &) {
+                // The next statement on it connects again, and says what is wrong.
+            }
+        }
+        return motivo;
+    }
+    // After a switch that failed: the database must still open, else the start says so and ends.
+    void ConfereLeitura(const QString &nome, const QString &motivoTroca)
+    {
+        const TVariaveis &v = Variaveis();
+        try {
+            AtualizadorEsquema().ExaminaBanco(v.CaminhoBanco, nome);
+        } catch (const EAplicacaoEncerrada &) {
+            throw;
+        } catch (const std::exception &e) {
+            Registra(QStringLiteral("Gravação forçada não trocada: ") + motivoTroca, v.CaminhoBanco + nome);
+            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
+                                      QStringLiteral(" não pode ser aberto depois da troca da sua gravação forçada (forced "
+                                                     "writes), e nada será construído nele.\r\nMotivo: ") +
+                                      MensagemErro(e) +
+                                      QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste "
+                                                     "terminal; se o erro continuar, contate o suporte."));
+        }
     }
     bool Liga(bool avisa, QDeadlineTimer prazo = QDeadlineTimer(QDeadlineTimer::Forever), bool registra = true)
     {
@@ -577,12 +709,10 @@ private:
             if (!ArquivoDaPasta(nome)) {
                 motivo = NaoEArquivoComum();
             } else {
-                try {
-                    AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome, tempoLimiteS);
+                motivo = Troca(nome, true, tempoLimiteS);
+                if (motivo.isEmpty()) {
                     FPendentes.removeAll(nome);
                     continue;
-                } catch (const std::exception &e) {
-                    motivo = MensagemErro(e);
                 }
             }
             todas = false;
@@ -620,14 +750,15 @@ private:
     }
 
     QString FArquivo;
-    // The databases this start builds, in the order it took them: the only ones whose forced
-    // writes it switches.
-    QStringList FConstruidos;
-    // Those of them that may be without forced writes now: switched off by this start, or left so
-    // by an earlier one.
+    // The databases this start created, in the order it made them: the only ones whose forced
+    // writes it switches off.
+    QStringList FNovos;
+    // Those that may be without forced writes now: switched off by this start, or left so by an
+    // earlier one.
     QStringList FPendentes;
     bool FSemEscritaForcada = false;
     bool FNaCaixa = false;
+    bool FSaindo = false;
 };
 
 // A database an earlier start created and did not finish that this start cannot make whole: what is
@@ -1042,8 +1173,13 @@ bool LeConfiguracao(const QString &AreaTrabalho)
 
         // What an earlier start created and did not finish is finished first, without asking again.
         criados.Le();
-        const bool refeito = RefazBancosIncompletos(criados.Nomes).contains(v.BancoDados);
-        const bool novo = !BancoExiste(v.BancoDados);
+        // A name this start has just taken away is new, whatever stands there by now: it is created
+        // (where nothing at all stands) and never looked up again, for a link put there meanwhile
+        // leads the server to another folder's database.
+        const QStringList refeitos = RefazBancosIncompletos(criados.Nomes);
+        const auto aCriar = [&](const QString &b) { return refeitos.contains(b) || !BancoExiste(b); };
+        const bool refeito = refeitos.contains(v.BancoDados);
+        const bool novo = aCriar(v.BancoDados);
         bool semEscritaForcada = true;
         if (novo) {
             if (!refeito) {
@@ -1056,7 +1192,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
             }
             QStringList novos{v.BancoDados};
             for (const QString &b : {v.BancoImagens, v.BancoLog})
-                if (!BancoExiste(b))
+                if (aCriar(b))
                     novos << b;
             semEscritaForcada = criados.Anota(novos);
         }
@@ -1073,14 +1209,22 @@ bool LeConfiguracao(const QString &AreaTrabalho)
             if (novo)
                 cria(v.BancoDados);
             for (const QString &b : {v.BancoImagens, v.BancoLog})
-                if ((novo || criados.Nomes.contains(b)) && !BancoExiste(b))
+                if ((novo || criados.Nomes.contains(b)) && aCriar(b))
                     cria(b);
-            if (!F_DM())
+            if (!F_DM() || !dmBase())
                 throw Exception(QStringLiteral("Os módulos de dados não foram criados."));
+            // Built only as the folder's own files, and switched with nothing of the program's
+            // attached to them (an attachment of an earlier start in this process included).
+            criados.ConfereNomes();
+            for (const QString &b : {v.BancoDados, v.BancoImagens, v.BancoLog})
+                dmBase()->DesconectaBanco(b);
+            criados.Desliga();
             TSQLConnection *c = F_DM()->GetConnection(v.BancoDados);
             if (!c || !c->Connected())
                 return false;
-            criados.Desliga();
+            F_DM()->GetConnection(v.BancoImagens);
+            F_DM()->GetConnection(v.BancoLog);
+            criados.ConfereAbertos();
             atualizador.MostraSplash();
             atualizador.VERIFICA_TABELAS1();
             // A database left half built may already hold its parameter row without the default
@@ -1096,12 +1240,20 @@ bool LeConfiguracao(const QString &AreaTrabalho)
     base.DesconectaBanco(v.BancoDados);
     base.DesconectaBanco(v.BancoImagens);
     base.DesconectaBanco(v.BancoLog);
+    // An installation this start finishes: still the folder's own files, and with their forced
+    // writes on before anything else (a box, the rest of the build) while the program holds none.
+    const bool terminando = !criados.Nomes.isEmpty();
+    if (terminando)
+        criados.ConfereNomes();
+    criados.LigaPendentes();
     ConectaBanco(base, v.BancoDados);
     TSQLConnection *principal = base.GetConnection(v.BancoDados);
     if (!principal || !principal->Connected())
         return false;
     ConectaBanco(base, v.BancoImagens);
     ConectaBanco(base, v.BancoLog);
+    if (terminando)
+        criados.ConfereAbertos();
 
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR "));
@@ -1120,8 +1272,10 @@ bool LeConfiguracao(const QString &AreaTrabalho)
     if (TextoParaData(v.VersaoSistema) <= dataGravada && !Branco(gravada)) {
         // A build that another terminal finished, or a start that ended before the passwords were
         // shown, leaves the default users to the server terminal.
-        if (servidor)
+        if (servidor) {
+            criados.LigaPendentes();
             UsuariosPadrao();
+        }
         criados.Conclui();
         return true;
     }
@@ -1135,8 +1289,10 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         atualizador.MostraSplash();
         atualizador.VERIFICA_TABELAS1();
         atualizador.CRIA_REGISTROS_PADROES();
-        if (servidor)
+        if (servidor) {
+            criados.LigaPendentes();
             UsuariosPadrao();
+        }
         GravaVersao();
         criados.Conclui();
         Mensagem(QStringLiteral("Verificação do banco de dados executada com sucesso!"), QStringLiteral("Aviso"),

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <firebird/Interface.h>
+#include <cstring>
+#include <vector>
 #include <ibase.h>
 
 namespace ErpSchema {
@@ -161,74 +163,119 @@ void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QSt
 
 namespace {
 
-std::function<void(const QString &)> &EntreOlharEDesligar() {
-    static std::function<void(const QString &)> f;
+std::function<void(const QString &, bool)> &EntreOlharETrocar() {
+    static std::function<void(const QString &, bool)> f;
     return f;
 }
 
-// Attachments to the database other than those of this process (the same client process from the
-// same host as the asking one, whatever its port): another program that uses it. The server's own
-// look, in a transaction of its own.
-bool OutrasConexoes(Fb::TFbConnection &c) {
-    const auto r = c.OpenQuery(QStringLiteral("SELECT MON$ATTACHMENT_ID, MON$REMOTE_PID, MON$REMOTE_ADDRESS, CURRENT_CONNECTION "
-                                              "FROM MON$ATTACHMENTS WHERE COALESCE(MON$SYSTEM_FLAG, 0) = 0"));
-    // The address comes as "host/port".
-    const auto host = [](const QString &endereco) {
-        return endereco.contains(QLatin1Char('/')) ? endereco.section(QLatin1Char('/'), 0, -2) : endereco;
-    };
-    const auto texto = [](const Fb::TFbValue &v) { return v.IsNull() ? QString() : v.AsString(); };
-    QString pid, origem;
-    bool proprio = false;
-    for (const auto &l : r.Rows)
-        if (l.size() == 4 && texto(l[0]) == texto(l[3])) {
-            proprio = true;
-            pid = texto(l[1]);
-            origem = host(texto(l[2]));
-        }
-    int outras = 0;
-    for (const auto &l : r.Rows) {
-        if (l.size() != 4 || texto(l[0]) == texto(l[3])) continue;
-        if (!proprio || pid.isEmpty() || texto(l[1]) != pid || host(texto(l[2])) != origem) ++outras;
+// What a look at a database finds: its forced writes, and how many attachments it has besides the
+// one asking (this program's own count: every attachment of anyone, the server's own aside).
+struct TOlhar {
+    bool Ligada = false;
+    int Outras = 0;
+};
+
+const char *const SqlOlhar =
+    "SELECT CAST((SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE COALESCE(MON$SYSTEM_FLAG, 0) = 0 "
+    "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION) AS INTEGER), CAST(MON$FORCED_WRITES AS INTEGER) FROM MON$DATABASE";
+
+TOlhar Olha(Firebird::ThrowStatusWrapper &s, Firebird::IAttachment *att) {
+    using namespace Firebird;
+    ITransaction *tra = att->startTransaction(&s, 0, nullptr);
+    IStatement *st = nullptr;
+    IMessageMetadata *meta = nullptr;
+    TOlhar o;
+    try {
+        st = att->prepare(&s, tra, 0, SqlOlhar, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        meta = st->getOutputMetadata(&s);
+        std::vector<unsigned char> linha(meta->getMessageLength(&s));
+        st->execute(&s, tra, nullptr, nullptr, meta, linha.data());
+        const auto inteiro = [&](unsigned i) {
+            ISC_LONG v = 0;
+            std::memcpy(&v, linha.data() + meta->getOffset(&s, i), sizeof v);
+            return int(v);
+        };
+        o = {inteiro(1) != 0, inteiro(0)};
+        meta->release();
+        meta = nullptr;
+        st->free(&s);
+        st = nullptr;
+        tra->commit(&s);
+    } catch (...) {
+        if (meta) meta->release();
+        if (st) st->release();
+        tra->release();
+        throw;
     }
-    return outras > 0;
+    return o;
 }
 
 }  // namespace
 
-void DefineEntreOlharEDesligar(std::function<void(const QString &arquivo)> f) { EntreOlharEDesligar() = std::move(f); }
+EBancoEmUso::EBancoEmUso() : ::Exception(QStringLiteral("o banco de dados está em uso por outra conexão")) {}
+
+void DefineEntreOlharETrocar(std::function<void(const QString &arquivo, bool ligada)> f) { EntreOlharETrocar() = std::move(f); }
 
 void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada, int tempoLimiteS) {
     using namespace Firebird;
-    // The switch is an item of the attachment's parameters; the attachment itself does nothing.
-    const auto troca = [&](IMaster *master, ThrowStatusWrapper &s, bool liga) {
-        return Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
-            dpb->insertInt(&s, isc_dpb_force_write, liga ? 1 : 0);
-            // Bounds the connection and the server's first answer, not only the TCP handshake.
-            if (tempoLimiteS > 0) dpb->insertInt(&s, isc_dpb_connect_timeout, tempoLimiteS);
-        });
+    // Bounds the connection and the server's first answer, not only the TCP handshake.
+    const auto prazo = [&](IXpbBuilder *dpb, ThrowStatusWrapper &s) {
+        if (tempoLimiteS > 0) dpb->insertInt(&s, isc_dpb_connect_timeout, tempoLimiteS);
     };
-    if (ligada) {
-        ComStatus([&](IMaster *master, ThrowStatusWrapper &s) { troca(master, s, true)->detach(&s); });
+    // The switch is an item of the attachment's parameters: the engine closes the database's file and
+    // opens it again as it attaches. A write of another attachment still on its way on the old file
+    // keeps that file's lock, the switch fails, and nobody can open the database until every
+    // attachment has gone. So it is made only where a look, closed before it, found nobody at all
+    // attached: another program, or this one.
+    for (int tentativa = 1;; ++tentativa) {
+        TOlhar antes;
+        ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
+            IAttachment *att = Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) { prazo(dpb, s); });
+            try {
+                antes = Olha(s, att);
+            } catch (...) {
+                att->release();
+                throw;
+            }
+            att->detach(&s);
+        });
+        if (antes.Ligada == ligada) return;
+        if (antes.Outras > 0) throw EBancoEmUso();
+        if (EntreOlharETrocar()) EntreOlharETrocar()(arquivo, ligada);
+        TOlhar depois;
+        try {
+            ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
+                IAttachment *att = Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
+                    dpb->insertInt(&s, isc_dpb_force_write, ligada ? 1 : 0);
+                    prazo(dpb, s);
+                });
+                try {
+                    depois = Olha(s, att);
+                } catch (...) {
+                    att->release();
+                    throw;
+                }
+                att->detach(&s);
+            });
+        } catch (const Exception &) {
+            // Once whatever held the old file has gone, the header already shows the new setting: the
+            // next look sees it, or cannot open the database, which is then said.
+            if (tentativa == 2) throw;
+            continue;
+        }
+        if (depois.Outras > 0 && !ligada) {
+            // Someone came in between the look and the switch, a moment ago: they must not work
+            // without forced writes, and get them back at once.
+            ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
+                Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
+                    dpb->insertInt(&s, isc_dpb_force_write, 1);
+                    prazo(dpb, s);
+                })->detach(&s);
+            });
+            throw EBancoEmUso();
+        }
         return;
     }
-    // Off only on a database no other program uses: a power cut would find it in the middle of their
-    // work. The engine has no switch that looks first, so the server looks right before it and again
-    // right after it; one that came in between finds them back on at once.
-    Fb::TFbConnectOptions o;
-    o.Database = arquivo;
-    o.UserName = usuario;
-    o.Password = senha;
-    Fb::TFbConnection olha(o);
-    olha.Open();
-    bool emUso = OutrasConexoes(olha);
-    if (!emUso) {
-        if (EntreOlharEDesligar()) EntreOlharEDesligar()(arquivo);
-        ComStatus([&](IMaster *master, ThrowStatusWrapper &s) { troca(master, s, false)->detach(&s); });
-        emUso = OutrasConexoes(olha);
-        if (emUso) ComStatus([&](IMaster *master, ThrowStatusWrapper &s) { troca(master, s, true)->detach(&s); });
-    }
-    olha.Close();
-    if (emUso) throw Exception(QStringLiteral("o banco de dados está em uso por outra conexão"));
 }
 
 TAtualizadorErp::TAtualizadorErp(IErpBanco &banco, TF_ARQUIVOS &arquivos) : FBanco(banco), FArq(arquivos) {}

@@ -125,17 +125,25 @@ private:
 // Creates a database file through the server: dialect 3, pages of 4096 bytes, WIN1252.
 // EBancoNaoCriado with the server's message on failure.
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
-// Switches the forced writes of a database (a synchronous write of every page at each commit) on
-// or off; the owner or the administrator only. Exception with the server's message on failure.
-// Off only where no other program is attached (this process's own attachments aside): one that is
-// raises Exception "o banco de dados está em uso por outra conexão", forced writes on.
+// A database someone else is attached to: its forced writes are not switched.
+class EBancoEmUso : public ::Exception {
+public:
+    EBancoEmUso();
+};
+// The one switch of the forced writes of a database (a synchronous write of every page at each
+// commit), on or off; the owner or the administrator only. It switches only where a look from an
+// attachment of its own, closed right before the switch, finds no other attachment at all (this
+// process's own count as much as another program's): else EBancoEmUso "o banco de dados está em uso
+// por outra conexão", nothing switched. Nothing is done where they already are as asked. One that came
+// in between the look and a switch off gets them back at once (EBancoEmUso). A switch the server
+// fails is looked at and tried once more; then Exception with the server's message (the database may
+// not open until every attachment has gone).
 // `tempoLimiteS` above 0: a server that does not answer within that many seconds is a failure;
 // 0 waits as long as the client library does.
 void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada,
                             int tempoLimiteS = 0);
-// Tests only: EscritaForcadaFirebird switching off calls `f` between its look at the database's other
-// attachments and the switch.
-void DefineEntreOlharEDesligar(std::function<void(const QString &arquivo)> f);
+// Tests only: EscritaForcadaFirebird calls `f` between its look at the database and the switch.
+void DefineEntreOlharETrocar(std::function<void(const QString &arquivo, bool ligada)> f);
 // Called with each database right after CriaBancoFirebird made it (tests switch off its forced
 // writes there); an empty function, the default, does nothing.
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);

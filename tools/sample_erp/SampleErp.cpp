@@ -197,12 +197,13 @@ void AcrescentaCorreio()
     }
 }
 
-// A sample's databases are scratch: no forced write per page, which makes the schema build minutes
-// shorter over the server (the start-up switches them on once its build is done).
-void SemEscritaForcada(const QString &conexao, const QString &senha)
+// The local build's files are scratch, and nobody but this process ever opens them: no forced
+// write per page, which makes their schema build minutes shorter. The server's databases keep the
+// forced writes the start-up leaves them, on.
+void SemEscritaForcada(const QString &arquivo)
 {
     try {
-        ErpSchema::EscritaForcadaFirebird(conexao, QStringLiteral("SYSDBA"), senha, false);
+        ErpSchema::EscritaForcadaFirebird(arquivo, QStringLiteral("SYSDBA"), QString(), false);
     } catch (const Exception &e) {
         Escreve(stderr, QStringLiteral("sample-erp: forced writes stay on: ") + e.Message());
     }
@@ -217,7 +218,7 @@ void ConstroiLocal(const QDir &pasta)
 {
     ErpSchema::ConstroiBancosLocais(pasta.filePath(QLatin1String(Bancos[0])), pasta.filePath(QLatin1String(Bancos[1])),
                                     pasta.filePath(QLatin1String(Bancos[2])),
-                                    [](const QString &arquivo) { SemEscritaForcada(arquivo, QString()); });
+                                    [](const QString &arquivo) { SemEscritaForcada(arquivo); });
 }
 
 // The folder of the built databases: the one TV_ERP_PRONTO names when it holds a whole build (its
@@ -262,8 +263,6 @@ int Prepara()
         Escreve(stderr, QStringLiteral("sample-erp: the ERP databases could not be opened"));
         return 1;
     }
-    for (const QString &banco : {v.BancoDados, v.BancoImagens, v.BancoLog})
-        SemEscritaForcada(TAtualizadorErpPrograma::TextoConexao(v.CaminhoBanco, banco), AjustesBanco().SenhaAdministrador);
     AcrescentaCadastros();
     AcrescentaCorreio();
     auto usr = Comando(v.BancoDados, {QStringLiteral("SELECT SENHA FROM USR WHERE NOME = :P")});

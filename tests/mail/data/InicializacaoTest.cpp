@@ -284,16 +284,15 @@ TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBu
         EXPECT_EQ(Atualizador->Passos.count(p), 1) << p.toStdString();
     EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 
-    // The next start: no question, nothing created again, the build completed (with the forced
-    // writes the way out switched on off again until its end) and the file gone.
+    // The next start: no question, nothing created again, the build completed (the databases an
+    // earlier start made keep the forced writes the way out switched on, and are seen to be on
+    // before the box) and the file gone.
     Atualizador->FalhaEm.clear();
     Atualizador->Passos.clear();
     Servicos->Chamadas.clear();
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos,
-              QStringList({QStringLiteral("DesligaEscritaForcada DADOS.FDB"), QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
-                           QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
-                           QStringLiteral("VERIFICA_TABELAS1")}) +
+              QStringList({QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1")}) +
                   liga +
                   QStringList({QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
                                QStringLiteral("CRIA_REGISTROS_PADROES")}));
@@ -310,10 +309,12 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAga
     Atualizador->FalhaEm = QStringLiteral("LigaEscritaForcada DADOSIMG.FDB");
     Servicos->Responde(true);
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
-    // before the box of the new version, and the one that failed once more at the end
+    // right after the build, and the one that failed again before the box of the new version, before
+    // the passwords and at the end
     EXPECT_EQ(Atualizador->Passos.filter(QStringLiteral("LigaEscritaForcada")),
               (QStringList{QStringLiteral("LigaEscritaForcada DADOS.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"),
-                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
+                           QStringLiteral("LigaEscritaForcada DADOSLOG.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"),
+                           QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
     EXPECT_EQ(Atualizador->Passos.back(), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB"));
     const auto msgs = Servicos->Mensagens();
     ASSERT_GE(msgs.size(), 2u);
@@ -341,19 +342,13 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAga
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
 
-// A named database whose forced writes do not go off is built with them on; that is logged as a
-// switch that does not go on is, and nothing else changes: the others go off, all go on at the end.
+// A new database whose forced writes do not go off is built with them on; that is logged as a
+// switch that does not go on is, and nothing else changes: the others go off, all go on after the
+// build.
 TEST_F(InicializacaoServidor, AForcedWriteSwitchOffThatFailsIsLogged)
 {
-    Atualizador->FalhaEm = QStringLiteral("VERIFICA_TABELAS1");
-    Servicos->Responde(true);
-    EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("001")));
-    ASSERT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
-    QFile::remove(ArquivoLogErro());
-
     Atualizador->FalhaEm = QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB");
-    Atualizador->Passos.clear();
-    Servicos->Chamadas.clear();
+    Servicos->Responde(true);
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos.filter(QStringLiteral("EscritaForcada")),
               (QStringList{QStringLiteral("DesligaEscritaForcada DADOS.FDB"), QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
@@ -492,8 +487,8 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
         Atualizador->Passos.clear();
         EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
         if (c.Nosso) {
-            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"), QStringLiteral("MostraSplash"),
-                                                        QStringLiteral("VERIFICA_TABELAS1"), QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
+            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
+                                                        QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
             EXPECT_FALSE(QFileInfo::exists(arquivo));
         } else {
             EXPECT_TRUE(Atualizador->Passos.isEmpty()) << Atualizador->Passos.join(QLatin1Char(',')).toStdString();
