@@ -498,12 +498,13 @@ public:
 
     // Databases an earlier start created and did not finish, each already looked at and kept
     // (RefazBancosIncompletos), are built with their forced writes as they are: it may have left them
-    // off, so they count as off until switched on (at the end, or before a box).
-    void Assume(bool semEscritaForcada)
+    // off, so they count as off until switched on (at the end, or before a box). Those this start
+    // took away (`refeitos`) are new, whatever stands at their names by now.
+    void Assume(bool semEscritaForcada, const QStringList &refeitos)
     {
         FSemEscritaForcada = semEscritaForcada;
         for (const QString &nome : Nomes)
-            if (BancoExiste(nome) && !FNovos.contains(nome) && !FPendentes.contains(nome))
+            if (!refeitos.contains(nome) && BancoExiste(nome) && !FNovos.contains(nome) && !FPendentes.contains(nome))
                 FPendentes << nome;
     }
 
@@ -1198,7 +1199,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         }
         if (novo || !criados.Nomes.isEmpty()) {
             IAtualizadorEsquema &atualizador = AtualizadorEsquema();
-            criados.Assume(semEscritaForcada);
+            criados.Assume(semEscritaForcada, refeitos);
             // A creation that failed has said why (a full disk, say): without that database there is
             // nothing to build, and the start ends on its message.
             const auto cria = [&](const QString &b) {

@@ -12,6 +12,7 @@
 #include "USplash.h"
 #include "uAtualizadorErp.h"
 #include "uCriacaoBancos.h"
+#include "uDmBase.h"
 #include "uModulosDados.h"
 #include <QApplication>
 #include <QCoreApplication>
@@ -757,7 +758,16 @@ TEST_P(InicioEncerrado, AFirstStartEndedBeforeThePasswordsWereReadStoresNoneAndT
         EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
     EXPECT_TRUE(QFileInfo::exists(Controle()));
 
+    // The next start builds again on the databases the first made: they keep their forced writes
+    // throughout, as anyone may use them by now.
+    QStringList naConstrucao;
+    TNaConstrucao vigia([&] {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
+    });
+    vigia.Arma();
     ConfereSegundoInicio();
+    ASSERT_EQ(vigia.Vezes, 1);
+    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
     ConfereEntrada();
 }
 
@@ -880,9 +890,10 @@ TEST_F(InicioInterrompido, AFirstStartKilledInsideTheCreationOfADatabaseIsFinish
 }
 
 // Killed once a database was created whole, before the build: it has its forced writes on, as the
-// server creates it. The next start builds it as a first start does: without them while it builds,
-// with them on at its end.
-TEST_F(InicioInterrompido, ADatabaseKilledBeforeItsForcedWritesWentOffIsBuiltWithoutThemUntilTheEnd)
+// server creates it. The next start keeps them on while it builds it (only what a start creates goes
+// without them: one made earlier may be in use already), builds the two it creates without them, and
+// all are on at its end.
+TEST_F(InicioInterrompido, ADatabaseAnEarlierStartMadeKeepsItsForcedWritesWhileTheNextBuilds)
 {
     MataNaCriacaoDoPrincipal(true);
 
@@ -894,7 +905,7 @@ TEST_F(InicioInterrompido, ADatabaseKilledBeforeItsForcedWritesWentOffIsBuiltWit
     vigia.Arma();
     ConfereSegundoInicio();
     ASSERT_EQ(vigia.Vezes, 1);
-    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")}));
 }
 
 // The same database once something has stored data in it is never dropped: the start says what is
@@ -1211,7 +1222,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TNomeOcupado {
     const char *Nome;
     const char *Banco;  // the name the link stands at
-    enum { NovaInstalacao, NoArquivoDeCriacao, AposApagar, NaCriacao } Quando;
+    enum { NovaInstalacao, NoArquivoDeCriacao, AposApagar, AposApagarUmBanco, NaCriacao } Quando;
     const char *Texto;  // the last message after "O banco de dados <BDADOSPATH><Banco>"; %1 the folder, %2 the name
 };
 
@@ -1233,6 +1244,7 @@ TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThro
     const QString aqui = PastaNova + nome;
     const QString longe = outra->path() + QStringLiteral("/NOVO.FDB");
     const auto liga = [&] { ASSERT_TRUE(QFile::link(longe, aqui)); };
+    QByteArray inteiro;  // the other folder's database, every byte
     auto atualizador = std::make_shared<TAtualizadorComPasso>();
     DefineAtualizadorEsquema(atualizador);
     switch (c.Quando) {
@@ -1246,6 +1258,18 @@ TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThro
         AnotaCriacao();
         liga();
         break;
+    case TNomeOcupado::AposApagarUmBanco:
+        // another folder's database, whole and in use: the link leads there
+        TestFb::CreateDatabase(Servidor->Connection(longe), Servidor->Password);
+        TestFb::Exec(Servidor->Connection(longe),
+                     {QStringLiteral("CREATE TABLE NOTAS (TEXTO VARCHAR(20))"), QStringLiteral("INSERT INTO NOTAS VALUES ('guardada')")},
+                     Servidor->Password);
+        {
+            QFile f(longe);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            inteiro = f.readAll();
+        }
+        [[fallthrough]];
     case TNomeOcupado::AposApagar:
         CriaBancoCortado(aqui);
         AnotaCriacao();
@@ -1288,7 +1312,17 @@ TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThro
     // between the last look and its own)
     EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), longe);
     EXPECT_EQ(QDir(outra->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              c.Quando == TNomeOcupado::NaCriacao ? QStringList{QStringLiteral("NOVO.FDB")} : QStringList{});
+              c.Quando == TNomeOcupado::NaCriacao || c.Quando == TNomeOcupado::AposApagarUmBanco ? QStringList{QStringLiteral("NOVO.FDB")}
+                                                                                                  : QStringList{});
+    if (c.Quando == TNomeOcupado::AposApagarUmBanco) {
+        // nothing was built, switched or written there: every byte as it was
+        QFile f(longe);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == inteiro) << "the other folder's database was changed";
+        EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(longe), QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"),
+                                      Servidor->Password),
+                  std::vector<QString>{QStringLiteral("1")});
+    }
     if (c.Quando == TNomeOcupado::NaCriacao) {
         // nothing was switched through the link: not a byte of that database's header changed since
         // the server made it, and its forced writes are on, as it made them
@@ -1312,6 +1346,8 @@ INSTANTIATE_TEST_SUITE_P(
         TNomeOcupado{"TheMainDatabaseOfANewInstallation", "ERP.FDB", TNomeOcupado::NovaInstalacao, NomeOcupado},
         TNomeOcupado{"ADatabaseTheCreationFileLists", "ERPIMG.FDB", TNomeOcupado::NoArquivoDeCriacao, NomeOcupado},
         TNomeOcupado{"ADatabaseRightAfterItsDropToBeMadeAgain", "ERP.FDB", TNomeOcupado::AposApagar, NomeOcupado},
+        // the name is new once the start took the cut database away: nothing is looked up there again
+        TNomeOcupado{"AWholeDatabaseLinkedRightAfterTheDrop", "ERP.FDB", TNomeOcupado::AposApagarUmBanco, NomeOcupado},
         TNomeOcupado{"ALinkPutThereWhileTheServerCreates", "ERP.FDB", TNomeOcupado::NaCriacao,
                      " foi criado, mas %1%2 não é um arquivo comum da pasta %1 (é uma ligação, ou o seu caminho real fica fora "
                      "dela): o servidor pode tê-lo criado em outro lugar, e o sistema não será instalado nele.\r\nVerifique "
@@ -1580,13 +1616,13 @@ TEST_F(InicioPrograma, ForcedWritesAreOnAtEveryBoxAndOffOnlyWhileTheStartBuilds)
         EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
 }
 
-// A start that finishes what an earlier one left (here one ended with the passwords' box up) switches
-// off the forced writes of a database only where no other program is attached: one that another
-// program of the ERP uses keeps them on throughout, whether it was attached before the start or came
-// in between the server's look and the switch; the others are still built fast, and all end on.
+// A first start switches off the forced writes of the databases it creates only where nobody at all is
+// attached: one that another program of the ERP attached to (while its creation was told, or between
+// the server's look and the switch) keeps them on throughout; the others are still built fast, and all
+// end on.
 struct TEmUso {
     const char *Nome;
-    bool AntesDoInicio;  // else between the look and the switch
+    bool NaCriacao;  // else between the look and the switch
 };
 
 void PrintTo(const TEmUso &c, std::ostream *os) { *os << c.Nome; }
@@ -1595,37 +1631,35 @@ class InicioEmUso : public InicioInterrompido, public testing::WithParamInterfac
 protected:
     void TearDown() override
     {
-        ErpSchema::DefineEntreOlharEDesligar({});
+        ErpSchema::DefineEntreOlharETrocar({});
         InicioInterrompido::TearDown();
     }
 };
 
 TEST_P(InicioEmUso, ADatabaseAnotherProgramUsesKeepsItsForcedWritesThroughout)
 {
-    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
-        ErpSchema::CriaBancoFirebird(Servidor->Connection(PastaNova + QString::fromLatin1(n)), QStringLiteral("SYSDBA"),
-                                     Servidor->Password);
-    AnotaCriacao();
     const QString principal = Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB"));
     TOutroPrograma outro;
-    if (GetParam().AntesDoInicio) {
-        ASSERT_TRUE(outro.Anexa(principal, Servidor->Password)) << outro.Saida().toStdString();
-    } else {
-        ErpSchema::DefineEntreOlharEDesligar([&](const QString &arquivo) {
-            if (arquivo.endsWith(QStringLiteral("/ERP.FDB")) && !outro.Anexado()) {
-                ASSERT_TRUE(outro.Anexa(principal, Servidor->Password)) << outro.Saida().toStdString();
-            }
+    const auto anexa = [&] {
+        if (!outro.Anexado()) {
+            ASSERT_TRUE(outro.Anexa(principal, Servidor->Password)) << outro.Saida().toStdString();
+        }
+    };
+    if (!GetParam().NaCriacao)
+        ErpSchema::DefineEntreOlharETrocar([&](const QString &arquivo, bool ligada) {
+            if (!ligada && arquivo.endsWith(QStringLiteral("/ERP.FDB"))) anexa();
         });
-    }
     auto servicos = std::make_shared<TServicosAtentos>();
     QStringList naCaixa;
     servicos->Ao = [&] {
+        if (GetParam().NaCriacao && QFileInfo::exists(PastaNova + QStringLiteral("ERP.FDB"))) anexa();
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
-            if (EscritaForcada(QString::fromLatin1(n)) != QLatin1String("1"))
+            if (QFileInfo::exists(PastaNova + QString::fromLatin1(n)) && EscritaForcada(QString::fromLatin1(n)) != QLatin1String("1"))
                 naCaixa << QString::number(servicos->Chamadas.size()) + QLatin1Char(' ') + QString::fromLatin1(n);
     };
     Servicos = servicos;
     DefineServicosUsuario(servicos);
+    Servicos->Responde(true);
     QStringList naConstrucao;
     TNaConstrucao vigia([&] {
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
@@ -1648,18 +1682,15 @@ TEST_P(InicioEmUso, ADatabaseAnotherProgramUsesKeepsItsForcedWritesThroughout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, InicioEmUso,
-                         testing::Values(TEmUso{"AttachedBeforeTheStart", true}, TEmUso{"AttachedBetweenTheLookAndTheSwitch", false}),
+                         testing::Values(TEmUso{"AttachedWhileItsCreationIsTold", true}, TEmUso{"AttachedBetweenTheLookAndTheSwitch", false}),
                          [](const testing::TestParamInfo<TEmUso> &i) { return std::string(i.param.Nome); });
 
-// A link put in place of a database while the start builds it (the database moved to another folder)
-// is never switched through: the database where it leads keeps its forced writes as they were (off,
-// as the build had them), told and logged, and its header keeps every byte but the counters.
-TEST_F(InicioInterrompido, ALinkPutInPlaceOfADatabaseWhileTheStartBuildsIsNeverSwitchedThrough)
+// A link put in place of a database while the first start builds it (the database moved to another
+// folder) is never switched nor built through: the start refuses to go on building on it, the
+// database where it leads keeps its forced writes as they were (off, as the build had them), logged,
+// and its header keeps every byte but the counters.
+TEST_F(InicioInterrompido, ALinkPutInPlaceOfADatabaseWhileTheStartBuildsIsNeverSwitchedNorBuiltThrough)
 {
-    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
-        ErpSchema::CriaBancoFirebird(Servidor->Connection(PastaNova + QString::fromLatin1(n)), QStringLiteral("SYSDBA"),
-                                     Servidor->Password);
-    AnotaCriacao();
     const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
     ASSERT_TRUE(outra->isValid());
     const QString aqui = PastaNova + QStringLiteral("ERPLOG.FDB");
@@ -1672,8 +1703,19 @@ TEST_F(InicioInterrompido, ALinkPutInPlaceOfADatabaseWhileTheStartBuildsIsNeverS
         cabecalho = Cabecalho(longe, true);
     });
     vigia.Arma();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    Servicos->Responde(true);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_EQ(vigia.Vezes, 1);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back().Texto,
+              QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + QStringLiteral("ERPLOG.FDB não será construído: ") + aqui +
+                  QStringLiteral(" não é um arquivo comum da pasta ") + PastaNova +
+                  QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela), e o sistema não será instalado através "
+                                 "dele.\r\nVerifique aonde ") +
+                  aqui + QStringLiteral(" leva, coloque ali o arquivo do banco de dados ou remova-o, e inicie o programa de novo neste terminal."));
+    EXPECT_EQ(msgs.back().Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Encerrou());
     EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), longe);
     ASSERT_EQ(cabecalho.size(), 4096);
     EXPECT_EQ(Cabecalho(longe, true), cabecalho);
@@ -1688,6 +1730,49 @@ TEST_F(InicioInterrompido, ALinkPutInPlaceOfADatabaseWhileTheStartBuildsIsNeverS
         << log[0].toStdString();
     EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("ERPLOG.FDB"));
     EXPECT_TRUE(QFileInfo::exists(Controle()));  // for the next start to try again
+}
+
+// Nothing at all is attached to a database when the start switches its forced writes: not another
+// program, not the look (closed first), not the program's own connections, which the start closes
+// before each switch and opens again after it. The engine switches by reopening the file, and a write
+// of any attachment still on its way then leaves the database unopenable. At each switch of a first
+// start, and of a start that finishes one ended with the passwords' box up, the server counts the
+// attachments there; where the program holds one, it writes through it at that moment, as the build
+// does.
+TEST_F(InicioInterrompido, NothingIsAttachedToADatabaseWhenItsForcedWritesAreSwitched)
+{
+    QStringList trocas;
+    bool criando = false;  // the test's own switch, as the server makes a database
+    ErpSchema::DefineAposCriarBanco([&](const QString &arquivo, const QString &senha) {
+        criando = true;
+        PoeEsquemaPronto(arquivo, senha);
+        criando = false;
+    });
+    ErpSchema::DefineEntreOlharETrocar([&](const QString &arquivo, bool ligada) {
+        if (criando) return;
+        const QString nome = arquivo.section(QLatin1Char('/'), -1);
+        if (TSQLConnection *c = TConexoes::GetInstance().Conexao(nome); c && c->Connected()) {
+            c->Fb().ExecSQL(QStringLiteral("CREATE SEQUENCE TESTE_ESCRITA_NA_TROCA"));
+            c->Fb().ExecSQL(QStringLiteral("DROP SEQUENCE TESTE_ESCRITA_NA_TROCA"));
+            trocas << nome + QStringLiteral(" conectado");
+        }
+        const auto n = TestFb::QueryColumn(Servidor->Connection(arquivo.section(QLatin1Char(':'), 1)),
+                                           QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE COALESCE(MON$SYSTEM_FLAG, 0) = 0 "
+                                                          "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+                                           Servidor->Password);
+        trocas << nome + (ligada ? QStringLiteral(" liga ") : QStringLiteral(" desliga ")) + n.at(0);
+    });
+    const struct TLimpa {
+        ~TLimpa() { ErpSchema::DefineEntreOlharETrocar({}); }
+    } limpa;
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(trocas, (QStringList{QStringLiteral("ERP.FDB desliga 0"), QStringLiteral("ERPIMG.FDB desliga 0"),
+                                   QStringLiteral("ERPLOG.FDB desliga 0"), QStringLiteral("ERP.FDB liga 0"),
+                                   QStringLiteral("ERPIMG.FDB liga 0"), QStringLiteral("ERPLOG.FDB liga 0")}));
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
 }
 
 // The server goes away while the default users' passwords are up: the start ends saying that what
