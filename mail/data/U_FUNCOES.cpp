@@ -404,7 +404,6 @@ constexpr qint64 EsperaAoEncerrarMs = 5000;
 
 void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 [[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
-void ConectaBanco(TdmBase &base, const QString &nome);
 
 // The program's own attachment to the database `nome` (the one connection of the registry) closed,
 // so that nothing of the program's is attached when its forced writes are switched. Not under a
@@ -657,11 +656,9 @@ private:
             return motivo;
         if (!motivo.isEmpty() && !emUso && !FNaCaixa)
             ConfereLeitura(nome, motivo);
-        if (conectado) {
+        if (conectado && dmBase()) {
             try {
-                ConectaBanco(*dmBase(), nome);
-            } catch (const EAplicacaoEncerrada &) {
-                throw;
+                dmBase()->GetConnection(nome);
             } catch (const std::exception &) {
                 // The next statement on it connects again, and says what is wrong.
             }

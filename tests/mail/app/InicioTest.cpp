@@ -1732,6 +1732,53 @@ TEST_F(InicioInterrompido, ALinkPutInPlaceOfADatabaseWhileTheStartBuildsIsNeverS
     EXPECT_TRUE(QFileInfo::exists(Controle()));  // for the next start to try again
 }
 
+// A link swapped in for a database after the start last looked at the names (here right after the
+// build, as its forced writes go back on) leads the server elsewhere when the start connects again:
+// the start sees that the server did not open the folder's own file, and goes no further; the
+// database where the link leads is never switched nor built through.
+TEST_F(InicioInterrompido, ADatabaseTheServerOpenedElsewhereThroughALinkIsNeverBuiltOn)
+{
+    const std::unique_ptr<QTemporaryDir> outra = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(outra->isValid());
+    const QString aqui = PastaNova + QStringLiteral("ERPLOG.FDB");
+    const QString longe = outra->path() + QStringLiteral("/ERPLOG.FDB");
+    bool trocado = false;
+    bool criando = false;  // the test's own switch, as the server makes a database
+    ErpSchema::DefineAposCriarBanco([&](const QString &arquivo, const QString &senha) {
+        criando = true;
+        PoeEsquemaPronto(arquivo, senha);
+        criando = false;
+    });
+    ErpSchema::DefineEntreOlharETrocar([&](const QString &arquivo, bool ligada) {
+        if (criando || trocado || !ligada || !arquivo.endsWith(QStringLiteral("/ERP.FDB"))) return;
+        ASSERT_TRUE(QFile::rename(aqui, longe));
+        ASSERT_TRUE(QFile::link(longe, aqui));
+        trocado = true;
+    });
+    const struct TLimpa {
+        ~TLimpa() { ErpSchema::DefineEntreOlharETrocar({}); }
+    } limpa;
+    Servicos->Responde(true);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_TRUE(trocado);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    const QString real = QDir(outra->path()).canonicalPath() + QStringLiteral("/ERPLOG.FDB");
+    EXPECT_EQ(msgs.back().Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                     QStringLiteral("ERPLOG.FDB não será construído: o servidor abriu o arquivo ") + real +
+                                     QStringLiteral(", e não ") + QDir(PastaNova).canonicalPath() +
+                                     QStringLiteral("/ERPLOG.FDB, o da pasta (uma ligação foi posta nesse nome), e o sistema não será "
+                                                    "instalado nele.\r\nVerifique aonde ") +
+                                     aqui + QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
+    EXPECT_EQ(msgs.back().Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // never switched through the link: off, as the build left it
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(longe), QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("0")});
+    EXPECT_EQ(QFileInfo(aqui).symLinkTarget(), longe);
+}
+
 // Nothing at all is attached to a database when the start switches its forced writes: not another
 // program, not the look (closed first), not the program's own connections, which the start closes
 // before each switch and opens again after it. The engine switches by reopening the file, and a write
