@@ -5,9 +5,8 @@
 #include <memory>
 
 // A database as its creation left it: its default character set and, for one without a character
-// set, whether it holds anything of its own (a relation, a routine, a generator, an exception, a
-// domain, a role, a package, a trigger of the database itself, a collation, a filter or a comment on
-// the database).
+// set, whether it holds anything someone made or set in it (an object, a grant, a setting: the
+// updater keeps the kinds it looks for in one list).
 struct TEstadoBancoCriado {
     QString ConjuntoCaracteres;
     bool TemObjetos = false;

@@ -491,6 +491,34 @@ bool TAtualizadorErp::CriaBanco(const QString &aBDadosPATH, const QString &aBDad
 
 // ---- what a creation left
 
+// Anything someone made or set in a database counts as its own; a new one has none of it. The domains
+// the server names RDB$... come only with a relation's or a routine's columns; the built-in role
+// RDB$ADMIN and the server's own objects (collations, filters, mappings) carry a system flag. Triggers
+// on a relation come with it; the others are the database's own. The privileges a new database gets
+// are the server's, granted by nobody; any grant someone made names its grantor.
+const std::vector<TConteudoProprio> &ConteudosProprios() {
+    static const std::vector<TConteudoProprio> tipos = {
+        {"relation", "SELECT 1 FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"procedure", "SELECT 1 FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"generator", "SELECT 1 FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"function", "SELECT 1 FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"exception", "SELECT 1 FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"domain", "SELECT 1 FROM RDB$FIELDS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$FIELD_NAME NOT STARTING WITH 'RDB$'"},
+        {"role", "SELECT 1 FROM RDB$ROLES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"package", "SELECT 1 FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"database trigger", "SELECT 1 FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$RELATION_NAME IS NULL"},
+        {"collation", "SELECT 1 FROM RDB$COLLATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"filter", "SELECT 1 FROM RDB$FILTERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"comment", "SELECT 1 FROM RDB$DATABASE WHERE RDB$DESCRIPTION IS NOT NULL"},
+        {"mapping", "SELECT 1 FROM RDB$AUTH_MAPPING WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"},
+        {"grant", "SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$GRANTOR IS NOT NULL"},
+        {"linger", "SELECT 1 FROM RDB$DATABASE WHERE RDB$LINGER IS NOT NULL"},
+        {"file", "SELECT 1 FROM RDB$FILES"},
+    };
+    return tipos;
+}
+
+
 TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha) {
     Fb::TFbConnectOptions o;
     o.Database = arquivo;
@@ -505,24 +533,14 @@ TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario,
     // A creation cut before its character set leaves nothing of its own; a built database is not
     // looked into at all (hundreds of tables).
     if (e.ConjuntoCaracteres != QLatin1String("NONE")) return e;
-    // Anything someone made in it counts. The domains the server names RDB$... come only with a
-    // relation's or a routine's columns; the built-in role RDB$ADMIN and the server's own objects
-    // (collations, filters) carry a system flag. Triggers on a relation come with it; the others are
-    // the database's own. A comment on the database is someone's too.
-    const auto objetos = c.OpenQuery(QStringLiteral(
-        "SELECT 1 FROM RDB$DATABASE WHERE "
-        "EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$FIELDS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$FIELD_NAME NOT STARTING WITH 'RDB$') OR "
-        "EXISTS (SELECT 1 FROM RDB$ROLES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$RELATION_NAME IS NULL) OR "
-        "EXISTS (SELECT 1 FROM RDB$COLLATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$FILTERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) OR "
-        "EXISTS (SELECT 1 FROM RDB$DATABASE WHERE RDB$DESCRIPTION IS NOT NULL)"));
+    QString sql = QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE ");
+    bool primeiro = true;
+    for (const TConteudoProprio &k : ConteudosProprios()) {
+        if (!primeiro) sql += QStringLiteral(" OR ");
+        sql += QStringLiteral("EXISTS (") + QString::fromLatin1(k.Consulta) + QLatin1Char(')');
+        primeiro = false;
+    }
+    const auto objetos = c.OpenQuery(sql);
     e.TemObjetos = !objetos.Rows.empty();
     return e;
 }

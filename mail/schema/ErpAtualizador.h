@@ -148,11 +148,18 @@ void DefineEntreOlharETrocar(std::function<void(const QString &arquivo, bool lig
 // writes there); an empty function, the default, does nothing.
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);
 
+// What someone may make or set in a database, each kind by its name and a query that answers a row
+// when the database holds some of it (the relations, routines, grants, mappings, settings ...).
+struct TConteudoProprio {
+    const char *Tipo;
+    const char *Consulta;
+};
+const std::vector<TConteudoProprio> &ConteudosProprios();
+
 // What a creation left in a database: its default character set ("NONE" when it has none) and, only
-// for one without a character set, whether it holds anything of its own (a relation, a procedure,
-// a generator, a function, an exception, a domain, a role, a package, a trigger of the database
-// itself, a collation, a filter or a comment on the database: nothing a creation cut before its
-// character set leaves); no table is read. Exception with the server's message when it cannot be read.
+// for one without a character set, whether it holds anything of its own, of any kind of
+// ConteudosProprios (nothing a creation cut before its character set leaves); no table is read.
+// Exception with the server's message when it cannot be read.
 struct TEstadoBanco {
     QString ConjuntoCaracteres;
     bool TemObjetos = false;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +93,20 @@ bool RemoverEntrada(const QString &caminho)
         }
     }
     return Entrada(caminho) == TEntrada::Nada;
+}
+
+bool RenomearSemSobrepor(const QString &de, const QString &para)
+{
+    const QByteArray origem = Nome(de), destino = Nome(para);
+    if (::renameat2(AT_FDCWD, origem.constData(), AT_FDCWD, destino.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // Without the flag: a link refuses an existing entry as the flag does (and is made of a
+    // symbolic link itself, never of its target); the old name goes once the new one stands.
+    if (::linkat(AT_FDCWD, origem.constData(), AT_FDCWD, destino.constData(), 0) != 0) return false;
+    // Should the old name stay, the entry stands at both: the new one is never taken back, for
+    // someone else may have put something there meanwhile.
+    ::unlink(origem.constData());
+    return true;
 }
 
 bool PastaPropria(const QString &caminho)

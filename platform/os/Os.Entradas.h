@@ -32,6 +32,13 @@ bool CriarNovo(const QString &caminho, const QByteArray &conteudo, int modo = 06
 // nothing stands at the name afterwards.
 bool RemoverEntrada(const QString &caminho);
 
+// Moves the entry `de` (a link as itself) to the name `para` only where nothing stands there, within
+// one file system: whatever stands at `para` is never replaced. Where the file system refuses the
+// kernel's no-replace rename (NFS, some FUSE file systems), a hard link made at `para`, which refuses
+// an existing entry too, and `de` then removed (should that fail, the entry keeps both names); a
+// folder cannot be moved so there. False with errno (EEXIST: something stands at `para`).
+bool RenomearSemSobrepor(const QString &de, const QString &para);
+
 // A folder of this user's own: made (with its missing parents) with mode 0700 where there is none;
 // true only when it is a folder, not a link, owned by this user, and writable by nobody else.
 bool PastaPropria(const QString &caminho);

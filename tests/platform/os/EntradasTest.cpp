@@ -1,13 +1,20 @@
 #include "Os.Entradas.h"
 #include "QtPrinters.h"
+#include "SemRenomeioExclusivo.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <atomic>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,4 +220,150 @@ TEST_F(EntradasTest, AnotherUsersFolderIsNotTaken)
             GTEST_SKIP() << "the root folder is not another user's closed folder here, and only root can give one away";
     }
     EXPECT_FALSE(Os::PastaPropria(alheia));
+}
+
+namespace {
+
+// Each case puts something at "de" and perhaps at "para", moves "de" to "para", and tells what then
+// stands at each name: "arquivo:<content>", "link:<target>", "pasta", or "nada".
+struct TRenomeio {
+    const char *Nome;
+    std::function<void(TPasta &)> Prepara;
+    bool Movido;
+    const char *De;
+    const char *Para;
+    bool Intruso = false;  // someone else's file made at the new name as the move goes on
+};
+
+QString Ha(const TPasta &t, const char *nome)
+{
+    const QString c = t.Em(QString::fromUtf8(nome));
+    switch (Os::Entrada(c)) {
+    case TEntrada::Nada: return QStringLiteral("nada");
+    case TEntrada::Arquivo: return QStringLiteral("arquivo:") + QString::fromUtf8(t.ReadFile(QString::fromUtf8(nome)));
+    case TEntrada::Pasta: return QStringLiteral("pasta");
+    case TEntrada::Link: return QStringLiteral("link:") + QFileInfo(c).symLinkTarget().section(QLatin1Char('/'), -1);
+    default: return QStringLiteral("outra");
+    }
+}
+
+// Whatever stands at the new name stays as it was: a file, a link (dangling or not) or a folder, or
+// a file someone else makes there at the moment of the move (only where the move can be stopped at
+// that moment: `armadilha`).
+void ConfereRenomeios(TSemRenomeioExclusivo *armadilha = nullptr)
+{
+    const TRenomeio casos[] = {
+        {"a file to a free name", [](TPasta &t) { t.WriteFile(QStringLiteral("de"), "movido"); }, true, "nada", "arquivo:movido"},
+        {"a file onto a file",
+         [](TPasta &t) {
+             t.WriteFile(QStringLiteral("de"), "movido");
+             t.WriteFile(QStringLiteral("para"), "outro");
+         },
+         false, "arquivo:movido", "arquivo:outro"},
+        {"a file onto a dangling link",
+         [](TPasta &t) {
+             t.WriteFile(QStringLiteral("de"), "movido");
+             t.Link(t.Em(QStringLiteral("alvo")), QStringLiteral("para"));
+         },
+         false, "arquivo:movido", "link:alvo"},
+        {"a file onto a folder",
+         [](TPasta &t) {
+             t.WriteFile(QStringLiteral("de"), "movido");
+             t.Pasta(QStringLiteral("para"));
+         },
+         false, "arquivo:movido", "pasta"},
+        {"a link to a free name, as itself",
+         [](TPasta &t) {
+             t.WriteFile(QStringLiteral("alvo"), "alvo");
+             t.Link(t.Em(QStringLiteral("alvo")), QStringLiteral("de"));
+         },
+         true, "nada", "link:alvo"},
+        {"a link onto a file",
+         [](TPasta &t) {
+             t.WriteFile(QStringLiteral("alvo"), "alvo");
+             t.Link(t.Em(QStringLiteral("alvo")), QStringLiteral("de"));
+             t.WriteFile(QStringLiteral("para"), "outro");
+         },
+         false, "link:alvo", "arquivo:outro"},
+        {"a file onto a file made as it moves", [](TPasta &t) { t.WriteFile(QStringLiteral("de"), "movido"); }, false,
+         "arquivo:movido", "arquivo:outro", true},
+    };
+    for (const TRenomeio &c : casos) {
+        if (c.Intruso && !armadilha) continue;
+        SCOPED_TRACE(c.Nome);
+        TPasta t;
+        c.Prepara(t);
+        std::atomic<int> intrusos{0};
+        if (armadilha) {
+            const QByteArray para = QFile::encodeName(t.Em(QStringLiteral("para")));
+            armadilha->Antes = [&c, &intrusos, para] {
+                if (!c.Intruso || intrusos++ > 0) return;
+                const int fd = ::open(para.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd >= 0) {
+                    [[maybe_unused]] const ssize_t n = ::write(fd, "outro", 5);
+                    ::close(fd);
+                }
+            };
+        }
+        errno = 0;
+        const bool movido = Os::RenomearSemSobrepor(t.Em(QStringLiteral("de")), t.Em(QStringLiteral("para")));
+        const int erro = errno;
+        EXPECT_EQ(movido, c.Movido);
+        if (!c.Movido) {
+            EXPECT_EQ(erro, EEXIST) << std::strerror(erro);
+        }
+        EXPECT_EQ(Ha(t, "de"), QString::fromUtf8(c.De));
+        EXPECT_EQ(Ha(t, "para"), QString::fromUtf8(c.Para));
+        if (Os::Entrada(t.Em(QStringLiteral("alvo"))) != TEntrada::Nada) {
+            EXPECT_EQ(Ha(t, "alvo"), QStringLiteral("arquivo:alvo"));  // a link moved, never its target
+        }
+        if (c.Intruso) {
+            EXPECT_EQ(intrusos.load(), 1);
+        }
+        if (armadilha) armadilha->Antes = {};
+    }
+}
+
+}  // namespace
+
+TEST(RenomeioSemSobrepor, NeverReplacesWhatStandsAtTheName)
+{
+    ConfereRenomeios();
+}
+
+// The same on a file system that refuses the no-replace rename (as NFS does): the cases run in a
+// process of its own, where the kernel answers that rename so, and where someone else's file can be
+// made at the new name at the very moment of the move.
+TEST(RenomeioSemSobrepor, NeverReplacesWhatStandsAtTheNameWhereTheFileSystemRefusesTheFlag)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TV_SEM_RENOMEIO_EXCLUSIVO"), QStringLiteral("1"));
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RenomeioSemSobreporFilho.*")});
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    const QByteArray saida = filho.readAll();
+    if (saida.contains("SEM FILTRO")) GTEST_SKIP() << "no seccomp filter can be set here:\n" << saida.toStdString();
+    EXPECT_TRUE(saida.contains("RENOMEIO EXCLUSIVO RECUSADO")) << saida.toStdString();
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(filho.exitCode(), 0) << saida.toStdString();
+}
+
+TEST(RenomeioSemSobreporFilho, RunsWhenAskedTo)
+{
+    if (qEnvironmentVariableIsEmpty("TV_SEM_RENOMEIO_EXCLUSIVO")) GTEST_SKIP() << "only as the child of the test above";
+    static TSemRenomeioExclusivo armadilha;  // answers for as long as the process lives
+    if (!armadilha.Instala()) {
+        std::printf("SEM FILTRO: %s\n", std::strerror(errno));
+        return;
+    }
+    TPasta t;
+    t.WriteFile(QStringLiteral("de"), "x");
+    const QByteArray de = QFile::encodeName(t.Em(QStringLiteral("de"))), para = QFile::encodeName(t.Em(QStringLiteral("para")));
+    ASSERT_NE(::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_NOREPLACE), 0);
+    ASSERT_EQ(errno, EINVAL);
+    std::printf("RENOMEIO EXCLUSIVO RECUSADO\n");
+    std::fflush(stdout);
+    ConfereRenomeios(&armadilha);
 }
