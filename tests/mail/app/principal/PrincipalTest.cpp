@@ -1045,6 +1045,12 @@ TEST_F(Programa, ASessionBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
         QProcessEnvironment ambiente = env;
         ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket);
         QProcess p;
+        const auto fim = qScopeGuard([&p] {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(10000);
+            }
+        });
         ASSERT_NO_FATAL_FAILURE(Inicia(p, ambiente));
         QStringList nomes;
         // The start's look is the bus's first connection, the notice's the second.
@@ -1058,14 +1064,9 @@ TEST_F(Programa, ASessionBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
             }
             return false;
         }, 120000);
-        const bool rodando = p.state() == QProcess::Running;
-        EXPECT_TRUE(chegou && rodando) << nomes.join(QLatin1Char('|')).toStdString() << "\n" << p.readAll().toStdString();
+        ASSERT_TRUE(chegou && p.state() == QProcess::Running) << nomes.join(QLatin1Char('|')).toStdString() << "\n"
+                                                                << p.readAll().toStdString();
         p.terminate();
-        const bool terminou = p.waitForFinished(120000);
-        if (!terminou) {
-            p.kill();
-            p.waitForFinished(10000);
-        }
-        EXPECT_TRUE(terminou) << "still up after TERM: " << p.readAll().toStdString();
+        EXPECT_TRUE(p.waitForFinished(60000)) << "still up after TERM: " << p.readAll().toStdString();
     });
 }
