@@ -494,7 +494,8 @@ public:
                     OnBalloonClick();
             },
             Qt::QueuedConnection);
-        // A notification area may come after the start (a panel started later).
+        // A notification area may come after the start (a panel started later); Qt asks the session
+        // bus only once, so only one of the X11 kind is found then.
         if (!FDisponivel) {
             FVigia = new QTimer(FIcon.get());
             FVigia->setInterval(VigiaBandejaMs);

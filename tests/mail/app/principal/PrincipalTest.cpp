@@ -445,7 +445,7 @@ TEST_F(MenuTest, ANoticeOfNewMailClickedBringsUpTheReader)
     });
 }
 
-// A notification area that appears after the start (a panel started later) is found: the icon goes
+// A notification area that appears after the start (an X11 panel started later) is found: the icon goes
 // there, and the next new mail's balloon with it, no longer to the desktop's notices; minimised, the
 // window then goes into the notification area.
 TEST_F(MenuTest, ANotificationAreaThatComesAfterTheStartTakesTheIconAndTheBalloons)
