@@ -96,10 +96,19 @@ QString EscapeAddressValue(const QByteArray &value)
     return r;
 }
 
+// The bus the environment named at the start, when it was found mute there and taken away from Qt.
+QString &EnderecoGuardado()
+{
+    static QString endereco;
+    return endereco;
+}
+
 // The session bus's address, without ever starting one: for an address that is not set, or that
 // says "autolaunch:", libdbus forks a launcher under the program's running threads. Empty: no bus.
 QString SessionBusAddress()
 {
+    if (!EnderecoGuardado().isEmpty())
+        return EnderecoGuardado();
     const QString named = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     if (!named.isEmpty())
         return named.contains(QLatin1String("autolaunch:")) ? QString() : named;
@@ -200,13 +209,19 @@ constexpr int EsperaServicoMs = 10000;
 // How long a service's late answer is still taken in, so that its popup can be taken back.
 constexpr int EsperaTardiaMs = 300000;
 
+// How long the look at the session bus at the start may take.
+constexpr int EsperaBarramentoMs = 10000;
+// An address where no bus can be: a connection there fails at once.
+constexpr char SemBarramento[] = "unix:path=/dev/null/sem-barramento";
+
 const QString ServicoAvisos = QStringLiteral("org.freedesktop.Notifications");
 const QString CaminhoAvisos = QStringLiteral("/org/freedesktop/Notifications");
 
 // What a look at the bus's address found before any connection is made there. libdbus waits with no
 // end for a server that accepts and never answers, and it waits in Qt's one D-Bus thread: every
-// connection of the program, and the program's end, would wait with it.
-enum class TSonda { Responde, Cala, Desconhecida };
+// connection of the program, and the program's end, would wait with it. Ninguem: nothing took the
+// connection, and libdbus fails at once.
+enum class TSonda { Responde, Cala, Ninguem, Desconhecida };
 
 // Asks a Unix socket for the authentication a connection begins with; any line back is an answer.
 TSonda SondaUnix(const sockaddr_un &endereco, socklen_t tamanho, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
@@ -229,11 +244,13 @@ TSonda SondaUnix(const sockaddr_un &endereco, socklen_t tamanho, const QDeadline
     };
     if (::connect(s, reinterpret_cast<const sockaddr *>(&endereco), tamanho) != 0) {
         if (errno != EAGAIN && errno != EINPROGRESS)
-            return TSonda::Cala;
+            return TSonda::Ninguem;
         int erro = 0;
         socklen_t n = sizeof erro;
-        if (!espera(POLLOUT) || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) != 0 || erro != 0)
+        if (!espera(POLLOUT))
             return TSonda::Cala;
+        if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) != 0 || erro != 0)
+            return TSonda::Ninguem;
     }
     const QByteArray pedido = QByteArray(1, '\0') + "AUTH EXTERNAL " +
                               QByteArray::number(static_cast<qulonglong>(::getuid())).toHex() + "\r\n";
@@ -258,8 +275,8 @@ TSonda SondaUnix(const sockaddr_un &endereco, socklen_t tamanho, const QDeadline
     return TSonda::Responde;
 }
 
-// Each entry of the address in turn, as libdbus takes them; an entry of another kind than a Unix
-// socket is left to libdbus.
+// Each entry of the address in turn, as libdbus takes them: the first that takes the connection is
+// the bus, whether it answers or not. An entry of another kind than a Unix socket is left to libdbus.
 TSonda Sonda(const QString &endereco, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
 {
     for (const QString &entrada : endereco.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -280,10 +297,10 @@ TSonda Sonda(const QString &endereco, const QDeadlineTimer &prazo, const std::at
         }
         if (tamanho == 0)
             return TSonda::Desconhecida;
-        if (SondaUnix(a, tamanho, prazo, parar) == TSonda::Responde)
-            return TSonda::Responde;
+        if (const TSonda r = SondaUnix(a, tamanho, prazo, parar); r != TSonda::Ninguem)
+            return r;
     }
-    return TSonda::Cala;
+    return TSonda::Ninguem;
 }
 
 // The notices' road to the desktop's notification service. Connections are made off the interface
@@ -359,7 +376,7 @@ private:
         FFio = std::thread([this, endereco] {
             const QString nome = Nome(endereco);
             QString falha;
-            if (Sonda(endereco, QDeadlineTimer(EsperaServicoMs), FParar) == TSonda::Cala) {
+            if (const TSonda r = Sonda(endereco, QDeadlineTimer(EsperaServicoMs), FParar); r == TSonda::Cala || r == TSonda::Ninguem) {
                 falha = QStringLiteral("nothing answers there");
             } else if (!FParar) {
                 // A connection of the notices' own (Qt's session bus connection is made once, from the
@@ -477,7 +494,8 @@ public:
                     OnBalloonClick();
             },
             Qt::QueuedConnection);
-        // A notification area may come after the start (a panel started later).
+        // A notification area may come after the start (a panel started later); Qt asks the session
+        // bus only once, so only one of the X11 kind is found then.
         if (!FDisponivel) {
             FVigia = new QTimer(FIcon.get());
             FVigia->setInterval(VigiaBandejaMs);
@@ -540,6 +558,20 @@ std::unique_ptr<ITrayNotifier> NewTrayNotifier()
     if (Factory())
         return Factory()();
     return std::make_unique<TSystemTray>();
+}
+
+void PrepareSessionBus()
+{
+    const QString endereco = SessionBusAddress();
+    if (endereco.isEmpty())
+        return;
+    const std::atomic<bool> nunca{false};
+    if (Sonda(endereco, QDeadlineTimer(EsperaBarramentoMs), nunca) != TSonda::Cala)
+        return;
+    qCInfo(lcTray).noquote() << "the session bus at" << endereco << "took the connection and did not answer within"
+                             << EsperaBarramentoMs << "ms: the program goes on as without one";
+    EnderecoGuardado() = endereco;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", SemBarramento);
 }
 
 TTrayFactory SetTrayFactory(TTrayFactory factory) { return std::exchange(Factory(), std::move(factory)); }

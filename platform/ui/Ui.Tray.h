@@ -19,7 +19,8 @@ public:
     virtual ~ITrayNotifier() = default;
     // False on a desktop without a notification area: the owner then minimises as an ordinary window.
     // The system's notifier looks again from time to time, and one that appears later takes the
-    // icon and the balloons.
+    // icon and the balloons. Qt looks for a notification area on the session bus once per process,
+    // so only one of the X11 kind (XEmbed) can be found later.
     virtual bool Available() const = 0;
     virtual void SetVisible(bool visible) = 0;
     virtual bool Visible() const = 0;
@@ -37,6 +38,15 @@ public:
 };
 
 using TTrayFactory = std::function<std::unique_ptr<ITrayNotifier>()>;
+
+// Looks, before the application object and any thread exist, whether the session bus that the
+// environment names answers the authentication a connection begins with, waiting 10 s at most. A bus
+// that takes the connection and never answers would hold Qt's own connection to it (the look for a
+// notification area, the accessibility bridge) with no end on the interface thread, TERM unheard:
+// such a bus is then named to the rest of the process, and to the programs it starts, as one that
+// is not there, and only the desktop's notices (which never wait on it) look at it again. None is
+// ever started.
+void PrepareSessionBus();
 
 // A new notifier: the factory in place, else the system's tray icon.
 std::unique_ptr<ITrayNotifier> NewTrayNotifier();

@@ -19,8 +19,11 @@
 
 namespace TestUi {
 
-TBarramentoSessao::TBarramentoSessao(const QString &pasta)
+TBarramentoSessao::TBarramentoSessao(const QString &pasta, TSocket socket)
 {
+    // An abstract name is the machine's, not the folder's: the folder's unique path makes it unique.
+    const QString escuta = socket == TSocket::Arquivo ? QStringLiteral("unix:path=%1/bus").arg(pasta)
+                                                      : QStringLiteral("unix:abstract=%1/bus").arg(pasta);
     const QString config = pasta + QStringLiteral("/barramento.conf");
     QFile f(config);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -32,7 +35,7 @@ TBarramentoSessao::TBarramentoSessao(const QString &pasta)
                            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                            "<busconfig>\n"
                            "  <type>session</type>\n"
-                           "  <listen>unix:path=%1/bus</listen>\n"
+                           "  <listen>%1</listen>\n"
                            "  <auth>EXTERNAL</auth>\n"
                            "  <policy context=\"default\">\n"
                            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -40,7 +43,7 @@ TBarramentoSessao::TBarramentoSessao(const QString &pasta)
                            "    <allow own=\"*\"/>\n"
                            "  </policy>\n"
                            "</busconfig>\n")
-                .arg(pasta.toHtmlEscaped())
+                .arg(escuta.toHtmlEscaped())
                 .toUtf8());
     f.close();
     FDaemon.setProcessChannelMode(QProcess::SeparateChannels);
@@ -152,7 +155,8 @@ bool TServicoNotificacoes::Clica(uint numero)
     return QDBusConnection(FConexao).send(s);
 }
 
-TBarramentoMudo::TBarramentoMudo(const QString &caminho, TModo modo) : FCaminho(QFile::encodeName(caminho)), FModo(modo)
+TBarramentoMudo::TBarramentoMudo(const QString &caminho, TModo modo, int limiteMs)
+    : FCaminho(QFile::encodeName(caminho)), FModo(modo), FLimiteMs(limiteMs)
 {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
@@ -235,7 +239,7 @@ void TBarramentoMudo::Roda()
         }
         if (p[1].revents & POLLIN)
             if (const int c = ::accept4(FEscuta, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); c >= 0) {
-                clientes.push_back({c, QDeadlineTimer(60000), {}});
+                clientes.push_back({c, FLimiteMs > 0 ? QDeadlineTimer(FLimiteMs) : QDeadlineTimer(QDeadlineTimer::Forever), {}});
                 ++FAceitas;
                 ++FAbertas;
             }

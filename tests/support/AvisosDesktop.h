@@ -19,8 +19,10 @@ namespace TestUi {
 
 class TBarramentoSessao {
 public:
-    // The socket is `pasta`/bus, where the user's bus sits in XDG_RUNTIME_DIR.
-    explicit TBarramentoSessao(const QString &pasta);
+    // The socket is `pasta`/bus, where the user's bus sits in XDG_RUNTIME_DIR; or, abstract, a name
+    // of the abstract namespace made from `pasta` (nothing on disk), as some desktops give.
+    enum class TSocket { Arquivo, Abstrato };
+    explicit TBarramentoSessao(const QString &pasta, TSocket socket = TSocket::Arquivo);
     ~TBarramentoSessao();
     TBarramentoSessao(const TBarramentoSessao &) = delete;
     TBarramentoSessao &operator=(const TBarramentoSessao &) = delete;
@@ -67,11 +69,11 @@ private:
 
 // A Unix socket at `caminho` where a bus would be, that accepts every connection and never answers
 // (Cala), or answers the authentication and hangs up at what comes next (Desliga). It lets go of a
-// connection once its client does, or after a minute.
+// connection once its client does, or after `limiteMs` (0: only when it is destroyed).
 class TBarramentoMudo {
 public:
     enum class TModo { Cala, Desliga };
-    TBarramentoMudo(const QString &caminho, TModo modo);
+    TBarramentoMudo(const QString &caminho, TModo modo, int limiteMs = 60000);
     ~TBarramentoMudo();
     TBarramentoMudo(const TBarramentoMudo &) = delete;
     TBarramentoMudo &operator=(const TBarramentoMudo &) = delete;
@@ -84,6 +86,7 @@ private:
     void Roda();
     const QByteArray FCaminho;
     const TModo FModo;
+    const int FLimiteMs;
     int FEscuta = -1;
     int FPare[2] = {-1, -1};
     std::atomic<int> FAceitas{0}, FAbertas{0};

@@ -6,6 +6,7 @@
 #include "uAtualizadorErp.h"
 #include "uServicosUsuario.h"
 #include "Ui.Application.h"
+#include "Ui.Tray.h"
 #include "uVariaveis.h"
 #include <QApplication>
 #include <memory>
@@ -14,6 +15,8 @@ int main(int argc, char **argv)
 {
     // Before anything copies the arguments: the password leaves the command line at once.
     LeParametrosLinhaComando(argc, argv);
+    // Before Qt or any thread may connect to a session bus that never answers.
+    Ui::PrepareSessionBus();
     QApplication app(argc, argv);
     Ui::PrepareApplication();
     TrataSinaisDeFim();

@@ -80,7 +80,7 @@ const QString Texto = QStringLiteral("Você possui novas mensagens no correio in
 // Each desktop a notice may meet: a service that takes it, else the window with its whole text.
 TEST_F(AvisoSemBandeja, TheNoticeReachesTheUserOnEveryDesktop)
 {
-    enum class TEndereco { DoBarramento, PastaDoUsuario, Nenhum, SemBarramento, IniciaUm };
+    enum class TEndereco { DoBarramento, Abstrato, PastaDoUsuario, Nenhum, SemBarramento, IniciaUm };
     enum class TServico { Nenhum, Responde, Recusa };
     struct TCaso {
         const char *Descricao;
@@ -92,6 +92,7 @@ TEST_F(AvisoSemBandeja, TheNoticeReachesTheUserOnEveryDesktop)
     const TCaso casos[] = {
         {"a service answers on the bus the environment names", true, TEndereco::DoBarramento, TServico::Responde, true},
         {"a service answers on the user's bus in XDG_RUNTIME_DIR", true, TEndereco::PastaDoUsuario, TServico::Responde, true},
+        {"a service answers on a bus at an abstract address", true, TEndereco::Abstrato, TServico::Responde, true},
         {"a bus where no service answers", true, TEndereco::DoBarramento, TServico::Nenhum, false},
         {"the service refuses the notice", true, TEndereco::DoBarramento, TServico::Recusa, false},
         {"an address where no bus is, as the test displays give", false, TEndereco::SemBarramento, TServico::Nenhum, false},
@@ -104,12 +105,14 @@ TEST_F(AvisoSemBandeja, TheNoticeReachesTheUserOnEveryDesktop)
         ASSERT_TRUE(pasta.isValid());
         std::optional<TestUi::TBarramentoSessao> barramento;
         if (c.Barramento) {
-            barramento.emplace(pasta.path());
+            barramento.emplace(pasta.path(), c.Endereco == TEndereco::Abstrato ? TestUi::TBarramentoSessao::TSocket::Abstrato
+                                                                               : TestUi::TBarramentoSessao::TSocket::Arquivo);
             ASSERT_FALSE(barramento->Endereco().isEmpty()) << barramento->Falha().toStdString();
         }
         std::optional<QByteArray> endereco;
         switch (c.Endereco) {
-        case TEndereco::DoBarramento: endereco = barramento->Endereco().toUtf8(); break;
+        case TEndereco::DoBarramento:
+        case TEndereco::Abstrato: endereco = barramento->Endereco().toUtf8(); break;
         case TEndereco::SemBarramento: endereco = QByteArray("unix:path=/dev/null/no-session-bus"); break;
         case TEndereco::IniciaUm: endereco = QByteArray("autolaunch:"); break;
         case TEndereco::PastaDoUsuario:
@@ -383,6 +386,18 @@ TEST_F(AvisoSemBandeja, AClickOnTheNoticeIsTold)
             ASSERT_TRUE(servico->Clica(1));
             ASSERT_TRUE(TestUi::WaitFor([&] { return cliques > 0; }, 30000));
             ASSERT_TRUE(servico->Clica(1));  // a second signal for the same notice
+            // A later notice clicked: its click comes after that signal, on the same road, so once it
+            // is told the second signal has been taken in.
+            auto segundaEntregue = std::make_shared<std::optional<bool>>();
+            int segundaCliques = 0;
+            Ui::ShowDesktopNotice(Titulo, Texto, Ui::TBalloonIcon::Info, [segundaEntregue](bool b) { *segundaEntregue = b; },
+                                  [&segundaCliques] { ++segundaCliques; });
+            ASSERT_TRUE(TestUi::WaitFor([&] { return segundaEntregue->has_value(); }, 30000));
+            ASSERT_EQ(*segundaEntregue, std::optional<bool>(true));
+            ASSERT_EQ(servico->Recebidas().size(), 2u);
+            ASSERT_TRUE(servico->Clica(2));
+            ASSERT_TRUE(TestUi::WaitFor([&] { return segundaCliques > 0; }, 30000));
+            EXPECT_EQ(segundaCliques, 1);
         } else {
             QWidget *janela = JanelaAviso();
             ASSERT_NE(janela, nullptr);
@@ -392,11 +407,11 @@ TEST_F(AvisoSemBandeja, AClickOnTheNoticeIsTold)
                 QTest::mouseClick(janela->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_EQ(JanelaAviso(), nullptr);
+            // Whatever the click left queued runs before a call queued after it.
+            bool fim = false;
+            QMetaObject::invokeMethod(qApp, [&fim] { fim = true; }, Qt::QueuedConnection);
+            ASSERT_TRUE(TestUi::WaitFor([&] { return fim; }, 30000));
         }
-        // Anything still on its way arrives.
-        bool fim = false;
-        QTimer::singleShot(200, [&] { fim = true; });
-        ASSERT_TRUE(TestUi::WaitFor([&] { return fim; }));
         EXPECT_EQ(cliques, c.Cliques);
     });
 }

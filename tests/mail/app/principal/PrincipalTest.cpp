@@ -2,6 +2,7 @@
 #include "CorreioAppFixture.h"
 
 #include "AvisosDesktop.h"
+#include "TelaVirtual.h"
 #include "Ostravelkin.Programa.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_MENU.h"
@@ -444,7 +445,7 @@ TEST_F(MenuTest, ANoticeOfNewMailClickedBringsUpTheReader)
     });
 }
 
-// A notification area that appears after the start (a panel started later) is found: the icon goes
+// A notification area that appears after the start (an X11 panel started later) is found: the icon goes
 // there, and the next new mail's balloon with it, no longer to the desktop's notices; minimised, the
 // window then goes into the notification area.
 TEST_F(MenuTest, ANotificationAreaThatComesAfterTheStartTakesTheIconAndTheBalloons)
@@ -483,11 +484,13 @@ TEST_F(MenuTest, ANotificationAreaThatComesAfterTheStartTakesTheIconAndTheBalloo
     Semeia(QStringLiteral("Reunião às 16h"), QStringLiteral("Sala 3"));
     Menu->timerCorreioGeralTimer();
     EXPECT_EQ(Controles(*Menu->Leitor()).size(), 2u);
-    // Anything on its way to the service arrives meanwhile.
-    bool fim = false;
-    QTimer::singleShot(500, [&] { fim = true; });
-    ASSERT_TRUE(TestUi::WaitFor([&] { return fim; }));
-    EXPECT_EQ(servico.Recebidas().size(), 1u);
+    // A notice sent to the service after that poll goes the road its balloon would have gone: once
+    // the service has it, nothing of the poll is still on its way there.
+    const QString marca = QStringLiteral("depois da bandeja");
+    Ui::ShowDesktopNotice(marca, marca, Ui::TBalloonIcon::Info);
+    ASSERT_TRUE(TestUi::WaitFor([&] { return servico.Recebidas().size() >= 2; }, 30000));
+    ASSERT_EQ(servico.Recebidas().size(), 2u);
+    EXPECT_EQ(servico.Recebidas()[1].Titulo, marca);
     EXPECT_EQ(TestUi::JanelaAviso(), nullptr);
 
     // Minimised as the window manager does it: the state changes.
@@ -949,37 +952,48 @@ TEST(ConsultasCorreio, TheStatementsLineByLine)
 // ---------------------------------------------------------------------------------------------
 // The program itself, started as the ERP starts it.
 
-class Programa : public CorreioAppTest {};
+class Programa : public CorreioAppTest {
+protected:
+    // The seeded message, the databases newer than the program (no schema check at start), the
+    // folders a first start would make (each with a notice) and the program's settings (the server's
+    // password): its environment then, on the offscreen platform unless changed.
+    void Prepara(QProcessEnvironment &env)
+    {
+        ASSERT_TRUE(QFileInfo::exists(Executavel())) << Executavel().toStdString();
+        Principal({QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = '2099-12-31'")});
+        Semeia(QStringLiteral("Reunião às 15h"), QStringLiteral("Sala 2"));
+        ASSERT_TRUE(QDir().mkpath(Variaveis().PastaTemp));
+        const QString config = TempFile(QStringLiteral("cfg"));
+        ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/Ostravelkin")));
+        QFile ini(config + QStringLiteral("/Ostravelkin/Ostravelkin.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Banco]\nSenhaAdministrador=" + Servidor->Password.toUtf8() + "\n");
+        ini.close();
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    }
+    // Started as the ERP starts it, for ANA with her password in quotes.
+    void Inicia(QProcess &p, const QProcessEnvironment &env)
+    {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(TempPath());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        const QString senha = QStringLiteral("\"Ab \"\"c1\"");
+        p.start(Executavel(), {QStringLiteral("1"), QStringLiteral("ANA"), senha, QStringLiteral("G1"), QStringLiteral("001"),
+                             Variaveis().CaminhoBanco + Variaveis().BancoDados});
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+    static QString Executavel() { return qEnvironmentVariable("TV_OSTRAVELKIN"); }
+};
 
 TEST_F(Programa, StartedWithSixParametersItPollsTheSeededMessageAndHidesThePassword)
 {
-    const QString programa = qEnvironmentVariable("TV_OSTRAVELKIN");
-    ASSERT_TRUE(QFileInfo::exists(programa)) << programa.toStdString();
-    // the databases are newer than the program: no schema check at start
-    Principal({QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = '2099-12-31'")});
-    Semeia(QStringLiteral("Reunião às 15h"), QStringLiteral("Sala 2"));
-    // the folders a first start would make (each with a notice)
-    ASSERT_TRUE(QDir().mkpath(Variaveis().PastaTemp));
-    // the program's settings: the server's password
-    const QString config = TempFile(QStringLiteral("cfg"));
-    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/Ostravelkin")));
-    QFile ini(config + QStringLiteral("/Ostravelkin/Ostravelkin.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Banco]\nSenhaAdministrador=" + Servidor->Password.toUtf8() + "\n");
-    ini.close();
-
+    QProcessEnvironment env;
+    ASSERT_NO_FATAL_FAILURE(Prepara(env));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(TempPath());
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    const QString senha = QStringLiteral("\"Ab \"\"c1\"");
-    p.start(programa, {QStringLiteral("1"), QStringLiteral("ANA"), senha, QStringLiteral("G1"), QStringLiteral("001"),
-                       Variaveis().CaminhoBanco + Variaveis().BancoDados});
-    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_NO_FATAL_FAILURE(Inicia(p, env));
     QByteArray saida;
     const bool avisou = TestUi::WaitFor([&] {
         saida += p.readAll();
@@ -997,4 +1011,62 @@ TEST_F(Programa, StartedWithSixParametersItPollsTheSeededMessageAndHidesThePassw
     EXPECT_FALSE(linha.isEmpty());
     EXPECT_FALSE(linha.contains("Ab ")) << linha.toStdString();
     EXPECT_FALSE(linha.contains("c1")) << linha.toStdString();
+}
+
+// A session bus that takes the connection and never answers, for the program's whole life: the
+// program starts all the same, as on a desktop without a notification area (its new mail reaches the
+// user in the notice window), and TERM ends it at every moment: while the start looks at the bus,
+// while the new mail's notice looks at it, and once that notice is on the screen.
+TEST_F(Programa, ASessionBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
+{
+    enum class TMomento { InicioOlha, AvisoOlha, AvisoNaTela };
+    struct TCaso {
+        const char *Descricao;
+        TMomento Momento;
+    };
+    const TCaso casos[] = {
+        {"while the start looks at the bus", TMomento::InicioOlha},
+        {"while the new mail's notice looks at the bus", TMomento::AvisoOlha},
+        {"once the new mail's notice is on the screen", TMomento::AvisoNaTela},
+    };
+    TestUi::TTelaVirtual tela;
+    ASSERT_TRUE(tela.Valida()) << "no virtual display";
+    QProcessEnvironment env;
+    ASSERT_NO_FATAL_FAILURE(Prepara(env));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    tela.NoAmbiente(env);
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Descricao, [&] {
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        const QString socket = pasta.path() + QStringLiteral("/bus");
+        // Every connection held unanswered until the row is over.
+        TestUi::TBarramentoMudo mudo(socket, TestUi::TBarramentoMudo::TModo::Cala, 0);
+        ASSERT_TRUE(mudo.Valido());
+        QProcessEnvironment ambiente = env;
+        ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket);
+        QProcess p;
+        const auto fim = qScopeGuard([&p] {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(10000);
+            }
+        });
+        ASSERT_NO_FATAL_FAILURE(Inicia(p, ambiente));
+        QStringList nomes;
+        // The start's look is the bus's first connection, the notice's the second.
+        const bool chegou = TestUi::WaitFor([&] {
+            if (p.state() == QProcess::NotRunning)
+                return true;
+            switch (c.Momento) {
+            case TMomento::InicioOlha: return mudo.Aceitas() >= 1;
+            case TMomento::AvisoOlha: return mudo.Aceitas() >= 2;
+            case TMomento::AvisoNaTela: nomes = tela.NomesDasJanelas(); return nomes.contains(QStringLiteral("Correio Quva"));
+            }
+            return false;
+        }, 120000);
+        ASSERT_TRUE(chegou && p.state() == QProcess::Running) << nomes.join(QLatin1Char('|')).toStdString() << "\n"
+                                                                << p.readAll().toStdString();
+        p.terminate();
+        EXPECT_TRUE(p.waitForFinished(60000)) << "still up after TERM: " << p.readAll().toStdString();
+    });
 }
