@@ -4,6 +4,7 @@
 #include "Os.PastaExecucao.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <spdlog/spdlog.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -73,13 +75,24 @@ bool NoNome(int fd, const QString &caminho)
            aberto.st_dev == nome.st_dev && aberto.st_ino == nome.st_ino;
 }
 
+// The process at the other end of a connection is this user's: a name in the abstract namespace can
+// be taken, or connected to, by anyone on the machine.
+bool DoUsuario(const QLocalSocket &s)
+{
+    struct ucred cred {};
+    socklen_t tamanho = sizeof cred;
+    const auto fd = s.socketDescriptor();
+    return fd >= 0 && ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &tamanho) == 0 &&
+           tamanho == sizeof cred && cred.uid == ::geteuid();
+}
+
 }  // namespace
 
 // The listening thread: its server and connections live and die on it.
 class TInstanceChannel::TOuvinte : public QThread {
 public:
-    TOuvinte(QString socket, THandler handler, int prazoPedidoMs)
-        : FSocket(std::move(socket)), FHandler(std::move(handler)), FPrazoPedidoMs(prazoPedidoMs)
+    TOuvinte(QString socket, bool abstrato, THandler handler, int prazoPedidoMs)
+        : FSocket(std::move(socket)), FAbstrato(abstrato), FHandler(std::move(handler)), FPrazoPedidoMs(prazoPedidoMs)
     {
     }
     ~TOuvinte() override
@@ -108,7 +121,7 @@ protected:
     void run() override
     {
         QLocalServer servidor;
-        servidor.setSocketOptions(QLocalServer::UserAccessOption);
+        servidor.setSocketOptions(FAbstrato ? QLocalServer::AbstractNamespaceOption : QLocalServer::UserAccessOption);
         QObject::connect(&servidor, &QLocalServer::newConnection, &servidor, [&] {
             while (QLocalSocket *s = servidor.nextPendingConnection()) Aceitar(s);
         });
@@ -135,10 +148,10 @@ private:
     };
 
     // Only the lock holder gets here, so a socket file present is a dead holder's, or its own that
-    // the server left when it stopped.
+    // the server left when it stopped. A name in the abstract namespace goes with its holder.
     bool Escutar(QLocalServer &servidor)
     {
-        QLocalServer::removeServer(FSocket);
+        if (!FAbstrato) QLocalServer::removeServer(FSocket);
         return servidor.listen(FSocket);
     }
 
@@ -149,6 +162,11 @@ private:
 
     void Aceitar(QLocalSocket *s)
     {
+        if (!DoUsuario(*s)) {
+            s->abort();
+            s->deleteLater();
+            return;
+        }
         // Full: the one that came first goes, never the newcomer, so that a later start always
         // finds room.
         if (FConexoes.size() >= static_cast<size_t>(MaxConexoes)) {
@@ -240,6 +258,7 @@ private:
     }
 
     const QString FSocket;
+    const bool FAbstrato;
     const THandler FHandler;
     const int FPrazoPedidoMs;
     std::promise<bool> FPronto;
@@ -282,6 +301,13 @@ bool TInstanceChannel::SocketCabe() const
            QFile::encodeName(FPasta).size() + pastaDoQt <= MaxCaminhoSocket;
 }
 
+QString TInstanceChannel::NomeAbstrato() const
+{
+    // Short whatever the folder: the user, and a digest of the folder and the name.
+    const QByteArray resumo = QCryptographicHash::hash(QFile::encodeName(ArquivoSocket()), QCryptographicHash::Sha256).toHex().left(32);
+    return QStringLiteral("%1.%2.%3").arg(FNome.left(48)).arg(::geteuid()).arg(QString::fromLatin1(resumo));
+}
+
 bool TInstanceChannel::FimMarcado() const { return !FPasta.isEmpty() && Entrada(ArquivoFim()) == TEntrada::Arquivo; }
 
 TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaFimMs,
@@ -290,8 +316,6 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
     if (TemTrava()) return Dono;
     // Where others may write, what stands at a name could be anyone's: no guard rather than theirs.
     if (FPasta.isEmpty() || !PastaPropria(FPasta)) return SemTrava;
-    // Nobody could listen there: a lock would keep every later start out with no answer.
-    if (!SocketCabe()) return SemTrava;
     QDeadlineTimer prazo(esperaMs);
     std::optional<QDeadlineTimer> prazoFim;  // from the moment the end is seen
     bool fimVisto = false;
@@ -321,7 +345,7 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
             if (auto s = Conectar(1000)) {
                 ::close(fd);
                 spdlog::warn("A trava de instância {} foi refeita, mas a instância em execução responde em {}.",
-                             ArquivoTrava().toStdString(), ArquivoSocket().toStdString());
+                             ArquivoTrava().toStdString(), EnderecoSocket().toStdString());
                 FCliente = std::move(s);
                 return Conectado;
             }
@@ -358,9 +382,15 @@ TInstanceChannel::TPapel TInstanceChannel::Reivindicar(int esperaMs, int esperaF
 std::unique_ptr<QLocalSocket> TInstanceChannel::Conectar(qint64 esperaMs) const
 {
     auto s = std::make_unique<QLocalSocket>();
-    s->connectToServer(ArquivoSocket());
-    if (s->waitForConnected(static_cast<int>(esperaMs))) return s;
-    return nullptr;
+    if (!SocketCabe()) s->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    s->connectToServer(EnderecoSocket());
+    if (!s->waitForConnected(static_cast<int>(esperaMs))) return nullptr;
+    // Another user's process at the name is nobody to hand anything to.
+    if (!DoUsuario(*s)) {
+        spdlog::warn("O canal de instância {} é de outro usuário; ignorado.", EnderecoSocket().toStdString());
+        return nullptr;
+    }
+    return s;
 }
 
 void TInstanceChannel::Desconectar() { FCliente.reset(); }
@@ -387,7 +417,7 @@ bool TInstanceChannel::Ouvir(THandler handler, int prazoPedidoMs)
 {
     if (!TemTrava()) return false;
     if (FOuvinte) return FOuvinte->Ouvindo;
-    FOuvinte = std::make_unique<TOuvinte>(ArquivoSocket(), std::move(handler), prazoPedidoMs);
+    FOuvinte = std::make_unique<TOuvinte>(EnderecoSocket(), !SocketCabe(), std::move(handler), prazoPedidoMs);
     if (FOuvinte->Iniciar()) return true;
     FOuvinte.reset();
     return false;

@@ -2,7 +2,10 @@
 // One running instance per user and name: an operating-system lock on a file decides who runs (it
 // ends with its holder's process, so nothing a dead holder left keeps anyone out), and the holder
 // listens on a local socket beside it where later starts hand over their requests. Both live in a
-// folder of the user's own. Knows nothing of what the requests mean.
+// folder of the user's own; where the socket's path in it would pass the limit of a local socket,
+// the socket has a name in the abstract namespace instead, made from the user and the folder. Either
+// way only the user's own processes are talked to (their credentials are checked at each connection).
+// Knows nothing of what the requests mean.
 //
 // Wire: a request is kind, identifier and payload length (three 32-bit big-endian numbers) followed
 // by the payload; the answer is one 32-bit big-endian number.
@@ -45,8 +48,12 @@ public:
     // Empty when the user has no folder of their own.
     QString Pasta() const { return FPasta; }
     // The socket's path, and that of the folder Qt first makes beside it to listen in, are within
-    // MaxCaminhoSocket; past it nobody can listen there, and the claim goes without a lock.
+    // MaxCaminhoSocket; past it nobody can listen there, and the socket is NomeAbstrato instead.
     bool SocketCabe() const;
+    // The socket's name in the abstract namespace (no file): this user's and this folder's.
+    QString NomeAbstrato() const;
+    // Where the holder listens: ArquivoSocket, or NomeAbstrato where that does not fit.
+    QString EnderecoSocket() const { return SocketCabe() ? ArquivoSocket() : NomeAbstrato(); }
     QString ArquivoTrava() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".lock"); }
     QString ArquivoSocket() const { return FPasta + QLatin1Char('/') + FNome + QStringLiteral(".sock"); }
     // Present while the holder is ending (Encerrar) and still holds what the lock guards; only a
@@ -58,7 +65,7 @@ public:
         Conectado,  // another process holds it and listens: requests go to it through Enviar
         Isolado,    // the lock is held but nobody listened in time
         Encerrando, // the holder is ending and still held the lock after esperaFimMs
-        SemTrava    // no lock (no folder of the user's own, no right, a socket's path too long)
+        SemTrava    // no lock (no folder of the user's own, no right)
     };
     // What a claim is waiting for, told to its observer on each look.
     enum TEspera { EsperaOuvinte, EsperaFim };

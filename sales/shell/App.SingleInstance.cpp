@@ -80,18 +80,18 @@ bool TSingleInst::CanStartApp(const QStringList &params)
     for (int volta = 0; volta < 3; ++volta) {
         switch (Channel().Reivindicar(ListenerWaitMs, EndWaitMs, aoEsperar)) {
         case Os::TInstanceChannel::Dono:
+            if (!Channel().SocketCabe())
+                spdlog::info("O caminho do canal de instância {} passa de {} bytes, o limite de um socket local; o "
+                             "canal é {}, sem arquivo.",
+                             Channel().ArquivoSocket().toStdString(), Os::TInstanceChannel::MaxCaminhoSocket,
+                             Channel().NomeAbstrato().toStdString());
             // Before any window or box of this start: a later start is answered from now on.
             Listen();
             return true;
         case Os::TInstanceChannel::SemTrava:
-            if (!Channel().Pasta().isEmpty() && !Channel().SocketCabe())
-                spdlog::warn("O caminho do canal de instância {} passa de {} bytes, o limite de um socket local; o "
-                             "programa inicia sem a guarda de instância única.",
-                             Channel().ArquivoSocket().toStdString(), Os::TInstanceChannel::MaxCaminhoSocket);
-            else
-                spdlog::warn("Não foi possível criar a trava de instância em {}; o programa inicia assim mesmo.",
-                             Channel().Pasta().isEmpty() ? std::string("nenhuma pasta própria do usuário")
-                                                         : Channel().ArquivoTrava().toStdString());
+            spdlog::warn("Não foi possível criar a trava de instância em {}; o programa inicia assim mesmo.",
+                         Channel().Pasta().isEmpty() ? std::string("nenhuma pasta própria do usuário")
+                                                     : Channel().ArquivoTrava().toStdString());
             return true;
         case Os::TInstanceChannel::Isolado:
             return jaAberto();
@@ -129,7 +129,7 @@ void TSingleInst::Listen()
     std::lock_guard fim(FFim->M);
     if (FFim->Closing) return;  // ending already: found no more
     if (!canal.Ouvir([this](const Os::TInstanceRequest &r) { return Receive(r); }))
-        spdlog::warn("Não foi possível aguardar outras instâncias do programa em {}.", canal.ArquivoSocket().toStdString());
+        spdlog::warn("Não foi possível aguardar outras instâncias do programa em {}.", canal.EnderecoSocket().toStdString());
 }
 
 void TSingleInst::CreateParams(QWidget *mainWindow)
@@ -138,7 +138,7 @@ void TSingleInst::CreateParams(QWidget *mainWindow)
     std::lock_guard recebidos(FReceived);
     FWindow = true;
     // After this window's own parameters, and before any that come later.
-    if (!FPendingParams.isEmpty()) Deliver(std::exchange(FPendingParams, {}));
+    if (!FPendingParams.isEmpty()) Deliver();
     if (FPendingRestore) Restore(*std::exchange(FPendingRestore, std::nullopt));
 }
 
@@ -163,12 +163,28 @@ void TSingleInst::Release()
     if (FFim->Channel) FFim->Channel->Liberar();
 }
 
-void TSingleInst::Deliver(const QStringList &params)
+void TSingleInst::Deliver()
 {
-    QMetaObject::invokeMethod(this, [this, params, fim = FFim] {
-        if (fim->Closing) return;  // no window left to show them over
-        for (const QString &p : params)
+    if (FDelivering) return;  // what is already on its way takes these too
+    FDelivering = true;
+    QMetaObject::invokeMethod(this, [this, fim = FFim] {
+        // One at a time, in the order they came: what comes while one is shown waits for it.
+        for (;;) {
+            QString p;
+            {
+                std::lock_guard recebidos(FReceived);
+                // No window left to show them over once the end has begun.
+                if (FPendingParams.isEmpty() || fim->Closing) {
+                    FPendingParams.clear();
+                    FPendingBytes = 0;
+                    FDelivering = false;
+                    return;
+                }
+                p = FPendingParams.takeFirst();
+                FPendingBytes -= p.toUtf8().size() + 1;
+            }
             if (OnProcessParam) OnProcessParam(p);
+        }
     }, Qt::QueuedConnection);
 }
 
@@ -201,13 +217,20 @@ quint32 TSingleInst::ReceiveParams(const Os::TInstanceRequest &request)
         if (p.isEmpty()) break;
         params << QString::fromUtf8(p);
     }
-    spdlog::info("Parâmetros recebidos de outra instância do programa: {}", params.size());
+    qsizetype bytes = 0;
+    for (const QString &p : params) bytes += p.toUtf8().size() + 1;
     // Answered before anything is shown: the other process must not wait on a message box.
     std::lock_guard recebidos(FReceived);
-    if (FWindow)
-        Deliver(params);
-    else
-        FPendingParams += params;
+    // What waits to be shown is bounded: beyond it the later start is told it was not taken.
+    if (FPendingParams.size() + params.size() > MaxPendingParams || FPendingBytes + bytes > MaxPendingBytes) {
+        spdlog::warn("Parâmetros recebidos de outra instância do programa recusados: {} já aguardam para ser mostrados.",
+                     FPendingParams.size());
+        return 0;
+    }
+    spdlog::info("Parâmetros recebidos de outra instância do programa: {}", params.size());
+    FPendingParams += params;
+    FPendingBytes += bytes;
+    if (FWindow) Deliver();
     return 1;
 }
 

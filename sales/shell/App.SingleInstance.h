@@ -28,6 +28,10 @@ public:
     // Request kinds on the channel.
     static constexpr quint32 KindCopyData = 1;
     static constexpr quint32 KindRestore = 2;
+    // Parameters handed over and not shown yet (the window is yet to come, or a box is up): at most
+    // so many, and so many bytes in all; a later start beyond them is refused.
+    static constexpr qsizetype MaxPendingParams = 16;
+    static constexpr qsizetype MaxPendingBytes = Os::TInstanceChannel::MaxDados;
 
     TSingleInst();
     ~TSingleInst() override;
@@ -100,15 +104,17 @@ private:
     quint32 Receive(const Os::TInstanceRequest &request);
     Os::TInstanceChannel &Channel();
     void Listen();
-    // On the interface thread, unless the program is ending by then.
-    void Deliver(const QStringList &params);
+    // Shows what waits, on the interface thread, unless the program is ending by then. With FReceived held.
+    void Deliver();
     void Restore(const QByteArray &activationToken);
 
     std::shared_ptr<TFim> FFim = std::make_shared<TFim>();
-    // What arrived before the main window, on the listening thread.
+    // What arrived and is not shown yet, from the listening thread.
     std::mutex FReceived;
     bool FWindow = false;
+    bool FDelivering = false;  // a Deliver is on its way or showing
     QStringList FPendingParams;
+    qsizetype FPendingBytes = 0;
     std::optional<QByteArray> FPendingRestore;
     QPointer<QWidget> FMainWindow;
     std::unique_ptr<QLabel> FNotice;

@@ -184,6 +184,19 @@ void ArrumarCabecalho(QWidget &aCabecalho)
     EstenderTextos(aCabecalho);
 }
 
+// Runs acao on janela's thread as soon as no modal window is open, looking again every 100 ms.
+void QuandoSemJanelaModal(QWidget *janela, bool (*aberta)(), std::function<void()> acao, bool aguardando = false)
+{
+    if (!aberta()) {
+        acao();
+        return;
+    }
+    if (!aguardando) spdlog::info("O início da janela principal aguarda a janela aberta sobre ela.");
+    QTimer::singleShot(100, janela, [janela, aberta, acao = std::move(acao)]() mutable {
+        QuandoSemJanelaModal(janela, aberta, std::move(acao), true);
+    });
+}
+
 QFrame *Forma(QWidget *parent, const char *nome, int left)
 {
     auto *s = Ui::Make<QFrame>(parent, QString::fromLatin1(nome));
@@ -250,9 +263,13 @@ TF_MENU::TF_MENU(TDependenciasMenu aDependencias, QWidget *parent) : QMainWindow
     // 5. The reload after a download waits for an idle moment: a zero-time timer the flag arms.
     connect(FTimerRecarga, &QTimer::timeout, this, [this] { Ui::Guarded([this] { AplicacaoOcioso(); }); });
     // The first showing's steps wait for the window to be on the screen and painted: the check of the
-    // local file and the login then come over a window the user already sees.
+    // local file and the login then come over a window the user already sees. They wait as well for
+    // a box already up over it (a parameter handed over by a later start) to be closed: coming over
+    // it, they would leave it out of reach until they were done.
     Ui::AposPrimeiraPintura(this, [this] {
-        if (!FIniciou) Ui::Guarded([this] { FormShow(); });
+        QuandoSemJanelaModal(this, &TF_MENU::JanelaModalAberta, [this] {
+            if (!FIniciou) Ui::Guarded([this] { FormShow(); });
+        });
     });
 
     // 4. Pages without tabs, panels collapsed.

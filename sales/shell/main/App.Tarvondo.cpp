@@ -127,8 +127,8 @@ private:
 };
 
 // The windows of the run, from the main window to the end of the message loop; all gone when it
-// returns or throws.
-int Executar()
+// returns or throws. The early attachment goes with them, before a later start is let in.
+int Executar(BancoLocal::TAberturaAntecipada &abertura)
 {
     // The title names the messages; as Qt's display name it would be appended to every window's caption.
     Ui::SetApplicationTitle(QStringLiteral("App.Tarvondo"));
@@ -197,6 +197,7 @@ int Executar()
     F_MSGSN.reset();
     F_MSG.reset();
     F_MENU.reset();
+    abertura.Soltar();
     ActiveSingleInst().Release();
     return resultado;
 }
@@ -252,11 +253,21 @@ int main(int argc, char **argv)
     bool horaDeixada = false;
     int resultado = 1;
     try {
-        // The embedded engine starts while the windows are built and painted, not after them.
-        std::jthread motor = BancoLocal::IniciarMotor();
+        // The embedded engine starts while the network time is asked for.
+        BancoLocal::TAberturaAntecipada abertura;
         // Network time may wait for its servers: on a thread of its own, never holding the window.
         THoraDaRede hora(horaDeixada);
-        resultado = Executar();
+        // Another program on the local file, which the guard did not find (none can be had here, or
+        // its files were removed under the running one): this one could only fail on the file under
+        // a window of its own.
+        if (abertura.ArquivoDeOutroPrograma()) {
+            spdlog::warn("O banco de dados local está aberto por outro programa; este início desiste.");
+            ActiveSingleInst().Release();
+            Ui::Messages().Show({Ui::mtInformation, QString(), TSingleInst::TextoJaAberto});
+            resultado = 0;
+        } else {
+            resultado = Executar(abertura);
+        }
     } catch (...) {
         const QString erro = Ui::ExceptionMessage(std::current_exception());
         spdlog::error("O programa termina por uma falha: {}", erro.toStdString());

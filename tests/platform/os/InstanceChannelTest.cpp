@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QUuid>
 #include <QDirIterator>
+#include <atomic>
 #include <future>
 #include <set>
 #include <sys/stat.h>
@@ -749,9 +750,10 @@ TEST_F(InstanceChannelTest, ARequestInTheHandlerWhenTheEndBeginsIsNotTaken)
 }
 
 // A folder long enough that no socket path in it can be listened on (by the socket's own name, or by
-// the folder in which Qt first listens beside it): the claim goes without a lock and leaves nothing
-// there, rather than hold a lock that keeps every later start out unanswered.
-TEST_F(InstanceChannelTest, NoLockWhereTheSocketsPathWouldPassItsLimit)
+// the folder in which Qt first listens beside it): the claim went without a lock, and the program ran
+// without the guard, a later start beside it. Now the holder listens at a name of the abstract
+// namespace, leaves no socket file in the folder, and a later claim finds it there.
+TEST_F(InstanceChannelTest, WhereTheSocketsPathWouldPassItsLimitTheHolderListensAtAnAbstractName)
 {
     struct Caso {
         const char *Nome;
@@ -770,10 +772,30 @@ TEST_F(InstanceChannelTest, NoLockWhereTheSocketsPathWouldPassItsLimit)
         ASSERT_EQ(pasta.size(), c.Tamanho);
         ASSERT_TRUE(QDir().mkpath(pasta));
         ASSERT_TRUE(QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        TInstanceChannel canal(c.Canal, pasta);
-        EXPECT_FALSE(canal.SocketCabe());
-        EXPECT_EQ(canal.Reivindicar(0), TInstanceChannel::SemTrava);
-        EXPECT_FALSE(canal.TemTrava());
+        TInstanceChannel dono(c.Canal, pasta);
+        EXPECT_FALSE(dono.SocketCabe());
+        EXPECT_EQ(dono.EnderecoSocket(), dono.NomeAbstrato());
+        EXPECT_LE(QFile::encodeName(dono.NomeAbstrato()).size(), TInstanceChannel::MaxCaminhoSocket);
+        ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+        ASSERT_TRUE(dono.Ouvir([](const TInstanceRequest &p) { return p.Tipo + 2; }));
+        const auto r = AoLado([&] {
+            TInstanceChannel outro(c.Canal, pasta);
+            std::optional<quint32> a;
+            if (outro.Reivindicar(3000) == TInstanceChannel::Conectado) a = outro.Enviar({1, 1, {}}, 5000);
+            outro.Desconectar();
+            return a;
+        });
+        EXPECT_EQ(r, 3u);
+        EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{c.Canal + QStringLiteral(".lock")});
+        // Another folder's holder of the same name is another channel.
+        const QString vizinha = pasta.left(pasta.size() - 1) + QLatin1Char('q');
+        ASSERT_TRUE(QDir().mkpath(vizinha));
+        ASSERT_TRUE(QFile::setPermissions(vizinha, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        TInstanceChannel outra(c.Canal, vizinha);
+        EXPECT_NE(outra.NomeAbstrato(), dono.NomeAbstrato());
+        EXPECT_EQ(outra.Reivindicar(0), TInstanceChannel::Dono);
+        dono.Liberar();
         EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     });
     // At the limit itself, the holder listens and is found.
@@ -797,4 +819,100 @@ TEST_F(InstanceChannelTest, NoLockWhereTheSocketsPathWouldPassItsLimit)
         return a;
     });
     EXPECT_EQ(r, 3u);
+}
+
+namespace {
+
+// A process of another user's (nobody) at a channel's abstract name: "ouvir" listens there and
+// answers 1 to whatever comes; "pedir" sends one request there and prints "resposta" or "fechada".
+// Root only: nobody else can start a process as another user.
+class TOutroUsuarioNoCanal {
+public:
+    TOutroUsuarioNoCanal(const char *papel, const QString &nome)
+    {
+        static const char *programa = R"(
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+if sys.argv[1] == 'ouvir':
+    s.bind('\0' + sys.argv[2]); s.listen(8); print('pronto', flush=True)
+    while True:
+        c, _ = s.accept()
+        try:
+            c.recv(12); c.sendall(b'\0\0\0\1')
+        except OSError:
+            pass
+        c.close()
+s.connect('\0' + sys.argv[2]); print('pronto', flush=True)
+try:
+    s.sendall(b'\0\0\0\1\0\0\0\7\0\0\0\0'); r = s.recv(4)
+except OSError:
+    r = b''
+print('resposta' if len(r) == 4 else 'fechada', flush=True)
+)";
+        FProcesso.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcesso.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                    QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
+                                                    QStringLiteral("-c"), QString::fromLatin1(programa),
+                                                    QString::fromLatin1(papel), nome});
+        Pronto = Linha(20000) == "pronto";
+    }
+    ~TOutroUsuarioNoCanal()
+    {
+        if (FProcesso.state() == QProcess::NotRunning) return;
+        FProcesso.kill();
+        FProcesso.waitForFinished(10000);
+    }
+    QByteArray Linha(int esperaMs)
+    {
+        const QDeadlineTimer prazo(esperaMs);
+        while (!FSaida.contains('\n') && !prazo.hasExpired())
+            if (FProcesso.waitForReadyRead(static_cast<int>(std::max<qint64>(1, prazo.remainingTime())))) FSaida += FProcesso.readAll();
+            else if (FProcesso.state() == QProcess::NotRunning) break;
+        const qsizetype fim = FSaida.indexOf('\n');
+        if (fim < 0) return {};
+        const QByteArray l = FSaida.left(fim);
+        FSaida.remove(0, fim + 1);
+        return l;
+    }
+    bool Pronto = false;
+
+private:
+    QProcess FProcesso;
+    QByteArray FSaida;
+};
+
+}  // namespace
+
+// A name in the abstract namespace can be taken, and connected to, by any user of the machine: a
+// later start must never hand its request to another user's listener there, and the holder never
+// takes one from another user's process.
+TEST_F(InstanceChannelTest, AtAnAbstractNameOnlyTheUsersOwnProcessesAreTalkedTo)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
+    const QString raiz = TempFile(QStringLiteral("longa"));
+    const QString pasta = raiz + QLatin1Char('/') + QString(120 - raiz.size() - 1, QLatin1Char('p'));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    ASSERT_TRUE(QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    TestLinha::Rodar("another user's listener at the name", [&] {
+        TInstanceChannel dono(Nome, pasta);
+        TOutroUsuarioNoCanal alheio("ouvir", dono.NomeAbstrato());
+        ASSERT_TRUE(alheio.Pronto);
+        ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+        EXPECT_FALSE(dono.Ouvir([](const TInstanceRequest &) { return 1u; }));
+        // The program is open, but nobody of this user's answers: never handed to the other user.
+        EXPECT_EQ(AoLado([&] { return TInstanceChannel(Nome, pasta).Reivindicar(500); }), TInstanceChannel::Isolado);
+    });
+    TestLinha::Rodar("another user's request", [&] {
+        TInstanceChannel dono(Nome + QStringLiteral(".2"), pasta);
+        ASSERT_EQ(dono.Reivindicar(0), TInstanceChannel::Dono);
+        std::atomic<int> pedidos{0};
+        ASSERT_TRUE(dono.Ouvir([&](const TInstanceRequest &) { return ++pedidos, 1u; }));
+        TOutroUsuarioNoCanal alheio("pedir", dono.NomeAbstrato());
+        ASSERT_TRUE(alheio.Pronto);
+        QByteArray fim;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(fim = alheio.Linha(100)).isEmpty(); }, 20000));
+        EXPECT_EQ(fim, QByteArray("fechada"));
+        EXPECT_EQ(pedidos, 0);
+    });
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
 #include <QTest>
@@ -20,6 +21,10 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -530,22 +535,23 @@ private:
 
 // A long runtime or cache folder (a domain account's home, a long host name): with the login name in
 // the socket's name its path passed the limit of a local socket, nobody listened, and every later
-// start said the program was open. Now the names in the folder are short and fixed; where even they
-// do not fit (a folder of 120 characters), the program says so in the log and runs without the
-// guard, and so does a later start.
-TEST_F(SingleInstTest, ALongFolderStillFindsTheRunningProgramOrGoesWithoutTheGuard)
+// start said the program was open. Then the names in the folder became short and fixed, and where
+// even they did not fit (a folder of 120 characters) the program ran without the guard, a later start
+// beside it. Now the socket has a name in the abstract namespace there: the later start hands over
+// to the running program and ends.
+TEST_F(SingleInstTest, ALongFolderStillFindsTheRunningProgram)
 {
     struct Caso {
         const char *Nome;
         int Tamanho;  // of the folder's path
-        bool Guarda;
+        bool Abstrato;
     };
     const QString nome = TTarvondoSingleInst().ChannelName();
     // Where the short name just fits, the login name beside it did not.
     const int justa = Os::TInstanceChannel::MaxCaminhoSocket - 1 - static_cast<int>(nome.size()) - 5;
     const Caso casos[] = {
-        {"a folder where only the short name fits", justa, true},
-        {"a folder of 120 characters", 120, false},
+        {"a folder where only the short name fits", justa, false},
+        {"a folder of 120 characters", 120, true},
     };
     for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
         const QString raiz = TempFile(QStringLiteral("t%1").arg(c.Tamanho));
@@ -563,22 +569,20 @@ TEST_F(SingleInstTest, ALongFolderStillFindsTheRunningProgramOrGoesWithoutTheGua
         ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
         primeira.OnProcessParam = &MostrarParametro;
         primeira.CreateParams(&FJanela);
-        EXPECT_EQ(primeira.HoldsLock(), c.Guarda);
+        EXPECT_TRUE(primeira.HoldsLock());
         auto f = std::async(std::launch::async, [&] { return TGuardaTeste(nome, pasta).CanStartApp({QStringLiteral("p")}); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return Pronto(f); }, 15000));
-        EXPECT_EQ(f.get(), !c.Guarda);
-        if (c.Guarda) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return mensagens->Count() >= 1; }, 10000));
-            EXPECT_EQ(mensagens->LastText(), QStringLiteral("p"));
-        } else {
-            QCoreApplication::processEvents();
-            EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
-            const std::string dito = "O caminho do canal de instância " + pasta.toStdString() + "/" + nome.toStdString() +
-                                     ".sock passa de 106 bytes, o limite de um socket local; o programa inicia sem a "
-                                     "guarda de instância única.";
-            EXPECT_NE(log.Texto().find(dito), std::string::npos) << log.Texto();
-            EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
-        }
+        EXPECT_FALSE(f.get());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mensagens->Count() >= 1; }, 10000));
+        EXPECT_EQ(mensagens->LastText(), QStringLiteral("p"));
+        const QStringList sockets =
+            QDir(pasta).entryList({nome + QStringLiteral(".sock")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        EXPECT_EQ(sockets.isEmpty(), c.Abstrato) << sockets.join(u' ').toStdString();
+        const Os::TInstanceChannel canal(nome, pasta);
+        const std::string dito = "O caminho do canal de instância " + pasta.toStdString() + "/" + nome.toStdString() +
+                                 ".sock passa de 106 bytes, o limite de um socket local; o canal é " +
+                                 canal.NomeAbstrato().toStdString() + ", sem arquivo.";
+        EXPECT_EQ(log.Texto().find(dito) != std::string::npos, c.Abstrato) << log.Texto();
     });
 }
 
@@ -663,4 +667,158 @@ TEST_F(SingleInstTest, ALaterStartHandsOverToTheRunningOneWhoseLockFileWasRemove
     EXPECT_EQ(mensagens->LastText(), QStringLiteral("pedido.txt"));
     EXPECT_TRUE(primeira->HoldsLock());
     EXPECT_FALSE(FJanela.isMinimized());
+}
+
+namespace {
+
+std::vector<QString> Textos(const Ui::TScriptedMessageService &m)
+{
+    std::vector<QString> r;
+    for (const auto &x : m.Shown()) r.push_back(x.Text);
+    return r;
+}
+
+// Every call the listening thread posted to the interface thread so far has run.
+void PostadosRodaram(QObject &guarda)
+{
+    bool passou = false;
+    QMetaObject::invokeMethod(&guarda, [&] { passou = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return passou; }, 10000));
+}
+
+}  // namespace
+
+// Two later starts before the first has its window: each parameter is shown once the window exists,
+// once, in the order they came (keeping only the last request's left the first one unseen).
+TEST_F(SingleInstTest, LaterStartsBeforeTheWindowAreEachShownOnceInTheOrderTheyCame)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    TGuardaTeste primeira(Nome, TempPath());
+    ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
+    primeira.OnProcessParam = &MostrarParametro;
+    EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("b")}));
+    EXPECT_FALSE(SegundaPodeIniciar({QStringLiteral("c"), QStringLiteral("d")}));
+    PostadosRodaram(primeira);
+    EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+    primeira.CreateParams(&FJanela);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mensagens->Count() >= 3; }, 10000));
+    PostadosRodaram(primeira);
+    EXPECT_EQ(Textos(*mensagens), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+}
+
+// What waits to be shown was kept without bound: 150 requests of a MiB each took hundreds of MB.
+// Now 16 parameters and a MiB in all wait at most; a later start beyond them is refused, and says
+// the program is open. Once they are shown there is room again.
+TEST_F(SingleInstTest, WhatWaitsForTheWindowIsBoundedAndALaterStartBeyondItIsRefused)
+{
+    struct Caso {
+        const char *Nome;
+        std::vector<QStringList> Aceitos;
+        QStringList Recusado;
+    };
+    QStringList oito, outrosOito;
+    for (int i = 1; i <= 8; ++i) {
+        oito << QStringLiteral("p%1").arg(i);
+        outrosOito << QStringLiteral("p%1").arg(i + 8);
+    }
+    // A parameter and its end take a MiB less one byte; one more parameter of one letter passes it.
+    const QString grande(static_cast<qsizetype>(Os::TInstanceChannel::MaxDados) - 2, QLatin1Char('x'));
+    const Caso casos[] = {
+        {"sixteen parameters wait, a seventeenth is refused", {oito, outrosOito}, {QStringLiteral("p17")}},
+        {"a MiB waits, a byte past it is refused", {{grande}}, {QStringLiteral("y")}},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        TGuardaTeste primeira(Nome, TempPath());
+        ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
+        primeira.OnProcessParam = &MostrarParametro;
+        std::vector<QString> esperados;
+        for (const QStringList &p : c.Aceitos) {
+            EXPECT_FALSE(SegundaPodeIniciar(p));
+            esperados.insert(esperados.end(), p.begin(), p.end());
+        }
+        EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+        EXPECT_FALSE(SegundaPodeIniciar(c.Recusado));
+        EXPECT_EQ(Textos(*mensagens), std::vector<QString>{QStringLiteral("O programa já está aberto.")});
+        mensagens->Clear();
+
+        primeira.CreateParams(&FJanela);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mensagens->Count() >= static_cast<int>(esperados.size()); }, 10000));
+        PostadosRodaram(primeira);
+        EXPECT_EQ(Textos(*mensagens), esperados);
+        // Shown: the refused one, started again, is taken.
+        mensagens->Clear();
+        EXPECT_FALSE(SegundaPodeIniciar(c.Recusado));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mensagens->Count() >= 1; }, 10000));
+        EXPECT_EQ(Textos(*mensagens), std::vector<QString>(c.Recusado.begin(), c.Recusado.end()));
+    });
+}
+
+// A parameter handed over and not shown yet when the program begins to end: there is no window
+// left to show it over, and nothing is shown.
+TEST_F(SingleInstTest, HandedOverParametersAreNotShownOnceTheEndHasBegun)
+{
+    for (const bool janela : {true, false}) TestLinha::Rodar(janela ? "with the window" : "before the window", [&] {
+        Nome = QStringLiteral("Guarda.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        TGuardaTeste primeira(Nome, TempPath());
+        ASSERT_TRUE(primeira.CanStartApp(QStringList{}));
+        primeira.OnProcessParam = &MostrarParametro;
+        if (janela) primeira.CreateParams(&FJanela);
+        // Handed over while this thread takes no events: nothing can be shown before the end begins.
+        auto f = std::async(std::launch::async, [&] { return TGuardaTeste(Nome, TempPath()).CanStartApp({QStringLiteral("a")}); });
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_FALSE(f.get());
+        primeira.Closing();
+        if (!janela) primeira.CreateParams(&FJanela);
+        PostadosRodaram(primeira);
+        EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
+    });
+}
+
+// The running program refuses the request and has ended by the time the refusal arrives (its lock
+// and its socket gone): the later start said the program was open, and none was. Now it looks
+// again, and starts.
+TEST_F(SingleInstTest, ALaterStartRefusedByAProgramThatEndedMeanwhileStarts)
+{
+    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+    Ui::TScopedMessageService escopo(mensagens);
+    const Os::TInstanceChannel nomes(Nome, TempPath());
+    const QByteArray trava = QFile::encodeName(nomes.ArquivoTrava());
+    const int fd = ::open(trava.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    std::promise<bool> escutando;
+    std::atomic<int> pedidos{0};
+    // The running program: it takes the request, ends (its lock and listener go), then refuses.
+    std::thread programa([&] {
+        QLocalServer servidor;
+        servidor.setSocketOptions(QLocalServer::UserAccessOption);
+        escutando.set_value(servidor.listen(nomes.ArquivoSocket()));
+        if (!servidor.waitForNewConnection(30000)) return;
+        std::unique_ptr<QLocalSocket> s(servidor.nextPendingConnection());
+        while (s->bytesAvailable() < 12 && s->waitForReadyRead(30000)) {
+        }
+        ++pedidos;
+        ::unlink(trava.constData());
+        ::close(fd);
+        servidor.close();
+        s->write(QByteArray(4, '\0'));
+        s->waitForBytesWritten(30000);
+        s->waitForDisconnected(30000);
+    });
+    ASSERT_TRUE(escutando.get_future().get());
+    TGuardaTeste segunda(Nome, TempPath());
+    const bool inicia = segunda.CanStartApp({QStringLiteral("a")});
+    const bool dona = segunda.HoldsLock();
+    segunda.Release();
+    programa.join();
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_TRUE(inicia);
+    EXPECT_TRUE(dona);
+    EXPECT_EQ(mensagens->Count(), 0) << mensagens->LastText().toStdString();
 }

@@ -10,7 +10,8 @@
 // With TV_CONDUTOR_PRESO, the interface thread is held (a minute at most) until TV_CONDUTOR_SOLTO
 // exists, that file written once it is: where TV_CONDUTOR_PRENDER says, "login" as soon as the login
 // window shows, "ultima-janela" once the last window has closed.
-// With TV_CONDUTOR_CAIXAS_SOLTAS too, a box is closed only once that file exists.
+// With TV_CONDUTOR_CAIXAS_SOLTAS too, a box is closed only once that file exists, and where the file
+// holds a number, only so many boxes in all.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QGenericPlugin>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -112,6 +114,17 @@ private:
             caixa && caixa->isVisible() && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS")) {
             const QString soltas = qEnvironmentVariable("TV_CONDUTOR_CAIXAS_SOLTAS");
             if (!soltas.isEmpty() && !QFile::exists(soltas)) return;
+            if (!soltas.isEmpty()) {
+                QFile quantas(soltas);
+                bool numero = false;
+                const int limite = quantas.open(QIODevice::ReadOnly) ? quantas.readAll().trimmed().toInt(&numero) : 0;
+                if (numero && caixa != FUltimaCaixa && FCaixasFechadas >= limite) return;
+            }
+            // Counted once, though clicked at each look until it closes.
+            if (caixa != FUltimaCaixa) {
+                FUltimaCaixa = caixa;
+                ++FCaixasFechadas;
+            }
             QAbstractButton *botao = caixa->defaultButton();
             if (!botao && !caixa->buttons().isEmpty()) botao = caixa->buttons().constFirst();
             if (botao) QTimer::singleShot(0, botao, &QAbstractButton::click);
@@ -170,6 +183,8 @@ private:
     }
 
     QTimer FRelogio;
+    QPointer<QMessageBox> FUltimaCaixa;
+    int FCaixasFechadas = 0;
     bool FEntrou = false;
     bool FSaiu = false;
     bool FSegurando = false;
