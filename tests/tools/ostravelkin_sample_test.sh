@@ -16,7 +16,9 @@
 set -euo pipefail
 app=$(readlink -f "$1"); tool=$(readlink -f "$2"); case_name=$3
 src=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+# On disk, as the README's command keeps its sample: in the folder the suite gives (its build folder),
+# else the temporary folder.
+work=$(mktemp -d -p "${TV_SCRIPT_WORK:-${TMPDIR:-/tmp}}" ostravelkin.XXXXXX)
 # The sample's server may run as its own user: it must reach the sample folder.
 chmod 711 "$work"
 pids=()
@@ -36,6 +38,10 @@ trap cleanup EXIT
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
 fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out "$work"/sample/*.log >&2 2>/dev/null || true; exit 1; }
 
+# The suite's files lie where the suite keeps them, on its disk, not in memory: there a synchronous
+# write is instant and a start that races its own writes would pass unseen.
+[ -z "${TV_SCRIPT_WORK:-}" ] || [ "$(stat -f -c %T "$work")" = "$(stat -f -c %T "$TV_SCRIPT_WORK")" ] ||
+  fail "the test's folder $work is on $(stat -f -c %T "$work"), the suite's on $(stat -f -c %T "$TV_SCRIPT_WORK")"
 # The fresh case starts no program: no display.
 [ "$case_name" = fresh ] || start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY OSTRAVELKIN_DIR
@@ -199,8 +205,7 @@ fi
 # The tool's own schema build (no prepared schema): a stand-in program records what it is started
 # with; after the script the sample's databases are read as files.
 if [ "$case_name" = fresh ]; then
-# The tool builds the schema in a temporary folder: in memory with the rest of the test's files, as
-# the other tests keep the disk busy.
+# The tool builds the schema in a temporary folder: the test's own, on disk with the sample.
 (unset TV_ERP_PRONTO; TMPDIR="$work" TV_SAMPLE_DIR="$work/sample" exec bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool") \
   > "$work/fresh.out" 2>&1 || fail "the script ended with status $?"
 mark "prepared"
