@@ -36,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 . "$src/tests/tools/display.sh"
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
-fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out "$work"/sample/*.log >&2 2>/dev/null || true; exit 1; }
+fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out "$sample"/*.log >&2 2>/dev/null || true; exit 1; }
 
 # The suite's files lie where the suite keeps them, on its disk, not in memory: there a synchronous
 # write is instant and a start that races its own writes would pass unseen.
@@ -73,7 +73,6 @@ wait_window() { wait_until "${2:-60}" "no window \"$1\"" find_window "$1"; }
 closed() { ! xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
 wait_gone() { wait_until 60 "window $1 stayed open" closed "$1"; }
 wait_line() { wait_until 60 "no line \"$1\" in $(basename "$2")" grep -qF -- "$1" "$2"; }
-click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
 # What the close button of a window manager sends.
 close_window() {
   python3 - "$1" <<'EOF'
@@ -167,9 +166,9 @@ wait_window "Correio Quva" >/dev/null; mark "notice window"
   fail "unread sample mail: $(log_query "SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'NAO LIDA'")"
 
 # "Estou ciente" on the note; the program says no more is waiting there and the reader closes.
-click "$phone" 555 $((h - 22))
+press "$phone" 555 $((h - 22))
 read -r notice nw nh < <(wait_window "Mensagem do sistema")
-click "$notice" $((nw - 48)) $((nh - 28))
+press "$notice" $((nw - 48)) $((nh - 28))
 wait_gone "$phone"
 [ "$(log_query "SELECT PRIORIDADE FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA = 'LIDA'")" = TELEFONE ] ||
   fail "the note was not acknowledged"
