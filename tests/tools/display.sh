@@ -68,3 +68,59 @@ display_state() {
        "a client $(xdotool getdisplaygeometry >/dev/null 2>&1 && echo gets through || echo is refused)"
   grep -F "X11-unix/X${DISPLAY#:}" /proc/net/unix 2>/dev/null || true
 }
+
+# What a person sees at a point of a window, as RRGGBB one a line: the pixel at x,y, or those from
+# x-HALF to x+HALF on that line. Read from the screen, so that a window lying over it counts.
+colours() {
+  python3 - "$@" <<'PY'
+import ctypes as c, sys
+x = c.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = c.c_void_p
+x.XOpenDisplay.argtypes = [c.c_char_p]
+x.XDefaultRootWindow.restype = c.c_ulong
+x.XDefaultRootWindow.argtypes = [c.c_void_p]
+x.XTranslateCoordinates.argtypes = [c.c_void_p, c.c_ulong, c.c_ulong, c.c_int, c.c_int,
+                                    c.POINTER(c.c_int), c.POINTER(c.c_int), c.POINTER(c.c_ulong)]
+x.XGetImage.restype = c.c_void_p
+x.XGetImage.argtypes = [c.c_void_p, c.c_ulong, c.c_int, c.c_int, c.c_uint, c.c_uint, c.c_ulong, c.c_int]
+x.XGetPixel.restype = c.c_ulong
+x.XGetPixel.argtypes = [c.c_void_p, c.c_int, c.c_int]
+x.XDestroyImage.argtypes = [c.c_void_p]
+w, px, py = (int(a) for a in sys.argv[1:4])
+half = int(sys.argv[4]) if len(sys.argv) > 4 else 0
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+root = x.XDefaultRootWindow(d)
+rx, ry, child = c.c_int(), c.c_int(), c.c_ulong()
+if not x.XTranslateCoordinates(d, w, root, px - half, py, c.byref(rx), c.byref(ry), c.byref(child)):
+    sys.exit(1)
+image = x.XGetImage(d, root, rx.value, ry.value, 2 * half + 1, 1, 0xffffffff, 2)  # ZPixmap
+if not image:
+    sys.exit(1)
+print("\n".join("%06x" % (x.XGetPixel(image, i, 0) & 0xffffff) for i in range(2 * half + 1)))
+PY
+}
+
+# Looks before the next click or key, as a person does: waits (60 s) until the window shows, at x,y
+# (or on x-HALF..x+HALF of that line), a colour that the extended regular expression matches.
+#   look WINDOW X Y [HALF] COLOURS WHAT
+look() {
+  local win=$1 x=$2 y=$3 half=0 deadline=$((SECONDS + 60))
+  shift 3
+  [ $# -lt 3 ] || { half=$1; shift; }
+  local pattern=$1 what=$2
+  until colours "$win" "$x" "$y" "$half" 2>/dev/null | grep -qxiE "$pattern"; do
+    [ $SECONDS -lt $deadline ] ||
+      fail "$what not shown at $x,$y of $(xdotool getwindowname "$win" 2>/dev/null): $(colours "$win" "$x" "$y" "$half" 2>/dev/null | sort | uniq -c | sort -rn | head -n 4 | paste -sd' ')"
+    sleep 0.1
+  done
+}
+# The label of a button, or a text, at x,y: near-black pixels on its line, as an enabled label has
+# (a disabled one is grey).
+dark='[0-3][0-9a-f][0-3][0-9a-f][0-3][0-9a-f]'
+# Looks for the enabled label at x,y, then clicks it.
+press() {
+  look "$1" "$2" "$3" 20 "$dark" "an enabled label"
+  xdotool mousemove --sync --window "$1" "$2" "$3" click 1
+}

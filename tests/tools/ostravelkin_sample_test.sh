@@ -16,7 +16,9 @@
 set -euo pipefail
 app=$(readlink -f "$1"); tool=$(readlink -f "$2"); case_name=$3
 src=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+# On disk, as the README's command keeps its sample: in the folder the suite gives (its build folder),
+# else the temporary folder.
+work=$(mktemp -d -p "${TV_SCRIPT_WORK:-${TMPDIR:-/tmp}}" ostravelkin.XXXXXX)
 # The sample's server may run as its own user: it must reach the sample folder.
 chmod 711 "$work"
 pids=()
@@ -34,8 +36,12 @@ cleanup() {
 trap cleanup EXIT
 . "$src/tests/tools/display.sh"
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
-fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out "$work"/sample/*.log >&2 2>/dev/null || true; exit 1; }
+fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out "$sample"/*.log >&2 2>/dev/null || true; exit 1; }
 
+# The suite's files lie where the suite keeps them, on its disk, not in memory: there a synchronous
+# write is instant and a start that races its own writes would pass unseen.
+[ -z "${TV_SCRIPT_WORK:-}" ] || [ "$(stat -f -c %T "$work")" = "$(stat -f -c %T "$TV_SCRIPT_WORK")" ] ||
+  fail "the test's folder $work is on $(stat -f -c %T "$work"), the suite's on $(stat -f -c %T "$TV_SCRIPT_WORK")"
 # The fresh case starts no program: no display.
 [ "$case_name" = fresh ] || start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY OSTRAVELKIN_DIR
@@ -67,7 +73,6 @@ wait_window() { wait_until "${2:-60}" "no window \"$1\"" find_window "$1"; }
 closed() { ! xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
 wait_gone() { wait_until 60 "window $1 stayed open" closed "$1"; }
 wait_line() { wait_until 60 "no line \"$1\" in $(basename "$2")" grep -qF -- "$1" "$2"; }
-click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
 # What the close button of a window manager sends.
 close_window() {
   python3 - "$1" <<'EOF'
@@ -161,9 +166,9 @@ wait_window "Correio Quva" >/dev/null; mark "notice window"
   fail "unread sample mail: $(log_query "SELECT COUNT(*) FROM CORREIO WHERE IDLIDA = 'NAO LIDA'")"
 
 # "Estou ciente" on the note; the program says no more is waiting there and the reader closes.
-click "$phone" 555 $((h - 22))
+press "$phone" 555 $((h - 22))
 read -r notice nw nh < <(wait_window "Mensagem do sistema")
-click "$notice" $((nw - 48)) $((nh - 28))
+press "$notice" $((nw - 48)) $((nh - 28))
 wait_gone "$phone"
 [ "$(log_query "SELECT PRIORIDADE FROM CORREIO WHERE PARAUSRNOME = 'AMOSTRA' AND IDLIDA = 'LIDA'")" = TELEFONE ] ||
   fail "the note was not acknowledged"
@@ -199,8 +204,7 @@ fi
 # The tool's own schema build (no prepared schema): a stand-in program records what it is started
 # with; after the script the sample's databases are read as files.
 if [ "$case_name" = fresh ]; then
-# The tool builds the schema in a temporary folder: in memory with the rest of the test's files, as
-# the other tests keep the disk busy.
+# The tool builds the schema in a temporary folder: the test's own, on disk with the sample.
 (unset TV_ERP_PRONTO; TMPDIR="$work" TV_SAMPLE_DIR="$work/sample" exec bash "$src/scripts/ostravelkin.sh" "$work/stand-in" "$tool") \
   > "$work/fresh.out" 2>&1 || fail "the script ended with status $?"
 mark "prepared"

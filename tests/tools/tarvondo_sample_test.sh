@@ -12,8 +12,9 @@
 set -euo pipefail
 app=$(readlink -f "$1"); backend=$(readlink -f "$2"); case_name=$3
 src=$(cd "$(dirname "$0")/../.." && pwd)
-# In memory: the first start builds the local file with a synchronous write per step.
-work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+# On disk, as the README's command keeps its sample: in the folder the suite gives (its build folder),
+# else the temporary folder.
+work=$(mktemp -d -p "${TV_SCRIPT_WORK:-${TMPDIR:-/tmp}}" tarvondo.XXXXXX)
 pids=()
 scripts=()
 cleanup() {
@@ -41,6 +42,10 @@ fail() {
   exit 1
 }
 
+# The suite's files lie where the suite keeps them, on its disk, not in memory: there a synchronous
+# write is instant and a start that races its own writes would pass unseen.
+[ -z "${TV_SCRIPT_WORK:-}" ] || [ "$(stat -f -c %T "$work")" = "$(stat -f -c %T "$TV_SCRIPT_WORK")" ] ||
+  fail "the test's folder $work is on $(stat -f -c %T "$work"), the suite's on $(stat -f -c %T "$TV_SCRIPT_WORK")"
 start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export ASAN_OPTIONS=detect_leaks=0
@@ -78,6 +83,28 @@ wait_gone() {
   fail "window $id stayed open"
 }
 click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
+# Clicks into a text field and types once the field shows the focus (its frame at DY above the
+# point in the colour given): the keys go where the focus is.
+type_into() {
+  click "$1" "$2" "$3"
+  look "$1" "$2" $(($3 - $4)) "$5" "the focus in the field"
+  xdotool type --delay 5 "$6"
+}
+# The frames of a focused field: the login's, the other windows'.
+login_focus=cdd9df
+field_focus=26709e
+# The grids: the current record of the customers; the current cell of a product grid that has the
+# focus; the products' header, below the open order's line.
+customer_current=0078d7
+cell_focus=008080
+header_below_order=8a8a8a
+# Picks a record of a grid with a click and opens it with Return, once the record shows as the
+# current one with the focus there (its colour at DY above the point).
+open_record() {
+  click "$1" "$2" "$3"
+  look "$1" "$2" $(($3 - $4)) "$5" "the record clicked as the current one"
+  xdotool key Return
+}
 size_of() { windows | awk -v id="$1" '$1 == id { print $2, $3 }'; }
 # Opens a drop-down box with a click at x,y; prints the id of its list (of the width given).
 open_list() {
@@ -126,23 +153,26 @@ main_window() {
 first_start() {
   start_script
   xdotool windowfocus --sync "$login"
-  click "$login" 300 141; xdotool type --delay 5 "$email"
-  click "$login" 300 211; xdotool type --delay 5 "$password"
+  type_into "$login" 300 141 14 "$login_focus" "$email"
+  type_into "$login" 300 211 14 "$login_focus" "$password"
+  # "Acessar" comes once both are filled.
+  look "$login" 300 310 0078d7 '"Acessar"'
   click "$login" 300 322
   wait_gone "$login"
 
   # Terms of use: ticks "Eu li e concordo..." and presses "Aceitar".
   terms=$(wait_window "Tarvondo - Termo de Uso"); mark terms
   read -r w h < <(size_of "$terms")
-  click "$terms" 16 $((h - 21)); click "$terms" $((w - 49)) $((h - 21))
+  click "$terms" 16 $((h - 21)); press "$terms" $((w - 49)) $((h - 21))
   wait_gone "$terms"
 
   # The first download runs; its end is announced and the progress window closed.
   done_msg=$(wait_window "Atualização terminou"); mark download
   read -r w h < <(size_of "$done_msg")
-  click "$done_msg" $((w - 52)) $((h - 22))
+  press "$done_msg" $((w - 52)) $((h - 22))
   progress=$(wait_window "Andamento da atualização")
   read -r w h < <(size_of "$progress")
+  look "$progress" $((w - 150)) 6 008000 "the green closing button"
   click "$progress" $((w - 150)) 18
   wait_gone "$progress"
   main_window
@@ -155,7 +185,8 @@ again_start() {
   rm "$work/sample/PRONTO"
   start_script
   xdotool windowfocus --sync "$login"
-  click "$login" 300 211; xdotool type --delay 5 "$password"
+  type_into "$login" 300 211 14 "$login_focus" "$password"
+  look "$login" 300 310 0078d7 '"Acessar"'
   click "$login" 300 322
   wait_gone "$login"
   main_window
@@ -166,6 +197,7 @@ start_sample() {
 
 # "Sair" in the main window's bar: the program ends and its script with it; nothing of it is left.
 sign_out() {
+  look "$main" 678 20 da4453 '"Sair"'
   click "$main" 678 32
   wait "$script" || fail "the script ended with status $?"; mark stopped
   for p in "$app_pid" "$backend_pid"; do
@@ -234,31 +266,44 @@ fi
 # payment form and "Retirar na loja".
 if [ "$case_name" = sample_order ]; then
 start_sample
-click "$main" 101 31; click "$main" 816 88
-click "$main" 300 170; xdotool key Return
+# The orders page, its "Novo pedido" (by the button's frame: the products page has a text there).
+click "$main" 101 31
+look "$main" 816 76 ababab '"Novo pedido"'
+click "$main" 816 88
+# The customers listed, the first one current.
+look "$main" 900 150 "$customer_current" "the customers"
+open_record "$main" 300 170 12 "$customer_current"
 order=$(wait_window "Pedido")
 read -r w h < <(size_of "$order")
-click "$order" 68 390; click "$order" $((w - 192)) 535
+# "Novo pedido" fills the order's kind and terms; "Confirmar" is enabled then.
+press "$order" 68 390; press "$order" $((w - 192)) 535
 wait_gone "$order"
 for item in "226 3" "256 15"; do
   read -r row quantity <<< "$item"
-  click "$main" 300 "$row"; xdotool key Return
+  # The products, under the line of the order just opened.
+  look "$main" 650 203 "$header_below_order" "the products below the open order"
+  open_record "$main" 300 "$row" 12 "$cell_focus"
   window=$(wait_window "Itens do Pedido")
-  click "$window" 68 208; xdotool type --delay 5 "$quantity"; click "$window" 447 443
+  type_into "$window" 68 208 12 "$field_focus" "$quantity"; press "$window" 447 443
   wait_gone "$window"
 done
 # "Enviar" of the first order: on its number's line, the row being narrow at 1024.
-click "$main" 101 31; click "$main" 345 195
+click "$main" 101 31
+look "$main" 345 183 0078d7 '"Enviar" of the order'
+click "$main" 345 195
 finish=$(wait_window "Finalização do Pedido")
 pick "$(open_list "$finish" 500 70 300)" 150 12
 pick "$(open_list "$finish" 240 118 260)" 90 11
-click "$finish" 350 321
+press "$finish" 350 321
 sent=$(wait_window "Pedido enviado"); mark order sent
 read -r w h < <(size_of "$sent")
-click "$sent" $((w - 52)) $((h - 22))
+press "$sent" $((w - 52)) $((h - 22))
 wait_gone "$sent"
-# "Enviados", then "Atualizar pedidos": the backend tells the order's next status.
-click "$main" 130 116; click "$main" 686 88
+# "Enviados", then "Atualizar pedidos", which is there for the orders sent: the backend tells the
+# order's next status.
+click "$main" 130 116
+look "$main" 686 76 ababab '"Atualizar pedidos"'
+click "$main" 686 88
 
 # The order routes, as the program calls them; the program's order went first.
 url=$(backend_url)
@@ -299,17 +344,19 @@ if [ "$case_name" = sample_password ]; then
 start_sample
 click "$main" 613 32
 settings=$(wait_window "Configurações")
-click "$settings" 593 315
+press "$settings" 593 315
 change=$(wait_window "$main_title" 506)
 new_password=nova-senha
-click "$change" 238 116; xdotool type --delay 5 "$password"
-click "$change" 238 186; xdotool type --delay 5 "$new_password"
-click "$change" 238 256; xdotool type --delay 5 "$new_password"
+type_into "$change" 238 116 12 "$field_focus" "$password"
+type_into "$change" 238 186 12 "$field_focus" "$new_password"
+type_into "$change" 238 256 12 "$field_focus" "$new_password"
+look "$change" 253 369 0078d7 '"Confirmar"'
 click "$change" 253 381
 changed=$(wait_window "Senha alterada"); mark password changed
 read -r w h < <(size_of "$changed")
-click "$changed" $((w - 52)) $((h - 22))
+press "$changed" $((w - 52)) $((h - 22))
 wait_gone "$change"
+look "$settings" 688 445 0078d7 '"Fechar"'
 click "$settings" 688 457
 wait_gone "$settings"
 
