@@ -19,14 +19,16 @@ function(tv_add_layer)
 endfunction()
 
 # A GoogleTest binary for one test folder: every .cpp in it, linked with the shared test main.
-# LABELS: unit, db, server, gui, http; root where some of its tests need root (they skip for any other
-# user) or take another way as root: CI runs the suite as an ordinary user, and these once more as
-# root. FIXTURES: CTest fixtures it needs (firebird_server, sales_modelo_local).
+# LABELS: unit, db, server, gui, http. The tests of a program that need root (they skip, saying why,
+# for any other user) or take another way as root go in an entry of their own (tv_root_rows), labelled
+# root: CI runs the suite as an ordinary user, and the entries labelled root once more as root.
+# FIXTURES: CTest fixtures it needs (firebird_server, sales_modelo_local). LSAN: a suppression file
+# that keeps leak checks on for a program that loads the database engine (see below).
 # Where the suite builds the template of the sales programs' local file.
 set(TV_LOCAL_MODELO_DIR ${PROJECT_BINARY_DIR}/tests/sales-modelo-local)
 
 function(tv_add_test)
-  cmake_parse_arguments(A "" "" "DEPS;LABELS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(A "" "LSAN" "DEPS;LABELS;FIXTURES" ${ARGN})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" name ${rel})
   set(name test_${name})
@@ -36,8 +38,13 @@ function(tv_add_test)
   add_test(NAME ${name} COMMAND ${name})
   set(env "TV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "TV_BINARY_DIR=${PROJECT_BINARY_DIR}"
           "TV_FB_SERVER_STATE=${PROJECT_BINARY_DIR}/fbserver/state")
-  # The embedded engine's threads make LeakSanitizer crash at exit; leak checks stay on elsewhere.
-  if("db" IN_LIST A_LABELS OR "server" IN_LIST A_LABELS)
+  # At exit LeakSanitizer, reading the thread-local blocks it saw libraries loaded at run time ask
+  # for (the engine's threads'), now and then reads one that is gone and crashes. With LSAN those are
+  # not followed (nor taken as holding pointers: nothing of ours keeps memory only there), and the
+  # file suppresses what the engine's client keeps for good; without it such programs check no leaks.
+  if(A_LSAN)
+    list(APPEND env "ASAN_OPTIONS=intercept_tls_get_addr=0" "LSAN_OPTIONS=suppressions=${A_LSAN}")
+  elseif("db" IN_LIST A_LABELS OR "server" IN_LIST A_LABELS)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()
   # The local file's template, built once per suite run (tests/sales/model) and copied by each test.
@@ -89,6 +96,19 @@ function(tv_test_part program part)
   endif()
   set_property(GLOBAL PROPERTY tv_parts_${program} "${parts}")
   set_tests_properties(${program} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=-${parts}")
+endfunction()
+
+# The tests of `program` that need root or take another way as root, named by FILTER (as for
+# tv_test_part), in the part <program>_<PART> (PART: root unless given), labelled root besides the
+# program's labels: the root pass of CI runs these alone, not the whole program again. Give it before
+# the program's other parts, so that none of them takes these tests.
+function(tv_root_rows program)
+  cmake_parse_arguments(A "" "PART;FILTER" "" ${ARGN})
+  if(NOT A_PART)
+    set(A_PART root)
+  endif()
+  tv_test_part(${program} ${A_PART} FILTER "${A_FILTER}")
+  set_property(TEST ${program}_${A_PART} APPEND PROPERTY LABELS root)
 endfunction()
 
 # A Google Benchmark program: bench/<name>.cpp

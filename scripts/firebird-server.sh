@@ -4,7 +4,9 @@
 # touched or read beyond what every user may read, so any user can start one.
 #   firebird-server.sh start|stop|status [DIR]     (DIR defaults to ./build/fbserver)
 #   firebird-server.sh draw                        (prints a port as a start would draw it)
-# After start, DIR/state holds port=, password=, root= and pid= lines. TV_FB_PORT and TV_FB_PASSWORD
+# After start, DIR/state holds port=, password=, root= and pid= lines, for the starting user alone;
+# DIR/root (the security database, databases under DIR/root/data) is the server's account's alone
+# (the engine's account when root starts it, else the starting user). TV_FB_PORT and TV_FB_PASSWORD
 # ask for a given port and password (a test that restarts a server it killed); a named port outside
 # 1-65535, or one that is taken, fails the start at once, saying so.
 # For the script's own tests, and honoured only when they run it (they set TV_FB_SCRIPT_TEST=1, which
@@ -125,6 +127,10 @@ start() {
     exit 1
   fi
   if running; then echo "firebird-server: already running on port $(port_of)"; return; fi
+  # What is made from here on (the security database, the databases' folder, the locks, the log) is
+  # the server's account's alone: no other local user reads the password's hash or puts a database
+  # of theirs beside the tests'.
+  umask 077
   rm -rf "$root"; mkdir -p "$root/lock" "$root/data" "$root/intl"
   for f in UDF lib plugins firebird.msg plugins.conf fbtrace.conf; do
     ln -s "$fblib/$f" "$root/$f"
@@ -140,13 +146,14 @@ start() {
   # The security database is made here, empty, through the embedded engine; Srp adds its own tables
   # with the first user it keeps.
   printf "CREATE DATABASE '%s';\nCREATE USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" \
-      "${root//\'/\'\'}/security3.fdb" "$password" |
+      "${root//\'/\'\'}/security3.fdb" "${password//\'/\'\'}" |
     FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -bail -user SYSDBA >/dev/null
-  chmod 777 "$root/data"
+  # The engine makes its files readable by the owner's group whatever the umask; the folder, closed,
+  # kept it from others meanwhile.
+  chmod 600 "$root/security3.fdb"
   local run=()
   if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1; then
     chown -R firebird:firebird "$root"
-    chmod 777 "$root/data"
     run=(runuser -u firebird --)
   fi
   local attempt port pid
@@ -166,8 +173,9 @@ start() {
     FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid "${run[@]}" /usr/sbin/firebird \
       >"$dir/server.log" 2>&1 < /dev/null &
     pid=$!
+    # Made new, its user's alone from the start: an older one keeps its mode when it is written over.
+    rm -f "$state"
     printf 'port=%s\npassword=%s\nroot=%s\npid=%s\n' "$port" "$password" "$root" "$pid" > "$state"
-    chmod 600 "$state"
     # A loaded machine can take many seconds to bring a new server up: it is given a minute by the
     # clock, however long each look takes. A port that nothing answers on and that cannot be bound
     # either is held by someone else: the server, which only logs that after a minute of retrying, is

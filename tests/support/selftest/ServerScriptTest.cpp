@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -140,14 +142,18 @@ protected:
         return env;
     }
 
-    TExecucao Run(const QString &command, const QProcessEnvironment &extra, std::optional<TUsuario> como = {})
+    // `mascara`: the umask the script is started with, in place of the test's own.
+    TExecucao Run(const QString &command, const QProcessEnvironment &extra, std::optional<TUsuario> como = {},
+                  std::optional<mode_t> mascara = {})
     {
         QProcess p;
         p.setProcessEnvironment(Ambiente(extra));
         p.setProcessChannelMode(QProcess::MergedChannels);
-        if (como)
-            p.setChildProcessModifier([u = *como] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(u.Gid) != 0 || ::setuid(u.Uid) != 0) ::_exit(126);
+        if (como || mascara)
+            p.setChildProcessModifier([como, mascara] {
+                if (mascara) ::umask(*mascara);
+                if (como && (::setgroups(0, nullptr) != 0 || ::setgid(como->Gid) != 0 || ::setuid(como->Uid) != 0))
+                    ::_exit(126);
             });
         p.start(QStringLiteral("bash"), {FScript, command, Servidor()});
         // The old script gave up only after a whole minute of the server's own retries.
@@ -471,5 +477,134 @@ TEST_F(ServerScript, AnyUserStartsAServerThatLetsInItsSysdbaWithThePasswordOnly)
         EXPECT_EQ(TestFb::QueryColumn(banco, QStringLiteral("select trim(sec$plugin) from sec$users"), senha),
                   std::vector<QString>{QStringLiteral("Srp")});
         EXPECT_ANY_THROW(TestFb::QueryColumn(banco, QStringLiteral("select 1 from rdb$database"), QStringLiteral("outra")));
+    });
+}
+
+TEST_F(ServerScript, APasswordWithQuotesIsTheServersPasswordAsItIs)
+{
+    // Before, the quotes ended the statement's text: the start failed, or another text became the
+    // password.
+    const QString senha = QStringLiteral("a'b''c' ; x");
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TV_FB_PASSWORD"), senha);
+    const TExecucao r = Run(QStringLiteral("start"), env);
+    ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+    TestFb::ServerInfo info;
+    ASSERT_TRUE(TestFb::ReadServerState(Servidor() + QStringLiteral("/state"), info));
+    EXPECT_EQ(info.Password, senha);
+    const QString banco = info.Connection(info.Root + QStringLiteral("/data/t.fdb"));
+    TestFb::CreateDatabase(banco, senha);
+    EXPECT_EQ(TestFb::QueryColumn(banco, QStringLiteral("select current_user from rdb$database"), senha),
+              std::vector<QString>{QStringLiteral("SYSDBA")});
+    EXPECT_ANY_THROW(TestFb::QueryColumn(banco, QStringLiteral("select 1 from rdb$database"), QStringLiteral("a'b'c' ; x")));
+}
+
+namespace {
+
+// The permission bits of `path` (the link itself for a link), or -1 when there is nothing there.
+int Modo(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+QString Octal(int modo) { return modo < 0 ? QStringLiteral("nothing") : QString::number(modo, 8); }
+
+}  // namespace
+
+TEST_F(ServerScript, WhatTheServerKeepsIsClosedToOtherUsers)
+{
+    // The state (the password), the security database (its hash) and the databases' folder are the
+    // server's account's alone, even when the script is started with a umask that closes nothing, and
+    // the state is so from the moment it is written: a chmod in the path before the system's notes the
+    // mode of each file that the script changes as it finds it. The suite's own user, and, where that is
+    // root (whose server runs as the engine's account), an ordinary user too; then another user still
+    // tries to read and write them.
+    struct TCaso {
+        const char *Nome;
+        std::optional<TUsuario> Como;
+    };
+    std::vector<TCaso> casos{{"the suite's own user", std::nullopt}};
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const passwd *pw = ::getpwnam("nobody");
+        ASSERT_NE(pw, nullptr) << "no user nobody to start a server as";
+        casos.push_back({"an ordinary user", TUsuario{pw->pw_uid, pw->pw_gid}});
+        FScript = FDir.filePath(QStringLiteral("firebird-server.sh"));
+        ASSERT_TRUE(QFile::copy(Script(), FScript));
+    }
+    const QString bin = FDir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString chmod = QStandardPaths::findExecutable(QStringLiteral("chmod"));
+    ASSERT_FALSE(chmod.isEmpty());
+    const QString notas = FDir.filePath(QStringLiteral("chmod.log"));
+    {
+        QFile f(bin + QStringLiteral("/chmod"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nfor a; do f=$a; done\n"
+                               "[ ! -e \"$f\" ] || echo \"$(stat -c %a \"$f\") $(basename \"$f\")\" >> '%1'\n"
+                               "exec '%2' \"$@\"\n")
+                    .arg(notas, chmod)
+                    .toLocal8Bit());
+    }
+    for (const QString &c : {bin, bin + QStringLiteral("/chmod"), FDir.path()})
+        QFile::setPermissions(c, QFileDevice::Permissions(0x7777));
+    ASSERT_TRUE(QFile(notas).open(QIODevice::WriteOnly));
+    QFile::setPermissions(notas, QFileDevice::Permissions(0x7777));
+
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        FServidor = c.Como ? QStringLiteral("another user's") : QStringLiteral("the suite's own");
+        ASSERT_TRUE(QFile(notas).open(QIODevice::WriteOnly));  // emptied, its mode kept
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + QString::fromLocal8Bit(qgetenv("PATH")));
+        if (c.Como) env.insert(QStringLiteral("HOME"), FDir.path());
+        const auto para = qScopeGuard([&] {
+            const TExecucao fim = Run(QStringLiteral("stop"), env, c.Como);
+            EXPECT_EQ(fim.Codigo, 0) << fim.Saida.toStdString();
+        });
+        const TExecucao r = Run(QStringLiteral("start"), env, c.Como, mode_t{0});
+        ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+        const QString raiz = Servidor() + QStringLiteral("/root");
+        // The server has read its security database and made a database of its own.
+        TestFb::ServerInfo info;
+        ASSERT_TRUE(TestFb::ReadServerState(Servidor() + QStringLiteral("/state"), info));
+        const QString banco = info.Connection(raiz + QStringLiteral("/data/t.fdb"));
+        TestFb::CreateDatabase(banco, info.Password);
+
+        // Nothing of these for the group or others; the databases' folder, written by none but its owner.
+        const QString estado = Servidor() + QStringLiteral("/state");
+        const QString seguranca = raiz + QStringLiteral("/security3.fdb");
+        const QString dados = raiz + QStringLiteral("/data");
+        for (const QString &f : {estado, seguranca}) {
+            const int m = Modo(f);
+            EXPECT_TRUE(m >= 0 && (m & 077) == 0) << f.toStdString() << ": " << Octal(m).toStdString();
+        }
+        const int m = Modo(dados);
+        EXPECT_TRUE(m >= 0 && (m & 022) == 0) << dados.toStdString() << ": " << Octal(m).toStdString();
+        // Every change of mode the script made found the state closed already.
+        QFile log(notas);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        for (const QByteArray &linha : log.readAll().split('\n')) {
+            if (!linha.endsWith(" state")) continue;
+            EXPECT_EQ(linha.split(' ').value(0).toInt(nullptr, 8) & 077, 0) << "the state as it was written: " << linha.toStdString();
+        }
+
+        if (!root) return;
+        // Another user: nobody, or, for nobody's own server, daemon.
+        const passwd *outro = ::getpwnam(c.Como ? "daemon" : "nobody");
+        ASSERT_NE(outro, nullptr);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setWorkingDirectory(Servidor());
+        p.setChildProcessModifier([u = TUsuario{outro->pw_uid, outro->pw_gid}] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(u.Gid) != 0 || ::setuid(u.Uid) != 0) ::_exit(126);
+        });
+        p.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                       QStringLiteral("for f in state root/security3.fdb; do head -c 1 \"$f\" >/dev/null 2>&1 && echo \"read $f\"; done; "
+                                                      "( : > root/data/outro.fdb ) 2>/dev/null && echo 'wrote in root/data'; exit 0")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(QString::fromLocal8Bit(p.readAll()), QString());
     });
 }
