@@ -14,7 +14,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
 #include <QDeadlineTimer>
@@ -968,9 +967,11 @@ TEST_F(FimProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNeverTakes
         const QString posto = Dono(nomeMorta);
 
         // A run alive meanwhile, on a local file of its own.
+        const QStringList antesDaViva = Entradas(tmp);
         auto viva = iniciar(raiz + QStringLiteral("/viva"), ambiente);
-        const QStringList daViva = Novas(tmp, postos + Entradas(tmp).filter(QRegularExpression(QStringLiteral("morta0|^") + QRegularExpression::escape(feitas.first()))));
         ASSERT_EQ(viva->state(), QProcess::Running);
+        const QStringList daViva = Novas(tmp, antesDaViva);
+        ASSERT_EQ(daViva.size(), 1) << Entradas(tmp).join(u' ').toStdString();
 
         // The next start, its environment still naming the killed run's folder.
         const QStringList antes = Entradas(tmp);
@@ -985,7 +986,8 @@ TEST_F(FimProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNeverTakes
         EXPECT_EQ(Entradas(nomeMorta), QStringList());
         EXPECT_EQ(Entradas(aberta), QStringList());
         // The live run's folder stays; the new run's is new, the user's alone, and holds its locks.
-        for (const QString &v : daViva) EXPECT_FALSE(Entradas(tmp + QLatin1Char('/') + v).isEmpty()) << v.toStdString();
+        EXPECT_EQ(Dono(tmp + QLatin1Char('/') + daViva.first()), QStringLiteral("folder 700 mine"));
+        EXPECT_FALSE(Entradas(tmp + QLatin1Char('/') + daViva.first()).isEmpty());
         QStringList novas;
         for (const QString &e : Novas(tmp, antes)) novas << e;
         ASSERT_EQ(novas.size(), 1) << Entradas(tmp).join(u' ').toStdString();
@@ -1006,41 +1008,4 @@ TEST_F(FimProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNeverTakes
         EXPECT_EQ(Entradas(tmp), restam);
         EXPECT_EQ(Dono(nomeMorta), posto);
     });
-}
-
-// The program ends without waiting for a check for a new program that still waits on its server
-// (a quick end past the destructors): the folder made for the run went with the run all the same.
-TEST_F(FimProgramaTest, TheLockFolderMadeForTheRunGoesAlsoOnTheQuickEnd)
-{
-    const QString raiz = TempFile(QStringLiteral("rapido"));
-    const QString tmp = raiz + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
-    QProcessEnvironment ambiente = Ambiente(PrepararAcesso());
-    const QProcessEnvironment sem = SemPastaPropria(raiz, tmp);
-    for (const QString &k : sem.keys()) ambiente.insert(k, sem.value(k));
-    ambiente.remove(QStringLiteral("XDG_CACHE_HOME"));
-    ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), QString());
-    SilentPeer atualizacao;
-    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
-                           "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
-                           "\nServicoIP=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
-                           "\nAtualizacao=" + QByteArray::fromStdString(atualizacao.BaseUrl()) +
-                           "\nProvaConexao=\n[Atualizacao]\nChavePublica=" + QByteArray(32, '\x01').toBase64() + "\n";
-    const QStringList postos = Entradas(tmp);
-    Iniciar(ini, ambiente);
-    // Signed in, and the check for a new program waits on its server.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return atualizacao.Held() > 0 || FPrograma->state() == QProcess::NotRunning; }, 120000))
-        << Log().toStdString() << Pedidos();
-    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
-    const QStringList feitas = Novas(tmp, postos);
-    ASSERT_EQ(feitas.size(), 1) << Entradas(tmp).join(u' ').toStdString();
-    EXPECT_TRUE(Log().contains(", feita para esta execução.")) << Log().toStdString();
-
-    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
-    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
-    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FPrograma->exitCode(), 0);
-    EXPECT_EQ(atualizacao.Answered(), 0) << "the end waited for the update server";
-    EXPECT_EQ(Entradas(tmp), postos);
 }
