@@ -6,7 +6,10 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,39 @@ namespace Os {
 namespace {
 
 QByteArray Nome(const QString &caminho) { return QFile::encodeName(caminho); }
+
+// Everything inside the open folder goes, each entry by its name in it: a link goes itself, a folder
+// is opened without following a link. True when the folder is empty afterwards.
+bool Esvaziar(int pasta)
+{
+    const int copia = ::dup(pasta);
+    if (copia < 0) return false;
+    DIR *d = ::fdopendir(copia);
+    if (!d) {
+        ::close(copia);
+        return false;
+    }
+    std::vector<std::string> nomes;
+    while (const dirent *e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") nomes.push_back(n);
+    }
+    ::closedir(d);
+    bool vazia = true;
+    for (const std::string &n : nomes) {
+        if (::unlinkat(pasta, n.c_str(), 0) == 0 || errno == ENOENT) continue;
+        const int sub = ::openat(pasta, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+            vazia = false;
+            continue;
+        }
+        const bool esvaziada = Esvaziar(sub);
+        ::close(sub);
+        if (!esvaziada || ::unlinkat(pasta, n.c_str(), AT_REMOVEDIR) != 0) vazia = false;
+    }
+    return vazia;
+}
+
 
 }  // namespace
 
@@ -121,6 +157,27 @@ bool PastaPropria(const QString &caminho)
     struct stat st {};
     if (::lstat(nome.constData(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool RemoverPastaPropria(const QString &caminho)
+{
+    if (caminho.isEmpty()) return false;
+    const QFileInfo info(caminho);
+    const int acima = ::open(Nome(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (acima < 0) return false;
+    const QByteArray nome = Nome(info.fileName());
+    bool removida = false;
+    const int pasta = ::openat(acima, nome.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (pasta >= 0) {
+        // What is emptied is the folder looked at, whatever comes to its name meanwhile; the name
+        // itself goes only as an empty folder.
+        struct stat st {};
+        if (::fstat(pasta, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && Esvaziar(pasta))
+            removida = ::unlinkat(acima, nome.constData(), AT_REMOVEDIR) == 0;
+        ::close(pasta);
+    }
+    ::close(acima);
+    return removida;
 }
 
 }  // namespace Os

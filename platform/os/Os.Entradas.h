@@ -43,4 +43,8 @@ bool RenomearSemSobrepor(const QString &de, const QString &para);
 // true only when it is a folder, not a link, owned by this user, and writable by nobody else.
 bool PastaPropria(const QString &caminho);
 
+// Removes a folder of this user's own (not a link) with everything in it, never through a link found
+// inside; anything else at the name is left as it is. True when the folder is gone.
+bool RemoverPastaPropria(const QString &caminho);
+
 }  // namespace Os

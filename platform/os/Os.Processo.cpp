@@ -1,9 +1,13 @@
 #include "Os.Processo.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace Os {
@@ -14,6 +18,16 @@ std::shared_ptr<IProcessRunner> &Atual()
 {
     static std::shared_ptr<IProcessRunner> r = std::make_shared<TProcessRunner>();
     return r;
+}
+
+QMutex GMutexAmbiente;
+QList<QByteArray> GSoDestaExecucao;
+
+// The process's name as the system keeps it; empty when there is no such process.
+QByteArray NomeDoProcesso(const QByteArray &aPid)
+{
+    QFile f(QByteArrayLiteral("/proc/") + aPid + QByteArrayLiteral("/comm"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
 }
 
 // The program as given when it names a path, else looked up in PATH; empty when not found.
@@ -32,6 +46,7 @@ int TProcessRunner::Executar(const QString &programa, const QStringList &argumen
     QProcess p;
     p.setProgram(caminho);
     p.setArguments(argumentos);
+    p.setProcessEnvironment(AmbienteDosProgramas());
     // Nothing reads its output, and a program it starts in turn must hold no pipe of ours.
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -56,6 +71,7 @@ bool TProcessRunner::IniciarSeparado(const QString &programa, const QStringList 
     p.setProgram(caminho);
     p.setArguments(argumentos);
     p.setWorkingDirectory(pasta);
+    p.setProcessEnvironment(AmbienteDosProgramas());
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
@@ -81,6 +97,7 @@ void TProcessRunner::Iniciar(const QString &programa, const QStringList &argumen
     auto *p = new QProcess(app && app->thread() == QThread::currentThread() ? app : nullptr);
     p->setProgram(caminho);
     p->setArguments(argumentos);
+    p->setProcessEnvironment(AmbienteDosProgramas());
     p->setStandardInputFile(QProcess::nullDevice());
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
@@ -112,6 +129,36 @@ void AbrirDocumento(const QString &aCaminho, std::function<void()> aoFalhar)
         return;
     }
     if (!Processos().IniciarSeparado(QStringLiteral("xdg-open"), {aCaminho}, QString()) && aoFalhar) aoFalhar();
+}
+
+void SoDestaExecucao(const QByteArray &aVariavel)
+{
+    const QMutexLocker l(&GMutexAmbiente);
+    if (!GSoDestaExecucao.contains(aVariavel)) GSoDestaExecucao << aVariavel;
+}
+
+QProcessEnvironment AmbienteDosProgramas()
+{
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    const QMutexLocker l(&GMutexAmbiente);
+    for (const QByteArray &v : GSoDestaExecucao) ambiente.remove(QString::fromLocal8Bit(v));
+    return ambiente;
+}
+
+bool MesmoProgramaVivo(int64_t aPid)
+{
+    if (aPid <= 0) return false;
+    const QByteArray pid = QByteArray::number(static_cast<qint64>(aPid));
+    struct stat st {};
+    if (::stat((QByteArrayLiteral("/proc/") + pid).constData(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+    QFile estado(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/stat"));
+    if (!estado.open(QIODevice::ReadOnly)) return false;
+    const QByteArray linha = estado.readAll();
+    // The state follows the name in parentheses, which may itself hold any character.
+    const qsizetype fim = linha.lastIndexOf(") ");
+    if (fim < 0 || linha.mid(fim + 2, 1) == "Z") return false;
+    const QByteArray nome = NomeDoProcesso(pid);
+    return !nome.isEmpty() && nome == NomeDoProcesso(QByteArray::number(static_cast<qint64>(::getpid())));
 }
 
 IProcessRunner &Processos() { return *Atual(); }

@@ -2,8 +2,11 @@
 // Starting another program: an argument vector handed to the program as it is, never through a
 // shell, so no argument can become a command. Behind one replaceable runner, so that tests see the
 // arguments without starting anything.
+#include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -36,6 +39,16 @@ public:
 // as long as it likes; `aoFalhar` runs afterwards, from the event loop, when no program took the
 // file: none for the type, or no opener on the machine.
 void AbrirDocumento(const QString &aCaminho, std::function<void()> aoFalhar = {});
+
+// A variable of this process's environment that belongs to this run alone (a folder it made for
+// itself, removed at its end): the programs it starts never get it.
+void SoDestaExecucao(const QByteArray &aVariavel);
+// The environment the programs this process starts get: its own, without the variables above.
+QProcessEnvironment AmbienteDosProgramas();
+
+// A live process of this user that runs the same program as this one (by the process's name); a
+// process that has ended but is not yet reaped counts as gone.
+bool MesmoProgramaVivo(int64_t aPid);
 
 // The runner in use (TProcessRunner unless replaced).
 IProcessRunner &Processos();

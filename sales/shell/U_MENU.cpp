@@ -38,6 +38,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
+#include <algorithm>
+#include <vector>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -158,24 +160,56 @@ void ArrumarLegendaEmpresa(QWidget &aCabecalho)
     auto *legenda = aCabecalho.findChild<QLabel *>(QStringLiteral("LabelEmpresa"), Qt::FindDirectChildrenOnly);
     auto *empresa = aCabecalho.findChild<QLabel *>(QStringLiteral("vNomeEmpresa"), Qt::FindDirectChildrenOnly);
     if (!legenda || !empresa) return;
-    const int left = std::min(legenda->x(), empresa->x());
+    // Where the user's other texts start.
+    auto *usuario = aCabecalho.findChild<QLabel *>(QStringLiteral("vUser"), Qt::FindDirectChildrenOnly);
+    const int left = usuario ? usuario->x() : std::min(legenda->x(), empresa->x());
     legenda->setGeometry(left, empresa->y(), legenda->fontMetrics().horizontalAdvance(legenda->text()) + 2, empresa->height());
     empresa->move(legenda->geometry().right() + 1 + 6, empresa->y());
 }
 
+// The room the header's texts need to show whole: the e-mail, the name, and the company's name after
+// its caption.
+int LarguraDosTextos(QWidget &aCabecalho)
+{
+    int largura = 0;
+    const auto texto = [&](const char *nome) {
+        auto *l = aCabecalho.findChild<QLabel *>(QString::fromLatin1(nome), Qt::FindDirectChildrenOnly);
+        return l ? l->fontMetrics().horizontalAdvance(l->text()) + 1 : 0;
+    };
+    largura = std::max(texto("vUser"), texto("vNome"));
+    int empresa = texto("vNomeEmpresa");
+    if (auto *legenda = aCabecalho.findChild<QLabel *>(QStringLiteral("LabelEmpresa"), Qt::FindDirectChildrenOnly))
+        empresa += legenda->fontMetrics().horizontalAdvance(legenda->text()) + 2 + 6;
+    return std::max(largura, empresa);
+}
+
 // The header's shown entries side by side from the left, each with its shape, the user's texts
-// after them: a hidden entry leaves no gap.
+// after them: a hidden entry leaves no gap. Where the texts would not show whole (a long company
+// name on a 1024 pixels wide screen), the entries close up, down to a picture's width and a margin.
 void ArrumarCabecalho(QWidget &aCabecalho)
 {
-    int left = 8;
+    constexpr int Passo = 64, PassoMinimo = 44;
+    std::vector<std::pair<QWidget *, QWidget *>> entradas;
+    bool legendas = false;  // an entry wearing its caption in place of its picture keeps its width
     for (QWidget *painel : aCabecalho.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         auto *forma = qobject_cast<QWidget *>(painel->property("Forma").value<QObject *>());
         if (!forma) continue;
         forma->setVisible(!painel->isHidden());
         if (painel->isHidden()) continue;
-        painel->move(left, painel->y());
-        forma->move(left, forma->y());
-        left += 64;
+        entradas.emplace_back(painel, forma);
+        if (auto *b = painel->findChild<QToolButton *>(); b && b->icon().isNull()) legendas = true;
+    }
+    int passo = Passo;
+    if (!legendas && !entradas.empty()) {
+        const int sobra = aCabecalho.width() - 8 - 16 - 8 - LarguraDosTextos(aCabecalho);
+        passo = std::clamp(sobra / static_cast<int>(entradas.size()), PassoMinimo, Passo);
+    }
+    int left = 8;
+    for (const auto &[painel, forma] : entradas) {
+        painel->setGeometry(left, painel->y(), passo - 4, painel->height());
+        if (auto *b = painel->findChild<QToolButton *>()) b->resize(passo - 4, b->height());
+        forma->setGeometry(left, forma->y(), passo - 4, forma->height());
+        left += passo;
     }
     for (const char *nome : {"vUser", "vNome", "vNomeEmpresa"})
         if (auto *l = aCabecalho.findChild<QLabel *>(QString::fromLatin1(nome), Qt::FindDirectChildrenOnly))
@@ -302,7 +336,7 @@ TF_MENU::TF_MENU(TDependenciasMenu aDependencias, QWidget *parent) : QMainWindow
     // 8. The returns frame.
     CriarFrameDevolucao();
     CriarPaginaClientes();
-    ArrumarLegendaEmpresa(*vUser->parentWidget());
+    ArrumarCabecalho(*vUser->parentWidget());
     // 9. "Mostrar produtos inativos" as saved.
     OPCINATIVOS->setChecked(Rtl::StrToBoolDef(
         TSalvaDefinicaoComponentes::Carregar(*this, QStringLiteral("OPCINATIVOS"), TTipoDefinicoes::tdBoolean), false));
@@ -518,7 +552,7 @@ bool TF_MENU::eventFilter(QObject *o, QEvent *e)
 {
     if (TeclaPedidos(o, e)) return true;
     if (TeclaCatalogo(o, e)) return true;
-    if (e->type() == QEvent::Resize && o->objectName() == QStringLiteral("painelCabecalho")) EstenderTextos(*static_cast<QWidget *>(o));
+    if (e->type() == QEvent::Resize && o->objectName() == QStringLiteral("painelCabecalho")) ArrumarCabecalho(*static_cast<QWidget *>(o));
     // Hover on a header icon paints the panel behind it.
     if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
         if (auto *b = qobject_cast<QToolButton *>(o); b && b->parentWidget()) {
@@ -631,7 +665,7 @@ bool TF_MENU::FormShow()
         rotulo->setText(texto);
         Ui::SetPlainToolTip(rotulo, texto);
     }
-    EstenderTextos(*vUser->parentWidget());
+    ArrumarCabecalho(*vUser->parentWidget());
     // 9. Product grids.
     CriarGradesProdutos(false);
     // 10. Working folders.

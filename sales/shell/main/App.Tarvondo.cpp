@@ -16,6 +16,7 @@
 #include "Tarvondo.Login.View.h"
 #include "Tarvondo.ReservaProdutos.View.h"
 #include "Tarvondo.Log.h"
+#include "Tarvondo.PastaTravas.h"
 #include "U_FUNCOES.Internet.h"
 #include "U_MENU.h"
 #include "UMSGSISTEMA.h"
@@ -46,51 +47,6 @@
 #include <thread>
 
 namespace {
-
-// The embedded engine keeps its lock files in a folder of the user's own (the system's belongs to
-// the engine's own account, and one that others can write would let them in); a folder given by the
-// environment stays. Where the user has none (no writable home, a runtime folder of someone else's),
-// one is made for this run in the temporary folder: mkdtemp makes it new, 0700 and the user's, or
-// fails. Its path is returned, to be removed at the end.
-QString PastaTravasFirebird()
-{
-    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) return {};
-    const QString execucao = Os::PastaExecucao();
-    const QString pasta = execucao + QStringLiteral("/App.Tarvondo/firebird");
-    if (!execucao.isEmpty() && Os::PastaPropria(pasta)) {
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(pasta));
-        return {};
-    }
-    QByteArray modelo = QFile::encodeName(QDir::tempPath() + QStringLiteral("/App.Tarvondo-firebird-XXXXXX"));
-    if (!::mkdtemp(modelo.data())) {
-        spdlog::warn("Nenhuma pasta própria para as travas do banco de dados, nem uma nova em {} ({}); fica a do motor.",
-                     QDir::tempPath().toStdString(), std::strerror(errno));
-        return {};
-    }
-    qputenv("FIREBIRD_LOCK", modelo);
-    spdlog::info("Nenhuma pasta própria para as travas do banco de dados; usada {}, feita para esta execução.",
-                 modelo.toStdString());
-    return QFile::decodeName(modelo);
-}
-
-// The lock folder made for this run, removed when the run ends.
-class TPastaDaExecucao {
-public:
-    explicit TPastaDaExecucao(QString aCaminho) : FCaminho(std::move(aCaminho)) {}
-    ~TPastaDaExecucao() { Remover(); }
-    TPastaDaExecucao(const TPastaDaExecucao &) = delete;
-    TPastaDaExecucao &operator=(const TPastaDaExecucao &) = delete;
-    void Remover()
-    {
-        if (FCaminho.isEmpty()) return;
-        if (!QDir(FCaminho).removeRecursively())
-            spdlog::warn("Pasta das travas do banco de dados {} não removida.", FCaminho.toStdString());
-        FCaminho.clear();
-    }
-
-private:
-    QString FCaminho;
-};
 
 // The network-time query on a thread of its own. It may wait long for its servers, so the end never
 // waits for it: joined once it has answered, otherwise left behind and marked so (the process then
@@ -223,7 +179,7 @@ int main(int argc, char **argv)
                  SystemInfo.fAppVersion.toStdString(), SystemInfo.fHostName.toStdString(),
                  SystemInfo.fOSVersion.toStdString(), SystemInfo.fUserName.toStdString(), SystemInfo.fCPUCores,
                  SystemInfo.fProcessId);
-    TPastaDaExecucao pastaTravas(PastaTravasFirebird());
+    const PastaTravas::TPastaDaExecucao pastaTravas(PastaTravas::Escolher());
 
     // A second start hands its parameters to the first and ends here, before any window.
     if (!ActiveSingleInst().CanStartApp()) return 0;
@@ -278,8 +234,8 @@ int main(int argc, char **argv)
     }
     if (!horaDeixada && !TAtualizacaoSistema::EmCurso()) return resultado;
     // Still waiting for a time server or the update server: end without waiting for them (nothing
-    // they hold needs saving; the update check writes nothing once interrupted).
-    pastaTravas.Remover();
+    // they hold needs saving; the update check writes nothing once interrupted). The lock folder
+    // made for the run goes all the same.
     spdlog::default_logger()->flush();
     std::fflush(nullptr);
     std::quick_exit(resultado);

@@ -367,3 +367,35 @@ TEST(RenomeioSemSobreporFilho, RunsWhenAskedTo)
     std::fflush(stdout);
     ConfereRenomeios(&armadilha);
 }
+
+// A folder of the user's own goes with all it holds; a link inside goes itself, never what it leads
+// to; a link, a file or another user's folder at the name is left as it is.
+TEST_F(EntradasTest, RemovingAFolderOfTheUsersOwnNeverReachesWhatALinkLeadsTo)
+{
+    EXPECT_FALSE(Os::RemoverPastaPropria(QString()));
+    WriteFile(QStringLiteral("guardada/guardado"), "guardado");
+    WriteFile(QStringLiteral("propria/a"), "a");
+    WriteFile(QStringLiteral("propria/sub/b"), "b");
+    Pasta(QStringLiteral("propria/sub/vazia"));
+    Link(Em(QStringLiteral("guardada")), QStringLiteral("propria/link-pasta"));
+    Link(Em(QStringLiteral("guardada/guardado")), QStringLiteral("propria/sub/link-arquivo"));
+    Fifo(QStringLiteral("propria/fifo"));
+    EXPECT_TRUE(Os::RemoverPastaPropria(Em(QStringLiteral("propria"))));
+    EXPECT_EQ(Os::Entrada(Em(QStringLiteral("propria"))), TEntrada::Nada);
+    EXPECT_EQ(Conteudos(), QStringList{QStringLiteral("guardado")});
+
+    Link(Em(QStringLiteral("guardada")), QStringLiteral("link"));
+    EXPECT_FALSE(Os::RemoverPastaPropria(Em(QStringLiteral("link"))));
+    EXPECT_EQ(Os::Entrada(Em(QStringLiteral("link"))), TEntrada::Link);
+    WriteFile(QStringLiteral("arquivo"), "arquivo");
+    EXPECT_FALSE(Os::RemoverPastaPropria(Em(QStringLiteral("arquivo"))));
+    EXPECT_FALSE(Os::RemoverPastaPropria(Em(QStringLiteral("nada"))));
+    EXPECT_EQ(Conteudos(), (QStringList{QStringLiteral("arquivo"), QStringLiteral("guardado")}));
+
+    if (::geteuid() != 0) return;  // only root can give a folder away: the rest is root's
+    WriteFile(QStringLiteral("alheia/dela"), "dela");
+    for (const char *n : {"alheia/dela", "alheia"})
+        ASSERT_EQ(::chown(QFile::encodeName(Em(QString::fromLatin1(n))).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(Os::RemoverPastaPropria(Em(QStringLiteral("alheia"))));
+    EXPECT_EQ(Conteudos(), (QStringList{QStringLiteral("arquivo"), QStringLiteral("dela"), QStringLiteral("guardado")}));
+}

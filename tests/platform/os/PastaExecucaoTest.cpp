@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSysInfo>
+#include <cstdio>
 #include <functional>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -107,36 +108,58 @@ TEST_F(PastaExecucaoTest, TheRuntimeFolderOfTheUsersOwnIsTheOne)
 }
 
 // Where the runtime folder is someone else's, never a folder that others can write: one of the
-// user's own under the user's cache folder (said in the log), or none at all.
+// user's own under the user's cache folder (said in the log), or none at all. Any user can put a file
+// or a link where Qt's stand-in for the runtime folder would be; only root can give a folder away.
 TEST_F(PastaExecucaoTest, NeverAFolderThatOthersCanWrite)
 {
-    // Each row puts another user's folder where this user's own would be.
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
     struct Caso {
         const char *Nome;
+        bool Raiz;  // puts another user's folder where this user's own would be
         std::function<void()> Preparar;
         // From the test's folder; empty: none.
         QString Esperada;
         QString Log;
     };
+    const auto arquivo = [this](const QString &nome) {
+        QFile f(TempFile(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    const auto link = [this](const QString &nome) {
+        ASSERT_TRUE(QDir().mkpath(TempFile(QStringLiteral("alvo"))));
+        ::chmod(QFile::encodeName(TempFile(QStringLiteral("alvo"))).constData(), 0700);
+        ASSERT_TRUE(QFile::link(TempFile(QStringLiteral("alvo")), TempFile(nome)));
+    };
     const Caso casos[] = {
-        {"the runtime folder another user's: the temporary one of the user's own", [this] {
+        {"no runtime folder, and the stand-in a file", false, [&] {
+             arquivo(QStringLiteral("tmp/runtime-") + Usuario());
+         }, QStringLiteral("cache"), QStringLiteral("recusada (não é só do usuário); usada ")},
+        {"no runtime folder, and the stand-in a link to a folder of the user's", false, [&] {
+             link(QStringLiteral("tmp/runtime-") + Usuario());
+         }, QStringLiteral("cache"), QStringLiteral("recusada (não é só do usuário); usada ")},
+        {"the runtime folder a link, the stand-in a file, and the cache's name a link", false, [&] {
+             link(QStringLiteral("run"));
+             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(TempFile(QStringLiteral("run"))));
+             arquivo(QStringLiteral("tmp/runtime-") + Usuario());
+             ASSERT_TRUE(QDir().mkpath(TempFile(FCache)));
+             ASSERT_TRUE(QFile::link(TempFile(QStringLiteral("alvo")), Cache()));
+         }, QString(), QStringLiteral(": nenhuma própria dele.")},
+        {"the runtime folder another user's: the temporary one of the user's own", true, [this] {
              DoOutro(QStringLiteral("run"));
              qputenv("XDG_RUNTIME_DIR", QFile::encodeName(TempFile(QStringLiteral("run"))));
          }, QStringLiteral("tmp/runtime-"), QString()},
-        {"the runtime folder and the temporary one another user's", [this] {
+        {"the runtime folder and the temporary one another user's", true, [this] {
              DoOutro(QStringLiteral("run"));
              DoOutro(QStringLiteral("tmp/runtime-") + Usuario());
              qputenv("XDG_RUNTIME_DIR", QFile::encodeName(TempFile(QStringLiteral("run"))));
          }, QStringLiteral("cache"), QStringLiteral("recusada (não é só do usuário); usada ")},
-        {"no runtime folder and the temporary one another user's, open to all", [this] {
+        {"no runtime folder and the temporary one another user's, open to all", true, [this] {
              DoOutro(QStringLiteral("tmp/runtime-") + Usuario(), 0777);
          }, QStringLiteral("cache"), QStringLiteral("recusada (não é só do usuário); usada ")},
-        {"no runtime folder, and the cache's name taken by another user", [this] {
+        {"no runtime folder, and the cache's name taken by another user", true, [this] {
              DoOutro(QStringLiteral("tmp/runtime-") + Usuario());
              DoOutro(QDir(TempPath()).relativeFilePath(Cache()));
          }, QString(), QStringLiteral(": nenhuma própria dele.")},
-        {"no runtime folder, and the cache's name a link to a folder of the user's", [this] {
+        {"no runtime folder, and the cache's name a link to a folder of the user's", true, [this] {
              DoOutro(QStringLiteral("tmp/runtime-") + Usuario());
              ASSERT_TRUE(QDir().mkpath(TempFile(QStringLiteral("alvo"))));
              ASSERT_TRUE(QDir().mkpath(TempFile(FCache)));
@@ -144,8 +167,15 @@ TEST_F(PastaExecucaoTest, NeverAFolderThatOthersCanWrite)
          }, QString(), QStringLiteral(": nenhuma própria dele.")},
     };
     for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        if (c.Raiz && ::geteuid() != 0) {
+            std::printf("[  NOTE    ] row \"%s\" left out: only root can give a folder to another user\n", c.Nome);
+            return;
+        }
         // Each row from a clean slate.
-        for (const QString &p : {QStringLiteral("run"), QStringLiteral("alvo")}) QDir(TempFile(p)).removeRecursively();
+        for (const QString &p : {QStringLiteral("run"), QStringLiteral("alvo")}) {
+            QFile::remove(TempFile(p));  // a link
+            QDir(TempFile(p)).removeRecursively();
+        }
         // A cache folder of its own: the log says each answer once.
         FCache = QStringLiteral("cache-") + QString::fromLatin1(c.Nome).replace(QLatin1Char(' '), QLatin1Char('-'));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(TempFile(FCache)));

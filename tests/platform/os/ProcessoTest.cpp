@@ -8,8 +8,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class Processo : public TempDirTest {};
@@ -75,4 +77,72 @@ TEST_F(Processo, AStartedProgramIsNotWaitedForAndItsEndComesFromTheEventLoop)
         QCoreApplication::processEvents();
         EXPECT_EQ(fins, std::vector<int>{-1}) << "told once";
     });
+}
+
+// A variable that belongs to this run alone (a folder it made for itself) reaches no program it
+// starts, whichever way it starts it; the rest of its environment does.
+TEST_F(Processo, AVariableOfThisRunAloneReachesNoProgramItStarts)
+{
+    qputenv("TV_SO_DESTA_EXECUCAO", "/tmp/pasta-desta-execucao");
+    qputenv("TV_DE_TODOS", "de todos");
+    Os::SoDestaExecucao("TV_SO_DESTA_EXECUCAO");
+    const auto script = [this](const QString &nome) {
+        return QStringList{QStringLiteral("-c"),
+                           QStringLiteral("printf '%s|%s' \"${TV_SO_DESTA_EXECUCAO-nenhuma}\" \"$TV_DE_TODOS\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0\""),
+                           TempFile(nome)};
+    };
+    Os::TProcessRunner processos;
+    EXPECT_EQ(processos.Executar(QStringLiteral("sh"), script(QStringLiteral("executar"))), 0);
+    ASSERT_TRUE(processos.IniciarSeparado(QStringLiteral("sh"), script(QStringLiteral("separado")), TempPath()));
+    int fim = -2;
+    processos.Iniciar(QStringLiteral("sh"), script(QStringLiteral("iniciar")), [&](int codigo) { fim = codigo; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fim != -2 && QFile::exists(TempFile(QStringLiteral("separado"))); }, 30000));
+    for (const char *nome : {"executar", "separado", "iniciar"}) {
+        SCOPED_TRACE(nome);
+        QFile f(TempFile(QString::fromLatin1(nome)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("nenhuma|de todos"));
+    }
+    // This process keeps it.
+    EXPECT_EQ(qgetenv("TV_SO_DESTA_EXECUCAO"), QByteArray("/tmp/pasta-desta-execucao"));
+    qunsetenv("TV_SO_DESTA_EXECUCAO");
+    qunsetenv("TV_DE_TODOS");
+}
+
+// Alive, of this user and the same program: this process. Not a program of another name, nor one
+// that has ended (reaped or not), nor an id that no process has.
+TEST_F(Processo, TheSameProgramAliveIsToldByItsIdAndName)
+{
+    EXPECT_TRUE(Os::MesmoProgramaVivo(::getpid()));
+    EXPECT_FALSE(Os::MesmoProgramaVivo(0));
+    EXPECT_FALSE(Os::MesmoProgramaVivo(-1));
+
+    const pid_t outro = ::fork();
+    ASSERT_GE(outro, 0);
+    if (outro == 0) {
+        ::execlp("sleep", "sleep", "60", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    // Once it runs sleep it is another program; forked, it was still this one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Os::MesmoProgramaVivo(outro); }, 30000));
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(outro));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comm.readAll().trimmed(), QByteArray("sleep"));
+
+    const pid_t igual = ::fork();
+    ASSERT_GE(igual, 0);
+    if (igual == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_TRUE(Os::MesmoProgramaVivo(igual));
+    ::kill(igual, SIGKILL);
+    // Ended, not yet reaped: gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Os::MesmoProgramaVivo(igual); }, 30000));
+    int estado = 0;
+    EXPECT_EQ(::waitpid(igual, &estado, 0), igual);
+    EXPECT_FALSE(Os::MesmoProgramaVivo(igual));
+    ::kill(outro, SIGKILL);
+    EXPECT_EQ(::waitpid(outro, &estado, 0), outro);
+    EXPECT_FALSE(Os::MesmoProgramaVivo(outro));
 }

@@ -1,10 +1,13 @@
 #include "AtualizacaoFixture.h"
 #include "Os.Processo.h"
+#include "Tarvondo.PastaTravas.h"
 #include "Tarvondo.ReiniciaApp.h"
 #include "LinhaTest.h"
 
 #include <QProcess>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace AtualizacaoTeste;
 
@@ -262,4 +265,45 @@ TEST_F(AtualizacaoTest, TheProgramComesBackAfterALingeringOldProcessInAFolderWit
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(QStringLiteral("a b/$x/voltou")).endsWith('\n'); }, 20000));
     EXPECT_EQ(ReadFile(QStringLiteral("a b/$x/voltou")), QByteArray("fim\n"));
     velho.waitForFinished();
+}
+
+// With no folder of the user's own, the engine's locks go to a folder made for the run, named in the
+// run's environment. The restart's script and the program it starts got that environment, and the
+// new run took the name that the old one removed at its end. Now no program the run starts gets it.
+TEST_F(AtualizacaoTest, TheRestartedProgramIsNotHandedTheLockFolderMadeForTheOldRun)
+{
+    std::vector<std::pair<const char *, QByteArray>> antes;
+    for (const char *v : {"FIREBIRD_LOCK", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"})
+        antes.emplace_back(v, qEnvironmentVariableIsSet(v) ? qgetenv(v) : QByteArray());
+    struct TDevolver {
+        std::vector<std::pair<const char *, QByteArray>> &Antes;
+        ~TDevolver()
+        {
+            for (const auto &[v, valor] : Antes)
+                if (valor.isNull()) qunsetenv(v);
+                else qputenv(v, valor);
+        }
+    } devolver{antes};
+    // No folder anywhere of the user's own: every place under a file.
+    WriteFile(QStringLiteral("arquivo"), "");
+    QDir().mkpath(TempFile(QStringLiteral("tmp")));
+    qputenv("TMPDIR", QFile::encodeName(TempFile(QStringLiteral("tmp"))));
+    qunsetenv("FIREBIRD_LOCK");
+    for (const char *v : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"}) qputenv(v, QFile::encodeName(TempFile(QStringLiteral("arquivo/x"))));
+    const passwd *pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    WriteFile(QStringLiteral("tmp/runtime-") + QString::fromLocal8Bit(pw->pw_name), "");
+    const PastaTravas::TPastaDaExecucao daExecucao(PastaTravas::Escolher());
+    ASSERT_TRUE(qEnvironmentVariable("FIREBIRD_LOCK").startsWith(TempFile(QStringLiteral("tmp/App.Tarvondo-firebird-"))))
+        << qEnvironmentVariable("FIREBIRD_LOCK").toStdString();
+
+    const QString programa = TempFile(QStringLiteral("prog/App.Tarvondo"));
+    WriteFile(QStringLiteral("prog/App.Tarvondo"), "#!/bin/sh\necho \"${FIREBIRD_LOCK-nenhuma}\" > recebida.tmp && mv recebida.tmp recebida\n");
+    QFile::setPermissions(programa, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess velho;  // the old process, ended
+    velho.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(velho.waitForFinished());
+    ASSERT_TRUE(TReiniciaApp::Executar(programa, TempFile(QStringLiteral("prog")), velho.processId(), {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(TempFile(QStringLiteral("prog/recebida"))); }, 20000));
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/recebida")), QByteArray("nenhuma\n"));
 }

@@ -7,6 +7,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QToolButton>
 #include <QUrl>
@@ -192,4 +193,70 @@ TEST_F(MenuTest, WithANewVersionOfferedTheWindowStillFitsA1024PixelsScreen)
     }
     EXPECT_EQ(m.labelDataUltimaAtualizacao->toolTip(), m.labelDataUltimaAtualizacao->text());
     EXPECT_EQ(m.labelDataUltimaAtualizacao->text(), QStringLiteral("Última atualização de dados em: Nenhuma atualização"));
+}
+
+namespace {
+// The first and last columns that the text takes drawn whole, alone, in the label's font and colour.
+std::pair<int, int> TintaDoTextoInteiro(const QLabel &aRotulo, const QColor &aFundo)
+{
+    QImage imagem(aRotulo.fontMetrics().horizontalAdvance(aRotulo.text()) + 40, aRotulo.height(), QImage::Format_RGB32);
+    imagem.fill(aFundo);
+    QPainter p(&imagem);
+    p.setFont(aRotulo.font());
+    p.setPen(aRotulo.palette().color(QPalette::WindowText));
+    p.drawText(QRect(20, 0, imagem.width() - 40, imagem.height()), static_cast<int>(aRotulo.alignment()), aRotulo.text());
+    p.end();
+    return Tinta(imagem, imagem.rect(), aFundo);
+}
+}  // namespace
+
+// A company name of a common length ("J. D'Ávila Representações Comerciais Ltda") read
+// "J. D'Ávila Representações Comerci…" on a 1024 pixels wide screen. Every text of the header shows
+// whole there, for every kind of user: as wide on the screen as the text drawn alone, inside the
+// header, and apart from the pictures and from each other.
+TEST_F(MenuTest, EveryHeaderTextIsWholeOnA1024PixelsWideScreen)
+{
+    const QString email = QStringLiteral("maria.aparecida.santos@jdavilarepresentacoes.com.br");
+    const QString nome = QStringLiteral("Maria Aparecida dos Santos Oliveira");
+    const QString empresa = QStringLiteral("J. D'Ávila Representações Comerciais Ltda");
+    for (const char *tipo : {"vendedor", "cliente"}) {
+        FMenu.reset();
+        Exec({QStringLiteral("DELETE FROM USUARIO")});
+        FUsuario = BackendPeer::Vendedor(S(email));
+        FUsuario.Identificacao["nome"] = S(nome);
+        FUsuario.Identificacao["razaoSocial"] = S(empresa);
+        if (std::string(tipo) == "cliente") FUsuario.Identificacao["tipoUsuario"] = "cliente";
+        TF_MENU &m = Iniciado();
+        QWidget *cabecalho = m.vUser->parentWidget();
+        for (int largura : {1024, 1280, 1024}) TestLinha::Rodar(std::string(tipo) + " " + std::to_string(largura), [&] {
+            m.resize(largura, 740);
+            QApplication::processEvents();
+            ASSERT_EQ(cabecalho->width(), largura);
+            std::vector<QLabel *> textos;
+            for (QLabel *l : cabecalho->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+                if (l->isVisible() && !l->text().isEmpty()) textos.push_back(l);
+            ASSERT_EQ(textos.size(), 4u);
+            std::vector<QWidget *> outros;
+            for (QWidget *w : cabecalho->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisible()) outros.push_back(w);
+            const QImage imagem = cabecalho->grab().toImage();
+            const QColor fundo = imagem.pixelColor(cabecalho->width() - 2, 2);
+            for (QLabel *l : textos) {
+                SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
+                EXPECT_TRUE(cabecalho->rect().contains(l->geometry())) << "outside the header";
+                // What is drawn: as wide as the whole text, inside the label.
+                const auto [inicio, fim] = Tinta(imagem, l->geometry(), fundo);
+                const auto [inicioInteiro, fimInteiro] = TintaDoTextoInteiro(*l, fundo);
+                ASSERT_GE(inicio, 0) << "nothing drawn";
+                EXPECT_NEAR(fim - inicio, fimInteiro - inicioInteiro, 1) << "not the whole text";
+                EXPECT_LT(fim, l->geometry().right());
+                // Apart from every other thing in the header: the pictures, their shapes, the other texts.
+                for (QWidget *w : outros) {
+                    if (w == l) continue;
+                    EXPECT_FALSE(w->geometry().intersects(l->geometry())) << "over " << w->objectName().toStdString();
+                }
+            }
+        });
+        EXPECT_EQ(m.vNomeEmpresa(), empresa);
+    }
 }

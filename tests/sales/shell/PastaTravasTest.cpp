@@ -1,0 +1,295 @@
+// The embedded engine's lock folder as a start chooses it: never one that the environment names
+// unless it is the user's own, never another run's, and those of runs that are gone removed.
+#include "Tarvondo.PastaTravas.h"
+#include "Os.Entradas.h"
+#include "Os.Processo.h"
+#include "LinhaTest.h"
+#include "TempDir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sstream>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The environment's variable as it was, back when the test ends.
+class TVariavel {
+public:
+    explicit TVariavel(const char *nome) : FNome(nome), FHavia(qEnvironmentVariableIsSet(nome)), FValor(qgetenv(nome)) {}
+    ~TVariavel()
+    {
+        if (FHavia) qputenv(FNome, FValor);
+        else qunsetenv(FNome);
+    }
+
+private:
+    const char *FNome;
+    bool FHavia;
+    QByteArray FValor;
+};
+
+// The id of a process that has ended.
+qint64 PidEncerrado()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
+    return pid;
+}
+
+class PastaTravasTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        FLogAnterior = spdlog::default_logger();
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("t", std::make_shared<spdlog::sinks::ostream_sink_mt>(FLog)));
+        ASSERT_TRUE(QDir().mkpath(TempFile(QStringLiteral("tmp"))));
+        ::chmod(QFile::encodeName(TempFile(QStringLiteral("tmp"))).constData(), 01777);
+        qputenv("TMPDIR", QFile::encodeName(TempFile(QStringLiteral("tmp"))));
+    }
+    void TearDown() override { spdlog::set_default_logger(FLogAnterior); }
+    QString Nome(qint64 pid, const char *fim) const
+    {
+        return QString::fromLatin1(PastaTravas::Prefixo) + QString::number(pid) + QLatin1Char('-') + QString::fromLatin1(fim);
+    }
+    QString Tmp(const QString &nome) const { return TempFile(QStringLiteral("tmp/") + nome); }
+    // Everything under the folder, by its path from the test's folder.
+    QStringList Entradas(const QString &nome) const
+    {
+        QStringList r;
+        QDirIterator it(TempFile(nome), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) r << QDir(TempPath()).relativeFilePath(it.next());
+        r.sort();
+        return r;
+    }
+    void Arquivo(const QString &caminho) const
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+
+    TVariavel FTmpAntes{"TMPDIR"}, FLockAntes{"FIREBIRD_LOCK"}, FRuntimeAntes{"XDG_RUNTIME_DIR"};
+    std::ostringstream FLog;
+    std::shared_ptr<spdlog::logger> FLogAnterior;
+};
+
+}  // namespace
+
+// A killed run leaves its folder: a later start removes it, and the folders of runs still alive,
+// whatever else carries such a name, and other users' folders stay as they are.
+TEST_F(PastaTravasTest, TheFoldersOfRunsThatAreGoneAreRemovedAndNothingElse)
+{
+    const qint64 morto = PidEncerrado();
+    const qint64 vivo = ::getpid();  // this very program, alive
+    // Alive, but another program: no run of this one.
+    const pid_t outro = ::fork();
+    ASSERT_GE(outro, 0);
+    if (outro == 0) {
+        ::execlp("sleep", "sleep", "60", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_TRUE(QDir().mkpath(TempFile(QStringLiteral("alvo/dentro"))));
+    Arquivo(TempFile(QStringLiteral("alvo/guardado")));
+    for (const QString &n : {Nome(morto, "abcdef"), Nome(outro, "ghijkl")}) {
+        ASSERT_TRUE(QDir().mkpath(Tmp(n + QStringLiteral("/sub"))));
+        ::chmod(QFile::encodeName(Tmp(n)).constData(), 0700);
+        Arquivo(Tmp(n + QStringLiteral("/fb_lock_1")));
+        ASSERT_TRUE(QFile::link(TempFile(QStringLiteral("alvo")), Tmp(n + QStringLiteral("/sub/link"))));
+    }
+    ASSERT_TRUE(QDir().mkpath(Tmp(Nome(vivo, "mnopqr"))));
+    Arquivo(Tmp(Nome(vivo, "mnopqr") + QStringLiteral("/fb_lock_1")));
+    ASSERT_TRUE(QFile::link(TempFile(QStringLiteral("alvo")), Tmp(Nome(morto, "link00"))));
+    Arquivo(Tmp(Nome(morto, "arquiv")));
+    ASSERT_TRUE(QDir().mkpath(Tmp(QString::fromLatin1(PastaTravas::Prefixo) + QStringLiteral("stuvwx"))));
+    ASSERT_TRUE(QDir().mkpath(Tmp(QStringLiteral("outra-coisa-") + QString::number(morto) + QStringLiteral("-abcdef"))));
+    if (::geteuid() == 0) {
+        // Another user's: root gives one away.
+        const QString alheia = Tmp(Nome(morto, "alheia"));
+        ASSERT_TRUE(QDir().mkpath(alheia));
+        Arquivo(alheia + QStringLiteral("/dela"));
+        for (const QString &c : {alheia + QStringLiteral("/dela"), alheia})
+            ASSERT_EQ(::chown(QFile::encodeName(c).constData(), 65534, 65534), 0);
+    }
+    QStringList esperadas = Entradas(QStringLiteral("tmp"));
+    for (const QString &n : {Nome(morto, "abcdef"), Nome(outro, "ghijkl")})
+        for (const QString &e : QStringList(esperadas))
+            if (e.startsWith(QStringLiteral("tmp/") + n)) esperadas.removeAll(e);
+    const QStringList alvo = Entradas(QStringLiteral("alvo"));
+
+    PastaTravas::RemoverDeExecucoesEncerradas();
+    EXPECT_EQ(Entradas(QStringLiteral("tmp")), esperadas);
+    EXPECT_EQ(Entradas(QStringLiteral("alvo")), alvo);
+    EXPECT_NE(FLog.str().find(Tmp(Nome(morto, "abcdef")).toStdString() + " de uma execução encerrada removida."), std::string::npos)
+        << FLog.str();
+    ::kill(outro, SIGKILL);
+    int estado = 0;
+    ::waitpid(outro, &estado, 0);
+}
+
+// The environment may name the lock folder: it counts only when it is a folder of the user's own
+// and not one made for a run (another's, or one that is gone and whose known name someone else has
+// taken). Otherwise the start chooses one of its own, and the programs it starts never get it.
+TEST_F(PastaTravasTest, AFolderNamedByTheEnvironmentCountsOnlyWhenItIsTheUsersOwn)
+{
+    struct Caso {
+        const char *Nome;
+        std::function<QString()> Preparar;  // the folder the environment names
+        bool Aceita;
+        bool Raiz;  // another user's folder: only root can give one away
+        Os::TEntrada Depois;  // what stands at the name afterwards
+    };
+    const QString run = TempFile(QStringLiteral("run"));
+    const Caso casos[] = {
+        {"a folder of the user's own", [this] {
+             const QString p = TempFile(QStringLiteral("propria"));
+             QDir().mkpath(p);
+             ::chmod(QFile::encodeName(p).constData(), 0700);
+             return p;
+         }, true, false, Os::TEntrada::Pasta},
+        {"a removed run's folder, a link to a folder open to all at its name", [this] {
+             QDir().mkpath(TempFile(QStringLiteral("alvo")));
+             ::chmod(QFile::encodeName(TempFile(QStringLiteral("alvo"))).constData(), 0777);
+             const QString p = Tmp(Nome(PidEncerrado(), "abcdef"));
+             QFile::link(TempFile(QStringLiteral("alvo")), p);
+             return p;
+         }, false, false, Os::TEntrada::Link},
+        {"a removed run's folder, a folder of the user's at its name", [this] {
+             const QString p = Tmp(Nome(PidEncerrado(), "abcdef"));
+             QDir().mkpath(p);
+             ::chmod(QFile::encodeName(p).constData(), 0700);
+             return p;
+         }, false, false, Os::TEntrada::Nada},
+        {"a removed run's folder, nothing at its name", [this] { return Tmp(Nome(PidEncerrado(), "abcdef")); }, false, false, Os::TEntrada::Nada},
+        {"a live run's folder", [this] {
+             const QString p = Tmp(Nome(::getpid(), "abcdef"));
+             QDir().mkpath(p);
+             ::chmod(QFile::encodeName(p).constData(), 0700);
+             return p;
+         }, false, false, Os::TEntrada::Pasta},
+        {"a folder of the user's open to all", [this] {
+             const QString p = TempFile(QStringLiteral("aberta"));
+             QDir().mkpath(p);
+             ::chmod(QFile::encodeName(p).constData(), 0777);
+             return p;
+         }, false, false, Os::TEntrada::Pasta},
+        {"a removed run's folder, another user's folder at its name", [this] {
+             const QString p = Tmp(Nome(PidEncerrado(), "abcdef"));
+             QDir().mkpath(p);
+             ::chmod(QFile::encodeName(p).constData(), 0777);
+             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+             return p;
+         }, false, true, Os::TEntrada::Pasta},
+    };
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        if (c.Raiz && ::geteuid() != 0) {
+            std::printf("[  NOTE    ] row \"%s\" left out: only root can give a folder to another user\n", c.Nome);
+            return;
+        }
+        for (const char *p : {"tmp", "alvo", "propria", "aberta", "run"}) QDir(TempFile(QString::fromLatin1(p))).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(TempFile(QStringLiteral("tmp"))));
+        ::chmod(QFile::encodeName(TempFile(QStringLiteral("tmp"))).constData(), 01777);
+        ASSERT_TRUE(QDir().mkpath(run));
+        ::chmod(QFile::encodeName(run).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+        FLog.str({});
+        const QString herdada = c.Preparar();
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(herdada));
+        const QStringList alvo = Entradas(QStringLiteral("alvo"));
+
+        const QString feitaParaExecucao = PastaTravas::Escolher();
+        EXPECT_EQ(feitaParaExecucao, QString());
+        const QString usada = qEnvironmentVariable("FIREBIRD_LOCK");
+        if (c.Aceita) {
+            EXPECT_EQ(usada, herdada);
+            EXPECT_EQ(FLog.str(), "");
+            return;
+        }
+        EXPECT_EQ(usada, run + QStringLiteral("/App.Tarvondo/firebird"));
+        EXPECT_NE(FLog.str().find("Pasta das travas do banco de dados \"" + herdada.toStdString() + "\" recusada"), std::string::npos)
+            << FLog.str();
+        EXPECT_EQ(Entradas(QStringLiteral("alvo")), alvo);
+        EXPECT_EQ(Os::Entrada(herdada), c.Depois);
+        // Chosen here: this run's alone.
+        EXPECT_FALSE(Os::AmbienteDosProgramas().contains(QStringLiteral("FIREBIRD_LOCK")));
+    });
+}
+
+// With no folder of the user's own, one is made new for the run, with the run's id in its name; the
+// programs the run starts never get it.
+TEST_F(PastaTravasTest, WithNoFolderOfTheUsersOwnOneIsMadeForTheRun)
+{
+    qunsetenv("FIREBIRD_LOCK");
+    // The runtime folder a file, as is its stand-in and the cache folder's place.
+    Arquivo(TempFile(QStringLiteral("arquivo")));
+    TVariavel home{"HOME"}, cache{"XDG_CACHE_HOME"};
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(TempFile(QStringLiteral("arquivo"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(TempFile(QStringLiteral("arquivo/cache"))));
+    qputenv("HOME", QFile::encodeName(TempFile(QStringLiteral("arquivo/home"))));
+    const passwd *pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    Arquivo(Tmp(QStringLiteral("runtime-") + QString::fromLocal8Bit(pw->pw_name)));
+
+    const QString feita = PastaTravas::Escolher();
+    ASSERT_FALSE(feita.isEmpty()) << FLog.str();
+    EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), feita);
+    EXPECT_TRUE(QFileInfo(feita).fileName().startsWith(QString::fromLatin1(PastaTravas::Prefixo) + QString::number(::getpid()) + QLatin1Char('-')))
+        << feita.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(feita).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_FALSE(Os::AmbienteDosProgramas().contains(QStringLiteral("FIREBIRD_LOCK")));
+    // A later start leaves it while this run is alive.
+    PastaTravas::RemoverDeExecucoesEncerradas();
+    EXPECT_EQ(Os::Entrada(feita), Os::TEntrada::Pasta);
+    QDir(feita).removeRecursively();
+}
+
+// The program may end quickly, past every destructor (std::quick_exit), while a thread still waits
+// on a server: the folder made for the run goes all the same, with what the engine put in it.
+TEST_F(PastaTravasTest, TheFolderMadeForTheRunGoesAlsoOnAQuickEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The ending process runs this test again up to the end: it takes the folder made here.
+    if (!qEnvironmentVariableIsSet("TV_PASTA_FIM_RAPIDO")) {
+        const QString pasta = Tmp(Nome(::getpid(), "rapido"));
+        ASSERT_TRUE(QDir().mkpath(pasta + QStringLiteral("/sub")));
+        Arquivo(pasta + QStringLiteral("/fb_lock_1"));
+        qputenv("TV_PASTA_FIM_RAPIDO", QFile::encodeName(pasta));
+    }
+    const QString pasta = qEnvironmentVariable("TV_PASTA_FIM_RAPIDO");
+    EXPECT_EXIT(
+        {
+            // The ending process's own folders would stay: nothing removes them on a quick end.
+            QDir(TempPath()).removeRecursively();
+            QDir(qEnvironmentVariable("HOME")).removeRecursively();
+            const PastaTravas::TPastaDaExecucao daExecucao(pasta);
+            std::quick_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    qunsetenv("TV_PASTA_FIM_RAPIDO");
+    EXPECT_EQ(Os::Entrada(pasta), Os::TEntrada::Nada);
+    // And at the end of its life, as usual.
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    {
+        const PastaTravas::TPastaDaExecucao daExecucao(pasta);
+        EXPECT_EQ(Os::Entrada(pasta), Os::TEntrada::Pasta);
+    }
+    EXPECT_EQ(Os::Entrada(pasta), Os::TEntrada::Nada);
+}
