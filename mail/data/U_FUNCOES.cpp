@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -143,17 +144,11 @@ enum class TRemocao {
     Falhou,       // put back (where the name was still free), with the reason
 };
 
-// Moves `aparte` back to `nome` unless something stands there again.
+// Moves `aparte` back to `nome` unless something stands there again (another terminal's creation,
+// say): what stands there is never replaced, on any file system.
 bool Devolve(const QByteArray &aparte, const QByteArray &nome)
 {
-    if (::renameat2(AT_FDCWD, aparte.constData(), AT_FDCWD, nome.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL)
-        return false;
-    // A file system without the flag: nothing must stand at the name, and a link never does here.
-    struct stat st{};
-    return ::lstat(nome.constData(), &st) != 0 && errno == ENOENT &&
-           ::rename(aparte.constData(), nome.constData()) == 0;
+    return Os::RenomearSemSobrepor(QFile::decodeName(aparte), QFile::decodeName(nome));
 }
 
 // Takes away the database file `local` that was looked at as `examinado`, never through whatever
@@ -286,25 +281,34 @@ std::function<void()> &EsperaServidor()
     return passo;
 }
 
+// How the wait for a server to let go of a file ended.
+enum class TSoltura {
+    Solto,     // nobody holds the file, still the one looked at
+    Segurado,  // a server still holds it: the time was up, or the program was asked to end
+    Outro,     // another file stands at the name, or none
+};
+
 // The server whose creation failed may hold the file a little longer (its own error path, or its end
-// on a full disk) after it has answered: it is given ten seconds to let go, unless the program is
-// asked to end meanwhile (the next start takes the empty file away). True once nobody holds the
-// file, which is still the one looked at.
-bool EsperaServidorSoltar(const QString &local, const struct stat &feito)
+// on a full disk) after it has answered: it is given ten seconds to let go, and no more once the
+// program is asked to end.
+TSoltura EsperaServidorSoltar(const QString &local, const struct stat &feito)
 {
     const int fd = ::open(QFile::encodeName(local).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    bool solto = false;
+        return TSoltura::Outro;
+    TSoltura r = TSoltura::Outro;
     struct stat st{};
     if (::fstat(fd, &st) == 0 && st.st_dev == feito.st_dev && st.st_ino == feito.st_ino) {
         const QDeadlineTimer prazo(10000);
         for (;;) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                solto = true;
+                r = TSoltura::Solto;
                 break;
             }
-            if (errno != EWOULDBLOCK || prazo.hasExpired() || Os::FimSolicitado())
+            if (errno != EWOULDBLOCK)
+                break;
+            r = TSoltura::Segurado;
+            if (prazo.hasExpired() || Os::FimSolicitado())
                 break;
             if (EsperaServidor())
                 EsperaServidor()();
@@ -312,20 +316,62 @@ bool EsperaServidorSoltar(const QString &local, const struct stat &feito)
         }
     }
     ::close(fd);  // and the lock with it: the removal takes it again
-    return solto;
+    return r;
 }
 
 // A creation that failed once the server had made the file takes that file away, whatever its size:
 // only the one entry made at the name since the look, still there, a plain file that no server holds
-// open. Anything else (another's file, made meanwhile) stays.
-void RemoveCriacaoFalha(const QString &local, TVigiaNome &vigia)
+// open. Anything else (another's file, made meanwhile) stays. True when that file stays because the
+// server still holds it (`feito` is then the file).
+bool RemoveCriacaoFalha(const QString &local, TVigiaNome &vigia, struct stat &feito)
 {
-    struct stat feito{};
-    if (::lstat(QFile::encodeName(local).constData(), &feito) != 0 || !S_ISREG(feito.st_mode) || !vigia.SoUmaCriacao() ||
-        !EsperaServidorSoltar(local, feito))
-        return;
-    QString erro;
-    RemoveBancoExaminado(local, feito, erro);
+    if (::lstat(QFile::encodeName(local).constData(), &feito) != 0 || !S_ISREG(feito.st_mode) || !vigia.SoUmaCriacao())
+        return false;
+    switch (EsperaServidorSoltar(local, feito)) {
+    case TSoltura::Solto: {
+        QString erro;
+        RemoveBancoExaminado(local, feito, erro);
+        return false;
+    }
+    case TSoltura::Segurado:
+        return true;
+    case TSoltura::Outro:
+        break;
+    }
+    return false;
+}
+
+// A plain file at the name that a server has open now: a creation or a build under way, another
+// terminal's, or a database in use; never one to take away.
+bool AbertoNoServidor(const QString &local)
+{
+    const int fd = ::open(QFile::encodeName(local).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    const bool aberto = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return aberto;
+}
+
+// The databases' creation file of this installation (uCriacaoBancos).
+QString ArquivoCriacao()
+{
+    const TVariaveis &v = Variaveis();
+    return ArquivoCriacaoBancos(v.PastaBanco, v.BancoDados);
+}
+
+QStringList NomesBancos()
+{
+    const TVariaveis &v = Variaveis();
+    return {v.BancoDados, v.BancoImagens, v.BancoLog};
+}
+
+void RegistraInicio(const QString &texto, const QString &objeto)
+{
+    const TVariaveis &v = Variaveis();
+    GravaLogErro(DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario + QStringLiteral(" : ") + texto,
+                 objeto);
 }
 
 void GravaVersao()
@@ -807,10 +853,39 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
     return Os::ArquivoComumDaPasta(CaminhoLocal(pasta), CaminhoLocal(pasta + nome));
 }
 
+// A plain file at a name this start was about to create, or could not open: most likely another
+// terminal's start creating or building the databases at this moment. It may be in the middle of its
+// work, so nobody is told to remove it: the start ends, to be run again once the other has ended.
+[[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue)
+{
+    const TVariaveis &v = Variaveis();
+    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome + oQue +
+                              QStringLiteral(", e outro terminal parece estar criando os bancos de dados neste momento.\r\n"
+                                             "Aguarde até que o programa termine de iniciar naquele terminal e inicie o programa "
+                                             "de novo neste terminal."));
+}
+
+// The file a failed creation left at the name, still held open by the server when this start
+// stopped waiting for it: noted in the creation file as this installation's, by its identity, for
+// the next start on the server terminal to take away once the server lets go. The start ends here.
+[[noreturn]] void DeixaCriacaoFalha(const QString &nome, const struct stat &feito)
+{
+    const TVariaveis &v = Variaveis();
+    QString erro;
+    if (AnotaCriacaoFalha(ArquivoCriacao(), v.CaminhoBanco, NomesBancos(), {nome, quint64(feito.st_dev), quint64(feito.st_ino)}, erro))
+        RegistraInicio(QStringLiteral("Arquivo da criação que falhou ainda aberto no servidor: o próximo início o apagará"),
+                       v.CaminhoBanco + nome);
+    else
+        RegistraInicio(QStringLiteral("Arquivo da criação que falhou ainda aberto no servidor, e não anotado: ") + erro,
+                       v.CaminhoBanco + nome);
+    EncerraAplicacao(QStringLiteral("Banco de dados não criado: ") + nome);
+}
+
 // Creates the database `nome` in the databases' folder. The server follows a link at the name
 // wherever it leads, a dangling one too, and would make the database there: only a name at which
 // nothing at all stands is created, and what the server made must then be a plain file of the
-// folder. Anything else is named with what to do, and the program ends.
+// folder. Anything else is named with what to do, and the program ends; so does a creation that
+// failed, which has said why.
 void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
 {
     const TVariaveis &v = Variaveis();
@@ -818,23 +893,37 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
     const QString local = v.PastaBanco + nome;
     // Set before the look: whatever is made at the name from then on is seen.
     TVigiaNome vigia(CaminhoLocal(v.PastaBanco), nome);
-    if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada)
+    const Os::TEntrada antes = Os::Entrada(CaminhoLocal(local));
+    if (antes == Os::TEntrada::Arquivo)
+        OutroTerminalCriando(nome, QStringLiteral(" não será criado agora: já existe ") + local);
+    if (antes != Os::TEntrada::Nada)
         BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" não será criado: já existe ") + local +
                                   QStringLiteral(" (uma ligação, mesmo que não leve a lugar nenhum, uma pasta ou outro arquivo), "
                                                  "e nada é criado através dele nem sobre ele.\r\nRemova ") +
                                   local +
                                   QStringLiteral(" para que o banco de dados seja criado ali, e inicie o programa de novo neste "
                                                  "terminal."));
-    if (AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada) == TCriacaoBanco::ArquivoFeito)
-        RemoveCriacaoFalha(CaminhoLocal(local), vigia);
+    const TCriacaoBanco criacao = AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada);
+    if (criacao == TCriacaoBanco::ArquivoFeito) {
+        struct stat feito{};
+        if (RemoveCriacaoFalha(CaminhoLocal(local), vigia, feito))
+            DeixaCriacaoFalha(nome, feito);
+    }
     // Nothing there afterwards: the creation failed, and has said so.
-    if (Os::Entrada(CaminhoLocal(local)) != Os::TEntrada::Nada && !ArquivoComumDaPasta(v.PastaBanco, nome))
+    const Os::TEntrada depois = Os::Entrada(CaminhoLocal(local));
+    if (depois != Os::TEntrada::Nada && !ArquivoComumDaPasta(v.PastaBanco, nome))
         BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" foi criado, mas ") + local +
                                   QStringLiteral(" não é um arquivo comum da pasta ") + v.PastaBanco +
                                   QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela): o servidor pode tê-lo "
                                                  "criado em outro lugar, e o sistema não será instalado nele.\r\nVerifique aonde ") +
                                   local +
                                   QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
+    if (criacao == TCriacaoBanco::Criado)
+        return;
+    // What stands at the name now is not this start's: someone else made it since the look.
+    if (depois == Os::TEntrada::Arquivo)
+        OutroTerminalCriando(nome, QStringLiteral(" não será criado agora: já existe ") + local);
+    EncerraAplicacao(QStringLiteral("Banco de dados não criado: ") + nome);
 }
 
 // A database that an earlier start created and did not finish may have been cut off inside its own
@@ -847,6 +936,7 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
 {
     const TVariaveis &v = Variaveis();
     QStringList apagados;
+    const QList<TCriacaoFalha> falhas = LeCriacoesFalhas(ArquivoCriacao(), v.CaminhoBanco, NomesBancos());
     bool servidorTestado = false;
     for (const QString &nome : nomes) {
         if (!BancoExiste(nome))
@@ -885,6 +975,34 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
         } catch (const EAplicacaoEncerrada &) {
             throw;
         } catch (const std::exception &x) {
+            // The file a creation of this installation failed on, left where the server still held
+            // it: nothing was ever stored in what it cannot open, and it goes as the failed start
+            // would have taken it away.
+            const auto falha = std::find_if(falhas.cbegin(), falhas.cend(), [&](const TCriacaoFalha &f) {
+                return f.Nome == nome && f.Dispositivo == quint64(examinado.st_dev) && f.Inode == quint64(examinado.st_ino);
+            });
+            if (falha != falhas.cend()) {
+                QString erro;
+                const TSoltura soltura = EsperaServidorSoltar(local, examinado);
+                const TRemocao remocao = soltura == TSoltura::Solto ? RemoveBancoExaminado(local, examinado, erro)
+                                         : soltura == TSoltura::Segurado ? TRemocao::EmUso
+                                                                         : TRemocao::Trocado;
+                if (remocao == TRemocao::Removido) {
+                    RegistraInicio(QStringLiteral("Arquivo deixado por uma criação que falhou apagado para ser criado de novo"), banco);
+                    continue;
+                }
+                if (remocao == TRemocao::EmUso)
+                    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
+                                              QStringLiteral(" não foi criado: a criação feita por um início anterior falhou, e o "
+                                                             "arquivo ") +
+                                              v.PastaBanco + nome +
+                                              QStringLiteral(" que ela deixou ainda está aberto no servidor.\r\nInicie o programa "
+                                                             "de novo neste terminal daqui a alguns instantes: o arquivo será "
+                                                             "apagado e o banco de dados, criado de novo."));
+            }
+            // A server has it open: someone is at work on it right now.
+            if (AbertoNoServidor(local))
+                OutroTerminalCriando(nome, QStringLiteral(" não pode ser aberto agora (") + MensagemErro(x) + QStringLiteral(")"));
             BancoIncompleto(nome, QStringLiteral("Não foi possível abrir o banco de dados ") + banco +
                                       QStringLiteral(", criado por um início anterior que não terminou.\r\nMotivo: ") +
                                       MensagemErro(x) +

@@ -16,6 +16,7 @@ namespace {
 const QString Assinatura = QStringLiteral("Ostravelkin: bancos de dados criados e não concluídos");
 const QString PrefixoLocal = QStringLiteral("LOCAL ");
 const QString PrefixoBanco = QStringLiteral("BANCO ");
+const QString PrefixoFalha = QStringLiteral("FALHA ");
 const QString Fim = QStringLiteral("FIM");
 // Three names and a location of at most a few hundred characters: anything bigger is not ours.
 constexpr qint64 TamanhoMaximo = 4096;
@@ -67,42 +68,113 @@ QString ArquivoCriacaoBancos(const QString &pasta, const QString &bancoDados)
     return p + NomeBancoDerivado(bancoDados, QStringLiteral("CRIACAO.TXT"));
 }
 
-QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes)
+namespace {
+
+// The file's databases and failed creations; false for a missing, damaged or foreign file. A failed
+// creation ("FALHA <device> <inode> <name>") follows the databases and names one of them.
+bool Le(const QString &arquivo, const QString &local, const QStringList &nomes, QStringList &bancos, QList<TCriacaoFalha> &falhas)
 {
+    bancos.clear();
+    falhas.clear();
     if (Os::Entrada(arquivo) != Os::TEntrada::Arquivo || QFileInfo(arquivo).size() > TamanhoMaximo)
-        return {};
+        return false;
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        return false;
     const QByteArray bytes = f.read(TamanhoMaximo + 1);
     if (bytes.size() > TamanhoMaximo || !bytes.endsWith('\n'))
-        return {};
+        return false;
     const QString texto = QString::fromUtf8(bytes);
     if (texto.contains(QChar::ReplacementCharacter))
-        return {};
+        return false;
     QStringList linhas = texto.split(QLatin1Char('\n'));
     linhas.removeLast();  // after the last line break
     if (linhas.size() < 4 || linhas.first() != Assinatura || linhas.at(1) != PrefixoLocal + local ||
         linhas.last() != Fim)
-        return {};
-    QStringList bancos;
+        return false;
     for (qsizetype i = 2; i < linhas.size() - 1; ++i) {
         const QString &l = linhas.at(i);
-        if (!l.startsWith(PrefixoBanco))
-            return {};
+        if (l.startsWith(PrefixoFalha)) {
+            const QStringList partes = l.mid(PrefixoFalha.size()).split(QLatin1Char(' '));
+            bool okDispositivo = false, okInode = false;
+            TCriacaoFalha falha;
+            if (partes.size() >= 3) {
+                falha.Dispositivo = partes.at(0).toULongLong(&okDispositivo);
+                falha.Inode = partes.at(1).toULongLong(&okInode);
+                falha.Nome = l.mid(PrefixoFalha.size() + partes.at(0).size() + partes.at(1).size() + 2);
+            }
+            if (!okDispositivo || !okInode || !bancos.contains(falha.Nome))
+                return false;
+            for (const TCriacaoFalha &outra : falhas)
+                if (outra.Nome == falha.Nome)
+                    return false;
+            falhas << falha;
+            continue;
+        }
+        if (!l.startsWith(PrefixoBanco) || !falhas.isEmpty())
+            return false;
         const QString nome = l.mid(PrefixoBanco.size());
         if (!nomes.contains(nome) || bancos.contains(nome))
-            return {};
+            return false;
         bancos << nome;
     }
+    return !bancos.isEmpty();
+}
+
+bool Grava(const QString &arquivo, const QString &local, const QStringList &bancos, const QList<TCriacaoFalha> &falhas,
+           QString &erro);
+
+}  // namespace
+
+QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes)
+{
+    QStringList bancos;
+    QList<TCriacaoFalha> falhas;
+    if (!Le(arquivo, local, nomes, bancos, falhas))
+        return {};
     return bancos;
+}
+
+QList<TCriacaoFalha> LeCriacoesFalhas(const QString &arquivo, const QString &local, const QStringList &nomes)
+{
+    QStringList bancos;
+    QList<TCriacaoFalha> falhas;
+    if (!Le(arquivo, local, nomes, bancos, falhas))
+        return {};
+    return falhas;
+}
+
+bool AnotaCriacaoFalha(const QString &arquivo, const QString &local, const QStringList &nomes, const TCriacaoFalha &falha,
+                       QString &erro)
+{
+    QStringList bancos;
+    QList<TCriacaoFalha> falhas;
+    Le(arquivo, local, nomes, bancos, falhas);
+    if (!bancos.contains(falha.Nome))
+        bancos << falha.Nome;
+    for (qsizetype i = falhas.size() - 1; i >= 0; --i)
+        if (falhas.at(i).Nome == falha.Nome)
+            falhas.removeAt(i);
+    falhas << falha;
+    return Grava(arquivo, local, bancos, falhas, erro);
 }
 
 bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &bancos, QString &erro)
 {
+    return Grava(arquivo, local, bancos, {}, erro);
+}
+
+namespace {
+
+bool Grava(const QString &arquivo, const QString &local, const QStringList &bancos, const QList<TCriacaoFalha> &falhas,
+           QString &erro)
+{
     QString texto = Assinatura + QLatin1Char('\n') + PrefixoLocal + local + QLatin1Char('\n');
     for (const QString &b : bancos)
         texto += PrefixoBanco + b + QLatin1Char('\n');
+    for (const TCriacaoFalha &f : falhas)
+        texto += PrefixoFalha + QString::number(f.Dispositivo) + QLatin1Char(' ') + QString::number(f.Inode) + QLatin1Char(' ') +
+                 f.Nome + QLatin1Char('\n');
     texto += Fim + QLatin1Char('\n');
     const QByteArray bytes = texto.toUtf8();
 
@@ -164,6 +236,8 @@ bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStr
     SincronizaPasta(arquivo);
     return true;
 }
+
+}  // namespace
 
 bool RemoveCriacaoBancos(const QString &arquivo, QString &erro)
 {

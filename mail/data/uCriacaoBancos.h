@@ -2,6 +2,7 @@
 // The databases a start-up on the server terminal created and has not finished yet (schema built,
 // forced writes on), kept in a small file beside them: a start that ends early (killed, refused,
 // a power cut) leaves it, and the next start on the server terminal finishes what it names.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,23 @@ QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const 
 // durable; false with the reason. A link or anything but a plain file at the name is refused, never
 // written through: the folder is shared with the database server and its users.
 bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &bancos, QString &erro);
+
+// A creation that failed and left its file at the name, still held open by the server when the start
+// that made it stopped waiting (it was asked to end, or the server kept it too long): that very file,
+// by its identity, for the next start on the server terminal to take away once the server lets go.
+struct TCriacaoFalha {
+    QString Nome;
+    quint64 Dispositivo = 0;
+    quint64 Inode = 0;
+};
+
+// The failed creations the file names, read as LeCriacaoBancos reads it; empty where it does not.
+QList<TCriacaoFalha> LeCriacoesFalhas(const QString &arquivo, const QString &local, const QStringList &nomes);
+
+// Adds the failed creation to the file (and its database to those it names), keeping what it holds
+// of `nomes`, written as GravaCriacaoBancos writes; false with the reason.
+bool AnotaCriacaoFalha(const QString &arquivo, const QString &local, const QStringList &nomes, const TCriacaoFalha &falha,
+                       QString &erro);
 
 // Removes the file; true when it is gone. Only a plain file goes: a link in its place stays (false).
 bool RemoveCriacaoBancos(const QString &arquivo, QString &erro);

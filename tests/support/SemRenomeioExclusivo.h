@@ -2,8 +2,8 @@
 // A file system without the kernel's no-replace rename, for the calling thread and the threads it
 // starts from then on: renameat2 with RENAME_NOREPLACE fails with EINVAL, as it does on NFS and on
 // FUSE file systems that lack it. Every other rename and every hard link stops first at `Antes`,
-// which may put something at the new name at that very moment (someone else's file, made just
-// then), and then goes on as asked. It holds for good (a seccomp filter cannot be taken back): only
+// with the new name, which may put something there at that very moment (someone else's file, made
+// just then), and then goes on as asked. It holds for good (a seccomp filter cannot be taken back): only
 // in a process of its own.
 #include <atomic>
 #include <cerrno>
@@ -23,8 +23,9 @@
 
 class TSemRenomeioExclusivo {
 public:
-    // Run before each rename (but a no-replace one) or hard link goes on; on a thread of its own.
-    std::function<void()> Antes;
+    // Run with the new name before each rename (but a no-replace one) or hard link goes on; on a
+    // thread of its own.
+    std::function<void(const char *novo)> Antes;
 
     // False (errno set) where it cannot be set up: another architecture, or seccomp refused.
     bool Instala()
@@ -71,7 +72,8 @@ public:
                     if (errno == EINTR || errno == ENOENT) continue;
                     return;
                 }
-                if (Antes) Antes();
+                // The calls stopped are this process's own: their names are in its memory.
+                if (Antes) Antes(reinterpret_cast<const char *>(pedido.data.args[NovoNome(pedido.data.nr)]));
                 seccomp_notif_resp resposta;
                 std::memset(&resposta, 0, sizeof resposta);
                 resposta.id = pedido.id;
@@ -81,5 +83,16 @@ public:
         }).detach();
         return true;
 #endif
+    }
+
+private:
+    // Which argument of the call is the new name.
+    static int NovoNome(int nr)
+    {
+#if defined(__x86_64__)
+        if (nr == __NR_rename || nr == __NR_link) return 1;
+#endif
+        (void)nr;
+        return 3;  // renameat, renameat2, linkat
     }
 };

@@ -3,6 +3,7 @@
 #include "Fb.Connection.h"
 #include "EsquemaPronto.h"
 #include "FbPrivateServer.h"
+#include "SemRenomeioExclusivo.h"
 #include "Os.Entradas.h"
 #include "Os.Sinais.h"
 #include "Ostravelkin.Programa.h"
@@ -28,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <csignal>
 #include <cstdio>
@@ -350,13 +352,15 @@ public:
     {
         if (!FParada.isEmpty() && !FParou && status.startsWith(FParada)) Para();
     }
-    // Stops between the two steps of the creation of a database whose file name ends with `nome`.
-    void ParaNaCriacao(const QString &nome)
+    // Stops between the two steps of the creation of a database whose file name ends with `nome`; with
+    // `falha`, the creation then fails there, its file made (as on a disk that has just filled up).
+    void ParaNaCriacao(const QString &nome, bool falha)
     {
-        ErpSchema::DefineEntreEtapasDaCriacao([this, nome](const QString &arquivo) {
+        ErpSchema::DefineEntreEtapasDaCriacao([this, nome, falha](const QString &arquivo) {
             if (arquivo.endsWith(QLatin1Char('/') + nome)) {
                 Diz(QStringLiteral("CRIACAO ") + nome);
                 Para();
+                if (falha) throw Exception(QStringLiteral("I/O error during \"write\" operation: No space left on device"));
             }
         });
     }
@@ -377,6 +381,8 @@ public:
         std::fputs((linha + QLatin1Char('\n')).toUtf8().constData(), stdout);
         std::fflush(stdout);
     }
+
+    void ParaAqui() { Para(); }
 
 private:
     // "SINAL": a signal to end was sent meanwhile; it has arrived when the child goes on.
@@ -422,7 +428,15 @@ TEST(InicioFilho, RunsWhenAskedTo)
     TestErp::EsquemaPronto();
     ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
     if (const QString criacao = qEnvironmentVariable("TV_INICIO_CRIACAO"); !criacao.isEmpty())
-        servicos->ParaNaCriacao(criacao);
+        servicos->ParaNaCriacao(criacao, !qEnvironmentVariableIsEmpty("TV_INICIO_FALHA"));
+    // TV_INICIO_ESPERA: says "ESPERA" at each turn of the wait for a failed creation's file to be let
+    // go, and stops at the first.
+    int esperas = 0;
+    if (!qEnvironmentVariableIsEmpty("TV_INICIO_ESPERA"))
+        DefineEsperaServidorSoltar([&] {
+            TServicosFilho::Diz(QStringLiteral("ESPERA"));
+            if (++esperas == 1) servicos->ParaAqui();
+        });
     if (const QString criado = qEnvironmentVariable("TV_INICIO_CRIADO"); !criado.isEmpty())
         servicos->ParaAposCriacao(criado);
     // The status line lets events through while the chain runs: the moment is looked for there.
@@ -431,6 +445,20 @@ TEST(InicioFilho, RunsWhenAskedTo)
         if (TFSplash *s = FSplash()) servicos->Status(s->Status());
     });
     vigia.start(0);
+    // TV_INICIO_SEM_NOREPLACE: the databases' folder on a file system without the no-replace rename,
+    // where another terminal makes its file at the name it holds the moment a rename or a link would
+    // put something there.
+    static TSemRenomeioExclusivo semNoReplace;
+    if (const QByteArray intruso = qgetenv("TV_INICIO_SEM_NOREPLACE"); !intruso.isEmpty()) {
+        semNoReplace.Antes = [intruso, feito = std::make_shared<std::atomic<bool>>(false)](const char *novo) {
+            if (intruso != novo || feito->exchange(true)) return;
+            const int fd = ::open(intruso.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) return;
+            [[maybe_unused]] const ssize_t n = ::write(fd, "outro terminal", 14);
+            ::close(fd);
+        };
+        ASSERT_TRUE(semNoReplace.Instala()) << std::strerror(errno);
+    }
     TModulosDados modulos;
     bool ok = false;
     if (!sinal) {
@@ -1941,6 +1969,187 @@ TEST_F(InicioDiscoCheio, AFileThatTookThePlaceOfTheOneTheCreationMadeIsNeverTake
     ASSERT_EQ(::lstat(nome.constData(), &agora), 0) << "the other's file was taken away";
     EXPECT_EQ(agora.st_dev, outro.st_dev);
     EXPECT_EQ(agora.st_ino, outro.st_ino);
+}
+
+// Two first starts at once on two terminals: a database the other terminal is creating stands at the
+// main database's name when this start comes to create it, found at its look or made right after it.
+// This start says that another terminal seems to be creating the databases and to start again once
+// it has ended, tells nobody to remove anything, and ends; the other's database stays as it was.
+struct TOutroTerminal {
+    const char *Nome;
+    bool AposOlhar;  // made between this start's look and its own creation (which then fails)
+};
+
+void PrintTo(const TOutroTerminal &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioOutroTerminal : public InicioInterrompido, public testing::WithParamInterface<TOutroTerminal> {};
+
+TEST_P(InicioOutroTerminal, ADatabaseAnotherTerminalIsCreatingIsNamedAndNeverToBeRemoved)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    bool feito = false;
+    const auto outroTerminal = [&] {
+        if (feito) return;
+        feito = true;
+        ErpSchema::CriaBancoFirebird(Servidor->Connection(aqui), QStringLiteral("SYSDBA"), Servidor->Password);
+    };
+    auto atualizador = std::make_shared<TAtualizadorComPasso>();
+    auto servicos = std::make_shared<TServicosAtentos>();
+    if (GetParam().AposOlhar) {
+        atualizador->AntesDeCriar = outroTerminal;
+    } else {
+        servicos->Inicio = aqui;  // the question of a new installation, answered while the other creates
+        servicos->Ao = outroTerminal;
+    }
+    DefineAtualizadorEsquema(atualizador);
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    Servicos->Responde(true);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_TRUE(feito);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back().Texto,
+              QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                  QStringLiteral("ERP.FDB não será criado agora: já existe ") + aqui +
+                  QStringLiteral(", e outro terminal parece estar criando os bancos de dados neste momento.\r\nAguarde até que o "
+                                 "programa termine de iniciar naquele terminal e inicie o programa de novo neste terminal."));
+    EXPECT_EQ(msgs.back().Especie, QLatin1Char('E'));
+    EXPECT_TRUE(Servicos->Encerrou());
+    QStringList antes;
+    for (std::size_t i = 0; i + 1 < msgs.size(); ++i) antes << msgs[i].Texto.section(QStringLiteral("\r\n"), 0, 0).section(QLatin1Char('\r'), -1);
+    QStringList esperadas{QStringLiteral("Banco de dados não encontrado, deseja criá-lo agora?")};
+    if (GetParam().AposOlhar) esperadas << QStringLiteral("Erro ao executar o script de criação do banco de dados.");
+    EXPECT_EQ(antes, esperadas);
+    for (const auto &m : msgs) {
+        EXPECT_FALSE(m.Texto.contains(QStringLiteral("Remova")) || m.Texto.contains(QStringLiteral("apague"))) << m.Texto.toStdString();
+    }
+    // the other's database as it made it, and nothing else made
+    EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("WIN1252"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
+              QStringLiteral("302"));
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+    EXPECT_FALSE(Existe("ERPLOG.FDB"));
+}
+
+// The same at a database the creation file names, which the start cannot open because a server has
+// it open (the other terminal's, creating it): nobody is told to remove it, and it stays as it is.
+TEST_F(InicioInterrompido, ADatabaseTheCreationFileNamesThatAServerHoldsIsNeverToBeRemoved)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    CriaBancoCortado(aqui);
+    AnotaCriacao();
+    QFile outro(aqui);  // the other terminal's server, in its first moments
+    ASSERT_TRUE(outro.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(outro.handle(), LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    QByteArray antes;
+    {
+        QFile f(aqui);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        antes = f.readAll();
+    }
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    const QString inicio = QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB não pode ser aberto agora (");
+    const QString fim = QStringLiteral("), e outro terminal parece estar criando os bancos de dados neste momento.\r\nAguarde até que o "
+                                       "programa termine de iniciar naquele terminal e inicie o programa de novo neste terminal.");
+    EXPECT_TRUE(msgs[0].Texto.startsWith(inicio) && msgs[0].Texto.endsWith(fim)) << msgs[0].Texto.toStdString();
+    EXPECT_TRUE(Servicos->Encerrou());
+    outro.close();
+    QFile f(aqui);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == antes);
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, InicioOutroTerminal,
+                         testing::Values(TOutroTerminal{"FoundAtTheLook", false}, TOutroTerminal{"MadeRightAfterTheLook", true}),
+                         [](const testing::TestParamInfo<TOutroTerminal> &i) { return std::string(i.param.Nome); });
+
+// A creation that fails once the server has made its file (a disk that has just filled up), the file
+// still held by the server (here the test stands in for it), cut short: the start waits for it to be
+// let go, and stops waiting as soon as it is asked to end (TERM: a logout). It notes that file in the
+// creation file as this installation's failed creation and ends; the next start on the server
+// terminal, once the file is let go, takes it away and creates the databases, and the installation
+// is whole.
+TEST_F(InicioInterrompido, AFailedCreationsFileStillHeldWhenTheStartIsToldToEndIsTakenAwayByTheNext)
+{
+    qputenv("TV_INICIO_FALHA", "1");
+    qputenv("TV_INICIO_ESPERA", "1");
+    const bool iniciou = IniciaFilho(QString(), QStringLiteral("ERP.FDB"), {}, true);
+    qunsetenv("TV_INICIO_FALHA");
+    qunsetenv("TV_INICIO_ESPERA");
+    ASSERT_TRUE(iniciou) << Relato();
+    ASSERT_TRUE(Saida.contains("\nCRIACAO ERP.FDB\n")) << Relato();
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    QFile segurado(aqui);
+    ASSERT_TRUE(segurado.open(QIODevice::ReadWrite));
+    QDeadlineTimer prazo(60000);
+    while (::flock(segurado.handle(), LOCK_EX | LOCK_NB) != 0 && !prazo.hasExpired()) QThread::msleep(20);
+    ASSERT_FALSE(prazo.hasExpired()) << "the server never let go of the new file";
+    ASSERT_TRUE(segurado.resize(16384));  // all that reached the disk
+    Continua();
+    ASSERT_TRUE(Espera("PARADA", 2)) << Relato();  // waiting for the file to be let go
+    ASSERT_EQ(Saida.count("\nESPERA\n"), 1) << Relato();
+    TerminaFilho();
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    // the wait ended with the request: no turn after it, while the file was still held
+    EXPECT_EQ(Saida.count("\nESPERA\n"), 1) << "the wait went on after the request to end\n" << Relato();
+    EXPECT_TRUE(Saida.contains("\nENCERRADO Banco de dados não criado: ERP.FDB\n")) << Relato();
+    ASSERT_EQ(QFileInfo(aqui).size(), 16384);
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    const QStringList logAntes = LeLinhas(ArquivoLogErro());
+
+    // The next start finds it still held, and waits until the server lets go.
+    int esperas = 0;
+    DefineEsperaServidorSoltar([&] {
+        if (++esperas == 1) segurado.close();
+    });
+    Modulos = std::make_unique<TModulosDados>();
+    ConfereSegundoInicio(true);
+    DefineEsperaServidorSoltar({});
+    EXPECT_EQ(esperas, 1);
+    QStringList log = LeLinhas(ArquivoLogErro());
+    log = log.mid(logAntes.size());
+    ASSERT_GE(log.size(), 2) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" : Arquivo deixado por uma criação que falhou apagado para ser criado de novo")))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB"));
+}
+
+// On a file system without the no-replace rename (NFS), the empty file at the main database's name
+// that another terminal's server holds (its creation in its first moments) is moved aside to be
+// taken away, found held, and put back; the other terminal makes its file at the name at that very
+// moment. The put-back never replaces it: the other's file stays whole, and the start says another
+// terminal seems to be creating the databases.
+TEST_F(InicioInterrompido, APutBackNeverReplacesWhatAnotherMadeAtTheNameMeanwhile)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    QFile outro(aqui);
+    ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(outro.handle(), LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    qputenv("TV_INICIO_SEM_NOREPLACE", QFile::encodeName(aqui));
+    IniciaFilho(QString());  // no stop: it runs to its end
+    qunsetenv("TV_INICIO_SEM_NOREPLACE");
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ASSERT_FALSE(Saida.contains("Failure")) << Relato();
+    EXPECT_TRUE(Saida.contains(QStringLiteral("\nMENSAGEM O banco de dados %1ERP.FDB não será criado agora: já existe %2, e outro "
+                                              "terminal parece estar criando os bancos de dados neste momento.\n")
+                                   .arg(QStringLiteral("127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova), aqui)
+                                   .toUtf8()))
+        << Relato();
+    EXPECT_TRUE(Saida.contains("\nENCERRADO ")) << Relato();
+    outro.close();
+    QFile f(aqui);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("outro terminal"));
+    // the empty file moved aside stays there, told in the log
+    const QStringList aParte = QDir(PastaNova).entryList({QStringLiteral("ERP.FDB.apagar-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(aParte.size(), 1);
+    EXPECT_EQ(QFileInfo(PastaNova + aParte[0]).size(), 0);
 }
 
 }  // namespace

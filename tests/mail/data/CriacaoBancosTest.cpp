@@ -184,4 +184,40 @@ TEST_F(CriacaoBancos, TheReaderRefusesALinkAFileOver4KBAndBytesThatAreNotUTF8)
     });
 }
 
+// A failed creation whose file the server still held is noted with that file's identity, beside
+// the databases the file names (its own added where missing), and read back; a noted failure of a
+// database the file does not name, or one written wrong, makes the file not ours.
+TEST_F(CriacaoBancos, AFailedCreationIsNotedByItsFileAndReadBack)
+{
+    QString erro;
+    ASSERT_TRUE(GravaCriacaoBancos(Arquivo, Local, {QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB")}, erro));
+    ASSERT_TRUE(AnotaCriacaoFalha(Arquivo, Local, Nomes, {QStringLiteral("ERPLOG.FDB"), 2049, 1234567}, erro)) << erro.toStdString();
+    EXPECT_EQ(LeCriacaoBancos(Arquivo, Local, Nomes), Nomes);
+    auto falhas = LeCriacoesFalhas(Arquivo, Local, Nomes);
+    ASSERT_EQ(falhas.size(), 1);
+    EXPECT_EQ(falhas[0].Nome, QStringLiteral("ERPLOG.FDB"));
+    EXPECT_EQ(falhas[0].Dispositivo, 2049u);
+    EXPECT_EQ(falhas[0].Inode, 1234567u);
+    // noted again for the same database: the later file counts
+    ASSERT_TRUE(AnotaCriacaoFalha(Arquivo, Local, Nomes, {QStringLiteral("ERPLOG.FDB"), 2049, 7654321}, erro));
+    falhas = LeCriacoesFalhas(Arquivo, Local, Nomes);
+    ASSERT_EQ(falhas.size(), 1);
+    EXPECT_EQ(falhas[0].Inode, 7654321u);
+    EXPECT_EQ(Conteudo(), QStringList{QStringLiteral("ERPCRIACAO.TXT")});
+    // written anew without failures (a start that creates again): none left
+    ASSERT_TRUE(GravaCriacaoBancos(Arquivo, Local, Nomes, erro));
+    EXPECT_TRUE(LeCriacoesFalhas(Arquivo, Local, Nomes).isEmpty());
+
+    const QByteArray cabeca = "Ostravelkin: bancos de dados criados e não concluídos\nLOCAL " + Local.toUtf8() + "\nBANCO ERP.FDB\n";
+    for (const QByteArray &falha : {QByteArray("FALHA 1 2 ERPIMG.FDB\n"), QByteArray("FALHA x 2 ERP.FDB\n"), QByteArray("FALHA 1 2\n"),
+                                    QByteArray("FALHA 1 2 ERP.FDB\nBANCO ERPIMG.FDB\n")}) {
+        Escreve(Arquivo, cabeca + falha + "FIM\n");
+        EXPECT_EQ(LeCriacaoBancos(Arquivo, Local, Nomes), QStringList()) << falha.constData();
+        EXPECT_TRUE(LeCriacoesFalhas(Arquivo, Local, Nomes).isEmpty()) << falha.constData();
+    }
+    Escreve(Arquivo, cabeca + "FALHA 1 2 ERP.FDB\nFIM\n");
+    EXPECT_EQ(LeCriacaoBancos(Arquivo, Local, Nomes), QStringList{QStringLiteral("ERP.FDB")});
+    EXPECT_EQ(LeCriacoesFalhas(Arquivo, Local, Nomes).size(), 1);
+}
+
 }  // namespace

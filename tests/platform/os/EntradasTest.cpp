@@ -296,8 +296,8 @@ void ConfereRenomeios(TSemRenomeioExclusivo *armadilha = nullptr)
         std::atomic<int> intrusos{0};
         if (armadilha) {
             const QByteArray para = QFile::encodeName(t.Em(QStringLiteral("para")));
-            armadilha->Antes = [&c, &intrusos, para] {
-                if (!c.Intruso || intrusos++ > 0) return;
+            armadilha->Antes = [&c, &intrusos, para](const char *novo) {
+                if (!c.Intruso || para != novo || intrusos++ > 0) return;
                 const int fd = ::open(para.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
                 if (fd >= 0) {
                     [[maybe_unused]] const ssize_t n = ::write(fd, "outro", 5);
