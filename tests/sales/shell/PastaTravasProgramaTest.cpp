@@ -17,7 +17,32 @@
 
 namespace {
 
-class PastaTravasProgramaTest : public TempDirTest {};
+class PastaTravasProgramaTest : public TempDirTest {
+protected:
+    // The program in `pasta`, with a local file that the program itself made on a first start (the
+    // engine never runs in this process); false when it could not be made.
+    bool CopiarPrograma(const QString &pasta)
+    {
+        const QString programa = qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo");
+        const QString modelo = TempFile(QStringLiteral("modelo"));
+        if (!QFile::exists(modelo + QStringLiteral("/prog/tarvondo.dat"))) {
+            if (!QDir().mkpath(modelo + QStringLiteral("/prog")) || !QFile::copy(programa, modelo + QStringLiteral("/prog/App.Tarvondo")))
+                return false;
+            auto p = IniciarProgramaReal(modelo + QStringLiteral("/prog/App.Tarvondo"), modelo, {}, "Backend=http://127.0.0.1:9\nProvaConexao=\n");
+            const auto log = [&] {
+                QFile f(modelo + QStringLiteral("/LoggerAPP.TARVONDO.log"));
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            };
+            const bool pronto = QTest::qWaitFor([&] { return log().contains("Janela de acesso exibida.") || p->state() == QProcess::NotRunning; }, 120000) &&
+                                p->state() == QProcess::Running;
+            ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+            if (!p->waitForFinished(60000)) p->kill();
+            if (!pronto || p->exitCode() != 0) return false;
+        }
+        return QDir().mkpath(pasta) && QFile::copy(programa, pasta + QStringLiteral("/App.Tarvondo")) &&
+               QFile::copy(modelo + QStringLiteral("/prog/tarvondo.dat"), pasta + QStringLiteral("/tarvondo.dat"));
+    }
+};
 
 // Every entry under the folder, by its path from the folder.
 QStringList Entradas(const QString &pasta)
@@ -114,7 +139,7 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
             QFile f(pasta + QStringLiteral("/LoggerAPP.TARVONDO.log"));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
-        for (const char *p : {"/morta", "/viva", "/nova"}) ASSERT_TRUE(CopiarProgramaReal(raiz + QString::fromLatin1(p) + QStringLiteral("/prog")));
+        for (const char *p : {"/morta", "/viva", "/nova"}) ASSERT_TRUE(CopiarPrograma(raiz + QString::fromLatin1(p) + QStringLiteral("/prog")));
         const QStringList postos = Entradas(tmp);
 
         // A run killed at its login: its folder stays.
