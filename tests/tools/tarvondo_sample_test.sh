@@ -176,6 +176,10 @@ first_start() {
   click "$progress" $((w - 150)) 18
   wait_gone "$progress"
   main_window
+  # Then the main window reloads its lists from the new data, disabled meanwhile: a click there is
+  # lost. Over: the products listed (the first one current) and the bar's icons enabled again.
+  look "$main" 650 192 a6caf0 "the products downloaded"
+  look "$main" 95 34 232629 "the bar enabled"
 }
 
 # A later start on a copy of the suite's sample: the login window offers the saved e-mail; the
