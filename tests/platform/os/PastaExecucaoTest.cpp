@@ -1,6 +1,7 @@
 #include "Os.PastaExecucao.h"
 #include "LinhaTest.h"
 #include "TempDir.h"
+#include "VariavelAmbiente.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,22 +20,6 @@ namespace {
 
 // Another user's account, to whom only root may give a folder.
 constexpr uid_t Outro = 65534;
-
-// The environment's variable as it was, back when the test ends.
-class TVariavel {
-public:
-    explicit TVariavel(const char *nome) : FNome(nome), FHavia(qEnvironmentVariableIsSet(nome)), FValor(qgetenv(nome)) {}
-    ~TVariavel()
-    {
-        if (FHavia) qputenv(FNome, FValor);
-        else qunsetenv(FNome);
-    }
-
-private:
-    const char *FNome;
-    bool FHavia;
-    QByteArray FValor;
-};
 
 class PastaExecucaoTest : public TempDirTest {
 protected:

@@ -1,6 +1,7 @@
 // The real program's lock folder where no folder anywhere is the user's own: a folder made for each
 // run, never one another user put at a name known to all, and gone once its run is gone.
 #include "ProgramaReal.h"
+#include "VariavelAmbiente.h"
 #include "LinhaTest.h"
 #include "TempDir.h"
 
@@ -44,16 +45,6 @@ protected:
     }
 };
 
-// Every entry under the folder, by its path from the folder.
-QStringList Entradas(const QString &pasta)
-{
-    QStringList r;
-    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) r << QDir(pasta).relativeFilePath(it.next());
-    r.sort();
-    return r;
-}
-
 
 // An environment in which no folder anywhere can be the user's own (the home under a file, the
 // runtime folder's stand-in a file, no cache folder): the engine's locks go to a folder made for the
@@ -77,7 +68,7 @@ QProcessEnvironment SemPastaPropria(const QString &raiz, const QString &tmp)
 QStringList Novas(const QString &tmp, const QStringList &antes)
 {
     QStringList r;
-    for (const QString &e : Entradas(tmp))
+    for (const QString &e : EntradasSob(tmp))
         if (!antes.contains(e) && !e.contains(QLatin1Char('/'))) r << e;
     return r;
 }
@@ -140,18 +131,18 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         for (const char *p : {"/morta", "/viva", "/nova"}) ASSERT_TRUE(CopiarPrograma(raiz + QString::fromLatin1(p) + QStringLiteral("/prog")));
-        const QStringList postos = Entradas(tmp);
+        const QStringList postos = EntradasSob(tmp);
 
         // A run killed at its login: its folder stays.
         auto morta = iniciar(raiz + QStringLiteral("/morta"), ambiente);
         ASSERT_EQ(morta->state(), QProcess::Running);
         const QStringList feitas = Novas(tmp, postos);
-        ASSERT_EQ(feitas.size(), 1) << Entradas(tmp).join(u' ').toStdString();
+        ASSERT_EQ(feitas.size(), 1) << EntradasSob(tmp).join(u' ').toStdString();
         const QString nomeMorta = tmp + QLatin1Char('/') + feitas.first();
         morta->kill();
         ASSERT_TRUE(morta->waitForFinished(30000));
         ASSERT_EQ(Dono(nomeMorta), QStringLiteral("folder 700 mine"));
-        ASSERT_FALSE(Entradas(nomeMorta).isEmpty());
+        ASSERT_FALSE(EntradasSob(nomeMorta).isEmpty());
         // Its lock files, as it left them, under another name of the same run; at its own name,
         // what someone else put there once it was gone.
         const QString deixada = nomeMorta.left(nomeMorta.size() - 6) + QStringLiteral("morta0");
@@ -168,14 +159,14 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
         const QString posto = Dono(nomeMorta);
 
         // A run alive meanwhile, on a local file of its own.
-        const QStringList antesDaViva = Entradas(tmp);
+        const QStringList antesDaViva = EntradasSob(tmp);
         auto viva = iniciar(raiz + QStringLiteral("/viva"), ambiente);
         ASSERT_EQ(viva->state(), QProcess::Running);
         const QStringList daViva = Novas(tmp, antesDaViva);
-        ASSERT_EQ(daViva.size(), 1) << Entradas(tmp).join(u' ').toStdString();
+        ASSERT_EQ(daViva.size(), 1) << EntradasSob(tmp).join(u' ').toStdString();
 
         // The next start, its environment still naming the killed run's folder.
-        const QStringList antes = Entradas(tmp);
+        const QStringList antes = EntradasSob(tmp);
         QProcessEnvironment herdado = ambiente;
         herdado.insert(QStringLiteral("FIREBIRD_LOCK"), nomeMorta);
         auto nova = iniciar(raiz + QStringLiteral("/nova"), herdado);
@@ -184,17 +175,17 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
         EXPECT_EQ(Dono(deixada), QStringLiteral("nothing")) << "the killed run's folder stays";
         EXPECT_TRUE(log.contains("Pasta das travas do banco de dados \"" + QFile::encodeName(nomeMorta) + "\" recusada")) << log.toStdString();
         EXPECT_EQ(Dono(nomeMorta), posto);
-        EXPECT_EQ(Entradas(nomeMorta), QStringList());
-        EXPECT_EQ(Entradas(aberta), QStringList());
+        EXPECT_EQ(EntradasSob(nomeMorta), QStringList());
+        EXPECT_EQ(EntradasSob(aberta), QStringList());
         // The live run's folder stays; the new run's is new, the user's alone, and holds its locks.
         EXPECT_EQ(Dono(tmp + QLatin1Char('/') + daViva.first()), QStringLiteral("folder 700 mine"));
-        EXPECT_FALSE(Entradas(tmp + QLatin1Char('/') + daViva.first()).isEmpty());
+        EXPECT_FALSE(EntradasSob(tmp + QLatin1Char('/') + daViva.first()).isEmpty());
         QStringList novas;
         for (const QString &e : Novas(tmp, antes)) novas << e;
-        ASSERT_EQ(novas.size(), 1) << Entradas(tmp).join(u' ').toStdString();
+        ASSERT_EQ(novas.size(), 1) << EntradasSob(tmp).join(u' ').toStdString();
         const QString daNova = tmp + QLatin1Char('/') + novas.first();
         EXPECT_EQ(Dono(daNova), QStringLiteral("folder 700 mine"));
-        EXPECT_FALSE(Entradas(daNova).isEmpty());
+        EXPECT_FALSE(EntradasSob(daNova).isEmpty());
         EXPECT_TRUE(log.contains("usada " + QFile::encodeName(daNova) + ", feita para esta execução.")) << log.toStdString();
 
         for (auto *p : {nova.get(), viva.get()}) {
@@ -206,7 +197,7 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
         QStringList restam = postos;
         restam << feitas.first();
         restam.sort();
-        EXPECT_EQ(Entradas(tmp), restam);
+        EXPECT_EQ(EntradasSob(tmp), restam);
         EXPECT_EQ(Dono(nomeMorta), posto);
     });
 }

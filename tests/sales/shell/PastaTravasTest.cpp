@@ -5,6 +5,7 @@
 #include "Os.Processo.h"
 #include "LinhaTest.h"
 #include "TempDir.h"
+#include "VariavelAmbiente.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,22 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The environment's variable as it was, back when the test ends.
-class TVariavel {
-public:
-    explicit TVariavel(const char *nome) : FNome(nome), FHavia(qEnvironmentVariableIsSet(nome)), FValor(qgetenv(nome)) {}
-    ~TVariavel()
-    {
-        if (FHavia) qputenv(FNome, FValor);
-        else qunsetenv(FNome);
-    }
-
-private:
-    const char *FNome;
-    bool FHavia;
-    QByteArray FValor;
-};
 
 // The id of a process that has ended.
 qint64 PidEncerrado()

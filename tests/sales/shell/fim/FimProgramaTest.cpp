@@ -1,6 +1,7 @@
 // The real program told to end while its download waits on a backend that sends a byte now and
 // then: it ends at once instead of waiting for the rest of the table, and its local file stays whole.
 #include "../ProgramaReal.h"
+#include "VariavelAmbiente.h"
 #include "BackendPeer.h"
 #include "ModeloBancoLocal.h"
 #include "Os.InstanceChannel.h"
@@ -476,16 +477,6 @@ TEST_F(FimProgramaTest, TheProgramMarksItsEndUntilItHasLetGo)
 
 namespace {
 
-// Every entry under the folder, by its path from the folder.
-QStringList Entradas(const QString &pasta)
-{
-    QStringList r;
-    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) r << QDir(pasta).relativeFilePath(it.next());
-    r.sort();
-    return r;
-}
-
 }  // namespace
 
 // The user's runtime folder is someone else's, and so is the stand-in that Qt would make in the
@@ -570,11 +561,11 @@ TEST_F(FimProgramaTest, WithoutARuntimeFolderOfItsOwnTheProgramKeepsItsLocksInOn
         EXPECT_EQ(Avisos(), QByteArray());
 
         // Nothing in the shared folder, nor in anyone else's.
-        EXPECT_EQ(Entradas(tmp), QStringList{QStringLiteral("runtime-") + usuario});
-        EXPECT_EQ(Entradas(raiz + QStringLiteral("/run-outro")), QStringList());
-        EXPECT_EQ(Entradas(alvo), QStringList());
+        EXPECT_EQ(EntradasSob(tmp), QStringList{QStringLiteral("runtime-") + usuario});
+        EXPECT_EQ(EntradasSob(raiz + QStringLiteral("/run-outro")), QStringList());
+        EXPECT_EQ(EntradasSob(alvo), QStringList());
         if (c.CacheDeOutro) {
-            EXPECT_EQ(Entradas(propria), QStringList());
+            EXPECT_EQ(EntradasSob(propria), QStringList());
             EXPECT_TRUE(Log().contains(": nenhuma própria dele.")) << Log().toStdString();
             EXPECT_TRUE(Log().contains("o programa inicia assim mesmo")) << Log().toStdString();
             FPrograma->kill();
@@ -582,12 +573,12 @@ TEST_F(FimProgramaTest, WithoutARuntimeFolderOfItsOwnTheProgramKeepsItsLocksInOn
             return;
         }
         EXPECT_TRUE(Log().contains("recusada (não é só do usuário); usada " + propria.toUtf8() + ".")) << Log().toStdString();
-        const QStringList feitos = Entradas(propria);
+        const QStringList feitos = EntradasSob(propria);
         EXPECT_TRUE(feitos.contains(canal + QStringLiteral(".lock"))) << feitos.join(u' ').toStdString();
         EXPECT_TRUE(feitos.contains(canal + QStringLiteral(".sock"))) << feitos.join(u' ').toStdString();
         // The engine's own lock files.
-        EXPECT_FALSE(Entradas(propria + QStringLiteral("/App.Tarvondo/firebird")).isEmpty()) << feitos.join(u' ').toStdString();
-        EXPECT_EQ(Entradas(lockMotor), QStringList());
+        EXPECT_FALSE(EntradasSob(propria + QStringLiteral("/App.Tarvondo/firebird")).isEmpty()) << feitos.join(u' ').toStdString();
+        EXPECT_EQ(EntradasSob(lockMotor), QStringList());
 
         // Found there by a later start, which hands its parameter over and ends.
         auto segunda = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {QStringLiteral("p")}, ini,
@@ -773,7 +764,7 @@ TEST_F(FimProgramaTest, WithNoFolderOfItsOwnAnywhereTheEngineKeepsItsLocksInOneM
             ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
             ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), QString());
         }
-        const QStringList postos = Entradas(tmp);
+        const QStringList postos = EntradasSob(tmp);
         QFile::remove(TempFile(QStringLiteral("avisos")));
         QFile::remove(TempFile(QStringLiteral("LoggerAPP.TARVONDO.log")));
         Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
@@ -786,26 +777,26 @@ TEST_F(FimProgramaTest, WithNoFolderOfItsOwnAnywhereTheEngineKeepsItsLocksInOneM
 
         // One folder more in the temporary folder, the user's alone, with the engine's lock files.
         QStringList novas;
-        for (const QString &e : Entradas(tmp))
+        for (const QString &e : EntradasSob(tmp))
             if (!postos.contains(e) && !e.contains(QLatin1Char('/'))) novas << e;
-        ASSERT_EQ(novas.size(), 1) << Entradas(tmp).join(u' ').toStdString();
+        ASSERT_EQ(novas.size(), 1) << EntradasSob(tmp).join(u' ').toStdString();
         const QString travas = tmp + QLatin1Char('/') + novas.first();
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(travas).constData(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_uid, ::geteuid());
         EXPECT_EQ(st.st_mode & 07777, 0700u);
-        EXPECT_FALSE(Entradas(travas).isEmpty());
+        EXPECT_FALSE(EntradasSob(travas).isEmpty());
         EXPECT_TRUE(Log().contains("usada " + QFile::encodeName(travas) + ", feita para esta execução.")) << Log().toStdString();
-        EXPECT_EQ(Entradas(alvo), QStringList());
+        EXPECT_EQ(EntradasSob(alvo), QStringList());
 
         // Gone with the run.
         ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
         ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
         EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(FPrograma->exitCode(), 0);
-        EXPECT_EQ(Entradas(tmp), postos);
-        EXPECT_EQ(Entradas(alvo), QStringList());
+        EXPECT_EQ(EntradasSob(tmp), postos);
+        EXPECT_EQ(EntradasSob(alvo), QStringList());
     });
 }
 
