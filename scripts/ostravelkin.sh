@@ -20,6 +20,14 @@ fi
 dir=${TV_SAMPLE_DIR:-$(pwd)/build/sample/ostravelkin}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
+# CONFIG.INI's values hold 100 characters: the longest, the databases' place with the server's
+# address and port, must fit, or the program would read a cut path.
+longest="127.0.0.1/65535:$dir/dados/"
+if [ ${#longest} -gt 100 ]; then
+  echo "ostravelkin: the sample folder $dir is too long for CONFIG.INI, whose values hold 100 characters;" \
+       "name a shorter one (at most $((100 - ${#longest} + ${#dir})) characters) in TV_SAMPLE_DIR" >&2
+  exit 1
+fi
 # The server may run as its own user: it must reach its folders and the databases.
 chmod 711 "$dir"
 mkdir -p "$dir/servidor" "$dir/dados"

@@ -32,6 +32,7 @@ cleanup() {
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
   stop_display
   rm -rf "$work"
+  [ -z "${clone:-}" ] || rm -rf "$clone"
 }
 trap cleanup EXIT
 . "$src/tests/tools/display.sh"
@@ -249,7 +250,10 @@ fi
 # itself only; `make ostravelkin` then starts its server, which may run as its own user, below it,
 # up to the main window, and the user stops it; `make run` again after it. Neither sample's settings are open to others.
 if [ "$case_name" = after_run ]; then
-clone="$work/clone"
+# A checkout of its own where a newcomer keeps one (on disk): the suite's folder is deeper than the
+# sample's CONFIG.INI can name.
+clone=$(mktemp -d -p /var/tmp ostravelkin-clone.XXXXXX)
+chmod 711 "$clone"
 mkdir -p "$clone/build/release"  # as the build leaves it
 sample="$clone/build/sample/ostravelkin"
 make_run() {
