@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <firebird/Interface.h>
 #include <cstring>
+#include <optional>
 #include <vector>
 #include <ibase.h>
 
@@ -222,41 +223,37 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
     const auto prazo = [&](IXpbBuilder *dpb, ThrowStatusWrapper &s) {
         if (tempoLimiteS > 0) dpb->insertInt(&s, isc_dpb_connect_timeout, tempoLimiteS);
     };
-    // The switch is an item of the attachment's parameters: the engine closes the database's file and
-    // opens it again as it attaches. A write of another attachment still on its way on the old file
-    // keeps that file's lock, the switch fails, and nobody can open the database until every
-    // attachment has gone. So it is made only where a look, closed before it, found nobody at all
-    // attached: another program, or this one.
-    for (int tentativa = 1;; ++tentativa) {
-        TOlhar antes;
+    // Attaches (switching as it does when `troca` is given), looks, and leaves.
+    const auto anexaEOlha = [&](std::optional<bool> troca) {
+        TOlhar o;
         ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
-            IAttachment *att = Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) { prazo(dpb, s); });
+            IAttachment *att = Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
+                if (troca) dpb->insertInt(&s, isc_dpb_force_write, *troca ? 1 : 0);
+                prazo(dpb, s);
+            });
             try {
-                antes = Olha(s, att);
+                o = Olha(s, att);
             } catch (...) {
                 att->release();
                 throw;
             }
             att->detach(&s);
         });
+        return o;
+    };
+    // The switch is an item of the attachment's parameters: the engine closes the database's file and
+    // opens it again as it attaches. A write of another attachment still on its way on the old file
+    // keeps that file's lock, the switch fails, and nobody can open the database until every
+    // attachment has gone. So it is made only where a look, closed before it, found nobody at all
+    // attached: another program, or this one.
+    for (int tentativa = 1;; ++tentativa) {
+        const TOlhar antes = anexaEOlha(std::nullopt);
         if (antes.Ligada == ligada) return;
         if (antes.Outras > 0) throw EBancoEmUso();
         if (EntreOlharETrocar()) EntreOlharETrocar()(arquivo, ligada);
         TOlhar depois;
         try {
-            ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
-                IAttachment *att = Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
-                    dpb->insertInt(&s, isc_dpb_force_write, ligada ? 1 : 0);
-                    prazo(dpb, s);
-                });
-                try {
-                    depois = Olha(s, att);
-                } catch (...) {
-                    att->release();
-                    throw;
-                }
-                att->detach(&s);
-            });
+            depois = anexaEOlha(ligada);
         } catch (const Exception &) {
             // Once whatever held the old file has gone, the header already shows the new setting: the
             // next look sees it, or cannot open the database, which is then said.
