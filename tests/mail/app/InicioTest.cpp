@@ -164,7 +164,11 @@ protected:
         // New databases get the schema built once per program (the chain tests build it from empty
         // over the server); the start-up's runs then check it and add what a first run leaves.
         TestErp::EsquemaPronto();  // before the seam: it creates its own databases
-        ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
+        ErpSchema::DefineAposCriarBanco([this](const QString &arquivo, const QString &senha) {
+            PondoEsquema = true;
+            PoeEsquemaPronto(arquivo, senha);
+            PondoEsquema = false;
+        });
         PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
         // No link is cut here: straight to the server, one hop less for every statement of the chain.
         EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
@@ -180,6 +184,9 @@ protected:
     {
         return TestFb::QueryColumn(Servidor->Connection(PastaNova + banco), sql, Servidor->Password);
     }
+    // True while the test's own schema goes into a database the server has just made, whose switch
+    // of forced writes is the test's, not the start's.
+    bool PondoEsquema = false;
     QString EscritaForcada(const QString &banco) const
     {
         return Sql(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), banco).at(0);
@@ -1771,14 +1778,8 @@ TEST_F(InicioInterrompido, ADatabaseTheServerOpenedElsewhereThroughALinkIsNeverB
     const QString aqui = PastaNova + QStringLiteral("ERPLOG.FDB");
     const QString longe = outra->path() + QStringLiteral("/ERPLOG.FDB");
     bool trocado = false;
-    bool criando = false;  // the test's own switch, as the server makes a database
-    ErpSchema::DefineAposCriarBanco([&](const QString &arquivo, const QString &senha) {
-        criando = true;
-        PoeEsquemaPronto(arquivo, senha);
-        criando = false;
-    });
     ErpSchema::DefineEntreOlharETrocar([&](const QString &arquivo, bool ligada) {
-        if (criando || trocado || !ligada || !arquivo.endsWith(QStringLiteral("/ERP.FDB"))) return;
+        if (PondoEsquema || trocado || !ligada || !arquivo.endsWith(QStringLiteral("/ERP.FDB"))) return;
         ASSERT_TRUE(QFile::rename(aqui, longe));
         ASSERT_TRUE(QFile::link(longe, aqui));
         trocado = true;
@@ -1817,14 +1818,8 @@ TEST_F(InicioInterrompido, ADatabaseTheServerOpenedElsewhereThroughALinkIsNeverB
 TEST_F(InicioInterrompido, NothingIsAttachedToADatabaseWhenItsForcedWritesAreSwitched)
 {
     QStringList trocas;
-    bool criando = false;  // the test's own switch, as the server makes a database
-    ErpSchema::DefineAposCriarBanco([&](const QString &arquivo, const QString &senha) {
-        criando = true;
-        PoeEsquemaPronto(arquivo, senha);
-        criando = false;
-    });
     ErpSchema::DefineEntreOlharETrocar([&](const QString &arquivo, bool ligada) {
-        if (criando) return;
+        if (PondoEsquema) return;
         const QString nome = arquivo.section(QLatin1Char('/'), -1);
         if (TSQLConnection *c = TConexoes::GetInstance().Conexao(nome); c && c->Connected()) {
             c->Fb().ExecSQL(QStringLiteral("CREATE SEQUENCE TESTE_ESCRITA_NA_TROCA"));
