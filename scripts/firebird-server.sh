@@ -8,7 +8,9 @@
 # DIR/root (the security database, databases under DIR/root/data) is the server's account's alone
 # (the engine's account when root starts it, else the starting user). TV_FB_PORT and TV_FB_PASSWORD
 # ask for a given port and password (a test that restarts a server it killed); a named port outside
-# 1-65535, or one that is taken, fails the start at once, saying so.
+# 1-65535, or one that is taken, fails the start at once, saying so. The folders it makes are closed
+# to others, and a DIR that others may write is refused. stop and status act on DIR's own server
+# alone: never on another process that the state names.
 # For the script's own tests, and honoured only when they run it (they set TV_FB_SCRIPT_TEST=1, which
 # make ostravelkin, the start scripts and the suite's shared server never do): TV_FB_TRY_PORTS lists
 # ports tried before any drawn one, TV_FB_BEFORE_SERVER is run with the chosen port just before the
@@ -18,7 +20,17 @@ set -euo pipefail
 
 cmd=${1:-status}
 dir=${2:-$(pwd)/build/fbserver}
-if [ "$cmd" != draw ]; then mkdir -p "$dir"; dir=$(cd "$dir" && pwd); fi
+if [ "$cmd" != draw ]; then
+  # The folders made here are closed to others whatever the umask: others may pass (the server may
+  # run as the engine's account), never list or write.
+  (umask "$(printf '%03o' $(( 8#$(umask) | 8#066 )))" && mkdir -p "$dir")
+  dir=$(cd "$dir" && pwd -P)
+  # Whoever may write the folder could put a state or a root of theirs there for this script to act on.
+  if (( 8#$(stat -c %a "$dir") & 8#022 )); then
+    echo "firebird-server: $dir may be written by others than its owner; the server's folder must not" >&2
+    exit 1
+  fi
+fi
 root="$dir/root"
 state="$dir/state"
 
@@ -34,12 +46,56 @@ if [ "${TV_FB_SCRIPT_TEST:-}" = 1 ]; then
   [[ $listen_wait =~ ^[0-9]{1,4}$ ]] || listen_wait=60
 fi
 
+# The engine and its tools take a file's name in the locale's code page: under one that is not
+# UTF-8 (the C locale) a folder named with accented letters is another name, or none.
+utf8=C.UTF-8
+
 pid_of() { [ -f "$state" ] && sed -n 's/^pid=//p' "$state" || true; }
 port_of() { [ -f "$state" ] && sed -n 's/^port=//p' "$state" || true; }
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # A killed server nobody reaped stays a zombie: that is not running.
 alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
-running() { local p; p=$(pid_of); [ -n "$p" ] && alive "$p"; }
+
+# This folder's server is the engine running as the owner of DIR/root (the engine's account, or the
+# user who started it) with FIREBIRD naming DIR/root, as start runs it. The pid in the state is only
+# a hint: whoever could write the state, or a pid taken again by another program, must never make
+# stop end another process.
+engine=/usr/sbin/firebird
+serves_here() {
+  local p=$1 owner env
+  [[ $p =~ ^[0-9]+$ ]] || return 1
+  [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$engine" ] || return 1
+  [ -d "$root" ] && [ ! -L "$root" ] || return 1
+  owner=$(stat -c %u "$root") || return 1
+  [ "$(sed -n 's/^Uid:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$p/status" 2>/dev/null)" = "$owner" ] || return 1
+  env=$(tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null) || return 1
+  [[ $'\n'$env$'\n' == *$'\n'"FIREBIRD=$root"$'\n'* ]]
+}
+# The engines serving this folder: one, or none; a server whose state was lost or written over too.
+servers() {
+  local p
+  for p in $(pgrep -x firebird 2>/dev/null || true); do
+    if serves_here "$p"; then echo "$p"; fi
+  done
+}
+# What start started for an engine: runuser, when root started it as the engine's account.
+starter_of() {
+  local pp
+  pp=$(sed -n 's/^PPid:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null || true)
+  if [ -n "$pp" ] && [ "$(readlink "/proc/$pp/exe" 2>/dev/null)" = /usr/sbin/runuser ]; then echo "$pp"; else echo "$1"; fi
+}
+running() { [ -n "$(servers)" ]; }
+# A live process named by the state that is not this folder's server (nor what started it) is left
+# alone, saying so.
+check_state_pid() {
+  local p e
+  p=$(pid_of)
+  [ -n "$p" ] && alive "$p" || return 0
+  for e in $(servers); do
+    [ "$p" != "$e" ] && [ "$p" != "$(starter_of "$e")" ] || return 0
+  done
+  echo "firebird-server: process $p named in $state is not this folder's server; it is left alone" >&2
+}
 
 # Client sockets take their local ports from the system's ephemeral range and hold them without
 # listening, so "nothing answers" does not make a port free: ports are drawn outside that range, and
@@ -147,7 +203,7 @@ start() {
   # with the first user it keeps.
   printf "CREATE DATABASE '%s';\nCREATE USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" \
       "${root//\'/\'\'}/security3.fdb" "${password//\'/\'\'}" |
-    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" isql-fb -q -bail -user SYSDBA >/dev/null
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" LC_ALL=$utf8 isql-fb -q -bail -user SYSDBA >/dev/null
   # The engine makes its files readable by the owner's group whatever the umask; the folder, closed,
   # kept it from others meanwhile.
   chmod 600 "$root/security3.fdb"
@@ -170,7 +226,7 @@ start() {
     write_conf "$port"
     [ ${#run[@]} -eq 0 ] || chown firebird:firebird "$root/firebird.conf"
     if [ -n "$before_server" ]; then bash -c "$before_server" _ "$port"; fi
-    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid "${run[@]}" /usr/sbin/firebird \
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" LC_ALL=$utf8 setsid "${run[@]}" /usr/sbin/firebird \
       >"$dir/server.log" 2>&1 < /dev/null &
     pid=$!
     # Made new, its user's alone from the start: an older one keeps its mode when it is written over.
@@ -212,8 +268,9 @@ start() {
 }
 
 stop() {
-  local p; p=$(pid_of)
-  [ -z "$p" ] || end_server "$p"
+  local e
+  check_state_pid
+  for e in $(servers); do end_server "$(starter_of "$e")"; done
   rm -f "$state"
   rm -rf "$root"
   echo "firebird-server: stopped"
@@ -223,6 +280,6 @@ case "$cmd" in
   start) start ;;
   stop) stop ;;
   draw) draw_port ;;
-  status) if running; then echo "running on port $(port_of)"; else echo "not running"; exit 1; fi ;;
+  status) check_state_pid; if running; then echo "running on port $(port_of)"; else echo "not running"; exit 1; fi ;;
   *) echo "usage: $0 start|stop|status [DIR] | draw" >&2; exit 2 ;;
 esac

@@ -18,6 +18,7 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -518,19 +519,23 @@ TEST_F(ServerScript, WhatTheServerKeepsIsClosedToOtherUsers)
     // The state (the password), the security database (its hash) and the databases' folder are the
     // server's account's alone, even when the script is started with a umask that closes nothing, and
     // the state is so from the moment it is written: a chmod in the path before the system's notes the
-    // mode of each file that the script changes as it finds it. The suite's own user, and, where that is
-    // root (whose server runs as the engine's account), an ordinary user too; then another user still
-    // tries to read and write them.
+    // mode of each file that the script changes as it finds it. The folders the script makes (the
+    // server's and its parent) are listed and written by their owner alone. The suite's own user, also
+    // where a state open to others lies in the folder already (a state chmod-ed by hand, or left by a
+    // start killed as it wrote), and, where that is root (whose server runs as the engine's account),
+    // an ordinary user too; then another user still tries to read and write them.
     struct TCaso {
         const char *Nome;
         std::optional<TUsuario> Como;
+        bool EstadoAberto;  // a state file of mode 0644 in the folder before the start
     };
-    std::vector<TCaso> casos{{"the suite's own user", std::nullopt}};
+    std::vector<TCaso> casos{{"the suite's own user", std::nullopt, false},
+                             {"the suite's own user, over a state open to others", std::nullopt, true}};
     const bool root = ::geteuid() == 0;
     if (root) {
         const passwd *pw = ::getpwnam("nobody");
         ASSERT_NE(pw, nullptr) << "no user nobody to start a server as";
-        casos.push_back({"an ordinary user", TUsuario{pw->pw_uid, pw->pw_gid}});
+        casos.push_back({"an ordinary user", TUsuario{pw->pw_uid, pw->pw_gid}, false});
         FScript = FDir.filePath(QStringLiteral("firebird-server.sh"));
         ASSERT_TRUE(QFile::copy(Script(), FScript));
     }
@@ -554,7 +559,19 @@ TEST_F(ServerScript, WhatTheServerKeepsIsClosedToOtherUsers)
     QFile::setPermissions(notas, QFileDevice::Permissions(0x7777));
 
     for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
-        FServidor = c.Como ? QStringLiteral("another user's") : QStringLiteral("the suite's own");
+        const QString pasta = c.Como ? QStringLiteral("another user's") : c.EstadoAberto ? QStringLiteral("open state")
+                                                                                           : QStringLiteral("the suite's own");
+        FServidor = pasta + QStringLiteral("/servidor");
+        if (c.EstadoAberto) {
+            ASSERT_TRUE(QDir().mkpath(Servidor()));
+            QFile::setPermissions(FDir.filePath(pasta), QFileDevice::Permissions(0x7711));
+            QFile::setPermissions(Servidor(), QFileDevice::Permissions(0x7711));
+            QFile antigo(Servidor() + QStringLiteral("/state"));
+            ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+            antigo.write("port=1\n");
+            antigo.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(antigo.fileName()).constData(), 0644), 0);
+        }
         ASSERT_TRUE(QFile(notas).open(QIODevice::WriteOnly));  // emptied, its mode kept
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + QString::fromLocal8Bit(qgetenv("PATH")));
@@ -582,6 +599,13 @@ TEST_F(ServerScript, WhatTheServerKeepsIsClosedToOtherUsers)
         }
         const int m = Modo(dados);
         EXPECT_TRUE(m >= 0 && (m & 022) == 0) << dados.toStdString() << ": " << Octal(m).toStdString();
+        // Others may pass through the folders the script made (the server may run as the engine's
+        // account), never list or write them.
+        if (!c.EstadoAberto)
+            for (const QString &f : {FDir.filePath(pasta), Servidor()}) {
+                const int d = Modo(f);
+                EXPECT_TRUE(d >= 0 && (d & 066) == 0) << f.toStdString() << ": " << Octal(d).toStdString();
+            }
         // Every change of mode the script made found the state closed already.
         QFile log(notas);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -607,4 +631,124 @@ TEST_F(ServerScript, WhatTheServerKeepsIsClosedToOtherUsers)
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_EQ(QString::fromLocal8Bit(p.readAll()), QString());
     });
+}
+
+namespace {
+
+// Whether `pid` is a process that has not ended (a zombie has).
+bool Vivo(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 || !f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = f.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// The state file `path` with its pid= line naming `pid`, the rest as it was.
+bool TrocaPid(const QString &path, qint64 pid)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray text;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty()) text += (line.startsWith("pid=") ? "pid=" + QByteArray::number(pid) : line) + '\n';
+    f.close();
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+}  // namespace
+
+TEST_F(ServerScript, AStateNamingAnotherProcessNeverHasItEnded)
+{
+    // Whoever could write the state named a process of their choosing in it, or the server's pid was
+    // taken again by another program: status and stop leave that process alone and say so, and stop
+    // still ends the folder's own server. The process: another user's (where the suite runs as root),
+    // else the suite's own user's; and the server of another folder.
+    struct TCaso {
+        const char *Nome;
+        bool OutroServidor;
+    };
+    const TCaso casos[] = {{"a process of its writer's choosing", false}, {"another folder's server", true}};
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        FServidor = QStringLiteral("own");
+        const TExecucao r = Run(QStringLiteral("start"), {});
+        ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+        const int porta = PortaDoEstado();
+        ASSERT_TRUE(Answers(porta));
+
+        QProcess sono;
+        int outraPorta = 0;
+        qint64 nomeado = 0;
+        const auto fim = qScopeGuard([&] {
+            FServidor = QStringLiteral("other");
+            Run(QStringLiteral("stop"), {});
+            FServidor = QStringLiteral("own");
+            sono.kill();
+            sono.waitForFinished();
+        });
+        if (c.OutroServidor) {
+            FServidor = QStringLiteral("other");
+            const TExecucao o = Run(QStringLiteral("start"), {});
+            ASSERT_EQ(o.Codigo, 0) << o.Saida.toStdString();
+            outraPorta = PortaDoEstado();
+            TestFb::ServerInfo info;
+            int pid = 0;
+            ASSERT_TRUE(TestFb::ReadServerState(Servidor() + QStringLiteral("/state"), info, &pid));
+            nomeado = pid;
+            FServidor = QStringLiteral("own");
+        } else {
+            if (::geteuid() == 0) {
+                const passwd *pw = ::getpwnam("nobody");
+                ASSERT_NE(pw, nullptr) << "no user nobody to run a process as";
+                sono.setChildProcessModifier([u = TUsuario{pw->pw_uid, pw->pw_gid}] {
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(u.Gid) != 0 || ::setuid(u.Uid) != 0) ::_exit(126);
+                });
+            }
+            sono.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+            ASSERT_TRUE(sono.waitForStarted());
+            nomeado = sono.processId();
+        }
+        ASSERT_TRUE(Vivo(nomeado));
+        ASSERT_TRUE(TrocaPid(Servidor() + QStringLiteral("/state"), nomeado));
+        const QString aviso =
+            QStringLiteral("firebird-server: process %1 named in %2/state is not this folder's server; it is left alone")
+                .arg(nomeado)
+                .arg(QFileInfo(Servidor()).canonicalFilePath());
+
+        const TExecucao s = Run(QStringLiteral("status"), {});
+        EXPECT_EQ(s.Codigo, 0) << s.Saida.toStdString();
+        EXPECT_TRUE(s.Saida.contains(aviso)) << s.Saida.toStdString();
+        EXPECT_TRUE(s.Saida.contains(QStringLiteral("running on port %1").arg(porta))) << s.Saida.toStdString();
+        const TExecucao p = Run(QStringLiteral("stop"), {});
+        EXPECT_EQ(p.Codigo, 0) << p.Saida.toStdString();
+        EXPECT_TRUE(p.Saida.contains(aviso)) << p.Saida.toStdString();
+        EXPECT_TRUE(Vivo(nomeado));
+        EXPECT_FALSE(Answers(porta)) << "the folder's own server was left running";
+        if (c.OutroServidor) {
+            EXPECT_TRUE(Answers(outraPorta)) << "the other folder's server was ended";
+        }
+        // Nothing runs for the folder now: status says so, naming the process no more than once.
+        const TExecucao d = Run(QStringLiteral("status"), {});
+        EXPECT_EQ(d.Codigo, 1) << d.Saida.toStdString();
+        EXPECT_TRUE(Vivo(nomeado));
+    });
+}
+
+TEST_F(ServerScript, AFolderOthersMayWriteIsRefused)
+{
+    // Whoever may write the server's folder could put a state or a root of theirs there.
+    FServidor = QStringLiteral("open");
+    ASSERT_TRUE(QDir(FDir.path()).mkdir(FServidor));
+    ASSERT_EQ(::chmod(QFile::encodeName(Servidor()).constData(), 0777), 0);
+    for (const char *comando : {"start", "status", "stop"}) {
+        SCOPED_TRACE(comando);
+        const TExecucao r = Run(QString::fromLatin1(comando), {});
+        EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+        EXPECT_TRUE(r.Saida.contains(QStringLiteral("firebird-server: %1 may be written by others than its owner; "
+                                                    "the server's folder must not")
+                                         .arg(QFileInfo(Servidor()).canonicalFilePath())))
+            << r.Saida.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/root")));
 }
