@@ -89,6 +89,9 @@ function(tv_test_part program part)
   if(fixtures)
     set_tests_properties(${program}_${part} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
   endif()
+  if("root" IN_LIST labels)
+    tv_check_root_names(${program} ${program}_${part} "${A_FILTER}" "${parts}")
+  endif()
   if(parts)
     set(parts "${parts}:${A_FILTER}")
   else()
@@ -107,8 +110,26 @@ function(tv_root_rows program)
   if(NOT A_PART)
     set(A_PART root)
   endif()
+  get_test_property(${program} LABELS labels)
+  get_property(parts GLOBAL PROPERTY tv_parts_${program})
   tv_test_part(${program} ${A_PART} FILTER "${A_FILTER}")
   set_property(TEST ${program}_${A_PART} APPEND PROPERTY LABELS root)
+  if(NOT "root" IN_LIST labels)
+    tv_check_root_names(${program} ${program}_${A_PART} "${A_FILTER}" "${parts}")
+  endif()
+endfunction()
+
+# A root entry runs only once each name of its list (FILTER, less EXCLUDE: what the parts before
+# took) is found to take a test of the program: the check is the entry <entry>_names, a fixture the
+# entry requires, so that the root pass runs it too (cmake/RootNames.cmake).
+function(tv_check_root_names program entry filter exclude)
+  add_test(NAME ${entry}_names
+           COMMAND ${CMAKE_COMMAND} -DENTRY=${entry} -DPROGRAM=$<TARGET_FILE:${program}> "-DFILTER=${filter}"
+                   "-DEXCLUDE=${exclude}" -P ${PROJECT_SOURCE_DIR}/cmake/RootNames.cmake)
+  get_property(env GLOBAL PROPERTY tv_env_${program})
+  set_tests_properties(${entry}_names PROPERTIES LABELS unit TIMEOUT 300 FIXTURES_SETUP ${entry}_names
+                       ENVIRONMENT "${env}")
+  set_property(TEST ${entry} APPEND PROPERTY FIXTURES_REQUIRED ${entry}_names)
 endfunction()
 
 # A Google Benchmark program: bench/<name>.cpp

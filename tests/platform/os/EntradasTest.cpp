@@ -392,7 +392,9 @@ TEST_F(EntradasTest, RemovingAFolderOfTheUsersOwnNeverReachesWhatALinkLeadsTo)
     EXPECT_FALSE(Os::RemoverPastaPropria(Em(QStringLiteral("nada"))));
     EXPECT_EQ(Conteudos(), (QStringList{QStringLiteral("arquivo"), QStringLiteral("guardado")}));
 
-    if (::geteuid() != 0) return;  // only root can give a folder away: the rest is root's
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the part above ran; another user's folder left alone needs root, who alone can give a "
+                        "folder away: that part runs in the root entry";
     WriteFile(QStringLiteral("alheia/dela"), "dela");
     for (const char *n : {"alheia/dela", "alheia"})
         ASSERT_EQ(::chown(QFile::encodeName(Em(QString::fromLatin1(n))).constData(), 65534, 65534), 0);
