@@ -20,12 +20,21 @@ fi
 dir=${TV_SAMPLE_DIR:-$(pwd)/build/sample/ostravelkin}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-# CONFIG.INI's values hold 100 characters: the longest, the databases' place with the server's
-# address and port, must fit, or the program would read a cut path.
+# The program reads CONFIG.INI in the ERP's code page, CP1252, one byte a character, and its values
+# hold 100 of them: the folder must be written in that code page, or the program would read another
+# folder's name, and the longest value, the databases' place with the server's address and port, must
+# fit, or it would read a cut path.
+cp1252() { printf '%s' "$1" | iconv -f UTF-8 -t CP1252; }
+if ! cp1252 "$dir" >/dev/null 2>&1; then
+  echo "ostravelkin: the sample folder $dir has characters that CONFIG.INI, written in the ERP's code page" \
+       "(CP1252), cannot hold; name another in TV_SAMPLE_DIR" >&2
+  exit 1
+fi
 longest="127.0.0.1/65535:$dir/dados/"
-if [ ${#longest} -gt 100 ]; then
+length=$(cp1252 "$longest" | wc -c)
+if [ "$length" -gt 100 ]; then
   echo "ostravelkin: the sample folder $dir is too long for CONFIG.INI, whose values hold 100 characters;" \
-       "name a shorter one (at most $((100 - ${#longest} + ${#dir})) characters) in TV_SAMPLE_DIR" >&2
+       "name a shorter one (at most $((100 - length + $(cp1252 "$dir" | wc -c))) characters) in TV_SAMPLE_DIR" >&2
   exit 1
 fi
 # The server may run as its own user: it must reach its folders and the databases.
@@ -70,7 +79,8 @@ password=$(sed -n 's/^password=//p' "$dir/servidor/state")
 
 # The program's settings: the server's administrator password (a new one each run).
 printf '[Banco]\nSenhaAdministrador=%s\n' "$password" > "$dir/config/Ostravelkin/Ostravelkin.ini"
-# CONFIG.INI in its fixed columns (area 1-3, key 10-19, value from 21), CR LF; the server terminal.
+# CONFIG.INI in its fixed columns (area 1-3, key 10-19, value from 21), CR LF, in CP1252; the server
+# terminal.
 config_line() { printf '%-9s%-11s%s\r\n' 001 "$1" "$2"; }
 {
   config_line BDADOS ERP.FDB
@@ -78,7 +88,7 @@ config_line() { printf '%-9s%-11s%s\r\n' 001 "$1" "$2"; }
   config_line TERMINAL T00
   config_line PASTASRV "$dir/programa/SRV/"
   config_line PASTATMP "$dir/programa/TMP/"
-} > "$dir/programa/CONFIG.INI"
+} | iconv -f UTF-8 -t CP1252 > "$dir/programa/CONFIG.INI"
 
 export XDG_CONFIG_HOME="$dir/config"
 # The tool builds the schema on files of its own through the embedded engine: its locks go in the
