@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# .ci/run as root takes its user (TV_CI_USER) only when it made it itself, marked so in its home by a
+# file of root's: a user of the system's, one with a mark of its own making, or one put in another
+# group since is refused, and its processes live on. The user it made has its processes ended however
+# the run ends (here at a TV_CI_TREE it refuses, before anything is copied or built). The copy is given
+# to root for the root pass only when no link outside it names one of its files (.ci/to-root).
+# Root's alone: for any other user .ci/run is `make test`.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../.." && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: .ci/run makes and checks its user, and gives the copy to root, as root alone; the root pass runs this"
+  exit 77
+fi
+work=$(mktemp -d -p /var/tmp ci-run.XXXXXX)
+user=tvci-t$$
+group=tvci-g$$
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  if id "$user" >/dev/null 2>&1; then userdel -r "$user" >/dev/null 2>&1 || true; fi
+  if getent group "$group" >/dev/null; then groupdel "$group" || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL [$row]: $*" >&2; failures=$((failures + 1)); }
+
+# .ci/run as CI runs it, for the user $1; a relative TV_CI_TREE stops it before the copy is made.
+ci() { (cd "$src" && TV_CI_USER=$1 TV_CI_TREE=relative exec bash .ci/run) > "$work/out" 2>&1; }
+# A process of the user $1, in the background: its pid in $p.
+process_of() {
+  runuser -u "$1" -- sleep 600 > /dev/null 2>&1 &
+  pids+=($!)
+  disown "$!"
+  # runuser's child is the user's process.
+  for _ in $(seq 1 200); do
+    p=$(cat "/proc/${pids[-1]}/task/${pids[-1]}/children" 2>/dev/null || true)
+    p=${p%% *}
+    if [ -n "$p" ] && [ "$(stat -c %U "/proc/$p")" = "$1" ]; then pids+=("$p"); return; fi
+    sleep 0.05
+  done
+  echo "no process of $1 started" >&2; exit 1
+}
+alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
+not_made_here="ci: %s was not made by .ci/run (no mark of it in its home): its processes are not CI's to end; name a user that does not exist yet in TV_CI_USER"
+mark() { echo "$(getent passwd "$1" | cut -d: -f6)/.tv-ci-user"; }
+
+row="a user of the system's"
+process_of nobody
+if ci nobody; then fail "taken"; fi
+[ "$(cat "$work/out")" = "$(printf "$not_made_here" nobody)" ] || fail "said: $(cat "$work/out")"
+alive "$p" || fail "its process was ended"
+
+row="a user it made"
+if ci "$user"; then fail "a relative TV_CI_TREE was taken"; fi
+[ "$(cat "$work/out")" = "ci: TV_CI_TREE must be an absolute path: relative" ] || fail "said: $(cat "$work/out")"
+[ "$(stat -c '%U %h %a' "$(mark "$user")" 2>&1)" = "root 1 644" ] || fail "its mark: $(stat -c '%U %h %a' "$(mark "$user")" 2>&1)"
+process_of "$user"
+if ci "$user"; then fail "a relative TV_CI_TREE was taken"; fi
+! alive "$p" || fail "its process was left running when the run ended"
+
+row="a user it made, put in another group since"
+groupadd "$group"
+usermod -aG "$group" "$user"
+process_of "$user"
+if ci "$user"; then fail "taken"; fi
+[ "$(cat "$work/out")" = "ci: $user is in other groups than its own ($user $group): the suite would not run as an ordinary user" ] ||
+  fail "said: $(cat "$work/out")"
+alive "$p" || fail "its process was ended"
+gpasswd -d "$user" "$group" >/dev/null
+
+row="a user whose mark is its own"
+chown "$user:" "$(mark "$user")" || fail "no mark to give to the user"
+process_of "$user"
+if ci "$user"; then fail "taken"; fi
+[ "$(cat "$work/out")" = "$(printf "$not_made_here" "$user")" ] || fail "said: $(cat "$work/out")"
+alive "$p" || fail "its process was ended"
+
+# The copy, built by the user: links within it are its own; a link to another's file outside it is not.
+for row in "links within the copy" "a link to another's file outside the copy"; do
+  tree="$work/tree"
+  rm -rf "$tree" "$work/outside"
+  mkdir -p "$tree/build"
+  echo a > "$tree/a"
+  ln "$tree/a" "$tree/build/a"
+  chown -R "$user:" "$tree"
+  if [ "$row" = "links within the copy" ]; then
+    bash "$src/.ci/to-root" "$tree" > "$work/out" 2>&1 || fail "refused: $(cat "$work/out")"
+    [ "$(find "$tree" ! -user root -o -perm /022 | wc -l)" = 0 ] || fail "not root's alone: $(find "$tree" ! -user root -o -perm /022)"
+  else
+    echo theirs > "$work/outside"
+    chown nobody: "$work/outside"
+    ln "$work/outside" "$tree/build/linked"
+    if bash "$src/.ci/to-root" "$tree" > "$work/out" 2>&1; then fail "given to root"; fi
+    [ "$(cat "$work/out")" = "$(printf 'ci: files in %s are linked from outside it too; it is not given to root:\n%s' "$tree" "$tree/build/linked")" ] ||
+      fail "said: $(cat "$work/out")"
+    [ "$(stat -c %U "$work/outside")" = nobody ] || fail "the other's file is $(stat -c %U "$work/outside")'s now"
+  fi
+done
+
+if [ "$failures" -ne 0 ]; then echo "$failures failed" >&2; exit 1; fi
+echo "every row passed"
