@@ -2,10 +2,10 @@
 # scripts/ostravelkin.sh writes the sample's CONFIG.INI as the program reads it: in the ERP's code page
 # (CP1252, one byte a character), its values at most 100 of them. A folder with accented letters is
 # written so; one too long for the 100, counted in those bytes, and one with a character the code page
-# lacks are refused with a message naming TV_SAMPLE_DIR, before anything is started. Stand-ins of the
-# program and of sample-erp (which copies the CONFIG.INI it finds) keep each row short; the sample's
-# server is the script's own. Each row under the C locale and under a UTF-8 one: the script counts
-# and converts the same under both.
+# lacks are refused with a message naming TV_SAMPLE_DIR, before anything is started; so is a folder
+# with accented letters under a locale whose code page is not UTF-8 (the C locale), in which the
+# database engine's client cannot name it. Stand-ins of the program and of sample-erp (which copies
+# the CONFIG.INI it finds) keep each row short; the sample's server is the script's own.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # Where a newcomer keeps a checkout: the suite's build folder may be deeper than CONFIG.INI can name.
@@ -57,27 +57,36 @@ if data != want:
 PY
 }
 
-for locale in C C.UTF-8; do
-  for folder in "$accented" "$at_limit"; do
-    row="$locale, ${folder#"$base"/}"
-    rm -rf "$folder"
+# Rows: locale | sample folder | what the script does (ok: starts; else the refusal's reason).
+ascii="$base/Area de Trabalho"
+rows=(
+  "C.UTF-8|$accented|ok"
+  "C.UTF-8|$at_limit|ok"
+  "C.UTF-8|$over|long"
+  "C.UTF-8|$lacking|cp1252"
+  "C|$ascii|ok"
+  "C|$accented|locale"
+  "C|$lacking|cp1252"
+)
+for r in "${rows[@]}"; do
+  IFS='|' read -r locale folder expect <<< "$r"
+  row="$locale, ${folder#"$base"/}"
+  rm -rf "$folder"
+  if [ "$expect" = ok ]; then
     if ! run "$folder" "$locale"; then fail "refused: $(cat "$work/out")"; continue; fi
     [ -e "$work/found.ini" ] || { fail "the tool found no CONFIG.INI: $(cat "$work/out")"; continue; }
     config_is "$folder" || fail "CONFIG.INI is not the folder's in CP1252"
     grep -qxF "sample data, lives in $folder" "$work/out" || fail "no line naming the sample folder: $(cat "$work/out")"
-  done
-  for folder in "$over" "$lacking"; do
-    row="$locale, ${folder#"$base"/}"
-    rm -rf "$folder"
-    if run "$folder" "$locale"; then fail "taken: $(cat "$work/out")"; continue; fi
-    if [ "$folder" = "$over" ]; then
-      said="ostravelkin: the sample folder $folder is too long for CONFIG.INI, whose values hold 100 characters; name a shorter one (at most $((100 - 23)) characters) in TV_SAMPLE_DIR"
-    else
-      said="ostravelkin: the sample folder $folder has characters that CONFIG.INI, written in the ERP's code page (CP1252), cannot hold; name another in TV_SAMPLE_DIR"
-    fi
-    [ "$(cat "$work/out")" = "$said" ] || fail "said: $(cat "$work/out")"
-    [ ! -e "$folder/servidor" ] && [ ! -e "$work/found.ini" ] || fail "something was started for the refused folder"
-  done
+    continue
+  fi
+  if run "$folder" "$locale"; then fail "taken: $(cat "$work/out")"; continue; fi
+  case "$expect" in
+    long) said="ostravelkin: the sample folder $folder is too long for CONFIG.INI, whose values hold 100 characters; name a shorter one (at most $((100 - 23)) characters) in TV_SAMPLE_DIR" ;;
+    cp1252) said="ostravelkin: the sample folder $folder has characters that CONFIG.INI, written in the ERP's code page (CP1252), cannot hold; name another in TV_SAMPLE_DIR" ;;
+    locale) said="ostravelkin: the sample folder $folder has letters beyond ASCII, which the database engine reads only under a UTF-8 locale (this one's code page is ANSI_X3.4-1968): start under one (LANG=C.UTF-8), or name another folder in TV_SAMPLE_DIR" ;;
+  esac
+  [ "$(cat "$work/out")" = "$said" ] || fail "said: $(cat "$work/out")"
+  [ ! -e "$folder/servidor" ] && [ ! -e "$work/found.ini" ] || fail "something was started for the refused folder"
 done
 if [ "$failures" -ne 0 ]; then echo "$failures failed" >&2; exit 1; fi
 echo "every row passed"
