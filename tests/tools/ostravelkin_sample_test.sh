@@ -7,7 +7,7 @@
 # it; the user closes the main window; the program, the tool and the server are gone and the script
 # ends with 0. A later run reuses the sample; the user stops the script. Without a prepared schema
 # the tool builds its own. With a program folder given the program starts there as it is.
-#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP sample|sample_again|fresh|after_run|configured
+#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP sample|sample_again|fresh|after_run|accented|configured
 # The after_run case runs the sample backend that TV_SAMPLE_BACKEND names.
 # TV_OSTRAVELKIN_AMOSTRA names a folder for a sample made once per suite: the fresh case leaves its
 # sample there (marked PRONTO) and the sample cases start from a copy of it. Without it the sample
@@ -278,6 +278,32 @@ for f in build/sample/tarvondo:700 build/sample/tarvondo/config/App.Tarvondo/App
   [ "$(stat -c %a "$clone/${f%:*}")" = "${f#*:}" ] || fail "${f%:*} is $(stat -c %a "$clone/${f%:*}"), not ${f#*:}"
 done
 [ "$(stat -c %A "$clone/build/sample" | cut -c8-9)" = -- ] || fail "others may list build/sample: $(stat -c %A "$clone/build/sample")"
+fi
+
+# `make ostravelkin` with the sample where a Brazilian desktop keeps things, in a folder with accented
+# letters: CONFIG.INI names it in the ERP's code page, and the program comes up on the sample's own
+# databases there, nothing made beside it.
+if [ "$case_name" = accented ]; then
+# A folder of its own on disk: the suite's folder is deeper than the sample's CONFIG.INI can name.
+clone=$(mktemp -d -p /var/tmp ostravelkin-acentos.XXXXXX)
+mkdir -p "$clone/joão/Área de Trabalho"
+chmod 711 "$clone" "$clone/joão" "$clone/joão/Área de Trabalho"
+sample="$clone/joão/Área de Trabalho/amostra"
+copy_sample || fail "no sample of the suite to start from"
+# Under a UTF-8 locale, as such a desktop's (pt_BR.UTF-8), whatever the suite's.
+LC_ALL=C.UTF-8 TV_SAMPLE_DIR="$sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/first.out" 2>&1 &
+script=$!
+read -r main _ < <(wait_window "$main_title" 120); mark "main window, in a folder with accented letters"
+grep -qxF "sample data, lives in $sample" "$work/first.out" || fail "no line naming the sample folder"
+wait_line "Correio Quva : Você possui novas mensagens" "$work/first.out"
+[ "$(grep -c "Banco de dados criado" "$sample/sample-erp.log")" = 3 ] || fail "the sample's databases were made again"
+[ "$(cd "$clone" && find . -mindepth 1 -maxdepth 2 | sort | paste -sd' ')" = "./joão ./joão/Área de Trabalho" ] ||
+  fail "folders made beside the sample: $(cd "$clone" && find . -mindepth 1 -maxdepth 2 | paste -sd' ')"
+read -r app_pid server_pid port < <(running "$main")
+pids+=("$app_pid" "$server_pid")
+kill -TERM "$script"
+wait "$script" || true; script=; mark "stopped"
+nothing_left "$app_pid" "$server_pid" "$port"
 fi
 
 if [ "$case_name" = configured ]; then
