@@ -74,7 +74,8 @@ serves_here() {
 # The engines serving this folder: one, or none; a server whose state was lost or written over too.
 servers() {
   local p
-  for p in $(pgrep -x firebird 2>/dev/null || true); do
+  for p in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$engine" -printf '%h\n' 2>/dev/null || true); do
+    p=${p#/proc/}
     if serves_here "$p"; then echo "$p"; fi
   done
 }
