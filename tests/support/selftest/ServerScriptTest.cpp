@@ -727,7 +727,7 @@ TEST_F(ServerScript, AStateNamingAnotherProcessNeverHasItEnded)
         if (c.OutroServidor) {
             EXPECT_TRUE(Answers(outraPorta)) << "the other folder's server was ended";
         }
-        // Nothing runs for the folder now: status says so, naming the process no more than once.
+        // Nothing runs for the folder now, and status says so.
         const TExecucao d = Run(QStringLiteral("status"), {});
         EXPECT_EQ(d.Codigo, 1) << d.Saida.toStdString();
         EXPECT_TRUE(Vivo(nomeado));
