@@ -7,11 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spdlog/spdlog.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace PastaTravas {
@@ -19,11 +24,14 @@ namespace PastaTravas {
 namespace {
 
 constexpr char Variavel[] = "FIREBIRD_LOCK";
+// A folder being made for a run carries this after the prefix until its lock is held.
+constexpr char Nascente[] = "nova-";
 
-// The process id in the name of a folder made for a run; 0 when the name is not one.
-int64_t PidDaPasta(const QString &aNome)
+// The process id in the name of a folder made for a run (with `aNascente`, one being made); 0 when
+// the name is not one.
+int64_t PidDaPasta(const QString &aNome, bool aNascente = false)
 {
-    const QString prefixo = QString::fromLatin1(Prefixo);
+    const QString prefixo = QString::fromLatin1(Prefixo) + (aNascente ? QString::fromLatin1(Nascente) : QString());
     if (!aNome.startsWith(prefixo)) return 0;
     const QString resto = aNome.mid(prefixo.size());
     const qsizetype traco = resto.indexOf(QLatin1Char('-'));
@@ -40,8 +48,86 @@ void Usar(const QByteArray &aPasta)
     Os::SoDestaExecucao(Variavel);
 }
 
+bool FeitaParaExecucao(const QString &aNome) { return PidDaPasta(aNome) != 0 || PidDaPasta(aNome, true) != 0; }
+
 QMutex GMutexDaExecucao;
 QString GDaExecucao;
+// The lock each folder made here holds, by the folder's path, until the folder is removed.
+QHash<QString, int> GTravas;
+
+// What the sweep makes of a folder made for a run.
+struct TExame {
+    bool Encerrada = false;  // no run holds it: it may go
+    int Trava = -1;          // the lock taken over from the ended run, kept while the folder goes
+};
+
+// A run holds the lock on the file in its folder for as long as it lives, whatever its name; the
+// lock is tried, never waited for. A folder that is not the user's own, or whose file cannot be
+// looked at, is never taken for an ended run's.
+TExame Examinar(const QString &aPasta)
+{
+    TExame r;
+    const int pasta = ::open(QFile::encodeName(aPasta).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (pasta < 0) return r;
+    struct stat st {};
+    if (::fstat(pasta, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+        const int trava = ::openat(pasta, ArquivoDaTrava, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (trava < 0) {
+            // A run's folder has the file from the moment it has its name.
+            r.Encerrada = errno == ENOENT;
+        } else if (::fstat(trava, &st) == 0 && S_ISREG(st.st_mode) && ::flock(trava, LOCK_EX | LOCK_NB) == 0) {
+            r.Encerrada = true;
+            r.Trava = trava;
+        } else {
+            ::close(trava);
+        }
+    }
+    ::close(pasta);
+    return r;
+}
+
+// A folder made new for this run in the temporary folder, holding the lock on its file from the
+// moment it bears a run's name: it is made under a name of its own, and renamed once the lock is
+// held. Empty (errno set) when none could be made.
+QString FazerPastaDaExecucao()
+{
+    const QString base = QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(Prefixo);
+    const QString pid = QString::number(::getpid());
+    for (int tentativa = 0; tentativa < 8; ++tentativa) {
+        // mkdtemp makes it new, 0700 and the user's, or fails: never a folder someone put there first.
+        QByteArray modelo = QFile::encodeName(base + QString::fromLatin1(Nascente) + pid + QStringLiteral("-XXXXXX"));
+        if (!::mkdtemp(modelo.data())) return {};
+        const QString nascente = QFile::decodeName(modelo);
+        int trava = -1;
+        const int pasta = ::open(modelo.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (pasta >= 0) {
+            // Never handed to a program this run starts: the lock would outlive the run in it.
+            trava = ::openat(pasta, ArquivoDaTrava, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            ::close(pasta);
+        }
+        int erro = errno;
+        if (trava >= 0 && ::flock(trava, LOCK_EX | LOCK_NB) != 0) {
+            erro = errno;
+            ::close(trava);
+            trava = -1;
+        }
+        const QString feita = base + pid + QLatin1Char('-') + nascente.right(6);
+        if (trava >= 0 && Os::RenomearSemSobrepor(nascente, feita)) {
+            const QMutexLocker l(&GMutexDaExecucao);
+            GTravas.insert(feita, trava);
+            return feita;
+        }
+        if (trava >= 0) {
+            erro = errno;
+            ::close(trava);
+        }
+        Os::RemoverPastaPropria(nascente);
+        errno = erro;
+        // Only a name already taken is worth another try.
+        if (erro != EEXIST) return {};
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -51,13 +137,22 @@ void RemoverDeExecucoesEncerradas()
     const QStringList nomes = temporaria.entryList({QString::fromLatin1(Prefixo) + QLatin1Char('*')},
                                                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &nome : nomes) {
-        const int64_t pid = PidDaPasta(nome);
-        if (pid == 0 || Os::MesmoProgramaVivo(pid)) continue;
         const QString pasta = temporaria.filePath(nome);
         // Only a folder of the user's own goes; whatever else carries the name stays untouched.
         if (Os::Entrada(pasta) != Os::TEntrada::Pasta) continue;
+        if (const int64_t pid = PidDaPasta(nome, true)) {
+            // One being made has no lock yet: it goes only once no process at all has its maker's id.
+            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+            if (Os::RemoverPastaPropria(pasta))
+                spdlog::info("Pasta das travas do banco de dados {} de uma execução encerrada removida.", pasta.toStdString());
+            continue;
+        }
+        if (PidDaPasta(nome) == 0) continue;
+        const TExame exame = Examinar(pasta);
+        if (!exame.Encerrada) continue;
         if (Os::RemoverPastaPropria(pasta))
             spdlog::info("Pasta das travas do banco de dados {} de uma execução encerrada removida.", pasta.toStdString());
+        if (exame.Trava >= 0) ::close(exame.Trava);
     }
 }
 
@@ -68,7 +163,7 @@ QString Escolher()
     if (!herdada.isEmpty()) {
         const QString pasta = QFile::decodeName(herdada);
         // A folder made for another run is removed at that run's end, and its name is known to all.
-        if (PidDaPasta(QFileInfo(pasta).fileName()) == 0 && Os::PastaPropria(pasta)) return {};
+        if (!FeitaParaExecucao(QFileInfo(pasta).fileName()) && Os::PastaPropria(pasta)) return {};
         spdlog::warn("Pasta das travas do banco de dados \"{}\" recusada (não é só do usuário, ou é de outra execução).",
                      pasta.toStdString());
     }
@@ -78,20 +173,18 @@ QString Escolher()
         Usar(QFile::encodeName(propria));
         return {};
     }
-    // mkdtemp makes it new, 0700 and the user's, or fails: never a folder someone put there first.
-    QByteArray modelo = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(Prefixo) +
-                                          QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(modelo.data())) {
+    const QString feita = FazerPastaDaExecucao();
+    if (feita.isEmpty()) {
         spdlog::warn("Nenhuma pasta própria para as travas do banco de dados, nem uma nova em {} ({}); fica a do motor.",
                      QDir::tempPath().toStdString(), std::strerror(errno));
         // The engine's own folder then, never one refused above.
         qunsetenv(Variavel);
         return {};
     }
-    Usar(modelo);
+    Usar(QFile::encodeName(feita));
     spdlog::info("Nenhuma pasta própria para as travas do banco de dados; usada {}, feita para esta execução.",
-                 modelo.toStdString());
-    return QFile::decodeName(modelo);
+                 feita.toStdString());
+    return feita;
 }
 
 TPastaDaExecucao::TPastaDaExecucao(QString aCaminho)
@@ -111,6 +204,11 @@ void TPastaDaExecucao::Remover()
     if (GDaExecucao.isEmpty()) return;
     if (!Os::RemoverPastaPropria(GDaExecucao))
         spdlog::warn("Pasta das travas do banco de dados {} não removida.", GDaExecucao.toStdString());
+    // Let go only once the folder is gone: until then a later start takes it for a live run's.
+    if (const auto t = GTravas.constFind(GDaExecucao); t != GTravas.cend()) {
+        ::close(t.value());
+        GTravas.erase(t);
+    }
     GDaExecucao.clear();
 }
 

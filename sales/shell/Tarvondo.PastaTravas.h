@@ -9,17 +9,20 @@ namespace PastaTravas {
 // The names of the folders made for a run in the temporary folder begin so; then come the run's
 // process id, "-" and six random characters.
 inline constexpr char Prefixo[] = "App.Tarvondo-firebird-";
+// The file in such a folder on which its run holds a lock for as long as it lives: a later start
+// tells a live run's folder by it, never by the program's name.
+inline constexpr char ArquivoDaTrava[] = "execucao.trava";
 
 // Removes the folders of runs that are gone from the temporary folder, then puts the engine's lock
 // folder in FIREBIRD_LOCK: the environment's own when it is a folder of the user's own and not one
 // made for another run; else the runtime folder's; else one made new for this run in the temporary
-// folder, whose path is returned, to be removed at the run's end (empty otherwise). A folder chosen
-// here never reaches the environment of the programs this run starts.
+// folder, whose path is returned, to be removed at the run's end (empty otherwise), its lock held
+// until then. A folder chosen here never reaches the environment of the programs this run starts.
 QString Escolher();
 
-// Removes from the temporary folder the folders made for runs that are gone (the process id in the
-// name is no live run of this program of this user). Only this user's own folders: never a link,
-// another user's folder or anything else that carries such a name.
+// Removes from the temporary folder the folders made for runs that are gone (no process holds the
+// lock on the folder's file). Only this user's own folders: never a link, another user's folder or
+// anything else that carries such a name.
 void RemoverDeExecucoesEncerradas();
 
 // The lock folder made for this run (none: empty), removed when the run ends: at the end of the

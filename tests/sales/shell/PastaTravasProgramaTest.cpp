@@ -87,7 +87,9 @@ QString Dono(const QString &caminho)
 // run left it for good, and a start whose environment still named it (handed on, as a restart was)
 // took that name unchecked, where another user may have put a folder of their own. Now a later start
 // removes the folders of runs that are gone, never a live run's nor anything of another's, takes a
-// named folder only when it is the user's own, and makes its own under a name never used before.
+// named folder only when it is the user's own, and makes its own under a name never used before. A
+// live run is told by the lock it holds on its folder's file, never by its name: one started through
+// a link named "tarvondo" keeps its folder.
 TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNeverTakesTheNameItWasGiven)
 {
     struct Caso {
@@ -111,10 +113,17 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
         const QProcessEnvironment ambiente = SemPastaPropria(raiz, tmp);
         // Nothing here reaches the backend: the runs stay at their login windows.
         const QByteArray ini = "Backend=http://127.0.0.1:9\nProvaConexao=\n";
-        // A run in `pasta`, at its login window.
-        const auto iniciar = [&](const QString &pasta, const QProcessEnvironment &a) {
+        // A run in `pasta`, at its login window; `comoTarvondo`: started through a link of another name.
+        const auto iniciar = [&](const QString &pasta, const QProcessEnvironment &a, bool comoTarvondo = false) {
             QFile::remove(pasta + QStringLiteral("/LoggerAPP.TARVONDO.log"));
-            auto p = IniciarProgramaReal(pasta + QStringLiteral("/prog/App.Tarvondo"), pasta, {}, ini, a);
+            QString programa = pasta + QStringLiteral("/prog/App.Tarvondo");
+            if (comoTarvondo) {
+                const QString link = pasta + QStringLiteral("/bin/tarvondo");
+                EXPECT_TRUE(QDir().mkpath(pasta + QStringLiteral("/bin")));
+                EXPECT_TRUE(QFile::exists(link) || QFile::link(programa, link));
+                programa = link;
+            }
+            auto p = IniciarProgramaReal(programa, pasta, {}, ini, a);
             EXPECT_TRUE(p->waitForStarted(10000));
             const auto log = [pasta] {
                 QFile f(pasta + QStringLiteral("/LoggerAPP.TARVONDO.log"));
@@ -133,8 +142,8 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
         for (const char *p : {"/morta", "/viva", "/nova"}) ASSERT_TRUE(CopiarPrograma(raiz + QString::fromLatin1(p) + QStringLiteral("/prog")));
         const QStringList postos = EntradasSob(tmp);
 
-        // A run killed at its login: its folder stays.
-        auto morta = iniciar(raiz + QStringLiteral("/morta"), ambiente);
+        // A run killed at its login, started through a link of another name: its folder stays.
+        auto morta = iniciar(raiz + QStringLiteral("/morta"), ambiente, true);
         ASSERT_EQ(morta->state(), QProcess::Running);
         const QStringList feitas = Novas(tmp, postos);
         ASSERT_EQ(feitas.size(), 1) << EntradasSob(tmp).join(u' ').toStdString();
@@ -158,10 +167,16 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
         }
         const QString posto = Dono(nomeMorta);
 
-        // A run alive meanwhile, on a local file of its own.
+        // A run alive meanwhile, on a local file of its own, started through a link named otherwise
+        // than the program: the system knows it by the link's name.
         const QStringList antesDaViva = EntradasSob(tmp);
-        auto viva = iniciar(raiz + QStringLiteral("/viva"), ambiente);
+        auto viva = iniciar(raiz + QStringLiteral("/viva"), ambiente, true);
         ASSERT_EQ(viva->state(), QProcess::Running);
+        {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(viva->processId()));
+            ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+            ASSERT_EQ(comm.readAll(), "tarvondo\n");
+        }
         const QStringList daViva = Novas(tmp, antesDaViva);
         ASSERT_EQ(daViva.size(), 1) << EntradasSob(tmp).join(u' ').toStdString();
 
@@ -177,9 +192,12 @@ TEST_F(PastaTravasProgramaTest, ALaterStartRemovesTheLockFolderOfAKilledRunAndNe
         EXPECT_EQ(Dono(nomeMorta), posto);
         EXPECT_EQ(EntradasSob(nomeMorta), QStringList());
         EXPECT_EQ(EntradasSob(aberta), QStringList());
-        // The live run's folder stays; the new run's is new, the user's alone, and holds its locks.
+        // The live run's folder stays, its engine's lock files in it; the new run's is new, the user's
+        // alone, and holds its locks.
         EXPECT_EQ(Dono(tmp + QLatin1Char('/') + daViva.first()), QStringLiteral("folder 700 mine"));
-        EXPECT_FALSE(EntradasSob(tmp + QLatin1Char('/') + daViva.first()).isEmpty());
+        EXPECT_GT(EntradasSob(tmp + QLatin1Char('/') + daViva.first()).size(), 1)
+            << EntradasSob(tmp + QLatin1Char('/') + daViva.first()).join(u' ').toStdString();
+        EXPECT_FALSE(log.contains(QFile::encodeName(daViva.first()) + " de uma execução encerrada removida.")) << log.toStdString();
         QStringList novas;
         for (const QString &e : Novas(tmp, antes)) novas << e;
         ASSERT_EQ(novas.size(), 1) << EntradasSob(tmp).join(u' ').toStdString();

@@ -18,7 +18,12 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <sstream>
+#include <utility>
+#include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +38,34 @@ qint64 PidEncerrado()
     int estado = 0;
     ::waitpid(pid, &estado, 0);
     return pid;
+}
+
+// A run's lock on the file in `pasta`, held by a process of the name `nome` until it is killed; its id.
+pid_t RunTravando(const QString &pasta, const char *nome)
+{
+    const QByteArray arquivo = QFile::encodeName(pasta + QLatin1Char('/') + QString::fromLatin1(PastaTravas::ArquivoDaTrava));
+    int canal[2];
+    if (::pipe(canal) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_NAME, nome);
+        const int fd = ::open(arquivo.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        (void)!::write(canal[1], "x", 1);
+        for (;;) ::pause();
+    }
+    ::close(canal[1]);
+    char c = 0;
+    const bool travou = pid > 0 && ::read(canal[0], &c, 1) == 1;
+    ::close(canal[0]);
+    return travou ? pid : -1;
+}
+
+void Matar(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    int estado = 0;
+    ::waitpid(pid, &estado, 0);
 }
 
 class PastaTravasTest : public TempDirTest {
@@ -76,7 +109,10 @@ protected:
 }  // namespace
 
 // A killed run leaves its folder: a later start removes it, and the folders of runs still alive,
-// whatever else carries such a name, and other users' folders stay as they are.
+// whatever else carries such a name, and other users' folders stay as they are. A run is told alive by
+// the lock it holds on its folder's file, never by its name nor by the id in the folder's name: a run
+// under another name (started through a link) keeps its folder, and a folder whose lock nobody holds
+// goes though a process of this program now bears the id in its name.
 TEST_F(PastaTravasTest, TheFoldersOfRunsThatAreGoneAreRemovedAndNothingElse)
 {
     const qint64 morto = PidEncerrado();
@@ -96,8 +132,31 @@ TEST_F(PastaTravasTest, TheFoldersOfRunsThatAreGoneAreRemovedAndNothingElse)
         Arquivo(Tmp(n + QStringLiteral("/fb_lock_1")));
         ASSERT_TRUE(QFile::link(TempFile(QStringLiteral("alvo")), Tmp(n + QStringLiteral("/sub/link"))));
     }
-    ASSERT_TRUE(QDir().mkpath(Tmp(Nome(vivo, "mnopqr"))));
-    Arquivo(Tmp(Nome(vivo, "mnopqr") + QStringLiteral("/fb_lock_1")));
+    const QString trava = QString::fromLatin1(PastaTravas::ArquivoDaTrava);
+    for (const char *fim : {"mnopqr", "solta0"}) {
+        ASSERT_TRUE(QDir().mkpath(Tmp(Nome(vivo, fim))));
+        Arquivo(Tmp(Nome(vivo, fim) + QStringLiteral("/fb_lock_1")));
+        Arquivo(Tmp(Nome(vivo, fim) + QLatin1Char('/') + trava));
+    }
+    // Held by this very run; "solta0"'s lock nobody holds.
+    const int minha = ::open(QFile::encodeName(Tmp(Nome(vivo, "mnopqr") + QLatin1Char('/') + trava)).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(minha, 0);
+    ASSERT_EQ(::flock(minha, LOCK_EX), 0);
+    // A live run under another name, and one killed under it.
+    const QString outroNome = Tmp(Nome(morto, "tarvon")), mortoNome = Tmp(Nome(vivo, "morto0"));
+    for (const QString &p : {outroNome, mortoNome}) {
+        ASSERT_TRUE(QDir().mkpath(p));
+        Arquivo(p + QStringLiteral("/fb_lock_1"));
+        Arquivo(p + QLatin1Char('/') + trava);
+    }
+    const pid_t tarvondo = RunTravando(outroNome, "tarvondo"), matado = RunTravando(mortoNome, "tarvondo");
+    ASSERT_GT(tarvondo, 0);
+    ASSERT_GT(matado, 0);
+    Matar(matado);
+    // Folders being made, not yet holding their lock: one of a process that is gone, one of a live one.
+    const QString nascente = QString::fromLatin1(PastaTravas::Prefixo) + QStringLiteral("nova-");
+    ASSERT_TRUE(QDir().mkpath(Tmp(nascente + QString::number(morto) + QStringLiteral("-abcdef"))));
+    ASSERT_TRUE(QDir().mkpath(Tmp(nascente + QString::number(vivo) + QStringLiteral("-abcdef"))));
     ASSERT_TRUE(QFile::link(TempFile(QStringLiteral("alvo")), Tmp(Nome(morto, "link00"))));
     Arquivo(Tmp(Nome(morto, "arquiv")));
     ASSERT_TRUE(QDir().mkpath(Tmp(QString::fromLatin1(PastaTravas::Prefixo) + QStringLiteral("stuvwx"))));
@@ -111,19 +170,27 @@ TEST_F(PastaTravasTest, TheFoldersOfRunsThatAreGoneAreRemovedAndNothingElse)
             ASSERT_EQ(::chown(QFile::encodeName(c).constData(), 65534, 65534), 0);
     }
     QStringList esperadas = Entradas(QStringLiteral("tmp"));
-    for (const QString &n : {Nome(morto, "abcdef"), Nome(outro, "ghijkl")})
+    const QStringList idas = {Nome(morto, "abcdef"), Nome(outro, "ghijkl"), Nome(vivo, "solta0"), Nome(vivo, "morto0"),
+                              nascente + QString::number(morto) + QStringLiteral("-abcdef")};
+    for (const QString &n : idas)
         for (const QString &e : QStringList(esperadas))
-            if (e.startsWith(QStringLiteral("tmp/") + n)) esperadas.removeAll(e);
+            if (e == QStringLiteral("tmp/") + n || e.startsWith(QStringLiteral("tmp/") + n + QLatin1Char('/'))) esperadas.removeAll(e);
     const QStringList alvo = Entradas(QStringLiteral("alvo"));
 
     PastaTravas::RemoverDeExecucoesEncerradas();
     EXPECT_EQ(Entradas(QStringLiteral("tmp")), esperadas);
     EXPECT_EQ(Entradas(QStringLiteral("alvo")), alvo);
-    EXPECT_NE(FLog.str().find(Tmp(Nome(morto, "abcdef")).toStdString() + " de uma execução encerrada removida."), std::string::npos)
-        << FLog.str();
-    ::kill(outro, SIGKILL);
-    int estado = 0;
-    ::waitpid(outro, &estado, 0);
+    for (const QString &n : idas)
+        EXPECT_NE(FLog.str().find(Tmp(n).toStdString() + " de uma execução encerrada removida."), std::string::npos) << FLog.str();
+    // Once killed, the run under another name leaves its folder to the next start.
+    Matar(tarvondo);
+    PastaTravas::RemoverDeExecucoesEncerradas();
+    esperadas.removeAll(QStringLiteral("tmp/") + Nome(morto, "tarvon"));
+    for (const QString &e : QStringList(esperadas))
+        if (e.startsWith(QStringLiteral("tmp/") + Nome(morto, "tarvon") + QLatin1Char('/'))) esperadas.removeAll(e);
+    EXPECT_EQ(Entradas(QStringLiteral("tmp")), esperadas);
+    ::close(minha);
+    Matar(outro);
 }
 
 // The environment may name the lock folder: it counts only when it is a folder of the user's own
@@ -139,6 +206,7 @@ TEST_F(PastaTravasTest, AFolderNamedByTheEnvironmentCountsOnlyWhenItIsTheUsersOw
         Os::TEntrada Depois;  // what stands at the name afterwards
     };
     const QString run = TempFile(QStringLiteral("run"));
+    int travaViva = -1;
     const Caso casos[] = {
         {"a folder of the user's own", [this] {
              const QString p = TempFile(QStringLiteral("propria"));
@@ -160,10 +228,15 @@ TEST_F(PastaTravasTest, AFolderNamedByTheEnvironmentCountsOnlyWhenItIsTheUsersOw
              return p;
          }, false, false, Os::TEntrada::Nada},
         {"a removed run's folder, nothing at its name", [this] { return Tmp(Nome(PidEncerrado(), "abcdef")); }, false, false, Os::TEntrada::Nada},
-        {"a live run's folder", [this] {
+        {"a live run's folder", [this, &travaViva] {
              const QString p = Tmp(Nome(::getpid(), "abcdef"));
              QDir().mkpath(p);
              ::chmod(QFile::encodeName(p).constData(), 0700);
+             Arquivo(p + QLatin1Char('/') + QString::fromLatin1(PastaTravas::ArquivoDaTrava));
+             // The run holds its lock.
+             travaViva = ::open(QFile::encodeName(p + QLatin1Char('/') + QString::fromLatin1(PastaTravas::ArquivoDaTrava)).constData(),
+                                O_RDONLY | O_CLOEXEC);
+             EXPECT_EQ(::flock(travaViva, LOCK_EX), 0);
              return p;
          }, false, false, Os::TEntrada::Pasta},
         {"a folder of the user's open to all", [this] {
@@ -211,6 +284,7 @@ TEST_F(PastaTravasTest, AFolderNamedByTheEnvironmentCountsOnlyWhenItIsTheUsersOw
         EXPECT_EQ(Os::Entrada(herdada), c.Depois);
         // Chosen here: this run's alone.
         EXPECT_FALSE(Os::AmbienteDosProgramas().contains(QStringLiteral("FIREBIRD_LOCK")));
+        if (travaViva >= 0) ::close(std::exchange(travaViva, -1));
     });
 }
 
@@ -240,10 +314,23 @@ TEST_F(PastaTravasTest, WithNoFolderOfTheUsersOwnOneIsMadeForTheRun)
     EXPECT_EQ(st.st_uid, ::geteuid());
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_FALSE(Os::AmbienteDosProgramas().contains(QStringLiteral("FIREBIRD_LOCK")));
+    // The run holds the lock on the folder's file, which a program it starts never gets.
+    const QByteArray trava = QFile::encodeName(feita + QLatin1Char('/') + QString::fromLatin1(PastaTravas::ArquivoDaTrava));
+    const int fd = ::open(trava.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+    pid_t filho = 0;
+    const char *args[] = {"sleep", "60", nullptr};
+    ASSERT_EQ(::posix_spawnp(&filho, "sleep", nullptr, nullptr, const_cast<char *const *>(args), environ), 0);
+    QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(filho), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (fds.hasNext()) EXPECT_NE(QFileInfo(fds.next()).symLinkTarget(), QFile::decodeName(trava));
+    Matar(filho);
     // A later start leaves it while this run is alive.
     PastaTravas::RemoverDeExecucoesEncerradas();
     EXPECT_EQ(Os::Entrada(feita), Os::TEntrada::Pasta);
-    QDir(feita).removeRecursively();
+    { const PastaTravas::TPastaDaExecucao daExecucao(feita); }
+    EXPECT_EQ(Os::Entrada(feita), Os::TEntrada::Nada);
 }
 
 // The program may end quickly, past every destructor (std::quick_exit), while a thread still waits
