@@ -8,8 +8,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <firebird/Interface.h>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <unistd.h>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -122,6 +128,37 @@ int BytesPerChar(unsigned charset)
 
 constexpr unsigned kOctets = 1;
 constexpr int kIoOpenError = 335544734;
+
+// The engine opens its files (the database, its lock files, its messages) without close-on-exec, and
+// the database's lock belongs to the open file: a program this process starts would hold the file
+// and its lock, also past this process's end, and keep every later engine off it. Each attachment
+// marks them, the files it opened included; nothing of this process is meant for the programs it
+// starts but the standard streams.
+void KeepDescriptorsFromChildren()
+{
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    while (const dirent *e = ::readdir(dir)) {
+        char *end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || fd <= 2 || fd == ::dirfd(dir)) continue;
+        const int flags = ::fcntl(int(fd), F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    ::closedir(dir);
+}
+
+// The system's error code that an I/O error carries; 0 when it carries none.
+int SystemError(const IStatus *st)
+{
+    const ISC_STATUS *p = st->getErrors();
+    while (p && *p != isc_arg_end) {
+        if (*p == isc_arg_unix) return int(p[1]);
+        p += *p == isc_arg_cstring ? 3 : 2;
+    }
+    return 0;
+}
 
 bool IsTrue(const QString &v)
 {
@@ -344,6 +381,10 @@ void TFbConnection::Open()
     auto &d = *FImpl;
     if (d.Att && !d.Lost) return;
     if (d.Att) Close();  // what is left of a lost attachment goes first
+    // Whatever the engine opened, also for an attachment it refused.
+    struct TMark {
+        ~TMark() { KeepDescriptorsFromChildren(); }
+    } mark;
     d.Client = &ClientFor(d.Opt);
     const QString cs = d.Opt.CharacterSet.trimmed();
     d.Utf8 = cs.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0 ||
@@ -359,6 +400,10 @@ void TFbConnection::Open()
             EFbError err = d.MakeError(e.getStatus());
             bool missing = false;
             for (const TFbErrorItem &item : err.Items()) missing = missing || item.Code == kIoOpenError;
+            // Only a file that is not there is created: one the system refused (another user's)
+            // would meet a create that fails on the file being there, its cause lost.
+            const int why = SystemError(e.getStatus());
+            missing = missing && (why == 0 || why == ENOENT);
             if (!(d.Opt.OpenOrCreate && missing)) throw err;
             d.Att = d.Attach(s.W, conn, true);
             // A local file keeps saved passwords and tokens: its owner's alone.

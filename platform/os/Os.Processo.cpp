@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -36,6 +37,25 @@ QString Caminho(const QString &programa)
     return programa.contains(QLatin1Char('/')) ? programa : QStandardPaths::findExecutable(programa);
 }
 
+// A program started holds no descriptor of this process but its standard streams: the database
+// engine opens its files without close-on-exec, and a program holding the local file keeps its lock
+// past this process's end. Marked, not closed, so that Qt still hears of a failed exec.
+void SoOsFluxosPadrao() { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
+
+// The program, its arguments and this process's environment for the programs, with no standard
+// stream of ours and, in the child before its exec, none of our descriptors either.
+void Preparar(QProcess &p, const QString &caminho, const QStringList &argumentos)
+{
+    p.setProgram(caminho);
+    p.setArguments(argumentos);
+    p.setProcessEnvironment(AmbienteDosProgramas());
+    // Nothing reads its output, and a program it starts in turn must hold no pipe of ours.
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.setChildProcessModifier(&SoOsFluxosPadrao);
+}
+
 }  // namespace
 
 int TProcessRunner::Executar(const QString &programa, const QStringList &argumentos)
@@ -44,13 +64,7 @@ int TProcessRunner::Executar(const QString &programa, const QStringList &argumen
     if (caminho.isEmpty())
         return -1;
     QProcess p;
-    p.setProgram(caminho);
-    p.setArguments(argumentos);
-    p.setProcessEnvironment(AmbienteDosProgramas());
-    // Nothing reads its output, and a program it starts in turn must hold no pipe of ours.
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
+    Preparar(p, caminho, argumentos);
     p.start();
     if (!p.waitForStarted(-1))
         return -1;
@@ -68,13 +82,10 @@ bool TProcessRunner::IniciarSeparado(const QString &programa, const QStringList 
     if (caminho.isEmpty())
         return false;
     QProcess p;
-    p.setProgram(caminho);
-    p.setArguments(argumentos);
+    Preparar(p, caminho, argumentos);
     p.setWorkingDirectory(pasta);
-    p.setProcessEnvironment(AmbienteDosProgramas());
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
+    // Qt runs no modifier in a detached start: what this process has open is marked here.
+    SoOsFluxosPadrao();
     return p.startDetached();
 }
 
@@ -95,12 +106,7 @@ void TProcessRunner::Iniciar(const QString &programa, const QStringList &argumen
     // the program ends is stopped with it; else it goes when it ends.
     QCoreApplication *app = QCoreApplication::instance();
     auto *p = new QProcess(app && app->thread() == QThread::currentThread() ? app : nullptr);
-    p->setProgram(caminho);
-    p->setArguments(argumentos);
-    p->setProcessEnvironment(AmbienteDosProgramas());
-    p->setStandardInputFile(QProcess::nullDevice());
-    p->setStandardOutputFile(QProcess::nullDevice());
-    p->setStandardErrorFile(QProcess::nullDevice());
+    Preparar(*p, caminho, argumentos);
     // Answered once: a program that cannot be started reports no end.
     auto fim = std::make_shared<std::function<void(int)>>(std::move(aoTerminar));
     const auto responder = [p, fim](int codigo) {

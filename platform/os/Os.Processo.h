@@ -1,7 +1,8 @@
 #pragma once
 // Starting another program: an argument vector handed to the program as it is, never through a
 // shell, so no argument can become a command. Behind one replaceable runner, so that tests see the
-// arguments without starting anything.
+// arguments without starting anything. A program the runner starts gets none of this process's
+// descriptors but its standard streams (which go to the null device).
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>

@@ -1,10 +1,15 @@
 #include "Infra.DBEngine.FireDAC.h"
 
 #include "Fb.Connection.h"
+#include "Fb.Error.h"
 #include "Infra.DBDriver.Register.h"
 #include "Infra.DBEngine.Error.h"
 #include "Ds.Firebird.h"
+#include <QFile>
 #include <atomic>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,7 +122,35 @@ Fb::TFbConnection &Require(Fb::TFbConnection *c)
 }
 }  // namespace
 
-void TDbEngineFireDAC::Connect() { Require(FConnectionComponent).Open(); }
+namespace {
+
+// A local file that this user may not open because it is another user's of this computer (two
+// sellers on one program folder): EDBEngineException that says so and whose; nothing otherwise.
+void RecusarArquivoDeOutroUsuario(const QString &aArquivo)
+{
+    const QByteArray caminho = QFile::encodeName(aArquivo);
+    struct stat st {};
+    if (::stat(caminho.constData(), &st) != 0 || st.st_uid == ::geteuid()) return;
+    if (::access(caminho.constData(), R_OK | W_OK) == 0) return;
+    const passwd *dono = ::getpwuid(st.st_uid);
+    const QString nome = dono ? QString::fromLocal8Bit(dono->pw_name) : QStringLiteral("uid %1").arg(st.st_uid);
+    throw EDBEngineException(
+        0, QStringLiteral("O banco de dados local %1 pertence a outro usuário deste computador (%2) e não pode ser aberto por este usuário.")
+               .arg(aArquivo, nome));
+}
+
+}  // namespace
+
+void TDbEngineFireDAC::Connect()
+{
+    Fb::TFbConnection &c = Require(FConnectionComponent);
+    try {
+        c.Open();
+    } catch (const Fb::EFbError &) {
+        if (FDbDriver == TDBDriver::FirebirdEmbedded) RecusarArquivoDeOutroUsuario(c.Options().Database);
+        throw;
+    }
+}
 void TDbEngineFireDAC::Disconnect() { Require(FConnectionComponent).Close(); }
 bool TDbEngineFireDAC::IsConnected() { return FConnectionComponent && FConnectionComponent->Connected(); }
 bool TDbEngineFireDAC::InTransaction() { return FConnectionComponent && FConnectionComponent->InTransaction(); }

@@ -605,9 +605,9 @@ bool TF_MENU::FormShow()
         VerificarBancoLocal();
         spdlog::info("Banco de dados local verificado.");
     } catch (...) {
-        Ui::Messages().Show({Ui::mtError, QStringLiteral("Tarvondo"),
-                             QStringLiteral("Falha ao acessar bando de dados. \r\n") +
-                                 Ui::ExceptionMessage(std::current_exception())});
+        const QString causa = Ui::ExceptionMessage(std::current_exception());
+        spdlog::error("Falha ao acessar bando de dados: {}", causa.toStdString());
+        Ui::Messages().Show({Ui::mtError, QStringLiteral("Tarvondo"), QStringLiteral("Falha ao acessar bando de dados. \r\n") + causa});
         Encerrar();
         return false;
     }

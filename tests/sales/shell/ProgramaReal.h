@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 #include <memory>
 
 // A copy of the built program in `pasta`, its local file beside it ready (no schema to build).
@@ -20,10 +21,12 @@ inline bool CopiarProgramaReal(const QString &pasta)
            QFile::copy(TestSupport::ModeloBancoLocal(), d.filePath(QStringLiteral("tarvondo.dat")));
 }
 
-// aIni: more lines of its settings' section [Servicos]; aAmbiente: more of its environment.
+// aIni: more lines of its settings' section [Servicos]; aAmbiente: more of its environment;
+// aNoFilho: run in the child before the program (to start it as another user).
 inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, const QString &pasta, const QStringList &params,
                                                      const QByteArray &aIni = {},
-                                                     const QProcessEnvironment &aAmbiente = {})
+                                                     const QProcessEnvironment &aAmbiente = {},
+                                                     const std::function<void()> &aNoFilho = {})
 {
     const QDir d(pasta);
     d.mkpath(QStringLiteral("run"));
@@ -42,6 +45,7 @@ inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, co
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(pasta);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (aNoFilho) p->setChildProcessModifier(aNoFilho);
     p->start(programa, params);
     return p;
 }

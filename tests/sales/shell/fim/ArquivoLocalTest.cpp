@@ -1,0 +1,351 @@
+// The local file and the programs the running program starts: none of them holds the file or the
+// engine's lock files, so a later start (the restart after an update above all) finds the file free.
+// And the local file of another user of this computer: named, never created over.
+#include "../ProgramaReal.h"
+#include "BackendPeer.h"
+#include "Infra.DBEngine.h"
+#include "Infra.SysInfo.h"
+#include "LinhaTest.h"
+#include "Os.Processo.h"
+#include "TempDir.h"
+#include "Tarvondo.BancoLocal.h"
+#include "Tarvondo.ReiniciaApp.h"
+#include "Tarvondo.Relatorio.Saida.h"
+#include "TelaVirtual.h"
+#include "VariavelAmbiente.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Ler(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The targets of this process's descriptors, by number.
+std::map<int, QString> Descritores()
+{
+    std::map<int, QString> r;
+    QDirIterator it(QStringLiteral("/proc/self/fd"), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        r[QFileInfo(f).fileName().toInt()] = QFile::symLinkTarget(f);
+    }
+    return r;
+}
+
+class ArquivoLocalTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        // The program in a folder of its own, its local file beside it ready.
+        ASSERT_TRUE(CopiarProgramaReal(TempFile(QStringLiteral("prog"))));
+        QFile::setPermissions(TempFile(QStringLiteral("prog/tarvondo.dat")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        FArquivo = QFileInfo(TempFile(QStringLiteral("prog/tarvondo.dat"))).canonicalFilePath();
+        FPastaAntes = SystemInfo.fAppPath;
+        SystemInfo.fAppPath = TempFile(QStringLiteral("prog/"));
+    }
+    void TearDown() override
+    {
+        SystemInfo.fAppPath = FPastaAntes;
+        if (FPrograma && FPrograma->state() != QProcess::NotRunning) {
+            FPrograma->kill();
+            FPrograma->waitForFinished(10000);
+        }
+    }
+    QByteArray Log() const { return ReadFile(QStringLiteral("LoggerAPP.TARVONDO.log")); }
+
+    // A program that writes where each of its descriptors leads, one a line, to the file that
+    // TV_DESCRITORES names, once it is whole.
+    QString Registrador(const QString &nome)
+    {
+        const QString caminho = WriteFile(nome, "#!/bin/sh\n"
+                                                "for f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$TV_DESCRITORES.tmp\"\n"
+                                                "mv \"$TV_DESCRITORES.tmp\" \"$TV_DESCRITORES\"\n");
+        QFile::setPermissions(caminho, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return caminho;
+    }
+    // The files of the engine this process holds: the local file and the engine's lock folder.
+    // Empty when the file is not held here.
+    QStringList DoMotor() const
+    {
+        QStringList r;
+        for (const auto &[fd, alvo] : Descritores()) {
+            if (alvo == FArquivo) r << alvo;
+            if (QFileInfo(alvo).fileName().startsWith(QLatin1String("fb_lock_"))) r << QFileInfo(alvo).absolutePath() + QLatin1Char('/');
+        }
+        r.removeDuplicates();
+        return r;
+    }
+    // What of the engine's files (DoMotor) the program that wrote `registro` held.
+    QStringList Herdados(const QString &registro, const QStringList &doMotor) const
+    {
+        QStringList r;
+        for (const QByteArray &linha : Ler(registro).split('\n'))
+            for (const QString &m : doMotor)
+                if (!linha.isEmpty() && (QString::fromLocal8Bit(linha) == m || (m.endsWith(QLatin1Char('/')) && QString::fromLocal8Bit(linha).startsWith(m))))
+                    r << QString::fromLocal8Bit(linha);
+        return r;
+    }
+
+    QString FArquivo;
+    QString FPastaAntes;
+    std::unique_ptr<QProcess> FPrograma;
+};
+
+// Each way the program starts another, with its local file attached (the early attachment, which
+// stays for the whole run, and the session's). The engine opens the file without close-on-exec and
+// locks it with flock, a lock of the open file: every program started held it, and a later start
+// met the lock after the program had ended, took it for another program and refused itself.
+TEST_F(ArquivoLocalTest, NoProgramStartedByTheRunningProgramHoldsTheLocalFile)
+{
+    BancoLocal::TAberturaAntecipada abertura;
+    ASSERT_FALSE(abertura.ArquivoDeOutroPrograma());
+    auto sessao = TDBEngineFactory::Create(BancoLocal::NovaConfiguracao(BancoLocal::Nome));
+    sessao->Connect();
+    const QStringList doMotor = DoMotor();
+    ASSERT_EQ(doMotor.size(), 2) << doMotor.join(QLatin1Char(' ')).toStdString();
+
+    const TVariavel path("PATH"), registro("TV_DESCRITORES");
+    const QString stubs = TempFile(QStringLiteral("stubs"));
+    QDir().mkpath(stubs);
+    for (const char *nome : {"xdg-email", "xdg-open", "gio", "suporte"}) Registrador(QStringLiteral("stubs/") + QString::fromLatin1(nome));
+    QDir().mkpath(TempFile(QStringLiteral("reinicio")));
+    const QString reiniciado = Registrador(QStringLiteral("reinicio/App.Tarvondo"));
+    qputenv("PATH", QFile::encodeName(stubs) + ":/usr/bin:/bin");
+    QProcess velho;  // an old process, ended
+    velho.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(velho.waitForFinished());
+
+    struct Caso {
+        const char *Nome;
+        std::function<void()> Iniciar;
+    };
+    // A fork of its own first: the runners' detached start marks what this process holds.
+    const Caso casos[] = {
+        {"a fork and exec of its own", [&] {
+             const QByteArray programa = QFile::encodeName(stubs + QStringLiteral("/suporte"));
+             const pid_t pid = ::fork();
+             if (pid == 0) {
+                 ::execl(programa.constData(), programa.constData(), static_cast<char *>(nullptr));
+                 ::_exit(127);
+             }
+             ::waitpid(pid, nullptr, 0);
+         }},
+        {"waited for (the mail client)", [] { Os::Processos().Executar(QStringLiteral("xdg-email"), {QStringLiteral("x@y")}); }},
+        {"not waited for (a PDF to its program)", [] { Os::AbrirDocumento(QStringLiteral("/nao/existe.pdf")); }},
+        {"detached (the remote-support tool)", [&] { Os::Processos().IniciarSeparado(QStringLiteral("suporte"), {}, TempPath()); }},
+        {"the restart after an update", [&] { TReiniciaApp::Executar(reiniciado, TempPath(), velho.processId(), {}); }},
+    };
+    int volta = 0;
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString arquivo = TempFile(QStringLiteral("descritores%1").arg(++volta));
+        qputenv("TV_DESCRITORES", QFile::encodeName(arquivo));
+        c.Iniciar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(arquivo); }, 30000)) << "the program never ran";
+        EXPECT_EQ(Herdados(arquivo, doMotor), QStringList()) << Ler(arquivo).toStdString();
+    });
+    sessao->Disconnect();
+}
+
+// A link opened through Qt's URL opener (on a window system: xdg-open, started by Qt itself) by a
+// program with the local file attached, as the sales program opens one.
+TEST_F(ArquivoLocalTest, TheProgramThatQtsUrlOpenerStartsHoldsNotTheLocalFile)
+{
+    TestUi::TTelaVirtual tela;
+    ASSERT_TRUE(tela.Valida()) << "no virtual display";
+    QDir().mkpath(TempFile(QStringLiteral("stubs")));
+    Registrador(QStringLiteral("stubs/xdg-open"));
+    const QString travas = TempFile(QStringLiteral("travas"));
+    QDir().mkpath(travas);
+    const QString registro = TempFile(QStringLiteral("descritores"));
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    tela.NoAmbiente(ambiente);
+    ambiente.insert(QStringLiteral("PATH"), TempFile(QStringLiteral("stubs")) + QStringLiteral(":/usr/bin:/bin"));
+    ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), travas);
+    ambiente.insert(QStringLiteral("TV_DESCRITORES"), registro);
+    ambiente.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess abridor;
+    abridor.setProcessEnvironment(ambiente);
+    abridor.setProcessChannelMode(QProcess::ForwardedChannels);
+    abridor.start(qEnvironmentVariable("TV_ABRIDOR"), {FArquivo, QStringLiteral("http://127.0.0.1:9/pedido"), registro});
+    ASSERT_TRUE(abridor.waitForFinished(120000));
+    ASSERT_EQ(abridor.exitCode(), 0) << "the link's program never ran";
+    EXPECT_EQ(Herdados(registro, {FArquivo, travas + QLatin1Char('/')}), QStringList()) << ReadFile(QStringLiteral("descritores")).toStdString();
+}
+
+// A descriptor the engine opens after the attachment (its sort files, the file again after its
+// forced writes were switched) is not marked by the attachment: the runner's programs get none all
+// the same.
+TEST_F(ArquivoLocalTest, TheRunnersProgramsGetNoDescriptorOpenedAfterTheAttachment)
+{
+    auto sessao = TDBEngineFactory::Create(BancoLocal::NovaConfiguracao(BancoLocal::Nome));
+    sessao->Connect();
+    const int depois = ::open(QFile::encodeName(FArquivo).constData(), O_RDONLY);
+    ASSERT_GE(depois, 0);
+    const TVariavel registro("TV_DESCRITORES");
+    const QString programa = Registrador(QStringLiteral("registrador"));
+    struct Caso {
+        const char *Nome;
+        std::function<void()> Iniciar;
+    };
+    const Caso casos[] = {
+        {"waited for", [&] { Os::Processos().Executar(programa, {}); }},
+        {"not waited for", [&] { Os::Processos().Iniciar(programa, {}, {}); }},
+        {"detached", [&] { Os::Processos().IniciarSeparado(programa, {}, TempPath()); }},
+    };
+    int volta = 0;
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString arquivo = TempFile(QStringLiteral("descritores%1").arg(++volta));
+        qputenv("TV_DESCRITORES", QFile::encodeName(arquivo));
+        ::fcntl(depois, F_SETFD, 0);
+        c.Iniciar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(arquivo); }, 30000)) << "the program never ran";
+        EXPECT_EQ(Herdados(arquivo, {FArquivo}), QStringList()) << Ler(arquivo).toStdString();
+    });
+    ::close(depois);
+    sessao->Disconnect();
+}
+
+// "Atualizar agora": the running program, its local file attached since its start, writes and starts
+// the restart script and ends; the script waits for its end and starts the new program. The script
+// held the file, and so did the program it started: the new program took the file for another
+// program's, said "O programa já está aberto." and ended, and after every update the program was gone.
+TEST_F(ArquivoLocalTest, TheProgramRestartedAfterAnUpdateOpensTheLocalFileAndShowsTheSignIn)
+{
+    BackendPeer backend;
+    // What the restarted program gets is this process's environment, as the running program's
+    // would be: the test's folders and the offscreen platform, the condutor closing its boxes.
+    const QDir d(TempPath());
+    d.mkpath(QStringLiteral("run"));
+    QFile::setPermissions(d.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    d.mkpath(QStringLiteral("config/App.Tarvondo"));
+    WriteFile(QStringLiteral("config/App.Tarvondo/App.Tarvondo.ini"),
+              "[Servicos]\nNTP1=127.0.0.1:9\nNTP2=127.0.0.1:9\nBackend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n");
+    std::vector<std::unique_ptr<TVariavel>> guardadas;
+    const std::pair<const char *, QString> ambiente[] = {
+        {"XDG_RUNTIME_DIR", d.filePath(QStringLiteral("run"))},
+        {"XDG_CONFIG_HOME", d.filePath(QStringLiteral("config"))},
+        {"QT_QPA_PLATFORM", QStringLiteral("offscreen")},
+        {"ASAN_OPTIONS", QStringLiteral("detect_leaks=0")},
+        {"QT_PLUGIN_PATH", qEnvironmentVariable("TV_CONDUTOR_PLUGINS")},
+        {"QT_QPA_GENERIC_PLUGINS", QStringLiteral("condutor")},
+        {"TV_CONDUTOR_AVISOS", d.filePath(QStringLiteral("avisos"))},
+    };
+    for (const auto &[nome, valor] : ambiente) {
+        guardadas.push_back(std::make_unique<TVariavel>(nome));
+        qputenv(nome, QFile::encodeName(valor));
+    }
+
+    QProcess velho;  // stands for the running program's process, which ends after the script starts
+    velho.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(velho.waitForStarted());
+    {
+        BancoLocal::TAberturaAntecipada abertura;
+        ASSERT_FALSE(abertura.ArquivoDeOutroPrograma());
+        auto sessao = TDBEngineFactory::Create(BancoLocal::NovaConfiguracao(BancoLocal::Nome));
+        sessao->Connect();
+        ASSERT_TRUE(TReiniciaApp::Executar(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), velho.processId(), [&] {
+            sessao->Disconnect();
+            abertura.Soltar();
+        }));
+    }
+    velho.kill();
+    velho.waitForFinished();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (Log().contains("Banco de dados local verificado.") && Log().contains("Janela de acesso exibida.")) ||
+               Log().contains("este início desiste") || Log().contains("O programa termina");
+    }, 120000)) << Log().toStdString();
+    // Its process, not a child of this one, is ended here.
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(", pid (\\d+)\n")).match(QString::fromUtf8(Log()));
+    ASSERT_TRUE(m.hasMatch()) << Log().toStdString();
+    const pid_t pid = m.captured(1).toInt();
+    EXPECT_TRUE(Log().contains("Janela de acesso exibida.")) << Log().toStdString();
+    EXPECT_FALSE(Log().contains("este início desiste")) << Log().toStdString();
+    EXPECT_EQ(ReadFile(QStringLiteral("avisos")), QByteArray()) << Log().toStdString();
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 60000)) << "the restarted program did not end";
+}
+
+// Two sellers with accounts of their own on one computer, the program in a folder both may write:
+// the first's start made the local file its own (0600); the second's met a refused open, which the
+// engine turned into a create that failed on the file being there ("File exists"), and read that
+// alone, with nothing in the log. Now the second reads that the file is another user's, and whose.
+TEST_F(ArquivoLocalTest, ALocalFileOfAnotherUserIsNamedAndNeverCreatedOver)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the local file to another user and start the program as a third";
+    const passwd *pw = ::getpwnam("nobody");
+    ASSERT_NE(pw, nullptr);
+    const uid_t uid = pw->pw_uid;
+    const gid_t gid = pw->pw_gid;
+    const passwd *outro = ::getpwnam("tvdev");
+    if (!outro) outro = ::getpwnam("daemon");
+    ASSERT_NE(outro, nullptr);
+    const uid_t donoUid = outro->pw_uid;
+    const QString dono = QString::fromLocal8Bit(outro->pw_name);
+
+    // Everything in the folder the seller's who starts the program, but the local file.
+    const QDir d(TempPath());
+    for (const char *pasta : {"run", "config/App.Tarvondo", "home", "cache", "dados"}) d.mkpath(QString::fromLatin1(pasta));
+    WriteFile(QStringLiteral("config/App.Tarvondo/App.Tarvondo.ini"), "");
+    ASSERT_EQ(::chown(QFile::encodeName(TempPath()).constData(), uid, gid), 0);
+    QDirIterator it(TempPath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), uid, gid), 0);
+    const QByteArray arquivo = QFile::encodeName(FArquivo);
+    ASSERT_EQ(::chown(arquivo.constData(), donoUid, outro->pw_gid), 0);
+    ASSERT_EQ(::chmod(arquivo.constData(), 0600), 0);
+    struct stat antes {};
+    ASSERT_EQ(::stat(arquivo.constData(), &antes), 0);
+    const QByteArray conteudo = ReadFile(QStringLiteral("prog/tarvondo.dat"));
+
+    BackendPeer backend;
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("HOME"), d.filePath(QStringLiteral("home")));
+    ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), d.filePath(QStringLiteral("cache")));
+    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), d.filePath(QStringLiteral("dados")));
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), d.filePath(QStringLiteral("avisos")));
+    FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {},
+                                    "Backend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n", ambiente,
+                                    [uid, gid] {
+                                        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+                                    });
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    ASSERT_TRUE(FPrograma->waitForFinished(120000)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+
+    const QString causa = QStringLiteral("O banco de dados local %1 pertence a outro usuário deste computador (%2) e não pode ser aberto por este usuário.")
+                              .arg(FArquivo, dono);
+    EXPECT_EQ(QString::fromUtf8(ReadFile(QStringLiteral("avisos"))),
+              QStringLiteral("Falha ao acessar bando de dados. \r\n") + causa + QStringLiteral("\n--\n"))
+        << Log().toStdString();
+    EXPECT_TRUE(Log().contains(causa.toUtf8())) << Log().toStdString();
+    struct stat depois {};
+    ASSERT_EQ(::stat(arquivo.constData(), &depois), 0);
+    EXPECT_EQ(depois.st_ino, antes.st_ino);
+    EXPECT_EQ(depois.st_uid, donoUid);
+    EXPECT_EQ(depois.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile(QStringLiteral("prog/tarvondo.dat")), conteudo);
+}
+
+}  // namespace
