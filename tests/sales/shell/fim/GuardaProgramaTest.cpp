@@ -169,3 +169,33 @@ TEST_F(GuardaProgramaTest, ParametersHandedOverDuringTheFirstsOwnBoxAreShownInOr
     EXPECT_EQ(ReadFile(QStringLiteral("avisos")), QByteArray("primeiro\n--\nsegundo\n--\nterceiro\n--\n")) << Log().toStdString();
     EXPECT_EQ(primeira.state(), QProcess::Running);
 }
+
+// The guard's files removed while the first start shows its own parameter, before its main window
+// has checked the local file: the early attachment holds the file until the windows are gone, so a
+// later start finds it held, says the program is open and ends, instead of running as a second
+// program on the file.
+TEST_F(GuardaProgramaTest, AStartDuringTheFirstsOwnBoxWithTheGuardFilesRemovedSaysTheProgramIsOpen)
+{
+    QProcessEnvironment caixasPresas;
+    caixasPresas.insert(QStringLiteral("TV_CONDUTOR_CAIXAS_SOLTAS"), TempFile(QStringLiteral("caixas-soltas")));
+    QProcess &primeira = Iniciar({QStringLiteral("primeiro")}, QStringLiteral("avisos"), caixasPresas);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !ReadFile(QStringLiteral("avisos")).isEmpty() || primeira.state() == QProcess::NotRunning;
+    }, 120000)) << Log().toStdString();
+    ASSERT_EQ(ReadFile(QStringLiteral("avisos")), QByteArray("primeiro\n--\n")) << Log().toStdString();
+    for (const char *nome : {"run/App.Tarvondo.1.lock", "run/App.Tarvondo.1.sock"})
+        ASSERT_TRUE(QFile::remove(TempFile(QString::fromLatin1(nome)))) << nome;
+
+    QProcess &segunda = Iniciar({QStringLiteral("pedido.txt")}, QStringLiteral("avisos-segunda"));
+    ASSERT_TRUE(TerminaEmUmMinuto(segunda)) << Log().toStdString();
+    EXPECT_EQ(segunda.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segunda.exitCode(), 0);
+    EXPECT_EQ(ReadFile(QStringLiteral("avisos-segunda")), QByteArray("O programa já está aberto.\n--\n")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("O banco de dados local está aberto por outro programa; este início desiste.")) << Log().toStdString();
+    EXPECT_FALSE(Log().contains("Banco de dados local verificado.")) << Log().toStdString();
+
+    // The first goes on to its login once its box is let go.
+    WriteFile(QStringLiteral("caixas-soltas"), "");
+    NaJanelaDeAcesso(primeira);
+    EXPECT_EQ(Log().count("Banco de dados local verificado."), 1) << Log().toStdString();
+}
