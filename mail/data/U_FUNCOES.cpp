@@ -1,7 +1,5 @@
 #include "U_FUNCOES.h"
 
-#include "Fb.Error.h"
-#include "Os.Entradas.h"
 #include "Os.Sinais.h"
 #include "Rtl.Cp1252.h"
 #include "Rtl.SysUtils.h"
@@ -9,31 +7,23 @@
 #include "U_DM.h"
 #include "uAjustesBanco.h"
 #include "uAtualizadorEsquema.h"
-#include "uCriacaoBancos.h"
+#include "uBancosIniciais.h"
 #include "uDmBase.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <algorithm>
 #include <utility>
 
 #include <arpa/inet.h>
-#include <ibase.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
-#include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -104,275 +94,6 @@ QString LocalizaArquivo(const QString &pasta, const QString &nome)
     return {};
 }
 
-bool ArquivoExiste(const QString &caminho)
-{
-    const QFileInfo fi(CaminhoLocal(caminho));
-    return !LocalizaArquivo(fi.absolutePath(), fi.fileName()).isEmpty();
-}
-
-// A plain file of the databases' folder at the name, with nothing in it: no database is that small.
-// It is what a creation that failed leaves (a full disk), never a database anybody used.
-bool BancoVazio(const QString &nome)
-{
-    const TVariaveis &v = Variaveis();
-    const QString caminho = CaminhoLocal(v.PastaBanco + nome);
-    if (!Os::ArquivoComumDaPasta(CaminhoLocal(v.PastaBanco), caminho))
-        return false;
-    struct stat st{};
-    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-}
-
-// A database at the name in the databases' folder; an empty file there counts as none.
-bool BancoExiste(const QString &nome)
-{
-    return ArquivoExiste(Variaveis().PastaBanco + nome) && !BancoVazio(nome);
-}
-
-// The stop point that tests set (DefinePassoRefazBanco).
-std::function<void(const QString &, bool)> &PassoRefazBanco()
-{
-    static std::function<void(const QString &, bool)> passo;
-    return passo;
-}
-
-// How the removal of a database file that was examined went.
-enum class TRemocao {
-    Removido,
-    NaoEArquivo,  // a link or anything but a plain file was at the name: put back
-    Trocado,      // another plain file than the one examined: put back
-    EmUso,        // the server holds it open: put back
-    Falhou,       // put back (where the name was still free), with the reason
-};
-
-// Moves `aparte` back to `nome` unless something stands there again (another terminal's creation,
-// say): what stands there is never replaced, on any file system.
-bool Devolve(const QByteArray &aparte, const QByteArray &nome)
-{
-    return Os::RenomearSemSobrepor(QFile::decodeName(aparte), QFile::decodeName(nome));
-}
-
-// Takes away the database file `local` that was looked at as `examinado`, never through whatever
-// stands at the name by now: the server follows a link there wherever it leads. The entry is moved
-// aside within the folder (a rename moves a link itself, never what it leads to), and only the same
-// plain file, held open by no server (the server locks a database's file while it has it open), is
-// removed; anything else goes back to its name. The file is a cut creation of the program's own, with
-// nobody attached, so the program removes it itself, with the folder's rights: the server has nothing
-// left to close or keep.
-TRemocao RemoveBancoExaminado(const QString &local, const struct stat &examinado, QString &erro)
-{
-    const QByteArray nome = QFile::encodeName(local);
-    QByteArray aparte;
-    for (int tentativa = 0;; ++tentativa) {
-        aparte = nome + ".apagar-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-        int r = ::renameat2(AT_FDCWD, nome.constData(), AT_FDCWD, aparte.constData(), RENAME_NOREPLACE);
-        if (r != 0 && errno == EINVAL)  // a file system without the flag: the drawn name is free enough
-            r = ::rename(nome.constData(), aparte.constData());
-        if (r == 0)
-            break;
-        if (errno != EEXIST || tentativa == 8) {
-            erro = QString::fromLocal8Bit(strerror(errno));
-            return TRemocao::Falhou;
-        }
-    }
-    const auto devolve = [&](TRemocao r) {
-        if (!Devolve(aparte, nome))
-            GravaLogErro(DataHoraLog() + QStringLiteral(" : Banco de dados afastado para ser apagado e não devolvido: ") +
-                             QString::fromLocal8Bit(strerror(errno)),
-                         QFile::decodeName(aparte));
-        return r;
-    };
-    const auto mesmo = [&](const struct stat &st) { return st.st_dev == examinado.st_dev && st.st_ino == examinado.st_ino; };
-    struct stat st{};
-    if (::lstat(aparte.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return devolve(TRemocao::NaoEArquivo);
-    if (!mesmo(st))
-        return devolve(TRemocao::Trocado);
-    const int fd = ::open(aparte.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        erro = QString::fromLocal8Bit(strerror(errno));
-        return devolve(errno == ELOOP ? TRemocao::NaoEArquivo : TRemocao::Falhou);
-    }
-    TRemocao r = TRemocao::Removido;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !mesmo(st)) {
-        r = TRemocao::Trocado;
-    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        r = errno == EWOULDBLOCK ? TRemocao::EmUso : TRemocao::Falhou;
-        erro = QString::fromLocal8Bit(strerror(errno));
-    } else if (::unlink(aparte.constData()) != 0) {  // a link put at the drawn name goes itself, never its target
-        r = TRemocao::Falhou;
-        erro = QString::fromLocal8Bit(strerror(errno));
-    }
-    ::close(fd);
-    return r == TRemocao::Removido ? r : devolve(r);
-}
-
-// Takes the empty file at the name away, so that the server can create the database there: never
-// one a server has open (another terminal's creation, in its first moments).
-void RemoveBancoVazio(const QString &nome)
-{
-    if (!BancoVazio(nome))
-        return;
-    const QString local = CaminhoLocal(Variaveis().PastaBanco + nome);
-    struct stat vazio{};
-    QString erro;
-    if (::lstat(QFile::encodeName(local).constData(), &vazio) == 0 && S_ISREG(vazio.st_mode) && vazio.st_size == 0)
-        RemoveBancoExaminado(local, vazio, erro);
-}
-
-// What is made, moved or removed at one name of a folder from the moment it is set up.
-class TVigiaNome {
-public:
-    TVigiaNome(const QString &pasta, const QString &nome) : FNome(QFile::encodeName(nome))
-    {
-        FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (FFd >= 0 && ::inotify_add_watch(FFd, QFile::encodeName(pasta).constData(),
-                                            IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                                IN_MOVE_SELF | IN_ONLYDIR) < 0) {
-            ::close(FFd);
-            FFd = -1;
-        }
-    }
-    ~TVigiaNome()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TVigiaNome(const TVigiaNome &) = delete;
-    TVigiaNome &operator=(const TVigiaNome &) = delete;
-
-    // True when exactly one entry was made at the name so far and nothing else happened there (nor
-    // to the folder), with nothing missed: what stands there now is that entry.
-    bool SoUmaCriacao()
-    {
-        if (FFd < 0)
-            return false;
-        alignas(inotify_event) char buf[16 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(FFd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno == EAGAIN)
-                break;
-            if (n <= 0)
-                return false;
-            for (ssize_t i = 0; i < n;) {
-                const auto *e = reinterpret_cast<const inotify_event *>(buf + i);
-                i += ssize_t(sizeof(inotify_event) + e->len);
-                if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
-                    FOutro = true;
-                else if (e->len > 0 && FNome == e->name)
-                    (e->mask & IN_CREATE ? FCriacoes : FOutros) += 1;
-            }
-        }
-        return !FOutro && FCriacoes == 1 && FOutros == 0;
-    }
-
-private:
-    QByteArray FNome;
-    int FFd = -1;
-    int FCriacoes = 0, FOutros = 0;
-    bool FOutro = false;
-};
-
-// The stop point that tests set (DefineEsperaServidorSoltar).
-std::function<void()> &EsperaServidor()
-{
-    static std::function<void()> passo;
-    return passo;
-}
-
-// How the wait for a server to let go of a file ended.
-enum class TSoltura {
-    Solto,     // nobody holds the file, still the one looked at
-    Segurado,  // a server still holds it: the time was up, or the program was asked to end
-    Outro,     // another file stands at the name, or none
-};
-
-// The server whose creation failed may hold the file a little longer (its own error path, or its end
-// on a full disk) after it has answered: it is given ten seconds to let go, and no more once the
-// program is asked to end.
-TSoltura EsperaServidorSoltar(const QString &local, const struct stat &feito)
-{
-    const int fd = ::open(QFile::encodeName(local).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return TSoltura::Outro;
-    TSoltura r = TSoltura::Outro;
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && st.st_dev == feito.st_dev && st.st_ino == feito.st_ino) {
-        const QDeadlineTimer prazo(10000);
-        for (;;) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                r = TSoltura::Solto;
-                break;
-            }
-            if (errno != EWOULDBLOCK)
-                break;
-            r = TSoltura::Segurado;
-            if (prazo.hasExpired() || Os::FimSolicitado())
-                break;
-            if (EsperaServidor())
-                EsperaServidor()();
-            ::usleep(20 * 1000);
-        }
-    }
-    ::close(fd);  // and the lock with it: the removal takes it again
-    return r;
-}
-
-// A creation that failed once the server had made the file takes that file away, whatever its size:
-// only the one entry made at the name since the look, still there, a plain file that no server holds
-// open. Anything else (another's file, made meanwhile) stays. True when that file stays because the
-// server still holds it (`feito` is then the file).
-bool RemoveCriacaoFalha(const QString &local, TVigiaNome &vigia, struct stat &feito)
-{
-    if (::lstat(QFile::encodeName(local).constData(), &feito) != 0 || !S_ISREG(feito.st_mode) || !vigia.SoUmaCriacao())
-        return false;
-    switch (EsperaServidorSoltar(local, feito)) {
-    case TSoltura::Solto: {
-        QString erro;
-        RemoveBancoExaminado(local, feito, erro);
-        return false;
-    }
-    case TSoltura::Segurado:
-        return true;
-    case TSoltura::Outro:
-        break;
-    }
-    return false;
-}
-
-// A plain file at the name that a server has open now: a creation or a build under way, another
-// terminal's, or a database in use; never one to take away.
-bool AbertoNoServidor(const QString &local)
-{
-    const int fd = ::open(QFile::encodeName(local).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st{};
-    const bool aberto = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return aberto;
-}
-
-// The databases' creation file of this installation (uCriacaoBancos).
-QString ArquivoCriacao()
-{
-    const TVariaveis &v = Variaveis();
-    return ArquivoCriacaoBancos(v.PastaBanco, v.BancoDados);
-}
-
-QStringList NomesBancos()
-{
-    const TVariaveis &v = Variaveis();
-    return {v.BancoDados, v.BancoImagens, v.BancoLog};
-}
-
-void RegistraInicio(const QString &texto, const QString &objeto)
-{
-    const TVariaveis &v = Variaveis();
-    GravaLogErro(DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario + QStringLiteral(" : ") + texto,
-                 objeto);
-}
 
 void GravaVersao()
 {
@@ -444,619 +165,6 @@ bool ConectaTcp(const QString &host, int porta, int tempoMs, QString &erro)
     return ok;
 }
 
-// How long an early end may still try to switch the new databases' forced writes on, all of them
-// together: the person has already given up on the server.
-constexpr qint64 EsperaAoEncerrarMs = 5000;
-
-void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
-[[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
-
-// The program's own attachment to the database `nome` (the one connection of the registry) closed,
-// so that nothing of the program's is attached when its forced writes are switched. Not under a
-// transaction of the program's (`mesmoEmTransacao` aside: the way out, where it ends anyway). Answers
-// whether it was connected (to attach again afterwards); false in `livre` when it had to stay.
-bool FechaConexaoDoPrograma(const QString &nome, bool mesmoEmTransacao, bool &livre)
-{
-    livre = true;
-    TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
-    if (!c || !c->Connected())
-        return false;
-    const TDBXTransactionPtr t = TConexoes::GetInstance().Transacao(nome);
-    if (!mesmoEmTransacao && ((t && t->Ativa()) || c->InTransaction())) {
-        livre = false;
-        return true;
-    }
-    c->Close();
-    TConexoes::GetInstance().RemoveTransacao(nome);
-    return true;
-}
-
-// The databases this installation's start-ups created and have not finished: named in a file beside
-// them (uCriacaoBancos) from before the first one is created until all three exist, are built and
-// have their forced writes on. Only the databases this start creates (or makes again) have their
-// forced writes switched off, for the build's speed, and each only as a plain file of the folder;
-// one an earlier start made keeps them as it finds them (an earlier start may have left them off:
-// they count as off until switched on). Every switch is made with no attachment of the program's to
-// that database open, and only where nobody else is attached (EscritaForcadaFirebird looks first):
-// off right before the build opens its connections, on again between the build's connections and
-// the next ones, before any box waits for a person (others may begin to use them while it is up)
-// and at the end. A switch that fails is tried once more; a database it leaves unreadable is never
-// built on. A start that ends early switches on what it can on its way out (also through
-// EncerraAplicacao, which does not unwind); whatever it could not do, the next start on the server
-// terminal finishes.
-class TBancosCriados {
-public:
-    TBancosCriados()
-    {
-        DefineAntesDeEncerrar([this] { Interrompe(); });
-        DefineAntesDeCaixa([this] { AntesDeCaixa(); });
-    }
-    ~TBancosCriados()
-    {
-        DefineAntesDeCaixa({});
-        DefineAntesDeEncerrar({});
-        Interrompe();
-    }
-    TBancosCriados(const TBancosCriados &) = delete;
-    TBancosCriados &operator=(const TBancosCriados &) = delete;
-
-    // The file of the server terminal's databases, and what an earlier start left in it.
-    void Le()
-    {
-        const TVariaveis &v = Variaveis();
-        FArquivo = ArquivoCriacaoBancos(v.PastaBanco, v.BancoDados);
-        Nomes = LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog});
-    }
-    // Names the databases about to be created before the first of them is. False when the file
-    // cannot be written: the new databases then keep their forced writes on, slower but safe.
-    bool Anota(const QStringList &novos)
-    {
-        QStringList todos = Nomes;
-        for (const QString &n : novos)
-            if (!todos.contains(n))
-                todos << n;
-        QString erro;
-        if (!GravaCriacaoBancos(FArquivo, Variaveis().CaminhoBanco, todos, erro)) {
-            Registra(QStringLiteral("Arquivo de controle da criação dos bancos de dados não gravado: ") + erro, FArquivo);
-            return false;
-        }
-        Nomes = todos;
-        return true;
-    }
-    // All built: forced writes on, each failure logged and told; the file goes once all three
-    // exist and every one named has them on, else it stays for the next start to try again.
-    void Conclui()
-    {
-        if (Nomes.isEmpty())
-            return;
-        const TVariaveis &v = Variaveis();
-        bool pronto = Liga(true);
-        for (const QString &b : {v.BancoDados, v.BancoImagens, v.BancoLog})
-            pronto = pronto && BancoExiste(b);
-        Nomes.clear();
-        FNovos.clear();
-        FPendentes.clear();
-        QString erro;
-        if (pronto && !RemoveCriacaoBancos(FArquivo, erro))
-            Registra(QStringLiteral("Arquivo de controle da criação dos bancos de dados não removido: ") + erro, FArquivo);
-    }
-
-    // Databases an earlier start created and did not finish, each already looked at and kept
-    // (RefazBancosIncompletos), are built with their forced writes as they are: it may have left them
-    // off, so they count as off until switched on (at the end, or before a box). Those this start
-    // took away (`refeitos`) are new, whatever stands at their names by now.
-    void Assume(bool semEscritaForcada, const QStringList &refeitos)
-    {
-        FSemEscritaForcada = semEscritaForcada;
-        for (const QString &nome : Nomes)
-            if (!refeitos.contains(nome) && BancoExiste(nome) && !FNovos.contains(nome) && !FPendentes.contains(nome))
-                FPendentes << nome;
-    }
-
-    // Right before the build opens its connections, with none of the program's attached to them:
-    // forced writes off on each database this start created, for speed, where nobody else is
-    // attached either (any box from here on switches them on again first).
-    void Desliga()
-    {
-        if (!FSemEscritaForcada)
-            return;
-        const TVariaveis &v = Variaveis();
-        for (const QString &nome : FNovos) {
-            if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
-                continue;
-            if (!ArquivoDaPasta(nome)) {
-                Registra(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
-                continue;
-            }
-            // Off from here, or perhaps off when the switch fails on its way: on again before any box.
-            if (!FPendentes.contains(nome))
-                FPendentes << nome;
-            const QString motivo = Troca(nome, false, 0);
-            if (motivo.isEmpty())
-                continue;
-            // Built with its forced writes on: slower, and nothing is wrong with the database.
-            Registra(QStringLiteral("Gravação forçada não desligada: ") + motivo, v.CaminhoBanco + nome);
-        }
-    }
-
-    // Whatever this start switched off, or found off, goes on: between the build's connections and
-    // the next ones (none of the program's open), and again before the passwords' box, which the
-    // program shows inside a transaction of its own (no switch then touches that database).
-    void LigaPendentes()
-    {
-        if (!FPendentes.isEmpty())
-            Liga(false, QDeadlineTimer(QDeadlineTimer::Forever), false);
-    }
-
-    // Creates the database `nome`: an empty file at its name is no database and goes first, and the
-    // file a creation that failed made (a full disk) goes too, so that the next start creates it.
-    void Cria(const QString &nome, bool semEscritaForcada)
-    {
-        RemoveBancoVazio(nome);
-        // Made with its forced writes on, as the server makes it: off only for the build (Desliga),
-        // so that every box before the build finds them on.
-        CriaBancoNaPasta(nome, false);
-        if (semEscritaForcada && !FNovos.contains(nome))
-            FNovos << nome;
-    }
-
-    // Before a build: each of the three databases there must be a plain file of the folder (the
-    // server follows a link wherever it leads, and the build would go into what it leads to).
-    void ConfereNomes() const
-    {
-        const TVariaveis &v = Variaveis();
-        for (const QString &nome : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
-            if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada || ArquivoDaPasta(nome))
-                continue;
-            const QString local = v.PastaBanco + nome;
-            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
-                                      QStringLiteral(" não será construído: ") + local +
-                                      QStringLiteral(" não é um arquivo comum da pasta ") + v.PastaBanco +
-                                      QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela), e o sistema não "
-                                                     "será instalado através dele.\r\nVerifique aonde ") +
-                                      local +
-                                      QStringLiteral(" leva, coloque ali o arquivo do banco de dados ou remova-o, e inicie o "
-                                                     "programa de novo neste terminal."));
-        }
-    }
-    // Once the build's connections are open: the server opened the folder's own file of each of the
-    // three, by its real path (not one a link swapped in after the look led it to).
-    void ConfereAbertos() const
-    {
-        const TVariaveis &v = Variaveis();
-        const QString pasta = QDir(CaminhoLocal(v.PastaBanco)).canonicalPath();
-        for (const QString &nome : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
-            TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
-            if (!c || !c->Connected())
-                continue;
-            const Fb::TFbResult r = c->Fb().OpenQuery(QStringLiteral("SELECT TRIM(MON$DATABASE_NAME) FROM MON$DATABASE"));
-            const QString aberto = r.Rows.empty() || r.Rows[0].empty() || r.Rows[0][0].IsNull() ? QString() : r.Rows[0][0].AsString();
-            const QString esperado = pasta + QLatin1Char('/') + nome;
-            if (!pasta.isEmpty() && aberto == esperado)
-                continue;
-            c->Close();
-            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
-                                      QStringLiteral(" não será construído: o servidor abriu o arquivo ") + aberto +
-                                      QStringLiteral(", e não ") + esperado +
-                                      QStringLiteral(", o da pasta (uma ligação foi posta nesse nome), e o sistema não será "
-                                                     "instalado nele.\r\nVerifique aonde ") +
-                                      v.PastaBanco + nome +
-                                      QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
-        }
-    }
-
-    QStringList Nomes;
-
-private:
-    // The start-up ends before its databases are built: whatever the server still takes is safe
-    // from now on; the file stays, for the next start to finish the build. The process is on its
-    // way out with no window left: a server that no longer answers holds it a few seconds in all,
-    // not the client library's connect time-out once per database.
-    void Interrompe()
-    {
-        if (!FPendentes.isEmpty()) {
-            FSaindo = true;
-            Liga(false, QDeadlineTimer(EsperaAoEncerrarMs));
-            FSaindo = false;
-        }
-        Nomes.clear();
-        FNovos.clear();
-        FPendentes.clear();
-    }
-    // A box is about to wait for a person, for as long as they leave it up: nothing of this start
-    // stays without forced writes meanwhile. What fails here is tried again, logged and told at
-    // the end (Conclui) or on the way out.
-    void AntesDeCaixa()
-    {
-        if (FPendentes.isEmpty() || FNaCaixa)
-            return;
-        FNaCaixa = true;
-        Liga(false, QDeadlineTimer(EsperaAoEncerrarMs), false);
-        FNaCaixa = false;
-    }
-    // Switches the forced writes of `nome` with the program's own attachment to it closed, and opens
-    // it again afterwards where it was open (not on the way out). Empty when switched; else why not.
-    // A database a failed switch leaves unreadable ends the start (but from the hook of a box, which
-    // must not raise): nothing is built on it.
-    QString Troca(const QString &nome, bool liga, int tempoLimiteS)
-    {
-        const TVariaveis &v = Variaveis();
-        bool livre = true;
-        const bool conectado = FechaConexaoDoPrograma(nome, FSaindo, livre);
-        if (!livre)
-            return QStringLiteral("uma transação do programa está aberta nele");
-        QString motivo;
-        bool emUso = false;
-        try {
-            if (liga)
-                AtualizadorEsquema().LigaEscritaForcada(v.CaminhoBanco, nome, tempoLimiteS);
-            else
-                AtualizadorEsquema().DesligaEscritaForcada(v.CaminhoBanco, nome);
-        } catch (const EAplicacaoEncerrada &) {
-            throw;
-        } catch (const std::exception &e) {
-            motivo = MensagemErro(e);
-            emUso = motivo == QLatin1String("o banco de dados está em uso por outra conexão");
-        }
-        if (FSaindo)
-            return motivo;
-        if (!motivo.isEmpty() && !emUso && !FNaCaixa)
-            ConfereLeitura(nome, motivo);
-        if (conectado && dmBase()) {
-            try {
-                dmBase()->GetConnection(nome);
-            } catch (const std::exception &) {
-                // The next statement on it connects again, and says what is wrong.
-            }
-        }
-        return motivo;
-    }
-    // After a switch that failed: the database must still open, else the start says so and ends.
-    void ConfereLeitura(const QString &nome, const QString &motivoTroca)
-    {
-        const TVariaveis &v = Variaveis();
-        try {
-            AtualizadorEsquema().ExaminaBanco(v.CaminhoBanco, nome);
-        } catch (const EAplicacaoEncerrada &) {
-            throw;
-        } catch (const std::exception &e) {
-            Registra(QStringLiteral("Gravação forçada não trocada: ") + motivoTroca, v.CaminhoBanco + nome);
-            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
-                                      QStringLiteral(" não pode ser aberto depois da troca da sua gravação forçada (forced "
-                                                     "writes), e nada será construído nele.\r\nMotivo: ") +
-                                      MensagemErro(e) +
-                                      QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste "
-                                                     "terminal; se o erro continuar, contate o suporte."));
-        }
-    }
-    bool Liga(bool avisa, QDeadlineTimer prazo = QDeadlineTimer(QDeadlineTimer::Forever), bool registra = true)
-    {
-        const TVariaveis &v = Variaveis();
-        bool todas = true;
-        QStringList avisos;
-        for (const QString &nome : QStringList(FPendentes)) {
-            if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
-                continue;  // not created (yet): nothing to switch
-            int tempoLimiteS = 0;
-            if (!prazo.isForever()) {
-                const qint64 resta = prazo.remainingTime();
-                if (resta <= 0) {
-                    todas = false;
-                    if (registra)
-                        Registra(QStringLiteral("Gravação forçada não ligada: o servidor não respondeu a tempo"),
-                                 v.CaminhoBanco + nome);
-                    continue;
-                }
-                tempoLimiteS = int((resta + 999) / 1000);
-            }
-            QString motivo;
-            if (!ArquivoDaPasta(nome)) {
-                motivo = NaoEArquivoComum();
-            } else {
-                motivo = Troca(nome, true, tempoLimiteS);
-                if (motivo.isEmpty()) {
-                    FPendentes.removeAll(nome);
-                    continue;
-                }
-            }
-            todas = false;
-            if (registra)
-                Registra(QStringLiteral("Gravação forçada não ligada: ") + motivo, v.CaminhoBanco + nome);
-            if (avisa)
-                avisos << QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
-                              v.CaminhoBanco + nome + QStringLiteral("\r\nMotivo: ") + motivo +
-                              QStringLiteral("\r\nSem ela uma queda de energia pode danificar o banco de dados. "
-                                             "Uma nova tentativa será feita no próximo início no servidor.");
-        }
-        // Told once every one was tried: none waits on this box.
-        FNaCaixa = true;
-        for (const QString &a : avisos)
-            Mensagem(a, QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
-        FNaCaixa = false;
-        return todas;
-    }
-    // The server follows a link wherever it leads: only the folder's own file is ever switched.
-    static bool ArquivoDaPasta(const QString &nome)
-    {
-        const TVariaveis &v = Variaveis();
-        return Os::ArquivoComumDaPasta(CaminhoLocal(v.PastaBanco), CaminhoLocal(v.PastaBanco + nome));
-    }
-    static QString NaoEArquivoComum()
-    {
-        return QStringLiteral("não é um arquivo comum da pasta ") + Variaveis().PastaBanco;
-    }
-    static void Registra(const QString &texto, const QString &objeto)
-    {
-        const TVariaveis &v = Variaveis();
-        GravaLogErro(DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario +
-                         QStringLiteral(" : ") + texto,
-                     objeto);
-    }
-
-    QString FArquivo;
-    // The databases this start created, in the order it made them: the only ones whose forced
-    // writes it switches off.
-    QStringList FNovos;
-    // Those that may be without forced writes now: switched off by this start, or left so by an
-    // earlier one.
-    QStringList FPendentes;
-    bool FSemEscritaForcada = false;
-    bool FNaCaixa = false;
-    bool FSaindo = false;
-};
-
-// A database an earlier start created and did not finish that this start cannot make whole: what is
-// wrong and what to do, and the program ends.
-[[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto)
-{
-    Mensagem(texto, QStringLiteral("Banco de dados incompleto"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
-    EncerraAplicacao(QStringLiteral("Banco de dados incompleto: ") + nome);
-}
-
-// The engine's answer to a file at the database's name smaller than a database's header: what a
-// creation on a full disk leaves (empty or cut short), here or wherever a link at the name leads.
-bool ArquivoMenorQueBanco(const Fb::EFbError &e)
-{
-    bool leitura = false, menor = false;
-    for (const Fb::TFbErrorItem &i : e.Items()) {
-        leitura = leitura || i.Code == isc_io_error || i.Code == isc_io_read_err;
-        menor = menor || i.Message.contains(QLatin1String("File size is less than expected"));
-    }
-    return leitura && menor;
-}
-
-// A connection of the start-up to one of the three databases; a file too small to be one is named,
-// with what to do, and the program ends.
-void ConectaBanco(TdmBase &base, const QString &nome)
-{
-    try {
-        base.GetConnection(nome);
-    } catch (const Fb::EFbError &e) {
-        if (!ArquivoMenorQueBanco(e))
-            throw;
-        const TVariaveis &v = Variaveis();
-        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
-                                  QStringLiteral(" não pode ser aberto: o arquivo que o servidor encontra com esse nome é menor "
-                                                 "do que um banco de dados (está vazio ou incompleto), como o deixa uma criação "
-                                                 "que não terminou, num disco cheio, por exemplo.\r\nSe ele não guarda dados, "
-                                                 "apague ") +
-                                  v.PastaBanco + nome +
-                                  QStringLiteral(" (o arquivo, ou a ligação que estiver nesse nome) e inicie o programa no "
-                                                 "terminal do servidor, que o criará de novo; senão, contate o suporte."));
-    }
-}
-
-// True when `pasta` + `nome` is a plain file (not a link) whose real path lies in `pasta` itself: the
-// server, told to drop or build it, then acts on the installation's own file and nothing it leads to.
-bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
-{
-    return Os::ArquivoComumDaPasta(CaminhoLocal(pasta), CaminhoLocal(pasta + nome));
-}
-
-// A plain file at a name this start was about to create, or could not open: most likely another
-// terminal's start creating or building the databases at this moment. It may be in the middle of its
-// work, so nobody is told to remove it: the start ends, to be run again once the other has ended.
-[[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue)
-{
-    const TVariaveis &v = Variaveis();
-    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome + oQue +
-                              QStringLiteral(", e outro terminal parece estar criando os bancos de dados neste momento.\r\n"
-                                             "Aguarde até que o programa termine de iniciar naquele terminal e inicie o programa "
-                                             "de novo neste terminal."));
-}
-
-// The file a failed creation left at the name, still held open by the server when this start
-// stopped waiting for it: noted in the creation file as this installation's, by its identity, for
-// the next start on the server terminal to take away once the server lets go. The start ends here.
-[[noreturn]] void DeixaCriacaoFalha(const QString &nome, const struct stat &feito)
-{
-    const TVariaveis &v = Variaveis();
-    QString erro;
-    if (AnotaCriacaoFalha(ArquivoCriacao(), v.CaminhoBanco, NomesBancos(), {nome, quint64(feito.st_dev), quint64(feito.st_ino)}, erro))
-        RegistraInicio(QStringLiteral("Arquivo da criação que falhou ainda aberto no servidor: o próximo início o apagará"),
-                       v.CaminhoBanco + nome);
-    else
-        RegistraInicio(QStringLiteral("Arquivo da criação que falhou ainda aberto no servidor, e não anotado: ") + erro,
-                       v.CaminhoBanco + nome);
-    EncerraAplicacao(QStringLiteral("Banco de dados não criado: ") + nome);
-}
-
-// Creates the database `nome` in the databases' folder. The server follows a link at the name
-// wherever it leads, a dangling one too, and would make the database there: only a name at which
-// nothing at all stands is created, and what the server made must then be a plain file of the
-// folder. Anything else is named with what to do, and the program ends; so does a creation that
-// failed, which has said why.
-void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
-{
-    const TVariaveis &v = Variaveis();
-    const QString banco = v.CaminhoBanco + nome;
-    const QString local = v.PastaBanco + nome;
-    // Set before the look: whatever is made at the name from then on is seen.
-    TVigiaNome vigia(CaminhoLocal(v.PastaBanco), nome);
-    const Os::TEntrada antes = Os::Entrada(CaminhoLocal(local));
-    if (antes == Os::TEntrada::Arquivo)
-        OutroTerminalCriando(nome, QStringLiteral(" não será criado agora: já existe ") + local);
-    if (antes != Os::TEntrada::Nada)
-        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" não será criado: já existe ") + local +
-                                  QStringLiteral(" (uma ligação, mesmo que não leve a lugar nenhum, uma pasta ou outro arquivo), "
-                                                 "e nada é criado através dele nem sobre ele.\r\nRemova ") +
-                                  local +
-                                  QStringLiteral(" para que o banco de dados seja criado ali, e inicie o programa de novo neste "
-                                                 "terminal."));
-    const TCriacaoBanco criacao = AtualizadorEsquema().CriaBanco(v.CaminhoBanco, nome, semEscritaForcada);
-    if (criacao == TCriacaoBanco::ArquivoFeito) {
-        struct stat feito{};
-        if (RemoveCriacaoFalha(CaminhoLocal(local), vigia, feito))
-            DeixaCriacaoFalha(nome, feito);
-    }
-    // Nothing there afterwards: the creation failed, and has said so.
-    const Os::TEntrada depois = Os::Entrada(CaminhoLocal(local));
-    if (depois != Os::TEntrada::Nada && !ArquivoComumDaPasta(v.PastaBanco, nome))
-        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco + QStringLiteral(" foi criado, mas ") + local +
-                                  QStringLiteral(" não é um arquivo comum da pasta ") + v.PastaBanco +
-                                  QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela): o servidor pode tê-lo "
-                                                 "criado em outro lugar, e o sistema não será instalado nele.\r\nVerifique aonde ") +
-                                  local +
-                                  QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
-    if (criacao == TCriacaoBanco::Criado)
-        return;
-    // What stands at the name now is not this start's: someone else made it since the look.
-    if (depois == Os::TEntrada::Arquivo)
-        OutroTerminalCriando(nome, QStringLiteral(" não será criado agora: já existe ") + local);
-    EncerraAplicacao(QStringLiteral("Banco de dados não criado: ") + nome);
-}
-
-// A database that an earlier start created and did not finish may have been cut off inside its own
-// creation, before the server gave it its character set: the schema cannot be built in it, and
-// every later build would fail on its first collation. Only what such a cut leaves is dropped, to be
-// made again: a plain file of the databases' folder, without a character set and with nothing of
-// its own. Anything else is never dropped: the person is told what is wrong and what to do.
-// Answers the names dropped.
-QStringList RefazBancosIncompletos(const QStringList &nomes)
-{
-    const TVariaveis &v = Variaveis();
-    QStringList apagados;
-    const QList<TCriacaoFalha> falhas = LeCriacoesFalhas(ArquivoCriacao(), v.CaminhoBanco, NomesBancos());
-    bool servidorTestado = false;
-    for (const QString &nome : nomes) {
-        if (!BancoExiste(nome))
-            continue;
-        const QString banco = v.CaminhoBanco + nome;
-        // The folder is shared with the server and its users: what stands at the name now may not be
-        // what the earlier start created, and the server follows a link wherever it leads.
-        const auto naoEArquivo = [&] {
-            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
-                                      QStringLiteral(", criado por um início anterior que não terminou, não é um arquivo "
-                                                     "comum da pasta ") +
-                                      v.PastaBanco +
-                                      QStringLiteral(" (é uma ligação, ou o seu caminho real fica fora dela) e por isso "
-                                                     "não será examinado nem apagado.\r\nColoque ali o arquivo do banco "
-                                                     "de dados, ou remova ") +
-                                      v.PastaBanco + nome +
-                                      QStringLiteral(" para que ele seja criado de novo, e inicie o programa de novo neste "
-                                                     "terminal."));
-        };
-        // What is examined and, if it is to go, removed: this very file, never what stands at the
-        // name later.
-        const QString local = CaminhoLocal(v.PastaBanco + nome);
-        struct stat examinado{};
-        if (!ArquivoComumDaPasta(v.PastaBanco, nome) || ::lstat(QFile::encodeName(local).constData(), &examinado) != 0 ||
-            !S_ISREG(examinado.st_mode))
-            naoEArquivo();
-        // A server that does not answer is asked about as at any connection, not taken for a
-        // database that cannot be opened.
-        if (!servidorTestado && !v.ServidorBanco.isEmpty())
-            TestaConexaoServidor(v.ServidorBanco, v.PortaBanco);
-        servidorTestado = true;
-        IAtualizadorEsquema &atualizador = AtualizadorEsquema();
-        TEstadoBancoCriado e;
-        try {
-            e = atualizador.ExaminaBanco(v.CaminhoBanco, nome);
-        } catch (const EAplicacaoEncerrada &) {
-            throw;
-        } catch (const std::exception &x) {
-            // The file a creation of this installation failed on, left where the server still held
-            // it: nothing was ever stored in what it cannot open, and it goes as the failed start
-            // would have taken it away.
-            const auto falha = std::find_if(falhas.cbegin(), falhas.cend(), [&](const TCriacaoFalha &f) {
-                return f.Nome == nome && f.Dispositivo == quint64(examinado.st_dev) && f.Inode == quint64(examinado.st_ino);
-            });
-            if (falha != falhas.cend()) {
-                QString erro;
-                const TSoltura soltura = EsperaServidorSoltar(local, examinado);
-                const TRemocao remocao = soltura == TSoltura::Solto ? RemoveBancoExaminado(local, examinado, erro)
-                                         : soltura == TSoltura::Segurado ? TRemocao::EmUso
-                                                                         : TRemocao::Trocado;
-                if (remocao == TRemocao::Removido) {
-                    RegistraInicio(QStringLiteral("Arquivo deixado por uma criação que falhou apagado para ser criado de novo"), banco);
-                    continue;
-                }
-                if (remocao == TRemocao::EmUso)
-                    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
-                                              QStringLiteral(" não foi criado: a criação feita por um início anterior falhou, e o "
-                                                             "arquivo ") +
-                                              v.PastaBanco + nome +
-                                              QStringLiteral(" que ela deixou ainda está aberto no servidor.\r\nInicie o programa "
-                                                             "de novo neste terminal daqui a alguns instantes: o arquivo será "
-                                                             "apagado e o banco de dados, criado de novo."));
-            }
-            // A server has it open: someone is at work on it right now.
-            if (AbertoNoServidor(local))
-                OutroTerminalCriando(nome, QStringLiteral(" não pode ser aberto agora (") + MensagemErro(x) + QStringLiteral(")"));
-            BancoIncompleto(nome, QStringLiteral("Não foi possível abrir o banco de dados ") + banco +
-                                      QStringLiteral(", criado por um início anterior que não terminou.\r\nMotivo: ") +
-                                      MensagemErro(x) +
-                                      QStringLiteral("\r\nSe ele não guarda dados, apague o arquivo ") + v.PastaBanco + nome +
-                                      QStringLiteral(" e inicie o programa de novo neste terminal; senão, contate o suporte."));
-        }
-        if (e.ConjuntoCaracteres == QLatin1String("WIN1252"))
-            continue;  // whole as created: the build finishes it
-        if (e.ConjuntoCaracteres != QLatin1String("NONE"))
-            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
-                                      QStringLiteral(" não foi concluído e tem o conjunto de caracteres ") +
-                                      e.ConjuntoCaracteres +
-                                      QStringLiteral(", que a criação feita por este programa não dá: o sistema não pode ser "
-                                                     "instalado nele, e ele não será apagado.\r\nSe ele não guarda dados "
-                                                     "necessários, apague o arquivo ") +
-                                      v.PastaBanco + nome +
-                                      QStringLiteral(" e inicie o programa de novo neste terminal; senão, contate o suporte."));
-        if (e.TemObjetos)
-            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
-                                      QStringLiteral(" não foi concluído: a sua criação foi interrompida antes de receber o "
-                                                     "conjunto de caracteres WIN1252 (ficou com ") +
-                                      e.ConjuntoCaracteres +
-                                      QStringLiteral(") e o sistema não pode ser instalado nele.\r\nEle já guarda dados e por "
-                                                     "isso não será apagado. Faça uma cópia de segurança do arquivo ") +
-                                      v.PastaBanco + nome +
-                                      QStringLiteral(" e transfira os dados para um banco de dados novo; se os dados não forem "
-                                                     "necessários, apague o arquivo e inicie o programa de novo neste terminal."));
-        if (PassoRefazBanco())
-            PassoRefazBanco()(nome, false);
-        QString erro;
-        const TRemocao remocao = RemoveBancoExaminado(local, examinado, erro);
-        if (remocao == TRemocao::NaoEArquivo)
-            naoEArquivo();
-        if (remocao != TRemocao::Removido)
-            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + banco +
-                                      QStringLiteral(" não foi concluído: a sua criação foi interrompida antes de receber o "
-                                                     "conjunto de caracteres WIN1252, e ele não pôde ser apagado para ser criado "
-                                                     "de novo.\r\nMotivo: ") +
-                                      (remocao == TRemocao::Trocado ? QStringLiteral("o arquivo ") + v.PastaBanco + nome +
-                                                                          QStringLiteral(" foi trocado depois de examinado")
-                                       : remocao == TRemocao::EmUso ? QStringLiteral("o banco de dados está em uso")
-                                                                    : erro) +
-                                      QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste terminal."));
-        if (PassoRefazBanco())
-            PassoRefazBanco()(nome, true);
-        GravaLogErro(DataHoraLog() + QLatin1Char(' ') + v.Terminal + QLatin1Char(' ') + v.NomeUsuario +
-                         QStringLiteral(" : Banco de dados incompleto (conjunto de caracteres ") + e.ConjuntoCaracteres +
-                         QStringLiteral(", sem dados) apagado para ser criado de novo"),
-                     banco);
-        apagados << nome;
-    }
-    return apagados;
-}
-
 // The default users, on the server terminal, stored only once the person there has read their
 // passwords. An end of the program that comes first (a logout, TERM) stores none, and the start ends
 // here as a kill here would end it: the version unrecorded, the new databases left to the next start
@@ -1069,14 +177,10 @@ void UsuariosPadrao()
 
 }  // namespace
 
-void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)> passo)
+bool ArquivoExiste(const QString &caminho)
 {
-    PassoRefazBanco() = std::move(passo);
-}
-
-void DefineEsperaServidorSoltar(std::function<void()> passo)
-{
-    EsperaServidor() = std::move(passo);
+    const QFileInfo fi(CaminhoLocal(caminho));
+    return !LocalizaArquivo(fi.absolutePath(), fi.fileName()).isEmpty();
 }
 
 // --- shared SQL text --------------------------------------------------------------------------
@@ -1257,7 +361,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         FalhaFatal(QStringLiteral("Erro no arquivo config.ini, BDADOSPATH não informado"));
     v.PortaBanco = local.Porta;
 
-    TBancosCriados criados;
+    TBancosIniciais bancos;
 
     const bool servidor = TerminalServidor(v.Terminal);
     if (v.PastaBanco.isEmpty() && servidor)
@@ -1287,67 +391,13 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         if (!achou)
             FalhaFatal(ultimo + QStringLiteral(" não encontrado"));
 
-        // What an earlier start created and did not finish is finished first, without asking again.
-        criados.Le();
-        // A name this start has just taken away is new, whatever stands there by now: it is created
-        // (where nothing at all stands) and never looked up again, for a link put there meanwhile
-        // leads the server to another folder's database.
-        const QStringList refeitos = RefazBancosIncompletos(criados.Nomes);
-        const auto aCriar = [&](const QString &b) { return refeitos.contains(b) || !BancoExiste(b); };
-        const bool refeito = refeitos.contains(v.BancoDados);
-        const bool novo = aCriar(v.BancoDados);
-        bool semEscritaForcada = true;
-        if (novo) {
-            if (!refeito) {
-                BipeErro();
-                if (!Mensagem(v.PastaBanco + v.BancoDados + QStringLiteral("\r") +
-                                  QStringLiteral("Banco de dados não encontrado, deseja criá-lo agora?"),
-                              QStringLiteral("Banco de dados inexistente"),
-                              {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q'), 0))
-                    return false;
-            }
-            QStringList novos{v.BancoDados};
-            for (const QString &b : {v.BancoImagens, v.BancoLog})
-                if (aCriar(b))
-                    novos << b;
-            semEscritaForcada = criados.Anota(novos);
-        }
-        if (novo || !criados.Nomes.isEmpty()) {
-            IAtualizadorEsquema &atualizador = AtualizadorEsquema();
-            criados.Assume(semEscritaForcada, refeitos);
-            // A creation that failed has said why (a full disk, say): without that database there is
-            // nothing to build, and the start ends on its message.
-            const auto cria = [&](const QString &b) {
-                criados.Cria(b, semEscritaForcada);
-                if (!BancoExiste(b))
-                    EncerraAplicacao(QStringLiteral("Banco de dados não criado: ") + b);
-            };
-            if (novo)
-                cria(v.BancoDados);
-            for (const QString &b : {v.BancoImagens, v.BancoLog})
-                if ((novo || criados.Nomes.contains(b)) && aCriar(b))
-                    cria(b);
-            if (!F_DM() || !dmBase())
-                throw Exception(QStringLiteral("Os módulos de dados não foram criados."));
-            // Built only as the folder's own files, and switched with nothing of the program's
-            // attached to them (an attachment of an earlier start in this process included).
-            criados.ConfereNomes();
-            for (const QString &b : {v.BancoDados, v.BancoImagens, v.BancoLog})
-                dmBase()->DesconectaBanco(b);
-            criados.Desliga();
-            TSQLConnection *c = F_DM()->GetConnection(v.BancoDados);
-            if (!c || !c->Connected())
-                return false;
-            F_DM()->GetConnection(v.BancoImagens);
-            F_DM()->GetConnection(v.BancoLog);
-            criados.ConfereAbertos();
-            atualizador.MostraSplash();
-            atualizador.VERIFICA_TABELAS1();
-            // A database left half built may already hold its parameter row without the default
-            // rows after it: only the check below records the version there.
-            if (novo)
-                GravaVersao();
-        }
+        bool novo = false;
+        if (!bancos.Prepara(novo))
+            return false;
+        // A database left half built may already hold its parameter row without the default
+        // rows after it: only the check below records the version there.
+        if (novo)
+            GravaVersao();
     }
 
     if (!dmBase() || !F_DM())
@@ -1358,18 +408,14 @@ bool LeConfiguracao(const QString &AreaTrabalho)
     base.DesconectaBanco(v.BancoLog);
     // An installation this start finishes: still the folder's own files, and with their forced
     // writes on before anything else (a box, the rest of the build) while the program holds none.
-    const bool terminando = !criados.Nomes.isEmpty();
-    if (terminando)
-        criados.ConfereNomes();
-    criados.LigaPendentes();
+    bancos.AntesDeConectar();
     ConectaBanco(base, v.BancoDados);
     TSQLConnection *principal = base.GetConnection(v.BancoDados);
     if (!principal || !principal->Connected())
         return false;
     ConectaBanco(base, v.BancoImagens);
     ConectaBanco(base, v.BancoLog);
-    if (terminando)
-        criados.ConfereAbertos();
+    bancos.Conectados();
 
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR "));
@@ -1389,10 +435,10 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         // A build that another terminal finished, or a start that ended before the passwords were
         // shown, leaves the default users to the server terminal.
         if (servidor) {
-            criados.LigaPendentes();
+            bancos.LigaPendentes();
             UsuariosPadrao();
         }
-        criados.Conclui();
+        bancos.Conclui();
         return true;
     }
 
@@ -1406,11 +452,11 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         atualizador.VERIFICA_TABELAS1();
         atualizador.CRIA_REGISTROS_PADROES();
         if (servidor) {
-            criados.LigaPendentes();
+            bancos.LigaPendentes();
             UsuariosPadrao();
         }
         GravaVersao();
-        criados.Conclui();
+        bancos.Conclui();
         Mensagem(QStringLiteral("Verificação do banco de dados executada com sucesso!"), QStringLiteral("Aviso"),
                  {TBotaoMensagem::bmOK}, QLatin1Char('I'), 0);
     } catch (const EAplicacaoEncerrada &) {

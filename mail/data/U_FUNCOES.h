@@ -4,7 +4,6 @@
 #include "Rtl.DateTime.h"
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The shared SQL text: one buffer for the whole program, filled line by line right before the call
 // that runs it. Its text is the lines joined by carriage return and line feed. Holds the one line
@@ -27,6 +26,9 @@ QString DataHoraLog();
 // The lines of CONFIG.INI in the working folder (CP1252; CR LF or LF). Raises when it is missing.
 QStringList LeArquivoConfig();
 bool ArquivoConfigExiste();
+// A file at the path (CONFIG.INI's backslashes taken as separators), its name compared without regard
+// to case when the exact one is missing.
+bool ArquivoExiste(const QString &caminho);
 QString CaminhoArquivoConfig();  // the file's path (its letters as found on disk)
 // One line of CONFIG.INI in its fixed columns: area 1-3, key 10-19 (trimmed), value from 21
 // (trimmed, at most `largura` characters).
@@ -57,12 +59,6 @@ QString NomeBancoDerivado(const QString &bancoDados, const QString &sufixo);
 // database does not connect; configuration faults end the process (EncerraAplicacao).
 bool LeConfiguracao(const QString &AreaTrabalho);
 
-// A stop point of the start-up's own, for tests: called with a database's name right before a cut
-// database is taken away to be made again (`apagado` false), and right after (`apagado` true).
-void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)> passo);
-// Another, for tests: called each time a failed creation's file is found still held by a server,
-// before the start waits a little longer for it to let go.
-void DefineEsperaServidorSoltar(std::function<void()> passo);
 
 // Whether a TCP connection to the server opens within the settings' time-out. On failure asks
 // whether to try again ("Sem conexão"); "Não" ends the process. Port 0 or less: 3050.

@@ -213,7 +213,9 @@ TOlhar Olha(Firebird::ThrowStatusWrapper &s, Firebird::IAttachment *att) {
 
 }  // namespace
 
-EBancoEmUso::EBancoEmUso() : ::Exception(QStringLiteral("o banco de dados está em uso por outra conexão")) {}
+EBancoEmUso::EBancoEmUso(const QString &arquivo)
+    : Fb::EFbError(QStringLiteral("o banco de dados está em uso por outra conexão"),
+                   {{isc_obj_in_use, QStringLiteral("o banco de dados está em uso por outra conexão"), arquivo}}) {}
 
 void DefineEntreOlharETrocar(std::function<void(const QString &arquivo, bool ligada)> f) { EntreOlharETrocar() = std::move(f); }
 
@@ -249,7 +251,7 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
     for (int tentativa = 1;; ++tentativa) {
         const TOlhar antes = anexaEOlha(std::nullopt);
         if (antes.Ligada == ligada) return;
-        if (antes.Outras > 0) throw EBancoEmUso();
+        if (antes.Outras > 0) throw EBancoEmUso(arquivo);
         if (EntreOlharETrocar()) EntreOlharETrocar()(arquivo, ligada);
         TOlhar depois;
         try {
@@ -269,7 +271,7 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
                     prazo(dpb, s);
                 })->detach(&s);
             });
-            throw EBancoEmUso();
+            throw EBancoEmUso(arquivo);
         }
         return;
     }

@@ -4,6 +4,7 @@
 // procedures, in that order; the first error ends it. Besides the chain: the default rows, and
 // the creation of an empty database file on the server.
 #include "ErpSchema.Db.h"
+#include "Fb.Error.h"
 #include "Rtl.Exception.h"
 #include "U_ARQUIVOS.h"
 #include <QString>
@@ -125,10 +126,11 @@ private:
 // Creates a database file through the server: dialect 3, pages of 4096 bytes, WIN1252.
 // EBancoNaoCriado with the server's message on failure.
 void CriaBancoFirebird(const QString &arquivo, const QString &usuario, const QString &senha);
-// A database someone else is attached to: its forced writes are not switched.
-class EBancoEmUso : public ::Exception {
+// A database someone else is attached to: its forced writes are not switched. It carries the engine's
+// code of an object in use (isc_obj_in_use), by which callers tell it from a switch that failed.
+class EBancoEmUso : public Fb::EFbError {
 public:
-    EBancoEmUso();
+    explicit EBancoEmUso(const QString &arquivo);
 };
 // The one switch of the forced writes of a database (a synchronous write of every page at each
 // commit), on or off; the owner or the administrator only. It switches only where a look from an

@@ -12,6 +12,7 @@
 #include "Ui.Messages.h"
 #include "USplash.h"
 #include "uAtualizadorErp.h"
+#include "uBancosIniciais.h"
 #include "uCriacaoBancos.h"
 #include "uDmBase.h"
 #include "uModulosDados.h"
@@ -274,6 +275,40 @@ TEST_F(InicioPrograma, ADatabaseThatExistedKeepsItsForcedWrites)
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERPLOG.FDB")), QStringLiteral("1"));
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
+}
+
+// A put-back made as a hard link (a file system without the no-replace rename) and a kill before the
+// name aside went leave a database at two names: the next start on the server terminal takes the name
+// aside away, and only where it is that very database.
+TEST_F(InicioPrograma, ASecondNameAKilledPutBackLeftIsTakenAwayByTheNextStart)
+{
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    const QString principal = PastaNova + QStringLiteral("ERP.FDB"), aParte = principal + QStringLiteral(".apagar-3k9x2");
+    ASSERT_EQ(::link(QFile::encodeName(principal).constData(), QFile::encodeName(aParte).constData()), 0) << std::strerror(errno);
+    // another file at such a name is none of the start's business
+    const QString outro = PastaNova + QStringLiteral("ERPLOG.FDB.apagar-q7");
+    {
+        QFile f(outro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("outro"), 5);
+    }
+    QFile::remove(ArquivoLogErro());
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+    EXPECT_FALSE(QFileInfo::exists(aParte));
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(principal).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("2"));
+    QFile f(outro);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("outro"));
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" : Segundo nome de um banco de dados devolvido apagado"))) << log[0].toStdString();
+    EXPECT_EQ(log[1], aParte);
 }
 
 // Where the file that names the new databases cannot be written, they are built with their forced

@@ -1,0 +1,53 @@
+#pragma once
+// The server terminal's databases at a start: created where they are missing (the person asked
+// first), what an earlier start created and did not finish looked at and finished or made again, the
+// schema built with their forced writes off and switched on again. Whatever a start leaves unfinished
+// is named in the creation file (uCriacaoBancos) for the next start on the server terminal.
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TdmBase;
+class TBancosCriados;
+
+// The databases one start creates or finishes, from CONFIG.INI read until the start-up's end. While
+// it lives, a box that waits for a person and the program's end switch on first whatever forced
+// writes this start left off.
+class TBancosIniciais {
+public:
+    TBancosIniciais();
+    ~TBancosIniciais();
+    TBancosIniciais(const TBancosIniciais &) = delete;
+    TBancosIniciais &operator=(const TBancosIniciais &) = delete;
+
+    // On the server terminal: finishes what an earlier start left, creates the databases that are
+    // missing (asking first for the main one) and builds the schema in them. `novo` tells whether the
+    // main database was created now (its version then still to be recorded). False when the person
+    // declines to create it or it does not connect; faults are told and end the process.
+    bool Prepara(bool &novo);
+    // With none of the program's connections open, before the start-up connects its three
+    // databases: an installation this start finishes is still the folder's own files, and has its
+    // forced writes on before anything else.
+    void AntesDeConectar();
+    // The three connected: the server opened the folder's own files of an installation being finished.
+    void Conectados();
+    // Forced writes on for whatever this start left off, before a box that waits for a person.
+    void LigaPendentes();
+    // The start-up is done: forced writes on, each failure told; the creation file goes once nothing
+    // is left to finish.
+    void Conclui();
+
+private:
+    std::unique_ptr<TBancosCriados> FCriados;
+};
+
+// A connection of the start-up to one of the three databases; a file too small to be one is named,
+// with what to do, and the program ends.
+void ConectaBanco(TdmBase &base, const QString &nome);
+
+// A stop point of the start-up's own, for tests: called with a database's name right before a cut
+// database is taken away to be made again (`apagado` false), and right after (`apagado` true).
+void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)> passo);
+// Another, for tests: called each time a failed creation's file is found still held by a server,
+// before the start waits a little longer for it to let go.
+void DefineEsperaServidorSoltar(std::function<void()> passo);
