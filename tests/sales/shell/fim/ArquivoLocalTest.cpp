@@ -38,6 +38,14 @@ QByteArray Ler(const QString &caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A process that has not ended (one ended but not yet reaped counts as ended).
+bool Vivo(pid_t pid)
+{
+    const QByteArray estado = Ler(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype fim = estado.lastIndexOf(") ");
+    return fim >= 0 && estado.mid(fim + 2, 1) != "Z";
+}
+
 // The targets of this process's descriptors, by number.
 std::map<int, QString> Descritores()
 {
@@ -270,20 +278,31 @@ TEST_F(ArquivoLocalTest, TheProgramRestartedAfterAnUpdateOpensTheLocalFileAndSho
     }
     velho.kill();
     velho.waitForFinished();
+    // The restarted program is not a child of this one: its first line names its process, which is
+    // ended here whatever the outcome.
+    const auto reiniciado = [&]() -> pid_t {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(", pid (\\d+)\n")).match(QString::fromUtf8(Log()));
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    struct TEncerra {
+        std::function<pid_t()> Pid;
+        ~TEncerra()
+        {
+            if (const pid_t p = Pid(); p > 0 && Vivo(p)) ::kill(p, SIGKILL);
+        }
+    } encerra{reiniciado};
 
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return (Log().contains("Banco de dados local verificado.") && Log().contains("Janela de acesso exibida.")) ||
                Log().contains("este início desiste") || Log().contains("O programa termina");
     }, 120000)) << Log().toStdString();
-    // Its process, not a child of this one, is ended here.
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(", pid (\\d+)\n")).match(QString::fromUtf8(Log()));
-    ASSERT_TRUE(m.hasMatch()) << Log().toStdString();
-    const pid_t pid = m.captured(1).toInt();
+    const pid_t pid = reiniciado();
+    ASSERT_GT(pid, 0) << Log().toStdString();
     EXPECT_TRUE(Log().contains("Janela de acesso exibida.")) << Log().toStdString();
     EXPECT_FALSE(Log().contains("este início desiste")) << Log().toStdString();
     EXPECT_EQ(ReadFile(QStringLiteral("avisos")), QByteArray()) << Log().toStdString();
     ::kill(pid, SIGTERM);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 60000)) << "the restarted program did not end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Vivo(pid); }, 60000)) << "the restarted program did not end";
 }
 
 // Two sellers with accounts of their own on one computer, the program in a folder both may write:
