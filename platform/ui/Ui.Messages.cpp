@@ -8,7 +8,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 
 namespace Ui {
@@ -42,6 +45,85 @@ const TButtonInfo kButtons[] = {
     {mbYesToAll, u"Sim para &todos", QMessageBox::YesRole},
     {mbHelp, u"Aj&uda", QMessageBox::HelpRole},
     {mbClose, u"&Fechar", QMessageBox::RejectRole},
+};
+
+// Whether the character ends a line of a box's text: a line feed, a carriage return, the line and
+// paragraph separators.
+bool QuebraLinha(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// At most n characters of the text, a character outside the basic plane not split in two.
+qsizetype Corte(const QString &texto, qsizetype n)
+{
+    if (n >= texto.size()) return texto.size();
+    return n > 0 && texto.at(n - 1).isHighSurrogate() ? n - 1 : n;
+}
+
+// A box no higher than its screen: a text that would make it higher (a parameter of a million
+// characters, thousands of lines) is cut where the box would pass the screen's foot, and ends in "…".
+// Qt sizes the box to its text only once it is being shown.
+class TCaixa : public QMessageBox {
+public:
+    explicit TCaixa(QWidget *parent) : QMessageBox(parent) {}
+    void DefineTexto(const QString &texto)
+    {
+        FTexto = texto;
+        // What could never show is left out before Qt lays it out: past as many lines as the screen
+        // holds, and past as many characters as they could hold at a pixel each.
+        const QRect area = AreaDaTela();
+        const qsizetype linhas = std::max(1, area.height() / std::max(1, fontMetrics().lineSpacing())) + 1;
+        qsizetype fim = std::min(texto.size(), linhas * std::max(1, area.width()));
+        qsizetype vistas = 1;
+        for (qsizetype i = 0; i < fim; ++i) {
+            if (!QuebraLinha(texto.at(i))) continue;
+            const qsizetype quebra = i;
+            if (texto.at(i) == QLatin1Char('\r') && i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n')) ++i;
+            if (++vistas > linhas) {
+                fim = quebra;
+                break;
+            }
+        }
+        FMostrados = Corte(texto, fim);
+        setText(Texto(FMostrados));
+    }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QMessageBox::showEvent(e);
+        const QSize antes = size();
+        if (height() > Altura()) {
+            // The most characters with which the box still fits, "…" after them.
+            qsizetype cabe = 0, naoCabe = FMostrados;
+            while (naoCabe - cabe > 1) {
+                const qsizetype meio = cabe + (naoCabe - cabe) / 2;
+                setText(Texto(meio));
+                (height() <= Altura() ? cabe : naoCabe) = meio;
+            }
+            FMostrados = Corte(FTexto, cabe);
+            setText(Texto(FMostrados));
+        }
+        // A line with no place to break it makes Qt's box as wide as a small screen: its frame, and
+        // the button at its right, would pass the screen's edge.
+        if (width() > Largura()) setFixedWidth(Largura());
+        if (size() == antes) return;
+        // Placed for the size it had: placed again, as Qt places a box, for the one it has.
+        adjustPosition(parentWidget());
+        setAttribute(Qt::WA_Moved, false);
+    }
+
+private:
+    QRect AreaDaTela() const { return screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768); }
+    // Room for the box's frame, which a window manager adds above and around it.
+    int Rebordo() const { return style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this); }
+    int Altura() const { return AreaDaTela().height() - 2 * Rebordo(); }
+    int Largura() const { return AreaDaTela().width() - Rebordo(); }
+    QString Texto(qsizetype n) const { return n >= FTexto.size() ? FTexto : FTexto.left(Corte(FTexto, n)) + QStringLiteral("…"); }
+
+    QString FTexto;
+    qsizetype FMostrados = 0;
 };
 
 }  // namespace
@@ -155,12 +237,12 @@ TModalResult TQtMessageService::Show(const TMessage &message)
 {
     if (bool (*silenced)() = silenciar.load(); silenced && silenced()) return mrCancel;
     const QPointer<QWidget> ativa = QApplication::activeWindow();
-    QMessageBox box(ativa);
+    TCaixa box(ativa);
     box.setWindowTitle(message.Caption.isEmpty() ? CaptionOf(message.Type) : message.Caption);
     // Texts from outside (a backend's refusal, a file) are shown as written: never as HTML with
     // live links or pictures.
     box.setTextFormat(Qt::PlainText);
-    box.setText(DisplayLines(message.Text));
+    box.DefineTexto(DisplayLines(message.Text));
     switch (message.Type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -223,10 +224,10 @@ const QString CaminhoAvisos = QStringLiteral("/org/freedesktop/Notifications");
 // connection, and libdbus fails at once.
 enum class TSonda { Responde, Cala, Ninguem, Desconhecida };
 
-// Asks a Unix socket for the authentication a connection begins with; any line back is an answer.
-TSonda SondaUnix(const sockaddr_un &endereco, socklen_t tamanho, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
+// Asks a socket for the authentication a connection begins with; any line back is an answer.
+TSonda SondaSocket(const sockaddr *endereco, socklen_t tamanho, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
 {
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int s = ::socket(endereco->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0)
         return TSonda::Cala;
     const auto fecha = qScopeGuard([s] { ::close(s); });
@@ -242,16 +243,18 @@ TSonda SondaUnix(const sockaddr_un &endereco, socklen_t tamanho, const QDeadline
         }
         return false;
     };
-    if (::connect(s, reinterpret_cast<const sockaddr *>(&endereco), tamanho) != 0) {
+    if (::connect(s, endereco, tamanho) != 0) {
         if (errno != EAGAIN && errno != EINPROGRESS)
             return TSonda::Ninguem;
         int erro = 0;
         socklen_t n = sizeof erro;
+        // A connection still not taken at the end of the wait: libdbus, which waits with no end, would wait on.
         if (!espera(POLLOUT))
             return TSonda::Cala;
         if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) != 0 || erro != 0)
             return TSonda::Ninguem;
     }
+    // The same words over TCP: a bus there refuses this way in a line of its own, which is an answer.
     const QByteArray pedido = QByteArray(1, '\0') + "AUTH EXTERNAL " +
                               QByteArray::number(static_cast<qulonglong>(::getuid())).toHex() + "\r\n";
     for (qsizetype enviados = 0; enviados < pedido.size();) {
@@ -275,29 +278,74 @@ TSonda SondaUnix(const sockaddr_un &endereco, socklen_t tamanho, const QDeadline
     return TSonda::Responde;
 }
 
+// The keys of one entry of an address ("unix:path=/run/user/1000/bus"), their values unescaped.
+std::map<QString, QByteArray> Chaves(const QString &entrada)
+{
+    std::map<QString, QByteArray> r;
+    for (const QString &par : entrada.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        r[par.section(QLatin1Char('='), 0, 0)] = QByteArray::fromPercentEncoding(par.section(QLatin1Char('='), 1).toUtf8());
+    return r;
+}
+
+// A Unix socket's entry: its path, or its name in the abstract namespace.
+TSonda SondaEntradaUnix(const std::map<QString, QByteArray> &chaves, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
+{
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    socklen_t tamanho = 0;
+    for (const auto &[chave, valor] : chaves) {
+        const bool abstrato = chave == QLatin1String("abstract");
+        if ((!abstrato && chave != QLatin1String("path")) || valor.isEmpty() ||
+            valor.size() >= static_cast<qsizetype>(sizeof a.sun_path) - 1)
+            continue;
+        std::memcpy(a.sun_path + (abstrato ? 1 : 0), valor.constData(), static_cast<size_t>(valor.size()));
+        tamanho = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(valor.size()) + 1);
+    }
+    if (tamanho == 0)
+        return TSonda::Desconhecida;
+    return SondaSocket(reinterpret_cast<const sockaddr *>(&a), tamanho, prazo, parar);
+}
+
+// A TCP entry, as libdbus takes it: each address of the host in turn ("localhost" when none is
+// named), the first that takes the connection being the bus.
+TSonda SondaEntradaTcp(const std::map<QString, QByteArray> &chaves, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
+{
+    const auto valor = [&](const char *chave) {
+        const auto i = chaves.find(QString::fromLatin1(chave));
+        return i == chaves.end() ? QByteArray() : i->second;
+    };
+    const QByteArray host = valor("host").isEmpty() ? QByteArray("localhost") : valor("host");
+    const QByteArray porta = valor("port");
+    const QByteArray familia = valor("family");
+    if (porta.isEmpty())
+        return TSonda::Ninguem;  // refused by libdbus at once
+    addrinfo dica{};
+    dica.ai_family = familia == "ipv4" ? AF_INET : familia == "ipv6" ? AF_INET6 : AF_UNSPEC;
+    dica.ai_socktype = SOCK_STREAM;
+    dica.ai_flags = AI_ADDRCONFIG;
+    addrinfo *lista = nullptr;
+    if (::getaddrinfo(host.constData(), porta.constData(), &dica, &lista) != 0)
+        return TSonda::Ninguem;
+    const auto solta = qScopeGuard([lista] { ::freeaddrinfo(lista); });
+    for (const addrinfo *a = lista; a; a = a->ai_next)
+        if (const TSonda r = SondaSocket(a->ai_addr, a->ai_addrlen, prazo, parar); r != TSonda::Ninguem)
+            return r;
+    return TSonda::Ninguem;
+}
+
 // Each entry of the address in turn, as libdbus takes them: the first that takes the connection is
-// the bus, whether it answers or not. An entry of another kind than a Unix socket is left to libdbus.
+// the bus, whether it answers or not. An entry of another kind than a Unix socket or TCP is left to
+// libdbus.
 TSonda Sonda(const QString &endereco, const QDeadlineTimer &prazo, const std::atomic<bool> &parar)
 {
     for (const QString &entrada : endereco.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (entrada.section(QLatin1Char(':'), 0, 0) != QLatin1String("unix"))
-            return TSonda::Desconhecida;
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        socklen_t tamanho = 0;
-        for (const QString &par : entrada.section(QLatin1Char(':'), 1).split(QLatin1Char(','))) {
-            const QString chave = par.section(QLatin1Char('='), 0, 0);
-            const QByteArray valor = QByteArray::fromPercentEncoding(par.section(QLatin1Char('='), 1).toUtf8());
-            const bool abstrato = chave == QLatin1String("abstract");
-            if ((!abstrato && chave != QLatin1String("path")) || valor.isEmpty() ||
-                valor.size() >= static_cast<qsizetype>(sizeof a.sun_path) - 1)
-                continue;
-            std::memcpy(a.sun_path + (abstrato ? 1 : 0), valor.constData(), static_cast<size_t>(valor.size()));
-            tamanho = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(valor.size()) + 1);
-        }
-        if (tamanho == 0)
-            return TSonda::Desconhecida;
-        if (const TSonda r = SondaUnix(a, tamanho, prazo, parar); r != TSonda::Ninguem)
+        const QString tipo = entrada.section(QLatin1Char(':'), 0, 0);
+        TSonda r = TSonda::Desconhecida;
+        if (tipo == QLatin1String("unix"))
+            r = SondaEntradaUnix(Chaves(entrada), prazo, parar);
+        else if (tipo == QLatin1String("tcp"))
+            r = SondaEntradaTcp(Chaves(entrada), prazo, parar);
+        if (r != TSonda::Ninguem)
             return r;
     }
     return TSonda::Ninguem;

@@ -40,7 +40,8 @@ public:
 using TTrayFactory = std::function<std::unique_ptr<ITrayNotifier>()>;
 
 // Looks, before the application object and any thread exist, whether the session bus that the
-// environment names answers the authentication a connection begins with, waiting 10 s at most. A bus
+// environment names (a Unix socket, by path or abstract name, or TCP; an address of another kind is
+// left as it is) answers the authentication a connection begins with, waiting 10 s at most. A bus
 // that takes the connection and never answers would hold Qt's own connection to it (the look for a
 // notification area, the accessibility bridge) with no end on the interface thread, TERM unheard:
 // such a bus is then named to the rest of the process, and to the programs it starts, as one that

@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,8 +24,12 @@ namespace TestUi {
 TBarramentoSessao::TBarramentoSessao(const QString &pasta, TSocket socket)
 {
     // An abstract name is the machine's, not the folder's: the folder's unique path makes it unique.
-    const QString escuta = socket == TSocket::Arquivo ? QStringLiteral("unix:path=%1/bus").arg(pasta)
-                                                      : QStringLiteral("unix:abstract=%1/bus").arg(pasta);
+    const QString escuta = socket == TSocket::Arquivo    ? QStringLiteral("unix:path=%1/bus").arg(pasta)
+                           : socket == TSocket::Abstrato ? QStringLiteral("unix:abstract=%1/bus").arg(pasta)
+                                                         : QStringLiteral("tcp:host=127.0.0.1,port=0,family=ipv4");
+    // TCP carries no credentials of the client.
+    const QString autenticacao = socket == TSocket::Tcp ? QStringLiteral("  <auth>ANONYMOUS</auth>\n  <allow_anonymous/>\n")
+                                                        : QStringLiteral("  <auth>EXTERNAL</auth>\n");
     const QString config = pasta + QStringLiteral("/barramento.conf");
     QFile f(config);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -36,14 +42,14 @@ TBarramentoSessao::TBarramentoSessao(const QString &pasta, TSocket socket)
                            "<busconfig>\n"
                            "  <type>session</type>\n"
                            "  <listen>%1</listen>\n"
-                           "  <auth>EXTERNAL</auth>\n"
+                           "%2"
                            "  <policy context=\"default\">\n"
                            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                            "    <allow eavesdrop=\"true\"/>\n"
                            "    <allow own=\"*\"/>\n"
                            "  </policy>\n"
                            "</busconfig>\n")
-                .arg(escuta.toHtmlEscaped())
+                .arg(escuta.toHtmlEscaped(), autenticacao)
                 .toUtf8());
     f.close();
     FDaemon.setProcessChannelMode(QProcess::SeparateChannels);
@@ -160,13 +166,42 @@ TBarramentoMudo::TBarramentoMudo(const QString &caminho, TModo modo, int limiteM
 {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
-    if (FCaminho.size() >= static_cast<qsizetype>(sizeof a.sun_path) || ::pipe2(FPare, O_CLOEXEC) != 0)
+    if (FCaminho.size() >= static_cast<qsizetype>(sizeof a.sun_path))
         return;
     std::memcpy(a.sun_path, FCaminho.constData(), static_cast<size_t>(FCaminho.size()));
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0)
         return;
-    if (::bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 || ::listen(s, 16) != 0) {
+    if (::bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0) {
+        ::close(s);
+        return;
+    }
+    FEndereco = QStringLiteral("unix:path=") + caminho;
+    Escuta(s);
+}
+
+TBarramentoMudo::TBarramentoMudo(TTcp, TModo modo, int limiteMs) : FModo(modo), FLimiteMs(limiteMs)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (s < 0)
+        return;
+    socklen_t n = sizeof a;
+    if (::bind(s, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n) != 0) {
+        ::close(s);
+        return;
+    }
+    FEndereco = QStringLiteral("tcp:host=127.0.0.1,port=%1,family=ipv4").arg(ntohs(a.sin_port));
+    Escuta(s);
+}
+
+void TBarramentoMudo::Escuta(int s)
+{
+    if (::listen(s, 16) != 0 || ::pipe2(FPare, O_CLOEXEC) != 0) {
         ::close(s);
         return;
     }
@@ -182,7 +217,8 @@ TBarramentoMudo::~TBarramentoMudo()
     }
     if (FEscuta >= 0) {
         ::close(FEscuta);
-        ::unlink(FCaminho.constData());
+        if (!FCaminho.isEmpty())
+            ::unlink(FCaminho.constData());
     }
     for (int f : FPare)
         if (f >= 0)

@@ -20,8 +20,9 @@ namespace TestUi {
 class TBarramentoSessao {
 public:
     // The socket is `pasta`/bus, where the user's bus sits in XDG_RUNTIME_DIR; or, abstract, a name
-    // of the abstract namespace made from `pasta` (nothing on disk), as some desktops give.
-    enum class TSocket { Arquivo, Abstrato };
+    // of the abstract namespace made from `pasta` (nothing on disk), as some desktops give; or TCP at
+    // 127.0.0.1 on a port the kernel picks, where a client is let in without credentials.
+    enum class TSocket { Arquivo, Abstrato, Tcp };
     explicit TBarramentoSessao(const QString &pasta, TSocket socket = TSocket::Arquivo);
     ~TBarramentoSessao();
     TBarramentoSessao(const TBarramentoSessao &) = delete;
@@ -70,21 +71,28 @@ private:
 // A Unix socket at `caminho` where a bus would be, that accepts every connection and never answers
 // (Cala), or answers the authentication and hangs up at what comes next (Desliga). It lets go of a
 // connection once its client does, or after `limiteMs` (0: only when it is destroyed).
+// With TTcp, the same on TCP at 127.0.0.1, on a port the kernel picks.
 class TBarramentoMudo {
 public:
     enum class TModo { Cala, Desliga };
+    struct TTcp {};
     TBarramentoMudo(const QString &caminho, TModo modo, int limiteMs = 60000);
+    TBarramentoMudo(TTcp, TModo modo, int limiteMs = 60000);
     ~TBarramentoMudo();
     TBarramentoMudo(const TBarramentoMudo &) = delete;
     TBarramentoMudo &operator=(const TBarramentoMudo &) = delete;
     bool Valido() const { return FEscuta >= 0; }
+    // Its address as a session bus's is written: "unix:path=…" or "tcp:host=127.0.0.1,port=…,family=ipv4".
+    const QString &Endereco() const { return FEndereco; }
     // Connections accepted so far, and those still held open.
     int Aceitas() const { return FAceitas.load(); }
     int Abertas() const { return FAbertas.load(); }
 
 private:
     void Roda();
+    void Escuta(int s);
     const QByteArray FCaminho;
+    QString FEndereco;
     const TModo FModo;
     const int FLimiteMs;
     int FEscuta = -1;

@@ -31,6 +31,7 @@
 #include "Ui.Application.h"
 #include "Ui.Messages.h"
 #include "Ui.Modal.h"
+#include "Ui.Tray.h"
 #include "Utils.TrueTime.h"
 
 #include <QApplication>
@@ -138,8 +139,12 @@ int Executar(BancoLocal::TAberturaAntecipada &abertura)
     auto FFOTOPROM = std::make_unique<TFFOTOPROM>(window);
     auto FMSGSISTEMA = std::make_unique<TFMSGSISTEMA>();
     auto FMSGSISTEMA1 = std::make_unique<TFMSGSISTEMA1>();
-    window.showMaximized();
-    const int resultado = QApplication::exec();
+    // Told to end while the start showed its own parameters: the window never comes.
+    int resultado = 0;
+    if (!Os::FimSolicitado()) {
+        window.showMaximized();
+        resultado = QApplication::exec();
+    }
     // A check for a new program still waiting for its server must not hold the end.
     TAtualizacaoSistema::Interromper();
 
@@ -162,6 +167,8 @@ int Executar(BancoLocal::TAberturaAntecipada &abertura)
 
 int main(int argc, char **argv)
 {
+    // Before Qt or any thread may connect to a session bus that never answers.
+    Ui::PrepareSessionBus();
     QApplication app(argc, argv);
     Ui::PrepareApplication();
     try {

@@ -3,6 +3,8 @@
 // pictures.
 #include "Dicas.h"
 #include "Ui.Controls.h"
+#include "LinhaTest.h"
+#include "Ui.DisplayText.h"
 #include "Ui.Messages.h"
 
 #include <QApplication>
@@ -10,12 +12,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -166,6 +171,94 @@ TEST_F(TextoExternoTest, HintsShowTheMarkupAsTextAndReadNoFile)
         }
     }
     EXPECT_TRUE(FAbridor.Abertos.empty());
+}
+
+// A text from outside too long for the screen (a parameter of a million characters handed over by a
+// later start, thousands of lines of any kind): the box was 32,767 pixels high, its button far below
+// the screen. Now the box is no higher than the screen, its text cut where it would pass the screen's
+// foot and ending in "…", its button on the screen and taking the click there. A text that fits
+// shows whole. From a grab of each box.
+TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
+{
+    struct TCaso {
+        const char *Nome;
+        QString Texto;
+        bool Cortado;
+    };
+    const TCaso casos[] = {
+        {"a million characters of words", QStringLiteral("parametro ").repeated(100000), true},
+        {"a million characters without a space", QString(1000000, QLatin1Char('x')), true},
+        {"ten thousand lines", QStringLiteral("linha\n").repeated(10000), true},
+        {"ten thousand lines of CR LF", QStringLiteral("linha\r\n").repeated(10000), true},
+        {"ten thousand lines of a carriage return alone", QStringLiteral("linha\r").repeated(10000), true},
+        {"ten thousand lines of the line separator", (QStringLiteral("linha") + QChar(QChar::LineSeparator)).repeated(10000), true},
+        {"ten thousand paragraphs", (QStringLiteral("linha") + QChar(QChar::ParagraphSeparator)).repeated(10000), true},
+        {"a text that fits", QStringLiteral("Parâmetro recebido:\n/home/ana/pedidos/pedido-1234.xml"), false},
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        struct TVisto {
+            QRect Quadro, Caixa, Botao;
+            QString Texto;
+            QImage Imagem;
+            bool BotaoNoLugar = false;
+        };
+        std::optional<TVisto> visto;
+        QTimer roteiro;
+        int voltas = 0;
+        QObject::connect(&roteiro, &QTimer::timeout, [&] {
+            // A deadline: a box never found is closed, and the row fails below.
+            if (++voltas > 3000) {
+                roteiro.stop();
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->done(0);
+                return;
+            }
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || !box->isVisible() || visto) continue;
+                roteiro.stop();
+                QAbstractButton *ok = box->buttons().value(0);
+                auto *rotulo = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                if (!ok || !rotulo) {
+                    box->done(0);
+                    return;
+                }
+                const QPoint centro = ok->mapToGlobal(ok->rect().center());
+                visto = TVisto{box->frameGeometry(), box->geometry(), QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()), rotulo->text(),
+                               box->grab().toImage(), QApplication::widgetAt(centro) == ok};
+                // Clicked where it shows on the screen.
+                QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, box->mapFromGlobal(centro));
+            }
+        });
+        roteiro.start(10);
+        const Ui::TModalResult r = Ui::TQtMessageService().Show({Ui::mtCustom, {}, c.Texto, Ui::Btn(Ui::mbOK), Ui::mbOK});
+        ASSERT_TRUE(visto.has_value()) << "no box";
+        EXPECT_EQ(r, Ui::mrOk) << "the click on the button did not reach it";
+        const auto texto = [](const QRect &r) {
+            return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" + std::to_string(r.y());
+        };
+        EXPECT_TRUE(area.contains(visto->Quadro)) << "box " << texto(visto->Quadro) << " on a screen of " << texto(area);
+        EXPECT_TRUE(visto->Caixa.contains(visto->Botao));
+        EXPECT_TRUE(visto->BotaoNoLugar) << "the button is not what shows at its place";
+        // The grab: as high as the box, the button drawn in it.
+        EXPECT_EQ(visto->Imagem.size(), visto->Caixa.size());
+        const QRect botao = visto->Botao.translated(-visto->Caixa.topLeft());
+        const QColor fundo = visto->Imagem.pixelColor(1, 1);
+        int tinta = 0;
+        for (int y = botao.top(); y <= botao.bottom(); ++y)
+            for (int x = botao.left(); x <= botao.right(); ++x)
+                if (visto->Imagem.valid(x, y) && visto->Imagem.pixelColor(x, y) != fundo) ++tinta;
+        EXPECT_GT(tinta, botao.width()) << "no button drawn";
+        const QString esperado = Ui::DisplayLines(c.Texto);
+        if (!c.Cortado) {
+            EXPECT_EQ(visto->Texto, esperado);
+            return;
+        }
+        ASSERT_TRUE(visto->Texto.endsWith(QStringLiteral("…")));
+        const QString mostrado = visto->Texto.chopped(1);
+        EXPECT_TRUE(esperado.startsWith(mostrado));
+        EXPECT_FALSE(mostrado.isEmpty());
+    });
 }
 
 }  // namespace

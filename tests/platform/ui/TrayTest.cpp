@@ -80,7 +80,7 @@ const QString Texto = QStringLiteral("Você possui novas mensagens no correio in
 // Each desktop a notice may meet: a service that takes it, else the window with its whole text.
 TEST_F(AvisoSemBandeja, TheNoticeReachesTheUserOnEveryDesktop)
 {
-    enum class TEndereco { DoBarramento, Abstrato, PastaDoUsuario, Nenhum, SemBarramento, IniciaUm };
+    enum class TEndereco { DoBarramento, Abstrato, Tcp, PastaDoUsuario, Nenhum, SemBarramento, IniciaUm };
     enum class TServico { Nenhum, Responde, Recusa };
     struct TCaso {
         const char *Descricao;
@@ -93,6 +93,7 @@ TEST_F(AvisoSemBandeja, TheNoticeReachesTheUserOnEveryDesktop)
         {"a service answers on the bus the environment names", true, TEndereco::DoBarramento, TServico::Responde, true},
         {"a service answers on the user's bus in XDG_RUNTIME_DIR", true, TEndereco::PastaDoUsuario, TServico::Responde, true},
         {"a service answers on a bus at an abstract address", true, TEndereco::Abstrato, TServico::Responde, true},
+        {"a service answers on a bus at a TCP address", true, TEndereco::Tcp, TServico::Responde, true},
         {"a bus where no service answers", true, TEndereco::DoBarramento, TServico::Nenhum, false},
         {"the service refuses the notice", true, TEndereco::DoBarramento, TServico::Recusa, false},
         {"an address where no bus is, as the test displays give", false, TEndereco::SemBarramento, TServico::Nenhum, false},
@@ -106,13 +107,15 @@ TEST_F(AvisoSemBandeja, TheNoticeReachesTheUserOnEveryDesktop)
         std::optional<TestUi::TBarramentoSessao> barramento;
         if (c.Barramento) {
             barramento.emplace(pasta.path(), c.Endereco == TEndereco::Abstrato ? TestUi::TBarramentoSessao::TSocket::Abstrato
+                                             : c.Endereco == TEndereco::Tcp    ? TestUi::TBarramentoSessao::TSocket::Tcp
                                                                                : TestUi::TBarramentoSessao::TSocket::Arquivo);
             ASSERT_FALSE(barramento->Endereco().isEmpty()) << barramento->Falha().toStdString();
         }
         std::optional<QByteArray> endereco;
         switch (c.Endereco) {
         case TEndereco::DoBarramento:
-        case TEndereco::Abstrato: endereco = barramento->Endereco().toUtf8(); break;
+        case TEndereco::Abstrato:
+        case TEndereco::Tcp: endereco = barramento->Endereco().toUtf8(); break;
         case TEndereco::SemBarramento: endereco = QByteArray("unix:path=/dev/null/no-session-bus"); break;
         case TEndereco::IniciaUm: endereco = QByteArray("autolaunch:"); break;
         case TEndereco::PastaDoUsuario:

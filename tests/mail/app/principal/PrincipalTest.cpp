@@ -1013,21 +1013,26 @@ TEST_F(Programa, StartedWithSixParametersItPollsTheSeededMessageAndHidesThePassw
     EXPECT_FALSE(linha.contains("c1")) << linha.toStdString();
 }
 
-// A session bus that takes the connection and never answers, for the program's whole life: the
-// program starts all the same, as on a desktop without a notification area (its new mail reaches the
-// user in the notice window), and TERM ends it at every moment: while the start looks at the bus,
-// while the new mail's notice looks at it, and once that notice is on the screen.
+// A session bus that takes the connection and never answers, for the program's whole life, named as
+// a Unix socket or a TCP address: the program starts all the same, as on a desktop without a
+// notification area (its new mail reaches the user in the notice window), and TERM ends it at every
+// moment: while the start looks at the bus, while the new mail's notice looks at it, and once that
+// notice is on the screen.
 TEST_F(Programa, ASessionBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
 {
     enum class TMomento { InicioOlha, AvisoOlha, AvisoNaTela };
     struct TCaso {
         const char *Descricao;
         TMomento Momento;
+        bool Tcp;
     };
     const TCaso casos[] = {
-        {"while the start looks at the bus", TMomento::InicioOlha},
-        {"while the new mail's notice looks at the bus", TMomento::AvisoOlha},
-        {"once the new mail's notice is on the screen", TMomento::AvisoNaTela},
+        {"while the start looks at the bus", TMomento::InicioOlha, false},
+        {"while the new mail's notice looks at the bus", TMomento::AvisoOlha, false},
+        {"once the new mail's notice is on the screen", TMomento::AvisoNaTela, false},
+        {"a TCP address, while the start looks at the bus", TMomento::InicioOlha, true},
+        {"a TCP address, while the new mail's notice looks at the bus", TMomento::AvisoOlha, true},
+        {"a TCP address, once the new mail's notice is on the screen", TMomento::AvisoNaTela, true},
     };
     TestUi::TTelaVirtual tela;
     ASSERT_TRUE(tela.Valida()) << "no virtual display";
@@ -1040,10 +1045,15 @@ TEST_F(Programa, ASessionBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
         ASSERT_TRUE(pasta.isValid());
         const QString socket = pasta.path() + QStringLiteral("/bus");
         // Every connection held unanswered until the row is over.
-        TestUi::TBarramentoMudo mudo(socket, TestUi::TBarramentoMudo::TModo::Cala, 0);
+        std::optional<TestUi::TBarramentoMudo> mudoLocal;
+        if (c.Tcp)
+            mudoLocal.emplace(TestUi::TBarramentoMudo::TTcp{}, TestUi::TBarramentoMudo::TModo::Cala, 0);
+        else
+            mudoLocal.emplace(socket, TestUi::TBarramentoMudo::TModo::Cala, 0);
+        TestUi::TBarramentoMudo &mudo = *mudoLocal;
         ASSERT_TRUE(mudo.Valido());
         QProcessEnvironment ambiente = env;
-        ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket);
+        ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mudo.Endereco());
         QProcess p;
         const auto fim = qScopeGuard([&p] {
             if (p.state() != QProcess::NotRunning) {

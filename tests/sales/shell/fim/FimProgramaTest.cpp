@@ -709,6 +709,39 @@ TEST_F(FimProgramaTest, ASecondStartWhileTheFirstShowsItsOwnParameterIsShownAfte
     EXPECT_EQ(FPrograma->state(), QProcess::Running);
 }
 
+// A TERM while a first start shows its own parameter in a box: the start went on past the box to the
+// main window and the whole check of the local file before it ended. Now it ends at once: the local
+// file is never checked, and a later start finds the program gone.
+TEST_F(FimProgramaTest, ATermWhileTheStartShowsItsOwnParameterEndsItAtOnce)
+{
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+    // The box stays open, as before a user who has not read it yet.
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_CAIXAS_SOLTAS"), TempFile(QStringLiteral("caixas-soltas")));
+    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n";
+    FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {QStringLiteral("primeiro")}, ini,
+                                    ambiente);
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Avisos().isEmpty() || FPrograma->state() == QProcess::NotRunning; }, 120000))
+        << Log().toStdString();
+    ASSERT_EQ(Avisos(), QByteArray("primeiro\n--\n")) << Log().toStdString();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+    ASSERT_TRUE(TerminaEmUmMinuto(*FPrograma)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_TRUE(Log().contains("Sinal 15 recebido")) << Log().toStdString();
+    EXPECT_FALSE(Log().contains("Banco de dados local verificado.")) << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray("primeiro\n--\n"));
+    // Gone, its instance let go.
+    Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
+    EXPECT_EQ(canal.Reivindicar(0, 0), Os::TInstanceChannel::Dono);
+    canal.Liberar();
+}
+
 // No folder anywhere can be the user's own: the home lies under a file, or the runtime folder and
 // the cache's stand-in are links (to folders of the user's). The engine's locks stayed in the
 // engine's own lock folder, which only its account may write: "Permission denied" over the main

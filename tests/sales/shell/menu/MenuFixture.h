@@ -81,11 +81,13 @@ protected:
                   .arg(Q(FUsuario.Email), Q(FUsuario.Identificacao["cnpj"].get<std::string>()))});
     }
 
-    // Created, shown and through the start-up with the opening timer stopped; the lists loaded.
-    TF_MENU &Iniciado(TDependenciasMenu d)
+    // Created, shown (at `tamanho`, when given) and through the start-up with the opening timer
+    // stopped; the lists loaded.
+    TF_MENU &Iniciado(TDependenciasMenu d, QSize tamanho = {})
     {
         UsuarioComTermosAceitos();
         TF_MENU &m = Criar(std::move(d));
+        if (tamanho.isValid()) m.resize(tamanho);
         m.show();
         EXPECT_TRUE(m.FormShow());
         m.TimerAtualizarNaAbertura->stop();

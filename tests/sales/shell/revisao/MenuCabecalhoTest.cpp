@@ -213,50 +213,63 @@ std::pair<int, int> TintaDoTextoInteiro(const QLabel &aRotulo, const QColor &aFu
 // A company name of a common length ("J. D'Ávila Representações Comerciais Ltda") read
 // "J. D'Ávila Representações Comerci…" on a 1024 pixels wide screen. Every text of the header shows
 // whole there, for every kind of user: as wide on the screen as the text drawn alone, inside the
-// header, and apart from the pictures and from each other.
+// header, and apart from the pictures and from each other. So too once the window has gone there from
+// 1280 pixels where it was started: the header is laid out again at each resize (it kept the layout
+// of 1280 pixels, its texts cut, until the next start).
 TEST_F(MenuTest, EveryHeaderTextIsWholeOnA1024PixelsWideScreen)
 {
     const QString email = QStringLiteral("maria.aparecida.santos@jdavilarepresentacoes.com.br");
     const QString nome = QStringLiteral("Maria Aparecida dos Santos Oliveira");
     const QString empresa = QStringLiteral("J. D'Ávila Representações Comerciais Ltda");
-    for (const char *tipo : {"vendedor", "cliente"}) {
-        FMenu.reset();
-        Exec({QStringLiteral("DELETE FROM USUARIO")});
-        FUsuario = BackendPeer::Vendedor(S(email));
-        FUsuario.Identificacao["nome"] = S(nome);
-        FUsuario.Identificacao["razaoSocial"] = S(empresa);
-        if (std::string(tipo) == "cliente") FUsuario.Identificacao["tipoUsuario"] = "cliente";
-        TF_MENU &m = Iniciado();
-        QWidget *cabecalho = m.vUser->parentWidget();
-        for (int largura : {1024, 1280, 1024}) TestLinha::Rodar(std::string(tipo) + " " + std::to_string(largura), [&] {
-            m.resize(largura, 740);
-            QApplication::processEvents();
-            ASSERT_EQ(cabecalho->width(), largura);
-            std::vector<QLabel *> textos;
-            for (QLabel *l : cabecalho->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-                if (l->isVisible() && !l->text().isEmpty()) textos.push_back(l);
-            ASSERT_EQ(textos.size(), 4u);
-            std::vector<QWidget *> outros;
-            for (QWidget *w : cabecalho->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-                if (w->isVisible()) outros.push_back(w);
-            const QImage imagem = cabecalho->grab().toImage();
-            const QColor fundo = imagem.pixelColor(cabecalho->width() - 2, 2);
-            for (QLabel *l : textos) {
-                SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
-                EXPECT_TRUE(cabecalho->rect().contains(l->geometry())) << "outside the header";
-                // What is drawn: as wide as the whole text, inside the label.
-                const auto [inicio, fim] = Tinta(imagem, l->geometry(), fundo);
-                const auto [inicioInteiro, fimInteiro] = TintaDoTextoInteiro(*l, fundo);
-                ASSERT_GE(inicio, 0) << "nothing drawn";
-                EXPECT_NEAR(fim - inicio, fimInteiro - inicioInteiro, 1) << "not the whole text";
-                EXPECT_LT(fim, l->geometry().right());
-                // Apart from every other thing in the header: the pictures, their shapes, the other texts.
-                for (QWidget *w : outros) {
-                    if (w == l) continue;
-                    EXPECT_FALSE(w->geometry().intersects(l->geometry())) << "over " << w->objectName().toStdString();
+    struct TPartida {
+        const char *Nome;
+        QSize Tamanho;  // none: as the window comes
+        std::vector<int> Larguras;
+    };
+    const TPartida partidas[] = {
+        {"", QSize(), {1024, 1280, 1024}},
+        {"started at 1280, ", QSize(1280, 740), {1280, 1024}},
+    };
+    for (const TPartida &partida : partidas) {
+        for (const char *tipo : {"vendedor", "cliente"}) {
+            FMenu.reset();
+            Exec({QStringLiteral("DELETE FROM USUARIO")});
+            FUsuario = BackendPeer::Vendedor(S(email));
+            FUsuario.Identificacao["nome"] = S(nome);
+            FUsuario.Identificacao["razaoSocial"] = S(empresa);
+            if (std::string(tipo) == "cliente") FUsuario.Identificacao["tipoUsuario"] = "cliente";
+            TF_MENU &m = Iniciado(Dependencias(), partida.Tamanho);
+            QWidget *cabecalho = m.vUser->parentWidget();
+            for (int largura : partida.Larguras) TestLinha::Rodar(partida.Nome + std::string(tipo) + " " + std::to_string(largura), [&] {
+                m.resize(largura, 740);
+                QApplication::processEvents();
+                ASSERT_EQ(cabecalho->width(), largura);
+                std::vector<QLabel *> textos;
+                for (QLabel *l : cabecalho->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+                    if (l->isVisible() && !l->text().isEmpty()) textos.push_back(l);
+                ASSERT_EQ(textos.size(), 4u);
+                std::vector<QWidget *> outros;
+                for (QWidget *w : cabecalho->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                    if (w->isVisible()) outros.push_back(w);
+                const QImage imagem = cabecalho->grab().toImage();
+                const QColor fundo = imagem.pixelColor(cabecalho->width() - 2, 2);
+                for (QLabel *l : textos) {
+                    SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
+                    EXPECT_TRUE(cabecalho->rect().contains(l->geometry())) << "outside the header";
+                    // What is drawn: as wide as the whole text, inside the label.
+                    const auto [inicio, fim] = Tinta(imagem, l->geometry(), fundo);
+                    const auto [inicioInteiro, fimInteiro] = TintaDoTextoInteiro(*l, fundo);
+                    ASSERT_GE(inicio, 0) << "nothing drawn";
+                    EXPECT_NEAR(fim - inicio, fimInteiro - inicioInteiro, 1) << "not the whole text";
+                    EXPECT_LT(fim, l->geometry().right());
+                    // Apart from every other thing in the header: the pictures, their shapes, the other texts.
+                    for (QWidget *w : outros) {
+                        if (w == l) continue;
+                        EXPECT_FALSE(w->geometry().intersects(l->geometry())) << "over " << w->objectName().toStdString();
+                    }
                 }
-            }
-        });
-        EXPECT_EQ(m.vNomeEmpresa(), empresa);
+            });
+            EXPECT_EQ(m.vNomeEmpresa(), empresa);
+        }
     }
 }
