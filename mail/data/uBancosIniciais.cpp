@@ -619,7 +619,7 @@ private:
     {
         const TVariaveis &v = Variaveis();
         bool todas = true;
-        QStringList avisos;
+        QStringList semEscrita;  // told, each with why
         for (const QString &nome : QStringList(FPendentes)) {
             if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
                 continue;  // not created (yet): nothing to switch
@@ -649,16 +649,21 @@ private:
             if (registra)
                 RegistraInicio(QStringLiteral("Gravação forçada não ligada: ") + motivo, v.CaminhoBanco + nome);
             if (avisa)
-                avisos << QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
-                              v.CaminhoBanco + nome + QStringLiteral("\r\nMotivo: ") + motivo +
-                              QStringLiteral("\r\nSem ela uma queda de energia pode danificar o banco de dados. "
-                                             "Uma nova tentativa será feita no próximo início no servidor.");
+                semEscrita << v.CaminhoBanco + nome + QStringLiteral("\r\nMotivo: ") + motivo;
         }
-        // Told once every one was tried: none waits on this box.
-        FNaCaixa = true;
-        for (const QString &a : avisos)
-            Mensagem(a, QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
-        FNaCaixa = false;
+        // Told once every one was tried, all in one box, with what to do: none waits on it.
+        if (!semEscrita.isEmpty()) {
+            FNaCaixa = true;
+            Mensagem(QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) destes bancos de dados, que ficam "
+                                    "sem ela:\r\n") +
+                         semEscrita.join(QStringLiteral("\r\n")) +
+                         QStringLiteral("\r\nSem ela uma queda de energia pode danificar esses bancos de dados. Feche os "
+                                        "programas do ERP em todos os terminais e inicie este programa de novo neste terminal, o "
+                                        "do servidor: ela será ligada então. Até lá, cada início do programa no servidor tentará "
+                                        "de novo e avisará enquanto não conseguir."),
+                     QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
+            FNaCaixa = false;
+        }
         return todas;
     }
     // The server follows a link wherever it leads: only the folder's own file is ever switched.

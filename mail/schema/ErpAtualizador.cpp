@@ -169,6 +169,11 @@ std::function<void(const QString &, bool)> &EntreOlharETrocar() {
     return f;
 }
 
+std::function<void(const QString &, bool, int)> &AposTrocaFalhar() {
+    static std::function<void(const QString &, bool, int)> f;
+    return f;
+}
+
 // What a look at a database finds: its forced writes, and how many attachments it has besides the
 // one asking (this program's own count: every attachment of anyone, the server's own aside).
 struct TOlhar {
@@ -219,6 +224,10 @@ EBancoEmUso::EBancoEmUso(const QString &arquivo)
 
 void DefineEntreOlharETrocar(std::function<void(const QString &arquivo, bool ligada)> f) { EntreOlharETrocar() = std::move(f); }
 
+void DefineAposTrocaFalhar(std::function<void(const QString &arquivo, bool ligada, int tentativa)> f) {
+    AposTrocaFalhar() = std::move(f);
+}
+
 void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada, int tempoLimiteS) {
     using namespace Firebird;
     // Bounds the connection and the server's first answer, not only the TCP handshake.
@@ -257,6 +266,7 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
         try {
             depois = anexaEOlha(ligada);
         } catch (const Exception &) {
+            if (AposTrocaFalhar()) AposTrocaFalhar()(arquivo, ligada, tentativa);
             // Once whatever held the old file has gone, the header already shows the new setting: the
             // next look sees it, or cannot open the database, which is then said.
             if (tentativa == 2) throw;

@@ -146,6 +146,9 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
                             int tempoLimiteS = 0);
 // Tests only: EscritaForcadaFirebird calls `f` between its look at the database and the switch.
 void DefineEntreOlharETrocar(std::function<void(const QString &arquivo, bool ligada)> f);
+// Tests only: EscritaForcadaFirebird calls `f` right after a switch failed, with the try's number
+// (1, then 2), before it looks again or gives up.
+void DefineAposTrocaFalhar(std::function<void(const QString &arquivo, bool ligada, int tentativa)> f);
 // Called with each database right after CriaBancoFirebird made it (tests switch off its forced
 // writes there); an empty function, the default, does nothing.
 void DefineAposCriarBanco(std::function<void(const QString &arquivo, const QString &senha)> f);

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -78,6 +79,13 @@ QByteArray Cabecalho(const QString &arquivo, bool semContadores = false)
         for (const auto &[inicio, tamanho] : {std::pair{4, 4}, {28, 12}, {52, 4}, {72, 4}, {120, 12}})
             pagina.replace(inicio, tamanho, QByteArray(tamanho, '\0'));
     return pagina;
+}
+
+// The forced-writes flag of a database's header as it stands on the disk (hdr_flags, 0x2).
+bool EscritaForcadaNoCabecalho(const QString &arquivo)
+{
+    const QByteArray c = Cabecalho(arquivo);
+    return c.size() > 43 && (quint8(c[42]) & 0x02) != 0;
 }
 
 // Runs `acao` once, the first time after Arma() that the splash's status line tells of a check
@@ -1754,6 +1762,191 @@ TEST_P(InicioEmUso, ADatabaseAnotherProgramUsesKeepsItsForcedWritesThroughout)
 INSTANTIATE_TEST_SUITE_P(Casos, InicioEmUso,
                          testing::Values(TEmUso{"AttachedWhileItsCreationIsTold", true}, TEmUso{"AttachedBetweenTheLookAndTheSwitch", false}),
                          [](const testing::TestParamInfo<TEmUso> &i) { return std::string(i.param.Nome); });
+
+// Another program of the ERP that attaches while a new installation builds keeps its databases'
+// forced writes from being switched on (never while anyone else is attached): the person reads which
+// are left without them and what to do; each later start on the server terminal tries again and says
+// so while it cannot, and the first one after the program has gone switches them on.
+TEST_F(InicioInterrompido, ForcedWritesAProgramAttachedDuringTheBuildKeptOffAreToldAndSwitchedOnByALaterStart)
+{
+    std::optional<TOutroPrograma> noPrincipal, noLog;
+    noPrincipal.emplace();
+    noLog.emplace();
+    bool anexados = false;
+    TNaConstrucao vigia([&] {
+        anexados = noPrincipal->Anexa(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password) &&
+                   noLog->Anexa(Servidor->Connection(PastaNova + QStringLiteral("ERPLOG.FDB")), Servidor->Password);
+    });
+    const auto avisos = [&] {
+        QStringList r;
+        for (const auto &m : Servicos->Mensagens())
+            if (m.Texto.startsWith(QStringLiteral("Não foi possível ligar a gravação forçada"))) r << m.Texto;
+        return r;
+    };
+    const auto cabecalhos = [&] {
+        QString r;
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            r += EscritaForcadaNoCabecalho(PastaNova + QString::fromLatin1(n)) ? QLatin1Char('1') : QLatin1Char('0');
+        return r;
+    };
+    const QString emUso = QStringLiteral("\r\nMotivo: o banco de dados está em uso por outra conexão\r\n");
+    // (the location is known once CONFIG.INI was read)
+    const auto aviso = [&] {
+        return QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) destes bancos de dados, que ficam sem "
+                              "ela:\r\n") +
+               Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB") + emUso + Variaveis().CaminhoBanco + QStringLiteral("ERPLOG.FDB") +
+               emUso +
+               QStringLiteral("Sem ela uma queda de energia pode danificar esses bancos de dados. Feche os programas do ERP em "
+                              "todos os terminais e inicie este programa de novo neste terminal, o do servidor: ela será ligada "
+                              "então. Até lá, cada início do programa no servidor tentará de novo e avisará enquanto não "
+                              "conseguir.");
+    };
+    Servicos->Responde(true);
+    vigia.Arma();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_EQ(vigia.Vezes, 1);
+    ASSERT_TRUE(anexados) << noPrincipal->Saida().toStdString() << noLog->Saida().toStdString();
+    EXPECT_EQ(avisos(), QStringList{aviso()});
+    EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    EXPECT_EQ(cabecalhos(), QStringLiteral("010"));
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+
+    // a later start while the program is still there: tried again, and told again
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(avisos(), QStringList{aviso()});
+    EXPECT_EQ(cabecalhos(), QStringLiteral("010"));
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+
+    // once it has gone, the next start switches them on and has nothing to tell
+    noPrincipal.reset();
+    noLog.reset();
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cabecalhos(), QStringLiteral("111"));
+    EXPECT_FALSE(QFileInfo::exists(Controle()));
+}
+
+// The engine's fault of a switch made while another attachment's write is still on its way: that
+// write keeps the old file's lock, the switch fails, and nobody can open the database until it is let
+// go. The test holds the main database's lock as such a write would, through the first try of the
+// build's switch of its forced writes off, or through both tries: a switch that fails once is tried
+// again and the build goes on fast; a database a failed switch leaves unreadable ends the start with
+// what to do, and nothing is built on it.
+struct TTravaNaTroca {
+    const char *Nome;
+    bool Ambas;
+};
+
+void PrintTo(const TTravaNaTroca &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioTravaNaTroca : public InicioInterrompido, public testing::WithParamInterface<TTravaNaTroca> {
+protected:
+    void TearDown() override
+    {
+        ErpSchema::DefineEntreOlharETrocar({});
+        ErpSchema::DefineAposTrocaFalhar({});
+        if (Trava >= 0) ::close(Trava);
+        InicioInterrompido::TearDown();
+    }
+    int Trava = -1;
+};
+
+TEST_P(InicioTravaNaTroca, ASwitchThatFailsIsTriedAgainAndADatabaseItLeavesUnreadableIsNeverBuiltOn)
+{
+    const QString principal = PastaNova + QStringLiteral("ERP.FDB");
+    int falhas = 0;
+    ErpSchema::DefineEntreOlharETrocar([&](const QString &arquivo, bool ligada) {
+        if (ligada || !arquivo.endsWith(QStringLiteral("/ERP.FDB")) || (falhas > 0 && !GetParam().Ambas)) return;
+        Trava = ::open(QFile::encodeName(principal).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(Trava, 0) << std::strerror(errno);
+        ASSERT_EQ(::flock(Trava, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    });
+    ErpSchema::DefineAposTrocaFalhar([&](const QString &arquivo, bool ligada, int tentativa) {
+        if (ligada || !arquivo.endsWith(QStringLiteral("/ERP.FDB"))) return;
+        ++falhas;
+        if (tentativa == 1 && Trava >= 0) {  // the write has ended; in both, another comes before the next try
+            ::close(Trava);
+            Trava = -1;
+        }
+    });
+    QStringList naConstrucao;
+    TNaConstrucao vigia([&] {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
+    });
+    vigia.Arma();
+    Servicos->Responde(true);
+    if (!GetParam().Ambas) {
+        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        EXPECT_EQ(falhas, 1);
+        ASSERT_EQ(vigia.Vezes, 1);
+        EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+        EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+        EXPECT_TRUE(LeLinhas(ArquivoLogErro()).filter(QStringLiteral("Gravação forçada")).isEmpty())
+            << LeLinhas(ArquivoLogErro()).join(QLatin1Char('\n')).toStdString();
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            EXPECT_TRUE(EscritaForcadaNoCabecalho(PastaNova + QString::fromLatin1(n))) << n;
+        EXPECT_FALSE(QFileInfo::exists(Controle()));
+        return;
+    }
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_EQ(falhas, 2);
+    EXPECT_EQ(vigia.Vezes, 0);  // never built on
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    const QString inicio = QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                           QStringLiteral("ERP.FDB não pode ser aberto depois da troca da sua gravação forçada (forced writes), e "
+                                          "nada será construído nele.\r\nMotivo: ");
+    const QString fim = QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste terminal; se o erro "
+                                       "continuar, contate o suporte.");
+    EXPECT_TRUE(msgs.back().Texto.startsWith(inicio) && msgs.back().Texto.endsWith(fim)) << msgs.back().Texto.toStdString();
+    EXPECT_EQ(msgs.back().Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Encerrou());
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, InicioTravaNaTroca,
+                         testing::Values(TTravaNaTroca{"ThroughOneTry", false}, TTravaNaTroca{"ThroughBothTries", true}),
+                         [](const testing::TestParamInfo<TTravaNaTroca> &i) { return std::string(i.param.Nome); });
+
+// A failed creation's file is noted by its identity for the next start to take away: another file put
+// at that name since (another terminal's database in its first moments, which the server cannot open
+// yet) is never taken for it.
+TEST_F(InicioInterrompido, AnotherFileAtTheNameOfANotedFailedCreationIsNeverTakenAway)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    AnotaCriacao();
+    {
+        QFile f(aqui);  // what the failed creation left, since taken away by hand
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("criacao que falhou"), 18);
+    }
+    struct stat falha{};
+    ASSERT_EQ(::lstat(QFile::encodeName(aqui).constData(), &falha), 0);
+    QString erro;
+    ASSERT_TRUE(AnotaCriacaoFalha(Controle(), QStringLiteral("127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova),
+                                  {QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")},
+                                  {QStringLiteral("ERP.FDB"), quint64(falha.st_dev), quint64(falha.st_ino)}, erro))
+        << erro.toStdString();
+    // the other file comes first, then the failed one goes: the other never has the noted identity
+    const QString outro = PastaNova + QStringLiteral("outro.tmp");
+    {
+        QFile f(outro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write("outro terminal"), 14);
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(outro).constData(), QFile::encodeName(aqui).constData()), 0) << std::strerror(errno);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Não foi possível abrir o banco de dados ") + Variaveis().CaminhoBanco +
+                                         QStringLiteral("ERP.FDB, criado por um início anterior que não terminou.")))
+        << msgs[0].Texto.toStdString();
+    QFile f(aqui);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("outro terminal"));
+}
 
 // A link put in place of a database while the first start builds it (the database moved to another
 // folder) is never switched nor built through: the start refuses to go on building on it, the

@@ -319,11 +319,14 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAga
     const auto msgs = Servicos->Mensagens();
     ASSERT_GE(msgs.size(), 2u);
     const auto &aviso = msgs[msgs.size() - 2];
-    EXPECT_EQ(aviso.Texto, QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) do banco de dados: ") +
+    EXPECT_EQ(aviso.Texto, QStringLiteral("Não foi possível ligar a gravação forçada (forced writes) destes bancos de dados, que "
+                                          "ficam sem ela:\r\n") +
                                Variaveis().CaminhoBanco +
                                QStringLiteral("DADOSIMG.FDB\r\nMotivo: falha simulada em LigaEscritaForcada DADOSIMG.FDB\r\n"
-                                              "Sem ela uma queda de energia pode danificar o banco de dados. "
-                                              "Uma nova tentativa será feita no próximo início no servidor."));
+                                              "Sem ela uma queda de energia pode danificar esses bancos de dados. Feche os programas "
+                                              "do ERP em todos os terminais e inicie este programa de novo neste terminal, o do "
+                                              "servidor: ela será ligada então. Até lá, cada início do programa no servidor "
+                                              "tentará de novo e avisará enquanto não conseguir."));
     EXPECT_EQ(aviso.Titulo, QStringLiteral("Aviso"));
     EXPECT_EQ(aviso.Especie, QLatin1Char('E'));
     EXPECT_EQ(msgs.back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
