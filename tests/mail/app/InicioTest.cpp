@@ -35,8 +35,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sys/file.h>
@@ -1909,6 +1911,108 @@ TEST_P(InicioTravaNaTroca, ASwitchThatFailsIsTriedAgainAndADatabaseItLeavesUnrea
 INSTANTIATE_TEST_SUITE_P(Casos, InicioTravaNaTroca,
                          testing::Values(TTravaNaTroca{"ThroughOneTry", false}, TTravaNaTroca{"ThroughBothTries", true}),
                          [](const testing::TestParamInfo<TTravaNaTroca> &i) { return std::string(i.param.Nome); });
+
+// Another program of the ERP that writes to the main database from the moment it is created until the
+// start has ended: no switch of its forced writes is ever begun under it (a switch reopens the file
+// under its writes), it sees no error, and the start ends whole with the database's forced writes on.
+TEST_F(InicioInterrompido, AProgramThatWritesThroughTheWholeStartSeesNoErrorAndNothingIsSwitchedUnderIt)
+{
+    const QString principal = Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB"));
+    std::mutex m;
+    std::condition_variable cv;
+    bool gravou = false, para = false;
+    QString erro;
+    int linhas = 0;
+    std::thread escritor;
+    const auto escreve = [&] {
+        try {
+            Fb::TFbConnectOptions o;
+            o.Database = principal;
+            o.UserName = QStringLiteral("SYSDBA");
+            o.Password = Servidor->Password;
+            Fb::TFbConnection c(o);
+            c.Open();
+            c.StartTransaction();
+            c.ExecSQL(QStringLiteral("CREATE TABLE TESTE_ESCRITA (N INTEGER)"));
+            c.Commit();
+            for (int n = 1;; ++n) {
+                c.StartTransaction();
+                c.ExecSQL(QStringLiteral("INSERT INTO TESTE_ESCRITA (N) VALUES (%1)").arg(n));
+                c.Commit();
+                std::lock_guard<std::mutex> l(m);
+                linhas = n;
+                gravou = true;
+                cv.notify_all();
+                if (para) break;
+            }
+            c.Close();
+        } catch (const std::exception &e) {
+            std::lock_guard<std::mutex> l(m);
+            erro = QString::fromUtf8(e.what());
+            gravou = true;
+            cv.notify_all();
+        }
+    };
+    QStringList trocas;  // each switch the start began, with whether the program was writing then
+    ErpSchema::DefineEntreOlharETrocar([&](const QString &arquivo, bool ligada) {
+        if (PondoEsquema) return;  // the test's own
+        std::lock_guard<std::mutex> l(m);
+        trocas << QFileInfo(arquivo).fileName() + (ligada ? QStringLiteral(" on") : QStringLiteral(" off")) +
+                      (escritor.joinable() && !para ? QStringLiteral(" under the writer") : QString());
+    });
+    struct TLimpa {
+        std::function<void()> F;
+        ~TLimpa() { F(); }
+    } limpa{[&] {
+        ErpSchema::DefineEntreOlharETrocar({});
+        {
+            std::lock_guard<std::mutex> l(m);
+            para = true;
+        }
+        if (escritor.joinable()) escritor.join();
+    }};
+    auto servicos = std::make_shared<TServicosAtentos>();
+    servicos->Inicio = QStringLiteral("Banco de dados criado com sucesso: ");
+    servicos->Ao = [&] {
+        if (escritor.joinable() || !QFileInfo::exists(PastaNova + QStringLiteral("ERP.FDB"))) return;
+        escritor = std::thread(escreve);
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return gravou; });  // attached and writing before the start goes on
+    };
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    limpa.F();
+    ASSERT_TRUE(gravou) << "the program never wrote";
+    EXPECT_EQ(erro, QString());
+    EXPECT_GT(linhas, 0);
+    EXPECT_TRUE(trocas.filter(QStringLiteral("ERP.FDB")).isEmpty()) << trocas.join(QLatin1Char('\n')).toStdString();
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_TRUE(EscritaForcadaNoCabecalho(PastaNova + QString::fromLatin1(n))) << n;
+    EXPECT_FALSE(QFileInfo::exists(Controle()));
+}
+
+// A start that ends while it builds (the check raises) switches on, on its way out, the forced writes
+// it switched off for the build, with its own attachments to them closed first (they would count as
+// someone else's): none of the three is left without them.
+class TAtualizadorQueFalha : public TAtualizadorErpPrograma {
+public:
+    void VERIFICA_TABELAS1() override { throw Exception(QStringLiteral("falha simulada na construção")); }
+};
+
+TEST_F(InicioInterrompido, AStartThatEndsInTheBuildLeavesNoDatabaseWithoutForcedWrites)
+{
+    DefineAtualizadorEsquema(std::make_shared<TAtualizadorQueFalha>());
+    Servicos->Responde(true);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), Exception);
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_TRUE(EscritaForcadaNoCabecalho(PastaNova + QString::fromLatin1(n))) << n;
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+    EXPECT_TRUE(LeLinhas(ArquivoLogErro()).filter(QStringLiteral("Gravação forçada")).isEmpty())
+        << LeLinhas(ArquivoLogErro()).join(QLatin1Char('\n')).toStdString();
+}
 
 // A failed creation's file is noted by its identity for the next start to take away: another file put
 // at that name since (another terminal's database in its first moments, which the server cannot open
