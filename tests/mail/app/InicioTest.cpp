@@ -1863,7 +1863,11 @@ TEST_P(InicioTravaNaTroca, ASwitchThatFailsIsTriedAgainAndADatabaseItLeavesUnrea
         if (ligada || !arquivo.endsWith(QStringLiteral("/ERP.FDB")) || (falhas > 0 && !GetParam().Ambas)) return;
         Trava = ::open(QFile::encodeName(principal).constData(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(Trava, 0) << std::strerror(errno);
-        ASSERT_EQ(::flock(Trava, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+        // nobody is attached by now: the server lets go of the file once the look has left
+        const QDeadlineTimer prazo(60000);
+        int r = 0;
+        while ((r = ::flock(Trava, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK && !prazo.hasExpired()) QThread::yieldCurrentThread();
+        ASSERT_EQ(r, 0) << std::strerror(errno);
     });
     ErpSchema::DefineAposTrocaFalhar([&](const QString &arquivo, bool ligada, int tentativa) {
         if (ligada || !arquivo.endsWith(QStringLiteral("/ERP.FDB"))) return;
