@@ -331,6 +331,7 @@ constexpr qint64 EsperaAoEncerrarMs = 5000;
 
 void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 [[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
+[[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue);
 
 // The program's own attachment to the database `nome` (the one connection of the registry) closed,
 // so that nothing of the program's is attached when its forced writes are switched. Not under a
@@ -379,6 +380,8 @@ public:
         DefineAntesDeCaixa({});
         DefineAntesDeEncerrar({});
         Interrompe();
+        if (FTrava >= 0)
+            ::close(FTrava);  // and the lock with it
     }
     TBancosCriados(const TBancosCriados &) = delete;
     TBancosCriados &operator=(const TBancosCriados &) = delete;
@@ -389,6 +392,31 @@ public:
         const TVariaveis &v = Variaveis();
         FArquivo = ArquivoCriacaoBancos(v.PastaBanco, v.BancoDados);
         Nomes = LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog});
+        // Another start (a second session of the server terminal) is at work on them right now:
+        // nothing of theirs is looked at, built or switched from here.
+        if (!Nomes.isEmpty() && !Trava())
+            OutroTerminalCriando(Nomes.contains(v.BancoDados) ? v.BancoDados : Nomes.first(),
+                                 QStringLiteral(" não será construído agora"));
+    }
+    // Held by the start that creates or finishes the databases, from before it names them in the
+    // file (or, finishing, from its reading) until it ends: a lock on the databases' folder, which
+    // the kernel lets go with the process, however it ends. False when another start holds it.
+    bool Trava()
+    {
+        if (FTrava < 0) {
+            const int fd = ::open(QFile::encodeName(CaminhoLocal(Variaveis().PastaBanco)).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const bool outro = errno == EWOULDBLOCK;
+                ::close(fd);
+                if (outro)
+                    return false;
+            } else if (fd >= 0) {
+                FTrava = fd;
+            }
+            // A folder that cannot be opened or locked is worked on as before.
+        }
+        return true;
     }
     // Names the databases about to be created before the first of them is. False when the file
     // cannot be written: the new databases then keep their forced writes on, slower but safe.
@@ -687,6 +715,7 @@ private:
     bool FSemEscritaForcada = false;
     bool FNaCaixa = false;
     bool FSaindo = false;
+    int FTrava = -1;
 };
 
 namespace {
@@ -947,6 +976,8 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
                           {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q'), 0))
                 return false;
         }
+        if (!criados.Trava())
+            OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será criado agora"));
         QStringList novos{v.BancoDados};
         for (const QString &b : {v.BancoImagens, v.BancoLog})
             if (aCriar(b))

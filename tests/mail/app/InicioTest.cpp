@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <functional>
 #include <csignal>
 #include <cstdio>
@@ -2397,6 +2398,88 @@ TEST_F(InicioInterrompido, ADatabaseTheCreationFileNamesThatAServerHoldsIsNeverT
 INSTANTIATE_TEST_SUITE_P(Casos, InicioOutroTerminal,
                          testing::Values(TOutroTerminal{"FoundAtTheLook", false}, TOutroTerminal{"MadeRightAfterTheLook", true}),
                          [](const testing::TestParamInfo<TOutroTerminal> &i) { return std::string(i.param.Nome); });
+
+// Two sessions of the server terminal on one databases' folder: the second start comes while the
+// first builds the databases after its "Sim" (between its creations, as its build begins, between
+// the build and its check). It finds the databases of an unfinished creation that the first start
+// holds: it says that another terminal seems to be creating the databases and to start again once
+// it has ended, and ends without touching them; the first goes on to a whole installation.
+struct TDuranteOutro {
+    const char *Nome;
+    const char *Parada;  // where the first start is when the second comes
+};
+
+void PrintTo(const TDuranteOutro &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioDuranteOutro : public InicioInterrompido, public testing::WithParamInterface<TDuranteOutro> {};
+
+TEST_P(InicioDuranteOutro, ASecondStartWhileTheFirstBuildsEndsWithoutTouchingItsDatabases)
+{
+    // a notice told of each database: the main one's
+    QString parada = QString::fromUtf8(GetParam().Parada);
+    if (parada.endsWith(QStringLiteral(": "))) parada += QStringLiteral("127.0.0.1/%1:%2ERP.FDB").arg(Servidor->Port).arg(PastaNova);
+    ASSERT_TRUE(IniciaFilho(parada)) << Relato();
+    ASSERT_TRUE(Existe("ERP.FDB"));
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    // the first's databases as they stand (their headers, the counters aside), and its log
+    std::map<QString, QByteArray> cabecalhos;
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        if (Existe(n)) cabecalhos[QString::fromLatin1(n)] = Cabecalho(PastaNova + QString::fromLatin1(n), true);
+    QByteArray controle;
+    {
+        QFile f(Controle());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        controle = f.readAll();
+    }
+    const QStringList logAntes = LeLinhas(ArquivoLogErro());
+
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                 QStringLiteral("ERP.FDB não será construído agora, e outro terminal parece estar criando os bancos "
+                                                "de dados neste momento.\r\nAguarde até que o programa termine de iniciar naquele "
+                                                "terminal e inicie o programa de novo neste terminal."));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Encerrou());
+    for (const auto &[n, c] : cabecalhos) {
+        ASSERT_EQ(c.size(), 4096) << n.toStdString();
+        EXPECT_EQ(Cabecalho(PastaNova + n, true), c) << n.toStdString();
+    }
+    {
+        QFile f(Controle());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), controle);
+    }
+    EXPECT_EQ(LeLinhas(ArquivoLogErro()), logAntes);
+
+    // the first goes on to its end, and its installation is whole
+    Continua();
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_FALSE(Saida.contains("\nMENSAGEM Ocorreu um problema") || Saida.contains("\nMENSAGEM Contate o suporte")) << Relato();
+    EXPECT_FALSE(QFileInfo::exists(Controle()));
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        ASSERT_TRUE(Existe(n)) << n;
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    }
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
+              QStringLiteral("302"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
+              QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM SEQ")).at(0), QStringLiteral("73"));
+    // and a start after it has nothing left to do
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Momentos, InicioDuranteOutro,
+                         testing::Values(TDuranteOutro{"BetweenTheCreations", "Banco de dados criado com sucesso: "},
+                                         TDuranteOutro{"AsTheBuildBegins", "Verificando"},
+                                         TDuranteOutro{"BetweenTheBuildAndTheCheck", "Nova versão constatada!"}),
+                         [](const testing::TestParamInfo<TDuranteOutro> &i) { return std::string(i.param.Nome); });
 
 // A creation that fails once the server has made its file (a disk that has just filled up), the file
 // still held by the server (here the test stands in for it), cut short: the start waits for it to be
