@@ -5,6 +5,7 @@
 #include "Os.Sinais.h"
 #include "U_DM.h"
 #include "U_FUNCOES.h"
+#include "uArquivoAberto.h"
 #include "uAtualizadorEsquema.h"
 #include "uCriacaoBancos.h"
 #include "uDmBase.h"
@@ -332,6 +333,25 @@ constexpr qint64 EsperaAoEncerrarMs = 5000;
 void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 [[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
 [[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue);
+[[noreturn]] void ArquivoTrocado(const QString &nome, const QString &aberto);
+
+// Every attachment of a start that creates or finishes databases to one of the three (`arquivo`: the
+// text it went by) is to the folder's own file at that name, told by the file itself: the folder is
+// shared, and a link put at the name (and taken away again) leads the server elsewhere.
+void ConfereArquivoDaPasta(const QString &arquivo, const TArquivoAberto &aberto)
+{
+    const TVariaveis &v = Variaveis();
+    for (const QString &nome : NomesBancos()) {
+        const qsizetype antes = arquivo.size() - nome.size() - 1;
+        if (!arquivo.endsWith(nome) || (antes >= 0 && !QStringLiteral("/\\:").contains(arquivo.at(antes))))
+            continue;
+        TArquivoDaPasta id;
+        if (!IdentificaArquivoDaPasta(CaminhoLocal(v.PastaBanco), nome, id) ||
+            !MesmoArquivo(CaminhoLocal(v.PastaBanco), nome, id, aberto))
+            throw EArquivoTrocado(QFile::decodeName(aberto.Nome));
+        return;
+    }
+}
 
 // The program's own attachment to the database `nome` (the one connection of the registry) closed,
 // so that nothing of the program's is attached when its forced writes are switched. Not under a
@@ -380,6 +400,7 @@ public:
         DefineAntesDeCaixa({});
         DefineAntesDeEncerrar({});
         Interrompe();
+        DefineConfereAnexo({});
         if (FTrava >= 0)
             ::close(FTrava);  // and the lock with it
     }
@@ -401,6 +422,7 @@ public:
     // Held by the start that creates or finishes the databases, from before it names them in the
     // file (or, finishing, from its reading) until it ends: a lock on the databases' folder, which
     // the kernel lets go with the process, however it ends. False when another start holds it.
+    // From then on every attachment of this start to the three is checked (ConfereArquivoDaPasta).
     bool Trava()
     {
         if (FTrava < 0) {
@@ -416,6 +438,7 @@ public:
             }
             // A folder that cannot be opened or locked is worked on as before.
         }
+        DefineConfereAnexo(ConfereArquivoDaPasta);
         return true;
     }
     // Names the databases about to be created before the first of them is. False when the file
@@ -495,6 +518,7 @@ public:
     // program shows inside a transaction of its own (no switch then touches that database).
     void LigaPendentes()
     {
+        ConfereTrocado();
         if (!FPendentes.isEmpty())
             Liga(false, QDeadlineTimer(QDeadlineTimer::Forever), false);
     }
@@ -515,6 +539,7 @@ public:
     // server follows a link wherever it leads, and the build would go into what it leads to).
     void ConfereNomes() const
     {
+        ConfereTrocado();
         const TVariaveis &v = Variaveis();
         for (const QString &nome : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
             if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada || ArquivoDaPasta(nome))
@@ -530,29 +555,22 @@ public:
                                                      "programa de novo neste terminal."));
         }
     }
-    // Once the build's connections are open: the server opened the folder's own file of each of the
-    // three, by its real path (not one a link swapped in after the look led it to).
+    // Once the build's connections are open: the server has the folder's own file of each of the
+    // three open, that very file (not one a link swapped in after the look led it to).
     void ConfereAbertos() const
     {
         const TVariaveis &v = Variaveis();
-        const QString pasta = QDir(CaminhoLocal(v.PastaBanco)).canonicalPath();
         for (const QString &nome : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
             TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
             if (!c || !c->Connected())
                 continue;
-            const Fb::TFbResult r = c->Fb().OpenQuery(QStringLiteral("SELECT TRIM(MON$DATABASE_NAME) FROM MON$DATABASE"));
-            const QString aberto = r.Rows.empty() || r.Rows[0].empty() || r.Rows[0][0].IsNull() ? QString() : r.Rows[0][0].AsString();
-            const QString esperado = pasta + QLatin1Char('/') + nome;
-            if (!pasta.isEmpty() && aberto == esperado)
+            const TArquivoAberto aberto = LeArquivoAberto(c->Fb());
+            TArquivoDaPasta id;
+            if (IdentificaArquivoDaPasta(CaminhoLocal(v.PastaBanco), nome, id) &&
+                MesmoArquivo(CaminhoLocal(v.PastaBanco), nome, id, aberto))
                 continue;
             c->Close();
-            BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
-                                      QStringLiteral(" não será construído: o servidor abriu o arquivo ") + aberto +
-                                      QStringLiteral(", e não ") + esperado +
-                                      QStringLiteral(", o da pasta (uma ligação foi posta nesse nome), e o sistema não será "
-                                                     "instalado nele.\r\nVerifique aonde ") +
-                                      v.PastaBanco + nome +
-                                      QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
+            ArquivoTrocado(nome, QFile::decodeName(aberto.Nome));
         }
     }
 
@@ -605,6 +623,13 @@ private:
                 AtualizadorEsquema().DesligaEscritaForcada(v.CaminhoBanco, nome);
         } catch (const EAplicacaoEncerrada &) {
             throw;
+        } catch (const EArquivoTrocado &e) {
+            // Looked at or switched through something else than the folder's own file: nothing is
+            // built on it (from the hook of a box, which must not raise, once the box is read).
+            if (!FSaindo && !FNaCaixa)
+                ArquivoTrocado(nome, e.Aberto());
+            FTrocado = {nome, e.Aberto()};
+            return MensagemErro(e);
         } catch (const std::exception &e) {
             motivo = MensagemErro(e);
             Fb::TFbErrorKind tipo;
@@ -619,6 +644,11 @@ private:
         if (conectado && dmBase()) {
             try {
                 dmBase()->GetConnection(nome);
+            } catch (const EArquivoTrocado &e) {
+                // Closed again at once: the next statement connects again, checked as well.
+                if (!FNaCaixa)
+                    ArquivoTrocado(nome, e.Aberto());
+                FTrocado = {nome, e.Aberto()};
             } catch (const std::exception &) {
                 // The next statement on it connects again, and says what is wrong.
             }
@@ -633,6 +663,8 @@ private:
             AtualizadorEsquema().ExaminaBanco(v.CaminhoBanco, nome);
         } catch (const EAplicacaoEncerrada &) {
             throw;
+        } catch (const EArquivoTrocado &e) {
+            ArquivoTrocado(nome, e.Aberto());
         } catch (const std::exception &e) {
             RegistraInicio(QStringLiteral("Gravação forçada não trocada: ") + motivoTroca, v.CaminhoBanco + nome);
             BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
@@ -716,6 +748,14 @@ private:
     bool FNaCaixa = false;
     bool FSaindo = false;
     int FTrava = -1;
+    // An attachment that the hook of a box found led to another file (the database's name and that
+    // file): the start ends on it at its next step.
+    std::pair<QString, QString> FTrocado;
+    void ConfereTrocado() const
+    {
+        if (!FTrocado.first.isEmpty())
+            ArquivoTrocado(FTrocado.first, FTrocado.second);
+    }
 };
 
 namespace {
@@ -726,6 +766,20 @@ namespace {
 {
     Mensagem(texto, QStringLiteral("Banco de dados incompleto"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
     EncerraAplicacao(QStringLiteral("Banco de dados incompleto: ") + nome);
+}
+
+// An attachment of the start to `nome` that the server made to another file (`aberto`) than the
+// folder's own: a link was put at the name. Nothing is built on it, and the program ends.
+[[noreturn]] void ArquivoTrocado(const QString &nome, const QString &aberto)
+{
+    const TVariaveis &v = Variaveis();
+    const QString esperado = QDir(CaminhoLocal(v.PastaBanco)).canonicalPath() + QLatin1Char('/') + nome;
+    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
+                              QStringLiteral(" não será construído: o servidor abriu o arquivo ") + aberto +
+                              QStringLiteral(", e não ") + esperado +
+                              QStringLiteral(", o da pasta (uma ligação foi posta nesse nome), e o sistema não será "
+                                             "instalado nele.\r\nVerifique aonde ") +
+                              v.PastaBanco + nome + QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."));
 }
 
 // The engine's answer to a file at the database's name smaller than a database's header: what a
@@ -868,6 +922,8 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
             e = atualizador.ExaminaBanco(v.CaminhoBanco, nome);
         } catch (const EAplicacaoEncerrada &) {
             throw;
+        } catch (const EArquivoTrocado &x) {
+            ArquivoTrocado(nome, x.Aberto());
         } catch (const std::exception &x) {
             // The file a creation of this installation failed on, left where the server still held
             // it: nothing was ever stored in what it cannot open, and it goes as the failed start
@@ -1007,11 +1063,18 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
         for (const QString &b : {v.BancoDados, v.BancoImagens, v.BancoLog})
             dmBase()->DesconectaBanco(b);
         criados.Desliga();
-        TSQLConnection *c = F_DM()->GetConnection(v.BancoDados);
+        const auto conecta = [](const QString &b) {
+            try {
+                return F_DM()->GetConnection(b);
+            } catch (const EArquivoTrocado &e) {
+                ArquivoTrocado(b, e.Aberto());
+            }
+        };
+        TSQLConnection *c = conecta(v.BancoDados);
         if (!c || !c->Connected())
             return false;
-        F_DM()->GetConnection(v.BancoImagens);
-        F_DM()->GetConnection(v.BancoLog);
+        conecta(v.BancoImagens);
+        conecta(v.BancoLog);
         criados.ConfereAbertos();
         atualizador.MostraSplash();
         atualizador.VERIFICA_TABELAS1();
@@ -1027,6 +1090,8 @@ void ConectaBanco(TdmBase &base, const QString &nome)
 {
     try {
         base.GetConnection(nome);
+    } catch (const EArquivoTrocado &e) {
+        ArquivoTrocado(nome, e.Aberto());
     } catch (const Fb::EFbError &e) {
         if (!ArquivoMenorQueBanco(e))
             throw;

@@ -3,6 +3,7 @@
 #include "Ds.Firebird.h"
 #include "U_FUNCOES.h"
 #include "uAjustesBanco.h"
+#include "uArquivoAberto.h"
 
 // --- TSQLConnection ---------------------------------------------------------------------------
 
@@ -41,7 +42,17 @@ void TSQLConnection::Open()
     o.Password = AjustesBanco().SenhaAdministrador;
     o.CharacterSet = Param(QStringLiteral("ServerCharSet"));
     FFb.SetOptions(o);
+    AntesDeAnexar(o.Database);
     FFb.Open();
+    if (!ConfereAnexoDefinido())
+        return;
+    // A start that creates or finishes databases: nothing goes through an attachment to another file.
+    try {
+        ConfereAnexo(o.Database, LeArquivoAberto(FFb));
+    } catch (...) {
+        FFb.Close();
+        throw;
+    }
 }
 
 void TSQLConnection::Encerra()

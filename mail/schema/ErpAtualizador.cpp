@@ -4,6 +4,7 @@
 #include "Fb.Connection.h"
 #include "Fb.Params.h"
 #include "Rtl.Exception.h"
+#include "uArquivoAberto.h"
 #include <QRandomGenerator>
 #include <algorithm>
 #include <firebird/Interface.h>
@@ -176,14 +177,23 @@ std::function<void(const QString &, bool, int)> &AposTrocaFalhar() {
 
 // What a look at a database finds: its forced writes, and how many attachments it has besides the
 // one asking (this program's own count: every attachment of anyone, the server's own aside).
+// And which file the server has open for it (uArquivoAberto).
 struct TOlhar {
     bool Ligada = false;
     int Outras = 0;
+    TArquivoAberto Arquivo;
 };
 
-const char *const SqlOlhar =
-    "SELECT CAST((SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE COALESCE(MON$SYSTEM_FLAG, 0) = 0 "
-    "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION) AS INTEGER), CAST(MON$FORCED_WRITES AS INTEGER) FROM MON$DATABASE";
+// The file's own columns after the two of the look: the same select as SqlArquivoAberto's.
+const QByteArray &SqlOlhar() {
+    static const QByteArray sql = [] {
+        const QByteArray arquivo(SqlArquivoAberto);
+        return QByteArray("SELECT CAST((SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE COALESCE(MON$SYSTEM_FLAG, 0) = 0 "
+                          "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION) AS INTEGER), CAST(MON$FORCED_WRITES AS INTEGER), ") +
+               arquivo.mid(int(qstrlen("SELECT ")));
+    }();
+    return sql;
+}
 
 TOlhar Olha(Firebird::ThrowStatusWrapper &s, Firebird::IAttachment *att) {
     using namespace Firebird;
@@ -192,7 +202,7 @@ TOlhar Olha(Firebird::ThrowStatusWrapper &s, Firebird::IAttachment *att) {
     IMessageMetadata *meta = nullptr;
     TOlhar o;
     try {
-        st = att->prepare(&s, tra, 0, SqlOlhar, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        st = att->prepare(&s, tra, 0, SqlOlhar().constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
         meta = st->getOutputMetadata(&s);
         std::vector<unsigned char> linha(meta->getMessageLength(&s));
         st->execute(&s, tra, nullptr, nullptr, meta, linha.data());
@@ -201,7 +211,14 @@ TOlhar Olha(Firebird::ThrowStatusWrapper &s, Firebird::IAttachment *att) {
             std::memcpy(&v, linha.data() + meta->getOffset(&s, i), sizeof v);
             return int(v);
         };
-        o = {inteiro(1) != 0, inteiro(0)};
+        o.Ligada = inteiro(1) != 0;
+        o.Outras = inteiro(0);
+        const unsigned char *nome = linha.data() + meta->getOffset(&s, 2);
+        unsigned short tamanho = 0;
+        std::memcpy(&tamanho, nome, sizeof tamanho);
+        o.Arquivo.Nome = QByteArray(reinterpret_cast<const char *>(nome + sizeof tamanho), tamanho);
+        o.Arquivo.Dia = inteiro(3);
+        o.Arquivo.Hora = inteiro(4);
         meta->release();
         meta = nullptr;
         st->free(&s);
@@ -235,8 +252,11 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
         if (tempoLimiteS > 0) dpb->insertInt(&s, isc_dpb_connect_timeout, tempoLimiteS);
     };
     // Attaches (switching as it does when `troca` is given), looks, and leaves.
+    // The attachment is then checked to be to the file meant (where the start asks it), once left:
+    // the switch is an item of the attachment itself.
     const auto anexaEOlha = [&](std::optional<bool> troca) {
         TOlhar o;
+        AntesDeAnexar(arquivo);
         ComStatus([&](IMaster *master, ThrowStatusWrapper &s) {
             IAttachment *att = Anexa(master, s, arquivo, usuario, senha, [&](IXpbBuilder *dpb) {
                 if (troca) dpb->insertInt(&s, isc_dpb_force_write, *troca ? 1 : 0);
@@ -250,6 +270,7 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
             }
             att->detach(&s);
         });
+        ConfereAnexo(arquivo, o.Arquivo);
         return o;
     };
     // The switch is an item of the attachment's parameters: the engine closes the database's file and
@@ -265,6 +286,8 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
         TOlhar depois;
         try {
             depois = anexaEOlha(ligada);
+        } catch (const EArquivoTrocado &) {
+            throw;
         } catch (const Exception &) {
             if (AposTrocaFalhar()) AposTrocaFalhar()(arquivo, ligada, tentativa);
             // Once whatever held the old file has gone, the header already shows the new setting: the
@@ -535,7 +558,10 @@ TEstadoBanco EstadoBancoFirebird(const QString &arquivo, const QString &usuario,
     o.Password = senha;
     Fb::TFbConnection c(o);
     TEstadoBanco e;
+    AntesDeAnexar(arquivo);
     c.Open();
+    // Nothing is read from another file than the one meant.
+    ConfereAnexo(arquivo, LeArquivoAberto(c));
     const auto cs = c.OpenQuery(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"));
     e.ConjuntoCaracteres = cs.Rows.empty() || cs.Rows[0].empty() || cs.Rows[0][0].IsNull() ? QString() : cs.Rows[0][0].AsString();
     if (e.ConjuntoCaracteres.isEmpty()) e.ConjuntoCaracteres = QStringLiteral("NONE");

@@ -141,7 +141,8 @@ public:
 // fails is looked at and tried once more; then Exception with the server's message (the database may
 // not open until every attachment has gone).
 // `tempoLimiteS` above 0: a server that does not answer within that many seconds is a failure;
-// 0 waits as long as the client library does.
+// 0 waits as long as the client library does. Each attachment goes through ConfereAnexo
+// (uArquivoAberto) once it is left: EArquivoTrocado as it raises, never tried again.
 void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, const QString &senha, bool ligada,
                             int tempoLimiteS = 0);
 // Tests only: EscritaForcadaFirebird calls `f` between its look at the database and the switch.
@@ -164,7 +165,8 @@ const std::vector<TConteudoProprio> &ConteudosProprios();
 // What a creation left in a database: its default character set ("NONE" when it has none) and, only
 // for one without a character set, whether it holds anything of its own, of any kind of
 // ConteudosProprios (nothing a creation cut before its character set leaves); no table is read.
-// Exception with the server's message when it cannot be read.
+// Exception with the server's message when it cannot be read. The attachment goes through ConfereAnexo
+// (uArquivoAberto) before anything is read.
 struct TEstadoBanco {
     QString ConjuntoCaracteres;
     bool TemObjetos = false;

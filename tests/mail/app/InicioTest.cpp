@@ -16,6 +16,7 @@
 #include "uCriacaoBancos.h"
 #include "uDmBase.h"
 #include "uModulosDados.h"
+#include "uArquivoAberto.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
@@ -32,6 +33,8 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <csignal>
 #include <cstdio>
@@ -66,7 +69,10 @@ std::set<QString> Colunas(const QString &conexao, const QString &senha = {})
 void PoeEsquemaPronto(const QString &arquivo, const QString &senha)
 {
     TestErp::PoeEsquemaPronto(arquivo);
+    // the server's own work, as it were: not one of the start's attachments
+    auto confere = DefineConfereAnexo({});
     ErpSchema::EscritaForcadaFirebird(arquivo, QStringLiteral("SYSDBA"), senha, true);
+    DefineConfereAnexo(std::move(confere));
 }
 
 // The first page of a database file, its header (the forced-writes flag among its flags), as it
@@ -2480,6 +2486,263 @@ INSTANTIATE_TEST_SUITE_P(Momentos, InicioDuranteOutro,
                                          TDuranteOutro{"AsTheBuildBegins", "Verificando"},
                                          TDuranteOutro{"BetweenTheBuildAndTheCheck", "Nova versão constatada!"}),
                          [](const testing::TestParamInfo<TDuranteOutro> &i) { return std::string(i.param.Nome); });
+
+// Another folder's whole database (WIN1252, one table of its own), for a link put at a name of the
+// databases' folder; its header (the counters aside) as made.
+class TOutroBanco {
+public:
+    TOutroBanco(const std::unique_ptr<QTemporaryDir> &pasta, const TestFb::ServerInfo &servidor)
+        : Arquivo(pasta->path() + QStringLiteral("/ERP.FDB")), FServidor(servidor)
+    {
+        TestFb::CreateDatabase(FServidor.Connection(Arquivo), FServidor.Password);
+        TestFb::Exec(FServidor.Connection(Arquivo), {QStringLiteral("CREATE TABLE OUTRA (CODIGO INTEGER)")}, FServidor.Password);
+        FCabecalho = Cabecalho(Arquivo, true);
+    }
+    // Its one table, nothing else made in it, its header as made.
+    void ConfereIntacto() const
+    {
+        try {
+            Confere();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    void Confere() const
+    {
+        EXPECT_EQ(TestFb::QueryColumn(FServidor.Connection(Arquivo),
+                                      QStringLiteral("SELECT LIST(TRIM(RDB$RELATION_NAME)) FROM RDB$RELATIONS WHERE "
+                                                     "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+                                      FServidor.Password),
+                  std::vector<QString>{QStringLiteral("OUTRA")});
+        EXPECT_EQ(TestFb::QueryColumn(FServidor.Connection(Arquivo),
+                                      QStringLiteral("SELECT COUNT(*) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+                                      FServidor.Password),
+                  std::vector<QString>{QStringLiteral("0")});
+    }
+    void ConfereCabecalho() const
+    {
+        ASSERT_EQ(FCabecalho.size(), 4096);
+        EXPECT_EQ(Cabecalho(Arquivo, true), FCabecalho);
+    }
+    const QString Arquivo;
+
+private:
+    const TestFb::ServerInfo &FServidor;
+    QByteArray FCabecalho;
+};
+
+// Swaps a link to another folder's database in at a name of the databases' folder (the file there
+// moved aside) and out again (the file put back), as someone does while the start works.
+class TTrocaLigacao {
+public:
+    TTrocaLigacao(QString aqui, QString longe) : FAqui(QFile::encodeName(aqui)), FLonge(QFile::encodeName(longe)) {}
+    bool Poe()
+    {
+        if (FPosta) return true;
+        const QByteArray aparte = FAqui + ".aparte";
+        FMovido = ::rename(FAqui.constData(), aparte.constData()) == 0;
+        FPosta = ::symlink(FLonge.constData(), FAqui.constData()) == 0;
+        if (!FPosta && FMovido) FMovido = ::rename(aparte.constData(), FAqui.constData()) != 0;
+        return FPosta;
+    }
+    // The link goes (only it), and the file comes back where the name is free.
+    void Tira()
+    {
+        struct stat st{};
+        if (FPosta && ::lstat(FAqui.constData(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(FAqui.constData());
+        FPosta = false;
+        if (FMovido) {
+            const QByteArray aparte = FAqui + ".aparte";
+            if (::renameat2(AT_FDCWD, aparte.constData(), AT_FDCWD, FAqui.constData(), RENAME_NOREPLACE) != 0)
+                ::unlink(aparte.constData());  // the start made a new file there meanwhile: the old one was to go
+            FMovido = false;
+        }
+    }
+    bool Posta() const { return FPosta; }
+
+private:
+    QByteArray FAqui, FLonge;
+    bool FPosta = false, FMovido = false;
+};
+
+// A start that finishes a creation cut before the main database got its character set (as a kill
+// there leaves it) examines that database, re-makes it, creates the other two, switches their forced
+// writes and connects, each by the database's name. A link to another folder's whole database swapped
+// in at the name right before one of those attachments (and out again at the start's next one) leads
+// the server there: the start sees that the attachment is not to the folder's own file before it
+// reads or writes anything through it, says so and ends; the other database is unchanged.
+struct TLigacaoNoAnexo {
+    const char *Nome;
+    const char *Banco;  // the database whose attachment is led away
+    int Vez;            // the how-manieth attachment of the start to it (from the box, with NaCaixa)
+    bool NaCaixa;       // a box comes up in the middle of the build: its forced writes go on first
+};
+
+void PrintTo(const TLigacaoNoAnexo &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioLigacaoNoAnexo : public InicioInterrompido, public testing::WithParamInterface<TLigacaoNoAnexo> {};
+
+TEST_P(InicioLigacaoNoAnexo, AnAttachmentLedToAnotherFolderByALinkIsRefusedBeforeAnythingGoesThroughIt)
+{
+    const std::unique_ptr<QTemporaryDir> pasta = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(pasta->isValid());
+    const TOutroBanco outro(pasta, *Servidor);
+    CriaBancoCortado(PastaNova + QStringLiteral("ERP.FDB"));
+    AnotaCriacao();
+    const QString banco = QString::fromLatin1(GetParam().Banco);
+    TTrocaLigacao troca(PastaNova + banco, outro.Arquivo);
+    int vezes = 0;
+    bool posta = false, contando = !GetParam().NaCaixa;
+    QStringList anexos;
+    DefineAntesDeAnexar([&](const QString &arquivo) {
+        if (PondoEsquema) return;
+        anexos << arquivo.section(QLatin1Char('/'), -1);
+        if (troca.Posta()) {
+            troca.Tira();
+            return;
+        }
+        if (contando && !posta && arquivo.endsWith(QLatin1Char('/') + banco) && ++vezes == GetParam().Vez) posta = troca.Poe();
+    });
+    TNaConstrucao vigia([&] {
+        if (!GetParam().NaCaixa) return;
+        contando = true;
+        anexos << QStringLiteral("|caixa|");
+        Mensagem(QStringLiteral("Aviso no meio da construção"), QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('I'), 0);
+    });
+    vigia.Arma();
+    const struct TLimpa {
+        ~TLimpa() { DefineAntesDeAnexar({}); }
+    } limpa;
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada) << anexos.join(QLatin1Char(' ')).toStdString();
+    DefineAntesDeAnexar({});
+    ASSERT_TRUE(posta) << anexos.join(QLatin1Char(' ')).toStdString();
+    troca.Tira();
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back().Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + banco +
+                                     QStringLiteral(" não será construído: o servidor abriu o arquivo ") +
+                                     QFileInfo(outro.Arquivo).canonicalFilePath() + QStringLiteral(", e não ") +
+                                     QDir(PastaNova).canonicalPath() + QLatin1Char('/') + banco +
+                                     QStringLiteral(", o da pasta (uma ligação foi posta nesse nome), e o sistema não será "
+                                                    "instalado nele.\r\nVerifique aonde ") +
+                                     PastaNova + banco + QStringLiteral(" leva, remova-o e inicie o programa de novo neste terminal."))
+        << anexos.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(Servicos->Encerrou());
+    outro.ConfereIntacto();
+    outro.ConfereCabecalho();
+}
+
+INSTANTIATE_TEST_SUITE_P(Anexos, InicioLigacaoNoAnexo,
+                         // the look and the switch of each database come before the attachments named
+                         testing::Values(TLigacaoNoAnexo{"TheExamination", "ERP.FDB", 1, false},
+                                         TLigacaoNoAnexo{"TheBuildsConnection", "ERPIMG.FDB", 3, false},
+                                         TLigacaoNoAnexo{"TheReconnectionAfterASwitchOnBeforeABox", "ERP.FDB", 3, true},
+                                         TLigacaoNoAnexo{"TheFinishingConnection", "ERPLOG.FDB", 6, false}),
+                         [](const testing::TestParamInfo<TLigacaoNoAnexo> &i) { return std::string(i.param.Nome); });
+
+// The same link swapped in and out by someone else at the cut main database, as long as it is there,
+// while starts finish a creation cut before the main database got its character set, one after the
+// other: the examination never takes the other database for the cut one, and whatever each start
+// does (a whole installation, or a refusal), the other folder's database keeps its one table, and an
+// installation said to be whole is.
+TEST_F(InicioInterrompido, ALinkSwappedInAndOutWhileStartsRemakeTheDatabaseNeverLeadsThemElsewhere)
+{
+    const std::unique_ptr<QTemporaryDir> pasta = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(pasta->isValid());
+    const TOutroBanco outro(pasta, *Servidor);
+    // The test's own schema goes into a database the server has just made by its name: never while
+    // the link is there.
+    std::mutex turnoDaLigacao;
+    ErpSchema::DefineAposCriarBanco([&](const QString &arquivo, const QString &senha) {
+        const std::lock_guard<std::mutex> trava(turnoDaLigacao);
+        PondoEsquema = true;
+        PoeEsquemaPronto(arquivo, senha);
+        PondoEsquema = false;
+    });
+    int inteiras = 0, recusadas = 0;
+    QStringList erros;
+    for (int inicio = 0; inicio < 24; ++inicio) {
+        SCOPED_TRACE(inicio);
+        if (inicio > 0) {
+            // a new folder each time, nothing of the last start's attached to anything in it
+            Modulos.reset();
+            DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
+            Modulos = std::make_unique<TModulosDados>();
+            PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
+            EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+        }
+        CriaBancoCortado(PastaNova + QStringLiteral("ERP.FDB"));
+        AnotaCriacao();
+        Servicos->Chamadas.clear();
+        std::atomic<bool> fim{false};
+        const QByteArray aqui = QFile::encodeName(PastaNova + QStringLiteral("ERP.FDB"));
+        struct stat cortado{};
+        ASSERT_EQ(::lstat(aqui.constData(), &cortado), 0);
+        std::thread outroUsuario([&] {
+            TTrocaLigacao troca(PastaNova + QStringLiteral("ERP.FDB"), outro.Arquivo);
+            // four turns with the file at its name to one with the link there, for as long as the cut
+            // database is there to be examined and taken away
+            for (int turno = 0; !fim; ++turno) {
+                const std::lock_guard<std::mutex> trava(turnoDaLigacao);
+                struct stat st{};
+                if (::lstat(aqui.constData(), &st) != 0 || st.st_ino != cortado.st_ino) break;
+                if (turno % 5 == 4) troca.Poe();
+                QThread::usleep(500);
+                troca.Tira();
+            }
+            troca.Tira();
+        });
+        bool inteira = false;
+        try {
+            inteira = LeConfiguracao(QStringLiteral("001"));
+        } catch (const EAplicacaoEncerrada &) {
+        } catch (...) {
+            erros << Ui::ExceptionMessage(std::current_exception());
+        }
+        fim = true;
+        outroUsuario.join();
+        (inteira ? inteiras : recusadas) += 1;
+        QStringList textos;
+        for (const auto &m : Servicos->Mensagens()) textos << m.Texto;
+        SCOPED_TRACE(textos.join(QLatin1Char('\n')).toStdString());
+        outro.ConfereIntacto();
+        if (::testing::Test::HasFailure()) FAIL() << "start " << inicio;
+        if (inteira) {
+            EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
+                      QStringLiteral("302"))
+                << "start " << inicio;
+            EXPECT_FALSE(QFileInfo::exists(Controle())) << "start " << inicio;
+        }
+    }
+    // each start ended whole or on its own message, never on the server's answer to a build on another file
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+    std::printf("%d whole, %d ended on a message\n", inteiras, recusadas);
+}
+
+// A databases' folder whose real path holds letters outside WIN1252 (a link on the way to it): the
+// checks of the first start go by the files' identity, and the installation comes up whole.
+TEST_F(InicioPrograma, AFolderWhoseRealPathHoldsLettersOutsideWin1252IsInstalledWhole)
+{
+    const std::unique_ptr<QTemporaryDir> real = PastaNoServidor(QStringLiteral("dados-\u65e5\u672c-\u0142-XXXXXX"));
+    ASSERT_TRUE(real->isValid());
+    // CONFIG.INI (CP1252) names the folder by the link
+    const QString ligacao = Servidor->Root + QStringLiteral("/data/ligacao-") + real->path().right(6);
+    ASSERT_TRUE(QFile::link(real->path(), ligacao));
+    const struct TLimpa {
+        QString L;
+        ~TLimpa() { QFile::remove(L); }
+    } limpa{ligacao};
+    PastaNova = ligacao + QLatin1Char('/');
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        EXPECT_TRUE(QFileInfo(real->path() + QLatin1Char('/') + QString::fromLatin1(n)).isFile()) << n;
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    }
+    EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("ERPCRIACAO.TXT")));
+}
 
 // A creation that fails once the server has made its file (a disk that has just filled up), the file
 // still held by the server (here the test stands in for it), cut short: the start waits for it to be
