@@ -1,5 +1,5 @@
-// Shared main of every test binary: offscreen Qt set up as the programs set it up, C locale, a
-// throw-away HOME and Firebird lock folder.
+// Shared main of every test binary: offscreen Qt set up as the programs set it up, in Qt's own look,
+// C locale, a throw-away HOME and Firebird lock folder.
 #include "Ui.Application.h"
 
 #include <QApplication>
@@ -17,6 +17,14 @@ int main(int argc, char **argv)
         unsetenv(v);
     // Nor does a notice reach the desktop's session bus: a test that wants one starts its own.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus", 1);
+    // Widgets drawn as Qt draws them offscreen with no desktop around (the Fusion style, the
+    // platform's own palette and fonts, no scaling), whatever desktop the suite runs in: the pixels
+    // and sizes the tests read are those. A desktop's platform theme named in the environment would
+    // be loaded even offscreen, and GTK's reaches for a display (ending the program where none is).
+    for (const char *v : {"QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                          "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI"})
+        unsetenv(v);
+    setenv("QT_STYLE_OVERRIDE", "Fusion", 1);
     std::setlocale(LC_ALL, "C");
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tv-home-XXXXXX"));

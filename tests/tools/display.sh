@@ -1,6 +1,6 @@
 # A virtual X display of the test's own, for the programs a test drives through xdotool.
-# Sourced; start_display WORK_DIR exports DISPLAY, stop_display ends the server, display_state
-# describes it for a failure report.
+# Sourced (which gives the programs Qt's own look: plain_look); start_display WORK_DIR exports
+# DISPLAY, stop_display ends the server, display_state describes it for a failure report.
 
 # Xvfb's own choice of a free number (-displayfd alone) was seen handing a test a display that its
 # program could then not reach while other tests started and stopped theirs. So each test takes a
@@ -45,6 +45,20 @@ start_display() {
   cat "$work/xvfb.log" >&2 || true
   return 1
 }
+
+# The programs a test starts look as Qt draws them with no desktop around: the colours the tests
+# look for are the Fusion style's (Qt's own choice on a bare X server), which a desktop's style, its
+# platform theme (fonts, palette) or its scaling would change. Those come from the environment of
+# the session the suite runs in, so they are taken out of it when this file is sourced. (A GTK
+# theme would also end a program that runs offscreen, as the sample ERP's tool does, where there is
+# no display at all.)
+plain_look() {
+  unset QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION \
+        GNOME_DESKTOP_SESSION_ID QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
+        QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
+  export QT_STYLE_OVERRIDE=Fusion
+}
+plain_look
 
 # TERM, so that the server takes its socket away with it; then the number is free again.
 stop_display() {
@@ -119,6 +133,65 @@ look() {
 # The label of a button, or a text, at x,y: near-black pixels on its line, as an enabled label has
 # (a disabled one is grey).
 dark='[0-3][0-9a-f][0-3][0-9a-f][0-3][0-9a-f]'
+# Clicks at x,y and looks (as look does) for its effect: the colour at DY above the point. A click
+# whose effect does not show within a few seconds was lost (as under load, a window busy or not yet
+# taking input): it is given again, seconds apart, so that two are never one double click.
+#   click_showing WINDOW X Y DY COLOURS WHAT
+click_showing() {
+  local win=$1 x=$2 y=$3 dy=$4 pattern=$5 what=$6 deadline=$((SECONDS + 60)) again
+  while :; do
+    xdotool mousemove --sync --window "$win" "$x" "$y" click 1
+    again=$((SECONDS + 3))
+    while [ $SECONDS -lt $again ]; do
+      if colours "$win" "$x" $((y - dy)) 2>/dev/null | grep -qxiE "$pattern"; then return 0; fi
+      sleep 0.1
+    done
+    [ $SECONDS -lt $deadline ] ||
+      fail "$what not shown at $x,$((y - dy)) of $(xdotool getwindowname "$win" 2>/dev/null) after clicks at $x,$y: $(colours "$win" "$x" $((y - dy)) 2>/dev/null | paste -sd' ')"
+  done
+}
+# Has the next click on the display lost, as a click is lost under load: another client holds the
+# pointer until one click has come and gone, then lets it go. Returns once the pointer is held; FILE
+# says "took a click" once the click was taken.
+#   lose_next_click FILE
+lose_next_click() {
+  local out=$1 taker i
+  python3 - > "$out" <<'PY' &
+import ctypes as c, sys
+x = c.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = c.c_void_p
+x.XOpenDisplay.argtypes = [c.c_char_p]
+x.XDefaultRootWindow.restype = c.c_ulong
+x.XDefaultRootWindow.argtypes = [c.c_void_p]
+x.XGrabPointer.argtypes = [c.c_void_p, c.c_ulong, c.c_int, c.c_uint, c.c_int, c.c_int, c.c_ulong, c.c_ulong, c.c_ulong]
+x.XNextEvent.argtypes = [c.c_void_p, c.c_void_p]
+x.XUngrabPointer.argtypes = [c.c_void_p, c.c_ulong]
+x.XFlush.argtypes = x.XCloseDisplay.argtypes = [c.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+# ButtonPressMask | ButtonReleaseMask, both modes asynchronous, at the current time.
+if x.XGrabPointer(d, x.XDefaultRootWindow(d), 0, 4 | 8, 1, 1, 0, 0, 0) != 0:
+    sys.exit(1)
+print("grabbed", flush=True)
+event = (c.c_long * 24)()
+while True:
+    x.XNextEvent(d, event)
+    if c.cast(event, c.POINTER(c.c_int))[0] == 5:  # ButtonRelease
+        break
+x.XUngrabPointer(d, 0)
+x.XFlush(d)
+x.XCloseDisplay(d)
+print("took a click", flush=True)
+PY
+  taker=$!
+  for i in $(seq 600); do
+    grep -qx grabbed "$out" 2>/dev/null && return 0
+    kill -0 "$taker" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the pointer could not be held to lose a click"
+}
 # Looks for the enabled label at x,y, then clicks it.
 press() {
   look "$1" "$2" "$3" 20 "$dark" "an enabled label"

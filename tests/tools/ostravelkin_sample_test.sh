@@ -7,8 +7,10 @@
 # it; the user closes the main window; the program, the tool and the server are gone and the script
 # ends with 0. A later run reuses the sample; the user stops the script. Without a prepared schema
 # the tool builds its own. With a program folder given the program starts there as it is.
-#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP sample|sample_again|fresh|after_run|accented|configured
-# The after_run case runs the sample backend that TV_SAMPLE_BACKEND names.
+#   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP
+#                              sample|sample_again|fresh|after_run|accented|configured|start_fails|after_run_ended
+# The after_run case runs the sample backend that TV_SAMPLE_BACKEND names, and lists its checkout in
+# the file TV_AFTER_RUN_CLONES names, if any, for the suite's cleanup.
 # TV_OSTRAVELKIN_AMOSTRA names a folder for a sample made once per suite: the fresh case leaves its
 # sample there (marked PRONTO) and the sample cases start from a copy of it. Without it the sample
 # case makes its own (from TV_ERP_PRONTO, the suite's prepared schema, when set) and sample_again
@@ -22,17 +24,36 @@ work=$(mktemp -d -p "${TV_SCRIPT_WORK:-${TMPDIR:-/tmp}}" ostravelkin.XXXXXX)
 # The sample's server may run as its own user: it must reach the sample folder.
 chmod 711 "$work"
 pids=()
+# The start script running in the background, and the file of its output.
 script=
+script_out=
 # The sample folder the script makes (TV_SAMPLE_DIR), or the default one of the after_run case.
 sample=$work/sample
+# The after_run checkout, removed, out of the suite's list of checkouts to clean up.
+forget_clone() {
+  local list=${TV_AFTER_RUN_CLONES:-}
+  [ -n "$list" ] && [ -e "$list" ] || return 0
+  grep -vxF -- "$clone" "$list" > "$list.$$" || true
+  if [ -s "$list.$$" ]; then mv "$list.$$" "$list"; else rm -f "$list.$$" "$list"; fi
+}
 cleanup() {
   # A script still running stops its program and server; whatever is left then is ended.
   if [ -n "$script" ]; then kill -TERM "$script" 2>/dev/null || true; wait "$script" 2>/dev/null || true; fi
   bash "$src/scripts/firebird-server.sh" stop "$sample/servidor" >/dev/null 2>&1 || true
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  # The after_run runs of the after_run_ended case: one still running ends on TERM as the case does,
+  # and what a killed one left is cleaned up as the suite does.
+  if [ -n "${inner:-}" ]; then kill -TERM "$inner" 2>/dev/null || true; wait "$inner" 2>/dev/null || true; fi
+  [ ! -d "${checkout:-}" ] || echo "$checkout" > "$work/clones-left"
+  for p in "$work"/clones*; do
+    [ ! -e "$p" ] || bash "$src/tests/tools/after_run_leftovers.sh" "$p" >/dev/null 2>&1 || true
+  done
   stop_display
   rm -rf "$work"
-  [ -z "${clone:-}" ] || rm -rf "$clone"
+  if [ -n "${clone:-}" ]; then
+    rm -rf "$clone"
+    forget_clone
+  fi
 }
 trap cleanup EXIT
 . "$src/tests/tools/display.sh"
@@ -43,8 +64,8 @@ fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; 
 # write is instant and a start that races its own writes would pass unseen.
 [ -z "${TV_SCRIPT_WORK:-}" ] || [ "$(stat -f -c %T "$work")" = "$(stat -f -c %T "$TV_SCRIPT_WORK")" ] ||
   fail "the test's folder $work is on $(stat -f -c %T "$work"), the suite's on $(stat -f -c %T "$TV_SCRIPT_WORK")"
-# The fresh case starts no program: no display.
-[ "$case_name" = fresh ] || start_display "$work" || fail "no virtual display"
+# The fresh case starts no program, nor does after_run_ended itself: no display.
+[ "$case_name" = fresh ] || [ "$case_name" = after_run_ended ] || start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY OSTRAVELKIN_DIR
 export ASAN_OPTIONS=detect_leaks=0
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config-do-usuario"
@@ -70,7 +91,15 @@ find_window() {
   done
   return 1
 }
-wait_window() { wait_until "${2:-60}" "no window \"$1\"" find_window "$1"; }
+# Waits for the window (60 s, or the seconds given) while the start script that is to show it runs:
+# one that has ended shows none, and the wait ends at once naming its output (script_out).
+wait_window() { wait_until "${2:-60}" "no window \"$1\"" window_or_end "$1"; }
+window_or_end() {
+  find_window "$1" && return 0
+  [ -z "$script" ] || ! gone "$script" ||
+    fail "the start script ended before the window \"$1\" showed; its output, $(basename "$script_out"), says why"
+  return 1
+}
 closed() { ! xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
 wait_gone() { wait_until 60 "window $1 stayed open" closed "$1"; }
 wait_line() { wait_until 60 "no line \"$1\" in $(basename "$2")" grep -qF -- "$1" "$2"; }
@@ -146,7 +175,7 @@ chmod +x "$work/stand-in"
 if [ "$case_name" = sample ]; then
 copy_sample || true
 TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/first.out" 2>&1 &
-script=$!
+script=$!; script_out=$work/first.out
 
 read -r main _ < <(wait_window "$main_title" 120); mark "main window"
 grep -qx "sample data, lives in $work/sample" "$work/first.out" || fail "no line naming the sample folder"
@@ -188,7 +217,7 @@ if ! copy_sample; then
 fi
 mark "sample made before"
 TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/second.out" 2>&1 &
-script=$!
+script=$!; script_out=$work/second.out
 read -r main _ < <(wait_window "$main_title" 120); mark "main window, second run"
 wait_line "Correio Quva : Você possui novas mensagens" "$work/second.out"
 [ "$(grep -c "Banco de dados criado" "$work/sample/sample-erp.log")" = 3 ] || fail "the sample was built again"
@@ -253,6 +282,10 @@ if [ "$case_name" = after_run ]; then
 # A checkout of its own where a newcomer keeps one (on disk): the suite's folder is deeper than the
 # sample's CONFIG.INI can name.
 clone=$(mktemp -d -p /var/tmp ostravelkin-clone.XXXXXX)
+# Named for the suite's cleanup (after_run_leftovers.sh), which removes it should the case be killed
+# (as CTest kills a case past its time) before it removes it itself.
+[ -z "${TV_AFTER_RUN_CLONES:-}" ] || echo "$clone" >> "$TV_AFTER_RUN_CLONES"
+mark "checkout $clone"
 chmod 711 "$clone"
 mkdir -p "$clone/build/release"  # as the build leaves it
 sample="$clone/build/sample/ostravelkin"
@@ -264,7 +297,7 @@ make_run() {
 make_run 1
 copy_sample || fail "no sample of the suite to start from"
 (cd "$clone" && unset TV_SAMPLE_DIR && exec bash "$src/scripts/ostravelkin.sh" "$app" "$tool") > "$work/first.out" 2>&1 &
-script=$!
+script=$!; script_out=$work/first.out
 read -r main _ < <(wait_window "$main_title" 120); mark "main window after make run"
 grep -qx "sample data, lives in $sample" "$work/first.out" || fail "no line naming the sample folder"
 read -r app_pid server_pid port < <(running "$main")
@@ -292,7 +325,7 @@ sample="$clone/joão/Área de Trabalho/amostra"
 copy_sample || fail "no sample of the suite to start from"
 # Under a UTF-8 locale, as such a desktop's (pt_BR.UTF-8), whatever the suite's.
 LC_ALL=C.UTF-8 TV_SAMPLE_DIR="$sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/first.out" 2>&1 &
-script=$!
+script=$!; script_out=$work/first.out
 read -r main _ < <(wait_window "$main_title" 120); mark "main window, in a folder with accented letters"
 grep -qxF "sample data, lives in $sample" "$work/first.out" || fail "no line naming the sample folder"
 wait_line "Correio Quva : Você possui novas mensagens" "$work/first.out"
@@ -310,7 +343,7 @@ if [ "$case_name" = configured ]; then
 mkdir -p "$work/erp"
 (cd "$work" && OSTRAVELKIN_DIR="$work/erp" TV_SAMPLE_DIR="$work/sample" \
    exec bash "$src/scripts/ostravelkin.sh" "$app" "$tool" 1 JOANA senha G1 001) > "$work/real.out" 2>&1 &
-script=$!
+script=$!; script_out=$work/real.out
 # The program, in the ERP's folder, finds no CONFIG.INI there and says so.
 read -r box _ < <(wait_window "Erro")
 [ "$(xdotool getwindowpid "$box")" = "$script" ] || fail "the program did not start in place of the script"
@@ -322,5 +355,82 @@ kill -TERM "$script"
 ended() { ! kill -0 "$script" 2>/dev/null; }
 wait_until 60 "the program did not end on TERM" ended
 wait "$script" 2>/dev/null || true; script=
+fi
+
+# The start script fails (its tool cannot prepare the sample): the wait for the main window ends
+# with the script, saying so and naming the script's output, instead of waiting out its time.
+if [ "$case_name" = start_fails ]; then
+printf '#!/bin/sh\necho "sample-erp: no sample today" >&2\nexit 3\n' > "$work/failing-tool"
+chmod +x "$work/failing-tool"
+TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$app" "$work/failing-tool" > "$work/first.out" 2>&1 &
+script=$!; script_out=$work/first.out
+! (wait_window "$main_title" 120) > /dev/null 2> "$work/wait.err" || fail "a main window was found"
+status=0; wait "$script" || status=$?; script=
+[ "$status" = 1 ] || fail "the start script ended with status $status"
+[ "$(head -n 1 "$work/wait.err")" = "FAIL: the start script ended before the window \"$main_title\" showed; its output, first.out, says why" ] ||
+  fail "the wait ended with: $(head -n 1 "$work/wait.err")"
+grep -qF "the sample ERP could not be prepared" "$work/wait.err" || fail "the script's output is not shown: $(cat "$work/wait.err")"
+fi
+
+# The after_run case ended from outside while its checkout lies in /var/tmp, at the moment each row
+# names (the checkout there; the sample's server listening in it): on TERM (a kill, a Ctrl+C) the case
+# removes the checkout itself; killed with all its processes (CTest past the case's time: KILL, no
+# trap runs) it leaves it, and the suite's cleanup (after_run_leftovers.sh) removes it, the sample's
+# server stopped first. A checkout of the same name's pattern that the case did not make stays.
+if [ "$case_name" = after_run_ended ]; then
+clone=$(mktemp -d -p /var/tmp ostravelkin-clone.XXXXXX)  # not the case's: removed at the end by this run
+# As CTest ends a case: the process and, stopped first, all its descendants, with KILL.
+kill_tree() {
+  local c
+  kill -STOP "$1" 2>/dev/null || true
+  for c in $(ps -o pid= --ppid "$1" 2>/dev/null); do kill_tree "$c"; done
+  kill -KILL "$1" 2>/dev/null || true
+}
+# The checkout the case names, there on disk.
+made() {
+  checkout=$(sed -n 's/^\[[0-9]*s\] checkout //p' "$work/ended$row.out")
+  [ -n "$checkout" ] && [ -d "$checkout" ]
+}
+serving() {
+  local state=$checkout/build/sample/ostravelkin/servidor/state
+  grep -q '^pid=' "$state" 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$(sed -n 's/^port=//p' "$state")") 2>/dev/null
+}
+inner_runs() { kill -0 "$inner" 2>/dev/null || fail "the after_run case ended by itself: $(cat "$work/ended$row.out")"; }
+row=0
+while read -r signal moment; do
+  row=$((row + 1)); list=$work/clones$row
+  (TV_AFTER_RUN_CLONES="$list" TV_SCRIPT_WORK="$work" exec bash "$src/tests/tools/ostravelkin_sample_test.sh" "$app" "$tool" after_run) \
+    > "$work/ended$row.out" 2>&1 &
+  inner=$!
+  wait_until 120 "row $row: no checkout made" eval 'inner_runs && made'
+  server_pid=
+  if [ "$moment" = server ]; then
+    wait_until 180 "row $row: no server listening in $checkout" eval 'inner_runs && serving'
+    server_pid=$(sed -n 's/^pid=//p' "$checkout/build/sample/ostravelkin/servidor/state")
+  fi
+  mark "row $row: $signal with the $moment"
+  if [ "$signal" = TERM ]; then
+    kill -TERM "$inner"
+    wait "$inner" 2>/dev/null && fail "row $row: the case passed after a TERM" || true; inner=
+  else
+    kill_tree "$inner"
+    wait "$inner" 2>/dev/null || true; inner=
+    [ -d "$checkout" ] || fail "row $row: the checkout went with the case's KILL"
+    bash "$src/tests/tools/after_run_leftovers.sh" "$list" >> "$work/ended$row.out" 2>&1 ||
+      fail "row $row: the cleanup failed: $(cat "$work/ended$row.out")"
+  fi
+  [ ! -e "$checkout" ] || fail "row $row ($signal with the $moment): $checkout is left"
+  [ ! -e "$list" ] || fail "row $row: the list of checkouts to clean up is left: $(cat "$list")"
+  [ -z "$server_pid" ] || wait_until 30 "row $row: the sample's server ($server_pid) is left running" gone "$server_pid"
+  # A process of the case ending as it ends (a script's log writer) may take a moment.
+  deadline=$((SECONDS + 30))
+  while pgrep -f "$checkout" >/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  ! pgrep -f "$checkout" >/dev/null || fail "row $row: left running: $(pgrep -af "$checkout" | paste -sd'|')"
+done <<EOF2
+TERM checkout
+TERM server
+KILL server
+EOF2
+[ -d "$clone" ] || fail "a checkout that the case did not make was removed"
 fi
 echo "1 passed, 0 failed"

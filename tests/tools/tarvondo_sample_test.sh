@@ -84,13 +84,13 @@ wait_gone() {
 }
 click() { xdotool mousemove --sync --window "$1" "$2" "$3" click 1; }
 # Clicks into a text field and types once the field shows the focus (its frame at DY above the
-# point in the colour given): the keys go where the focus is.
+# point in the colour given): the keys go where the focus is. A click lost is given again.
 type_into() {
-  click "$1" "$2" "$3"
-  look "$1" "$2" $(($3 - $4)) "$5" "the focus in the field"
+  click_showing "$1" "$2" "$3" "$4" "$5" "the focus in the field"
   xdotool type --delay 5 "$6"
 }
-# The frames of a focused field: the login's, the other windows'.
+# The frames of a focused field (the Fusion style's, which display.sh gives the programs): the
+# login's, the other windows'.
 login_focus=cdd9df
 field_focus=26709e
 # The grids: the current record of the customers; the current cell of a product grid that has the
@@ -99,10 +99,9 @@ customer_current=0078d7
 cell_focus=008080
 header_below_order=8a8a8a
 # Picks a record of a grid with a click and opens it with Return, once the record shows as the
-# current one with the focus there (its colour at DY above the point).
+# current one with the focus there (its colour at DY above the point), clicked again if it does not.
 open_record() {
-  click "$1" "$2" "$3"
-  look "$1" "$2" $(($3 - $4)) "$5" "the record clicked as the current one"
+  click_showing "$1" "$2" "$3" "$4" "$5" "the record clicked as the current one"
   xdotool key Return
 }
 size_of() { windows | awk -v id="$1" '$1 == id { print $2, $3 }'; }
@@ -286,7 +285,10 @@ for item in "226 3" "256 15"; do
   read -r row quantity <<< "$item"
   # The products, under the line of the order just opened.
   look "$main" 650 203 "$header_below_order" "the products below the open order"
+  # The click on the second part is lost, as under load: it is given again.
+  [ "$row" = 226 ] || lose_next_click "$work/lost-click"
   open_record "$main" 300 "$row" 12 "$cell_focus"
+  [ "$row" = 226 ] || grep -qx "took a click" "$work/lost-click" || fail "no click was lost"
   window=$(wait_window "Itens do Pedido")
   type_into "$window" 68 208 12 "$field_focus" "$quantity"; press "$window" 447 443
   wait_gone "$window"
@@ -352,7 +354,10 @@ press "$settings" 593 315
 change=$(wait_window "$main_title" 506)
 new_password=nova-senha
 type_into "$change" 238 116 12 "$field_focus" "$password"
+# The click into the next field is lost, as under load: it is given again.
+lose_next_click "$work/lost-click"
 type_into "$change" 238 186 12 "$field_focus" "$new_password"
+grep -qx "took a click" "$work/lost-click" || fail "no click was lost"
 type_into "$change" 238 256 12 "$field_focus" "$new_password"
 look "$change" 253 369 0078d7 '"Confirmar"'
 click "$change" 253 381
