@@ -247,6 +247,12 @@ private:
 };
 
 // The stop point that tests set (DefineEsperaServidorSoltar).
+std::function<void()> &AposLerCriacao()
+{
+    static std::function<void()> f;
+    return f;
+}
+
 std::function<void()> &EsperaServidor()
 {
     static std::function<void()> passo;
@@ -413,15 +419,42 @@ public:
         const TVariaveis &v = Variaveis();
         FArquivo = ArquivoCriacaoBancos(v.PastaBanco, v.BancoDados);
         Nomes = LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog});
+        if (AposLerCriacao())
+            AposLerCriacao()();
         // Another start (a second session of the server terminal) is at work on them right now:
         // nothing of theirs is looked at, built or switched from here.
         if (!Nomes.isEmpty() && !Trava())
             OutroTerminalCriando(Nomes.contains(v.BancoDados) ? v.BancoDados : Nomes.first(),
                                  QStringLiteral(" não será construído agora"));
     }
+    // No creation named when the file was read, and the main database there: taken for a whole
+    // installation only where no other start holds the folder's lock, and with the file read again
+    // under it. A start that named its creation and made the main database since this one read the
+    // file holds it: this one then says so and ends, touching nothing. A shared lock, for a moment:
+    // two starts that look at once never stop each other.
+    void ConfereNinguemCriando() const
+    {
+        const TVariaveis &v = Variaveis();
+        const int fd = ::open(QFile::encodeName(CaminhoLocal(v.PastaBanco)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;  // as before: nothing to lock
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+            const bool outro = errno == EWOULDBLOCK;
+            ::close(fd);
+            if (outro)
+                OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
+            return;
+        }
+        const bool nomeados = !LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog}).isEmpty();
+        ::close(fd);
+        // Named meanwhile by a start that has already gone: the next start finishes it.
+        if (nomeados)
+            OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
+    }
     // Held by the start that creates or finishes the databases, from before it names them in the
-    // file (or, finishing, from its reading) until it ends: a lock on the databases' folder, which
-    // the kernel lets go with the process, however it ends. False when another start holds it.
+    // file (or, finishing, from its reading) until it ends or the file goes: a lock on the databases'
+    // folder, which the kernel lets go with the process, however it ends. False when another start
+    // holds it.
     // From then on every attachment of this start to the three is checked (ConfereArquivoDaPasta).
     bool Trava()
     {
@@ -471,8 +504,13 @@ public:
         FNovos.clear();
         FPendentes.clear();
         QString erro;
-        if (pronto && !RemoveCriacaoBancos(FArquivo, erro))
+        if (pronto && !RemoveCriacaoBancos(FArquivo, erro)) {
             RegistraInicio(QStringLiteral("Arquivo de controle da criação dos bancos de dados não removido: ") + erro, FArquivo);
+        } else if (pronto && FTrava >= 0) {
+            // Whole: a start that comes while a box of this one is up goes on as on any whole installation.
+            ::close(FTrava);
+            FTrava = -1;
+        }
     }
 
     // Databases an earlier start created and did not finish, each already looked at and kept
@@ -1022,6 +1060,8 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
     const auto aCriar = [&](const QString &b) { return refeitos.contains(b) || !BancoExiste(b); };
     const bool refeito = refeitos.contains(v.BancoDados);
     novo = aCriar(v.BancoDados);
+    if (!novo && criados.Nomes.isEmpty())
+        criados.ConfereNinguemCriando();
     bool semEscritaForcada = true;
     if (novo) {
         if (!refeito) {
@@ -1134,6 +1174,8 @@ void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)
 {
     PassoRefazBanco() = std::move(passo);
 }
+
+void DefineAposLerCriacao(std::function<void()> passo) { AposLerCriacao() = std::move(passo); }
 
 void DefineEsperaServidorSoltar(std::function<void()> passo)
 {

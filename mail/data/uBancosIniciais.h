@@ -51,3 +51,5 @@ void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)
 // Another, for tests: called each time a failed creation's file is found still held by a server,
 // before the start waits a little longer for it to let go.
 void DefineEsperaServidorSoltar(std::function<void()> passo);
+// Another, for tests: called right after the start has read the databases' creation file.
+void DefineAposLerCriacao(std::function<void()> passo);

@@ -2487,6 +2487,77 @@ INSTANTIATE_TEST_SUITE_P(Momentos, InicioDuranteOutro,
                                          TDuranteOutro{"BetweenTheBuildAndTheCheck", "Nova versão constatada!"}),
                          [](const testing::TestParamInfo<TDuranteOutro> &i) { return std::string(i.param.Nome); });
 
+// Two sessions of the server terminal on one databases' folder: the second reads the creation file
+// while the first still asks whether to create the main database (no file yet), and looks at the
+// databases only once the first has named its creation and made the main database. It does not take
+// them for a whole installation: it says that another terminal seems to be creating the databases,
+// and ends without touching them; the first goes on to a whole installation.
+TEST_F(InicioInterrompido, ASecondStartThatReadTheCreationFileBeforeTheFirstWroteItEndsWithoutTouchingItsDatabases)
+{
+    ASSERT_TRUE(IniciaFilho(PastaNova + QStringLiteral("ERP.FDB\r"), {}, QStringLiteral("ERP.FDB"))) << Relato();
+    ASSERT_FALSE(Existe("ERP.FDB"));
+    ASSERT_FALSE(QFileInfo::exists(Controle()));
+    bool leu = false, semArquivo = false;
+    QByteArray cabecalho;
+    DefineAposLerCriacao([&] {
+        if (leu) return;
+        leu = true;
+        semArquivo = !QFileInfo::exists(Controle());
+        // the first says "Sim", names its creation and makes the main database
+        Continua();
+        ASSERT_TRUE(Espera("CRIADO ERP.FDB")) << Relato();
+        ASSERT_TRUE(Espera("PARADA", 2)) << Relato();
+        cabecalho = Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true);
+    });
+    const struct TLimpa {
+        ~TLimpa() { DefineAposLerCriacao({}); }
+    } limpa;
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    DefineAposLerCriacao({});
+    ASSERT_TRUE(leu);
+    ASSERT_TRUE(semArquivo);
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                 QStringLiteral("ERP.FDB não será construído agora, e outro terminal parece estar criando os bancos "
+                                                "de dados neste momento.\r\nAguarde até que o programa termine de iniciar naquele "
+                                                "terminal e inicie o programa de novo neste terminal."));
+    EXPECT_TRUE(Servicos->Encerrou());
+    ASSERT_EQ(cabecalho.size(), 4096);
+    EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true), cabecalho);
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+
+    // the first goes on to its end, and its installation is whole
+    Continua();
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_FALSE(Saida.contains("\nMENSAGEM Ocorreu um problema") || Saida.contains("\nMENSAGEM Contate o suporte")) << Relato();
+    EXPECT_FALSE(QFileInfo::exists(Controle()));
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        ASSERT_TRUE(Existe(n)) << n;
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    }
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
+              QStringLiteral("302"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
+              QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+}
+
+// The first start's installation is whole and its last notice is up: a second start on the server
+// terminal goes on as on any whole installation, though the first has not ended yet.
+TEST_F(InicioInterrompido, ASecondStartWhileTheFirstShowsItsLastNoticeGoesOnAsOnAWholeInstallation)
+{
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificação do banco de dados executada com sucesso!"))) << Relato();
+    ASSERT_FALSE(QFileInfo::exists(Controle()));
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
+    EXPECT_FALSE(Servicos->Encerrou());
+    Continua();
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+}
+
 // Another folder's whole database (WIN1252, one table of its own), for a link put at a name of the
 // databases' folder; its header (the counters aside) as made.
 class TOutroBanco {
