@@ -246,7 +246,7 @@ private:
     bool FOutro = false;
 };
 
-// The stop point that tests set (DefineEsperaServidorSoltar).
+// The stop points that tests set (DefineAposLerCriacao, DefineEsperaServidorSoltar).
 std::function<void()> &AposLerCriacao()
 {
     static std::function<void()> f;
