@@ -5,5 +5,7 @@ prog=$1; shift
 if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; starting $(basename "$prog") on the offscreen platform (nothing will be shown)." >&2
   export QT_QPA_PLATFORM=offscreen
+  # A desktop's platform theme (GTK's) opens the display itself and ends the program where there is none.
+  unset QT_QPA_PLATFORMTHEME
 fi
 exec "$prog" "$@"

@@ -319,6 +319,9 @@ fi
 if [ "$case_name" = accented ]; then
 # A folder of its own on disk: the suite's folder is deeper than the sample's CONFIG.INI can name.
 clone=$(mktemp -d -p /var/tmp ostravelkin-acentos.XXXXXX)
+# Named for the suite's cleanup, as the after_run checkout is.
+[ -z "${TV_AFTER_RUN_CLONES:-}" ] || echo "$clone" >> "$TV_AFTER_RUN_CLONES"
+mark "checkout $clone"
 mkdir -p "$clone/joão/Área de Trabalho"
 chmod 711 "$clone" "$clone/joão" "$clone/joão/Área de Trabalho"
 sample="$clone/joão/Área de Trabalho/amostra"

@@ -286,6 +286,8 @@ int main(int argc, char **argv)
     }
     // The start-up's splash has no one to show it to.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop's platform theme (GTK's) would open a display of its own, and end the tool where none is.
+    qunsetenv("QT_QPA_PLATFORMTHEME");
     QApplication app(argc, argv);
     DefineVersaoSistema(VersaoCompilada());
     ErpSchema::RegistraTabelasErp();
