@@ -11,7 +11,7 @@ PACKAGES=(
   libhpdf-dev libzint-dev libxlsxwriter-dev libzip-dev
   libspdlog-dev fonts-liberation2
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libssl-dev poppler-utils libbenchmark-dev
-  libglib2.0-bin dbus-daemon
+  libglib2.0-bin dbus-daemon qt6-gtk-platformtheme
   xvfb xdotool curl python3
 )
 
