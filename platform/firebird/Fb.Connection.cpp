@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <csignal>
 #include <unistd.h>
 #include <cerrno>
 #include <cmath>
@@ -376,6 +377,70 @@ TFbArrayMode TFbConnection::ArrayModeInUse() const
     return FImpl->Remote ? TFbArrayMode::Block : TFbArrayMode::PerRow;
 }
 
+namespace {
+
+// "host:path" and "host/port:path" go through a server; "C:\\..." is a drive, not a host.
+bool LocalTarget(const TFbConnectOptions &o)
+{
+    const QString target = o.ConnectionString();
+    const qsizetype colon = target.indexOf(QLatin1Char(':'));
+    return o.Embedded || colon <= 1 || target.startsWith(QLatin1Char('/'));
+}
+
+}  // namespace
+
+namespace {
+
+// The embedded engine puts handlers of its own on SIGINT and SIGTERM at its first attachment in the
+// process. On a signal they start a thread that stops the engine; a program that ends on the signal by
+// itself exits under that thread, which then meets the engine's memory freed and brings the process
+// down at its end. The handlers the process had before are put back once the engine has attached; the
+// local attachments are one at a time until then.
+class TSinaisDoProcesso {
+public:
+    explicit TSinaisDoProcesso(bool aLocal)
+    {
+        if (!aLocal) return;
+        FTrava = std::unique_lock(Mutex());
+        if (Devolvidos()) {
+            FTrava.unlock();
+            return;
+        }
+        for (std::size_t i = 0; i < std::size(Sinais); ++i) ::sigaction(Sinais[i], nullptr, &FAntes[i]);
+    }
+    ~TSinaisDoProcesso()
+    {
+        if (!FTrava.owns_lock()) return;
+        for (std::size_t i = 0; i < std::size(Sinais); ++i) {
+            struct sigaction agora {};
+            ::sigaction(Sinais[i], nullptr, &agora);
+            if (agora.sa_handler == FAntes[i].sa_handler) continue;
+            ::sigaction(Sinais[i], &FAntes[i], nullptr);
+            Devolvidos() = true;
+        }
+    }
+    TSinaisDoProcesso(const TSinaisDoProcesso &) = delete;
+    TSinaisDoProcesso &operator=(const TSinaisDoProcesso &) = delete;
+
+private:
+    static constexpr int Sinais[] = {SIGINT, SIGTERM};
+    static std::mutex &Mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    // Once: the engine puts its handlers on a single time.
+    static bool &Devolvidos()
+    {
+        static bool d = false;
+        return d;
+    }
+    std::unique_lock<std::mutex> FTrava;
+    struct sigaction FAntes[std::size(Sinais)] {};
+};
+
+}  // namespace
+
 void TFbConnection::Open()
 {
     auto &d = *FImpl;
@@ -385,6 +450,7 @@ void TFbConnection::Open()
     struct TMark {
         ~TMark() { KeepDescriptorsFromChildren(); }
     } mark;
+    const TSinaisDoProcesso sinais(LocalTarget(d.Opt));
     d.Client = &ClientFor(d.Opt);
     const QString cs = d.Opt.CharacterSet.trimmed();
     d.Utf8 = cs.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0 ||
@@ -423,10 +489,7 @@ void TFbConnection::Open()
         d.Prov = nullptr;
         throw;
     }
-    // "host:path" and "host/port:path" go through a server; "C:\\..." is a drive, not a host.
-    const QString target = d.Opt.ConnectionString();
-    const qsizetype colon = target.indexOf(QLatin1Char(':'));
-    d.Remote = !d.Opt.Embedded && colon > 1 && !target.startsWith(QLatin1Char('/'));
+    d.Remote = !LocalTarget(d.Opt);
     ++d.Generation;
 }
 

@@ -3,6 +3,7 @@
 #include "FbTestDb.h"
 #include "Rtl.DateTime.h"
 #include <QFileInfo>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace Fb;
@@ -415,4 +416,50 @@ TEST_F(FbConnectionTest, PreparedStatementDoesNotBlockLaterDdl)
     other.ExecSQL(QStringLiteral("ALTER TABLE T ADD OUTRO INTEGER"));
     EXPECT_EQ(st.Execute(TFbParams()), 1);
     EXPECT_EQ(Column(QStringLiteral("SELECT ID || NOME FROM T")), std::vector<QString>{QStringLiteral("3x")});
+}
+
+namespace {
+
+void Proprio(int) {}
+
+// Runs alone in its process (a part of its own): the attachment below is the engine's first there.
+class FbEngineSignalsTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        struct sigaction a {};
+        a.sa_handler = &Proprio;
+        sigemptyset(&a.sa_mask);
+        for (std::size_t i = 0; i < std::size(Sinais); ++i) ASSERT_EQ(::sigaction(Sinais[i], &a, &FAntes[i]), 0);
+    }
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < std::size(Sinais); ++i) ::sigaction(Sinais[i], &FAntes[i], nullptr);
+    }
+    static constexpr int Sinais[] = {SIGINT, SIGTERM};
+    struct sigaction FAntes[std::size(Sinais)] {};
+};
+
+}  // namespace
+
+// The engine's handlers would start, on a signal, a thread that stops the engine and that a program
+// ending on the signal by itself races at its exit: the process's own handlers are the ones left.
+TEST_F(FbEngineSignalsTest, TheProcessKeepsItsOwnHandlersAfterTheEnginesFirstAttachment)
+{
+    TFbConnectOptions o;
+    o.Database = TempFile(QStringLiteral("sinais.fdb"));
+    o.UserName = QStringLiteral("SYSDBA");
+    o.Embedded = true;
+    o.CharacterSet = QStringLiteral("WIN1252");
+    o.OpenOrCreate = true;
+    TFbConnection c(o);
+    c.Open();
+    ASSERT_TRUE(QFileInfo(o.Database).isFile());
+    for (const int s : Sinais) {
+        struct sigaction agora {};
+        ASSERT_EQ(::sigaction(s, nullptr, &agora), 0);
+        EXPECT_EQ(agora.sa_handler, &Proprio) << "signal " << s;
+    }
+    c.Close();
 }
