@@ -379,28 +379,15 @@ TFbArrayMode TFbConnection::ArrayModeInUse() const
 
 namespace {
 
-// "host:path" and "host/port:path" go through a server; "C:\\..." is a drive, not a host.
-bool LocalTarget(const TFbConnectOptions &o)
-{
-    const QString target = o.ConnectionString();
-    const qsizetype colon = target.indexOf(QLatin1Char(':'));
-    return o.Embedded || colon <= 1 || target.startsWith(QLatin1Char('/'));
-}
-
-}  // namespace
-
-namespace {
-
-// The embedded engine puts handlers of its own on SIGINT and SIGTERM at its first attachment in the
-// process. On a signal they start a thread that stops the engine; a program that ends on the signal by
-// itself exits under that thread, which then meets the engine's memory freed and brings the process
-// down at its end. The handlers the process had before are put back once the engine has attached; the
-// local attachments are one at a time until then.
+// The client library puts handlers of its own on SIGINT and SIGTERM at the first attachment in the
+// process, local or through a server. On a signal they start a thread that stops the engine; a program
+// that ends on the signal by itself exits under that thread, which then meets the library's memory freed
+// and brings the process down at its end. The handlers the process had before are put back once the
+// library has put its own; the attachments are one at a time until then.
 class TSinaisDoProcesso {
 public:
-    explicit TSinaisDoProcesso(bool aLocal)
+    TSinaisDoProcesso()
     {
-        if (!aLocal) return;
         FTrava = std::unique_lock(Mutex());
         if (Devolvidos()) {
             FTrava.unlock();
@@ -450,7 +437,7 @@ void TFbConnection::Open()
     struct TMark {
         ~TMark() { KeepDescriptorsFromChildren(); }
     } mark;
-    const TSinaisDoProcesso sinais(LocalTarget(d.Opt));
+    const TSinaisDoProcesso sinais;
     d.Client = &ClientFor(d.Opt);
     const QString cs = d.Opt.CharacterSet.trimmed();
     d.Utf8 = cs.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0 ||
@@ -489,7 +476,10 @@ void TFbConnection::Open()
         d.Prov = nullptr;
         throw;
     }
-    d.Remote = !LocalTarget(d.Opt);
+    // "host:path" and "host/port:path" go through a server; "C:\\..." is a drive, not a host.
+    const QString target = d.Opt.ConnectionString();
+    const qsizetype colon = target.indexOf(QLatin1Char(':'));
+    d.Remote = !d.Opt.Embedded && colon > 1 && !target.startsWith(QLatin1Char('/'));
     ++d.Generation;
 }
 

@@ -422,8 +422,10 @@ namespace {
 
 void Proprio(int) {}
 
-// Runs alone in its process (a part of its own): the attachment below is the engine's first there.
-class FbEngineSignalsTest : public TempDirTest {
+enum class TAlvo { Local, Servidor };
+
+// Each row runs alone in its process (a part of its own): the attachment below is the first there.
+class FbEngineSignalsTest : public TempDirTest, public ::testing::WithParamInterface<TAlvo> {
 protected:
     void SetUp() override
     {
@@ -443,19 +445,31 @@ protected:
 
 }  // namespace
 
-// The engine's handlers would start, on a signal, a thread that stops the engine and that a program
-// ending on the signal by itself races at its exit: the process's own handlers are the ones left.
-TEST_F(FbEngineSignalsTest, TheProcessKeepsItsOwnHandlersAfterTheEnginesFirstAttachment)
+// The client library's handlers would start, on a signal, a thread that stops the engine and that a
+// program ending on the signal by itself races at its exit: the process's own handlers are the ones left.
+TEST_P(FbEngineSignalsTest, TheProcessKeepsItsOwnHandlersAfterItsFirstAttachment)
 {
     TFbConnectOptions o;
-    o.Database = TempFile(QStringLiteral("sinais.fdb"));
     o.UserName = QStringLiteral("SYSDBA");
-    o.Embedded = true;
     o.CharacterSet = QStringLiteral("WIN1252");
     o.OpenOrCreate = true;
+    std::unique_ptr<QTemporaryDir> pasta;
+    if (GetParam() == TAlvo::Local) {
+        o.Database = TempFile(QStringLiteral("sinais.fdb"));
+        o.Embedded = true;
+    } else {
+        const auto server = TestFb::RunningServer();
+        ASSERT_TRUE(server.has_value()) << "the loopback Firebird server is not running";
+        pasta = std::make_unique<QTemporaryDir>(server->Root + QStringLiteral("/data/fb-XXXXXX"));
+        ASSERT_TRUE(pasta->isValid());
+        QFile::setPermissions(pasta->path(), QFileDevice::Permissions(0x7777));
+        o.Server = QStringLiteral("localhost");
+        o.Port = server->Port;
+        o.Password = server->Password;
+        o.Database = pasta->filePath(QStringLiteral("sinais.fdb"));
+    }
     TFbConnection c(o);
     c.Open();
-    ASSERT_TRUE(QFileInfo(o.Database).isFile());
     for (const int s : Sinais) {
         struct sigaction agora {};
         ASSERT_EQ(::sigaction(s, nullptr, &agora), 0);
@@ -463,3 +477,8 @@ TEST_F(FbEngineSignalsTest, TheProcessKeepsItsOwnHandlersAfterTheEnginesFirstAtt
     }
     c.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sinais, FbEngineSignalsTest, ::testing::Values(TAlvo::Local, TAlvo::Servidor),
+                         [](const ::testing::TestParamInfo<TAlvo> &i) {
+                             return std::string(i.param == TAlvo::Local ? "Local" : "Servidor");
+                         });
