@@ -1,5 +1,6 @@
 // Shared main of every test binary: offscreen Qt set up as the programs set it up, in Qt's own look,
-// C locale, a throw-away HOME and Firebird lock folder.
+// C locale (with UTF-8 characters: file names beyond ASCII reach the database engine whole), a
+// throw-away HOME and Firebird lock folder.
 #include "Ui.Application.h"
 
 #include <QApplication>
@@ -11,7 +12,7 @@
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("LC_ALL", "C", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
     // Every HTTP exchange of the tests stays on 127.0.0.1: no proxy of the environment may carry it.
     for (const char *v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
         unsetenv(v);
@@ -25,7 +26,7 @@ int main(int argc, char **argv)
                           "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI"})
         unsetenv(v);
     setenv("QT_STYLE_OVERRIDE", "Fusion", 1);
-    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_ALL, "C.UTF-8");
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tv-home-XXXXXX"));
     if (!home.isValid()) {
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     Ui::PrepareApplication();  // the keys every window of the programs shares
-    std::setlocale(LC_ALL, "C");  // QApplication may have picked the environment's locale
+    std::setlocale(LC_ALL, "C.UTF-8");  // QApplication may have picked the environment's locale
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

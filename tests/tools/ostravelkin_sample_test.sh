@@ -20,7 +20,12 @@ app=$(readlink -f "$1"); tool=$(readlink -f "$2"); case_name=$3
 src=$(cd "$(dirname "$0")/../.." && pwd)
 # On disk, as the README's command keeps its sample: in the folder the suite gives (its build folder),
 # else the temporary folder.
-work=$(mktemp -d -p "${TV_SCRIPT_WORK:-${TMPDIR:-/tmp}}" ostravelkin.XXXXXX)
+# The sample's folder must fit CONFIG.INI (77 bytes in the ERP's code page): below a suite folder too
+# deep for that, the work goes to /var/tmp, on disk too.
+base=${TV_SCRIPT_WORK:-${TMPDIR:-/tmp}}
+n=$(printf '%s' "$base/ostravelkin.XXXXXX/sample" | iconv -f UTF-8 -t CP1252 2>/dev/null | wc -c) || n=999
+[ "$n" -le 77 ] || base=/var/tmp
+work=$(mktemp -d -p "$base" ostravelkin.XXXXXX)
 # The sample's server may run as its own user: it must reach the sample folder.
 chmod 711 "$work"
 pids=()

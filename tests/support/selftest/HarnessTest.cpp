@@ -18,7 +18,8 @@
 TEST(Harness, RunsOffscreenInCLocaleWithThrowAwayHome)
 {
     EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    // The C locale's numbers and dates, with UTF-8 characters.
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C.UTF-8");
     const QString home = QDir::homePath();
     EXPECT_TRUE(home.startsWith(QDir::tempPath())) << home.toStdString();
     EXPECT_NE(home, QStringLiteral("/root"));
