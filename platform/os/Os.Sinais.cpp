@@ -29,8 +29,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler")
 void AnotarSinalDeFim(int sinal)
 {
     if (pipeSinais[1] < 0) return;
-    // One request to end, however many routes bring it: the database engine's handler passes a TERM
-    // on and reports it again from its own shutdown; a later signal finds the end under way.
+    // One request to end, however many routes bring it: during its first attachment the database
+    // engine's handler passes a TERM on and may report it again; a later signal finds the end under way.
     if (fimSolicitado.exchange(true)) return;
     const int erro = errno;
     const unsigned char n = static_cast<unsigned char>(sinal);

@@ -195,8 +195,9 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, [] { ActiveSingleInst().Closing(); });
 
     // A logout or `kill` ends the program as "Sair" does: windows closed, the local file closed, the
-    // instance lock released. The database engine would take these signals to stop itself under the
-    // open windows: it is told not to, and passes them on.
+    // instance lock released. The database engine's handlers, which would stop it under the open
+    // windows, are taken off after its first attachment; during that one it is told not to stop, and
+    // passes the signal on.
     Os::AoReceberSinalDeFim([](int sinal) {
         spdlog::info("Sinal {} recebido: o programa termina.", sinal);
         QApplication::closeAllWindows();
