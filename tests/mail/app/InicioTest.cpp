@@ -582,6 +582,23 @@ protected:
         Filho.write("SEGUE\n");
         ASSERT_TRUE(Filho.waitForBytesWritten(10000));
     }
+    // Lets the child go on to its end, and checks that its installation is whole.
+    void PrimeiroTerminaInteiro()
+    {
+        Continua();
+        ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+        ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+        EXPECT_FALSE(Saida.contains("\nMENSAGEM Ocorreu um problema") || Saida.contains("\nMENSAGEM Contate o suporte")) << Relato();
+        EXPECT_FALSE(QFileInfo::exists(Controle()));
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+            ASSERT_TRUE(Existe(n)) << n;
+            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+        }
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
+                  QStringLiteral("302"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
+                  QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+    }
     // Sends the child a TERM (a logout, `kill`) where it stopped, and lets it go on once it has it.
     void TerminaFilho()
     {
@@ -2460,19 +2477,7 @@ TEST_P(InicioDuranteOutro, ASecondStartWhileTheFirstBuildsEndsWithoutTouchingIts
     EXPECT_EQ(LeLinhas(ArquivoLogErro()), logAntes);
 
     // the first goes on to its end, and its installation is whole
-    Continua();
-    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
-    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
-    EXPECT_FALSE(Saida.contains("\nMENSAGEM Ocorreu um problema") || Saida.contains("\nMENSAGEM Contate o suporte")) << Relato();
-    EXPECT_FALSE(QFileInfo::exists(Controle()));
-    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
-        ASSERT_TRUE(Existe(n)) << n;
-        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
-    }
-    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
-              QStringLiteral("302"));
-    EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
-              QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+    ASSERT_NO_FATAL_FAILURE(PrimeiroTerminaInteiro());
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM SEQ")).at(0), QStringLiteral("73"));
     // and a start after it has nothing left to do
@@ -2529,19 +2534,7 @@ TEST_F(InicioInterrompido, ASecondStartThatReadTheCreationFileBeforeTheFirstWrot
     EXPECT_FALSE(Existe("ERPIMG.FDB"));
 
     // the first goes on to its end, and its installation is whole
-    Continua();
-    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
-    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
-    EXPECT_FALSE(Saida.contains("\nMENSAGEM Ocorreu um problema") || Saida.contains("\nMENSAGEM Contate o suporte")) << Relato();
-    EXPECT_FALSE(QFileInfo::exists(Controle()));
-    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
-        ASSERT_TRUE(Existe(n)) << n;
-        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
-    }
-    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
-              QStringLiteral("302"));
-    EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
-              QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+    ASSERT_NO_FATAL_FAILURE(PrimeiroTerminaInteiro());
 }
 
 // The first start's installation is whole and its last notice is up: a second start on the server
