@@ -40,6 +40,22 @@ protected:
         EXPECT_TRUE(FProgramas.back()->waitForStarted(10000));
         return *FProgramas.back();
     }
+    // A first start with the parameter "primeiro", held at its own box for it until the test writes
+    // the file caixas-soltas (each box stays open, as before a user who has not read it yet); none
+    // when its box did not come.
+    QProcess *PrimeiraNaSuaCaixa()
+    {
+        QProcessEnvironment caixasPresas;
+        caixasPresas.insert(QStringLiteral("TV_CONDUTOR_CAIXAS_SOLTAS"), TempFile(QStringLiteral("caixas-soltas")));
+        QProcess &primeira = Iniciar({QStringLiteral("primeiro")}, QStringLiteral("avisos"), caixasPresas);
+        // The look below tells a box that never came.
+        (void)QTest::qWaitFor([&] {
+            return !ReadFile(QStringLiteral("avisos")).isEmpty() || primeira.state() == QProcess::NotRunning;
+        }, 120000);
+        const QByteArray avisos = ReadFile(QStringLiteral("avisos"));
+        EXPECT_EQ(avisos, QByteArray("primeiro\n--\n")) << Log().toStdString();
+        return avisos == "primeiro\n--\n" ? &primeira : nullptr;
+    }
     // Whether it ended within a minute; one that did not is killed, never left behind.
     static bool TerminaEmUmMinuto(QProcess &p)
     {
@@ -132,14 +148,9 @@ TEST_F(GuardaProgramaTest, AStartWhoseGuardFilesWereRemovedSaysTheProgramIsOpen)
 // come in the order the starts came, once each.
 TEST_F(GuardaProgramaTest, ParametersHandedOverDuringTheFirstsOwnBoxAreShownInOrderBeforeTheLogin)
 {
-    QProcessEnvironment caixasPresas;
-    // Each box stays open, as before a user who has not read it yet, until the test lets it go.
-    caixasPresas.insert(QStringLiteral("TV_CONDUTOR_CAIXAS_SOLTAS"), TempFile(QStringLiteral("caixas-soltas")));
-    QProcess &primeira = Iniciar({QStringLiteral("primeiro")}, QStringLiteral("avisos"), caixasPresas);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !ReadFile(QStringLiteral("avisos")).isEmpty() || primeira.state() == QProcess::NotRunning;
-    }, 120000)) << Log().toStdString();
-    ASSERT_EQ(ReadFile(QStringLiteral("avisos")), QByteArray("primeiro\n--\n")) << Log().toStdString();
+    QProcess *primeiraEspera = PrimeiraNaSuaCaixa();
+    ASSERT_NE(primeiraEspera, nullptr);
+    QProcess &primeira = *primeiraEspera;
 
     for (const char *p : {"segundo", "terceiro"}) {
         const QString avisos = QStringLiteral("avisos-") + QString::fromLatin1(p);
@@ -176,13 +187,9 @@ TEST_F(GuardaProgramaTest, ParametersHandedOverDuringTheFirstsOwnBoxAreShownInOr
 // program on the file.
 TEST_F(GuardaProgramaTest, AStartDuringTheFirstsOwnBoxWithTheGuardFilesRemovedSaysTheProgramIsOpen)
 {
-    QProcessEnvironment caixasPresas;
-    caixasPresas.insert(QStringLiteral("TV_CONDUTOR_CAIXAS_SOLTAS"), TempFile(QStringLiteral("caixas-soltas")));
-    QProcess &primeira = Iniciar({QStringLiteral("primeiro")}, QStringLiteral("avisos"), caixasPresas);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !ReadFile(QStringLiteral("avisos")).isEmpty() || primeira.state() == QProcess::NotRunning;
-    }, 120000)) << Log().toStdString();
-    ASSERT_EQ(ReadFile(QStringLiteral("avisos")), QByteArray("primeiro\n--\n")) << Log().toStdString();
+    QProcess *primeiraEspera = PrimeiraNaSuaCaixa();
+    ASSERT_NE(primeiraEspera, nullptr);
+    QProcess &primeira = *primeiraEspera;
     for (const char *nome : {"run/App.Tarvondo.1.lock", "run/App.Tarvondo.1.sock"})
         ASSERT_TRUE(QFile::remove(TempFile(QString::fromLatin1(nome)))) << nome;
 
