@@ -30,15 +30,6 @@ if ! cp1252 "$dir" >/dev/null 2>&1; then
        "(CP1252), cannot hold; name another in TV_SAMPLE_DIR" >&2
   exit 1
 fi
-# The database engine's client takes a file's name in the locale's code page: a folder named with
-# letters beyond ASCII reaches it only under a UTF-8 locale.
-charmap=$(locale charmap 2>/dev/null || true)
-if [ -n "$(printf '%s' "$dir" | LC_ALL=C tr -d '\001-\177')" ] && [ "$charmap" != UTF-8 ]; then
-  echo "ostravelkin: the sample folder $dir has letters beyond ASCII, which the database engine reads only" \
-       "under a UTF-8 locale (this one's code page is ${charmap:-unknown}): start under one (LANG=C.UTF-8)," \
-       "or name another folder in TV_SAMPLE_DIR" >&2
-  exit 1
-fi
 longest="127.0.0.1/65535:$dir/dados/"
 length=$(cp1252 "$longest" | wc -c)
 if [ "$length" -gt 100 ]; then

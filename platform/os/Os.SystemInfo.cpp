@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
 #include <pwd.h>
+#include <strings.h>
 #include <unistd.h>
 #include <thread>
 
@@ -47,5 +51,20 @@ int LogicalCpuCount()
 }
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
+
+void UsarCaracteresUtf8()
+{
+    const auto utf8 = [] {
+        const char *cs = nl_langinfo(CODESET);
+        return cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "UTF8") == 0);
+    };
+    if (utf8()) return;
+    // The same language with UTF-8 where the machine has it ("pt_BR.ISO-8859-1" → "pt_BR.UTF-8").
+    QByteArray nome = std::setlocale(LC_CTYPE, nullptr);
+    if (const qsizetype arroba = nome.indexOf('@'); arroba >= 0) nome.truncate(arroba);
+    if (const qsizetype ponto = nome.indexOf('.'); ponto >= 0) nome.truncate(ponto);
+    for (const QByteArray &tentativa : {nome + ".UTF-8", QByteArray("C.UTF-8"), QByteArray("C.utf8")})
+        if (std::setlocale(LC_CTYPE, tentativa.constData()) && utf8()) return;
+}
 
 }  // namespace Os

@@ -2,9 +2,9 @@
 # scripts/ostravelkin.sh writes the sample's CONFIG.INI as the program reads it: in the ERP's code page
 # (CP1252, one byte a character), its values at most 100 of them. A folder with accented letters is
 # written so; one too long for the 100, counted in those bytes, and one with a character the code page
-# lacks are refused with a message naming TV_SAMPLE_DIR, before anything is started; so is a folder
-# with accented letters under a locale whose code page is not UTF-8 (the C locale), in which the
-# database engine's client cannot name it. Stand-ins of the program and of sample-erp (which copies
+# lacks are refused with a message naming TV_SAMPLE_DIR, before anything is started. A folder with
+# accented letters is taken under the C locale too: the programs name it in UTF-8 whatever the
+# locale. Stand-ins of the program and of sample-erp (which copies
 # the CONFIG.INI it finds) keep each row short; the sample's server is the script's own.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -65,7 +65,7 @@ rows=(
   "C.UTF-8|$over|long"
   "C.UTF-8|$lacking|cp1252"
   "C|$ascii|ok"
-  "C|$accented|locale"
+  "C|$accented|ok"
   "C|$lacking|cp1252"
 )
 for r in "${rows[@]}"; do
@@ -83,7 +83,6 @@ for r in "${rows[@]}"; do
   case "$expect" in
     long) said="ostravelkin: the sample folder $folder is too long for CONFIG.INI, whose values hold 100 characters; name a shorter one (at most $((100 - 23)) characters) in TV_SAMPLE_DIR" ;;
     cp1252) said="ostravelkin: the sample folder $folder has characters that CONFIG.INI, written in the ERP's code page (CP1252), cannot hold; name another in TV_SAMPLE_DIR" ;;
-    locale) said="ostravelkin: the sample folder $folder has letters beyond ASCII, which the database engine reads only under a UTF-8 locale (this one's code page is ANSI_X3.4-1968): start under one (LANG=C.UTF-8), or name another folder in TV_SAMPLE_DIR" ;;
   esac
   [ "$(cat "$work/out")" = "$said" ] || fail "said: $(cat "$work/out")"
   [ ! -e "$folder/servidor" ] && [ ! -e "$work/found.ini" ] || fail "something was started for the refused folder"

@@ -331,8 +331,9 @@ mkdir -p "$clone/joão/Área de Trabalho"
 chmod 711 "$clone" "$clone/joão" "$clone/joão/Área de Trabalho"
 sample="$clone/joão/Área de Trabalho/amostra"
 copy_sample || fail "no sample of the suite to start from"
-# Under a UTF-8 locale, as such a desktop's (pt_BR.UTF-8), whatever the suite's.
-LC_ALL=C.UTF-8 TV_SAMPLE_DIR="$sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/first.out" 2>&1 &
+# Under the C locale, whose code page has no accented letters (a session that names no locale): the
+# tool and the program name the folder in UTF-8 all the same.
+LC_ALL=C TV_SAMPLE_DIR="$sample" bash "$src/scripts/ostravelkin.sh" "$app" "$tool" > "$work/first.out" 2>&1 &
 script=$!; script_out=$work/first.out
 read -r main _ < <(wait_window "$main_title" 120); mark "main window, in a folder with accented letters"
 grep -qxF "sample data, lives in $sample" "$work/first.out" || fail "no line naming the sample folder"

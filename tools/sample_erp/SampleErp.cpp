@@ -17,6 +17,7 @@
 #include "U_DM.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_FUNCOES.h"
+#include "Os.SystemInfo.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.SysUtils.h"
 #include "uAjustesBanco.h"
@@ -289,6 +290,7 @@ int main(int argc, char **argv)
     // A desktop's platform theme (GTK's) would open a display of its own, and end the tool where none is.
     qunsetenv("QT_QPA_PLATFORMTHEME");
     QApplication app(argc, argv);
+    Os::UsarCaracteresUtf8();
     DefineVersaoSistema(VersaoCompilada());
     ErpSchema::RegistraTabelasErp();
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());

@@ -5,6 +5,7 @@
 #include "uAjustesBanco.h"
 #include "uAtualizadorErp.h"
 #include "uServicosUsuario.h"
+#include "Os.SystemInfo.h"
 #include "Ui.Application.h"
 #include "Ui.Tray.h"
 #include "uVariaveis.h"
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     // Before Qt or any thread may connect to a session bus that never answers.
     Ui::PrepareSessionBus();
     QApplication app(argc, argv);
+    Os::UsarCaracteresUtf8();
     Ui::PrepareApplication();
     TrataSinaisDeFim();
     DefineVersaoSistema(VersaoCompilada());

@@ -7,6 +7,7 @@
 #include "Os.Entradas.h"
 #include "Os.PastaExecucao.h"
 #include "Os.Sinais.h"
+#include "Os.SystemInfo.h"
 #include "Rtl.Exception.h"
 #include "Tarvondo.Application.SingleInstance.h"
 #include "Tarvondo.AtualizacaoAplicacao.h"
@@ -170,6 +171,7 @@ int main(int argc, char **argv)
     // Before Qt or any thread may connect to a session bus that never answers.
     Ui::PrepareSessionBus();
     QApplication app(argc, argv);
+    Os::UsarCaracteresUtf8();
     Ui::PrepareApplication();
     try {
         // Unit start-up order: system facts first, then the label arrays, before any window.

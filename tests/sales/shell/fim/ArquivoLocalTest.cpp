@@ -305,6 +305,37 @@ TEST_F(ArquivoLocalTest, TheProgramRestartedAfterAnUpdateOpensTheLocalFileAndSho
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Vivo(pid); }, 60000)) << "the restarted program did not end";
 }
 
+// The program where a Brazilian desktop keeps things, in a folder named with accented letters, under
+// any locale: the database engine's client takes the local file's name in the locale's character
+// set, and under one without UTF-8 (the POSIX locale of a session that names none) it refused the
+// name ("Cannot transliterate character between character sets") and the program its local file.
+TEST_F(ArquivoLocalTest, InAFolderWithAccentedLettersTheProgramOpensItsLocalFileUnderAnyLocale)
+{
+    for (const char *localidade : {"C", "POSIX", "C.UTF-8"}) {
+        SCOPED_TRACE(localidade);
+        const QString pasta = TempFile(QStringLiteral("%1/joão/Área de Trabalho").arg(QString::fromLatin1(localidade)));
+        ASSERT_TRUE(CopiarProgramaReal(pasta + QStringLiteral("/prog")));
+        QProcessEnvironment ambiente;
+        ambiente.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(localidade));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), pasta + QStringLiteral("/avisos"));
+        FPrograma = IniciarProgramaReal(pasta + QStringLiteral("/prog/App.Tarvondo"), pasta, {}, "ProvaConexao=\n", ambiente);
+        ASSERT_TRUE(FPrograma->waitForStarted(10000));
+        const auto log = [&] { return Ler(pasta + QStringLiteral("/LoggerAPP.TARVONDO.log")); };
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return log().contains("Janela de acesso exibida.") || FPrograma->state() == QProcess::NotRunning;
+        }, 120000)) << log().toStdString();
+        EXPECT_TRUE(log().contains("Banco de dados local verificado.")) << log().toStdString();
+        EXPECT_TRUE(log().contains("Janela de acesso exibida.")) << log().toStdString();
+        EXPECT_EQ(Ler(pasta + QStringLiteral("/avisos")), QByteArray()) << log().toStdString();
+        FPrograma->terminate();
+        EXPECT_TRUE(FPrograma->waitForFinished(60000));
+        EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(FPrograma->exitCode(), 0);
+    }
+}
+
 // Two sellers with accounts of their own on one computer, the program in a folder both may write:
 // the first's start made the local file its own (0600); the second's met a refused open, which the
 // engine turned into a create that failed on the file being there ("File exists"), and read that
