@@ -3,12 +3,14 @@
 
 # The answers of the file to the queries given, one line each (the rows of an answer joined by a
 # space): one session for all, as each opening of a file costs about a second on a loaded machine.
+# isql names the file in the locale's characters: UTF-8 ones, whatever the user's, for a checkout
+# with accented letters.
 file_answers() {
   local file=$1 q
   shift
   for q in "$@"; do echo "$q; SELECT '~~' FROM RDB\$DATABASE;"; done |
     { echo "SET HEADING OFF;"; cat; } |
-    FIREBIRD_LOCK="$LOCAL_FILE_LOCK" isql-fb -q -ch UTF8 -user SYSDBA "$file" |
+    FIREBIRD_LOCK="$LOCAL_FILE_LOCK" LC_ALL=C.UTF-8 isql-fb -q -ch UTF8 -user SYSDBA "$file" |
     awk '{ gsub(/[ \t]+/, " "); sub(/^ /, ""); sub(/ $/, "") }
          $0 == "~~" { print v; v = ""; next }
          $0 != "" { v = v == "" ? $0 : v " " $0 }'

@@ -153,13 +153,14 @@ nothing_left() {
 running() {
   echo "$(xdotool getwindowpid "$1") $(sed -n 's/^pid=//p; s/^port=//p' "$sample/servidor/state" | tac | tr '\n' ' ')"
 }
-# The sample's log database through its server while it runs.
+# The sample's log database through its server while it runs (isql under UTF-8 characters, as the
+# folder may hold accented letters).
 log_query() {
   local port password
   port=$(sed -n 's/^port=//p' "$sample/servidor/state")
   password=$(sed -n 's/^password=//p' "$sample/servidor/state")
   echo "SET HEADING OFF; $1;" |
-    isql-fb -q -ch UTF8 -user SYSDBA -password "$password" "127.0.0.1/$port:$sample/dados/ERPLOG.FDB" |
+    LC_ALL=C.UTF-8 isql-fb -q -ch UTF8 -user SYSDBA -password "$password" "127.0.0.1/$port:$sample/dados/ERPLOG.FDB" |
     tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
 }
 
