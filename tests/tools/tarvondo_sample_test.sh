@@ -220,6 +220,16 @@ expect() {
     fail "curl $*: $got $(head -c 300 "$work/body")"
 }
 backend_url() { sed -n 's/^Backend=//p' "$work/sample/config/App.Tarvondo/App.Tarvondo.ini"; }
+# What the sample backend "mailed" (a line of the script's output matching the sed expression given,
+# the last one): it reaches the output through a pipe, after the answer to the request that sent it.
+mailed() {
+  local got deadline=$((SECONDS + 30))
+  while :; do
+    got=$(sed -n "$1" "$work/sample.out" | tail -n1)
+    if [ -n "$got" ] || [ $SECONDS -ge $deadline ]; then echo "$got"; return; fi
+    sleep 0.1
+  done
+}
 fi
 
 if [ "$case_name" = sample ]; then
@@ -377,7 +387,7 @@ expect 401 '' "${json[@]}" -d "$(login "$email" "$password")" "$url/auth/login"
 # Recovery: the code goes by "mail", that is to the script's output.
 expect 404 '' "${json[@]}" -d '{"email":"ninguem@exemplo.com.br"}' "$url/auth/recoveryPassword"
 expect 200 '' "${json[@]}" -d "{\"email\":\"$email\"}" "$url/auth/recoveryPassword"
-code=$(sed -n "s/^sample-backend: mail to $email: password recovery code \([0-9]*\)$/\1/p" "$work/sample.out" | tail -n1)
+code=$(mailed "s/^sample-backend: mail to $email: password recovery code \([0-9]*\)$/\1/p")
 [ -n "$code" ] || fail "no recovery code mailed"
 expect 400 'Código de verificação inválido' "${json[@]}" -d "{\"email\":\"$email\",\"senha\":\"outra1\",\"otp\":1}" "$url/auth/reset-password"
 expect 200 '' "${json[@]}" -d "{\"email\":\"$email\",\"senha\":\"outra1\",\"otp\":$code}" "$url/auth/reset-password"
@@ -397,7 +407,7 @@ expect 400 'já cadastrado' "${registry[@]}" "${json[@]}" -d "$signup" "$url/reg
 expect 200 'NOVA AUTOPECAS EXEMPLO LTDA' "${registry[@]}" "$url/registroTarvondo/cliente/cnpj/44555666000181"
 expect 200 'compras@nova.exemplo.com.br' "${registry[@]}" "$url/registroTarvondo/cliente/cnpj/44555666000181/usuarios/98765432100"
 expect 404 '' "${registry[@]}" "$url/registroTarvondo/cliente/cnpj/44555666000181/usuarios/12345678909"
-link=$(sed -n 's/^sample-backend: mail to compras@nova.exemplo.com.br: confirm the address at //p' "$work/sample.out")
+link=$(mailed 's/^sample-backend: mail to compras@nova.exemplo.com.br: confirm the address at //p')
 [ -n "$link" ] || fail "no confirmation link mailed"
 expect 200 'E-mail confirmado' "$link"
 expect 404 '' "$link"
