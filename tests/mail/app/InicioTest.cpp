@@ -543,6 +543,17 @@ TEST(InicioFilho, RunsWhenAskedTo)
 
 class InicioInterrompido : public InicioPrograma {
 protected:
+    // The start's one box: another terminal seems to be creating the databases.
+    void EsperaSoAvisoDeOutroTerminalCriando()
+    {
+        const auto msgs = Servicos->Mensagens();
+        ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+        EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                     QStringLiteral("ERP.FDB não será construído agora, e outro terminal parece estar criando os bancos "
+                                                    "de dados neste momento.\r\nAguarde até que o programa termine de iniciar naquele "
+                                                    "terminal e inicie o programa de novo neste terminal."));
+        EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    }
     // Starts the child, to stop at `parada` (or between the two steps of the creation of the
     // database `criacao`, or once the database `criado` is created whole); false when it ended or
     // said nothing of it in time.
@@ -2457,13 +2468,7 @@ TEST_P(InicioDuranteOutro, ASecondStartWhileTheFirstBuildsEndsWithoutTouchingIts
     const QStringList logAntes = LeLinhas(ArquivoLogErro());
 
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
-    const auto msgs = Servicos->Mensagens();
-    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
-    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
-                                 QStringLiteral("ERP.FDB não será construído agora, e outro terminal parece estar criando os bancos "
-                                                "de dados neste momento.\r\nAguarde até que o programa termine de iniciar naquele "
-                                                "terminal e inicie o programa de novo neste terminal."));
-    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    ASSERT_NO_FATAL_FAILURE(EsperaSoAvisoDeOutroTerminalCriando());
     EXPECT_TRUE(Servicos->Encerrou());
     for (const auto &[n, c] : cabecalhos) {
         ASSERT_EQ(c.size(), 4096) << n.toStdString();
@@ -2522,12 +2527,7 @@ TEST_F(InicioInterrompido, ASecondStartThatReadTheCreationFileBeforeTheFirstWrot
     ASSERT_TRUE(leu);
     ASSERT_TRUE(semArquivo);
     ASSERT_TRUE(QFileInfo::exists(Controle()));
-    const auto msgs = Servicos->Mensagens();
-    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
-    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
-                                 QStringLiteral("ERP.FDB não será construído agora, e outro terminal parece estar criando os bancos "
-                                                "de dados neste momento.\r\nAguarde até que o programa termine de iniciar naquele "
-                                                "terminal e inicie o programa de novo neste terminal."));
+    ASSERT_NO_FATAL_FAILURE(EsperaSoAvisoDeOutroTerminalCriando());
     EXPECT_TRUE(Servicos->Encerrou());
     ASSERT_EQ(cabecalho.size(), 4096);
     EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true), cabecalho);
