@@ -161,18 +161,27 @@ TF_MENU::~TF_MENU()
 void TF_MENU::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (!Variaveis().InicializacaoConcluida)
+    // Shown again while the start runs (a window system without a window manager maps the window
+    // back as it builds, its splash letting events through): the start is already under way.
+    if (!FInicioComecou && !Variaveis().InicializacaoConcluida)
         TimerInicial->start();
 }
 
 void TF_MENU::TimerInicialTimer()
 {
+    // The start runs once: never again from this window, nor inside another's in this process.
+    static bool emCurso = false;
+    TimerInicial->stop();
+    if (FInicioComecou || emCurso)
+        return;
+    FInicioComecou = true;
+    emCurso = true;
+    const auto fim = qScopeGuard([] { emCurso = false; });
     setWindowState(windowState() | Qt::WindowMinimized);
     if (TrayIcon1->Available())
         hide();
     PoeNaTela();
     TrayIcon1->SetVisible(true);
-    TimerInicial->stop();
     try {
         Inicia();
     } catch (const EAplicacaoEncerrada &) {

@@ -62,6 +62,7 @@ private:
     TFCORREIOVER *FCORREIOVER = nullptr;
     QPointer<TFCORREIOVER> LCorreioLigacao;
     bool FFalhaNaTela = false;  // a poll's failure is on the screen
+    bool FInicioComecou = false;  // the start-up has been entered (it runs once)
 };
 
 // The main window while it exists.
