@@ -259,6 +259,123 @@ std::function<void()> &EsperaServidor()
     return passo;
 }
 
+// The stop points of the lock (DefineNaConferenciaDaInstalacao, DefineAntesDeRemoverCriacao).
+std::function<void()> &NaConferencia()
+{
+    static std::function<void()> passo;
+    return passo;
+}
+
+std::function<void()> &AntesDeRemoverCriacao()
+{
+    static std::function<void()> passo;
+    return passo;
+}
+
+// The lock of the starts that create or finish the databases: a file of the program's own beside
+// them, never the folder itself, which a backup's `flock` may hold for as long as it copies. Locked
+// with fcntl's locks of the open file (OFD), which no flock(1) or flock(2) on the same file meets, and
+// made so that only the ERP's accounts (its owner and group) may open it at all.
+QByteArray ArquivoTrava()
+{
+    const TVariaveis &v = Variaveis();
+    return QFile::encodeName(CaminhoLocal(v.PastaBanco) + NomeBancoDerivado(v.BancoDados, QStringLiteral("CRIACAO.LCK")));
+}
+
+// The lock file, opened (made where nothing stands) never through a link; -1 for anything else at
+// its name: a link, a folder, a file with a second name elsewhere, or one that others may open and
+// that is not this user's to close to them.
+int AbreArquivoTrava(const QByteArray &arquivo, QString *motivo = nullptr)
+{
+    const int fd = ::open(arquivo.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0660);
+    if (fd < 0) {
+        if (motivo)
+            *motivo = QString::fromLocal8Bit(strerror(errno));
+        return -1;
+    }
+    struct stat st{};
+    const bool proprio = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                         ((st.st_mode & S_IRWXO) == 0 ||
+                          (st.st_uid == ::geteuid() && ::fchmod(fd, st.st_mode & (S_IRWXU | S_IRWXG)) == 0));
+    if (!proprio) {
+        ::close(fd);
+        if (motivo)
+            *motivo = QStringLiteral("não é um arquivo comum que só as contas do ERP podem abrir");
+        return -1;
+    }
+    return fd;
+}
+
+// A lock of the whole file on `fd`, at once: F_WRLCK (exclusive) or F_RDLCK (shared). False with errno.
+bool TravaArquivo(int fd, short tipo)
+{
+    struct flock l{};
+    l.l_type = tipo;
+    l.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &l) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// The exclusive lock of this process: one open file for the whole run, however many parts of the
+// process hold it, so that nothing in this process ever meets its own lock as another terminal's.
+struct TTravaProcesso {
+    QByteArray Arquivo;
+    int Fd = -1;
+    int Donos = 0;
+};
+
+TTravaProcesso &TravaProcesso()
+{
+    static TTravaProcesso t;
+    return t;
+}
+
+enum class TTrava {
+    Tomada,    // held by this process, now or from before
+    Ocupada,   // another process holds it
+    SemTrava,  // no lock file to be had here: worked on as before
+};
+
+// `motivo`: why there is no lock to be had (SemTrava).
+TTrava TomaTravaExclusiva(QString &motivo)
+{
+    TTravaProcesso &t = TravaProcesso();
+    const QByteArray arquivo = ArquivoTrava();
+    if (t.Fd >= 0 && t.Arquivo == arquivo) {
+        ++t.Donos;
+        return TTrava::Tomada;
+    }
+    const int fd = AbreArquivoTrava(arquivo, &motivo);
+    if (fd < 0)
+        return TTrava::SemTrava;
+    if (!TravaArquivo(fd, F_WRLCK)) {
+        const bool ocupada = errno == EAGAIN || errno == EACCES;
+        motivo = QString::fromLocal8Bit(strerror(errno));
+        ::close(fd);
+        return ocupada ? TTrava::Ocupada : TTrava::SemTrava;
+    }
+    if (t.Fd >= 0)
+        ::close(t.Fd);  // another installation's, of an earlier run in this process
+    t = {arquivo, fd, 1};
+    return TTrava::Tomada;
+}
+
+void SoltaTravaExclusiva()
+{
+    TTravaProcesso &t = TravaProcesso();
+    if (t.Fd < 0 || --t.Donos > 0)
+        return;
+    ::close(t.Fd);  // and the lock with it
+    t = {};
+}
+
+// Whether this process holds the installation's exclusive lock itself.
+bool TravaDoProcesso() { return TravaProcesso().Fd >= 0 && TravaProcesso().Arquivo == ArquivoTrava(); }
+
 // How the wait for a server to let go of a file ended.
 enum class TSoltura {
     Solto,     // nobody holds the file, still the one looked at
@@ -407,8 +524,8 @@ public:
         DefineAntesDeEncerrar({});
         Interrompe();
         DefineConfereAnexo({});
-        if (FTrava >= 0)
-            ::close(FTrava);  // and the lock with it
+        if (FTrava)
+            SoltaTravaExclusiva();
     }
     TBancosCriados(const TBancosCriados &) = delete;
     TBancosCriados &operator=(const TBancosCriados &) = delete;
@@ -428,48 +545,55 @@ public:
                                  QStringLiteral(" não será construído agora"));
     }
     // No creation named when the file was read, and the main database there: taken for a whole
-    // installation only where no other start holds the folder's lock, and with the file read again
-    // under it. A start that named its creation and made the main database since this one read the
-    // file holds it: this one then says so and ends, touching nothing. A shared lock, for a moment:
-    // two starts that look at once never stop each other.
+    // installation only where no other start holds the lock, and with the file read again under it.
+    // A start that named its creation and made the main database since this one read the file holds
+    // it: this one then says so and ends, touching nothing. A shared lock, for a moment: two starts
+    // that look at once never stop each other. Nobody but the ERP's starts can hold that lock, and
+    // this process's own never counts as another's.
     void ConfereNinguemCriando() const
     {
         const TVariaveis &v = Variaveis();
-        const int fd = ::open(QFile::encodeName(CaminhoLocal(v.PastaBanco)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;  // as before: nothing to lock
-        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-            const bool outro = errno == EWOULDBLOCK;
-            ::close(fd);
-            if (outro)
-                OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
-            return;
+        int fd = -1;
+        if (!TravaDoProcesso()) {
+            fd = AbreArquivoTrava(ArquivoTrava());
+            if (fd >= 0 && !TravaArquivo(fd, F_RDLCK)) {
+                const bool outro = errno == EAGAIN || errno == EACCES;
+                ::close(fd);
+                fd = -1;
+                if (outro)
+                    OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
+            }
+            // No lock file to be had: the file read again all the same.
         }
+        if (NaConferencia())
+            NaConferencia()();
         const bool nomeados = !LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog}).isEmpty();
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         // Named meanwhile by a start that has already gone: the next start finishes it.
         if (nomeados)
             OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
     }
     // Held by the start that creates or finishes the databases, from before it names them in the
-    // file (or, finishing, from its reading) until it ends or the file goes: a lock on the databases'
-    // folder, which the kernel lets go with the process, however it ends. False when another start
-    // holds it.
+    // file (or, finishing, from its reading) until it ends or the file goes: the lock file's, which
+    // the kernel lets go with the process, however it ends. False when another start holds it.
     // From then on every attachment of this start to the three is checked (ConfereArquivoDaPasta).
     bool Trava()
     {
-        if (FTrava < 0) {
-            const int fd = ::open(QFile::encodeName(CaminhoLocal(Variaveis().PastaBanco)).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                const bool outro = errno == EWOULDBLOCK;
-                ::close(fd);
-                if (outro)
-                    return false;
-            } else if (fd >= 0) {
-                FTrava = fd;
+        if (!FTrava) {
+            QString motivo;
+            switch (TomaTravaExclusiva(motivo)) {
+            case TTrava::Tomada:
+                FTrava = true;
+                break;
+            case TTrava::Ocupada:
+                return false;
+            case TTrava::SemTrava:
+                // Nothing of the program's can be locked there: worked on as before.
+                RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + motivo,
+                               QFile::decodeName(ArquivoTrava()));
+                break;
             }
-            // A folder that cannot be opened or locked is worked on as before.
         }
         DefineConfereAnexo(ConfereArquivoDaPasta);
         return true;
@@ -503,13 +627,16 @@ public:
         Nomes.clear();
         FNovos.clear();
         FPendentes.clear();
+        if (pronto && AntesDeRemoverCriacao())
+            AntesDeRemoverCriacao()();
         QString erro;
         if (pronto && !RemoveCriacaoBancos(FArquivo, erro)) {
             RegistraInicio(QStringLiteral("Arquivo de controle da criação dos bancos de dados não removido: ") + erro, FArquivo);
-        } else if (pronto && FTrava >= 0) {
-            // Whole: a start that comes while a box of this one is up goes on as on any whole installation.
-            ::close(FTrava);
-            FTrava = -1;
+        } else if (pronto && FTrava) {
+            // Whole, and the file gone first: a start that comes while a box of this one is up goes on
+            // as on any whole installation, never finishing it again.
+            SoltaTravaExclusiva();
+            FTrava = false;
         }
     }
 
@@ -785,7 +912,7 @@ private:
     bool FSemEscritaForcada = false;
     bool FNaCaixa = false;
     bool FSaindo = false;
-    int FTrava = -1;
+    bool FTrava = false;  // a hold on the process's lock (TTravaProcesso)
     // An attachment that the hook of a box found led to another file (the database's name and that
     // file): the start ends on it at its next step.
     std::pair<QString, QString> FTrocado;
@@ -1181,3 +1308,7 @@ void DefineEsperaServidorSoltar(std::function<void()> passo)
 {
     EsperaServidor() = std::move(passo);
 }
+
+void DefineNaConferenciaDaInstalacao(std::function<void()> passo) { NaConferencia() = std::move(passo); }
+
+void DefineAntesDeRemoverCriacao(std::function<void()> passo) { AntesDeRemoverCriacao() = std::move(passo); }

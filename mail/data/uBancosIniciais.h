@@ -53,3 +53,9 @@ void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)
 void DefineEsperaServidorSoltar(std::function<void()> passo);
 // Another, for tests: called right after the start has read the databases' creation file.
 void DefineAposLerCriacao(std::function<void()> passo);
+// Another, for tests: called while a start on a whole installation holds its shared look at the
+// databases' lock, before it reads the creation file again.
+void DefineNaConferenciaDaInstalacao(std::function<void()> passo);
+// Another, for tests: called right before a start that made the databases whole removes the creation
+// file, its lock still held.
+void DefineAntesDeRemoverCriacao(std::function<void()> passo);
