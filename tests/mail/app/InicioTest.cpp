@@ -4,6 +4,8 @@
 #include "EsquemaPronto.h"
 #include "FbPrivateServer.h"
 #include "SemRenomeioExclusivo.h"
+#include "TelaVirtual.h"
+#include "VariavelAmbiente.h"
 #include "Os.Entradas.h"
 #include "Os.Sinais.h"
 #include "Ostravelkin.Programa.h"
@@ -368,6 +370,7 @@ public:
                   bool esmaecer) override
     {
         Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
+        if (AoMensagem) AoMensagem(texto);
         const bool parada = (!FParada.isEmpty() && texto.startsWith(FParada)) ||
                             (FParou && !FPergunta.isEmpty() && texto.startsWith(FPergunta));
         const bool pergunta = std::find(botoes.begin(), botoes.end(), TBotaoMensagem::bmNao) != botoes.end();
@@ -442,6 +445,8 @@ public:
     }
 
     void ParaAqui() { Para(); }
+    // Sees the text of every message before it is answered.
+    std::function<void(const QString &)> AoMensagem;
 
 private:
     // "SINAL": a signal to end was sent meanwhile; it has arrived when the child goes on.
@@ -498,6 +503,22 @@ TEST(InicioFilho, RunsWhenAskedTo)
         });
     if (const QString criado = qEnvironmentVariable("TV_INICIO_CRIADO"); !criado.isEmpty())
         servicos->ParaAposCriacao(criado);
+    // TV_INICIO_PASSO: stops at a stop point of the lock, saying its name first: CONFERENCIA, a start
+    // on a whole installation holding its shared look; CONCLUSAO, right before a start that made the
+    // databases whole removes the creation file.
+    const QString passo = qEnvironmentVariable("TV_INICIO_PASSO");
+    if (passo == QLatin1String("CONFERENCIA"))
+        DefineNaConferenciaDaInstalacao([&] {
+            TServicosFilho::Diz(passo);
+            servicos->ParaAqui();
+        });
+    else if (passo == QLatin1String("CONCLUSAO"))
+        DefineAntesDeRemoverCriacao([&] {
+            TServicosFilho::Diz(passo);
+            servicos->ParaAqui();
+        });
+    // Says "LEITURA" each time a start reads the creation file.
+    DefineAposLerCriacao([] { TServicosFilho::Diz(QStringLiteral("LEITURA")); });
     // The status line lets events through while the chain runs: the moment is looked for there.
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
@@ -520,7 +541,38 @@ TEST(InicioFilho, RunsWhenAskedTo)
     }
     TModulosDados modulos;
     bool ok = false;
-    if (!sinal) {
+    if (!qEnvironmentVariableIsEmpty("TV_INICIO_MENU")) {
+        // As the program starts: its main window shown on the display given, the start-up run by the
+        // window's timer, and the user let in. SUPERVISOR with the password the start shows, of
+        // company 1, made once the databases are built.
+        TVariaveis &v = Variaveis();
+        v.CodigoEmpresa = QStringLiteral("1");
+        v.GrupoUsuario = QStringLiteral("SUPERVISAO");
+        v.AreaTrabalho = QStringLiteral("001");
+        v.InicializacaoConcluida = false;
+        servicos->AoMensagem = [&](const QString &texto) {
+            for (const QString &linha : texto.split(QStringLiteral("\r\n")))
+                if (linha.startsWith(QStringLiteral("SUPERVISOR: "))) {
+                    v.NomeUsuario = QStringLiteral("SUPERVISOR");
+                    v.SenhaUsuario = linha.section(QStringLiteral(": "), 1);
+                    v.ConexaoBanco = v.CaminhoBanco + v.BancoDados;
+                    TestFb::Exec(servidor->Connection(QString(v.PastaBanco + v.BancoDados).replace(QLatin1Char('\\'), QLatin1Char('/'))),
+                                 {QStringLiteral("INSERT INTO EMP (CODIGO, NOMERAZAO) VALUES (1, 'QUVA PECAS LTDA')")},
+                                 servidor->Password);
+                }
+        };
+        QApplication::setQuitOnLastWindowClosed(false);
+        TF_MENU menu;
+        menu.Encerra = [] {};
+        QTimer fim;
+        QObject::connect(&fim, &QTimer::timeout, [&] {
+            if (v.InicializacaoConcluida) QCoreApplication::quit();
+        });
+        fim.start(10);
+        menu.show();
+        QApplication::exec();
+        ok = v.InicializacaoConcluida && menu.Leitor();
+    } else if (!sinal) {
         ok = LeConfiguracao(QStringLiteral("001"));
     } else {
         TrataSinaisDeFim();
@@ -2892,5 +2944,284 @@ TEST_F(InicioInterrompido, APutBackNeverReplacesWhatAnotherMadeAtTheNameMeanwhil
     ASSERT_EQ(aParte.size(), 1);
     EXPECT_EQ(QFileInfo(PastaNova + aParte[0]).size(), 0);
 }
+
+// The starts' lock: a file of the program's own beside the databases, taken once per process, which
+// no other program's lock on the folder or on that file ever turns into another terminal creating.
+class InicioTrava : public InicioInterrompido {
+protected:
+    void TearDown() override
+    {
+        DefineAposLerCriacao({});
+        Ambiente.clear();
+        InicioInterrompido::TearDown();
+    }
+    // Sets `nome` for the children started from here to the end of the test.
+    void PoeNoAmbiente(const char *nome, const QString &valor)
+    {
+        Ambiente.push_back(std::make_unique<TVariavel>(nome));
+        qputenv(nome, valor.toUtf8());
+    }
+    QString ArquivoTrava() const { return PastaNova + QStringLiteral("ERPCRIACAO.LCK"); }
+    // A whole installation, made by a first start in this process.
+    void InstalacaoInteira()
+    {
+        Servicos->Responde(true);
+        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        ASSERT_FALSE(QFileInfo::exists(Controle()));
+        Servicos->Chamadas.clear();
+    }
+    // The three databases whole, with their forced writes on, and the creation file gone.
+    void ConfereInteira()
+    {
+        EXPECT_FALSE(QFileInfo::exists(Controle()));
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+            ASSERT_TRUE(Existe(n)) << n;
+            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+        }
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
+                  QStringLiteral("302"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
+                  QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+    }
+    std::vector<std::unique_ptr<TVariavel>> Ambiente;
+};
+
+// Scripted services that let the start's user in with the password it shows: SUPERVISOR of company 1.
+class TServicosEntrada : public TServicosRoteiro {
+public:
+    explicit TServicosEntrada(std::function<void(const QString &senha)> ao) : FAo(std::move(ao)) {}
+    bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar ATipo, int ATempo,
+                  TColor ACor, bool AEsmaecer) override
+    {
+        for (const QString &linha : AMensagem.split(QStringLiteral("\r\n")))
+            if (linha.startsWith(QStringLiteral("SUPERVISOR: "))) FAo(linha.section(QStringLiteral(": "), 1));
+        return TServicosRoteiro::Mensagem(AMensagem, ATitulo, ABotoes, ATipo, ATempo, ACor, AEsmaecer);
+    }
+
+private:
+    std::function<void(const QString &)> FAo;
+};
+
+// The start after a first one was killed in its build runs once, whatever is shown or processed
+// meanwhile: the main window shown again while it runs starts nothing, and the start-up entered a
+// second time inside it is refused. The installation is finished whole and the person let in.
+TEST_F(InicioTrava, ASecondEntryIntoTheStartWhileItRunsIsRefused)
+{
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();
+    MataFilho();
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    TVariaveis &v = Variaveis();
+    v.CodigoEmpresa = QStringLiteral("1");
+    v.GrupoUsuario = QStringLiteral("SUPERVISAO");
+    v.AreaTrabalho = QStringLiteral("001");
+    v.InicializacaoConcluida = false;
+    auto servicos = std::make_shared<TServicosEntrada>([&](const QString &senha) {
+        v.NomeUsuario = QStringLiteral("SUPERVISOR");
+        v.SenhaUsuario = senha;
+        v.ConexaoBanco = v.CaminhoBanco + v.BancoDados;
+        TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                     {QStringLiteral("INSERT INTO EMP (CODIGO, NOMERAZAO) VALUES (1, 'QUVA PECAS LTDA')")}, Servidor->Password);
+    });
+    Servicos = servicos;
+    DefineServicosUsuario(servicos);
+    TF_MENU menu;
+    menu.Encerra = [] {};
+    int leituras = 0;
+    bool timerArmado = false, segundaVoltou = false;
+    DefineAposLerCriacao([&] {
+        if (++leituras > 1) return;
+        // shown again, as a display without a window manager maps the window back during the build
+        menu.show();
+        QCoreApplication::processEvents();
+        timerArmado = menu.TimerInicial->isActive();
+        // and the start-up entered once more
+        menu.TimerInicialTimer();
+        segundaVoltou = true;
+    });
+    ASSERT_NO_THROW(menu.TimerInicialTimer()) << (Servicos->Mensagens().empty() ? std::string()
+                                                                                 : Servicos->Mensagens().back().Texto.toStdString());
+    EXPECT_EQ(leituras, 1);
+    EXPECT_TRUE(segundaVoltou);
+    EXPECT_FALSE(timerArmado);
+    EXPECT_FALSE(menu.TimerInicial->isActive());
+    EXPECT_TRUE(v.InicializacaoConcluida);
+    EXPECT_NE(menu.Leitor(), nullptr);
+    EXPECT_FALSE(Servicos->Encerrou());
+    for (const auto &m : Servicos->Mensagens()) {
+        EXPECT_FALSE(m.Texto.contains(QStringLiteral("outro terminal"))) << m.Texto.toStdString();
+    }
+    ConfereInteira();
+}
+
+// The same on a display without a window manager (Xvfb alone), as the program runs there: its main
+// window shown, the start-up run by the window's timer while the splash lets events through. The
+// start after a first one was killed in its build reads the creation file once and finishes the
+// installation whole, never telling of another terminal.
+TEST_F(InicioTrava, TheStartAfterAKillInTheBuildFinishesWholeOnADisplayWithoutAWindowManager)
+{
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();
+    MataFilho();
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    TestUi::TTelaVirtual tela;
+    ASSERT_TRUE(tela.Valida()) << "no virtual display";
+    QProcessEnvironment tv;
+    tela.NoAmbiente(tv);
+    for (const QString &k : tv.keys()) PoeNoAmbiente(k.toLatin1().constData(), tv.value(k));
+    PoeNoAmbiente("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+    PoeNoAmbiente("TV_INICIO_MENU", QStringLiteral("1"));
+    Saida.clear();
+    IniciaFilho(QString());  // no stop: it runs to its end
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(240000)) << Relato();
+    Saida += Filho.readAllStandardOutput();
+    EXPECT_EQ(Saida.count("\nLEITURA\n"), 1) << Relato();
+    EXPECT_FALSE(Saida.contains("outro terminal")) << Relato();
+    EXPECT_TRUE(Saida.contains("\nINICIO CONCLUIDO\n")) << Relato();
+    ConfereInteira();
+}
+
+// Two starts on the server terminal at one moment on a whole installation: while the first holds its
+// look at the lock, the second goes on as well, and neither is told that another terminal is creating.
+TEST_F(InicioTrava, TwoStartsOnAWholeInstallationAtOneMomentBothGoOn)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalacaoInteira());
+    PoeNoAmbiente("TV_INICIO_PASSO", QStringLiteral("CONFERENCIA"));
+    ASSERT_TRUE(IniciaFilho(QString())) << Relato();
+    ASSERT_TRUE(Saida.contains("\nCONFERENCIA\n")) << Relato();
+    bool ok = false;
+    EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
+    EXPECT_FALSE(Servicos->Encerrou());
+    Continua();
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_FALSE(Saida.contains("\nMENSAGEM ")) << Relato();
+}
+
+// The first start made its databases whole and is about to remove its creation file, its lock still
+// held: a second start on the server terminal in that instant is told that another terminal is
+// creating them and ends, touching nothing; it never runs the finishing steps again. The first ends
+// whole.
+TEST_F(InicioTrava, ASecondStartWhileTheFirstRemovesItsCreationFileNeverFinishesItAgain)
+{
+    PoeNoAmbiente("TV_INICIO_PASSO", QStringLiteral("CONCLUSAO"));
+    ASSERT_TRUE(IniciaFilho(QString())) << Relato();
+    ASSERT_TRUE(Saida.contains("\nCONCLUSAO\n")) << Relato();
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    std::map<QString, QByteArray> cabecalhos;
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        cabecalhos[QString::fromLatin1(n)] = Cabecalho(PastaNova + QString::fromLatin1(n), true);
+    const QStringList logAntes = LeLinhas(ArquivoLogErro());
+
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_NO_FATAL_FAILURE(EsperaSoAvisoDeOutroTerminalCriando());
+    EXPECT_TRUE(Servicos->Encerrou());
+    for (const auto &[n, c] : cabecalhos) {
+        ASSERT_EQ(c.size(), 4096) << n.toStdString();
+        EXPECT_EQ(Cabecalho(PastaNova + n, true), c) << n.toStdString();
+    }
+    EXPECT_EQ(LeLinhas(ArquivoLogErro()), logAntes);
+    ASSERT_NO_FATAL_FAILURE(PrimeiroTerminaInteiro());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+}
+
+// Another program holding an exclusive lock (flock(1), as a backup or a copy of a folder takes one)
+// on `caminho` from when Trava answers true until the object goes.
+class TFlockAlheio {
+public:
+    bool Trava(const QString &caminho)
+    {
+        FProcesso.setProcessChannelMode(QProcess::MergedChannels);
+        FProcesso.start(QStringLiteral("flock"), {QStringLiteral("-x"), QStringLiteral("-n"), caminho, QStringLiteral("sh"),
+                                                   QStringLiteral("-c"), QStringLiteral("echo TRAVADO; exec cat")});
+        if (!FProcesso.waitForStarted(10000)) return false;
+        const QDeadlineTimer prazo(60000);
+        while (!FSaida.contains("TRAVADO") && FProcesso.state() == QProcess::Running && !prazo.hasExpired()) {
+            FProcesso.waitForReadyRead(100);
+            FSaida += FProcesso.readAll();
+        }
+        return FSaida.contains("TRAVADO");
+    }
+    ~TFlockAlheio()
+    {
+        if (FProcesso.state() == QProcess::NotRunning) return;
+        FProcesso.closeWriteChannel();
+        if (!FProcesso.waitForFinished(30000)) {
+            FProcesso.kill();
+            FProcesso.waitForFinished(30000);
+        }
+    }
+    const QByteArray &Saida() const { return FSaida; }
+
+private:
+    QProcess FProcesso;
+    QByteArray FSaida;
+};
+
+// Another program's exclusive lock on the databases' folder, on the lock file, or at the lock file's
+// name before the first start (it makes the file there, readable by all), or a link at that name:
+// a whole installation's start goes on, nothing asked or told; the first start's creation too. The
+// lock file is one only the ERP's accounts may open, and a link's target is never touched.
+struct TTravaAlheia {
+    const char *Nome;
+    enum { Pasta, Arquivo, NomeAntes, Ligacao } Onde;
+};
+
+void PrintTo(const TTravaAlheia &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioTravaAlheia : public InicioTrava, public testing::WithParamInterface<TTravaAlheia> {};
+
+TEST_P(InicioTravaAlheia, AnotherProgramsLockNeverStopsTheStartOfAWholeInstallation)
+{
+    const auto onde = GetParam().Onde;
+    std::optional<TFlockAlheio> alheio;
+    const auto trava = [&](const QString &caminho) {
+        alheio.emplace();
+        ASSERT_TRUE(alheio->Trava(caminho)) << alheio->Saida().toStdString();
+    };
+    if (onde == TTravaAlheia::NomeAntes) {
+        ASSERT_NO_FATAL_FAILURE(trava(ArquivoTrava()));
+    }
+    ASSERT_NO_FATAL_FAILURE(InstalacaoInteira());
+    const QString alvo = TempPath() + QStringLiteral("/alvo");
+    if (onde == TTravaAlheia::Pasta) {
+        ASSERT_NO_FATAL_FAILURE(trava(PastaNova));
+    }
+    if (onde == TTravaAlheia::Arquivo) {
+        ASSERT_NO_FATAL_FAILURE(trava(ArquivoTrava()));
+    }
+    if (onde == TTravaAlheia::Ligacao) {
+        QFile a(alvo);
+        ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+        a.close();
+        ASSERT_TRUE(QFile::setPermissions(alvo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        ASSERT_TRUE(QFile::remove(ArquivoTrava()));
+        ASSERT_TRUE(QFile::link(alvo, ArquivoTrava()));
+    }
+    bool ok = false;
+    EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
+    EXPECT_FALSE(Servicos->Encerrou());
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(ArquivoTrava()).constData(), &st), 0);
+    if (onde == TTravaAlheia::Ligacao) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(::stat(QFile::encodeName(alvo).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0606));
+        EXPECT_EQ(st.st_size, 0);
+    } else {
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & S_IRWXO, mode_t(0)) << std::oct << st.st_mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, InicioTravaAlheia,
+                         testing::Values(TTravaAlheia{"OnTheFolder", TTravaAlheia::Pasta},
+                                         TTravaAlheia{"OnTheLockFile", TTravaAlheia::Arquivo},
+                                         TTravaAlheia{"AtTheLockFilesNameBeforeTheFirstStart", TTravaAlheia::NomeAntes},
+                                         TTravaAlheia{"ALinkAtTheLockFilesName", TTravaAlheia::Ligacao}),
+                         [](const testing::TestParamInfo<TTravaAlheia> &i) { return std::string(i.param.Nome); });
 
 }  // namespace
