@@ -185,11 +185,14 @@ void TF_MENU::TimerInicialTimer()
     try {
         Inicia();
     } catch (const EAplicacaoEncerrada &) {
+        // The start ended the program (it has exited already, but where tests let it go on).
+        FInicioComecou = false;
         throw;
     } catch (...) {
         // Nothing may go on half started: the tray icon without a reader.
         const QString motivo = Ui::ExceptionMessage(std::current_exception());
         Mensagem(motivo, QString(), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0, clBtnFace, true);
+        FInicioComecou = false;
         EncerraAplicacao(motivo);
     }
 }
