@@ -284,7 +284,8 @@ QByteArray ArquivoTrava()
 
 // The lock file, opened (made where nothing stands) never through a link; -1 for anything else at
 // its name: a link, a folder, a file with a second name elsewhere, or one that others may open and
-// that is not this user's to close to them.
+// that is not this user's to close to them. This user's is made its owner's and its group's to
+// lock (0660, whatever the umask): the other accounts of the ERP that start the server terminal.
 int AbreArquivoTrava(const QByteArray &arquivo, QString *motivo = nullptr)
 {
     const int fd = ::open(arquivo.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0660);
@@ -293,10 +294,11 @@ int AbreArquivoTrava(const QByteArray &arquivo, QString *motivo = nullptr)
             *motivo = QString::fromLocal8Bit(strerror(errno));
         return -1;
     }
+    constexpr mode_t modo = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
     struct stat st{};
     const bool proprio = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                         ((st.st_mode & S_IRWXO) == 0 ||
-                          (st.st_uid == ::geteuid() && ::fchmod(fd, st.st_mode & (S_IRWXU | S_IRWXG)) == 0));
+                         (st.st_uid == ::geteuid() ? (st.st_mode & 07777) == modo || ::fchmod(fd, modo) == 0
+                                                   : (st.st_mode & S_IRWXO) == 0);
     if (!proprio) {
         ::close(fd);
         if (motivo)

@@ -3162,7 +3162,8 @@ private:
 // Another program's exclusive lock on the databases' folder, on the lock file, or at the lock file's
 // name before the first start (it makes the file there, readable by all), or a link at that name:
 // a whole installation's start goes on, nothing asked or told; the first start's creation too. The
-// lock file is one only the ERP's accounts may open, and a link's target is never touched.
+// lock file is one only its owner and group (the ERP's accounts) may open, and a link's target is
+// never touched.
 struct TTravaAlheia {
     const char *Nome;
     enum { Pasta, Arquivo, NomeAntes, Ligacao } Onde;
@@ -3212,8 +3213,9 @@ TEST_P(InicioTravaAlheia, AnotherProgramsLockNeverStopsTheStartOfAWholeInstallat
         EXPECT_EQ(st.st_mode & 07777, mode_t(0606));
         EXPECT_EQ(st.st_size, 0);
     } else {
+        // its owner's and its group's (the ERP's accounts), and nobody else's, whatever the umask
         EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & S_IRWXO, mode_t(0)) << std::oct << st.st_mode;
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << std::oct << st.st_mode;
     }
 }
 
