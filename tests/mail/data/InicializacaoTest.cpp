@@ -389,10 +389,11 @@ protected:
                                                    "não é um arquivo comum")))
             << log[0].toStdString();
         EXPECT_EQ(log[1], Controle());
-        // the link is there as it was, and nothing else beside the databases
+        // the link is there as it was, and nothing else beside the databases but the starts' lock file
         EXPECT_EQ(QFileInfo(Controle()).symLinkTarget(), alvo);
-        EXPECT_EQ(Conteudo(), (QStringList{QStringLiteral("DADOS.FDB"), QStringLiteral("DADOSCRIACAO.TXT"),
-                                           QStringLiteral("DADOSIMG.FDB"), QStringLiteral("DADOSLOG.FDB")}));
+        EXPECT_EQ(Conteudo(), (QStringList{QStringLiteral("DADOS.FDB"), QStringLiteral("DADOSCRIACAO.LCK"),
+                                           QStringLiteral("DADOSCRIACAO.TXT"), QStringLiteral("DADOSIMG.FDB"),
+                                           QStringLiteral("DADOSLOG.FDB")}));
     }
 };
 
