@@ -430,6 +430,9 @@ public:
         }
         FMarcas[nome] = std::move(c);
     }
+    // Let go; so too where the name no longer leads to the file marked: the server keeps a database
+    // open while anyone is attached, and would take an attachment by the name through a link to that
+    // same file for the one it has open, under the folder's name.
     void Solta(const QString &nome) { FMarcas.erase(nome); }
     void SoltaTodas() { FMarcas.clear(); }
 
@@ -605,6 +608,7 @@ public:
             if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
                 continue;
             if (!ArquivoDaPasta(nome)) {
+                FMarcas.Solta(nome);
                 RegistraInicio(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
                 continue;
             }
@@ -819,6 +823,7 @@ private:
             }
             QString motivo;
             if (!ArquivoDaPasta(nome)) {
+                FMarcas.Solta(nome);
                 motivo = NaoEArquivoComum();
             } else {
                 motivo = Troca(nome, true, tempoLimiteS);

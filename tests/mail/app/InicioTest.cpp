@@ -2606,11 +2606,21 @@ TEST_P(InicioClienteDurante, AClientTerminalDuringTheServerTerminalsStartSaysSoA
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM SEQ")).at(0), QStringLiteral("73"));
     EXPECT_FALSE(Saida.contains("\nMENSAGEM Não foi possível ligar a gravação forçada")) << Relato();
-    // and a client terminal then goes on
+    // and a client terminal then goes on; with a newer program than the databases' version, it checks
+    // them itself, nobody else being at work on them
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
     Servicos->Chamadas.clear();
     ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    const auto verificacao = Servicos->Mensagens();
+    ASSERT_EQ(verificacao.size(), 2u);
+    EXPECT_TRUE(verificacao[0].Texto.startsWith(QStringLiteral("Nova versão constatada!\rData versão anterior: ")))
+        << verificacao[0].Texto.toStdString();
+    EXPECT_EQ(verificacao[1].Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Momentos, InicioClienteDurante,
