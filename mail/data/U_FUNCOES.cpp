@@ -409,12 +409,14 @@ bool LeConfiguracao(const QString &AreaTrabalho)
     // An installation this start finishes: still the folder's own files, and with their forced
     // writes on before anything else (a box, the rest of the build) while the program holds none.
     bancos.AntesDeConectar();
-    ConectaBanco(base, v.BancoDados);
+    // A client terminal never builds beside the server terminal's start.
+    const auto conecta = servidor ? ConectaBanco : ConectaBancoCliente;
+    conecta(base, v.BancoDados);
     TSQLConnection *principal = base.GetConnection(v.BancoDados);
     if (!principal || !principal->Connected())
         return false;
-    ConectaBanco(base, v.BancoImagens);
-    ConectaBanco(base, v.BancoLog);
+    conecta(base, v.BancoImagens);
+    conecta(base, v.BancoLog);
     bancos.Conectados();
 
     LimpaComandoSQL();

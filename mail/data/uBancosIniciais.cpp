@@ -1,10 +1,12 @@
 #include "uBancosIniciais.h"
 
+#include "Fb.Connection.h"
 #include "Fb.Error.h"
 #include "Os.Entradas.h"
 #include "Os.Sinais.h"
 #include "U_DM.h"
 #include "U_FUNCOES.h"
+#include "uAjustesBanco.h"
 #include "uArquivoAberto.h"
 #include "uAtualizadorEsquema.h"
 #include "uCriacaoBancos.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include <ibase.h>
@@ -498,14 +501,72 @@ bool FechaConexaoDoPrograma(const QString &nome, bool mesmoEmTransacao, bool &li
     return true;
 }
 
+// The variable that marks an attachment of a start on the server terminal at work on the databases
+// (creating, building or finishing them). The server shows every attachment's variables to the
+// administrator (MON$CONTEXT_VARIABLES): a client terminal sees the mark without seeing the
+// databases' folder, and the mark goes with its attachment however the start ends.
+const QString VariavelInstalacao = QStringLiteral("OSTRAVELKIN_INSTALACAO");
+
+// The text an attachment to the database `nome` goes by, as the program's own connections give it.
+QString TextoConexaoBanco(const QString &nome)
+{
+    const QString banco = Variaveis().CaminhoBanco + nome;
+    return DerivaLocalBanco(banco).TemServidor ? banco : QStringLiteral("127.0.0.1:") + banco;
+}
+
+// The marks of one start on the server terminal: an idle attachment of its own to each database it
+// works on, holding the variable, from the moment the database is there until the start is done.
+// A database's own is let go while its forced writes are switched (nobody at all may be attached
+// then); the others' stay, so a client terminal meets at least one mark all along.
+class TMarcasInstalacao {
+public:
+    // Marks the database `nome`, where it stands and is not marked yet. EArquivoTrocado where the
+    // attachment is not to the folder's own file (it is closed at once); any other failure leaves it
+    // unmarked, logged.
+    void Marca(const QString &nome)
+    {
+        const TVariaveis &v = Variaveis();
+        if (FMarcas.count(nome) || Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
+            return;
+        Fb::TFbConnectOptions o;
+        o.Database = TextoConexaoBanco(nome);
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Password = AjustesBanco().SenhaAdministrador;
+        o.CharacterSet = QStringLiteral("WIN1252");
+        auto c = std::make_unique<Fb::TFbConnection>(o);
+        try {
+            c->Open();
+            if (ConfereAnexoDefinido())
+                ConfereAnexo(o.Database, LeArquivoAberto(*c));
+            c->OpenQuery(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', '") + VariavelInstalacao +
+                         QStringLiteral("', 'T') FROM RDB$DATABASE"));
+        } catch (const EArquivoTrocado &) {
+            c->Close();
+            throw;
+        } catch (const std::exception &e) {
+            RegistraInicio(QStringLiteral("Marca da construção dos bancos de dados não posta: ") + MensagemErro(e), v.CaminhoBanco + nome);
+            return;
+        }
+        FMarcas[nome] = std::move(c);
+    }
+    // Let go; so too where the name no longer leads to the file marked: the server keeps a database
+    // open while anyone is attached, and would take an attachment by the name through a link to that
+    // same file for the one it has open, under the folder's name.
+    void Solta(const QString &nome) { FMarcas.erase(nome); }
+    void SoltaTodas() { FMarcas.clear(); }
+
+private:
+    std::map<QString, std::unique_ptr<Fb::TFbConnection>> FMarcas;
+};
+
 }  // namespace
 
 // The databases this installation's start-ups created and have not finished: named in a file beside
 // them (uCriacaoBancos) from before the first one is created until all three exist, are built and
-// have their forced writes on. Only the databases this start creates (or makes again) have their
-// forced writes switched off, for the build's speed, and each only as a plain file of the folder;
-// one an earlier start made keeps them as it finds them (an earlier start may have left them off:
-// they count as off until switched on). Every switch is made with no attachment of the program's to
+// have their forced writes on. The databases this start creates (or makes again), and those an
+// earlier start created and did not finish, have their forced writes switched off for the build's
+// speed, each only as a plain file of the folder (an earlier start may have left them off: they count
+// as off until switched on). Every switch is made with no attachment of the program's to
 // that database open, and only where nobody else is attached (EscritaForcadaFirebird looks first):
 // off right before the build opens its connections, on again between the build's connections and
 // the next ones, before any box waits for a person (others may begin to use them while it is up)
@@ -525,6 +586,7 @@ public:
         DefineAntesDeCaixa({});
         DefineAntesDeEncerrar({});
         Interrompe();
+        FMarcas.SoltaTodas();
         DefineConfereAnexo({});
         if (FTrava)
             SoltaTravaExclusiva();
@@ -640,22 +702,31 @@ public:
             SoltaTravaExclusiva();
             FTrava = false;
         }
+        // Done with them: a client terminal that comes now goes on.
+        FMarcas.SoltaTodas();
     }
 
     // Databases an earlier start created and did not finish, each already looked at and kept
-    // (RefazBancosIncompletos), are built with their forced writes as they are: it may have left them
-    // off, so they count as off until switched on (at the end, or before a box). Those this start
-    // took away (`refeitos`) are new, whatever stands at their names by now.
+    // (RefazBancosIncompletos), are built as this start's own are: without forced writes where
+    // nobody else is attached (Desliga). The earlier start may have left them off, so they count as
+    // off until switched on (at the end, or before a box). Those this start took away (`refeitos`)
+    // are new, whatever stands at their names by now.
     void Assume(bool semEscritaForcada, const QStringList &refeitos)
     {
         FSemEscritaForcada = semEscritaForcada;
-        for (const QString &nome : Nomes)
-            if (!refeitos.contains(nome) && BancoExiste(nome) && !FNovos.contains(nome) && !FPendentes.contains(nome))
+        for (const QString &nome : Nomes) {
+            if (refeitos.contains(nome) || !BancoExiste(nome))
+                continue;
+            Marca(nome);
+            if (!FPendentes.contains(nome))
                 FPendentes << nome;
+            if (semEscritaForcada && !FNovos.contains(nome))
+                FNovos << nome;
+        }
     }
 
     // Right before the build opens its connections, with none of the program's attached to them:
-    // forced writes off on each database this start created, for speed, where nobody else is
+    // forced writes off on each database this start builds, for speed, where nobody else is
     // attached either (any box from here on switches them on again first).
     void Desliga()
     {
@@ -666,6 +737,7 @@ public:
             if (Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
                 continue;
             if (!ArquivoDaPasta(nome)) {
+                FMarcas.Solta(nome);
                 RegistraInicio(QStringLiteral("Gravação forçada não desligada: ") + NaoEArquivoComum(), v.CaminhoBanco + nome);
                 continue;
             }
@@ -698,6 +770,8 @@ public:
         // Made with its forced writes on, as the server makes it: off only for the build (Desliga),
         // so that every box before the build finds them on.
         CriaBancoNaPasta(nome, false);
+        // Marked before its box: a client terminal started now is told to wait.
+        Marca(nome);
         if (semEscritaForcada && !FNovos.contains(nome))
             FNovos << nome;
     }
@@ -758,6 +832,7 @@ private:
         Nomes.clear();
         FNovos.clear();
         FPendentes.clear();
+        FMarcas.SoltaTodas();
     }
     // A box is about to wait for a person, for as long as they leave it up: nothing of this start
     // stays without forced writes meanwhile. What fails here is tried again, logged and told at
@@ -781,6 +856,9 @@ private:
         const bool conectado = FechaConexaoDoPrograma(nome, FSaindo, livre);
         if (!livre)
             return QStringLiteral("uma transação do programa está aberta nele");
+        // Nobody at all attached for the switch, this start's mark neither; marked again afterwards
+        // (not on the way out).
+        FMarcas.Solta(nome);
         QString motivo;
         bool emUso = false;
         try {
@@ -808,6 +886,16 @@ private:
             return motivo;
         if (!motivo.isEmpty() && !emUso && !FNaCaixa)
             ConfereLeitura(nome, motivo);
+        // Where the server answered the switch (a server that did not is not waited on again).
+        if (motivo.isEmpty() || emUso) {
+            try {
+                FMarcas.Marca(nome);
+            } catch (const EArquivoTrocado &e) {
+                if (!FNaCaixa)
+                    ArquivoTrocado(nome, e.Aberto());
+                FTrocado = {nome, e.Aberto()};
+            }
+        }
         if (conectado && dmBase()) {
             try {
                 dmBase()->GetConnection(nome);
@@ -864,6 +952,7 @@ private:
             }
             QString motivo;
             if (!ArquivoDaPasta(nome)) {
+                FMarcas.Solta(nome);
                 motivo = NaoEArquivoComum();
             } else {
                 motivo = Troca(nome, true, tempoLimiteS);
@@ -904,8 +993,21 @@ private:
         return QStringLiteral("não é um arquivo comum da pasta ") + Variaveis().PastaBanco;
     }
 
+    // Marks the database `nome` as one this start works on; a mark led to another file than the
+    // folder's own ends the start.
+    void Marca(const QString &nome)
+    {
+        try {
+            FMarcas.Marca(nome);
+        } catch (const EArquivoTrocado &e) {
+            ArquivoTrocado(nome, e.Aberto());
+        }
+    }
+
+    TMarcasInstalacao FMarcas;
     QString FArquivo;
-    // The databases this start created, in the order it made them: the only ones whose forced
+    // The databases this start builds without forced writes: those an earlier start created and did
+    // not finish, then those it created, in the order it made them; the only ones whose forced
     // writes it switches off.
     QStringList FNovos;
     // Those that may be without forced writes now: switched off by this start, or left so by an
@@ -1274,6 +1376,88 @@ void ConectaBanco(TdmBase &base, const QString &nome)
                                   QStringLiteral(" (o arquivo, ou a ligação que estiver nesse nome) e inicie o programa no "
                                                  "terminal do servidor, que o criará de novo; senão, contate o suporte."));
     }
+}
+
+namespace {
+
+// The database `nome` of the client's connection has a mark of a start on the server terminal at work.
+bool MarcadoPorOutro(const QString &nome)
+{
+    TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
+    if (!c || !c->Connected())
+        return false;
+    try {
+        const Fb::TFbResult r = c->Fb().OpenQuery(
+            QStringLiteral("SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                           "AND MON$VARIABLE_NAME = '") +
+            VariavelInstalacao + QLatin1Char('\''));
+        return !r.Rows.empty() && !r.Rows[0].empty() && r.Rows[0][0].AsInt64() > 0;
+    } catch (const std::exception &) {
+        return false;  // as before: the start goes on, and its next statement says what is wrong
+    }
+}
+
+// The main database as a creation leaves it, before the build's default rows: no parameter table,
+// or one without its row.
+bool PrincipalPorConstruir()
+{
+    TSQLConnection *c = TConexoes::GetInstance().Conexao(Variaveis().BancoDados);
+    if (!c || !c->Connected())
+        return false;
+    try {
+        const auto vazio = [&](const QString &sql) {
+            const Fb::TFbResult r = c->Fb().OpenQuery(sql);
+            return r.Rows.empty() || r.Rows[0].empty() || r.Rows[0][0].AsInt64() == 0;
+        };
+        return vazio(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAR'")) ||
+               vazio(QStringLiteral("SELECT COUNT(*) FROM PAR"));
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// The server could not open the database's file (a missing one, say).
+bool ArquivoNaoAberto(const Fb::EFbError &e)
+{
+    bool io = false, abrir = false;
+    for (const Fb::TFbErrorItem &i : e.Items()) {
+        io = io || i.Code == isc_io_error;
+        abrir = abrir || i.Code == isc_io_open_err;
+    }
+    return io && abrir;
+}
+
+// A client terminal that met the server terminal's start at work on the databases: nothing of its
+// own stays attached while the box is up (that start switches forced writes only where nobody else
+// is), and the program ends.
+[[noreturn]] void ServidorConstruindo(TdmBase &base)
+{
+    const TVariaveis &v = Variaveis();
+    for (const QString &nome : NomesBancos())
+        base.DesconectaBanco(nome);
+    Mensagem(QStringLiteral("O terminal do servidor está criando ou atualizando os bancos de dados (") + v.CaminhoBanco +
+                 v.BancoDados +
+                 QStringLiteral(").\r\nAguarde até que o programa termine de iniciar no terminal do servidor e inicie o "
+                                "programa de novo neste terminal."),
+             QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('I'), 0);
+    EncerraAplicacao(QStringLiteral("Bancos de dados em construção no terminal do servidor"));
+}
+
+}  // namespace
+
+void ConectaBancoCliente(TdmBase &base, const QString &nome)
+{
+    try {
+        ConectaBanco(base, nome);
+    } catch (const Fb::EFbError &e) {
+        // The pictures or log database not created yet, beside a main one not built: a creation the
+        // server terminal's start is making, or left unfinished for its next start to finish.
+        if (nome != Variaveis().BancoDados && ArquivoNaoAberto(e) && PrincipalPorConstruir())
+            ServidorConstruindo(base);
+        throw;
+    }
+    if (MarcadoPorOutro(nome))
+        ServidorConstruindo(base);
 }
 
 TBancosIniciais::TBancosIniciais() : FCriados(std::make_unique<TBancosCriados>()) {}

@@ -44,6 +44,12 @@ private:
 // A connection of the start-up to one of the three databases; a file too small to be one is named,
 // with what to do, and the program ends.
 void ConectaBanco(TdmBase &base, const QString &nome);
+// The same on a client terminal, which never builds beside the server terminal's start: where that
+// start is at work on the databases (creating, building or finishing them: the mark it holds on
+// each, or a pictures or log database that cannot be opened beside a main one not built yet), the
+// person is told to start again once it has ended, and the program ends with nothing of its own
+// attached.
+void ConectaBancoCliente(TdmBase &base, const QString &nome);
 
 // A stop point of the start-up's own, for tests: called with a database's name right before a cut
 // database is taken away to be made again (`apagado` false), and right after (`apagado` true).

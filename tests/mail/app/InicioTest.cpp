@@ -621,6 +621,7 @@ protected:
         Filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InicioFilho.*")});
         if (!Filho.waitForStarted(10000)) return false;
+        FilhoPid = Filho.processId();
         return Espera("PARADA");
     }
     // Waits for the `vezes`-th line of the child that begins so (or its end, or `prazoMs`); false
@@ -674,6 +675,32 @@ protected:
     {
         ::kill(static_cast<pid_t>(Filho.processId()), SIGKILL);
         ASSERT_TRUE(Filho.waitForFinished(30000));
+        EsperaAnexosDoFilhoSairem();
+    }
+    // The server drops the attachments of a program that has ended (killed, or on its way out) once
+    // it reads the end of their links: a moment later, whatever the load. Until then they count as
+    // anyone's: a later start would see the ended one's marks, or another program attached.
+    void EsperaAnexosDoFilhoSairem()
+    {
+        if (FilhoPid == 0) return;
+        QDeadlineTimer prazo(120000);
+        for (;;) {
+            int anexos = 0;
+            for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+                if (!Existe(n)) continue;
+                try {  // a file the server cannot open (a failed creation's) has nobody attached
+                    anexos += Sql(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = %1").arg(FilhoPid),
+                                  QString::fromLatin1(n))
+                                  .at(0)
+                                  .toInt();
+                } catch (const std::exception &) {
+                }
+            }
+            if (anexos == 0) break;
+            ASSERT_FALSE(prazo.hasExpired()) << anexos << " attachments of the ended start are still listed";
+            QThread::msleep(10);
+        }
+        FilhoPid = 0;
     }
     void TearDown() override
     {
@@ -693,6 +720,9 @@ protected:
     // built, with their rows once and the version, and safe.
     void ConfereSegundoInicio(bool criacao = false)
     {
+        if (Filho.state() == QProcess::NotRunning) {
+            ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+        }
         Servicos->Chamadas.clear();
         if (criacao) Servicos->Responde(true);
         ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
@@ -839,6 +869,7 @@ protected:
     }
 
     QProcess Filho;
+    qint64 FilhoPid = 0;
     QByteArray Saida;
 };
 
@@ -885,7 +916,16 @@ TEST_P(InicioMorto, AFirstStartKilledAnywhereIsFinishedByTheNext)
     EXPECT_TRUE(QFileInfo::exists(Controle()));
     // no password was stored that nobody saw
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("0"));
+    // the next start builds what the first made as fast as its own: without forced writes, nobody
+    // else being attached
+    QStringList naConstrucao;
+    TNaConstrucao vigia([&] {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
+    });
+    vigia.Arma();
     ConfereSegundoInicio();
+    ASSERT_EQ(vigia.Vezes, 1);
+    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Momentos, InicioMorto,
@@ -925,8 +965,8 @@ TEST_P(InicioEncerrado, AFirstStartEndedBeforeThePasswordsWereReadStoresNoneAndT
         EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
     EXPECT_TRUE(QFileInfo::exists(Controle()));
 
-    // The next start builds again on the databases the first made: they keep their forced writes
-    // throughout, as anyone may use them by now.
+    // The next start builds again on the databases the first made, without their forced writes while
+    // it builds (nobody else is attached), and with them at its end.
     QStringList naConstrucao;
     TNaConstrucao vigia([&] {
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
@@ -934,7 +974,7 @@ TEST_P(InicioEncerrado, AFirstStartEndedBeforeThePasswordsWereReadStoresNoneAndT
     vigia.Arma();
     ConfereSegundoInicio();
     ASSERT_EQ(vigia.Vezes, 1);
-    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
     ConfereEntrada();
 }
 
@@ -1057,12 +1097,19 @@ TEST_F(InicioInterrompido, AFirstStartKilledInsideTheCreationOfADatabaseIsFinish
 }
 
 // Killed once a database was created whole, before the build: it has its forced writes on, as the
-// server creates it. The next start keeps them on while it builds it (only what a start creates goes
-// without them: one made earlier may be in use already), builds the two it creates without them, and
-// all are on at its end.
-TEST_F(InicioInterrompido, ADatabaseAnEarlierStartMadeKeepsItsForcedWritesWhileTheNextBuilds)
+// server creates it. The next start builds it as it builds the two it creates, without forced
+// writes, where nobody else is attached to it; one that another program of the ERP has attached
+// (it may be in use already) keeps them throughout. All are on at its end.
+class InicioAnteriorEmUso : public InicioInterrompido, public testing::WithParamInterface<bool> {};
+
+TEST_P(InicioAnteriorEmUso, ADatabaseAnEarlierStartMadeIsBuiltWithoutForcedWritesWhereNobodyElseIsAttached)
 {
     MataNaCriacaoDoPrincipal(true);
+    TOutroPrograma outro;
+    if (GetParam()) {
+        ASSERT_TRUE(outro.Anexa(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password))
+            << outro.Saida().toStdString();
+    }
 
     QStringList naConstrucao;
     TNaConstrucao vigia([&] {
@@ -1072,8 +1119,14 @@ TEST_F(InicioInterrompido, ADatabaseAnEarlierStartMadeKeepsItsForcedWritesWhileT
     vigia.Arma();
     ConfereSegundoInicio();
     ASSERT_EQ(vigia.Vezes, 1);
-    EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_EQ(naConstrucao, (QStringList{GetParam() ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0"),
+                                         QStringLiteral("0")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos, InicioAnteriorEmUso, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &i) {
+                             return std::string(i.param ? "AttachedByAnotherProgram" : "NobodyElseAttached");
+                         });
 
 // The same database once something has stored data in it is never dropped: the start says what is
 // wrong and what to do, and ends.
@@ -2548,6 +2601,88 @@ INSTANTIATE_TEST_SUITE_P(Momentos, InicioDuranteOutro,
                                          TDuranteOutro{"AsTheBuildBegins", "Verificando"},
                                          TDuranteOutro{"BetweenTheBuildAndTheCheck", "Nova versão constatada!"}),
                          [](const testing::TestParamInfo<TDuranteOutro> &i) { return std::string(i.param.Nome); });
+
+// A client terminal started while the server terminal's first start creates the databases (inside
+// the main database's creation, with its creation told, with the pictures database's told) or builds
+// them (as the build begins, between the build and its check, with the passwords up). It never builds
+// beside that start nor shows the server's own error: it says that the server terminal is creating or
+// updating the databases and to start again once it has finished, and ends with nothing of its own
+// attached; the server terminal's installation ends whole.
+struct TClienteDurante {
+    const char *Nome;
+    const char *Parada;   // where the server terminal's start is when the client comes
+    const char *Criacao;  // or inside the creation of this database
+};
+
+void PrintTo(const TClienteDurante &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioClienteDurante : public InicioInterrompido, public testing::WithParamInterface<TClienteDurante> {};
+
+TEST_P(InicioClienteDurante, AClientTerminalDuringTheServerTerminalsStartSaysSoAndEnds)
+{
+    QString parada = QString::fromUtf8(GetParam().Parada);
+    if (parada.endsWith(QStringLiteral(".FDB")))
+        parada = QStringLiteral("Banco de dados criado com sucesso: 127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) + parada;
+    ASSERT_TRUE(IniciaFilho(parada, QString::fromLatin1(GetParam().Criacao))) << Relato();
+    ASSERT_TRUE(Existe("ERP.FDB"));
+    std::map<QString, QByteArray> cabecalhos;
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        if (Existe(n)) cabecalhos[QString::fromLatin1(n)] = Cabecalho(PastaNova + QString::fromLatin1(n), true);
+
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O terminal do servidor está criando ou atualizando os bancos de dados (127.0.0.1/%1:%2"
+                                            "ERP.FDB).\r\nAguarde até que o programa termine de iniciar no terminal do servidor e "
+                                            "inicie o programa de novo neste terminal.")
+                                 .arg(Servidor->Port)
+                                 .arg(PastaNova));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Aviso"));
+    EXPECT_EQ(msgs[0].Especie, QLatin1Char('I'));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // nothing of the client's left attached, and nothing of the databases changed
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(QString::fromLatin1(n));
+        EXPECT_FALSE(c && c->Connected()) << n;
+    }
+    for (const auto &[n, c] : cabecalhos) {
+        ASSERT_EQ(c.size(), 4096) << n.toStdString();
+        EXPECT_EQ(Cabecalho(PastaNova + n, true), c) << n.toStdString();
+    }
+
+    // the server terminal's start goes on to its end, and its installation is whole
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    ASSERT_NO_FATAL_FAILURE(PrimeiroTerminaInteiro());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM SEQ")).at(0), QStringLiteral("73"));
+    EXPECT_FALSE(Saida.contains("\nMENSAGEM Não foi possível ligar a gravação forçada")) << Relato();
+    // and a client terminal then goes on; with a newer program than the databases' version, it checks
+    // them itself, nobody else being at work on them
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    const auto verificacao = Servicos->Mensagens();
+    ASSERT_EQ(verificacao.size(), 2u);
+    EXPECT_TRUE(verificacao[0].Texto.startsWith(QStringLiteral("Nova versão constatada!\rData versão anterior: ")))
+        << verificacao[0].Texto.toStdString();
+    EXPECT_EQ(verificacao[1].Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Momentos, InicioClienteDurante,
+                         testing::Values(TClienteDurante{"InsideTheMainDatabasesCreation", "", "ERP.FDB"},
+                                         TClienteDurante{"AsTheMainDatabasesCreationIsTold", "ERP.FDB", ""},
+                                         TClienteDurante{"AsThePicturesDatabasesCreationIsTold", "ERPIMG.FDB", ""},
+                                         TClienteDurante{"AsTheBuildBegins", "Verificando", ""},
+                                         TClienteDurante{"BetweenTheBuildAndTheCheck", "Nova versão constatada!", ""},
+                                         TClienteDurante{"WithThePasswordsUp", "Usuários padrão criados", ""}),
+                         [](const testing::TestParamInfo<TClienteDurante> &i) { return std::string(i.param.Nome); });
 
 // Two sessions of the server terminal on one databases' folder: the second reads the creation file
 // while the first still asks whether to create the main database (no file yet), and looks at the
