@@ -137,6 +137,23 @@ TRemocao RemoveBancoExaminado(const QString &local, const struct stat &examinado
     if (!mesmo(st))
         return devolve(TRemocao::Trocado);
     const int fd = ::open(aparte.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        // The engine's own file, which this user may not open to try its lock: the kernel's list of
+        // locks tells whether a server holds it.
+        erro = QString::fromLocal8Bit(strerror(EACCES));
+        const std::optional<bool> travado = TravadoPorProcesso(st);
+        if (!travado)
+            return devolve(TRemocao::Falhou);
+        if (*travado)
+            return devolve(TRemocao::EmUso);
+        if (::lstat(aparte.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !mesmo(st))
+            return devolve(TRemocao::Trocado);
+        if (::unlink(aparte.constData()) != 0) {
+            erro = QString::fromLocal8Bit(strerror(errno));
+            return devolve(TRemocao::Falhou);
+        }
+        return TRemocao::Removido;
+    }
     if (fd < 0) {
         erro = QString::fromLocal8Bit(strerror(errno));
         return devolve(errno == ELOOP ? TRemocao::NaoEArquivo : TRemocao::Falhou);
