@@ -159,8 +159,11 @@ std::optional<bool> TravadoPorProcesso(const struct stat &st)
     return false;
 }
 
-EArquivoTrocado::EArquivoTrocado(const QString &aberto)
-    : Exception(QStringLiteral("o servidor abriu o arquivo ") + aberto + QStringLiteral(", e não o da pasta")), FAberto(aberto)
+EArquivoTrocado::EArquivoTrocado(const QString &aberto, const QString &daPasta)
+    : Exception(aberto != daPasta ? QStringLiteral("o servidor abriu o arquivo ") + aberto + QStringLiteral(", e não o da pasta")
+                                  : QStringLiteral("o servidor abriu pelo nome ") + aberto +
+                                        QStringLiteral(" um arquivo que não é o que está na pasta com esse nome agora")),
+      FAberto(aberto)
 {
 }
 

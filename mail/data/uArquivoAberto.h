@@ -56,10 +56,12 @@ bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPas
 // where that cannot be told. For a file this user may not open to try the lock itself.
 std::optional<bool> TravadoPorProcesso(const struct stat &st);
 
-// An attachment that is not to the folder's own file; `Aberto` names the file the server opened.
+// An attachment that is not to the folder's own file (`daPasta`, its real path); `Aberto` names the
+// file the server opened, as the server names it: the folder's own name where a link was put there
+// and taken away again while the server opened it.
 class EArquivoTrocado : public Exception {
 public:
-    explicit EArquivoTrocado(const QString &aberto);
+    EArquivoTrocado(const QString &aberto, const QString &daPasta);
     const QString &Aberto() const { return FAberto; }
 
 private:

@@ -2818,6 +2818,44 @@ TEST_F(InicioInterrompido, ALinkSwappedInAndOutWhileStartsRemakeTheDatabaseNever
     std::printf("%d whole, %d ended on a message\n", inteiras, recusadas);
 }
 
+// A file put in place of a database while another program of the ERP has it open: the server goes on
+// with the file it has open under that name and names it by the folder's own name. The start says so
+// as it is (never the same file twice, as though one were another, nor that the person remove what
+// the name holds), and builds nothing.
+TEST_F(InicioInterrompido, ADatabaseTheServerHoldsOpenUnderTheFoldersNameIsToldAsItIs)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    CriaBancoCortado(aqui);
+    AnotaCriacao();
+    auto programa = std::make_unique<TOutroPrograma>();
+    ASSERT_TRUE(programa->Anexa(Servidor->Connection(aqui), Servidor->Password)) << programa->Saida().toStdString();
+    const std::unique_ptr<QTemporaryDir> pasta = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(pasta->isValid());
+    const TOutroBanco outro(pasta, *Servidor);
+    ASSERT_TRUE(QFile::rename(aqui, aqui + QStringLiteral(".velho")));
+    ASSERT_TRUE(QFile::rename(outro.Arquivo, aqui));
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back().Texto,
+              QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                  QStringLiteral("ERP.FDB não será construído: o servidor abriu pelo nome ") + QDir(PastaNova).canonicalPath() +
+                  QStringLiteral("/ERP.FDB um arquivo que não é o que está na pasta com esse nome agora (o arquivo desse nome foi "
+                                 "trocado enquanto o servidor o tinha aberto, ou uma ligação foi posta nesse nome e tirada de "
+                                 "novo), e o sistema não será instalado nele.\r\nVerifique quem troca os arquivos da pasta ") +
+                  PastaNova + QStringLiteral(" e inicie o programa de novo neste terminal."));
+    EXPECT_EQ(msgs.back().Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // nothing was built in what the name holds now, nor in the file the other program held
+    programa.reset();
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(aqui + QStringLiteral(".velho")),
+                                  QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("0")});
+    EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(TRIM(RDB$RELATION_NAME)) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
+              std::vector<QString>{QStringLiteral("OUTRA")});
+}
+
 // The mail program of a person of the ERP who is neither root nor in the engine's group, against a
 // server run as the engine's own account (as the system's service runs it): the databases' folder is
 // the person's, with the engine's group (2770: the engine may write it, nobody else), and the engine
