@@ -3,10 +3,14 @@
 #include "Fb.Connection.h"
 #include "Os.Entradas.h"
 #include <QFile>
+#include <QList>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // The name as octets: no character set has to write it (a real path may hold any letter). The
@@ -40,6 +44,47 @@ bool Mesmo(const struct stat &st, const TArquivoDaPasta &id)
     return st.st_dev == id.Dispositivo && st.st_ino == id.Inode;
 }
 
+// A file as the file system tells it from any other, also from one made later under an inode number
+// given back: device, inode and the moment it was made (where the file system keeps it).
+struct TChaveArquivo {
+    dev_t Dispositivo = 0;
+    ino_t Inode = 0;
+    qint64 Segundos = 0;
+    quint32 Nanos = 0;
+    auto operator<=>(const TChaveArquivo &) const = default;
+};
+
+// The creation moment the server gave for each file this user may not read, at its first attachment.
+struct TMomentosDoServidor {
+    std::mutex Trava;
+    std::map<TChaveArquivo, std::pair<qint64, qint64>> Momentos;
+};
+
+TMomentosDoServidor &MomentosDoServidor()
+{
+    static TMomentosDoServidor m;
+    return m;
+}
+
+// True when the server's moment for the file at `nome` (`st` as lstat found it) is the one it gave
+// for that file before, or is the first it gives.
+bool MesmoMomentoDoServidor(const QByteArray &nome, const struct stat &st, const TArquivoAberto &aberto)
+{
+    struct statx sx{};
+    if (::statx(AT_FDCWD, nome.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0 ||
+        !S_ISREG(sx.stx_mode) || sx.stx_ino != st.st_ino || makedev(sx.stx_dev_major, sx.stx_dev_minor) != st.st_dev)
+        return false;
+    TChaveArquivo chave{st.st_dev, st.st_ino};
+    if (sx.stx_mask & STATX_BTIME) {
+        chave.Segundos = sx.stx_btime.tv_sec;
+        chave.Nanos = sx.stx_btime.tv_nsec;
+    }
+    TMomentosDoServidor &m = MomentosDoServidor();
+    const std::lock_guard<std::mutex> trava(m.Trava);
+    const auto [i, novo] = m.Momentos.try_emplace(chave, aberto.Dia, aberto.Hora);
+    return novo || i->second == std::pair(aberto.Dia, aberto.Hora);
+}
+
 }  // namespace
 
 bool IdentificaArquivoDaPasta(const QString &pasta, const QString &nome, TArquivoDaPasta &id)
@@ -51,15 +96,19 @@ bool IdentificaArquivoDaPasta(const QString &pasta, const QString &nome, TArquiv
     if (!Os::ArquivoComumDaPasta(p, caminho))
         return false;
     const QByteArray local = QFile::encodeName(caminho);
+    struct stat st{};
+    if (::lstat(local.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    id.Dispositivo = st.st_dev;
+    id.Inode = st.st_ino;
     const int fd = ::open(local.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    struct stat st{}, agora{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::lstat(local.constData(), &agora) == 0 && S_ISREG(agora.st_mode) &&
-              agora.st_dev == st.st_dev && agora.st_ino == st.st_ino;
+        // The engine's own file, which this user may not read: told by its identity alone.
+        return errno == EACCES;
+    struct stat aberto{};
+    const bool ok = ::fstat(fd, &aberto) == 0 && S_ISREG(aberto.st_mode) && Mesmo(aberto, id);
     if (ok) {
-        id.Dispositivo = st.st_dev;
-        id.Inode = st.st_ino;
+        id.Lido = true;
         unsigned char tipo = 0;
         qint32 criacao[2] = {0, 0};
         if (::pread(fd, &tipo, 1, 0) == 1 && tipo == TipoCabecalho &&
@@ -75,19 +124,46 @@ bool IdentificaArquivoDaPasta(const QString &pasta, const QString &nome, TArquiv
 
 bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPasta &esperado, const TArquivoAberto &aberto)
 {
+    if (aberto.Nome.isEmpty())
+        return false;
     // A file too short for a header is no database: whatever the server opened is another.
-    if (!esperado.TemCabecalho || aberto.Nome.isEmpty() || aberto.Dia != esperado.Dia || aberto.Hora != esperado.Hora)
+    if (esperado.Lido && (!esperado.TemCabecalho || aberto.Dia != esperado.Dia || aberto.Hora != esperado.Hora))
         return false;
     struct stat st{};
     if (::lstat(aberto.Nome.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !Mesmo(st, esperado))
         return false;
     TArquivoDaPasta agora;
-    return IdentificaArquivoDaPasta(pasta, nome, agora) && agora.Dispositivo == esperado.Dispositivo &&
-           agora.Inode == esperado.Inode;
+    if (!IdentificaArquivoDaPasta(pasta, nome, agora) || agora.Dispositivo != esperado.Dispositivo || agora.Inode != esperado.Inode)
+        return false;
+    return esperado.Lido || MesmoMomentoDoServidor(aberto.Nome, st, aberto);
 }
 
-EArquivoTrocado::EArquivoTrocado(const QString &aberto)
-    : Exception(QStringLiteral("o servidor abriu o arquivo ") + aberto + QStringLiteral(", e não o da pasta")), FAberto(aberto)
+std::optional<bool> TravadoPorProcesso(const struct stat &st)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF": the file as major:minor:inode. Told by the
+    // inode's number alone: the kernel may name the device otherwise than stat does (a subvolume, an
+    // overlay), and another file's lock under the same number only holds the caller back.
+    const QList<QByteArray> linhas = locks.readAll().split('\n');
+    for (const QByteArray &linha : linhas)
+        for (const QByteArray &campo : linha.simplified().split(' ')) {
+            if (campo.count(':') != 2)
+                continue;
+            bool ok = false;
+            const qulonglong inode = campo.mid(campo.lastIndexOf(':') + 1).toULongLong(&ok);
+            if (ok && inode == qulonglong(st.st_ino))
+                return true;
+        }
+    return false;
+}
+
+EArquivoTrocado::EArquivoTrocado(const QString &aberto, const QString &daPasta)
+    : Exception(aberto != daPasta ? QStringLiteral("o servidor abriu o arquivo ") + aberto + QStringLiteral(", e não o da pasta")
+                                  : QStringLiteral("o servidor abriu pelo nome ") + aberto +
+                                        QStringLiteral(" um arquivo que não é o que está na pasta com esse nome agora")),
+      FAberto(aberto)
 {
 }
 

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Fb { class TFbConnection; }
@@ -26,11 +28,14 @@ extern const char *const SqlArquivoAberto;
 TArquivoAberto LeArquivoAberto(Fb::TFbConnection &c);
 
 // The file at a name of the databases' folder as it stands: a plain file (not a link) whose real path
-// lies in the folder, with its device, inode and, where it is long enough to hold a database's header,
-// the moment of creation there.
+// lies in the folder, with its device and inode (what needs no right on the file itself) and, where
+// this user may read it and it is long enough to hold a database's header, the moment of creation
+// there. The engine, running as its own account, makes its databases that account's (mode 660): a
+// person outside its group may not read them, and the moment then comes from the server alone.
 struct TArquivoDaPasta {
     dev_t Dispositivo = 0;
     ino_t Inode = 0;
+    bool Lido = false;  // this user could open the file (and so read its header, where it has one)
     bool TemCabecalho = false;
     qint64 Dia = 0;
     qint64 Hora = 0;
@@ -40,13 +45,23 @@ bool IdentificaArquivoDaPasta(const QString &pasta, const QString &nome, TArquiv
 
 // True when the attachment the server describes as `aberto` is to `esperado`: the name the server
 // opened is that very file (not a link to it), the header it read is that file's, and the folder's
-// name still leads to that file.
+// name still leads to that file. Where the file cannot be read here, the header's moment is the one
+// the server gave for that same file at its first attachment in this process, kept from then on: a
+// later attachment led to another database by a link put at the name (and taken away again) is told
+// by it.
 bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPasta &esperado, const TArquivoAberto &aberto);
 
-// An attachment that is not to the folder's own file; `Aberto` names the file the server opened.
+// Whether some process (a database server: the engine locks each database's file it has open) holds
+// a lock on the file `st` describes, as /proc/locks, which every user may read, lists it; nothing
+// where that cannot be told. For a file this user may not open to try the lock itself.
+std::optional<bool> TravadoPorProcesso(const struct stat &st);
+
+// An attachment that is not to the folder's own file (`daPasta`, its real path); `Aberto` names the
+// file the server opened, as the server names it: the folder's own name where a link was put there
+// and taken away again while the server opened it.
 class EArquivoTrocado : public Exception {
 public:
-    explicit EArquivoTrocado(const QString &aberto);
+    EArquivoTrocado(const QString &aberto, const QString &daPasta);
     const QString &Aberto() const { return FAberto; }
 
 private:

@@ -140,6 +140,23 @@ TRemocao RemoveBancoExaminado(const QString &local, const struct stat &examinado
     if (!mesmo(st))
         return devolve(TRemocao::Trocado);
     const int fd = ::open(aparte.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        // The engine's own file, which this user may not open to try its lock: the kernel's list of
+        // locks tells whether a server holds it.
+        erro = QString::fromLocal8Bit(strerror(EACCES));
+        const std::optional<bool> travado = TravadoPorProcesso(st);
+        if (!travado)
+            return devolve(TRemocao::Falhou);
+        if (*travado)
+            return devolve(TRemocao::EmUso);
+        if (::lstat(aparte.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !mesmo(st))
+            return devolve(TRemocao::Trocado);
+        if (::unlink(aparte.constData()) != 0) {
+            erro = QString::fromLocal8Bit(strerror(errno));
+            return devolve(TRemocao::Falhou);
+        }
+        return TRemocao::Removido;
+    }
     if (fd < 0) {
         erro = QString::fromLocal8Bit(strerror(errno));
         return devolve(errno == ELOOP ? TRemocao::NaoEArquivo : TRemocao::Falhou);
@@ -463,6 +480,12 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 [[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue);
 [[noreturn]] void ArquivoTrocado(const QString &nome, const QString &aberto);
 
+// The database `nome` of the folder by the folder's real path, as the server names what it opens.
+QString ArquivoRealDaPasta(const QString &nome)
+{
+    return QDir(CaminhoLocal(Variaveis().PastaBanco)).canonicalPath() + QLatin1Char('/') + nome;
+}
+
 // Every attachment of a start that creates or finishes databases to one of the three (`arquivo`: the
 // text it went by) is to the folder's own file at that name, told by the file itself: the folder is
 // shared, and a link put at the name (and taken away again) leads the server elsewhere.
@@ -476,7 +499,7 @@ void ConfereArquivoDaPasta(const QString &arquivo, const TArquivoAberto &aberto)
         TArquivoDaPasta id;
         if (!IdentificaArquivoDaPasta(CaminhoLocal(v.PastaBanco), nome, id) ||
             !MesmoArquivo(CaminhoLocal(v.PastaBanco), nome, id, aberto))
-            throw EArquivoTrocado(QFile::decodeName(aberto.Nome));
+            throw EArquivoTrocado(QFile::decodeName(aberto.Nome), ArquivoRealDaPasta(nome));
         return;
     }
 }
@@ -1038,11 +1061,22 @@ namespace {
 }
 
 // An attachment of the start to `nome` that the server made to another file (`aberto`) than the
-// folder's own: a link was put at the name. Nothing is built on it, and the program ends.
+// folder's own: a link was put at the name. Where the server names that other file by the folder's
+// own name (it had it open when the file at the name was changed, or a link put there was taken away
+// again), that is said as it is, and nobody is told to remove what the name holds now. Nothing is
+// built on it, and the program ends.
 [[noreturn]] void ArquivoTrocado(const QString &nome, const QString &aberto)
 {
     const TVariaveis &v = Variaveis();
-    const QString esperado = QDir(CaminhoLocal(v.PastaBanco)).canonicalPath() + QLatin1Char('/') + nome;
+    const QString esperado = ArquivoRealDaPasta(nome);
+    if (aberto == esperado)
+        BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
+                                  QStringLiteral(" não será construído: o servidor abriu pelo nome ") + aberto +
+                                  QStringLiteral(" um arquivo que não é o que está na pasta com esse nome agora (o arquivo "
+                                                 "desse nome foi trocado enquanto o servidor o tinha aberto, ou uma ligação foi "
+                                                 "posta nesse nome e tirada de novo), e o sistema não será instalado nele.\r\n"
+                                                 "Verifique quem troca os arquivos da pasta ") +
+                                  v.PastaBanco + QStringLiteral(" e inicie o programa de novo neste terminal."));
     BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome +
                               QStringLiteral(" não será construído: o servidor abriu o arquivo ") + aberto +
                               QStringLiteral(", e não ") + esperado +

@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -44,6 +45,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -67,10 +70,20 @@ std::set<QString> Colunas(const QString &conexao, const QString &senha = {})
 }
 
 // The built schema in place of a database the server has just created, with its forced writes as
-// the server creates them (on).
+// the server creates them (on). A child run as an ordinary user may not write the engine's file
+// (TV_INICIO_ESQUEMA_PELO_PAI): it says "ESQUEMA <arquivo>" and waits for a line, while the test
+// puts the schema there.
 void PoeEsquemaPronto(const QString &arquivo, const QString &senha)
 {
-    TestErp::PoeEsquemaPronto(arquivo);
+    if (!qEnvironmentVariableIsEmpty("TV_INICIO_ESQUEMA_PELO_PAI")) {
+        std::fputs((QStringLiteral("ESQUEMA ") + arquivo + QLatin1Char('\n')).toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        char linha[64];
+        if (!std::fgets(linha, sizeof linha, stdin))
+            for (;;) ::pause();
+    } else {
+        TestErp::PoeEsquemaPronto(arquivo);
+    }
     // the server's own work, as it were: not one of the start's attachments
     auto confere = DefineConfereAnexo({});
     ErpSchema::EscritaForcadaFirebird(arquivo, QStringLiteral("SYSDBA"), senha, true);
@@ -489,7 +502,8 @@ TEST(InicioFilho, RunsWhenAskedTo)
                                                      qEnvironmentVariable("TV_INICIO_PERGUNTA"), sinal);
     DefineServicosUsuario(servicos);
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
-    TestErp::EsquemaPronto();
+    if (qEnvironmentVariableIsEmpty("TV_INICIO_ESQUEMA_PELO_PAI"))
+        TestErp::EsquemaPronto();
     ErpSchema::DefineAposCriarBanco(PoeEsquemaPronto);
     if (const QString criacao = qEnvironmentVariable("TV_INICIO_CRIACAO"); !criacao.isEmpty())
         servicos->ParaNaCriacao(criacao, !qEnvironmentVariableIsEmpty("TV_INICIO_FALHA"));
@@ -617,7 +631,9 @@ protected:
         env.insert(QStringLiteral("TV_INICIO_PARADA"), parada);
         env.insert(QStringLiteral("TV_INICIO_CRIACAO"), criacao);
         env.insert(QStringLiteral("TV_INICIO_CRIADO"), criado);
+        for (const QString &k : AmbienteFilho.keys()) env.insert(k, AmbienteFilho.value(k));
         Filho.setProcessEnvironment(env);
+        if (ComoOutroUsuario) Filho.setChildProcessModifier(ComoOutroUsuario);
         Filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InicioFilho.*")});
         if (!Filho.waitForStarted(10000)) return false;
@@ -637,8 +653,21 @@ protected:
             }
             Filho.waitForReadyRead(100);
             Saida += Filho.readAllStandardOutput();
+            PoeEsquemasPedidos();
         }
         return Saida.count("\n" + linha) >= vezes;
+    }
+    // Each schema the child asked for since the last look (TV_INICIO_ESQUEMA_PELO_PAI in
+    // AmbienteFilho) put in place, and the child let go on.
+    void PoeEsquemasPedidos()
+    {
+        for (qsizetype i = Saida.indexOf("\nESQUEMA ", FPedidoEsquema); i >= 0; i = Saida.indexOf("\nESQUEMA ", FPedidoEsquema)) {
+            const qsizetype fim = Saida.indexOf('\n', i + 1);
+            if (fim < 0) return;  // the rest of the line is on its way
+            FPedidoEsquema = fim;
+            TestErp::PoeEsquemaPronto(QString::fromUtf8(Saida.mid(i + 9, fim - i - 9)));
+            Continua();
+        }
     }
     // Lets the child go on from where it stopped.
     void Continua()
@@ -871,6 +900,12 @@ protected:
     QProcess Filho;
     qint64 FilhoPid = 0;
     QByteArray Saida;
+    // Added to the child's environment; run in the child before the program (another user's rights).
+    QProcessEnvironment AmbienteFilho;
+    std::function<void()> ComoOutroUsuario;
+
+private:
+    qsizetype FPedidoEsquema = 0;
 };
 
 // Scripted services that also run `Ao` when a notice begins with `Inicio`: a test looks at the
@@ -2969,6 +3004,173 @@ TEST_F(InicioInterrompido, ALinkSwappedInAndOutWhileStartsRemakeTheDatabaseNever
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
     std::printf("%d whole, %d ended on a message\n", inteiras, recusadas);
 }
+
+// A file put in place of a database while another program of the ERP has it open: the server goes on
+// with the file it has open under that name and names it by the folder's own name. The start says so
+// as it is (never the same file twice, as though one were another, nor that the person remove what
+// the name holds), and builds nothing.
+TEST_F(InicioInterrompido, ADatabaseTheServerHoldsOpenUnderTheFoldersNameIsToldAsItIs)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    CriaBancoCortado(aqui);
+    AnotaCriacao();
+    auto programa = std::make_unique<TOutroPrograma>();
+    ASSERT_TRUE(programa->Anexa(Servidor->Connection(aqui), Servidor->Password)) << programa->Saida().toStdString();
+    const std::unique_ptr<QTemporaryDir> pasta = PastaNoServidor(QStringLiteral("outra-XXXXXX"));
+    ASSERT_TRUE(pasta->isValid());
+    const TOutroBanco outro(pasta, *Servidor);
+    ASSERT_TRUE(QFile::rename(aqui, aqui + QStringLiteral(".velho")));
+    ASSERT_TRUE(QFile::rename(outro.Arquivo, aqui));
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back().Texto,
+              QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                  QStringLiteral("ERP.FDB não será construído: o servidor abriu pelo nome ") + QDir(PastaNova).canonicalPath() +
+                  QStringLiteral("/ERP.FDB um arquivo que não é o que está na pasta com esse nome agora (o arquivo desse nome foi "
+                                 "trocado enquanto o servidor o tinha aberto, ou uma ligação foi posta nesse nome e tirada de "
+                                 "novo), e o sistema não será instalado nele.\r\nVerifique quem troca os arquivos da pasta ") +
+                  PastaNova + QStringLiteral(" e inicie o programa de novo neste terminal."));
+    EXPECT_EQ(msgs.back().Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // nothing was built in what the name holds now, nor in the file the other program held
+    programa.reset();
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(aqui + QStringLiteral(".velho")),
+                                  QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("0")});
+    EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(TRIM(RDB$RELATION_NAME)) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")),
+              std::vector<QString>{QStringLiteral("OUTRA")});
+}
+
+// The mail program of a person of the ERP who is neither root nor in the engine's group, against a
+// server run as the engine's own account (as the system's service runs it): the databases' folder is
+// the person's, with the engine's group (2770: the engine may write it, nobody else), and the engine
+// makes each database its own, mode 660, which the person may not read. Every start runs in a child
+// as that person; the test, root, puts the built schema in each new database for it. A new
+// installation, the re-making of a main database whose creation was cut, and the finish of a first
+// start killed as the build begins all come up whole.
+struct TInicioDeUsuario {
+    const char *Nome;
+    bool Morto;            // a first start is killed, and the next finishes
+    const char *Parada;    // where it is killed
+    const char *Criacao;   // or between the two steps of this database's creation
+};
+
+void PrintTo(const TInicioDeUsuario &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioUsuarioComum : public InicioInterrompido, public testing::WithParamInterface<TInicioDeUsuario> {
+protected:
+    void SetUp() override
+    {
+        InicioInterrompido::SetUp();
+        if (HasFatalFailure()) return;
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can start the server as the engine's account and the program as another user";
+        const passwd *motor = ::getpwnam("firebird");
+        if (!motor) GTEST_SKIP() << "no account firebird for the engine here";
+        const gid_t grupoMotor = motor->pw_gid;
+        Motor = motor->pw_uid;
+        const passwd *pessoa = ::getpwnam("nobody");
+        ASSERT_NE(pessoa, nullptr) << "no user nobody to run the program as";
+        const uid_t uid = pessoa->pw_uid;
+        const gid_t gid = pessoa->pw_gid;
+        gid_t grupos[64];
+        int n = 64;
+        ASSERT_GE(::getgrouplist(pessoa->pw_name, gid, grupos, &n), 0);
+        ASSERT_EQ(std::count(grupos, grupos + n, grupoMotor), 0) << "nobody is in the engine's group here";
+
+        FServidor = std::make_unique<TestFb::TPrivateServer>();
+        ASSERT_TRUE(FServidor->Started()) << FServidor->Log().toStdString();
+        Servidor = FServidor->Info();
+        // On disk, outside the server's folder; the person's own, with the engine's group.
+        FPasta = std::make_unique<QTemporaryDir>(QStringLiteral("/var/tmp/ostravelkin-pessoa-XXXXXX"));
+        ASSERT_TRUE(FPasta->isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(FPasta->path()).constData(), 0711), 0);
+        PastaNova = FPasta->path() + QStringLiteral("/dados/");
+        const QByteArray dados = QFile::encodeName(PastaNova);
+        ASSERT_EQ(::mkdir(dados.constData(), 0700), 0);
+        ASSERT_EQ(::chown(dados.constData(), uid, grupoMotor), 0);
+        ASSERT_EQ(::chmod(dados.constData(), 02770), 0);
+        EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+
+        // The child's working folder, home and the server it is told of, all the person's.
+        WriteFile(QStringLiteral("servidor"), QStringLiteral("port=%1\npassword=%2\nroot=%3\n")
+                                                  .arg(Servidor->Port)
+                                                  .arg(Servidor->Password, Servidor->Root)
+                                                  .toUtf8());
+        QDir(TempPath()).mkpath(QStringLiteral("tmp"));
+        QDir(TempPath()).mkpath(QStringLiteral("run"));
+        ASSERT_EQ(::chmod(QFile::encodeName(TempFile(QStringLiteral("run"))).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(TempPath()).constData(), uid, gid), 0);
+        QDirIterator it(TempPath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), uid, gid), 0);
+        AmbienteFilho.insert(QStringLiteral("TV_FB_SERVER_STATE"), TempFile(QStringLiteral("servidor")));
+        AmbienteFilho.insert(QStringLiteral("TV_INICIO_ESQUEMA_PELO_PAI"), QStringLiteral("1"));
+        AmbienteFilho.insert(QStringLiteral("HOME"), TempPath());
+        AmbienteFilho.insert(QStringLiteral("TMPDIR"), TempFile(QStringLiteral("tmp")));
+        AmbienteFilho.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempFile(QStringLiteral("run")));
+        ComoOutroUsuario = [uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+        };
+    }
+    void TearDown() override
+    {
+        InicioInterrompido::TearDown();
+        FServidor.reset();
+        FPasta.reset();
+    }
+    // Whole, as the person's start left it: its last notice that the check ran, the three databases
+    // the engine's (which the person may not read) with their forced writes on, all their tables and
+    // the default users, and no creation file.
+    void ConfereInteira()
+    {
+        ASSERT_TRUE(Saida.contains("\nINICIO CONCLUIDO\n")) << Relato();
+        EXPECT_FALSE(Saida.contains("\nENCERRADO")) << Relato();
+        EXPECT_TRUE(Saida.contains("\nMENSAGEM Verificação do banco de dados executada com sucesso!\nINICIO CONCLUIDO\n")) << Relato();
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+            struct stat st{};
+            ASSERT_EQ(::lstat(QFile::encodeName(PastaNova + QString::fromLatin1(n)).constData(), &st), 0) << n;
+            EXPECT_EQ(st.st_uid, Motor) << n;
+            EXPECT_EQ(st.st_mode & 0777, 0660u) << n;
+            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+        }
+        EXPECT_FALSE(QFileInfo::exists(Controle()));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
+                  QStringLiteral("302"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
+                  QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+    }
+
+    uid_t Motor = 0;
+    std::unique_ptr<TestFb::TPrivateServer> FServidor;
+    std::unique_ptr<QTemporaryDir> FPasta;
+};
+
+TEST_P(InicioUsuarioComum, AStartOfAPersonOutsideTheEnginesGroupEndsWhole)
+{
+    const TInicioDeUsuario &c = GetParam();
+    if (c.Morto) {
+        ASSERT_TRUE(IniciaFilho(QString::fromUtf8(c.Parada), QString::fromLatin1(c.Criacao))) << Relato();
+        MataFilho();
+        ASSERT_TRUE(Existe("ERP.FDB"));
+        ASSERT_TRUE(QFileInfo::exists(Controle()));
+        if (*c.Criacao) {
+            EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+        }
+    }
+    IniciaFilho(QString());  // no stop: it runs to its end
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ConfereInteira();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inicios, InicioUsuarioComum,
+                         testing::Values(TInicioDeUsuario{"ANewInstallation", false, "", ""},
+                                         TInicioDeUsuario{"TheRemakingOfACutMainDatabase", true, "", "ERP.FDB"},
+                                         TInicioDeUsuario{"TheFinishAfterAKillAsTheBuildBegins", true, "Verificando", ""}),
+                         [](const testing::TestParamInfo<TInicioDeUsuario> &i) { return std::string(i.param.Nome); });
 
 // A databases' folder whose real path holds letters outside WIN1252 (a link on the way to it): the
 // checks of the first start go by the files' identity, and the installation comes up whole.
