@@ -135,7 +135,14 @@ bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPas
     TArquivoDaPasta agora;
     if (!IdentificaArquivoDaPasta(pasta, nome, agora) || agora.Dispositivo != esperado.Dispositivo || agora.Inode != esperado.Inode)
         return false;
-    return esperado.Lido || MesmoMomentoDoServidor(aberto.Nome, st, aberto);
+    if (esperado.Lido)
+        return true;
+    // Unread here, the moment alone would take whatever the server gave first for this file: the
+    // server locks each database's file while it has it open, so the folder's file, unlocked while
+    // this attachment lasts, is not the one it opened (an older file it still holds by that name).
+    if (TravadoPorProcesso(st) == false)
+        return false;
+    return MesmoMomentoDoServidor(aberto.Nome, st, aberto);
 }
 
 std::optional<bool> TravadoPorProcesso(const struct stat &st)
