@@ -6,6 +6,7 @@
 #include "Erp.Relatorio.PDFController.View.h"
 #include "EditVyr.h"
 #include "Infra.QueryEngine.h"
+#include "Os.Sinais.h"
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Application.SingleInstance.h"
@@ -604,6 +605,11 @@ bool TF_MENU::FormShow()
     try {
         VerificarBancoLocal();
         spdlog::info("Banco de dados local verificado.");
+    } catch (const EVerificacaoInterrompida &) {
+        // Told to end: the check stops at its next step, the file whole, and nothing more is shown.
+        // The end itself is the signal's, whose callback runs once the loop takes events again.
+        spdlog::info("Verificação do banco de dados local interrompida: o programa termina.");
+        return false;
     } catch (...) {
         const QString causa = Ui::ExceptionMessage(std::current_exception());
         spdlog::error("Falha ao acessar bando de dados: {}", causa.toStdString());
@@ -713,6 +719,8 @@ void TF_MENU::VerificarBancoLocal()
     if (erro) std::rethrow_exception(erro);
     TBancoDeDados verificacao(banco, *FSessao);
     verificacao.DefineStatus([&progresso](const QString &t) { progresso.DefineStatus(t); });
+    // A signal to end is seen at once, before its callback has run on this thread.
+    verificacao.DefineInterrupcao([] { return Os::FimSolicitado() || Ui::Terminated(); });
     verificacao.VerficarBancoDeDados();
     CriarConsultas();
 }
