@@ -607,8 +607,10 @@ bool TF_MENU::FormShow()
         spdlog::info("Banco de dados local verificado.");
     } catch (const EVerificacaoInterrompida &) {
         // Told to end: the check stops at its next step, the file whole, and nothing more is shown.
-        // The end itself is the signal's, whose callback runs once the loop takes events again.
+        // A signal whose callback has not run yet ends the program by it, once the loop takes events
+        // again; an end already under way is followed as after a whole check.
         spdlog::info("Verificação do banco de dados local interrompida: o programa termina.");
+        if (Ui::Terminated()) Encerrar();
         return false;
     } catch (...) {
         const QString causa = Ui::ExceptionMessage(std::current_exception());
