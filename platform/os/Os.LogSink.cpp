@@ -131,8 +131,10 @@ bool TFolderRotatingSink<Mutex>::Abrir()
         FTamanho = FArquivo.size();
         FLimite = FConfig.TamanhoMaximo;
         FAberto = true;
-    } catch (const spdlog::spdlog_ex &) {
+        FFalha.clear();
+    } catch (const spdlog::spdlog_ex &e) {
         FAberto = false;
+        FFalha = e.what();
         FProximaTentativa = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     }
     return FAberto;
@@ -218,6 +220,20 @@ void TFolderRotatingSink<Mutex>::ErroProprio(const std::string &mensagem)
 {
     std::lock_guard<Mutex> guard(this->mutex_);
     EscreverErro(mensagem);
+}
+
+template <class Mutex>
+bool TFolderRotatingSink<Mutex>::Aberto()
+{
+    std::lock_guard<Mutex> guard(this->mutex_);
+    return FAberto;
+}
+
+template <class Mutex>
+std::string TFolderRotatingSink<Mutex>::FalhaAbertura()
+{
+    std::lock_guard<Mutex> guard(this->mutex_);
+    return FFalha;
 }
 
 template class TFolderRotatingSink<std::mutex>;

@@ -29,6 +29,9 @@ public:
     explicit TFolderRotatingSink(TLogRotacao config);
     // Writes a line of the logger's own (an error of the logger) into the same file.
     void ErroProprio(const std::string &mensagem);
+    // Whether the file took lines when last tried; why not (the system's words) when it did not.
+    bool Aberto();
+    std::string FalhaAbertura();
 
 protected:
     void sink_it_(const spdlog::details::log_msg &msg) override;
@@ -45,6 +48,7 @@ private:
     uint64_t FTamanho = 0;
     uint64_t FLimite = 0;  // rotate when a line would pass it
     bool FAberto = false;
+    std::string FFalha;
     std::chrono::steady_clock::time_point FProximaTentativa{};
 };
 

@@ -35,8 +35,15 @@ void TBancoDeDados::VerficarBancoDeDados()
     CriarIndices();
 }
 
+void TBancoDeDados::Continuar()
+{
+    if (FInterrompida && FInterrompida())
+        throw EVerificacaoInterrompida(QStringLiteral("Verificação do banco de dados local interrompida."));
+}
+
 void TBancoDeDados::Executar(const QStringList &linhas)
 {
+    Continuar();
     FQuery->Reset();
     for (const QString &linha : linhas)
         FQuery->Add(linha);
@@ -46,6 +53,7 @@ void TBancoDeDados::Executar(const QStringList &linhas)
 
 bool TBancoDeDados::AbrirTemLinha(const QStringList &linhas)
 {
+    Continuar();
     FQuery->Reset();
     for (const QString &linha : linhas)
         FQuery->Add(linha);
@@ -56,6 +64,8 @@ bool TBancoDeDados::AbrirTemLinha(const QStringList &linhas)
 void TBancoDeDados::Status(const QString &texto)
 {
     if (FStatus) FStatus(texto);
+    // The status takes events: an end asked for meanwhile is seen at once.
+    Continuar();
 }
 
 bool TBancoDeDados::ExisteTabela(const QString &tabela)

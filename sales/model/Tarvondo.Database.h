@@ -4,6 +4,7 @@
 // acts only when it is not, so an up-to-date file only gets catalogue reads and an interrupted run
 // resumes at the next start. Every statement commits on its own (no explicit transaction).
 #include "Infra.QueryEngine.Contract.h"
+#include "Rtl.Exception.h"
 #include "Tarvondo.Database.Tabelas.h"
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,11 @@ public:
     virtual void SetForcarAtualizacaoGeralProdutos(bool value) = 0;
 };
 
+// The check stopped by its interruption (DefineInterrupcao) before its next catalogue read or statement.
+class EVerificacaoInterrompida : public Exception {
+    using Exception::Exception;
+};
+
 class TBancoDeDados {
 public:
     // aBanco is the session's local engine (RepositorioLocal); it must outlive the builder.
@@ -34,6 +40,10 @@ public:
     void VerficarBancoDeDados();
     // Told what each catalogue test is about to check ("Verificando tabela PRO...").
     void DefineStatus(std::function<void(const QString &)> aStatus) { FStatus = std::move(aStatus); }
+    // Asked before every catalogue read and statement: true stops the check there with
+    // EVerificacaoInterrompida. The file stays as the last statement left it, whole, and the next
+    // check resumes from there.
+    void DefineInterrupcao(std::function<bool()> aInterrompida) { FInterrompida = std::move(aInterrompida); }
 
 private:
     bool ExisteTabela(const QString &tabela);
@@ -50,10 +60,12 @@ private:
     void Executar(const QStringList &linhas);
     bool AbrirTemLinha(const QStringList &linhas);
     void Status(const QString &texto);
+    void Continuar();
 
     ISessaoForcarAtualizacao &FSessao;
     IQueryEnginePtr FQuery;
     std::function<void(const QString &)> FStatus;
+    std::function<bool()> FInterrompida;
     // Columns of each table as its last opening showed them; forgotten after every statement the
     // builder runs, since only the builder changes the file while it works.
     std::map<QString, QStringList> FCampos;

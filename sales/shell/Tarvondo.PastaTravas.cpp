@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spdlog/spdlog.h>
 #include <sys/file.h>
@@ -61,9 +62,36 @@ struct TExame {
     int Trava = -1;          // the lock taken over from the ended run, kept while the folder goes
 };
 
+// Whether an engine holds its lock files in the folder (open at `pasta`): each engine holds a shared
+// flock on its files ("fb_lock_...", "fb12_monitor_...", "fb12_trace") for as long as it runs. The
+// lock is tried, never waited for, and let go at once: a live engine's own locks are never touched.
+bool TravadaPorMotor(int pasta)
+{
+    const int copia = ::fcntl(pasta, F_DUPFD_CLOEXEC, 0);
+    if (copia < 0) return true;
+    DIR *dir = ::fdopendir(copia);
+    if (!dir) {
+        ::close(copia);
+        return true;
+    }
+    bool presa = false;
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, "fb", 2) != 0) continue;
+        const int f = ::openat(pasta, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (f < 0) continue;
+        struct stat st {};
+        if (::fstat(f, &st) == 0 && S_ISREG(st.st_mode) && ::flock(f, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) presa = true;
+        ::close(f);
+        if (presa) break;
+    }
+    ::closedir(dir);
+    return presa;
+}
+
 // A run holds the lock on the file in its folder for as long as it lives, whatever its name; the
 // lock is tried, never waited for. A folder that is not the user's own, or whose file cannot be
-// looked at, is never taken for an ended run's.
+// looked at, is never taken for an ended run's, nor one whose engine's lock files an engine holds
+// (its run's lock file removed under it by a cleaner of old files).
 TExame Examinar(const QString &aPasta)
 {
     TExame r;
@@ -74,8 +102,9 @@ TExame Examinar(const QString &aPasta)
         const int trava = ::openat(pasta, ArquivoDaTrava, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (trava < 0) {
             // A run's folder has the file from the moment it has its name.
-            r.Encerrada = errno == ENOENT;
-        } else if (::fstat(trava, &st) == 0 && S_ISREG(st.st_mode) && ::flock(trava, LOCK_EX | LOCK_NB) == 0) {
+            r.Encerrada = errno == ENOENT && !TravadaPorMotor(pasta);
+        } else if (::fstat(trava, &st) == 0 && S_ISREG(st.st_mode) && ::flock(trava, LOCK_EX | LOCK_NB) == 0 &&
+                   !TravadaPorMotor(pasta)) {
             r.Encerrada = true;
             r.Trava = trava;
         } else {

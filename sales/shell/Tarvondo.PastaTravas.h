@@ -21,8 +21,8 @@ inline constexpr char ArquivoDaTrava[] = "execucao.trava";
 QString Escolher();
 
 // Removes from the temporary folder the folders made for runs that are gone (no process holds the
-// lock on the folder's file). Only this user's own folders: never a link, another user's folder or
-// anything else that carries such a name.
+// lock on the folder's file, nor an engine its lock files there). Only this user's own folders: never
+// a link, another user's folder or anything else that carries such a name.
 void RemoverDeExecucoesEncerradas();
 
 // The lock folder made for this run (none: empty), removed when the run ends: at the end of the

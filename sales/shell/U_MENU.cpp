@@ -6,6 +6,7 @@
 #include "Erp.Relatorio.PDFController.View.h"
 #include "EditVyr.h"
 #include "Infra.QueryEngine.h"
+#include "Os.Sinais.h"
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
 #include "Tarvondo.Application.SingleInstance.h"
@@ -604,6 +605,13 @@ bool TF_MENU::FormShow()
     try {
         VerificarBancoLocal();
         spdlog::info("Banco de dados local verificado.");
+    } catch (const EVerificacaoInterrompida &) {
+        // Told to end: the check stops at its next step, the file whole, and nothing more is shown.
+        // A signal whose callback has not run yet ends the program by it, once the loop takes events
+        // again; an end already under way is followed as after a whole check.
+        spdlog::info("Verificação do banco de dados local interrompida: o programa termina.");
+        if (Ui::Terminated()) Encerrar();
+        return false;
     } catch (...) {
         const QString causa = Ui::ExceptionMessage(std::current_exception());
         spdlog::error("Falha ao acessar bando de dados: {}", causa.toStdString());
@@ -713,6 +721,8 @@ void TF_MENU::VerificarBancoLocal()
     if (erro) std::rethrow_exception(erro);
     TBancoDeDados verificacao(banco, *FSessao);
     verificacao.DefineStatus([&progresso](const QString &t) { progresso.DefineStatus(t); });
+    // A signal to end is seen at once, before its callback has run on this thread.
+    verificacao.DefineInterrupcao([] { return Os::FimSolicitado() || Ui::Terminated(); });
     verificacao.VerficarBancoDeDados();
     CriarConsultas();
 }

@@ -8,6 +8,7 @@
 #include "Infra.DBEngine.Error.h"
 #include "Infra.DBEngine.h"
 #include "Infra.QueryEngine.h"
+#include "LinhaTest.h"
 #include "ModeloBancoLocal.h"
 #include "Tarvondo.Database.Tabelas.h"
 #include "Tarvondo.Database.h"
@@ -614,6 +615,52 @@ TEST_F(BancoDeDadosTest, RunFailingAtTheOrderLinesResumesNextTime)
     Verificar();
     ExpectCatalogoNovo(DbPath(), {S("PEDI")});
     EXPECT_EQ(EsquemaCatalogo::TipoCampo(DbPath(), S("PEDI"), S("PED_FAB")), S("VARCHAR(20)"));
+}
+
+// A check told to stop (the program's end asked for) stops before its next catalogue read or
+// statement, whatever it was doing, and leaves the file whole: the next check finishes the job.
+TEST_F(BancoDeDadosTest, AnInterruptedCheckStopsAtItsNextStepAndTheNextOneFinishes)
+{
+    struct Caso {
+        const char *Nome;
+        const char *Ate;  // the check goes on until a status begins so, then is told to stop
+    };
+    // A new file: the tables first, each created after its test, then the indexes.
+    const Caso casos[] = {
+        {"at the first table test", "Verificando tabela EMP"},
+        {"at the indexes", "Verificando índice"},
+    };
+    int volta = 0;
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString arquivo = TempFile(QStringLiteral("interrompido%1.fdb").arg(++volta));
+        {
+            const auto banco = NovoBanco(arquivo);
+            const auto contador = std::make_shared<TQueryEngineContador>(TQueryEngine::New(banco.get()));
+            TBancoDeDados builder(contador, FSessao);
+            bool parar = false;
+            qsizetype leituras = -1, comandos = -1;  // made when told
+            builder.DefineStatus([&](const QString &t) {
+                if (parar || !t.startsWith(QString::fromUtf8(c.Ate))) return;
+                parar = true;
+                leituras = contador->Leituras.size();
+                comandos = contador->Comandos.size();
+            });
+            builder.DefineInterrupcao([&] { return parar; });
+            EXPECT_THROW(builder.VerficarBancoDeDados(), EVerificacaoInterrompida);
+            ASSERT_TRUE(parar);
+            // Nothing ran after it was told, nor in a check begun afterwards.
+            EXPECT_EQ(contador->Leituras.size(), leituras) << contador->Leituras.join(u'\n').toStdString();
+            EXPECT_EQ(contador->Comandos.size(), comandos) << contador->Comandos.join(u'\n').toStdString();
+            EXPECT_THROW(builder.VerficarBancoDeDados(), EVerificacaoInterrompida);
+            EXPECT_EQ(contador->Leituras.size() + contador->Comandos.size(), leituras + comandos);
+            EXPECT_EQ(contador->Comandos.isEmpty(), volta == 1);
+        }
+        // Whole: it opens, and the next check brings it to the current layout.
+        const auto banco = NovoBanco(arquivo);
+        TBancoDeDados(banco.get(), FSessao).VerficarBancoDeDados();
+        banco->Disconnect();
+        ExpectCatalogoNovo(arquivo);
+    });
 }
 
 // A file that cannot be opened fails at the first catalogue read with the engine's own error.

@@ -41,16 +41,17 @@ qint64 PidEncerrado()
 }
 
 // A run's lock on the file in `pasta`, held by a process of the name `nome` until it is killed; its id.
-pid_t RunTravando(const QString &pasta, const char *nome)
+// With `aArquivo` and LOCK_SH, an engine's shared lock on one of its lock files there.
+pid_t RunTravando(const QString &pasta, const char *nome, const char *aArquivo = PastaTravas::ArquivoDaTrava, int aModo = LOCK_EX)
 {
-    const QByteArray arquivo = QFile::encodeName(pasta + QLatin1Char('/') + QString::fromLatin1(PastaTravas::ArquivoDaTrava));
+    const QByteArray arquivo = QFile::encodeName(pasta + QLatin1Char('/') + QString::fromLatin1(aArquivo));
     int canal[2];
     if (::pipe(canal) != 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_NAME, nome);
         const int fd = ::open(arquivo.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        if (fd < 0 || ::flock(fd, aModo) != 0) ::_exit(1);
         (void)!::write(canal[1], "x", 1);
         for (;;) ::pause();
     }
@@ -112,7 +113,8 @@ protected:
 // whatever else carries such a name, and other users' folders stay as they are. A run is told alive by
 // the lock it holds on its folder's file, never by its name nor by the id in the folder's name: a run
 // under another name (started through a link) keeps its folder, and a folder whose lock nobody holds
-// goes though a process of this program now bears the id in its name.
+// goes though a process of this program now bears the id in its name. A folder whose lock file is
+// gone is a live run's all the same while an engine holds its lock files there.
 TEST_F(PastaTravasTest, TheFoldersOfRunsThatAreGoneAreRemovedAndNothingElse)
 {
     const qint64 morto = PidEncerrado();
@@ -153,6 +155,16 @@ TEST_F(PastaTravasTest, TheFoldersOfRunsThatAreGoneAreRemovedAndNothingElse)
     ASSERT_GT(tarvondo, 0);
     ASSERT_GT(matado, 0);
     Matar(matado);
+    // A live run whose lock file a cleaner of old files removed: its engine still holds its own lock
+    // files there, shared, as the embedded engine does for as long as it runs.
+    const QString semTrava = Tmp(Nome(vivo, "limpa0"));
+    const char motorTrava[] = "fb_lock_00fe0000000000003322a70000000000";
+    ASSERT_TRUE(QDir().mkpath(semTrava));
+    for (const char *f : {motorTrava, "fb12_trace", "fb_init", PastaTravas::ArquivoDaTrava})
+        Arquivo(semTrava + QLatin1Char('/') + QString::fromLatin1(f));
+    const pid_t motor = RunTravando(semTrava, "tarvondo", motorTrava, LOCK_SH);
+    ASSERT_GT(motor, 0);
+    ASSERT_TRUE(QFile::remove(semTrava + QLatin1Char('/') + trava));
     // Folders being made, not yet holding their lock: one of a process that is gone, one of a live one.
     const QString nascente = QString::fromLatin1(PastaTravas::Prefixo) + QStringLiteral("nova-");
     ASSERT_TRUE(QDir().mkpath(Tmp(nascente + QString::number(morto) + QStringLiteral("-abcdef"))));
@@ -182,12 +194,16 @@ TEST_F(PastaTravasTest, TheFoldersOfRunsThatAreGoneAreRemovedAndNothingElse)
     EXPECT_EQ(Entradas(QStringLiteral("alvo")), alvo);
     for (const QString &n : idas)
         EXPECT_NE(FLog.str().find(Tmp(n).toStdString() + " de uma execução encerrada removida."), std::string::npos) << FLog.str();
-    // Once killed, the run under another name leaves its folder to the next start.
+    // Once killed, the run under another name and the one without its lock file leave their folders
+    // to the next start.
     Matar(tarvondo);
+    Matar(motor);
     PastaTravas::RemoverDeExecucoesEncerradas();
-    esperadas.removeAll(QStringLiteral("tmp/") + Nome(morto, "tarvon"));
-    for (const QString &e : QStringList(esperadas))
-        if (e.startsWith(QStringLiteral("tmp/") + Nome(morto, "tarvon") + QLatin1Char('/'))) esperadas.removeAll(e);
+    for (const QString &n : {Nome(morto, "tarvon"), Nome(vivo, "limpa0")}) {
+        esperadas.removeAll(QStringLiteral("tmp/") + n);
+        for (const QString &e : QStringList(esperadas))
+            if (e.startsWith(QStringLiteral("tmp/") + n + QLatin1Char('/'))) esperadas.removeAll(e);
+    }
     EXPECT_EQ(Entradas(QStringLiteral("tmp")), esperadas);
     ::close(minha);
     Matar(outro);

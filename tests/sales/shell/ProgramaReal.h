@@ -5,11 +5,16 @@
 #include "ModeloBancoLocal.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 // A copy of the built program in `pasta`, its local file beside it ready (no schema to build).
 inline bool CopiarProgramaReal(const QString &pasta)
@@ -49,3 +54,38 @@ inline std::unique_ptr<QProcess> IniciarProgramaReal(const QString &programa, co
     p->start(programa, params);
     return p;
 }
+
+// An ordinary user for a program that root starts where the test needs one (nobody): everything
+// under `pasta` given to it, and the child's step that makes it that user. As any other user the
+// program runs as that user itself and nothing is given. False when the user cannot be had.
+struct TUsuarioComum {
+    uid_t Uid = ::geteuid();
+    gid_t Gid = ::getegid();
+    bool Preparar(const QString &pasta)
+    {
+        if (::geteuid() != 0) return true;
+        const passwd *pw = ::getpwnam("nobody");
+        if (!pw) return false;
+        Uid = pw->pw_uid;
+        Gid = pw->pw_gid;
+        if (::chown(QFile::encodeName(pasta).constData(), Uid, Gid) != 0) return false;
+        QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (::lchown(QFile::encodeName(it.next()).constData(), Uid, Gid) != 0) return false;
+        return true;
+    }
+    // aErros: the file that takes the program's stderr (none: the test's own).
+    std::function<void()> NoFilho(const QString &aErros = {}) const
+    {
+        const uid_t uid = Uid;
+        const gid_t gid = Gid;
+        const QByteArray erros = QFile::encodeName(aErros);
+        return [uid, gid, erros] {
+            if (!erros.isEmpty()) {
+                const int fd = ::open(erros.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(125);
+            }
+            if (::geteuid() == 0 && uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+        };
+    }
+};

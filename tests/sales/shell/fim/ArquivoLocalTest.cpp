@@ -26,7 +26,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -396,6 +399,114 @@ TEST_F(ArquivoLocalTest, ALocalFileOfAnotherUserIsNamedAndNeverCreatedOver)
     EXPECT_EQ(depois.st_uid, donoUid);
     EXPECT_EQ(depois.st_mode & 07777, 0600u);
     EXPECT_EQ(ReadFile(QStringLiteral("prog/tarvondo.dat")), conteudo);
+}
+
+// The user's own local file, which the engine cannot open for a cause other than its absence: the
+// create that followed every refused open failed on the file being there, and the box read "open
+// O_CREAT ... File exists" in place of the cause. Only a file that is not there is created.
+TEST_F(ArquivoLocalTest, TheUsersOwnLocalFileThatCannotBeOpenedIsShownWithItsCauseAndNeverCreatedOver)
+{
+    enum class TNoLugar { Modo000, Soquete, Pasta };
+    struct Caso {
+        const char *Nome;
+        TNoLugar NoLugar;  // what stands at the file's name
+        const char *Causa;
+    };
+    const Caso casos[] = {
+        // As root a file of mode 000 is read all the same: the program runs as an ordinary user then.
+        {"its mode 000", TNoLugar::Modo000, "Permission denied"},
+        // An open that fails for any user, root too, on another cause than the file's absence.
+        {"a socket at its name: the open fails with no device", TNoLugar::Soquete, "No such device or address"},
+        // The open succeeds and the first read fails: no create is ever tried (a guard).
+        {"a folder at its name", TNoLugar::Pasta, "Is a directory"},
+    };
+    BackendPeer backend;
+    int volta = 0;
+    for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString pasta = TempFile(QStringLiteral("linha%1").arg(++volta));
+        const QDir d(pasta);
+        ASSERT_TRUE(CopiarProgramaReal(d.filePath(QStringLiteral("prog"))));
+        const QString arquivo = d.filePath(QStringLiteral("prog/tarvondo.dat"));
+        for (const char *p : {"run", "config/App.Tarvondo", "home", "cache", "dados"}) ASSERT_TRUE(d.mkpath(QString::fromLatin1(p)));
+        {
+            QFile ini(d.filePath(QStringLiteral("config/App.Tarvondo/App.Tarvondo.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        }
+        TUsuarioComum usuario;
+        const QByteArray caminho = QFile::encodeName(arquivo);
+        if (c.NoLugar == TNoLugar::Modo000) {
+            ASSERT_TRUE(usuario.Preparar(TempPath()));
+            ASSERT_EQ(::chmod(caminho.constData(), 0), 0);
+        } else {
+            ASSERT_TRUE(QFile::remove(arquivo));
+        }
+        if (c.NoLugar == TNoLugar::Pasta) {
+            ASSERT_TRUE(d.mkpath(QStringLiteral("prog/tarvondo.dat/dentro")));
+        }
+        if (c.NoLugar == TNoLugar::Soquete) {
+            // Named through the folder's descriptor: the test's folder may be too deep for a socket's address.
+            const int pastaProg = ::open(QFile::encodeName(d.filePath(QStringLiteral("prog"))).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(pastaProg, 0);
+            const QByteArray curto = "/proc/self/fd/" + QByteArray::number(pastaProg) + "/tarvondo.dat";
+            sockaddr_un endereco {};
+            endereco.sun_family = AF_UNIX;
+            std::memcpy(endereco.sun_path, curto.constData(), size_t(curto.size()));
+            const int soquete = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int ligado = soquete < 0 ? -1 : ::bind(soquete, reinterpret_cast<const sockaddr *>(&endereco), sizeof endereco);
+            const int erro = errno;
+            if (soquete >= 0) ::close(soquete);
+            ::close(pastaProg);
+            ASSERT_EQ(ligado, 0) << std::strerror(erro);
+        }
+        struct stat antes {};
+        ASSERT_EQ(::stat(caminho.constData(), &antes), 0);
+        ASSERT_EQ(antes.st_uid, usuario.Uid);
+        ::chmod(caminho.constData(), 0600);
+        const QByteArray conteudo = c.NoLugar == TNoLugar::Modo000 ? Ler(arquivo) : QByteArray();
+        ::chmod(caminho.constData(), antes.st_mode & 07777);
+
+        QProcessEnvironment ambiente;
+        // The engine's words for the system's refusal, as this test reads them.
+        ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        ambiente.insert(QStringLiteral("HOME"), d.filePath(QStringLiteral("home")));
+        ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), d.filePath(QStringLiteral("cache")));
+        ambiente.insert(QStringLiteral("XDG_DATA_HOME"), d.filePath(QStringLiteral("dados")));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), d.filePath(QStringLiteral("avisos")));
+        FPrograma = IniciarProgramaReal(d.filePath(QStringLiteral("prog/App.Tarvondo")), pasta, {},
+                                        "Backend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n", ambiente,
+                                        usuario.NoFilho());
+        ASSERT_TRUE(FPrograma->waitForStarted(10000));
+        const auto log = [&] { return Ler(d.filePath(QStringLiteral("LoggerAPP.TARVONDO.log"))); };
+        ASSERT_TRUE(FPrograma->waitForFinished(120000)) << log().toStdString();
+        EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+
+        // One box, the cause in it: the engine's refused open of this very file.
+        const QString avisos = QString::fromUtf8(Ler(d.filePath(QStringLiteral("avisos"))));
+        EXPECT_TRUE(avisos.startsWith(QStringLiteral("Falha ao acessar bando de dados. \r\n"))) << avisos.toStdString();
+        EXPECT_EQ(avisos.count(QStringLiteral("\n--\n")), 1) << avisos.toStdString();
+        EXPECT_TRUE(avisos.contains(QString::fromLatin1(c.Causa))) << avisos.toStdString();
+        EXPECT_TRUE(avisos.contains(QStringLiteral("\"%1\"").arg(arquivo))) << avisos.toStdString();
+        for (const char *criacao : {"O_CREAT", "File exists", "create"})
+            EXPECT_FALSE(avisos.contains(QString::fromLatin1(criacao))) << avisos.toStdString();
+        EXPECT_TRUE(log().contains(("Falha ao acessar bando de dados: ")) && log().contains(c.Causa)) << log().toStdString();
+        // Untouched.
+        struct stat depois {};
+        ASSERT_EQ(::stat(caminho.constData(), &depois), 0);
+        EXPECT_EQ(depois.st_ino, antes.st_ino);
+        EXPECT_EQ(depois.st_uid, antes.st_uid);
+        EXPECT_EQ(depois.st_mode, antes.st_mode);
+        if (c.NoLugar == TNoLugar::Modo000) {
+            ::chmod(caminho.constData(), 0600);
+            EXPECT_FALSE(conteudo.isEmpty());
+            EXPECT_EQ(Ler(arquivo), conteudo);
+            ::chmod(caminho.constData(), antes.st_mode & 07777);
+        }
+        if (c.NoLugar == TNoLugar::Pasta) {
+            EXPECT_EQ(QDir(arquivo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("dentro")});
+        }
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "../ProgramaReal.h"
 #include "VariavelAmbiente.h"
 #include "BackendPeer.h"
+#include "FbTestDb.h"
 #include "ModeloBancoLocal.h"
 #include "Os.InstanceChannel.h"
 #include "SilentPeer.h"
@@ -18,6 +19,7 @@
 #include <QSysInfo>
 #include <QThread>
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <future>
 #include <QTest>
 #include <condition_variable>
@@ -740,6 +742,54 @@ TEST_F(FimProgramaTest, ATermWhileTheStartShowsItsOwnParameterEndsItAtOnce)
     Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
     EXPECT_EQ(canal.Reivindicar(0, 0), Os::TInstanceChannel::Dono);
     canal.Liberar();
+}
+
+// A TERM while the start checks a large local file (one of an older version, an index of its
+// largest table still to make): the signal was logged at once and obeyed only once the whole check
+// had ended, index included. Now the check stops at its next step: nothing more is made or shown,
+// and the file is whole, as it was.
+TEST_F(FimProgramaTest, ATermDuringTheLocalFilesCheckStopsTheCheckAtOnce)
+{
+    const QString arquivo = TempFile(QStringLiteral("prog/tarvondo.dat"));
+    TestFb::Exec(arquivo, {QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 200000) DO BEGIN "
+                                          "INSERT INTO PRO (PRO_FAB, PRO_DES) VALUES ('F' || :I, 'PRODUTO ' || :I); I = I + 1; END END"),
+                           QStringLiteral("DROP INDEX PROI01")});
+    const QString linhas = QStringLiteral("SELECT COUNT(*) || ' ' || SUM(CODIGO) || ' ' || MAX(PRO_FAB) FROM PRO");
+    const QString indices = QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1");
+    const std::vector<QString> linhasAntes = TestFb::QueryColumn(arquivo, linhas), indicesAntes = TestFb::QueryColumn(arquivo, indices);
+    ASSERT_EQ(linhasAntes, std::vector<QString>{QStringLiteral("200000 20000100000 F99999")});
+    ASSERT_EQ(std::count(indicesAntes.begin(), indicesAntes.end(), QStringLiteral("PROI01")), 0);
+
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), QStringLiteral("verificacao"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRESO"), TempFile(QStringLiteral("preso")));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_SOLTO"), TempFile(QStringLiteral("solto")));
+    Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
+    // Held at the check's first step.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QFile::exists(TempFile(QStringLiteral("preso"))) || FPrograma->state() == QProcess::NotRunning;
+    }, 120000)) << Log().toStdString();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+    // Its end marked: the signal has been taken; then the check goes on.
+    Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canal.FimMarcado(); }, 30000)) << Log().toStdString();
+    WriteFile(QStringLiteral("solto"), "");
+
+    ASSERT_TRUE(TerminaEmUmMinuto(*FPrograma)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_TRUE(Log().contains("Sinal 15 recebido")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Verificação do banco de dados local interrompida: o programa termina.")) << Log().toStdString();
+    EXPECT_FALSE(Log().contains("Banco de dados local verificado.")) << Log().toStdString();
+    EXPECT_FALSE(Log().contains("Janela de acesso exibida.")) << Log().toStdString();
+    EXPECT_EQ(Avisos(), QByteArray());
+    // Whole, as it was: it opens, with the same rows and indexes (the one still to make is not made).
+    EXPECT_EQ(TestFb::QueryColumn(arquivo, linhas), linhasAntes);
+    EXPECT_EQ(TestFb::QueryColumn(arquivo, indices), indicesAntes);
 }
 
 // No folder anywhere can be the user's own: the home lies under a file, or the runtime folder and

@@ -9,7 +9,9 @@
 // the hold is armed the moment the main window exists, and then TV_CONDUTOR_FIM_ARMADO is written.
 // With TV_CONDUTOR_PRESO, the interface thread is held (a minute at most) until TV_CONDUTOR_SOLTO
 // exists, that file written once it is: where TV_CONDUTOR_PRENDER says, "login" as soon as the login
-// window shows, "ultima-janela" once the last window has closed.
+// window shows, "ultima-janela" once the last window has closed, "verificacao" at the local file's
+// check once its window shows the first step ("Verificando ..."; its line then takes events at every
+// text, so that the first step is where it is held).
 // With TV_CONDUTOR_CAIXAS_SOLTAS too, a box is closed only once that file exists, and where the file
 // holds a number, only so many boxes in all.
 #include <QApplication>
@@ -27,6 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "Ui.LinhaStatus.h"
+
 namespace {
 
 class TCondutor : public QObject {
@@ -37,7 +41,8 @@ public:
         FRelogio.start(100);
         // Each box written as it shows, so that one closed at once by the program is written too; the
         // end's hold armed on the main window's first event, before anything can end the program.
-        if (!qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS") || !qEnvironmentVariableIsEmpty("TV_CONDUTOR_FIM_VISTO"))
+        if (!qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS") || !qEnvironmentVariableIsEmpty("TV_CONDUTOR_FIM_VISTO") ||
+            FPrenderNaVerificacao)
             qApp->installEventFilter(this);
     }
 
@@ -47,6 +52,7 @@ protected:
         if (!FSegurando && o->isWidgetType() && o->objectName() == QLatin1String("F_MENU") &&
             static_cast<QWidget *>(o)->isWindow())
             SegurarFim(*static_cast<QWidget *>(o));
+        PrenderNaVerificacao(o, e);
         if (e->type() == QEvent::Show && !qEnvironmentVariableIsEmpty("TV_CONDUTOR_AVISOS"))
             if (auto *caixa = qobject_cast<QMessageBox *>(o)) {
                 QFile avisos(qEnvironmentVariable("TV_CONDUTOR_AVISOS"));
@@ -86,6 +92,21 @@ private:
         if (preso.open(QIODevice::WriteOnly)) preso.close();
         const QDeadlineTimer limite(60000);
         while (!QFile::exists(qEnvironmentVariable("TV_CONDUTOR_SOLTO")) && !limite.hasExpired()) QThread::msleep(10);
+    }
+
+    // The check's window shows as the check begins; every event of it after its line has a step's
+    // text comes from the check's own taking of events, within that step.
+    void PrenderNaVerificacao(QObject *o, QEvent *e)
+    {
+        if (FPreso || !FPrenderNaVerificacao || !o->isWidgetType()) return;
+        QWidget *janela = static_cast<QWidget *>(o)->window();
+        if (janela->objectName() != QLatin1String("FormVerificacaoBanco")) return;
+        auto *linha = janela->findChild<QLabel *>(QStringLiteral("StatusBar1"));
+        if (!linha) return;
+        if (e->type() == QEvent::Show && o == janela) static_cast<Ui::TLinhaStatus *>(linha)->DefinirIntervaloEventos(0);
+        if (!static_cast<Ui::TLinhaStatus *>(linha)->Texto().startsWith(QLatin1String("Verificando"))) return;
+        FPreso = true;
+        Prender();
     }
 
     void PrenderOndeDito()
@@ -189,6 +210,8 @@ private:
     bool FSaiu = false;
     bool FSegurando = false;
     bool FPreso = false;
+    const bool FPrenderNaVerificacao = qEnvironmentVariable("TV_CONDUTOR_PRENDER") == QLatin1String("verificacao") &&
+                                       !qEnvironmentVariableIsEmpty("TV_CONDUTOR_PRESO");
 };
 
 }  // namespace
