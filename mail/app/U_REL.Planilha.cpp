@@ -1,6 +1,7 @@
 // Spreadsheet mode: the print routines fill an .xlsx file instead of pages.
 #include "U_REL.h"
 
+#include "Os.Descritores.h"
 #include "Rtl.Exception.h"
 #include "Rtl.SysUtils.h"
 #include "U_FUNCOES.Gerais.h"
@@ -85,6 +86,9 @@ void TF_REL::GeraPlanilha()
     if (erro != LXW_NO_ERROR)
         throw Exception(QStringLiteral("Não foi possível gravar a planilha ") + EXCEL + QStringLiteral(": ") +
                         QString::fromUtf8(lxw_strerror(erro)));
+    // Qt starts the spreadsheet's program detached, with nothing run in the child: what this process
+    // holds (the engine's files) is marked here.
+    Os::SoFluxosPadraoAosProgramas();
     QDesktopServices::openUrl(QUrl::fromLocalFile(EXCEL));
 }
 

@@ -3,15 +3,13 @@
 #include "Fb.Error.h"
 #include "Fb.SqlScanner.h"
 #include "Fb.TestHooks.h"
+#include "Os.Descritores.h"
 #include "Rtl.Cp1252.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <firebird/Interface.h>
-#include <dirent.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <linux/close_range.h>
 #include <csignal>
 #include <unistd.h>
 #include <cerrno>
@@ -129,26 +127,6 @@ int BytesPerChar(unsigned charset)
 
 constexpr unsigned kOctets = 1;
 constexpr int kIoOpenError = 335544734;
-
-// The engine opens its files (the database, its lock files, its messages) without close-on-exec, and
-// the database's lock belongs to the open file: a program this process starts would hold the file
-// and its lock, also past this process's end, and keep every later engine off it. Each attachment
-// marks them, the files it opened included; nothing of this process is meant for the programs it
-// starts but the standard streams.
-void KeepDescriptorsFromChildren()
-{
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-    DIR *dir = ::opendir("/proc/self/fd");
-    if (!dir) return;
-    while (const dirent *e = ::readdir(dir)) {
-        char *end = nullptr;
-        const long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0' || fd <= 2 || fd == ::dirfd(dir)) continue;
-        const int flags = ::fcntl(int(fd), F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(int(fd), F_SETFD, flags | FD_CLOEXEC);
-    }
-    ::closedir(dir);
-}
 
 // The system's error code that an I/O error carries; 0 when it carries none.
 int SystemError(const IStatus *st)
@@ -433,9 +411,11 @@ void TFbConnection::Open()
     auto &d = *FImpl;
     if (d.Att && !d.Lost) return;
     if (d.Att) Close();  // what is left of a lost attachment goes first
-    // Whatever the engine opened, also for an attachment it refused.
+    // The engine opens its files (the database, its lock files, its messages) without close-on-exec:
+    // whatever it opened, also for an attachment it refused, is kept from the programs this process
+    // starts.
     struct TMark {
-        ~TMark() { KeepDescriptorsFromChildren(); }
+        ~TMark() { Os::SoFluxosPadraoAosProgramas(); }
     } mark;
     const TSinaisDoProcesso sinais;
     d.Client = &ClientFor(d.Opt);

@@ -1,12 +1,13 @@
 #include "Os.Processo.h"
 
+#include "Os.Descritores.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -40,7 +41,7 @@ QString Caminho(const QString &programa)
 // A program started holds no descriptor of this process but its standard streams: the database
 // engine opens its files without close-on-exec, and a program holding the local file keeps its lock
 // past this process's end. Marked, not closed, so that Qt still hears of a failed exec.
-void SoOsFluxosPadrao() { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
+void SoOsFluxosPadrao() { SoFluxosPadraoAosProgramas(); }
 
 // The program, its arguments and this process's environment for the programs, with no standard
 // stream of ours and, in the child before its exec, none of our descriptors either.

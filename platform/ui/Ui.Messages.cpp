@@ -5,11 +5,15 @@
 #include "Ui.DisplayText.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -61,8 +65,72 @@ qsizetype Corte(const QString &texto, qsizetype n)
     return n > 0 && texto.at(n - 1).isHighSurrogate() ? n - 1 : n;
 }
 
-// A box no higher than its screen: a text that would make it higher (a parameter of a million
-// characters, thousands of lines) is cut where the box would pass the screen's foot, and ends in "…".
+TTrabalhoCaixas GTrabalho;
+
+void Contar(qsizetype caracteres)
+{
+    ++GTrabalho.Layouts;
+    GTrabalho.MaisCaracteres = std::max(GTrabalho.MaisCaracteres, caracteres);
+}
+
+// A letter with its marks past this many characters: Unicode bounds a run of marks in a stream at
+// thirty, and no font piles more up within a line; shaping a run of thousands held the program for
+// a minute.
+constexpr qsizetype kMaisPorGrafema = 32;
+
+// The narrowest the grapheme starting at i may be drawn: its first character's advance, less what
+// kerning or a ligature may take from it, and at least a pixel (a mark alone, a zero-width space).
+int Avanco(const QFontMetrics &fm, const QString &texto, qsizetype i)
+{
+    const QChar c = texto.at(i);
+    const int a = c.isHighSurrogate() && i + 1 < texto.size() ? fm.horizontalAdvance(texto.mid(i, 2)) : fm.horizontalAdvance(c);
+    return std::max(1, a * 3 / 4);
+}
+
+// How much of the text a screen could ever show, found with no layout: what the user sees as one
+// character (a grapheme: a letter and its marks, a pair of surrogates, CR LF) each at its narrowest,
+// on no more lines than the screen holds, each as wide as the screen; and a run with nowhere to
+// break a line no wider than the screen, for the box cuts the text at its edge. Past it nothing
+// shows. Read in growing stretches, so that a long text costs what its start holds.
+qsizetype Visivel(const QString &texto, const QFontMetrics &fm, const QRect &area)
+{
+    const qsizetype linhas = std::max(1, area.height() / std::max(1, fm.lineSpacing())) + 1;
+    const int largura = std::max(1, area.width());
+    const qsizetype alcance = std::min(texto.size(), linhas * largura * kMaisPorGrafema);
+    for (qsizetype trecho = std::min<qsizetype>(alcance, 8192);; trecho = std::min(alcance, trecho * 2)) {
+        const QStringView v = QStringView(texto).left(trecho);
+        QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, v), quebras(QTextBoundaryFinder::Line, v);
+        qsizetype linha = 1;
+        int x = 0, corrida = 0;  // the line's width so far, and the width since a line may last break
+        bool inteiro = true;
+        for (qsizetype inicio = 0, fim; (fim = grafemas.toNextBoundary()) > 0; inicio = fim) {
+            if (fim - inicio > kMaisPorGrafema) return Corte(texto, inicio + kMaisPorGrafema);
+            if (fim == trecho && trecho < alcance) {
+                inteiro = false;  // the grapheme may go on past the stretch
+                break;
+            }
+            if (QuebraLinha(texto.at(inicio))) {
+                if (++linha > linhas) return inicio;
+                x = corrida = 0;
+                continue;
+            }
+            quebras.setPosition(inicio);
+            if (quebras.isAtBoundary()) corrida = 0;
+            const int a = Avanco(fm, texto, inicio);
+            if (x > 0 && x + a > largura) {
+                if (++linha > linhas) return inicio;
+                x = 0;
+            }
+            x += a;
+            if ((corrida += a) > largura) return inicio;
+        }
+        if (inteiro) return Corte(texto, trecho);
+    }
+}
+
+// A box no higher than its screen and no wider: a text that would make it higher (a parameter of a
+// million characters, thousands of lines) is cut where the box would pass the screen's foot, one
+// with nowhere to break a line where it would pass the box's edge, and ends in "…" within the box.
 // Qt sizes the box to its text only once it is being shown.
 class TCaixa : public QMessageBox {
 public:
@@ -70,43 +138,21 @@ public:
     void DefineTexto(const QString &texto)
     {
         FTexto = texto;
-        // What could never show is left out before Qt lays it out: past as many lines as the screen
-        // holds, and past as many characters as they could hold at a pixel each.
-        const QRect area = AreaDaTela();
-        const qsizetype linhas = std::max(1, area.height() / std::max(1, fontMetrics().lineSpacing())) + 1;
-        qsizetype fim = std::min(texto.size(), linhas * std::max(1, area.width()));
-        qsizetype vistas = 1;
-        for (qsizetype i = 0; i < fim; ++i) {
-            if (!QuebraLinha(texto.at(i))) continue;
-            const qsizetype quebra = i;
-            if (texto.at(i) == QLatin1Char('\r') && i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n')) ++i;
-            if (++vistas > linhas) {
-                fim = quebra;
-                break;
-            }
-        }
-        FMostrados = Corte(texto, fim);
+        // What could never show is left out before Qt lays anything out.
+        FMostrados = Visivel(texto, Rotulo() ? Rotulo()->fontMetrics() : fontMetrics(), AreaDaTela());
         setText(Texto(FMostrados));
     }
 
 protected:
     void showEvent(QShowEvent *e) override
     {
+        Contar(text().size());  // Qt sizes the box to its text
         QMessageBox::showEvent(e);
         const QSize antes = size();
-        if (height() > Altura()) {
-            // The most characters with which the box still fits, "…" after them.
-            qsizetype cabe = 0, naoCabe = FMostrados;
-            while (naoCabe - cabe > 1) {
-                const qsizetype meio = cabe + (naoCabe - cabe) / 2;
-                setText(Texto(meio));
-                (height() <= Altura() ? cabe : naoCabe) = meio;
-            }
-            FMostrados = Corte(FTexto, cabe);
-            setText(Texto(FMostrados));
-        }
         // A line with no place to break it makes Qt's box as wide as a small screen: its frame, and
         // the button at its right, would pass the screen's edge.
+        if (width() > Largura()) setFixedWidth(Largura());
+        Encaixar();
         if (width() > Largura()) setFixedWidth(Largura());
         if (size() == antes) return;
         // Placed for the size it had: placed again, as Qt places a box, for the one it has.
@@ -115,12 +161,95 @@ protected:
     }
 
 private:
+    QLabel *Rotulo() const { return findChild<QLabel *>(QStringLiteral("qt_msgbox_label")); }
     QRect AreaDaTela() const { return screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768); }
     // Room for the box's frame, which a window manager adds above and around it.
     int Rebordo() const { return style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this); }
     int Altura() const { return AreaDaTela().height() - 2 * Rebordo(); }
     int Largura() const { return AreaDaTela().width() - Rebordo(); }
     QString Texto(qsizetype n) const { return n >= FTexto.size() ? FTexto : FTexto.left(Corte(FTexto, n)) + QStringLiteral("…"); }
+
+    // The text cut where it leaves the box: one layout of it at the label's width, as the label
+    // breaks its lines, finds the last line above the screen's foot and the first one wider than the
+    // label; the "…" goes on the line where the text ends. Halving is left for a box that, cut so,
+    // still passes the foot.
+    void Encaixar()
+    {
+        QLabel *rotulo = Rotulo();
+        if (rotulo) {
+            layout()->activate();
+            const QRect r = rotulo->contentsRect();
+            const qsizetype corte = Cabe(rotulo->font(), r.width() - 2 * rotulo->margin(), Altura() - (height() - r.height()));
+            if (corte < FMostrados) {
+                FMostrados = corte;
+                Contar(FMostrados + 1);
+                setText(Texto(FMostrados));
+            }
+        }
+        if (height() <= Altura()) return;
+        // The most characters with which the box still fits, "…" after them.
+        qsizetype cabe = 0, naoCabe = FMostrados;
+        while (naoCabe - cabe > 1) {
+            const qsizetype meio = cabe + (naoCabe - cabe) / 2;
+            Contar(meio + 1);
+            setText(Texto(meio));
+            (height() <= Altura() ? cabe : naoCabe) = meio;
+        }
+        FMostrados = Corte(FTexto, cabe);
+        Contar(FMostrados + 1);
+        setText(Texto(FMostrados));
+    }
+
+    // How many characters of the text shown fit in `altura` pixels of lines `largura` wide, with the
+    // "…" after them; all of them when they fit whole.
+    qsizetype Cabe(const QFont &fonte, int largura, int altura) const
+    {
+        // Lines end where the label ends them: at a line feed or either separator (the label keeps
+        // its text as a document of paragraphs); the carriage return before a line feed is a blank.
+        QString linhas = FTexto.left(FMostrados);
+        for (QChar &c : linhas) {
+            if (c == QLatin1Char('\n') || c == QChar::ParagraphSeparator) c = QChar::LineSeparator;
+            else if (c == QLatin1Char('\r')) c = QLatin1Char(' ');
+        }
+        Contar(linhas.size());
+        QTextLayout layout(linhas, fonte);
+        QTextOption opcao;
+        opcao.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(opcao);
+        const QFontMetricsF fm(fonte);
+        const qreal reticencias = fm.horizontalAdvance(QStringLiteral("…"));
+        // The last position of the line at which the text and "…" end within `largura`.
+        const auto ateABorda = [&](const QTextLine &l) {
+            qsizetype p = l.xToCursor(largura - reticencias, QTextLine::CursorOnCharacter);
+            while (p > l.textStart() && l.cursorToX(p) + reticencias > largura) p = layout.previousCursorPosition(p);
+            return p;
+        };
+        qsizetype corte = FMostrados;
+        qreal y = 0;
+        QTextLine anterior;
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(largura);
+            const qreal topo = anterior.isValid() ? y + fm.leading() : 0;
+            if (anterior.isValid() && topo + l.height() > altura) {
+                // The text ends with the line above, "…" within its width: the line's break and
+                // the blanks before it go.
+                qsizetype fim = anterior.textStart() + anterior.textLength();
+                while (fim > anterior.textStart() && (linhas.at(fim - 1).isSpace() || QuebraLinha(linhas.at(fim - 1)))) --fim;
+                corte = anterior.cursorToX(fim) + reticencias > largura ? ateABorda(anterior) : fim;
+                break;
+            }
+            if (l.naturalTextWidth() > largura) {
+                // Nowhere to break it: the text ends at the label's edge.
+                corte = ateABorda(l);
+                break;
+            }
+            y = topo + l.height();
+            anterior = l;
+        }
+        layout.endLayout();
+        return corte;
+    }
 
     QString FTexto;
     qsizetype FMostrados = 0;
@@ -232,6 +361,10 @@ void ShowExceptionLater(const QString &message)
 }
 
 void SilenceMessagesWhen(bool (*silenced)()) { silenciar.store(silenced); }
+
+TTrabalhoCaixas TrabalhoCaixas() { return GTrabalho; }
+
+void ZerarTrabalhoCaixas() { GTrabalho = {}; }
 
 TModalResult TQtMessageService::Show(const TMessage &message)
 {

@@ -90,6 +90,16 @@ void Guarded(F &&f)
 // the desktop asked for. Null: none, the default.
 void SilenceMessagesWhen(bool (*silenced)());
 
+// What the Qt service's boxes spent on fitting their texts to the screen since the count was last
+// reset, for tests and measures: how many times a box had its text laid out (by Qt or by itself) and
+// the most characters one of those layouts held. On the interface's thread only.
+struct TTrabalhoCaixas {
+    int Layouts = 0;
+    qsizetype MaisCaracteres = 0;
+};
+TTrabalhoCaixas TrabalhoCaixas();
+void ZerarTrabalhoCaixas();
+
 // QMessageBox with the captions and button texts of a Portuguese desktop.
 class TQtMessageService : public IMessageService {
 public:

@@ -1,5 +1,6 @@
 #include "Tarvondo.Relatorio.Saida.h"
 
+#include "Os.Descritores.h"
 #include "Os.Processo.h"
 #include "Rtl.DateTime.h"
 #include "Rtl.Exception.h"
@@ -87,6 +88,9 @@ void TAbridorDesktop::Abrir(const QUrl &aEndereco, std::function<void()> aoFalha
         Os::AbrirDocumento(aEndereco.toLocalFile(), std::move(aoFalhar));
         return;
     }
+    // Qt starts the link's program detached, with nothing run in the child: what this process holds
+    // (the engine's files opened since the last attachment too) is marked here.
+    Os::SoFluxosPadraoAosProgramas();
     if (!QDesktopServices::openUrl(aEndereco) && aoFalhar) aoFalhar();
 }
 

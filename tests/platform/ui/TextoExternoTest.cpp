@@ -178,6 +178,10 @@ TEST_F(TextoExternoTest, HintsShowTheMarkupAsTextAndReadNoFile)
 // the screen. Now the box is no higher than the screen, its text cut where it would pass the screen's
 // foot and ending in "…", its button on the screen and taking the click there. A text that fits
 // shows whole. From a grab of each box.
+// And its cost: a text of combining marks held the interface for a minute before its box showed, a
+// long parameter for seconds: the cut laid out tens of thousands of characters some 17 times. Now the
+// box lays out no more than the screen could show, a few times; a line with nowhere to break it ends
+// in a "…" drawn within the box (it was past the box's edge).
 TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
 {
     struct TCaso {
@@ -185,9 +189,14 @@ TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
         QString Texto;
         bool Cortado;
     };
+    const QChar agudo(0x0301);  // a combining acute accent
     const TCaso casos[] = {
         {"a million characters of words", QStringLiteral("parametro ").repeated(100000), true},
         {"a million characters without a space", QString(1000000, QLatin1Char('x')), true},
+        {"a line of 60,000 characters with no break", QStringLiteral("Parâmetro: ") + QString(60000, QLatin1Char('x')) + QStringLiteral(" fim"), true},
+        {"a letter with 60,000 combining marks", QStringLiteral("Parâmetro: a") + QString(60000, agudo), true},
+        {"a million characters of letters with a hundred marks each", (QStringLiteral("a") + QString(99, agudo) + QLatin1Char(' ')).repeated(10000), true},
+        {"a million combining marks", QString(1000000, agudo), true},
         {"ten thousand lines", QStringLiteral("linha\n").repeated(10000), true},
         {"ten thousand lines of CR LF", QStringLiteral("linha\r\n").repeated(10000), true},
         {"ten thousand lines of a carriage return alone", QStringLiteral("linha\r").repeated(10000), true},
@@ -200,8 +209,9 @@ TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
         struct TVisto {
             QRect Quadro, Caixa, Botao;
             QString Texto;
-            QImage Imagem;
+            QImage Imagem, SemReticencias;
             bool BotaoNoLugar = false;
+            int Linha = 1, Caractere = 1;
         };
         std::optional<TVisto> visto;
         QTimer roteiro;
@@ -225,13 +235,23 @@ TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
                 }
                 const QPoint centro = ok->mapToGlobal(ok->rect().center());
                 visto = TVisto{box->frameGeometry(), box->geometry(), QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()), rotulo->text(),
-                               box->grab().toImage(), QApplication::widgetAt(centro) == ok};
+                               box->grab().toImage(), {}, QApplication::widgetAt(centro) == ok,
+                               rotulo->fontMetrics().lineSpacing(), rotulo->fontMetrics().averageCharWidth()};
+                // The box drawn once more without the text's last character: the "…" is seen when
+                // the two differ.
+                if (visto->Texto.endsWith(QStringLiteral("…"))) {
+                    rotulo->setText(visto->Texto.chopped(1));
+                    visto->SemReticencias = box->grab().toImage();
+                    rotulo->setText(visto->Texto);
+                }
                 // Clicked where it shows on the screen.
                 QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, box->mapFromGlobal(centro));
             }
         });
         roteiro.start(10);
+        Ui::ZerarTrabalhoCaixas();
         const Ui::TModalResult r = Ui::TQtMessageService().Show({Ui::mtCustom, {}, c.Texto, Ui::Btn(Ui::mbOK), Ui::mbOK});
+        const Ui::TTrabalhoCaixas trabalho = Ui::TrabalhoCaixas();
         ASSERT_TRUE(visto.has_value()) << "no box";
         EXPECT_EQ(r, Ui::mrOk) << "the click on the button did not reach it";
         const auto texto = [](const QRect &r) {
@@ -249,12 +269,18 @@ TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
             for (int x = botao.left(); x <= botao.right(); ++x)
                 if (visto->Imagem.valid(x, y) && visto->Imagem.pixelColor(x, y) != fundo) ++tinta;
         EXPECT_GT(tinta, botao.width()) << "no button drawn";
+        // Laid out a few times (a text that fits: by Qt, and once more to see that it does), each
+        // time no more than a few times the characters of the font's average width the screen holds.
+        const qsizetype naTela = qsizetype(area.height() / visto->Linha + 1) * (area.width() / visto->Caractere);
+        EXPECT_LE(trabalho.Layouts, c.Cortado ? 4 : 2);
+        EXPECT_LE(trabalho.MaisCaracteres, 4 * naTela) << "a screen holds some " << naTela << " characters";
         const QString esperado = Ui::DisplayLines(c.Texto);
         if (!c.Cortado) {
             EXPECT_EQ(visto->Texto, esperado);
             return;
         }
         ASSERT_TRUE(visto->Texto.endsWith(QStringLiteral("…")));
+        EXPECT_TRUE(visto->Imagem != visto->SemReticencias) << "the \"…\" is not drawn within the box";
         const QString mostrado = visto->Texto.chopped(1);
         EXPECT_TRUE(esperado.startsWith(mostrado));
         EXPECT_FALSE(mostrado.isEmpty());

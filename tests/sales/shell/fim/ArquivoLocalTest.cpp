@@ -177,7 +177,9 @@ TEST_F(ArquivoLocalTest, NoProgramStartedByTheRunningProgramHoldsTheLocalFile)
 }
 
 // A link opened through Qt's URL opener (on a window system: xdg-open, started by Qt itself) by a
-// program with the local file attached, as the sales program opens one.
+// program with the local file attached, as the sales program opens one. Qt starts it detached, with
+// nothing run in the child: a descriptor the engine opened after the attachment (its sort files, the
+// file again) reached the link's program, which then held the file and its lock.
 TEST_F(ArquivoLocalTest, TheProgramThatQtsUrlOpenerStartsHoldsNotTheLocalFile)
 {
     TestUi::TTelaVirtual tela;
@@ -186,21 +188,31 @@ TEST_F(ArquivoLocalTest, TheProgramThatQtsUrlOpenerStartsHoldsNotTheLocalFile)
     Registrador(QStringLiteral("stubs/xdg-open"));
     const QString travas = TempFile(QStringLiteral("travas"));
     QDir().mkpath(travas);
-    const QString registro = TempFile(QStringLiteral("descritores"));
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    tela.NoAmbiente(ambiente);
-    ambiente.insert(QStringLiteral("PATH"), TempFile(QStringLiteral("stubs")) + QStringLiteral(":/usr/bin:/bin"));
-    ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), travas);
-    ambiente.insert(QStringLiteral("TV_DESCRITORES"), registro);
-    ambiente.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess abridor;
-    abridor.setProcessEnvironment(ambiente);
-    abridor.setProcessChannelMode(QProcess::ForwardedChannels);
-    abridor.start(qEnvironmentVariable("TV_ABRIDOR"), {FArquivo, QStringLiteral("http://127.0.0.1:9/pedido"), registro});
-    ASSERT_TRUE(abridor.waitForFinished(120000));
-    ASSERT_EQ(abridor.exitCode(), 0) << "the link's program never ran";
-    EXPECT_EQ(Herdados(registro, {FArquivo, travas + QLatin1Char('/')}), QStringList()) << ReadFile(QStringLiteral("descritores")).toStdString();
+    const struct {
+        const char *Nome;
+        QStringList Mais;
+    } casos[] = {
+        {"the attachment's files", {}},
+        {"a descriptor opened after the attachment", {QStringLiteral("depois")}},
+    };
+    int volta = 0;
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString registro = TempFile(QStringLiteral("descritores%1").arg(++volta));
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        tela.NoAmbiente(ambiente);
+        ambiente.insert(QStringLiteral("PATH"), TempFile(QStringLiteral("stubs")) + QStringLiteral(":/usr/bin:/bin"));
+        ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), travas);
+        ambiente.insert(QStringLiteral("TV_DESCRITORES"), registro);
+        ambiente.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess abridor;
+        abridor.setProcessEnvironment(ambiente);
+        abridor.setProcessChannelMode(QProcess::ForwardedChannels);
+        abridor.start(qEnvironmentVariable("TV_ABRIDOR"), QStringList{FArquivo, QStringLiteral("http://127.0.0.1:9/pedido"), registro} + c.Mais);
+        ASSERT_TRUE(abridor.waitForFinished(120000));
+        ASSERT_EQ(abridor.exitCode(), 0) << "the link's program never ran";
+        EXPECT_EQ(Herdados(registro, {FArquivo, travas + QLatin1Char('/')}), QStringList()) << Ler(registro).toStdString();
+    });
 }
 
 // A descriptor the engine opens after the attachment (its sort files, the file again after its
