@@ -2638,8 +2638,9 @@ private:
 // in at the name right before one of those attachments (and out again at the start's next one) leads
 // the server there: the start sees that the attachment is not to the folder's own file before it
 // reads or writes anything through it, says so and ends; the other database is unchanged. A link
-// that stays from the look at a database's forced writes through their switch is refused at the
-// look: the switch would otherwise go to the other database.
+// that stays from the look at a database's forced writes through their switch (off for the build, on
+// after it) is refused at the look, which would otherwise read the other database, and the switch
+// would go there.
 struct TLigacaoNoAnexo {
     const char *Nome;
     const char *Banco;  // the database whose attachment is led away
@@ -2711,7 +2712,8 @@ INSTANTIATE_TEST_SUITE_P(Anexos, InicioLigacaoNoAnexo,
                                          TLigacaoNoAnexo{"TheBuildsConnection", "ERPIMG.FDB", 3, false},
                                          TLigacaoNoAnexo{"TheReconnectionAfterASwitchOnBeforeABox", "ERP.FDB", 3, true},
                                          TLigacaoNoAnexo{"TheFinishingConnection", "ERPLOG.FDB", 6, false},
-                                         TLigacaoNoAnexo{"TheLookThroughTheSwitch", "ERPIMG.FDB", 1, false, 2}),
+                                         TLigacaoNoAnexo{"TheLookThroughTheSwitchOff", "ERPIMG.FDB", 1, false, 2},
+                                         TLigacaoNoAnexo{"TheLookThroughTheSwitchOn", "ERPIMG.FDB", 4, false, 2}),
                          [](const testing::TestParamInfo<TLigacaoNoAnexo> &i) { return std::string(i.param.Nome); });
 
 // The same link swapped in and out by someone else at the cut main database, as long as it is there,
@@ -2826,8 +2828,9 @@ TEST_F(InicioPrograma, AFolderWhoseRealPathHoldsLettersOutsideWin1252IsInstalled
 struct TPastaAberta {
     const char *Nome;
     mode_t Pasta;         // the mode of the databases' folder, whose group is the server's
-    mode_t Acima;         // the mode of the folder above it
+    mode_t Acima;         // the mode of the folder above it, whose group is the server's too
     bool AcimaDeOutro;    // the folder above belongs to another account
+    bool OutroGrupo;      // the folder above is another group's
     bool PorLigacao;      // the databases' folder lies beside the folder above, reached by a link in it
     const char *Comandos; // the lines the start names ('|' between them; %pasta%, %acima%); empty: allowed
     bool SoRoot;          // only root gives a folder to another account, or to a group of its own
@@ -2850,10 +2853,10 @@ TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMay
     ASSERT_TRUE(QDir().mkpath(acima) && QDir().mkpath(pasta));
     ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), uid_t(-1), servidor.st_gid), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), c.Pasta), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(acima).constData(), c.AcimaDeOutro ? 65534 : uid_t(-1),
+                      c.OutroGrupo ? 65534 : servidor.st_gid),
+              0);
     ASSERT_EQ(::chmod(QFile::encodeName(acima).constData(), c.Acima), 0);
-    if (c.AcimaDeOutro) {
-        ASSERT_EQ(::chown(QFile::encodeName(acima).constData(), 65534, gid_t(-1)), 0);
-    }
     PastaNova = pasta + QLatin1Char('/');
     if (c.PorLigacao) {
         ASSERT_TRUE(QFile::link(pasta, acima + QStringLiteral("/ligacao")));
@@ -2923,17 +2926,18 @@ TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMay
 
 INSTANTIATE_TEST_SUITE_P(
     Pastas, InicioPastaAberta,
-    testing::Values(TPastaAberta{"TheFolderOpenToOthers", 0777, 0755, false, false, "chmod o-w %pasta%", false},
-                    TPastaAberta{"TheFolderOpenToOthersAndSticky", 01777, 0755, false, false, "chmod o-w %pasta%", false},
-                    TPastaAberta{"AFolderAboveOpenToOthers", 0770, 0777, false, false, "chmod o-w %acima%", false},
-                    TPastaAberta{"TheFolderAndOneAboveOpenToOthers", 0777, 0777, false, false,
+    testing::Values(TPastaAberta{"TheFolderOpenToOthers", 0777, 0755, false, false, false, "chmod o-w %pasta%", false},
+                    TPastaAberta{"TheFolderOpenToOthersAndSticky", 01777, 0755, false, false, false, "chmod o-w %pasta%", false},
+                    TPastaAberta{"AFolderAboveOpenToOthers", 0770, 0777, false, false, false, "chmod o-w %acima%", false},
+                    TPastaAberta{"TheFolderAndOneAboveOpenToOthers", 0777, 0777, false, false, false,
                                  "chmod o-w %pasta%|chmod o-w %acima%", false},
-                    TPastaAberta{"AFolderAboveWithALinkOnTheWayOpenToOthers", 0770, 0777, false, true, "chmod o-w %acima%",
+                    TPastaAberta{"AFolderAboveWithALinkOnTheWayOpenToOthers", 0770, 0777, false, false, true, "chmod o-w %acima%",
                                  false},
-                    TPastaAberta{"AFolderAboveWritableByAnotherGroup", 0770, 0775, false, false, "chmod g-w %acima%", true},
-                    TPastaAberta{"AFolderAboveOfAnotherAccount", 0770, 0755, true, false, "chown root %acima%", true},
-                    TPastaAberta{"AStickyFolderAboveOpenToOthers", 0770, 01777, false, false, "", false},
-                    TPastaAberta{"TheFolderWritableByTheServersGroup", 02770, 0755, false, false, "", false}),
+                    TPastaAberta{"AFolderAboveWritableByAnotherGroup", 0770, 0775, false, true, false, "chmod g-w %acima%", true},
+                    TPastaAberta{"AFolderAboveOfAnotherAccount", 0770, 0755, true, false, false, "chown root %acima%", true},
+                    TPastaAberta{"AStickyFolderAboveOpenToOthers", 0770, 01777, false, false, false, "", false},
+                    TPastaAberta{"AFolderAboveWritableByTheServersGroup", 0770, 0775, false, false, false, "", false},
+                    TPastaAberta{"TheFolderWritableByTheServersGroup", 02770, 0755, false, false, false, "", false}),
     [](const testing::TestParamInfo<TPastaAberta> &i) { return std::string(i.param.Nome); });
 
 // A server started under the C locale, as the system's service runs on a machine that names none:
