@@ -2750,6 +2750,10 @@ TEST_F(InicioInterrompido, ALinkSwappedInAndOutWhileStartsRemakeTheDatabaseNever
         CriaBancoCortado(PastaNova + QStringLiteral("ERP.FDB"));
         AnotaCriacao();
         Servicos->Chamadas.clear();
+        // A start that looks at the name right as the file is moved aside for the link (a busy machine
+        // may hold the other user there for long) finds no main database and asks whether to create
+        // it: declined, it ends on that message.
+        Servicos->Responde(false);
         std::atomic<bool> fim{false};
         const QByteArray aqui = QFile::encodeName(PastaNova + QStringLiteral("ERP.FDB"));
         struct stat cortado{};
