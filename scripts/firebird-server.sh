@@ -15,7 +15,8 @@
 # make ostravelkin, the start scripts and the suite's shared server never do): TV_FB_TRY_PORTS lists
 # ports tried before any drawn one, TV_FB_BEFORE_SERVER is run with the chosen port just before the
 # server starts on it, TV_FB_PORT_RANGE_FILE is read in place of the system's ephemeral range, and
-# TV_FB_LISTEN_WAIT is the seconds a new server is given to listen.
+# TV_FB_LISTEN_WAIT is the seconds a new server is given to listen, TV_FB_SERVER_LOCALE the locale the
+# server runs under (C.UTF-8 otherwise; its tools here always run under it).
 set -euo pipefail
 
 cmd=${1:-status}
@@ -36,7 +37,7 @@ state="$dir/state"
 
 fblib=$(dirname "$(dirname "$(dpkg -L firebird3.0-server-core | grep '/plugins/libEngine12.so$')")")
 
-try_ports=; before_server=; listen_wait=60
+try_ports=; before_server=; listen_wait=60; server_locale=
 port_range=/proc/sys/net/ipv4/ip_local_port_range
 if [ "${TV_FB_SCRIPT_TEST:-}" = 1 ]; then
   try_ports=${TV_FB_TRY_PORTS:-}
@@ -44,11 +45,13 @@ if [ "${TV_FB_SCRIPT_TEST:-}" = 1 ]; then
   port_range=${TV_FB_PORT_RANGE_FILE:-$port_range}
   listen_wait=${TV_FB_LISTEN_WAIT:-$listen_wait}
   [[ $listen_wait =~ ^[0-9]{1,4}$ ]] || listen_wait=60
+  server_locale=${TV_FB_SERVER_LOCALE:-}
 fi
 
 # The engine and its tools take a file's name in the locale's code page: under one that is not
 # UTF-8 (the C locale) a folder named with accented letters is another name, or none.
 utf8=C.UTF-8
+[[ ${server_locale:-} =~ ^[A-Za-z0-9_.@-]+$ ]] || server_locale=$utf8
 
 pid_of() { [ -f "$state" ] && sed -n 's/^pid=//p' "$state" || true; }
 port_of() { [ -f "$state" ] && sed -n 's/^port=//p' "$state" || true; }
@@ -227,7 +230,7 @@ start() {
     write_conf "$port"
     [ ${#run[@]} -eq 0 ] || chown firebird:firebird "$root/firebird.conf"
     if [ -n "$before_server" ]; then bash -c "$before_server" _ "$port"; fi
-    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" LC_ALL=$utf8 setsid "${run[@]}" /usr/sbin/firebird \
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" LC_ALL=$server_locale setsid "${run[@]}" /usr/sbin/firebird \
       >"$dir/server.log" 2>&1 < /dev/null &
     pid=$!
     # Made new, its user's alone from the start: an older one keeps its mode when it is written over.

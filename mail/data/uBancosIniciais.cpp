@@ -11,6 +11,8 @@
 #include "uAtualizadorEsquema.h"
 #include "uCriacaoBancos.h"
 #include "uDmBase.h"
+#include "uNomeNoServidor.h"
+#include "uPastaFechada.h"
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 #include <QDeadlineTimer>
@@ -1228,6 +1230,8 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
         } catch (const EArquivoTrocado &x) {
             ArquivoTrocado(nome, x.Aberto());
         } catch (const std::exception &x) {
+            if (NomeRecusadoPeloServidor(x))
+                NomeRecusado(banco);
             // The file a creation of this installation failed on, left where the server still held
             // it: nothing was ever stored in what it cannot open, and it goes as the failed start
             // would have taken it away.
@@ -1318,6 +1322,9 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
     for (const QString &nome : NomesBancos())
         RemoveSegundoNome(nome);
     criados.Le();
+    // Created, made again or switched only in a folder no one else may write: nothing attached before.
+    if (!criados.Nomes.isEmpty() || !BancoExiste(v.BancoDados))
+        ConferePastaFechada(v.PastaBanco);
     // A name this start has just taken away is new, whatever stands there by now: it is created
     // (where nothing at all stands) and never looked up again, for a link put there meanwhile
     // leads the server to another folder's database.
@@ -1398,6 +1405,8 @@ void ConectaBanco(TdmBase &base, const QString &nome)
     } catch (const EArquivoTrocado &e) {
         ArquivoTrocado(nome, e.Aberto());
     } catch (const Fb::EFbError &e) {
+        if (NomeRecusadoPeloServidor(e))
+            NomeRecusado(Variaveis().CaminhoBanco + nome);
         if (!ArquivoMenorQueBanco(e))
             throw;
         const TVariaveis &v = Variaveis();

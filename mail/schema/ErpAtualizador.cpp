@@ -5,6 +5,7 @@
 #include "Fb.Params.h"
 #include "Rtl.Exception.h"
 #include "uArquivoAberto.h"
+#include "uNomeNoServidor.h"
 #include <QRandomGenerator>
 #include <algorithm>
 #include <firebird/Interface.h>
@@ -69,8 +70,10 @@ void ComStatus(F &&f) {
     } catch (const FbException &e) {
         char buf[1024];
         master->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
+        const bool nomeRecusado = NomeRecusadoPeloServidor(e.getStatus()->getErrors());
         st->dispose();
-        throw Exception(QString::fromUtf8(buf));
+        // The engine's own words for it name no cause a person can act on.
+        throw Exception(nomeRecusado ? MotivoNomeRecusado() : QString::fromUtf8(buf));
     }
 }
 

@@ -5,11 +5,13 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 #include <arpa/inet.h>
 #include <csignal>
 #include <vector>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,20 +38,26 @@ bool Listening(int port)
     return ok;
 }
 
-const QFileDevice::Permissions kOpen = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                       QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+const QFileDevice::Permissions kPassage = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
 }  // namespace
 
-TPrivateServer::TPrivateServer()
+TPrivateServer::TPrivateServer(QString locale) : FLocale(std::move(locale))
 {
     if (!FDir.isValid()) return;
-    // The server may run as its own user: it must reach the folders below.
-    QFile::setPermissions(FDir.path(), kOpen);
+    // The server may run as its own user: it must reach the folders below, and write db, which
+    // nobody else may (a start of the mail program creates databases only in such a folder).
+    QFile::setPermissions(FDir.path(), kPassage);
     QDir(FDir.path()).mkpath(QStringLiteral("db"));
-    QFile::setPermissions(FDir.filePath(QStringLiteral("db")), kOpen);
-    Run(QStringLiteral("start"));
+    if (!Run(QStringLiteral("start"))) return;
+    struct stat server{};
+    const QByteArray db = QFile::encodeName(FDir.filePath(QStringLiteral("db")));
+    if (::stat(QFile::encodeName(FInfo.Root).constData(), &server) != 0 || ::chown(db.constData(), uid_t(-1), server.st_gid) != 0 ||
+        ::chmod(db.constData(), 0770) != 0) {
+        FInfo.Port = 0;  // not Started()
+        FLog = QStringLiteral("the server's group cannot be given its data folder ") + QFile::decodeName(db);
+    }
 }
 
 TPrivateServer::~TPrivateServer()
@@ -66,6 +74,10 @@ bool TPrivateServer::Run(const QString &command)
     if (FInfo.Port != 0) {
         env.insert(QStringLiteral("TV_FB_PORT"), QString::number(FInfo.Port));
         env.insert(QStringLiteral("TV_FB_PASSWORD"), FInfo.Password);
+    }
+    if (!FLocale.isEmpty()) {
+        env.insert(QStringLiteral("TV_FB_SCRIPT_TEST"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TV_FB_SERVER_LOCALE"), FLocale);
     }
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);

@@ -10,7 +10,8 @@ namespace TestFb {
 
 class TPrivateServer {
 public:
-    TPrivateServer();   // starts it; Started() tells whether it runs
+    // Starts it, under `locale` where one is named (C.UTF-8 otherwise); Started() tells whether it runs.
+    explicit TPrivateServer(QString locale = {});
     ~TPrivateServer();  // stops it and removes its folder
     TPrivateServer(const TPrivateServer &) = delete;
     TPrivateServer &operator=(const TPrivateServer &) = delete;
@@ -33,6 +34,7 @@ private:
     bool Run(const QString &command);
 
     QTemporaryDir FDir;
+    QString FLocale;
     ServerInfo FInfo;
     QString FLog;
     int FPid = 0;

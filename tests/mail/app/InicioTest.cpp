@@ -1684,7 +1684,10 @@ class TDiscoProprio {
 public:
     TDiscoProprio(const QString &pasta, qint64 bytes) : FPasta(QFile::encodeName(pasta))
     {
-        const QByteArray opcoes = "mode=0777,size=" + QByteArray::number(bytes);
+        // Its owner's and the server's group's, as the folder it is mounted on.
+        struct stat st{};
+        ::stat(FPasta.constData(), &st);
+        const QByteArray opcoes = "mode=0770,gid=" + QByteArray::number(st.st_gid) + ",size=" + QByteArray::number(bytes);
         FMontado = ::mount("tmpfs", FPasta.constData(), "tmpfs", MS_NOSUID | MS_NODEV, opcoes.constData()) == 0;
     }
     ~TDiscoProprio()
@@ -2856,12 +2859,16 @@ private:
 // writes and connects, each by the database's name. A link to another folder's whole database swapped
 // in at the name right before one of those attachments (and out again at the start's next one) leads
 // the server there: the start sees that the attachment is not to the folder's own file before it
-// reads or writes anything through it, says so and ends; the other database is unchanged.
+// reads or writes anything through it, says so and ends; the other database is unchanged. A link
+// that stays from the look at a database's forced writes through their switch (off for the build, on
+// after it) is refused at the look, which would otherwise read the other database, and the switch
+// would go there.
 struct TLigacaoNoAnexo {
     const char *Nome;
     const char *Banco;  // the database whose attachment is led away
     int Vez;            // the how-manieth attachment of the start to it (from the box, with NaCaixa)
     bool NaCaixa;       // a box comes up in the middle of the build: its forced writes go on first
+    int Durante = 1;    // how many of the start's attachments the link stays for, from that one on
 };
 
 void PrintTo(const TLigacaoNoAnexo &c, std::ostream *os) { *os << c.Nome; }
@@ -2877,17 +2884,20 @@ TEST_P(InicioLigacaoNoAnexo, AnAttachmentLedToAnotherFolderByALinkIsRefusedBefor
     AnotaCriacao();
     const QString banco = QString::fromLatin1(GetParam().Banco);
     TTrocaLigacao troca(PastaNova + banco, outro.Arquivo);
-    int vezes = 0;
+    int vezes = 0, resta = 0;
     bool posta = false, contando = !GetParam().NaCaixa;
     QStringList anexos;
     DefineAntesDeAnexar([&](const QString &arquivo) {
         if (PondoEsquema) return;
         anexos << arquivo.section(QLatin1Char('/'), -1);
         if (troca.Posta()) {
-            troca.Tira();
+            if (--resta == 0) troca.Tira();
             return;
         }
-        if (contando && !posta && arquivo.endsWith(QLatin1Char('/') + banco) && ++vezes == GetParam().Vez) posta = troca.Poe();
+        if (contando && !posta && arquivo.endsWith(QLatin1Char('/') + banco) && ++vezes == GetParam().Vez) {
+            posta = troca.Poe();
+            resta = GetParam().Durante;
+        }
     });
     TNaConstrucao vigia([&] {
         if (!GetParam().NaCaixa) return;
@@ -2923,7 +2933,9 @@ INSTANTIATE_TEST_SUITE_P(Anexos, InicioLigacaoNoAnexo,
                          testing::Values(TLigacaoNoAnexo{"TheExamination", "ERP.FDB", 1, false},
                                          TLigacaoNoAnexo{"TheBuildsConnection", "ERPIMG.FDB", 3, false},
                                          TLigacaoNoAnexo{"TheReconnectionAfterASwitchOnBeforeABox", "ERP.FDB", 3, true},
-                                         TLigacaoNoAnexo{"TheFinishingConnection", "ERPLOG.FDB", 6, false}),
+                                         TLigacaoNoAnexo{"TheFinishingConnection", "ERPLOG.FDB", 6, false},
+                                         TLigacaoNoAnexo{"TheLookThroughTheSwitchOff", "ERPIMG.FDB", 1, false, 2},
+                                         TLigacaoNoAnexo{"TheLookThroughTheSwitchOn", "ERPIMG.FDB", 4, false, 2}),
                          [](const testing::TestParamInfo<TLigacaoNoAnexo> &i) { return std::string(i.param.Nome); });
 
 // The same link swapped in and out by someone else at the cut main database, as long as it is there,
@@ -2960,6 +2972,10 @@ TEST_F(InicioInterrompido, ALinkSwappedInAndOutWhileStartsRemakeTheDatabaseNever
         CriaBancoCortado(PastaNova + QStringLiteral("ERP.FDB"));
         AnotaCriacao();
         Servicos->Chamadas.clear();
+        // A start that looks at the name right as the file is moved aside for the link (a busy machine
+        // may hold the other user there for long) finds no main database and asks whether to create
+        // it: declined, it ends on that message.
+        Servicos->Responde(false);
         std::atomic<bool> fim{false};
         const QByteArray aqui = QFile::encodeName(PastaNova + QStringLiteral("ERP.FDB"));
         struct stat cortado{};
@@ -3196,6 +3212,217 @@ TEST_F(InicioPrograma, AFolderWhoseRealPathHoldsLettersOutsideWin1252IsInstalled
     }
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("ERPCRIACAO.TXT")));
 }
+
+// A databases' folder that others may write, or one above it (or one above it that another account
+// owns): a start that would create the databases, or finish what an earlier one left (make its cut
+// database again, switch forced writes), names each such folder with the command that closes it and
+// ends before it attaches to anything. A sticky folder above it, and the folder's own group (the
+// server's), are allowed: the start goes on to its question.
+struct TPastaAberta {
+    const char *Nome;
+    mode_t Pasta;         // the mode of the databases' folder, whose group is the server's
+    mode_t Acima;         // the mode of the folder above it, whose group is the server's too
+    bool AcimaDeOutro;    // the folder above belongs to another account
+    bool OutroGrupo;      // the folder above is another group's
+    bool PorLigacao;      // the databases' folder lies beside the folder above, reached by a link in it
+    const char *Comandos; // the lines the start names ('|' between them; %pasta%, %acima%); empty: allowed
+    bool SoRoot;          // only root gives a folder to another account, or to a group of its own
+};
+
+void PrintTo(const TPastaAberta &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioPastaAberta : public InicioInterrompido, public testing::WithParamInterface<TPastaAberta> {};
+
+TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMayWriteNamesItAndAttachesToNothing)
+{
+    const TPastaAberta &c = GetParam();
+    if (c.SoRoot && ::geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another account, or to a group of root's";
+    const std::unique_ptr<QTemporaryDir> base = PastaNoServidor(QStringLiteral("aberta-XXXXXX"));
+    ASSERT_TRUE(base->isValid());
+    struct stat servidor{};
+    ASSERT_EQ(::stat(QFile::encodeName(base->path()).constData(), &servidor), 0);
+    const QString acima = base->path() + QStringLiteral("/acima");
+    const QString pasta = (c.PorLigacao ? base->path() : acima) + QStringLiteral("/bancos");
+    ASSERT_TRUE(QDir().mkpath(acima) && QDir().mkpath(pasta));
+    ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), uid_t(-1), servidor.st_gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), c.Pasta), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(acima).constData(), c.AcimaDeOutro ? 65534 : uid_t(-1),
+                      c.OutroGrupo ? 65534 : servidor.st_gid),
+              0);
+    ASSERT_EQ(::chmod(QFile::encodeName(acima).constData(), c.Acima), 0);
+    PastaNova = pasta + QLatin1Char('/');
+    if (c.PorLigacao) {
+        ASSERT_TRUE(QFile::link(pasta, acima + QStringLiteral("/ligacao")));
+        PastaNova = acima + QStringLiteral("/ligacao/");
+    }
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    const auto palavra = [](const QString &p) { return QLatin1Char('\'') + QFileInfo(p).canonicalFilePath() + QLatin1Char('\''); };
+    QString comandos = QString::fromUtf8(c.Comandos);
+    comandos.replace(QStringLiteral("%pasta%"), palavra(pasta)).replace(QStringLiteral("%acima%"), palavra(acima));
+    comandos.replace(QLatin1Char('|'), QStringLiteral("\r\n"));
+    const QString recusa =
+        QStringLiteral("Os bancos de dados não serão criados nem alterados na pasta ") + PastaNova +
+        QStringLiteral(": outros usuários deste computador, além do dono dela, do seu grupo e do servidor do banco de dados, podem "
+                       "alterar essa pasta ou uma das que estão acima dela, e pôr no lugar de um banco de dados uma ligação que leva o "
+                       "servidor a outro arquivo.\r\nO que está aberto aos outros se fecha, como root, com:\r\n") +
+        comandos + QStringLiteral("\r\nFeito isso, inicie o programa de novo neste terminal.");
+    int anexos = 0;
+    DefineAntesDeAnexar([&](const QString &) { ++anexos; });
+    const struct TLimpa {
+        ~TLimpa() { DefineAntesDeAnexar({}); }
+    } limpa;
+    const auto confereRecusa = [&] {
+        const auto msgs = Servicos->Mensagens();
+        ASSERT_EQ(msgs.size(), 1u) << msgs.back().Texto.toStdString();
+        EXPECT_EQ(msgs[0].Texto, recusa);
+        EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Pasta dos bancos de dados aberta"));
+        ASSERT_FALSE(Servicos->Chamadas.empty());
+        EXPECT_EQ(Servicos->Chamadas.back().Tipo, TChamadaUsuario::Encerra);
+        EXPECT_EQ(Servicos->Chamadas.back().Texto, QStringLiteral("Pasta dos bancos de dados aberta a outros: ") + PastaNova);
+        EXPECT_EQ(anexos, 0);
+    };
+
+    // a new installation: declined where it is asked
+    Servicos->Responde(false);
+    if (comandos.isEmpty()) {
+        EXPECT_FALSE(LeConfiguracao(QStringLiteral("001")));
+        const auto msgs = Servicos->Mensagens();
+        ASSERT_EQ(msgs.size(), 1u) << msgs.back().Texto.toStdString();
+        EXPECT_EQ(msgs[0].Texto, PastaNova + QStringLiteral("ERP.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"));
+        EXPECT_EQ(anexos, 0);
+        return;
+    }
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    confereRecusa();
+    const auto entradas = [&] {
+        return QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    EXPECT_EQ(entradas(), QStringList{});
+
+    // the finish of a creation an earlier start cut before the main database got its character set
+    CriaBancoCortado(PastaNova + QStringLiteral("ERP.FDB"));
+    AnotaCriacao();
+    const QByteArray cabecalho = Cabecalho(PastaNova + QStringLiteral("ERP.FDB"));
+    ASSERT_EQ(cabecalho.size(), 4096);
+    QFile criacao(Controle());
+    ASSERT_TRUE(criacao.open(QIODevice::ReadOnly));
+    const QByteArray anotado = criacao.readAll();
+    criacao.close();
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    confereRecusa();
+    EXPECT_EQ(entradas(), (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPCRIACAO.TXT")}));
+    EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB")), cabecalho);
+    ASSERT_TRUE(criacao.open(QIODevice::ReadOnly));
+    EXPECT_EQ(criacao.readAll(), anotado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pastas, InicioPastaAberta,
+    testing::Values(TPastaAberta{"TheFolderOpenToOthers", 0777, 0755, false, false, false, "chmod o-w %pasta%", false},
+                    TPastaAberta{"TheFolderOpenToOthersAndSticky", 01777, 0755, false, false, false, "chmod o-w %pasta%", false},
+                    TPastaAberta{"AFolderAboveOpenToOthers", 0770, 0777, false, false, false, "chmod o-w %acima%", false},
+                    TPastaAberta{"TheFolderAndOneAboveOpenToOthers", 0777, 0777, false, false, false,
+                                 "chmod o-w %pasta%|chmod o-w %acima%", false},
+                    TPastaAberta{"AFolderAboveWithALinkOnTheWayOpenToOthers", 0770, 0777, false, false, true, "chmod o-w %acima%",
+                                 false},
+                    TPastaAberta{"AFolderAboveWritableByAnotherGroup", 0770, 0775, false, true, false, "chmod g-w %acima%", true},
+                    TPastaAberta{"AFolderAboveOfAnotherAccount", 0770, 0755, true, false, false, "chown root %acima%", true},
+                    TPastaAberta{"AStickyFolderAboveOpenToOthers", 0770, 01777, false, false, false, "", false},
+                    TPastaAberta{"AFolderAboveWritableByTheServersGroup", 0770, 0775, false, false, false, "", false},
+                    TPastaAberta{"TheFolderWritableByTheServersGroup", 02770, 0755, false, false, false, "", false}),
+    [](const testing::TestParamInfo<TPastaAberta> &i) { return std::string(i.param.Nome); });
+
+// A server started under the C locale, as the system's service runs on a machine that names none:
+// it takes the databases' path in that locale's characters and refuses a folder whose path holds
+// accented letters. A new installation, the finish of a creation cut by an earlier start, and a
+// client terminal's start on a whole installation each say so, with what to do, and end; nothing
+// is made in the folder.
+struct TSemUtf8 {
+    const char *Nome;
+    const char *Terminal;
+    bool Bancos;   // the three databases are there (made through a folder named without accents)
+    bool Cortado;  // an earlier start cut the main one's creation, and named them in its file
+};
+
+void PrintTo(const TSemUtf8 &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioServidorSemUtf8 : public InicioInterrompido, public testing::WithParamInterface<TSemUtf8> {
+protected:
+    void SetUp() override
+    {
+        InicioInterrompido::SetUp();
+        Privado = std::make_unique<TestFb::TPrivateServer>(QStringLiteral("C"));
+        ASSERT_TRUE(Privado->Started()) << Privado->Log().toStdString();
+        Servidor = Privado->Info();
+        AjustesBanco().SenhaAdministrador = Servidor->Password;
+    }
+    std::unique_ptr<TestFb::TPrivateServer> Privado;
+};
+
+TEST_P(InicioServidorSemUtf8, AFolderWithAccentedLettersIsNamedAsTheCauseWithWhatToDo)
+{
+    const TSemUtf8 &c = GetParam();
+    struct stat servidor{};
+    ASSERT_EQ(::stat(QFile::encodeName(Privado->DataPath(QString())).constData(), &servidor), 0);
+    // the server's group may write it, nobody else
+    const auto fechada = [&](const QString &p) {
+        return QDir().mkpath(p) && ::chown(QFile::encodeName(p).constData(), uid_t(-1), servidor.st_gid) == 0 &&
+               ::chmod(QFile::encodeName(p).constData(), 0770) == 0;
+    };
+    const QString area = Privado->DataPath(QStringLiteral("Área de Trabalho"));
+    ASSERT_TRUE(fechada(area));
+    const QString pasta = area + QStringLiteral("/Configurações");
+    if (c.Bancos) {
+        const QString sem = Privado->DataPath(QStringLiteral("dados"));
+        ASSERT_TRUE(fechada(sem));
+        if (c.Cortado) {
+            CriaBancoCortado(sem + QStringLiteral("/ERP.FDB"));
+        } else {
+            for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+                TestFb::CreateDatabase(Servidor->Connection(sem + QLatin1Char('/') + QString::fromLatin1(n)), Servidor->Password);
+        }
+        ASSERT_TRUE(QDir().rename(sem, pasta));
+    } else {
+        ASSERT_TRUE(fechada(pasta));
+    }
+    PastaNova = pasta + QLatin1Char('/');
+    if (c.Cortado) AnotaCriacao();
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QString::fromLatin1(c.Terminal));
+    const QStringList antes = QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    Servicos->Responde(true);  // create it, where asked
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const QString banco = Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB");
+    const QString motivo = QStringLiteral(
+        "o servidor do banco de dados roda com um idioma (locale) sem UTF-8 e não aceita as letras acentuadas do nome da pasta dos "
+        "bancos de dados.\r\nFaça o serviço do Firebird rodar em UTF-8 (como root: systemctl edit firebird3.0, acrescente "
+        "Environment=LANG=C.UTF-8 na seção [Service] e reinicie-o com systemctl restart firebird3.0), ou use uma pasta cujo caminho "
+        "não tenha acentos, e inicie o programa de novo.");
+    QStringList textos;
+    for (const auto &m : Servicos->Mensagens()) textos << m.Texto;
+    ASSERT_FALSE(Servicos->Chamadas.empty());
+    EXPECT_EQ(Servicos->Chamadas.back().Tipo, TChamadaUsuario::Encerra);
+    if (!c.Bancos) {
+        EXPECT_EQ(textos, (QStringList{PastaNova + QStringLiteral("ERP.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"),
+                                       QStringLiteral("Erro ao executar o script de criação do banco de dados.\r\nPath do banco de "
+                                                      "dados: ") +
+                                           banco + QStringLiteral("\r\nMotivo: ") + motivo}));
+        EXPECT_EQ(Servicos->Chamadas.back().Texto, QStringLiteral("Banco de dados não criado: ERP.FDB"));
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            EXPECT_EQ(Os::Entrada(PastaNova + QString::fromLatin1(n)), Os::TEntrada::Nada) << n;
+        return;
+    }
+    EXPECT_EQ(textos, QStringList{QStringLiteral("Não foi possível abrir o banco de dados ") + banco + QStringLiteral(": ") + motivo});
+    EXPECT_EQ(Servicos->Mensagens().back().Titulo, QStringLiteral("Servidor do banco de dados"));
+    EXPECT_EQ(Servicos->Chamadas.back().Texto, QStringLiteral("Nome da pasta recusado pelo servidor: ") + banco);
+    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inicios, InicioServidorSemUtf8,
+                         testing::Values(TSemUtf8{"ANewInstallation", "T00", false, false},
+                                         TSemUtf8{"TheFinishOfACutCreation", "T00", true, true},
+                                         TSemUtf8{"AClientTerminalsStart", "T01", true, false}),
+                         [](const testing::TestParamInfo<TSemUtf8> &i) { return std::string(i.param.Nome); });
 
 // A creation that fails once the server has made its file (a disk that has just filled up), the file
 // still held by the server (here the test stands in for it), cut short: the start waits for it to be

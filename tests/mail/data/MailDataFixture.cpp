@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // --- scripted services ------------------------------------------------------------------------
 
@@ -255,11 +257,16 @@ QString MailDbTest::CaminhoDados() const { return Compartilhados().Pasta->path()
 
 std::unique_ptr<QTemporaryDir> MailDbTest::PastaNoServidor(const QString &modelo) const
 {
-    auto pasta = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/") + modelo);
-    if (pasta->isValid())
-        QFile::setPermissions(pasta->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                 QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const QString dados = Servidor->Root + QStringLiteral("/data/");
+    auto pasta = std::make_unique<QTemporaryDir>(dados + modelo);
+    // The server's group, as the server's own data folder has it, may write it, and nobody else: a
+    // start creates databases only in such a folder.
+    struct stat st{};
+    if (pasta->isValid() && ::stat(QFile::encodeName(dados).constData(), &st) == 0) {
+        const QByteArray p = QFile::encodeName(pasta->path());
+        if (::chown(p.constData(), uid_t(-1), st.st_gid) != 0 || ::chmod(p.constData(), 0770) != 0)
+            ADD_FAILURE() << "the folder " << p.constData() << " cannot be given to the server's group";
+    }
     return pasta;
 }
 
