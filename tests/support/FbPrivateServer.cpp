@@ -45,8 +45,10 @@ const QFileDevice::Permissions kOpen = QFileDevice::ReadOwner | QFileDevice::Wri
 TPrivateServer::TPrivateServer()
 {
     if (!FDir.isValid()) return;
-    // The server may run as its own user: it must reach the folders below.
-    QFile::setPermissions(FDir.path(), kOpen);
+    // The server may run as its own user: it must reach the folders below. Nobody else may write here:
+    // the script takes no server's folder that another could rename away.
+    QFile::setPermissions(FDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ExeGroup | QFileDevice::ExeOther);
     QDir(FDir.path()).mkpath(QStringLiteral("db"));
     QFile::setPermissions(FDir.filePath(QStringLiteral("db")), kOpen);
     Run(QStringLiteral("start"));
