@@ -255,7 +255,8 @@ QString MailDbTest::CaminhoDados() const { return Compartilhados().Pasta->path()
 
 std::unique_ptr<QTemporaryDir> MailDbTest::PastaNoServidor(const QString &modelo) const
 {
-    auto pasta = std::make_unique<QTemporaryDir>(Servidor->Root + QStringLiteral("/data/") + modelo);
+    // Not in the server's root: CONFIG.INI names the folder, in at most 100 characters.
+    auto pasta = std::make_unique<QTemporaryDir>(TestFb::ShortDataFolder(*Servidor) + QLatin1Char('/') + modelo);
     if (pasta->isValid())
         QFile::setPermissions(pasta->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
