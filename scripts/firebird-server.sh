@@ -102,12 +102,12 @@ serves_here() {
 }
 # The engines serving this folder: one, or none; a server whose state was lost or written over too.
 servers() {
-  local p l
-  while IFS=$'\t' read -r p l; do
-    is_program "$l" "$engine" || continue
+  local p
+  for p in $(find /proc -mindepth 2 -maxdepth 2 -name exe \( -lname "$engine" -o -lname "$engine (deleted)" \) \
+               -printf '%h\n' 2>/dev/null || true); do
     p=${p#/proc/}
     if serves_here "$p"; then echo "$p"; fi
-  done < <(find /proc -mindepth 2 -maxdepth 2 -name exe -printf '%h\t%l\n' 2>/dev/null || true)
+  done
 }
 # What start started for an engine: runuser, when root started it as the engine's account.
 starter_of() {
