@@ -9,14 +9,18 @@
 # (the engine's account when root starts it, else the starting user). TV_FB_PORT and TV_FB_PASSWORD
 # ask for a given port and password (a test that restarts a server it killed); a named port outside
 # 1-65535, or one that is taken, fails the start at once, saying so. The folders it makes are closed
-# to others, and a DIR that others may write is refused. stop and status act on DIR's own server
-# alone: never on another process that the state names.
+# to others. DIR, and each folder above it up to one that is sticky or root's, must be the caller's
+# or root's and written by no one else (a sticky one, the caller's or root's): otherwise another user
+# could put a state or a root of theirs at its name, and DIR is refused. stop and status act on DIR's
+# own server alone, also after the engine's package was upgraded under it: never on another process
+# that the state names.
 # For the script's own tests, and honoured only when they run it (they set TV_FB_SCRIPT_TEST=1, which
 # make ostravelkin, the start scripts and the suite's shared server never do): TV_FB_TRY_PORTS lists
 # ports tried before any drawn one, TV_FB_BEFORE_SERVER is run with the chosen port just before the
-# server starts on it, TV_FB_PORT_RANGE_FILE is read in place of the system's ephemeral range, and
-# TV_FB_LISTEN_WAIT is the seconds a new server is given to listen, TV_FB_SERVER_LOCALE the locale the
-# server runs under (C.UTF-8 otherwise; its tools here always run under it).
+# server starts on it, TV_FB_PORT_RANGE_FILE is read in place of the system's ephemeral range,
+# TV_FB_LISTEN_WAIT is the seconds a new server is given to listen, TV_FB_ENGINE names the engine's
+# program in place of /usr/sbin/firebird, and TV_FB_SERVER_LOCALE is the locale the server runs under
+# (C.UTF-8 otherwise; its tools here always run under it).
 set -euo pipefail
 
 cmd=${1:-status}
@@ -26,18 +30,40 @@ if [ "$cmd" != draw ]; then
   # run as the engine's account), never list or write.
   (umask "$(printf '%03o' $(( 8#$(umask) | 8#066 )))" && mkdir -p "$dir")
   dir=$(cd "$dir" && pwd -P)
-  # Whoever may write the folder could put a state or a root of theirs there for this script to act on.
-  if (( 8#$(stat -c %a "$dir") & 8#022 )); then
-    echo "firebird-server: $dir may be written by others than its owner; the server's folder must not" >&2
-    exit 1
-  fi
+  # Whoever may write the folder could put a state or a root of theirs there for this script to act
+  # on; whoever owns it, or owns or may write a folder above it, could rename it away and put one of
+  # theirs at its name. Up to a sticky folder (where none may rename another's) or one of root's.
+  me=$(id -u); f=$dir
+  while :; do
+    read -r owner mode name < <(stat -c '%u %a %U' "$f")
+    if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then
+      if [ "$f" = "$dir" ]; then
+        echo "firebird-server: $dir is $name's; the server's folder must be its starter's or root's" >&2
+      else
+        echo "firebird-server: $f, above $dir, is $name's, who could put another folder at its name; the server's folder must lie in the starter's or root's" >&2
+      fi
+      exit 1
+    fi
+    if [ "$f" != "$dir" ] && (( 8#$mode & 8#1000 )); then break; fi
+    if (( 8#$mode & 8#022 )); then
+      if [ "$f" = "$dir" ]; then
+        echo "firebird-server: $dir may be written by others than its owner; the server's folder must not" >&2
+      else
+        echo "firebird-server: $f, above $dir, may be written by others than its owner, who could put another folder at its name; the server's folder must not lie in such a folder" >&2
+      fi
+      exit 1
+    fi
+    if [ "$f" != "$dir" ] && [ "$owner" = 0 ]; then break; fi
+    [ "$f" != / ] || break
+    f=$(dirname "$f")
+  done
 fi
 root="$dir/root"
 state="$dir/state"
 
 fblib=$(dirname "$(dirname "$(dpkg -L firebird3.0-server-core | grep '/plugins/libEngine12.so$')")")
 
-try_ports=; before_server=; listen_wait=60; server_locale=
+try_ports=; before_server=; listen_wait=60; server_locale=; engine=/usr/sbin/firebird
 port_range=/proc/sys/net/ipv4/ip_local_port_range
 if [ "${TV_FB_SCRIPT_TEST:-}" = 1 ]; then
   try_ports=${TV_FB_TRY_PORTS:-}
@@ -46,6 +72,7 @@ if [ "${TV_FB_SCRIPT_TEST:-}" = 1 ]; then
   listen_wait=${TV_FB_LISTEN_WAIT:-$listen_wait}
   [[ $listen_wait =~ ^[0-9]{1,4}$ ]] || listen_wait=60
   server_locale=${TV_FB_SERVER_LOCALE:-}
+  engine=${TV_FB_ENGINE:-$engine}
 fi
 
 # The engine and its tools take a file's name in the locale's code page: under one that is not
@@ -63,11 +90,13 @@ alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/st
 # user who started it) with FIREBIRD naming DIR/root, as start runs it. The pid in the state is only
 # a hint: whoever could write the state, or a pid taken again by another program, must never make
 # stop end another process.
-engine=/usr/sbin/firebird
+# A program as /proc names it in a process's exe link: its path, or, once the file was replaced (the
+# package upgraded under a running server), its path followed by " (deleted)".
+is_program() { [ "$1" = "$2" ] || [ "$1" = "$2 (deleted)" ]; }
 serves_here() {
   local p=$1 owner env
   [[ $p =~ ^[0-9]+$ ]] || return 1
-  [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$engine" ] || return 1
+  is_program "$(readlink "/proc/$p/exe" 2>/dev/null)" "$engine" || return 1
   [ -d "$root" ] && [ ! -L "$root" ] || return 1
   owner=$(stat -c %u "$root") || return 1
   [ "$(sed -n 's/^Uid:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$p/status" 2>/dev/null)" = "$owner" ] || return 1
@@ -77,7 +106,8 @@ serves_here() {
 # The engines serving this folder: one, or none; a server whose state was lost or written over too.
 servers() {
   local p
-  for p in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$engine" -printf '%h\n' 2>/dev/null || true); do
+  for p in $(find /proc -mindepth 2 -maxdepth 2 -name exe \( -lname "$engine" -o -lname "$engine (deleted)" \) \
+               -printf '%h\n' 2>/dev/null || true); do
     p=${p#/proc/}
     if serves_here "$p"; then echo "$p"; fi
   done
@@ -86,7 +116,7 @@ servers() {
 starter_of() {
   local pp
   pp=$(sed -n 's/^PPid:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null || true)
-  if [ -n "$pp" ] && [ "$(readlink "/proc/$pp/exe" 2>/dev/null)" = /usr/sbin/runuser ]; then echo "$pp"; else echo "$1"; fi
+  if [ -n "$pp" ] && is_program "$(readlink "/proc/$pp/exe" 2>/dev/null)" /usr/sbin/runuser; then echo "$pp"; else echo "$1"; fi
 }
 running() { [ -n "$(servers)" ]; }
 # A live process named by the state that is not this folder's server (nor what started it) is left
@@ -230,7 +260,7 @@ start() {
     write_conf "$port"
     [ ${#run[@]} -eq 0 ] || chown firebird:firebird "$root/firebird.conf"
     if [ -n "$before_server" ]; then bash -c "$before_server" _ "$port"; fi
-    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" LC_ALL=$server_locale setsid "${run[@]}" /usr/sbin/firebird \
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" LC_ALL=$server_locale setsid "${run[@]}" "$engine" \
       >"$dir/server.log" 2>&1 < /dev/null &
     pid=$!
     # Made new, its user's alone from the start: an older one keeps its mode when it is written over.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # .ci/run as root takes its user (TV_CI_USER) only when it made it itself, marked so in its home by a
 # file of root's: a user of the system's, one with a mark of its own making, or one put in another
-# group since is refused, and its processes live on. The user it made has its processes ended however
+# group since is refused, and its processes live on. One an earlier run made (unmarked) is refused saying
+# that removing it has CI make its own, which it then does. The user it made has its processes ended however
 # the run ends (here at a TV_CI_TREE it refuses, before anything is copied or built). The copy is given
 # to root for the root pass only when no link outside it names one of its files (.ci/to-root).
 # Root's alone: for any other user .ci/run is `make test`.
@@ -43,6 +44,7 @@ process_of() {
 }
 alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
 not_made_here="ci: %s was not made by .ci/run (no mark of it in its home): its processes are not CI's to end; name a user that does not exist yet in TV_CI_USER"
+not_made_here_earlier="ci: %s was not made by .ci/run (no mark of it in its home): its processes are not CI's to end; if an earlier .ci/run made it (those left no mark), remove it (userdel -r %s) to have CI make its own; else name a user that does not exist yet in TV_CI_USER"
 mark() { echo "$(getent passwd "$1" | cut -d: -f6)/.tv-ci-user"; }
 
 row="a user of the system's"
@@ -50,6 +52,18 @@ process_of nobody
 if ci nobody; then fail "taken"; fi
 [ "$(cat "$work/out")" = "$(printf "$not_made_here" nobody)" ] || fail "said: $(cat "$work/out")"
 alive "$p" || fail "its process was ended"
+
+row="a user an earlier run made, with no mark"
+# As .ci/run made its user before it marked them; the refusal says how to have CI make its own, and
+# doing so works: the next row's run makes the user anew.
+useradd -m -s /bin/bash "$user"
+process_of "$user"
+if ci "$user"; then fail "taken"; fi
+[ "$(cat "$work/out")" = "$(printf "$not_made_here_earlier" "$user" "$user")" ] || fail "said: $(cat "$work/out")"
+alive "$p" || fail "its process was ended"
+kill -KILL "$p"
+while alive "$p"; do sleep 0.05; done
+userdel -r "$user" > "$work/out" 2>&1 || fail "userdel -r $user, as the refusal says, failed: $(cat "$work/out")"
 
 row="a user it made"
 if ci "$user"; then fail "a relative TV_CI_TREE was taken"; fi
@@ -73,7 +87,7 @@ row="a user whose mark is its own"
 chown "$user:" "$(mark "$user")" || fail "no mark to give to the user"
 process_of "$user"
 if ci "$user"; then fail "taken"; fi
-[ "$(cat "$work/out")" = "$(printf "$not_made_here" "$user")" ] || fail "said: $(cat "$work/out")"
+[ "$(cat "$work/out")" = "$(printf "$not_made_here_earlier" "$user" "$user")" ] || fail "said: $(cat "$work/out")"
 alive "$p" || fail "its process was ended"
 
 # The copy, built by the user: links within it are its own; a link to another's file outside it is not.

@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <stdexcept>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 using namespace Firebird;
@@ -207,6 +209,18 @@ std::optional<ServerInfo> RunningServer()
     if (!ReadServerState(QString::fromUtf8(state), info) || info.Port == 0)
         return std::nullopt;
     return info;
+}
+
+QString ShortDataFolder(const ServerInfo &server)
+{
+    static QTemporaryDir pasta(QStringLiteral("/var/tmp/tv-erp-XXXXXX"));
+    // Made the test's alone; as root, whose server runs as the owner of its root, given to that one.
+    static const bool pronta = pasta.isValid() && [&] {
+        struct stat st {};
+        return ::geteuid() != 0 || (::stat(QFile::encodeName(server.Root).constData(), &st) == 0 &&
+                                    ::chown(QFile::encodeName(pasta.path()).constData(), st.st_uid, st.st_gid) == 0);
+    }();
+    return pronta ? pasta.path() : QString();
 }
 
 }  // namespace TestFb

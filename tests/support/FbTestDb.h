@@ -35,6 +35,13 @@ bool ReadServerState(const QString &file, ServerInfo &info, int *pid = nullptr);
 // The server started for this test run, or nothing when no server is running.
 std::optional<ServerInfo> RunningServer();
 
+// This test program's folder for the databases on `server` that the ERP's CONFIG.INI names: its
+// values hold 100 characters, which a folder under the server's root (in the build tree) passes in a
+// checkout of ordinary depth. Short whatever the checkout's depth, on disk, reached by the server
+// (which may run as the engine's account) and no other user; removed when the program ends. Empty
+// when it cannot be made.
+QString ShortDataFolder(const ServerInfo &server);
+
 }  // namespace TestFb
 
 // A fresh embedded database in a temporary folder for each test.

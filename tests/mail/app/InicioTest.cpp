@@ -3195,7 +3195,7 @@ TEST_F(InicioPrograma, AFolderWhoseRealPathHoldsLettersOutsideWin1252IsInstalled
     const std::unique_ptr<QTemporaryDir> real = PastaNoServidor(QStringLiteral("dados-\u65e5\u672c-\u0142-XXXXXX"));
     ASSERT_TRUE(real->isValid());
     // CONFIG.INI (CP1252) names the folder by the link
-    const QString ligacao = Servidor->Root + QStringLiteral("/data/ligacao-") + real->path().right(6);
+    const QString ligacao = TestFb::ShortDataFolder(*Servidor) + QStringLiteral("/ligacao-") + real->path().right(6);
     ASSERT_TRUE(QFile::link(real->path(), ligacao));
     const struct TLimpa {
         QString L;

@@ -258,7 +258,8 @@ QString MailDbTest::CaminhoDados() const { return Compartilhados().Pasta->path()
 std::unique_ptr<QTemporaryDir> MailDbTest::PastaNoServidor(const QString &modelo) const
 {
     const QString dados = Servidor->Root + QStringLiteral("/data/");
-    auto pasta = std::make_unique<QTemporaryDir>(dados + modelo);
+    // Not in the server's root: CONFIG.INI names the folder, in at most 100 characters.
+    auto pasta = std::make_unique<QTemporaryDir>(TestFb::ShortDataFolder(*Servidor) + QLatin1Char('/') + modelo);
     // The server's group, as the server's own data folder has it, may write it, and nobody else: a
     // start creates databases only in such a folder.
     struct stat st{};

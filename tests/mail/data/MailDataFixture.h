@@ -129,8 +129,9 @@ protected:
     int Conta(const QString &banco, const QString &tabela) const;
     // The folder of the three databases, shared by the tests of this program (emptied per test).
     QString CaminhoDados() const;
-    // A new folder in the server's data folder (`modelo` names it, ending in XXXXXX) that the
-    // server, running as another user, can create databases in.
+    // A new folder of the test's own (`modelo` names it, ending in XXXXXX) that the server, running
+    // as another user, can create databases in, and that CONFIG.INI can name whatever the checkout's
+    // depth (TestFb::ShortDataFolder).
     std::unique_ptr<QTemporaryDir> PastaNoServidor(const QString &modelo) const;
     // CONFIG.INI of work area 001: the main database `banco` in `pasta` on the loopback server at
     // `porta`, the terminal, and the server and temporary folders inside the working folder.

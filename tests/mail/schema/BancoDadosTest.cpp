@@ -56,7 +56,8 @@ protected:
         const auto s = TestFb::RunningServer();
         if (!s) GTEST_SKIP() << "no loopback server";
         FServidor = *s;
-        const QString prefixo = s->Root + QStringLiteral("/data/") + QFileInfo(TempPath()).fileName();
+        // CONFIG.INI names the databases' place, in at most 100 characters whatever the checkout's depth.
+        const QString prefixo = TestFb::ShortDataFolder(*s) + QLatin1Char('/') + QFileInfo(TempPath()).fileName();
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
             TestFb::CreateDatabase(s->Connection(prefixo + QString::fromLatin1(n)), s->Password);
         FPrefixo = prefixo;

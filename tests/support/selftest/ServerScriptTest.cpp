@@ -1,6 +1,7 @@
 // scripts/firebird-server.sh, which starts every private server of the suite and of `make ostravelkin`:
 // a start must not fail because a port it drew is held by a client socket that does not listen, nor
-// wait without end; the settings meant for these tests count only here.
+// wait without end; the settings meant for these tests count only here; its folder is none that
+// another user could put another in place of, and its server is found after the engine's upgrade.
 #include "FbTestDb.h"
 #include "LinhaTest.h"
 
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -126,8 +128,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDir.isValid());
-        // The server may run as its own user: it must reach its folder.
-        QFile::setPermissions(FDir.path(), QFileDevice::Permissions(0x7777));
+        // The server may run as its own user: it must reach its folder; another user may make theirs
+        // here. Sticky, as the system's temporary folder is: none may rename another's folder away.
+        ASSERT_EQ(::chmod(QFile::encodeName(FDir.path()).constData(), 01777), 0);
     }
     void TearDown() override { Run(QStringLiteral("stop"), {}); }
 
@@ -553,8 +556,7 @@ TEST_F(ServerScript, WhatTheServerKeepsIsClosedToOtherUsers)
                     .arg(notas, chmod)
                     .toLocal8Bit());
     }
-    for (const QString &c : {bin, bin + QStringLiteral("/chmod"), FDir.path()})
-        QFile::setPermissions(c, QFileDevice::Permissions(0x7777));
+    for (const QString &c : {bin, bin + QStringLiteral("/chmod")}) QFile::setPermissions(c, QFileDevice::Permissions(0x7777));
     ASSERT_TRUE(QFile(notas).open(QIODevice::WriteOnly));
     QFile::setPermissions(notas, QFileDevice::Permissions(0x7777));
 
@@ -751,4 +753,131 @@ TEST_F(ServerScript, AFolderOthersMayWriteIsRefused)
     }
     EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
     EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/root")));
+}
+
+TEST_F(ServerScript, AFolderAnotherCouldPutAnotherInPlaceOfIsRefused)
+{
+    // Whoever owns the server's folder, or owns or may write a folder above it without the sticky bit,
+    // could rename it away and put one of theirs at its name, with a state or a root of their choosing
+    // for the script to act on. Only root can make a folder another user's: those rows are root's.
+    struct TCaso {
+        const char *Nome;
+        const char *Pasta;     // the folder made in FDir before the script runs
+        int Modo;
+        bool DeOutro;          // given to nobody
+        const char *Servidor;  // the server's folder in FDir
+        const char *Mensagem;  // %1: Pasta, %2: the server's folder, both as the script finds them
+    };
+    const TCaso casos[] = {
+        {"a folder above it that others may write, without the sticky bit", "aberta", 0777, false, "aberta/servidor",
+         "firebird-server: %1, above %2, may be written by others than its owner, who could put another folder at its "
+         "name; the server's folder must not lie in such a folder"},
+        {"a folder of another user's", "alheia", 0711, true, "alheia",
+         "firebird-server: %2 is nobody's; the server's folder must be its starter's or root's"},
+        {"a folder above it of another user's", "acima", 0755, true, "acima/servidor",
+         "firebird-server: %1, above %2, is nobody's, who could put another folder at its name; the server's folder "
+         "must lie in the starter's or root's"},
+    };
+    const passwd *nobody = ::getpwnam("nobody");
+    const QString aqui = QFileInfo(FDir.path()).canonicalFilePath() + QLatin1Char('/');
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        if (c.DeOutro && ::geteuid() != 0) {
+            std::printf("row \"%s\" skipped: only root can give a folder to another user\n", c.Nome);
+            return;
+        }
+        const QString pasta = FDir.filePath(QString::fromLatin1(c.Pasta));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), static_cast<mode_t>(c.Modo)), 0);
+        if (c.DeOutro) {
+            ASSERT_NE(nobody, nullptr) << "no user nobody to give the folder to";
+            ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        FServidor = QString::fromLatin1(c.Servidor);
+        const QString mensagem = QString::fromLatin1(c.Mensagem)
+                                     .replace(QStringLiteral("%1"), aqui + QString::fromLatin1(c.Pasta))
+                                     .replace(QStringLiteral("%2"), aqui + FServidor);
+        for (const char *comando : {"start", "status", "stop"}) {
+            SCOPED_TRACE(comando);
+            const TExecucao r = Run(QString::fromLatin1(comando), {});
+            EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+            EXPECT_EQ(r.Saida.trimmed(), mensagem);
+        }
+        EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+        EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/root")));
+    });
+}
+
+namespace {
+
+// The processes whose program /proc names `nome` (a program whose file was replaced: its path, then
+// " (deleted)").
+std::vector<qint64> Executando(const QString &nome)
+{
+    std::vector<qint64> r;
+    const QByteArray alvo = QFile::encodeName(nome);
+    for (const QString &e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (!ok) continue;
+        char link[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(pid)).constData(), link, sizeof link);
+        if (n > 0 && QByteArray(link, static_cast<qsizetype>(n)) == alvo && Vivo(pid)) r.push_back(pid);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST_F(ServerScript, AServerWhoseProgramWasReplacedUnderItIsStillTheFoldersServer)
+{
+    // The engine's package upgraded under a running server: its program's file replaced by a new one,
+    // /proc names the running engine's "<path> (deleted)". status and start still find the folder's
+    // server (start starts no second one beside it), and stop ends it before its root is taken away.
+    // The engine is a copy of the system's, replaced as an upgrade replaces it.
+    const QString bin = FDir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString motor = bin + QStringLiteral("/firebird");
+    const QString sistema = QStringLiteral("/usr/sbin/firebird");
+    const auto poe = [&] {
+        // Run by the engine's account too, where root starts it.
+        return QFile::copy(sistema, motor) && QFile::setPermissions(motor, QFileDevice::Permissions(0x7755)) &&
+               QFile::setPermissions(bin, QFileDevice::Permissions(0x7755));
+    };
+    ASSERT_TRUE(poe());
+    const QString substituido = motor + QStringLiteral(" (deleted)");
+    // Whatever the script did, no engine of the test's is left running.
+    const auto fim = qScopeGuard([&] {
+        for (const QString &n : {motor, substituido})
+            for (qint64 pid : Executando(n)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TV_FB_ENGINE"), motor);
+    const TExecucao r = Run(QStringLiteral("start"), env);
+    ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+    const int porta = PortaDoEstado();
+    ASSERT_TRUE(Answers(porta));
+    ASSERT_EQ(Executando(motor).size(), 1u);
+
+    ASSERT_TRUE(QFile::remove(motor));
+    ASSERT_TRUE(poe());
+    const std::vector<qint64> antigo = Executando(substituido);
+    ASSERT_EQ(antigo.size(), 1u) << "the running engine's program is not named as replaced";
+
+    const TExecucao s = Run(QStringLiteral("status"), env);
+    EXPECT_EQ(s.Codigo, 0) << s.Saida.toStdString();
+    EXPECT_EQ(s.Saida.trimmed(), QStringLiteral("running on port %1").arg(porta));
+    const TExecucao i = Run(QStringLiteral("start"), env);
+    EXPECT_EQ(i.Codigo, 0) << i.Saida.toStdString();
+    EXPECT_EQ(i.Saida.trimmed(), QStringLiteral("firebird-server: already running on port %1").arg(porta));
+    EXPECT_TRUE(Executando(motor).empty()) << "a second engine was started";
+    EXPECT_EQ(PortaDoEstado(), porta);
+    const TExecucao p = Run(QStringLiteral("stop"), env);
+    EXPECT_EQ(p.Codigo, 0) << p.Saida.toStdString();
+    EXPECT_EQ(p.Saida.trimmed(), QStringLiteral("firebird-server: stopped"));
+    EXPECT_FALSE(Vivo(antigo[0])) << "the engine was left running";
+    EXPECT_FALSE(Answers(porta));
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/root")));
+    const TExecucao d = Run(QStringLiteral("status"), env);
+    EXPECT_EQ(d.Codigo, 1) << d.Saida.toStdString();
+    EXPECT_EQ(d.Saida.trimmed(), QStringLiteral("not running"));
 }
