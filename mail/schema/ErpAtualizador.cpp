@@ -254,9 +254,10 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
     const auto prazo = [&](IXpbBuilder *dpb, ThrowStatusWrapper &s) {
         if (tempoLimiteS > 0) dpb->insertInt(&s, isc_dpb_connect_timeout, tempoLimiteS);
     };
-    // Attaches (switching as it does when `troca` is given), looks, and leaves.
-    // The attachment is then checked to be to the file meant (where the start asks it), once left:
-    // the switch is an item of the attachment itself.
+    // Attaches (switching as it does when `troca` is given), looks, and leaves. The attachment is
+    // checked to be to the file meant (where the start asks it) before it is left: the switch is an
+    // item of the attachment itself, and once the last attachment has gone the server no longer
+    // holds the file's lock that tells a file this user may not read.
     const auto anexaEOlha = [&](std::optional<bool> troca) {
         TOlhar o;
         AntesDeAnexar(arquivo);
@@ -267,13 +268,13 @@ void EscritaForcadaFirebird(const QString &arquivo, const QString &usuario, cons
             });
             try {
                 o = Olha(s, att);
+                ConfereAnexo(arquivo, o.Arquivo);
             } catch (...) {
                 att->release();
                 throw;
             }
             att->detach(&s);
         });
-        ConfereAnexo(arquivo, o.Arquivo);
         return o;
     };
     // The switch is an item of the attachment's parameters: the engine closes the database's file and

@@ -382,6 +382,10 @@ public:
     bool Mensagem(const QString &texto, const QString &titulo, const TBotoesMensagem &botoes, QChar tipo, int tempo, TColor cor,
                   bool esmaecer) override
     {
+        // TV_INICIO_TEXTOS: the whole message first, its title and text on one line ("\r", "\n" as such).
+        if (!qEnvironmentVariableIsEmpty("TV_INICIO_TEXTOS"))
+            Diz(QStringLiteral("TEXTO ") + titulo + QLatin1Char('\t') +
+                QString(texto).replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
         Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
         if (AoMensagem) AoMensagem(texto);
         const bool parada = (!FParada.isEmpty() && texto.startsWith(FParada)) ||
@@ -3063,19 +3067,8 @@ TEST_F(InicioInterrompido, ADatabaseTheServerHoldsOpenUnderTheFoldersNameIsToldA
 // server run as the engine's own account (as the system's service runs it): the databases' folder is
 // the person's, with the engine's group (2770: the engine may write it, nobody else), and the engine
 // makes each database its own, mode 660, which the person may not read. Every start runs in a child
-// as that person; the test, root, puts the built schema in each new database for it. A new
-// installation, the re-making of a main database whose creation was cut, and the finish of a first
-// start killed as the build begins all come up whole.
-struct TInicioDeUsuario {
-    const char *Nome;
-    bool Morto;            // a first start is killed, and the next finishes
-    const char *Parada;    // where it is killed
-    const char *Criacao;   // or between the two steps of this database's creation
-};
-
-void PrintTo(const TInicioDeUsuario &c, std::ostream *os) { *os << c.Nome; }
-
-class InicioUsuarioComum : public InicioInterrompido, public testing::WithParamInterface<TInicioDeUsuario> {
+// as that person; the test, root, puts the built schema in each new database for it.
+class InicioComoPessoa : public InicioInterrompido {
 protected:
     void SetUp() override
     {
@@ -3091,6 +3084,8 @@ protected:
         ASSERT_NE(pessoa, nullptr) << "no user nobody to run the program as";
         const uid_t uid = pessoa->pw_uid;
         const gid_t gid = pessoa->pw_gid;
+        Pessoa = uid;
+        GrupoMotor = grupoMotor;
         gid_t grupos[64];
         int n = 64;
         ASSERT_GE(::getgrouplist(pessoa->pw_name, gid, grupos, &n), 0);
@@ -3160,9 +3155,24 @@ protected:
     }
 
     uid_t Motor = 0;
+    uid_t Pessoa = 0;
+    gid_t GrupoMotor = 0;
     std::unique_ptr<TestFb::TPrivateServer> FServidor;
     std::unique_ptr<QTemporaryDir> FPasta;
 };
+
+// A new installation, the re-making of a main database whose creation was cut, and the finish of a
+// first start killed as the build begins all come up whole.
+struct TInicioDeUsuario {
+    const char *Nome;
+    bool Morto;            // a first start is killed, and the next finishes
+    const char *Parada;    // where it is killed
+    const char *Criacao;   // or between the two steps of this database's creation
+};
+
+void PrintTo(const TInicioDeUsuario &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioUsuarioComum : public InicioComoPessoa, public testing::WithParamInterface<TInicioDeUsuario> {};
 
 TEST_P(InicioUsuarioComum, AStartOfAPersonOutsideTheEnginesGroupEndsWhole)
 {
@@ -3187,6 +3197,78 @@ INSTANTIATE_TEST_SUITE_P(Inicios, InicioUsuarioComum,
                                          TInicioDeUsuario{"TheRemakingOfACutMainDatabase", true, "", "ERP.FDB"},
                                          TInicioDeUsuario{"TheFinishAfterAKillAsTheBuildBegins", true, "Verificando", ""}),
                          [](const testing::TestParamInfo<TInicioDeUsuario> &i) { return std::string(i.param.Nome); });
+
+// A person's start that finishes a cut creation of the main database while another program of the
+// ERP holds the cut database open, and someone's database with data has been put at its name: the
+// server goes on with the one it holds by that name. The person may not read the file at the name,
+// so its header cannot tell the two apart; that file, which no server holds, is never taken for the
+// one the server opened: the start says so as it is, and the file at the name stays whole, in place.
+TEST_F(InicioComoPessoa, AnOlderDatabaseTheServerHoldsByTheNameIsNeverTakenForTheUnreadFileThere)
+{
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    CriaBancoCortado(aqui);
+    AnotaCriacao();
+    ASSERT_EQ(::lchown(QFile::encodeName(Controle()).constData(), Pessoa, GrupoMotor), 0);
+    auto programa = std::make_unique<TOutroPrograma>();
+    ASSERT_TRUE(programa->Anexa(Servidor->Connection(aqui), Servidor->Password)) << programa->Saida().toStdString();
+    // someone's database, made by the server in the folder, let go by it before it takes the name
+    const QString outro = PastaNova + QStringLiteral("OUTRO.FDB");
+    TestFb::CreateDatabase(Servidor->Connection(outro), Servidor->Password);
+    TestFb::Exec(Servidor->Connection(outro),
+                 {QStringLiteral("CREATE TABLE OUTRA (CODIGO INTEGER)"), QStringLiteral("INSERT INTO OUTRA VALUES (7)")},
+                 Servidor->Password);
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(outro).constData(), &st), 0);
+    ASSERT_EQ(st.st_uid, Motor);
+    ASSERT_EQ(st.st_mode & 0777, 0660u);  // not the person's to read
+    QFile antes(outro);
+    ASSERT_TRUE(antes.open(QIODevice::ReadOnly));
+    QDeadlineTimer prazo(60000);
+    while (::flock(antes.handle(), LOCK_EX | LOCK_NB) != 0 && !prazo.hasExpired()) QThread::msleep(10);
+    ASSERT_FALSE(prazo.hasExpired()) << "the server never let go of " << outro.toStdString();
+    const QByteArray bytes = antes.readAll();
+    antes.close();
+    ASSERT_TRUE(QFile::rename(aqui, aqui + QStringLiteral(".velho")));
+    ASSERT_TRUE(QFile::rename(outro, aqui));
+
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    IniciaFilho(QString());  // no stop: it runs to its end
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    const qsizetype texto = Saida.lastIndexOf("\nTEXTO ");
+    ASSERT_GE(texto, 0) << Relato();
+    const QString ultima = QString::fromUtf8(Saida.mid(texto + 7, Saida.indexOf('\n', texto + 1) - texto - 7));
+    EXPECT_EQ(ultima.section(QLatin1Char('\t'), 0, 0), QStringLiteral("Banco de dados incompleto")) << Relato();
+    const QString mensagem = ultima.section(QLatin1Char('\t'), 1)
+                                 .replace(QStringLiteral("\\r"), QStringLiteral("\r"))
+                                 .replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    EXPECT_EQ(mensagem,
+              QStringLiteral("O banco de dados 127.0.0.1/%1:%2ERP.FDB não será construído: o servidor abriu pelo nome ")
+                      .arg(Servidor->Port)
+                      .arg(PastaNova) +
+                  QDir(PastaNova).canonicalPath() +
+                  QStringLiteral("/ERP.FDB um arquivo que não é o que está na pasta com esse nome agora (o arquivo desse nome foi "
+                                 "trocado enquanto o servidor o tinha aberto, ou uma ligação foi posta nesse nome e tirada de "
+                                 "novo), e o sistema não será instalado nele.\r\nVerifique quem troca os arquivos da pasta ") +
+                  PastaNova + QStringLiteral(" e inicie o programa de novo neste terminal."))
+        << Relato();
+    EXPECT_TRUE(Saida.contains("\nENCERRADO Banco de dados incompleto: ERP.FDB\n")) << Relato();
+    // the file at the name is the one put there, as it was
+    struct stat agora{};
+    ASSERT_EQ(::lstat(QFile::encodeName(aqui).constData(), &agora), 0) << "the database put at the name was taken away";
+    EXPECT_EQ(agora.st_dev, st.st_dev);
+    EXPECT_EQ(agora.st_ino, st.st_ino);
+    QFile depois(aqui);
+    ASSERT_TRUE(depois.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(depois.readAll() == bytes) << "the database put at the name was written";
+    depois.close();
+    // nor was anything built in the file the other program held
+    programa.reset();
+    EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(aqui + QStringLiteral(".velho")),
+                                  QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+                                  Servidor->Password),
+              std::vector<QString>{QStringLiteral("0")});
+    EXPECT_EQ(Sql(QStringLiteral("SELECT CODIGO FROM OUTRA")), std::vector<QString>{QStringLiteral("7")});
+}
 
 // A databases' folder whose real path holds letters outside WIN1252 (a link on the way to it): the
 // checks of the first start go by the files' identity, and the installation comes up whole.
