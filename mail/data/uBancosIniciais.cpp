@@ -627,8 +627,13 @@ public:
         Nomes = LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog});
         if (AposLerCriacao())
             AposLerCriacao()();
-        // Another start (a second session of the server terminal) is at work on them right now:
-        // nothing of theirs is looked at, built or switched from here.
+    }
+    // Once the folder is known to be closed to others (the lock file is made there): another start
+    // (a second session of the server terminal) at work on the databases named right now leaves
+    // nothing of theirs to be looked at, built or switched from here.
+    void TravaNomeados()
+    {
+        const TVariaveis &v = Variaveis();
         if (!Nomes.isEmpty() && !Trava())
             OutroTerminalCriando(Nomes.contains(v.BancoDados) ? v.BancoDados : Nomes.first(),
                                  QStringLiteral(" não será construído agora"));
@@ -1325,6 +1330,7 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
     // Created, made again or switched only in a folder no one else may write: nothing attached before.
     if (!criados.Nomes.isEmpty() || !BancoExiste(v.BancoDados))
         ConferePastaFechada(v.PastaBanco);
+    criados.TravaNomeados();
     // A name this start has just taken away is new, whatever stands there by now: it is created
     // (where nothing at all stands) and never looked up again, for a link put there meanwhile
     // leads the server to another folder's database.

@@ -3497,7 +3497,11 @@ TEST_P(InicioServidorSemUtf8, AFolderWithAccentedLettersIsNamedAsTheCauseWithWha
     EXPECT_EQ(textos, QStringList{QStringLiteral("Não foi possível abrir o banco de dados ") + banco + QStringLiteral(": ") + motivo});
     EXPECT_EQ(Servicos->Mensagens().back().Titulo, QStringLiteral("Servidor do banco de dados"));
     EXPECT_EQ(Servicos->Chamadas.back().Texto, QStringLiteral("Nome da pasta recusado pelo servidor: ") + banco);
-    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), antes);
+    // nothing is made there but, finishing a creation, the start's own lock file
+    QStringList esperadas = antes;
+    if (c.Cortado) esperadas << QStringLiteral("ERPCRIACAO.LCK");
+    esperadas.sort();
+    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), esperadas);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inicios, InicioServidorSemUtf8,

@@ -285,14 +285,16 @@ TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBu
     EXPECT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 
     // The next start: no question, nothing created again, the build completed (the databases an
-    // earlier start made keep the forced writes the way out switched on, and are seen to be on
-    // before the box) and the file gone.
+    // earlier start made are built without forced writes as that start's would have been, and are
+    // switched on before the box) and the file gone.
     Atualizador->FalhaEm.clear();
     Atualizador->Passos.clear();
     Servicos->Chamadas.clear();
     EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos,
-              QStringList({QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1")}) +
+              QStringList({QStringLiteral("DesligaEscritaForcada DADOS.FDB"), QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
+                           QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
+                           QStringLiteral("VERIFICA_TABELAS1")}) +
                   liga +
                   QStringList({QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
                                QStringLiteral("CRIA_REGISTROS_PADROES")}));
@@ -491,7 +493,8 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
         Atualizador->Passos.clear();
         EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
         if (c.Nosso) {
-            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
+            EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
+                                                        QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
                                                         QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")}));
             EXPECT_FALSE(QFileInfo::exists(arquivo));
         } else {
