@@ -51,7 +51,9 @@ function(tv_add_test)
   if("sales_modelo_local" IN_LIST A_FIXTURES)
     list(APPEND env "TV_LOCAL_MODELO=${TV_LOCAL_MODELO_DIR}")
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
+  # The time limit is a net for a hang, not a measure: a machine loaded with other builds and suites
+  # runs an entry several times slower than an idle one.
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${env}" TIMEOUT 1800)
   if(A_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
