@@ -686,6 +686,19 @@ protected:
         ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
         ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
         EXPECT_FALSE(Saida.contains("\nMENSAGEM Ocorreu um problema") || Saida.contains("\nMENSAGEM Contate o suporte")) << Relato();
+        ConfereBancosInteiros();
+    }
+    // The installation whole, with its one parameter row.
+    void ConfereInteira()
+    {
+        ConfereBancosInteiros();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+    }
+    // The three databases whole, with their forced writes on, the default users in, and the creation
+    // file gone.
+    void ConfereBancosInteiros()
+    {
         EXPECT_FALSE(QFileInfo::exists(Controle()));
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
             ASSERT_TRUE(Existe(n)) << n;
@@ -3144,14 +3157,8 @@ protected:
             ASSERT_EQ(::lstat(QFile::encodeName(PastaNova + QString::fromLatin1(n)).constData(), &st), 0) << n;
             EXPECT_EQ(st.st_uid, Motor) << n;
             EXPECT_EQ(st.st_mode & 0777, 0660u) << n;
-            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
         }
-        EXPECT_FALSE(QFileInfo::exists(Controle()));
-        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
-                  QStringLiteral("302"));
-        EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
-                  QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
-        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+        InicioInterrompido::ConfereInteira();
     }
 
     uid_t Motor = 0;
@@ -3619,20 +3626,6 @@ protected:
         ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
         ASSERT_FALSE(QFileInfo::exists(Controle()));
         Servicos->Chamadas.clear();
-    }
-    // The three databases whole, with their forced writes on, and the creation file gone.
-    void ConfereInteira()
-    {
-        EXPECT_FALSE(QFileInfo::exists(Controle()));
-        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
-            ASSERT_TRUE(Existe(n)) << n;
-            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
-        }
-        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")).at(0),
-                  QStringLiteral("302"));
-        EXPECT_EQ(Sql(QStringLiteral("SELECT LIST(NOME) FROM (SELECT NOME FROM USR ORDER BY NOME)")).at(0),
-                  QStringLiteral("SUPERVISOR,VYRSISTEMAS"));
-        EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
     }
     std::vector<std::unique_ptr<TVariavel>> Ambiente;
 };

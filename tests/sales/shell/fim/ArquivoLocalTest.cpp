@@ -61,6 +61,20 @@ std::map<int, QString> Descritores()
     return r;
 }
 
+// The program's environment for a person whose home, caches and data are in `d`, driven by the
+// condutor, its boxes written to d/avisos.
+QProcessEnvironment AmbienteDaPessoa(const QDir &d)
+{
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("HOME"), d.filePath(QStringLiteral("home")));
+    ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), d.filePath(QStringLiteral("cache")));
+    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), d.filePath(QStringLiteral("dados")));
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), d.filePath(QStringLiteral("avisos")));
+    return ambiente;
+}
+
 class ArquivoLocalTest : public TempDirTest {
 protected:
     void SetUp() override
@@ -383,13 +397,7 @@ TEST_F(ArquivoLocalTest, ALocalFileOfAnotherUserIsNamedAndNeverCreatedOver)
     const QByteArray conteudo = ReadFile(QStringLiteral("prog/tarvondo.dat"));
 
     BackendPeer backend;
-    QProcessEnvironment ambiente;
-    ambiente.insert(QStringLiteral("HOME"), d.filePath(QStringLiteral("home")));
-    ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), d.filePath(QStringLiteral("cache")));
-    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), d.filePath(QStringLiteral("dados")));
-    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
-    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), d.filePath(QStringLiteral("avisos")));
+    QProcessEnvironment ambiente = AmbienteDaPessoa(d);
     FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {},
                                     "Backend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n", ambiente,
                                     [uid, gid] {
@@ -477,15 +485,9 @@ TEST_F(ArquivoLocalTest, TheUsersOwnLocalFileThatCannotBeOpenedIsShownWithItsCau
         const QByteArray conteudo = c.NoLugar == TNoLugar::Modo000 ? Ler(arquivo) : QByteArray();
         ::chmod(caminho.constData(), antes.st_mode & 07777);
 
-        QProcessEnvironment ambiente;
+        QProcessEnvironment ambiente = AmbienteDaPessoa(d);
         // The engine's words for the system's refusal, as this test reads them.
         ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        ambiente.insert(QStringLiteral("HOME"), d.filePath(QStringLiteral("home")));
-        ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), d.filePath(QStringLiteral("cache")));
-        ambiente.insert(QStringLiteral("XDG_DATA_HOME"), d.filePath(QStringLiteral("dados")));
-        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
-        ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
-        ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), d.filePath(QStringLiteral("avisos")));
         FPrograma = IniciarProgramaReal(d.filePath(QStringLiteral("prog/App.Tarvondo")), pasta, {},
                                         "Backend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n", ambiente,
                                         usuario.NoFilho());

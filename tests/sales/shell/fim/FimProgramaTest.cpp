@@ -118,6 +118,27 @@ protected:
         EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(FPrograma->exitCode(), 0);
     }
+    // The program held by the condutor at `ponto`; once it is held, a TERM, and once the program has
+    // marked its end (the signal taken), let go on.
+    void TermComProgramaPreso(const QString &ponto)
+    {
+        QProcessEnvironment ambiente;
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), ponto);
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_PRESO"), TempFile(QStringLiteral("preso")));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_SOLTO"), TempFile(QStringLiteral("solto")));
+        Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return QFile::exists(TempFile(QStringLiteral("preso"))) || FPrograma->state() == QProcess::NotRunning;
+        }, 120000)) << Log().toStdString();
+        ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
+        ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+        Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canal.FimMarcado(); }, 30000)) << Log().toStdString();
+        WriteFile(QStringLiteral("solto"), "");
+    }
     // Every message box the program showed, each followed by a line "--".
     QByteArray Avisos() const { return ReadFile(QStringLiteral("avisos")); }
     std::string Pedidos()
@@ -760,24 +781,9 @@ TEST_F(FimProgramaTest, ATermDuringTheLocalFilesCheckStopsTheCheckAtOnce)
     ASSERT_EQ(linhasAntes, std::vector<QString>{QStringLiteral("200000 20000100000 F99999")});
     ASSERT_EQ(std::count(indicesAntes.begin(), indicesAntes.end(), QStringLiteral("PROI01")), 0);
 
-    QProcessEnvironment ambiente;
-    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
-    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), QStringLiteral("verificacao"));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRESO"), TempFile(QStringLiteral("preso")));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_SOLTO"), TempFile(QStringLiteral("solto")));
-    Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
-    // Held at the check's first step.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return QFile::exists(TempFile(QStringLiteral("preso"))) || FPrograma->state() == QProcess::NotRunning;
-    }, 120000)) << Log().toStdString();
-    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
-    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
-    // Its end marked: the signal has been taken; then the check goes on.
-    Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canal.FimMarcado(); }, 30000)) << Log().toStdString();
-    WriteFile(QStringLiteral("solto"), "");
+    // Held at the check's first step, TERM taken; then the check goes on.
+    TermComProgramaPreso(QStringLiteral("verificacao"));
+    if (HasFatalFailure()) return;
 
     ASSERT_TRUE(TerminaEmUmMinuto(*FPrograma)) << Log().toStdString();
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
@@ -888,23 +894,8 @@ TEST_F(FimProgramaTest, WithNoFolderOfItsOwnAnywhereTheEngineKeepsItsLocksInOneM
 // while the interface thread is held, so that both would wait for it together.
 TEST_F(FimProgramaTest, OneTermIsTakenOnce)
 {
-    QProcessEnvironment ambiente;
-    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
-    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), QStringLiteral("login"));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRESO"), TempFile(QStringLiteral("preso")));
-    ambiente.insert(QStringLiteral("TV_CONDUTOR_SOLTO"), TempFile(QStringLiteral("solto")));
-    Iniciar("Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return QFile::exists(TempFile(QStringLiteral("preso"))) || FPrograma->state() == QProcess::NotRunning;
-    }, 120000)) << Log().toStdString();
-    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Log().toStdString();
-    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
-    // Its end marked: the signal has been taken.
-    Os::TInstanceChannel canal(QStringLiteral("App.Tarvondo.1"), TempFile(QStringLiteral("run")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canal.FimMarcado(); }, 30000)) << Log().toStdString();
-    WriteFile(QStringLiteral("solto"), "");
+    TermComProgramaPreso(QStringLiteral("login"));
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(FPrograma->waitForFinished(60000)) << Log().toStdString();
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FPrograma->exitCode(), 0);
