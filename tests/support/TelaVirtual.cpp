@@ -30,6 +30,14 @@ QByteArray NaTela(const QString &aDisplay, const QStringList &aArgs)
     return saida.isNull() ? QByteArray("") : saida;
 }
 
+// Whether the X server `pid` holds the number `n`: its lock file names it. Another user's server
+// on that number answers a client while this one is still finding the number taken.
+bool DonoDoNumero(int n, qint64 pid)
+{
+    QFile f(QStringLiteral("/tmp/.X%1-lock").arg(n));
+    return pid > 0 && f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() == pid;
+}
+
 }  // namespace
 
 TTelaVirtual::TTelaVirtual()
@@ -54,7 +62,7 @@ TTelaVirtual::TTelaVirtual()
             // Another X server holding the number makes this one end at once.
             const QDeadlineTimer prazo(10000);
             while (!prazo.hasExpired() && FXvfb.state() == QProcess::Running) {
-                if (!NaTela(display, {QStringLiteral("getdisplaygeometry")}).isNull()) {
+                if (DonoDoNumero(n, FXvfb.processId()) && !NaTela(display, {QStringLiteral("getdisplaygeometry")}).isNull()) {
                     FDisplay = display;
                     break;
                 }
