@@ -4,6 +4,7 @@
 #include "Os.Entradas.h"
 #include <QFile>
 #include <QList>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -145,26 +146,81 @@ bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPas
     return MesmoMomentoDoServidor(aberto.Nome, st, aberto);
 }
 
-std::optional<bool> TravadoPorProcesso(const struct stat &st)
+namespace {
+
+std::function<void(const QByteArray &)> &EntreLeituras()
 {
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
+    static std::function<void(const QByteArray &)> f;
+    return f;
+}
+
+// One pass over the kernel's list of locks. Each read gives at most a page of it, taken at one moment;
+// the next goes on by position, so a lock let go meanwhile before that position hides one that was
+// held all along (and the list may seem to end there).
+std::optional<QByteArray> LeTravas()
+{
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    // "1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF": the file as major:minor:inode. Told by the
-    // inode's number alone: the kernel may name the device otherwise than stat does (a subvolume, an
-    // overlay), and another file's lock under the same number only holds the caller back.
-    const QList<QByteArray> linhas = locks.readAll().split('\n');
-    for (const QByteArray &linha : linhas)
+    QByteArray tudo;
+    char pedaco[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, pedaco, sizeof pedaco);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        const QByteArray lido(pedaco, n);
+        tudo += lido;
+        if (EntreLeituras())
+            EntreLeituras()(lido);
+    }
+    ::close(fd);
+    return tudo;
+}
+
+// "1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF": the file as major:minor:inode. Told by the
+// inode's number alone: the kernel may name the device otherwise than stat does (a subvolume, an
+// overlay), and another file's lock under the same number only holds the caller back.
+bool ListaTrava(const QByteArray &travas, ino_t inode)
+{
+    for (const QByteArray &linha : travas.split('\n'))
         for (const QByteArray &campo : linha.simplified().split(' ')) {
             if (campo.count(':') != 2)
                 continue;
             bool ok = false;
-            const qulonglong inode = campo.mid(campo.lastIndexOf(':') + 1).toULongLong(&ok);
-            if (ok && inode == qulonglong(st.st_ino))
+            const qulonglong numero = campo.mid(campo.lastIndexOf(':') + 1).toULongLong(&ok);
+            if (ok && numero == qulonglong(inode))
                 return true;
         }
     return false;
 }
+
+}  // namespace
+
+std::optional<bool> TravadoPorProcesso(const struct stat &st)
+{
+    // Held wherever a pass lists it; not held only where two passes in a row read the same list:
+    // nothing was let go while they read it.
+    std::optional<QByteArray> anterior;
+    for (int passo = 0; passo < 200; ++passo) {
+        const std::optional<QByteArray> lido = LeTravas();
+        if (!lido)
+            return std::nullopt;
+        if (ListaTrava(*lido, st.st_ino))
+            return true;
+        if (anterior == lido)
+            return false;
+        anterior = lido;
+    }
+    return std::nullopt;
+}
+
+void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f) { EntreLeituras() = std::move(f); }
 
 EArquivoTrocado::EArquivoTrocado(const QString &aberto, const QString &daPasta)
     : Exception(aberto != daPasta ? QStringLiteral("o servidor abriu o arquivo ") + aberto + QStringLiteral(", e não o da pasta")

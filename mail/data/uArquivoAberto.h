@@ -55,6 +55,8 @@ bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPas
 // a lock on the file `st` describes, as /proc/locks, which every user may read, lists it; nothing
 // where that cannot be told. For a file this user may not open to try the lock itself.
 std::optional<bool> TravadoPorProcesso(const struct stat &st);
+// Tests only: called with each read of that list, right after it.
+void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f);
 
 // An attachment that is not to the folder's own file (`daPasta`, its real path); `Aberto` names the
 // file the server opened, as the server names it: the folder's own name where a link was put there

@@ -1,0 +1,93 @@
+#include "uArquivoAberto.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A file of the folder, open, with its inode.
+struct TArquivoTravavel {
+    int Fd = -1;
+    struct stat St {};
+    TArquivoTravavel(const QTemporaryDir &pasta, const QString &nome)
+    {
+        Fd = ::open(QFile::encodeName(pasta.filePath(nome)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (Fd >= 0) ::fstat(Fd, &St);
+    }
+    ~TArquivoTravavel() { Fecha(); }
+    void Fecha()
+    {
+        if (Fd >= 0) ::close(Fd);
+        Fd = -1;
+    }
+    QByteArray Campo() const { return ":" + QByteArray::number(qulonglong(St.st_ino)) + ' '; }
+};
+
+}  // namespace
+
+// Whatever kind of lock a process holds on the file is found; an unlocked file is told as such.
+TEST(TravaDeArquivo, EachKindOfLockIsFoundAndNoneWhereNoneIsHeld)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TArquivoTravavel livre(pasta, QStringLiteral("livre")), flock(pasta, QStringLiteral("flock")), ofd(pasta, QStringLiteral("ofd"));
+    ASSERT_GE(livre.Fd, 0);
+    ASSERT_EQ(::flock(flock.Fd, LOCK_SH), 0);
+    struct flock trava{};
+    trava.l_type = F_WRLCK;
+    trava.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(ofd.Fd, F_OFD_SETLK, &trava), 0);
+    EXPECT_EQ(TravadoPorProcesso(livre.St), std::optional<bool>(false));
+    EXPECT_EQ(TravadoPorProcesso(flock.St), std::optional<bool>(true));
+    EXPECT_EQ(TravadoPorProcesso(ofd.St), std::optional<bool>(true));
+}
+
+// The kernel gives its list of locks a page per read, each read going on by position: locks listed
+// before the one looked for, let go between two reads, would hide it, held all along, from that
+// pass. It is still found; and once it is let go, it is told as not held.
+TEST(TravaDeArquivo, ALockHeldAllAlongIsFoundThoughLocksListedBeforeItAreLetGoWhileTheListIsRead)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    // All on one processor: the kernel lists each processor's locks together, the newest first, so
+    // the later ones come before the one looked for.
+    cpu_set_t antes, um;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof antes, &antes), 0);
+    CPU_ZERO(&um);
+    CPU_SET(::sched_getcpu(), &um);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof um, &um), 0);
+    TArquivoTravavel alvo(pasta, QStringLiteral("alvo"));
+    ASSERT_EQ(::flock(alvo.Fd, LOCK_EX), 0);
+    std::vector<std::unique_ptr<TArquivoTravavel>> depois;
+    for (int i = 0; i < 300; ++i) {
+        depois.push_back(std::make_unique<TArquivoTravavel>(pasta, QString::number(i)));
+        ASSERT_EQ(::flock(depois.back()->Fd, LOCK_EX), 0);
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof antes, &antes), 0);
+
+    // Let go right after the first read that lists one of them (and so not yet the one looked for).
+    bool soltas = false;
+    DefineEntreLeiturasDeTravas([&](const QByteArray &leitura) {
+        if (soltas) return;
+        for (const auto &a : depois)
+            if (leitura.contains(a->Campo())) {
+                ASSERT_FALSE(leitura.contains(alvo.Campo()));
+                for (auto &b : depois) b->Fecha();
+                soltas = true;
+                return;
+            }
+    });
+    const std::optional<bool> travado = TravadoPorProcesso(alvo.St);
+    DefineEntreLeiturasDeTravas({});
+    EXPECT_TRUE(soltas);
+    EXPECT_EQ(travado, std::optional<bool>(true));
+
+    alvo.Fecha();
+    EXPECT_EQ(TravadoPorProcesso(alvo.St), std::optional<bool>(false));
+}
