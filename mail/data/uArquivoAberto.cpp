@@ -154,33 +154,18 @@ std::function<void(const QByteArray &)> &EntreLeituras()
     return f;
 }
 
-// One pass over the kernel's list of locks. Each read gives at most a page of it, taken at one moment;
-// the next goes on by position, so a lock let go meanwhile before that position hides one that was
-// held all along (and the list may seem to end there).
-std::optional<QByteArray> LeTravas()
+// The last record of a read of the kernel's list of locks: a lock's line with the lines of the
+// requests waiting on it ("12: -> FLOCK ..."). A read ends where a record does.
+QByteArray UltimoRegistro(const QByteArray &lido)
 {
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray tudo;
-    char pedaco[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, pedaco, sizeof pedaco);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
+    qsizetype inicio = lido.size();
+    while (inicio > 0) {
+        inicio = inicio >= 2 ? lido.lastIndexOf('\n', inicio - 2) + 1 : 0;
+        const QList<QByteArray> campos = lido.mid(inicio, 32).simplified().split(' ');
+        if (campos.size() < 2 || campos.at(1) != "->")
             break;
-        const QByteArray lido(pedaco, n);
-        tudo += lido;
-        if (EntreLeituras())
-            EntreLeituras()(lido);
     }
-    ::close(fd);
-    return tudo;
+    return lido.mid(inicio);
 }
 
 // "1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF": the file as major:minor:inode. Told by the
@@ -204,20 +189,56 @@ bool ListaTrava(const QByteArray &travas, ino_t inode)
 
 std::optional<bool> TravadoPorProcesso(const struct stat &st)
 {
-    // Held wherever a pass lists it; not held only where two passes in a row read the same list:
-    // nothing was let go while they read it.
-    std::optional<QByteArray> anterior;
-    for (int passo = 0; passo < 200; ++passo) {
-        const std::optional<QByteArray> lido = LeTravas();
-        if (!lido)
-            return std::nullopt;
-        if (ListaTrava(*lido, st.st_ino))
-            return true;
-        if (anterior == lido)
-            return false;
-        anterior = lido;
+    // Each read of the list gives at most a page of it, taken at one moment, and the next goes on by
+    // position: a lock let go meanwhile before that position would hide one held all along. So each
+    // read begins again at the last record of the one before, and must find it there, with its
+    // number (its position): then no record after it went before it. Where the list moved under it,
+    // the list is read again from its start.
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto fim = [fd](std::optional<bool> r) {
+        ::close(fd);
+        return r;
+    };
+    char pedaco[16384];
+    QByteArray ultimo;  // the last record read, where the next read must begin
+    off_t posicao = 0;
+    bool depois = false;
+    for (int leituras = 0; leituras < 2000; ++leituras) {
+        const ssize_t n = ::pread(fd, pedaco, sizeof pedaco, posicao);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fim(std::nullopt);
+        const QByteArray lido(pedaco, n);
+        if (EntreLeituras())
+            EntreLeituras()(lido);
+        // Whatever one read lists, the kernel held at that moment.
+        if (ListaTrava(lido, st.st_ino))
+            return fim(true);
+        if (depois) {
+            // Right after a read that gave that last record alone: the list ends there, or the
+            // record after it did not fit in the same read.
+            if (n == 0)
+                return fim(false);
+            depois = false;
+        } else if (ultimo.isEmpty()) {
+            if (n == 0)
+                return fim(false);
+        } else if (!lido.startsWith(ultimo)) {
+            ultimo.clear();
+            posicao = 0;
+            continue;
+        } else if (lido.size() == ultimo.size()) {
+            depois = true;
+            posicao += n;
+            continue;
+        }
+        ultimo = UltimoRegistro(lido);
+        posicao += n - ultimo.size();
     }
-    return std::nullopt;
+    return fim(std::nullopt);
 }
 
 void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f) { EntreLeituras() = std::move(f); }

@@ -53,7 +53,8 @@ bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPas
 
 // Whether some process (a database server: the engine locks each database's file it has open) holds
 // a lock on the file `st` describes, as /proc/locks, which every user may read, lists it; nothing
-// where that cannot be told. For a file this user may not open to try the lock itself.
+// where that cannot be told (the list unreadable, or changing under every read of it). For a file
+// this user may not open to try the lock itself.
 std::optional<bool> TravadoPorProcesso(const struct stat &st);
 // Tests only: called with each read of that list, right after it.
 void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f);

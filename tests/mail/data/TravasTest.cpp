@@ -1,5 +1,6 @@
 #include "uArquivoAberto.h"
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -49,45 +50,62 @@ TEST(TravaDeArquivo, EachKindOfLockIsFoundAndNoneWhereNoneIsHeld)
 }
 
 // The kernel gives its list of locks a page per read, each read going on by position: locks listed
-// before the one looked for, let go between two reads, would hide it, held all along, from that
-// pass. It is still found; and once it is let go, it is told as not held.
-TEST(TravaDeArquivo, ALockHeldAllAlongIsFoundThoughLocksListedBeforeItAreLetGoWhileTheListIsRead)
+// before the one looked for, let go between two reads, hide it, held all along, from that read on.
+// They are let go right after the first read that lists one of them (and so not yet the one looked
+// for), and taken again, in the same order, right after the next read, once or five times: each
+// time, the list read again from its start comes out the same as before, with the one looked for
+// hidden in the same way. It is found all the same; and once it is let go, it is told as not held.
+class TravaEscondida : public testing::TestWithParam<int> {};
+
+TEST_P(TravaEscondida, ALockHeldAllAlongIsFoundThoughLocksListedBeforeItAreLetGoWhileTheListIsRead)
 {
+    const int vezes = GetParam();
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     // All on one processor: the kernel lists each processor's locks together, the newest first, so
-    // the later ones come before the one looked for.
+    // the later ones come before the one looked for, and come back to the same places.
     cpu_set_t antes, um;
     ASSERT_EQ(::sched_getaffinity(0, sizeof antes, &antes), 0);
     CPU_ZERO(&um);
     CPU_SET(::sched_getcpu(), &um);
     ASSERT_EQ(::sched_setaffinity(0, sizeof um, &um), 0);
+    const auto volta = qScopeGuard([&] { ::sched_setaffinity(0, sizeof antes, &antes); });
     TArquivoTravavel alvo(pasta, QStringLiteral("alvo"));
     ASSERT_EQ(::flock(alvo.Fd, LOCK_EX), 0);
     std::vector<std::unique_ptr<TArquivoTravavel>> depois;
-    for (int i = 0; i < 300; ++i) {
-        depois.push_back(std::make_unique<TArquivoTravavel>(pasta, QString::number(i)));
-        ASSERT_EQ(::flock(depois.back()->Fd, LOCK_EX), 0);
-    }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof antes, &antes), 0);
+    const auto travaTodas = [&] {
+        for (const auto &a : depois) ASSERT_EQ(::flock(a->Fd, LOCK_EX), 0);
+    };
+    for (int i = 0; i < 300; ++i) depois.push_back(std::make_unique<TArquivoTravavel>(pasta, QString::number(i)));
+    travaTodas();
+    if (HasFatalFailure()) return;
 
-    // Let go right after the first read that lists one of them (and so not yet the one looked for).
-    bool soltas = false;
+    int soltas = 0;
+    bool retomar = false;
     DefineEntreLeiturasDeTravas([&](const QByteArray &leitura) {
-        if (soltas) return;
+        if (retomar) {
+            travaTodas();
+            retomar = false;
+            return;
+        }
+        if (soltas == vezes) return;
         for (const auto &a : depois)
             if (leitura.contains(a->Campo())) {
                 ASSERT_FALSE(leitura.contains(alvo.Campo()));
-                for (auto &b : depois) b->Fecha();
-                soltas = true;
+                for (const auto &b : depois) ASSERT_EQ(::flock(b->Fd, LOCK_UN), 0);
+                ++soltas;
+                retomar = true;
                 return;
             }
     });
     const std::optional<bool> travado = TravadoPorProcesso(alvo.St);
     DefineEntreLeiturasDeTravas({});
-    EXPECT_TRUE(soltas);
+    EXPECT_EQ(soltas, vezes);
     EXPECT_EQ(travado, std::optional<bool>(true));
 
     alvo.Fecha();
     EXPECT_EQ(TravadoPorProcesso(alvo.St), std::optional<bool>(false));
 }
+
+INSTANTIATE_TEST_SUITE_P(TravaDeArquivo, TravaEscondida, testing::Values(1, 5),
+                         [](const testing::TestParamInfo<int> &i) { return i.param == 1 ? std::string("Once") : "Again" + std::to_string(i.param) + "Times"; });
