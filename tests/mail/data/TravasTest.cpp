@@ -1,6 +1,7 @@
 #include "uArquivoAberto.h"
 #include <QFile>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -8,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +49,43 @@ TEST(TravaDeArquivo, EachKindOfLockIsFoundAndNoneWhereNoneIsHeld)
     EXPECT_EQ(TravadoPorProcesso(livre.St), std::optional<bool>(false));
     EXPECT_EQ(TravadoPorProcesso(flock.St), std::optional<bool>(true));
     EXPECT_EQ(TravadoPorProcesso(ofd.St), std::optional<bool>(true));
+}
+
+// A lock with requests waiting on it is listed with a line for each of them: the list is read through
+// such records, over several reads, to its end.
+TEST(TravaDeArquivo, LocksWithRequestsWaitingOnThemAreReadThroughToTheEnd)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    TArquivoTravavel alvo(pasta, QStringLiteral("alvo")), livre(pasta, QStringLiteral("livre"));
+    ASSERT_EQ(::flock(alvo.Fd, LOCK_EX), 0);
+    // Each held here and asked for by a second opening of it, which waits.
+    std::vector<std::unique_ptr<TArquivoTravavel>> presas, esperas;
+    std::vector<std::thread> esperando;
+    for (int i = 0; i < 120; ++i) {
+        presas.push_back(std::make_unique<TArquivoTravavel>(pasta, QString::number(i)));
+        esperas.push_back(std::make_unique<TArquivoTravavel>(pasta, QString::number(i)));
+        ASSERT_EQ(::flock(presas.back()->Fd, LOCK_EX), 0);
+    }
+    for (const auto &e : esperas) esperando.emplace_back([fd = e->Fd] { ::flock(fd, LOCK_EX); });
+    const auto soltaTodas = qScopeGuard([&] {
+        for (const auto &p : presas) p->Fecha();
+        for (auto &t : esperando) t.join();
+    });
+    // every request listed as waiting
+    for (;;) {
+        QFile travas(QStringLiteral("/proc/locks"));
+        ASSERT_TRUE(travas.open(QIODevice::ReadOnly));
+        int n = 0;
+        for (const QByteArray &linha : travas.readAll().split('\n'))
+            if (linha.contains("->"))
+                for (const auto &p : presas)
+                    if (linha.contains(p->Campo())) ++n;
+        if (n == int(presas.size())) break;
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(TravadoPorProcesso(alvo.St), std::optional<bool>(true));
+    EXPECT_EQ(TravadoPorProcesso(livre.St), std::optional<bool>(false));
 }
 
 // The kernel gives its list of locks a page per read, each read going on by position: locks listed
