@@ -1788,7 +1788,18 @@ protected:
         AjustesBanco().SenhaAdministrador = Servidor->Password;
         EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     }
+    // The disk fills up once the server runs, its first connection having sized what every one needs.
+    // Its security database is held open all the while: opened anew, as the server does some seconds
+    // after the last login, it would write past the limit, and no login would get through.
+    void EncheDisco()
+    {
+        Seguranca = std::make_unique<TOutroPrograma>();
+        ASSERT_TRUE(Seguranca->Anexa(Servidor->Connection(QStringLiteral("security.db")), Servidor->Password))
+            << Seguranca->Saida().toStdString();
+        ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
+    }
     std::unique_ptr<TestFb::TPrivateServer> Privado;
+    std::unique_ptr<TOutroPrograma> Seguranca;
     void CriacaoNoDiscoCheio(bool segura);
 };
 
@@ -1819,11 +1830,7 @@ void InicioDiscoCheio::CriacaoNoDiscoCheio(bool segura)
     Servicos = servicos;
     DefineServicosUsuario(servicos);
     Servicos->Responde(true);  // create the databases
-    // The disk fills up once the server runs: its first connection has sized what every one needs.
-    ASSERT_EQ(TestFb::QueryColumn(Servidor->Connection(QStringLiteral("security.db")), QStringLiteral("SELECT 1 FROM RDB$DATABASE"),
-                                  Servidor->Password),
-              std::vector<QString>{QStringLiteral("1")});
-    ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
+    ASSERT_NO_FATAL_FAILURE(EncheDisco());
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     DefineEsperaServidorSoltar({});
     ASSERT_EQ(naFalha, (QStringList{QString::number(int(Os::TEntrada::Arquivo)), QStringLiteral("0")}))
@@ -1845,6 +1852,7 @@ void InicioDiscoCheio::CriacaoNoDiscoCheio(bool segura)
         EXPECT_EQ(Os::Entrada(PastaNova + QString::fromLatin1(n)), Os::TEntrada::Nada) << n;
 
     Modulos = std::make_unique<TModulosDados>();
+    Seguranca.reset();
     ASSERT_TRUE(Privado->Restart()) << Privado->Log().toStdString();
     ConfereSegundoInicio(true);
 }
@@ -2485,10 +2493,7 @@ TEST_F(InicioDiscoCheio, AFileThatTookThePlaceOfTheOneTheCreationMadeIsNeverTake
     DefineAtualizadorEsquema(atualizador);
     Servicos->Responde(true);   // create the databases
     Servicos->Responde(false);  // the server has gone: no new attempt
-    ASSERT_EQ(TestFb::QueryColumn(Servidor->Connection(QStringLiteral("security.db")), QStringLiteral("SELECT 1 FROM RDB$DATABASE"),
-                                  Servidor->Password),
-              std::vector<QString>{QStringLiteral("1")});
-    ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
+    ASSERT_NO_FATAL_FAILURE(EncheDisco());
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_NE(outro.st_ino, 0u);
     struct stat agora{};
