@@ -1,4 +1,5 @@
 #include "uArquivoAberto.h"
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QThread>
@@ -73,7 +74,8 @@ TEST(TravaDeArquivo, LocksWithRequestsWaitingOnThemAreReadThroughToTheEnd)
         for (auto &t : esperando) t.join();
     });
     // every request listed as waiting
-    for (;;) {
+    for (QDeadlineTimer prazo(120000);;) {
+        ASSERT_FALSE(prazo.hasExpired()) << "the second openings' requests were never listed as waiting";
         QFile travas(QStringLiteral("/proc/locks"));
         ASSERT_TRUE(travas.open(QIODevice::ReadOnly));
         int n = 0;
