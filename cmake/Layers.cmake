@@ -24,8 +24,36 @@ endfunction()
 # root: CI runs the suite as an ordinary user, and the entries labelled root once more as root.
 # FIXTURES: CTest fixtures it needs (firebird_server, sales_modelo_local). LSAN: a suppression file
 # that keeps leak checks on for a program that loads the database engine (see below).
+# A path the suite hands a test program in its environment reaches it whole (CTest passes each value
+# as it is): spaces, accented letters, quotes and ':' included. No setting names one where it would
+# be read as a list or as options (LSAN_OPTIONS, PATH, QT_PLUGIN_PATH).
 # Where the suite builds the template of the sales programs' local file.
 set(TV_LOCAL_MODELO_DIR ${PROJECT_BINARY_DIR}/tests/sales-modelo-local)
+
+# Compiles the LeakSanitizer suppressions of `file` into the program `target`
+# (__lsan_default_suppressions), for it and for each copy of itself it starts. Named in LSAN_OPTIONS
+# (suppressions=<path>), the file's path would be cut by the sanitizers' option parser at a space, ','
+# or ':' (it stops the program before main), and no quoting holds a path with both quote kinds.
+function(tv_lsan_supressoes target file)
+  # One spelling of the file for every folder that names it (Ninja takes two for two files).
+  get_filename_component(file "${file}" ABSOLUTE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} tv_supressoes)
+  string(FIND "${tv_supressoes}" ")tv_supressoes\"" fim)
+  if(NOT fim EQUAL -1)
+    message(FATAL_ERROR "${file} holds the end of the literal it is compiled into: )tv_supressoes\"")
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}.lsan.cpp @ONLY CONTENT [=[
+// Made by CMake (tv_lsan_supressoes) from @file@.
+#include <sanitizer/lsan_interface.h>
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return R"tv_supressoes(@tv_supressoes@)tv_supressoes";
+}
+]=])
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.lsan.cpp)
+endfunction()
 
 function(tv_add_test)
   cmake_parse_arguments(A "" "LSAN" "DEPS;LABELS;FIXTURES" ${ARGN})
@@ -43,7 +71,8 @@ function(tv_add_test)
   # not followed (nor taken as holding pointers: nothing of ours keeps memory only there), and the
   # file suppresses what the engine's client keeps for good; without it such programs check no leaks.
   if(A_LSAN)
-    list(APPEND env "ASAN_OPTIONS=intercept_tls_get_addr=0" "LSAN_OPTIONS=suppressions=${A_LSAN}")
+    list(APPEND env "ASAN_OPTIONS=intercept_tls_get_addr=0")
+    tv_lsan_supressoes(${name} ${A_LSAN})
   elseif("db" IN_LIST A_LABELS OR "server" IN_LIST A_LABELS)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()
@@ -137,7 +166,7 @@ endfunction()
 # A Google Benchmark program: bench/<name>.cpp
 function(tv_add_bench name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchTravas.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE benchmark::benchmark Qt6::Core ${A_DEPS})
 endfunction()

@@ -3,8 +3,9 @@
 # file of root's: a user of the system's, one with a mark of its own making, or one put in another
 # group since is refused, and its processes live on. One an earlier run made (unmarked) is refused saying
 # that removing it has CI make its own, which it then does. The user it made has its processes ended however
-# the run ends (here at a TV_CI_TREE it refuses, before anything is copied or built). The copy is given
-# to root for the root pass only when no link outside it names one of its files (.ci/to-root).
+# the run ends (here at a TV_CI_TREE it refuses, before anything is copied or built). It tests its copy
+# as a person's clone on a desktop is tested. The copy is given to root for the root pass only when
+# no link outside it names one of its files (.ci/to-root).
 # Root's alone: for any other user .ci/run is `make test`.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -82,6 +83,26 @@ if ci "$user"; then fail "taken"; fi
   fail "said: $(cat "$work/out")"
 alive "$p" || fail "its process was ended"
 gpasswd -d "$user" "$group" >/dev/null
+
+row="the copy the user tests"
+# As a person's clone on a desktop: in a folder whose path holds spaces and accented letters, its files
+# writable by the user's group, tested under umask 002, reachable by the engine's account. A `make` of
+# the test's, first in the PATH the user's pass keeps, notes where and how it runs; the root pass then
+# finds no entry to run.
+mkdir -p "$work/bin"
+cat > "$work/bin/make" <<'MAKE'
+#!/bin/sh
+mkdir -p build/test && : > build/test/CTestTestfile.cmake && touch build/test/nova
+{ id -un; pwd; umask; stat -c %a Makefile build/test/nova build/test; } > build/test/visto
+MAKE
+chmod 755 "$work" "$work/bin" "$work/bin/make"
+copy="$work/ci/$user/Área de Trabalho/projetos/tarvondo"
+if ! (cd "$src" && PATH="$work/bin:$PATH" TV_CI_USER=$user TV_CI_TREE="$work/ci/$user" exec bash .ci/run) > "$work/out" 2>&1; then
+  fail "the run failed: $(cat "$work/out")"
+fi
+[ "$(cat "$copy/build/test/visto" 2>&1)" = "$(printf '%s\n%s\n0002\n664\n664\n775' "$user" "$copy")" ] ||
+  fail "make ran: $(cat "$copy/build/test/visto" 2>&1)"
+runuser -u firebird -- test -x "$copy/build/test" || fail "the firebird account cannot reach the copy's build folder"
 
 row="a user whose mark is its own"
 chown "$user:" "$(mark "$user")" || fail "no mark to give to the user"

@@ -4,6 +4,7 @@
 #include "Ui.Application.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <clocale>
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
     for (const char *v : {"QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
                           "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI"})
         unsetenv(v);
+    // A test of a smaller screen or of a scale factor runs its binary again with these set.
+    if (const char *escala = getenv("TV_TESTE_ESCALA")) setenv("QT_SCALE_FACTOR", escala, 1);
     setenv("QT_STYLE_OVERRIDE", "Fusion", 1);
     std::setlocale(LC_ALL, "C.UTF-8");
 
@@ -34,6 +37,20 @@ int main(int argc, char **argv)
         return 2;
     }
     const QByteArray homePath = home.path().toUtf8();
+    // One screen of 1920×1080 pixels, on which every window of the programs fits as it was built;
+    // TV_TESTE_TELA ("1280x1024") gives another.
+    {
+        const QByteArray pedida = qgetenv("TV_TESTE_TELA");
+        const QList<QByteArray> medidas = (pedida.isEmpty() ? QByteArray("1920x1080") : pedida).split('x');
+        QFile config(home.filePath(QStringLiteral("tela-offscreen.json")));
+        if (medidas.size() != 2 || !config.open(QIODevice::WriteOnly) ||
+            config.write("{\"screens\": [{\"name\": \"tela\", \"x\": 0, \"y\": 0, \"width\": " + medidas[0] +
+                         ", \"height\": " + medidas[1] + "}]}") < 0) {
+            fprintf(stderr, "cannot describe the offscreen screen\n");
+            return 2;
+        }
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + QFile::encodeName(config.fileName())).constData(), 1);
+    }
     setenv("HOME", homePath.constData(), 1);
     setenv("XDG_CONFIG_HOME", (homePath + "/.config").constData(), 1);
     // Embedded Firebird keeps its lock files here; the default folder is the firebird user's.

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -24,6 +26,19 @@ inline bool CopiarProgramaReal(const QString &pasta)
            QFile::copy(qEnvironmentVariable("TV_BINARY_DIR") + QStringLiteral("/sales/shell/App.Tarvondo"),
                        d.filePath(QStringLiteral("App.Tarvondo"))) &&
            QFile::copy(TestSupport::ModeloBancoLocal(), d.filePath(QStringLiteral("tarvondo.dat")));
+}
+
+// The folder of the test's plugin (TV_CONDUTOR_PLUGINS) as QT_PLUGIN_PATH can name it: that list is
+// split at each ':', so a build folder whose path holds one is named through a link to it in a
+// folder of the temp dir (removed when the test program ends).
+inline QString PluginsDoCondutor()
+{
+    const QString pasta = qEnvironmentVariable("TV_CONDUTOR_PLUGINS");
+    if (!pasta.contains(QLatin1Char(':'))) return pasta;
+    static QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("plugins"));
+    if (!QFileInfo(link).isSymLink()) QFile::link(pasta, link);
+    return link;
 }
 
 // aIni: more lines of its settings' section [Servicos]; aAmbiente: more of its environment;
