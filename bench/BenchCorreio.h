@@ -100,7 +100,7 @@ template <class F>
 double MelhorCorreio(TBenchCorreio &bench, F f)
 {
     double melhor = 1e300;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < BenchCurto::Vezes(5); ++i) {
         bench.Limpa();
         const auto t0 = std::chrono::steady_clock::now();
         f();

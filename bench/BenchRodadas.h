@@ -2,6 +2,7 @@
 // A product timed beside its floor in alternating rounds: the order swaps every round, so that a
 // busy spell of the machine weighs on both alike, and the figure is the median of the per-round
 // ratios, which one slow round cannot move.
+#include "BenchCurto.h"
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -34,6 +35,7 @@ template <class FProduto, class FPiso>
 TRodadas RodadasAlternadas(int aRodadas, FProduto &&aProduto, FPiso &&aPiso)
 {
     TRodadas r;
+    aRodadas = BenchCurto::Vezes(aRodadas);
     for (int i = 0; i < aRodadas; ++i) {
         double p = 0, f = 0;
         if (i % 2 == 0) {

@@ -26,8 +26,9 @@
 namespace {
 
 int GRows = 100000;  // of the attachment kind being measured
-constexpr int kEmbeddedRows = 100000;
-constexpr int kServerRows = 20000;
+// One batch of rows in the short form.
+const int kEmbeddedRows = BenchCurto::Curto() ? 5000 : 100000;
+const int kServerRows = BenchCurto::Curto() ? 5000 : 20000;
 constexpr int kBatch = 5000;
 
 struct TBenchDb {
@@ -295,21 +296,21 @@ void BM_Server_OoApi_Empty(benchmark::State &s)
     Run<WriteThroughOoApi>(s, "Server_OoApi_Empty", false, Fb::TFbArrayMode::PerRow, false, true);
 }
 
-BENCHMARK(BM_EngineLoop_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ArrayExec_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ArrayExecBlock_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EngineLoop_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ArrayExec_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ArrayExecBlock_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ArrayExecOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ArrayExecBlockOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OoApi_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OoApi_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OoApiOneTx_Existing)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Server_OoApi_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Server_ArrayExec_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Server_ArrayExecBlock_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Server_ArrayExecAuto_Empty)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineLoop_Empty)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArrayExec_Empty)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArrayExecBlock_Empty)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineLoop_Existing)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArrayExec_Existing)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArrayExecBlock_Existing)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArrayExecOneTx_Existing)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArrayExecBlockOneTx_Existing)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OoApi_Empty)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OoApi_Existing)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OoApiOneTx_Existing)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_OoApi_Empty)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_ArrayExec_Empty)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_ArrayExecBlock_Empty)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_ArrayExecAuto_Empty)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

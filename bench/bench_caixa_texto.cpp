@@ -78,7 +78,7 @@ void BM_CaixaDeTextoHostil(benchmark::State &state)
         state.SetIterationTime(c.Rodadas.MedianaProduto());
     }
 }
-BENCHMARK(BM_CaixaDeTextoHostil)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CaixaDeTextoHostil)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(1));
 
 }  // namespace
 

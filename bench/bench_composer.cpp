@@ -71,8 +71,8 @@ double Melhor(F f) { return MelhorCorreio(Bench(), f); }
 void BM_Insert300(benchmark::State &state) { Mede(state, Insert300); }
 void BM_Composer_Grupo300(benchmark::State &state) { Mede(state, Composer); }
 
-BENCHMARK(BM_Insert300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Composer_Grupo300)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Insert300)->Unit(benchmark::kMillisecond)->MinTime(BenchCurto::TempoMinimo(2.0));
+BENCHMARK(BM_Composer_Grupo300)->Unit(benchmark::kMillisecond)->MinTime(BenchCurto::TempoMinimo(2.0));
 
 }  // namespace
 

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int Rows = 100000;
+// A fiftieth of them in the short form.
+const int Rows = BenchCurto::Curto() ? 2000 : 100000;
 
 // Time per operation of the last run of each timed benchmark, for the ratios printed at the end.
 std::map<std::string, double> GPerOpNs;
@@ -113,11 +114,11 @@ struct TFbFixture {
             "F0 DOUBLE PRECISION, F1 DOUBLE PRECISION, F2 DOUBLE PRECISION, C0 NUMERIC(15,2), C1 NUMERIC(15,4), "
             "D0 TIMESTAMP, D1 DATE, S0 VARCHAR(60), S1 VARCHAR(60), S2 VARCHAR(60), S3 VARCHAR(60), S4 VARCHAR(60), B0 BOOLEAN)"));
         Conn->ExecSQL(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
             "INSERT INTO T VALUES (:I, :I + 1, :I + 2, :I + 3, :I + 4, :I * 1000003, :I * 7, :I * 0.25, :I * 0.5, :I * 0.75, "
             ":I * 1.23, :I * 0.0001, DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00'), DATEADD(MOD(:I, 3000) DAY TO DATE '2020-01-01'), "
             "'Produto ' || :I || ' da linha de freios', 'Descrição ' || :I, 'MARCA', 'Grupo ' || MOD(:I, 50), 'Obs', MOD(:I, 2) = 0); "
-            "I = I + 1; END END"));
+            "I = I + 1; END END").arg(Rows));
     }
 };
 
@@ -144,8 +145,8 @@ void BM_OpenFromFirebird100kRows(benchmark::State &state)
             state.SkipWithError("wrong row count");
     }
 }
-BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(1));
+BENCHMARK(BM_OpenFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(3));
 
 // The same rows fetched whole first and then copied (the path of callers that hold a TFbResult):
 // its peak growth is counted above the peak the row-by-row open left.
@@ -164,7 +165,7 @@ void BM_OpenFromWholeResult100kRows(benchmark::State &state)
             state.SkipWithError("wrong row count");
     }
 }
-BENCHMARK(BM_OpenFromWholeResult100kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenFromWholeResult100kRows)->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(1));
 
 void BM_Load100kRows(benchmark::State &state)
 {
@@ -176,7 +177,7 @@ void BM_Load100kRows(benchmark::State &state)
         benchmark::DoNotOptimize(ds.RecordCount());
     }
 }
-BENCHMARK(BM_Load100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load100kRows)->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(3));
 
 // The share of the Firebird layer alone: fetching the same rows into its own buffer.
 void BM_FetchOnlyFromFirebird100kRows(benchmark::State &state)
@@ -185,7 +186,7 @@ void BM_FetchOnlyFromFirebird100kRows(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(fb.Conn->OpenQuery(QStringLiteral("SELECT * FROM T")).Rows.size());
 }
-BENCHMARK(BM_FetchOnlyFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FetchOnlyFromFirebird100kRows)->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(3));
 
 void BM_SortTwoFields100k(benchmark::State &state)
 {
@@ -372,12 +373,12 @@ void BM_AppendPostIndexed100k(benchmark::State &state) { PostAt100k(state, TPost
 void BM_AppendPostPlain100k(benchmark::State &state) { PostAt100k(state, TPost::Append, false, "AppendPostPlain"); }
 void BM_MovePostIndexed100k(benchmark::State &state) { PostAt100k(state, TPost::EditKey, true, "MovePostIndexed"); }
 void BM_MovePostPlain100k(benchmark::State &state) { PostAt100k(state, TPost::EditKey, false, "MovePostPlain"); }
-BENCHMARK(BM_EditPostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
-BENCHMARK(BM_EditPostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
-BENCHMARK(BM_AppendPostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
-BENCHMARK(BM_AppendPostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
-BENCHMARK(BM_MovePostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
-BENCHMARK(BM_MovePostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
+BENCHMARK(BM_EditPostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(BenchCurto::Vezes(2000))->Repetitions(BenchCurto::Vezes(5));
+BENCHMARK(BM_EditPostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(BenchCurto::Vezes(2000))->Repetitions(BenchCurto::Vezes(5));
+BENCHMARK(BM_AppendPostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(BenchCurto::Vezes(2000))->Repetitions(BenchCurto::Vezes(5));
+BENCHMARK(BM_AppendPostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(BenchCurto::Vezes(2000))->Repetitions(BenchCurto::Vezes(5));
+BENCHMARK(BM_MovePostIndexed100k)->Unit(benchmark::kMicrosecond)->Iterations(BenchCurto::Vezes(2000))->Repetitions(BenchCurto::Vezes(5));
+BENCHMARK(BM_MovePostPlain100k)->Unit(benchmark::kMicrosecond)->Iterations(BenchCurto::Vezes(2000))->Repetitions(BenchCurto::Vezes(5));
 
 // Deleting every row with the change log off: what the emptied data set still holds.
 void BM_DeleteAllLogOff100k(benchmark::State &state)
@@ -394,7 +395,7 @@ void BM_DeleteAllLogOff100k(benchmark::State &state)
         state.counters["HeldMB"] = double(HeapInUse() - before) / (1024 * 1024);
     }
 }
-BENCHMARK(BM_DeleteAllLogOff100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DeleteAllLogOff100k)->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(1));
 
 void PrintRatios()
 {
@@ -430,7 +431,7 @@ void BM_StreamDecode100k(benchmark::State &state)
         benchmark::DoNotOptimize(dec->ReadAll(dst));
     }
 }
-BENCHMARK(BM_StreamDecode100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamDecode100k)->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(3));
 
 }  // namespace
 

@@ -272,7 +272,7 @@ void BM_DeltaContraNada(benchmark::State &state)
         state.SetIterationTime(c.Delta.back().Total());
     }
 }
-BENCHMARK(BM_DeltaContraNada)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeltaContraNada)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(5));
 
 void Imprimir(const TCaso &c)
 {

@@ -37,7 +37,8 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+// A fiftieth of them in the short form.
+const int kRows = BenchCurto::Curto() ? 2000 : 100000;
 
 const std::vector<TColunaPasso> &Colunas() { return PassoDownload(TTabelaSincronismo::Produtos).Colunas; }
 
@@ -283,7 +284,7 @@ void BM_PassoContraPiso(benchmark::State &state)
     state.counters["step_rows_per_s"] = kRows / Mediana(GPasso);
     state.counters["floor_rows_per_s"] = kRows / Mediana(GPiso);
 }
-BENCHMARK(BM_PassoContraPiso)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_PassoContraPiso)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(6));
 
 long PicoResidenteKb()
 {
@@ -336,7 +337,8 @@ int main(int argc, char **argv)
                 kRows / Mediana(GPasso), kRows / Mediana(GPiso), Mediana(razao));
     std::printf("with the progress window attached (offscreen): %.0f rows/s; ratio to the floor %.2f\n",
                 kRows / Mediana(GJanela), Mediana(razaoJanela));
-    const long m20 = MedirMemoria(argv[0], 20000), m200 = MedirMemoria(argv[0], 200000);
+    const int parte = BenchCurto::Curto() ? 50 : 1;
+    const long m20 = MedirMemoria(argv[0], 20000 / parte), m200 = MedirMemoria(argv[0], 200000 / parte);
     std::printf("peak resident memory: 20,000 rows %ld kB, 200,000 rows %ld kB; growth %.1f %% (target < 20 %%)\n", m20, m200,
                 100.0 * (static_cast<double>(m200) / static_cast<double>(m20) - 1));
     return 0;

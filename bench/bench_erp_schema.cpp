@@ -29,14 +29,21 @@ struct TServidor {
     QString Senha, Raiz;
     bool Ok = false;
 
+    // A path as one word of the shell, whatever it holds (quotes too).
+    static QString Palavra(QString caminho)
+    {
+        caminho.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        return QLatin1Char('\'') + caminho + QLatin1Char('\'');
+    }
+
     TServidor() {
         // the server runs as the firebird user, which must reach its folder inside this one
         QFile::setPermissions(Pasta.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
                                                 | QFileDevice::ExeGroup);
         const QString script = QStringLiteral(TV_SOURCE_DIR "/scripts/firebird-server.sh");
-        const QByteArray cmd = (QStringLiteral("bash '") + script + QStringLiteral("' start '") + Pasta.path()
-                                + QStringLiteral("' >/dev/null")).toUtf8();
+        const QByteArray cmd = (QStringLiteral("bash ") + Palavra(script) + QStringLiteral(" start ") + Palavra(Pasta.path())
+                                + QStringLiteral(" >/dev/null")).toUtf8();
         if (std::system(cmd.constData()) != 0) return;
         QFile f(Pasta.filePath(QStringLiteral("state")));
         if (!f.open(QIODevice::ReadOnly)) return;
@@ -48,8 +55,8 @@ struct TServidor {
         Ok = Porta > 0;
     }
     ~TServidor() {
-        const QByteArray cmd = (QStringLiteral("bash '") + QStringLiteral(TV_SOURCE_DIR "/scripts/firebird-server.sh")
-                                + QStringLiteral("' stop '") + Pasta.path() + QStringLiteral("' >/dev/null")).toUtf8();
+        const QByteArray cmd = (QStringLiteral("bash ") + Palavra(QStringLiteral(TV_SOURCE_DIR "/scripts/firebird-server.sh"))
+                                + QStringLiteral(" stop ") + Palavra(Pasta.path()) + QStringLiteral(" >/dev/null")).toUtf8();
         [[maybe_unused]] const int rc = std::system(cmd.constData());
     }
     Fb::TFbConnectOptions Opcoes(const QString &arquivo) const {
@@ -176,10 +183,10 @@ void BM_TabelasAtualizadas(benchmark::State &state) { TabelasAtualizadas(state, 
 void BM_TabelasAtualizadasDados(benchmark::State &state) { TabelasAtualizadas(state, &ExecutaDados, QStringLiteral("DATUAL")); }
 void BM_BancosNovos(benchmark::State &state) { BancosNovos(state, &Executa, QStringLiteral("NOVO")); }
 void BM_BancosNovosDados(benchmark::State &state) { BancosNovos(state, &ExecutaDados, QStringLiteral("DNOVO")); }
-BENCHMARK(BM_TabelasAtualizadas)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TabelasAtualizadasDados)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BancosNovos)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BancosNovosDados)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TabelasAtualizadas)->Iterations(BenchCurto::Vezes(5))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TabelasAtualizadasDados)->Iterations(BenchCurto::Vezes(5))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BancosNovos)->Iterations(BenchCurto::Vezes(2))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BancosNovosDados)->Iterations(BenchCurto::Vezes(2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -226,7 +233,7 @@ void BM_CadeiaAtualizada(benchmark::State &state) {
     Cadeia(QStringLiteral("CADEIA"), true);
     Mede(state, 3.0, [] { Cadeia(QStringLiteral("CADEIA"), false); });
 }
-BENCHMARK(BM_CadeiaAtualizada)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CadeiaAtualizada)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same up-to-date chain as the program runs it: on the data layer's modules, executors and
 // probe runs (the databases made by the direct chain above). `porObjeto`: the probes ask the
@@ -266,7 +273,7 @@ void BM_CadeiaAtualizadaDadosPorObjeto(benchmark::State &state) {
     Mede(state, 3.0, [] { CadeiaDados(CadeiaD(), true); });
     GPorObjeto = state.counters["s_per_run"];
 }
-BENCHMARK(BM_CadeiaAtualizadaDadosPorObjeto)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CadeiaAtualizadaDadosPorObjeto)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program's chain: the catalogue read once per step; beside the target, the ratio to the
 // baseline above ("vs_per_object", below 1 is faster).
@@ -276,7 +283,7 @@ void BM_CadeiaAtualizadaDados(benchmark::State &state) {
     Mede(state, 3.0, [] { CadeiaDados(CadeiaD()); });
     if (GPorObjeto > 0) state.counters["vs_per_object"] = state.counters["s_per_run"] / GPorObjeto;
 }
-BENCHMARK(BM_CadeiaAtualizadaDados)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CadeiaAtualizadaDados)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CadeiaBancosNovos(benchmark::State &state) {
     if (!ComServidor(state)) return;
@@ -290,7 +297,7 @@ void BM_CadeiaBancosNovos(benchmark::State &state) {
     }
     Razao(state, total, 30.0);
 }
-BENCHMARK(BM_CadeiaBancosNovos)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CadeiaBancosNovos)->Iterations(BenchCurto::Vezes(1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // How a first start treats the forced writes of the databases it creates.
 enum class TEscrita {
@@ -342,7 +349,7 @@ void BM_PrimeiraPartidaDadosPorObjeto(benchmark::State &state) {
     PrimeiraPartida(state, QStringLiteral("NOVOOBJ"), [](const QString &b) { CadeiaDados(b, true); });
     GNovosPorObjeto = state.counters["s_per_run"];
 }
-BENCHMARK(BM_PrimeiraPartidaDadosPorObjeto)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrimeiraPartidaDadosPorObjeto)->Iterations(BenchCurto::Vezes(2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same first start on direct attachments, without the data layer: what the server's own work
 // costs on this machine at the time of the run.
@@ -350,14 +357,14 @@ void BM_PrimeiraPartidaDireta(benchmark::State &state) {
     PrimeiraPartida(state, QStringLiteral("NOVODIR"), [](const QString &b) { Cadeia(b, false); });
     GNovosDireto = state.counters["s_per_run"];
 }
-BENCHMARK(BM_PrimeiraPartidaDireta)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrimeiraPartidaDireta)->Iterations(BenchCurto::Vezes(2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of the program's first start: the same run with the forced writes off throughout.
 void BM_PrimeiraPartidaDadosSemEscritaForcada(benchmark::State &state) {
     PrimeiraPartida(state, QStringLiteral("NOVOSEM"), [](const QString &b) { CadeiaDados(b, false); }, TEscrita::Desligada);
     GNovosSemEscrita = state.counters["s_per_run"];
 }
-BENCHMARK(BM_PrimeiraPartidaDadosSemEscritaForcada)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrimeiraPartidaDadosSemEscritaForcada)->Iterations(BenchCurto::Vezes(2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program's first start, beside the 30 s target, the same run with forced writes off throughout
 // ("vs_no_forced_writes", target <= 1.2), the baseline with one probe per object ("vs_per_object")
@@ -372,14 +379,14 @@ void BM_PrimeiraPartidaDados(benchmark::State &state) {
     if (GNovosPorObjeto > 0) state.counters["vs_per_object"] = state.counters["s_per_run"] / GNovosPorObjeto;
     if (GNovosDireto > 0) state.counters["vs_direct"] = state.counters["s_per_run"] / GNovosDireto;
 }
-BENCHMARK(BM_PrimeiraPartidaDados)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrimeiraPartidaDados)->Iterations(BenchCurto::Vezes(2))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first start as it was, every commit forced to disk (minutes on a busy disk): the figure the
 // program's start is rid of ("vs_program", the ratio to the run above).
 void BM_PrimeiraPartidaDadosComEscritaForcada(benchmark::State &state) {
     PrimeiraPartida(state, QStringLiteral("NOVOCOM"), [](const QString &b) { CadeiaDados(b, false); }, TEscrita::Ligada);
 }
-BENCHMARK(BM_PrimeiraPartidaDadosComEscritaForcada)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrimeiraPartidaDadosComEscritaForcada)->Iterations(BenchCurto::Vezes(1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -400,6 +407,6 @@ void BM_GatilhosERegistrosAtualizados(benchmark::State &state) {
         d.CRIA_REGISTROS_PADROES();
     });
 }
-BENCHMARK(BM_GatilhosERegistrosAtualizados)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GatilhosERegistrosAtualizados)->Iterations(BenchCurto::Vezes(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -79,8 +79,8 @@ void BM_QPainterPdf_10000(benchmark::State &state)
 }
 }  // namespace
 
-BENCHMARK(BM_CanvasPdf_10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QPainterPdf_10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasPdf_10000)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QPainterPdf_10000)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

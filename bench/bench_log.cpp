@@ -1,5 +1,6 @@
 // One million log lines through the program's sink (rotating into its folder at 5 MB) against
 // spdlog's plain file sink, in the same run; the ratio must stay within 1.2.
+#include "BenchCurto.h"
 #include "Os.LogSink.h"
 
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ void BM_SinksInTurns(benchmark::State &state)
     state.counters["basic_ms"] = GMelhor["basic"] * 1000;
     state.counters["folder_ms"] = GMelhor["pasta"] * 1000;
 }
-BENCHMARK(BM_SinksInTurns)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SinksInTurns)->Iterations(BenchCurto::Vezes(6))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

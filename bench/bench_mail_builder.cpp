@@ -65,9 +65,9 @@ void BM_Insert500(benchmark::State &state) { Mede(state, Insert500); }
 void BM_Construtor_Grupo500(benchmark::State &state) { Mede(state, [] { EnviaGrupo(false); }); }
 void BM_Construtor_Grupo500_Unico(benchmark::State &state) { Mede(state, [] { EnviaGrupo(true); }); }
 
-BENCHMARK(BM_Insert500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Construtor_Grupo500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Construtor_Grupo500_Unico)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Insert500)->Unit(benchmark::kMillisecond)->MinTime(BenchCurto::TempoMinimo(2.0));
+BENCHMARK(BM_Construtor_Grupo500)->Unit(benchmark::kMillisecond)->MinTime(BenchCurto::TempoMinimo(2.0));
+BENCHMARK(BM_Construtor_Grupo500_Unico)->Unit(benchmark::kMillisecond)->MinTime(BenchCurto::TempoMinimo(2.0));
 
 }  // namespace
 

@@ -125,8 +125,8 @@ void BM_PollTurn(benchmark::State &state)
     if (a.Leitor->CORREIOCDS.RecordCount() != 1000) state.SkipWithError("the reader's rows changed");
 }
 
-BENCHMARK(BM_BareStatements)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_PollTurn)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_BareStatements)->Unit(benchmark::kMillisecond)->MinTime(BenchCurto::TempoMinimo(3));
+BENCHMARK(BM_PollTurn)->Unit(benchmark::kMillisecond)->MinTime(BenchCurto::TempoMinimo(3));
 
 // Prints each run and keeps the two figures for the poll's ratio to the bare statements (target: 1.5 or less).
 class TRelatorio : public benchmark::ConsoleReporter {

@@ -85,14 +85,14 @@ void BM_CarregarListas(benchmark::State &state)
     TAmbiente &a = Ambiente();
     for (auto _ : state) state.SetIterationTime(Segundos([&] { a.Menu->CarregarListas(); }));
 }
-BENCHMARK(BM_CarregarListas)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CarregarListas)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(3));
 
 void BM_SoMotor(benchmark::State &state)
 {
     TAmbiente &a = Ambiente();
     for (auto _ : state) state.SetIterationTime(Segundos([&] { a.SoMotor(); }));
 }
-BENCHMARK(BM_SoMotor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SoMotor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(3));
 
 }  // namespace
 
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     // The ratio per round, the two alternating so that a slow spell of the disk weighs on both.
     TAmbiente &a = Ambiente();
     double menu = 0, motor = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < BenchCurto::Vezes(3); ++i) {
         menu += Segundos([&] { a.Menu->CarregarListas(); });
         motor += Segundos([&] { a.SoMotor(); });
     }

@@ -92,7 +92,7 @@ double Mediana(std::vector<double> v)
 
 }  // namespace
 
-BENCHMARK(BM_Rodadas)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rodadas)->Iterations(BenchCurto::Vezes(15))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

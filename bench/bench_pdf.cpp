@@ -188,7 +188,7 @@ void LerConfiguracao(benchmark::State &state)
 BENCHMARK(LerConfiguracao)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibharuDireto)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ImprimirPedido)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ImprimirPedido)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ImprimirPedido)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchCurto::Vezes(3));
 
 int main(int argc, char **argv)
 {

@@ -155,8 +155,8 @@ void BM_ProbeRun(benchmark::State &state)
     });
 }
 
-BENCHMARK(BM_ProbesOneByOne)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProbeRun)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProbesOneByOne)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProbeRun)->Iterations(BenchCurto::Vezes(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr size_t kTamanho = 32u * 1024 * 1024;
+// A sixteenth of it in the short form.
+const size_t kTamanho = (BenchCurto::Curto() ? 2u : 32u) * 1024 * 1024;
 constexpr int kRodadas = 5;
 
 std::string Corpo(bool aComErro)
@@ -77,7 +78,7 @@ void BM_RecusaDe32MiB(benchmark::State &state)
     c.PicoProduto = PicoMb([&] { benchmark::DoNotOptimize(MotivoDaPlataforma(resposta)); });
     c.PicoPiso = PicoMb([&] { benchmark::DoNotOptimize(LeituraInteira(resposta)); });
 }
-BENCHMARK(BM_RecusaDe32MiB)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecusaDe32MiB)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchCurto::Vezes(1));
 
 }  // namespace
 

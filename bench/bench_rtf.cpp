@@ -1,5 +1,6 @@
 // Reading a 1 MB rich-text body into a QTextDocument, beside Qt's own HTML import of the same
 // content in the same run. Target: the RTF read within 2x the HTML import.
+#include "BenchCurto.h"
 #include "Rtf.Reader.h"
 
 #include <QGuiApplication>
@@ -64,8 +65,8 @@ void BM_HtmlQt_1MB(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_LerRtf_1MB)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_HtmlQt_1MB)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LerRtf_1MB)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HtmlQt_1MB)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

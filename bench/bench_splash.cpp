@@ -1,5 +1,6 @@
 // The status line of the schema check's splash: 3,000 statuses (one check's probes) through the
 // splash, beside the same texts each set and repainted at once. Target: a fraction of it.
+#include "BenchCurto.h"
 #include "USplash.h"
 
 #include <QApplication>
@@ -46,8 +47,8 @@ void BM_StatusRepintadoCadaUm_3000(benchmark::State &state)
 }
 }  // namespace
 
-BENCHMARK(BM_StatusPeloSplash_3000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StatusRepintadoCadaUm_3000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatusPeloSplash_3000)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatusRepintadoCadaUm_3000)->Iterations(BenchCurto::Vezes(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -32,6 +32,7 @@ using namespace Firebird;
 
 int Piso(const char *arquivo, const char *leituras)
 {
+    UsaUtf8();
     QFile f(QString::fromLocal8Bit(leituras));
     if (!f.open(QIODevice::ReadOnly)) return 2;
     const QList<QByteArray> textos = f.readAll().split('\0');
@@ -229,7 +230,7 @@ void BM_ComandoAteLogin(benchmark::State &state)
     state.counters["program_ms"] = Mediana(GPrograma) * 1000;
     state.counters["floor_ms"] = Mediana(GPiso) * 1000;
 }
-BENCHMARK(BM_ComandoAteLogin)->Iterations(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComandoAteLogin)->Iterations(BenchCurto::Vezes(9))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

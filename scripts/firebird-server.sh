@@ -9,11 +9,12 @@
 # (the engine's account when root starts it, else the starting user). TV_FB_PORT and TV_FB_PASSWORD
 # ask for a given port and password (a test that restarts a server it killed); a named port outside
 # 1-65535, or one that is taken, fails the start at once, saying so. The folders it makes are closed
-# to others. DIR, and each folder above it up to one that is sticky or root's, must be the caller's
-# or root's and written by no one else (a sticky one, the caller's or root's): otherwise another user
-# could put a state or a root of theirs at its name, and DIR is refused. stop and status act on DIR's
-# own server alone, also after the engine's package was upgraded under it: never on another process
-# that the state names.
+# to others. DIR, and each folder above it up to /, must be the caller's or root's and written by no
+# one else (a folder above may be sticky instead, as /tmp; a group that holds no other account is no
+# one else; an ACL that lets another account or group write is): otherwise another user could put a
+# state or a root of theirs at its name, and DIR is refused, before anything is made. stop and status
+# act on DIR's own server alone, also after the engine's package was upgraded under it: never on
+# another process that the state names.
 # For the script's own tests, and honoured only when they run it (they set TV_FB_SCRIPT_TEST=1, which
 # make ostravelkin, the start scripts and the suite's shared server never do): TV_FB_TRY_PORTS lists
 # ports tried before any drawn one, TV_FB_BEFORE_SERVER is run with the chosen port just before the
@@ -25,38 +26,127 @@ set -euo pipefail
 
 cmd=${1:-status}
 dir=${2:-$(pwd)/build/fbserver}
-if [ "$cmd" != draw ]; then
-  # The folders made here are closed to others whatever the umask: others may pass (the server may
-  # run as the engine's account), never list or write.
-  (umask "$(printf '%03o' $(( 8#$(umask) | 8#066 )))" && mkdir -p "$dir")
-  dir=$(cd "$dir" && pwd -P)
-  # Whoever may write the folder could put a state or a root of theirs there for this script to act
-  # on; whoever owns it, or owns or may write a folder above it, could rename it away and put one of
-  # theirs at its name. Up to a sticky folder (where none may rename another's) or one of root's.
-  me=$(id -u); f=$dir
+
+# Whether no account but `owner` (a uid) belongs to the group `gid`: none other listed as its member,
+# none other with it as its primary group. Read through the system's account database (NSS: also
+# accounts kept elsewhere than in /etc), as a login would find them.
+group_closed() {
+  local gid=$1 owner=$2 entry m uid pgid
+  local -a members=()
+  if entry=$(getent group "$gid"); then
+    IFS=, read -r -a members <<< "${entry##*:}"
+    for m in "${members[@]}"; do
+      [ -n "$m" ] || continue
+      uid=$(getent passwd "$m" | cut -d: -f3) || uid=
+      [ "$uid" = "$owner" ] || return 1
+    done
+  fi
+  while IFS=: read -r _ _ uid pgid _; do
+    [ "$pgid" != "$gid" ] || [ "$uid" = "$owner" ] || return 1
+  done < <(getent passwd || true)
+}
+
+# For each folder named, one line: what its access ACL lets write it besides its owner and others
+# ("named": a named user or group entry, as its mask lets it; "group": the owning group's entry
+# alone), or "-" (no ACL, or one that lets none of these write). With an ACL, the mode's group bits
+# are the mask's, not the owning group's. An ACL that cannot be read counts as open. ls marks the
+# folders that have one: python is started only for those.
+acl_writers() {
+  local -a marks
+  mapfile -t marks < <(ls -ldUb -- "$@" | cut -c11)
+  if [ "${#marks[@]}" -eq "$#" ] && [[ " ${marks[*]} " != *+* ]]; then
+    printf -- '-\n%.0s' "$@"
+    return
+  fi
+  python3 - "$@" <<'PY'
+import errno, os, struct, sys
+for f in sys.argv[1:]:
+    word = "-"
+    try:
+        a = os.getxattr(f, "system.posix_acl_access", follow_symlinks=False)
+    except OSError as e:
+        a = None
+        if e.errno not in (errno.ENODATA, errno.EOPNOTSUPP):
+            word = "named"
+    if a is not None:
+        entries = [struct.unpack_from("<HHI", a, o) for o in range(4, len(a) - 7, 8)]
+        mask = [p for t, p, _ in entries if t == 0x10]
+        lets = not mask or mask[0] & 2
+        if lets and any(t in (0x02, 0x08) and p & 2 for t, p, _ in entries):
+            word = "named"
+        elif lets and any(t == 0x04 and p & 2 for t, p, _ in entries):
+            word = "group"
+    print(word)
+PY
+}
+
+# Whoever may write the server's folder could put a state or a root of theirs there for this script to
+# act on; whoever owns it, or owns or may write a folder above it, could rename it away and put one of
+# theirs at its name. Each folder from `1` (the server's folder `2`, or the nearest one above it that
+# there is yet) up to / is looked at: it must be the caller's or root's, and written by no one else:
+# not by others, nor by a group that has another account in it, nor by an account or group an ACL
+# names. A sticky folder above (as /tmp) may be written by others, as none may rename another's
+# folder in it; its owner could, and so could whoever may move it: the folders above it are looked
+# at as well. Says which folder is refused and why, and fails.
+folders_closed() {
+  local d=$2 f=$1 me owner gid mode name open i
+  local -a folders=() acls
   while :; do
-    read -r owner mode name < <(stat -c '%u %a %U' "$f")
-    if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then
-      if [ "$f" = "$dir" ]; then
-        echo "firebird-server: $dir is $name's; the server's folder must be its starter's or root's" >&2
-      else
-        echo "firebird-server: $f, above $dir, is $name's, who could put another folder at its name; the server's folder must lie in the starter's or root's" >&2
-      fi
-      exit 1
-    fi
-    if [ "$f" != "$dir" ] && (( 8#$mode & 8#1000 )); then break; fi
-    if (( 8#$mode & 8#022 )); then
-      if [ "$f" = "$dir" ]; then
-        echo "firebird-server: $dir may be written by others than its owner; the server's folder must not" >&2
-      else
-        echo "firebird-server: $f, above $dir, may be written by others than its owner, who could put another folder at its name; the server's folder must not lie in such a folder" >&2
-      fi
-      exit 1
-    fi
-    if [ "$f" != "$dir" ] && [ "$owner" = 0 ]; then break; fi
+    folders+=("$f")
     [ "$f" != / ] || break
-    f=$(dirname "$f")
+    f=${f%/*}; f=${f:-/}
   done
+  me=$(id -u)
+  mapfile -t acls < <(acl_writers "${folders[@]}")
+  for i in "${!folders[@]}"; do
+    f=${folders[$i]}
+    read -r owner gid mode name < <(stat -c '%u %g %a %U' -- "$f")
+    if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then
+      if [ "$f" = "$d" ]; then
+        echo "firebird-server: $d is $name's; the server's folder must be its starter's or root's" >&2
+      else
+        echo "firebird-server: $f, above $d, is $name's, who could put another folder at its name; the server's folder must lie in the starter's or root's" >&2
+      fi
+      return 1
+    fi
+    if [ "$f" != "$d" ] && (( 8#$mode & 8#1000 )); then continue; fi
+    open=0
+    (( 8#$mode & 8#002 )) && open=1
+    case ${acls[$i]:-named} in
+      named) open=1 ;;
+      group) group_closed "$gid" "$owner" || open=1 ;;
+      *) if (( 8#$mode & 8#020 )) && ! group_closed "$gid" "$owner"; then open=1; fi ;;
+    esac
+    if (( open )); then
+      if [ "$f" = "$d" ]; then
+        echo "firebird-server: $d may be written by others than its owner; the server's folder must not" >&2
+      else
+        echo "firebird-server: $f, above $d, may be written by others than its owner, who could put another folder at its name; the server's folder must not lie in such a folder" >&2
+      fi
+      return 1
+    fi
+  done
+}
+
+if [ "$cmd" != draw ]; then
+  # Looked at before anything is made: a refused start leaves nothing behind (root's start in another
+  # user's folder left a folder of root's there).
+  want=$(realpath -m -- "$dir")
+  top=$want
+  while [ ! -e "$top" ]; do top=$(dirname "$top"); done
+  folders_closed "$top" "$want" || exit 1
+  if [ "$top" != "$want" ]; then
+    # The folders made here are closed to others whatever the umask: others may pass (the server may
+    # run as the engine's account), never list or write.
+    (umask "$(printf '%03o' $(( 8#$(umask) | 8#066 )))" && mkdir -p "$want")
+    # An ACL the folder above hands down to new folders may open them again: they go as they came.
+    if ! folders_closed "$want" "$want"; then
+      f=$want
+      while [ "$f" != "$top" ]; do rmdir "$f" 2>/dev/null || break; f=$(dirname "$f"); done
+      exit 1
+    fi
+  fi
+  dir=$(cd "$want" && pwd -P)
 fi
 root="$dir/root"
 state="$dir/state"

@@ -22,9 +22,12 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -880,4 +883,265 @@ TEST_F(ServerScript, AServerWhoseProgramWasReplacedUnderItIsStillTheFoldersServe
     const TExecucao d = Run(QStringLiteral("status"), env);
     EXPECT_EQ(d.Codigo, 1) << d.Saida.toStdString();
     EXPECT_EQ(d.Saida.trimmed(), QStringLiteral("not running"));
+}
+
+namespace {
+
+// Whether no account but `uid` belongs to the group `gid`: no other member listed, no other account
+// with it as its primary group (as the system's account database tells it).
+bool GrupoSo(gid_t gid, uid_t uid)
+{
+    if (const group *g = ::getgrgid(gid))
+        for (char **m = g->gr_mem; *m; ++m) {
+            const passwd *pw = ::getpwnam(*m);
+            if (!pw || pw->pw_uid != uid) return false;
+        }
+    bool so = true;
+    ::setpwent();
+    while (const passwd *pw = ::getpwent())
+        if (pw->pw_gid == gid && pw->pw_uid != uid) so = false;
+    ::endpwent();
+    return so;
+}
+
+// A group number that no group and no account has: closed to all.
+std::optional<gid_t> GrupoLivre()
+{
+    for (gid_t g = 60100; g < 60600; ++g) {
+        if (::getgrgid(g)) continue;
+        bool usado = false;
+        ::setpwent();
+        while (const passwd *pw = ::getpwent())
+            if (pw->pw_gid == g) usado = true;
+        ::endpwent();
+        if (!usado) return g;
+    }
+    return std::nullopt;
+}
+
+// A POSIX ACL on `path` (`nome`: system.posix_acl_access, or system.posix_acl_default for what a
+// folder hands down): its owner, group and others as `modo` has them, besides the named user `uid`
+// with `perm` and a mask `mascara`. errno tells why it failed.
+bool PoeAcl(const QString &path, const char *nome, mode_t modo, uid_t uid, int perm, int mascara)
+{
+    struct TEntrada {
+        uint16_t Tag, Perm;
+        uint32_t Id;
+    };
+    const TEntrada entradas[] = {{0x01, uint16_t((modo >> 6) & 7), 0xffffffffu}, {0x02, uint16_t(perm), uint32_t(uid)},
+                                 {0x04, uint16_t((modo >> 3) & 7), 0xffffffffu}, {0x10, uint16_t(mascara), 0xffffffffu},
+                                 {0x20, uint16_t(modo & 7), 0xffffffffu}};
+    QByteArray a;
+    const auto poe = [&a](auto v) {
+        for (size_t i = 0; i < sizeof v; ++i) a.append(char((uint64_t(v) >> (8 * i)) & 0xff));
+    };
+    poe(uint32_t{2});
+    for (const TEntrada &e : entradas) {
+        poe(e.Tag);
+        poe(e.Perm);
+        poe(e.Id);
+    }
+    return ::setxattr(QFile::encodeName(path).constData(), nome, a.constData(), size_t(a.size()), 0) == 0;
+}
+
+}  // namespace
+
+TEST_F(ServerScript, EveryFolderAboveTheServersIsLookedAtUpToTheRoot)
+{
+    // Each folder from the server's up to / is looked at, past a sticky one and past one of root's:
+    // a group may write one where no account but its owner is in that group (a desktop's umask 002
+    // with a group of the user's own), an ACL that lets another account write it opens it. A refused
+    // start makes nothing: the folders below the refused one are not made. Paths as users have them.
+    struct TPasta {
+        const char *Nome;  // in FDir
+        mode_t Modo;
+    };
+    enum TAcl { SemAcl, AclNaPasta, AclSemEscrita, AclHerdada };
+    struct TCaso {
+        const char *Nome;
+        std::vector<TPasta> Pastas;  // made in this order, each with its mode
+        const char *Servidor;        // the server's folder in FDir
+        const char *Aberta;          // the folder the refusal names (nullptr: the start passes)
+        TAcl Acl;                    // an ACL on the last folder of Pastas
+        mode_t Mascara;              // the umask of the start
+    };
+    const TCaso casos[] = {
+        {"umask 002, a group of the user's own",
+         {{"Área de Trabalho", 0775}, {"Área de Trabalho/projetos", 0775}, {"Área de Trabalho/projetos/tarvondo", 0775},
+          {"Área de Trabalho/projetos/tarvondo/build", 0775}},
+         "Área de Trabalho/projetos/tarvondo/build/fbserver", nullptr, SemAcl, 002},
+        {"a folder two levels up that others may write",
+         {{"aberta", 0777}, {"aberta/a b", 0755}, {"aberta/a b/servidor", 0700}}, "aberta/a b/servidor", "aberta", SemAcl, 022},
+        {"a folder three levels up that others may write",
+         {{"aberta", 0777}, {"aberta/a", 0755}, {"aberta/a/b", 0755}, {"aberta/a/b/servidor", 0700}}, "aberta/a/b/servidor",
+         "aberta", SemAcl, 022},
+        {"a sticky folder below one that others may write",
+         {{"aberta", 0777}, {"aberta/fixa", 01777}}, "aberta/fixa/servidor", "aberta", SemAcl, 022},
+        {"a folder that others may write, above folders yet to be made",
+         {{"aberta", 0777}}, "aberta/nova/mais uma/servidor", "aberta", SemAcl, 022},
+        {"an ACL that lets another account write a folder above",
+         {{"concedida", 0755}}, "concedida/servidor", "concedida", AclNaPasta, 022},
+        {"an ACL that lets another account write the server's folder",
+         {{"concedida/servidor", 0755}}, "concedida/servidor", "concedida/servidor", AclNaPasta, 022},
+        {"an ACL whose mask lets the account it names no write",
+         {{"mascarada", 0755}}, "mascarada/servidor", nullptr, AclSemEscrita, 022},
+        {"an ACL a folder above hands down to the folders made in it",
+         {{"herda", 0755}}, "herda/nova/servidor", "herda/nova/servidor", AclHerdada, 022},
+    };
+    const uid_t eu = ::geteuid();
+    const passwd *nobody = ::getpwnam("nobody");
+    const uid_t outro = nobody && nobody->pw_uid != eu ? nobody->pw_uid : 65534;
+    const QString aqui = QFileInfo(FDir.path()).canonicalFilePath() + QLatin1Char('/');
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        // The group of the user's folders, closed to others: the user's own where it is so; as root,
+        // else, one that nobody has.
+        gid_t grupo = ::getegid();
+        if (!GrupoSo(grupo, eu)) {
+            const std::optional<gid_t> livre = eu == 0 ? GrupoLivre() : std::nullopt;
+            if (!livre) {
+                std::printf("row \"%s\" skipped: the user's group has other accounts in it, and only root can give "
+                            "a folder another\n", c.Nome);
+                return;
+            }
+            grupo = *livre;
+        }
+        for (const TPasta &p : c.Pastas) {
+            const QString pasta = FDir.filePath(QString::fromUtf8(p.Nome));
+            ASSERT_TRUE(QDir().mkpath(pasta));
+            ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), uid_t(-1), grupo), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), p.Modo), 0);
+        }
+        if (c.Acl != SemAcl) {
+            const QString pasta = FDir.filePath(QString::fromUtf8(c.Pastas.back().Nome));
+            const mode_t modo = c.Pastas.back().Modo;
+            const bool posta = c.Acl == AclNaPasta     ? PoeAcl(pasta, "system.posix_acl_access", modo, outro, 7, 7)
+                               : c.Acl == AclSemEscrita ? PoeAcl(pasta, "system.posix_acl_access", modo, outro, 7, 5)
+                                                        : PoeAcl(pasta, "system.posix_acl_default", modo, outro, 7, 7);
+            if (!posta && (errno == EOPNOTSUPP || errno == ENOTSUP)) {
+                std::printf("row \"%s\" skipped: the file system of %s keeps no ACLs\n", c.Nome, qPrintable(FDir.path()));
+                return;
+            }
+            ASSERT_TRUE(posta) << std::strerror(errno);
+        }
+        FServidor = QString::fromUtf8(c.Servidor);
+        const bool existia = QFileInfo::exists(Servidor());
+        const auto para = qScopeGuard([&] { Run(QStringLiteral("stop"), {}); });
+        const TExecucao r = Run(QStringLiteral("start"), {}, std::nullopt, c.Mascara);
+        if (!c.Aberta) {
+            ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
+            EXPECT_TRUE(Answers(PortaDoEstado())) << r.Saida.toStdString();
+            return;
+        }
+        EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+        const QString aberta = aqui + QString::fromUtf8(c.Aberta), servidor = aqui + FServidor;
+        const QString mensagem =
+            aberta == servidor
+                ? QStringLiteral("firebird-server: %1 may be written by others than its owner; the server's folder must not").arg(servidor)
+                : QStringLiteral("firebird-server: %1, above %2, may be written by others than its owner, who could put another "
+                                 "folder at its name; the server's folder must not lie in such a folder")
+                      .arg(aberta, servidor);
+        EXPECT_EQ(r.Saida.trimmed(), mensagem);
+        // Nothing made below the last folder the test made.
+        if (!existia) {
+            EXPECT_FALSE(QFileInfo::exists(Servidor())) << "the refused start made its folder";
+            QString acima = FServidor;
+            while (acima.contains(QLatin1Char('/'))) {
+                acima = acima.section(QLatin1Char('/'), 0, -2);
+                bool feita = false;
+                for (const TPasta &p : c.Pastas) feita = feita || QString::fromUtf8(p.Nome) == acima;
+                if (feita) break;
+                EXPECT_FALSE(QFileInfo::exists(FDir.filePath(acima))) << "the refused start made " << acima.toStdString();
+            }
+        }
+        EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+    });
+}
+
+TEST_F(ServerScript, FoldersOfOtherAccountsOrOfTheirGroupsAreRefusedBeforeAnythingIsMade)
+{
+    // Only root can give a folder another account or another account's group. A folder above the
+    // server's may be written by its group only where no account but its owner is in it; a sticky
+    // folder above is no end to the look where it is another account's (who may rename what is in
+    // it), nor is a folder of root's; root's start in another user's folder makes nothing there.
+    if (::geteuid() != 0) {
+        std::printf("skipped: only root can give a folder another account or another account's group\n");
+        return;
+    }
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no user nobody to give folders to";
+    const uid_t ninguem = nobody->pw_uid;
+    const gid_t grupoNinguem = nobody->pw_gid;
+    // A group that lists a member other than root: the system's, or one made for the test.
+    std::optional<gid_t> comMembro;
+    ::setgrent();
+    while (const group *g = ::getgrent()) {
+        for (char **m = g->gr_mem; *m && !comMembro; ++m)
+            if (const passwd *pw = ::getpwnam(*m); pw && pw->pw_uid != 0) comMembro = g->gr_gid;
+        if (comMembro) break;
+    }
+    ::endgrent();
+    const QString grupoTeste = QStringLiteral("tvsrv%1").arg(::getpid());
+    bool feito = false;
+    const auto apaga = qScopeGuard([&] {
+        if (feito) QProcess::execute(QStringLiteral("groupdel"), {grupoTeste});
+    });
+    if (!comMembro) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("groupadd"), {grupoTeste}), 0);
+        feito = true;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("gpasswd"), {QStringLiteral("-a"), QStringLiteral("nobody"), grupoTeste}), 0);
+        const group *g = ::getgrnam(grupoTeste.toLocal8Bit().constData());
+        ASSERT_NE(g, nullptr);
+        comMembro = g->gr_gid;
+    }
+
+    struct TPasta {
+        const char *Nome;
+        mode_t Modo;
+        uid_t Dono;
+        gid_t Grupo;
+    };
+    struct TCaso {
+        const char *Nome;
+        std::vector<TPasta> Pastas;  // made in this order, each given its owner, group and mode
+        const char *Servidor;        // the server's folder in FDir, not made by the test
+        size_t Nomeada;              // the folder of Pastas that the refusal names
+        const char *Mensagem;        // %1: that folder, %2: the server's folder
+    };
+    const char *const escrita = "firebird-server: %1, above %2, may be written by others than its owner, who could put another "
+                                "folder at its name; the server's folder must not lie in such a folder";
+    const char *const alheia = "firebird-server: %1, above %2, is nobody's, who could put another folder at its name; the "
+                               "server's folder must lie in the starter's or root's";
+    const TCaso casos[] = {
+        {"a group another account has as its primary group", {{"grupo", 0775, 0, grupoNinguem}}, "grupo/servidor", 0, escrita},
+        {"a group that lists another member", {{"membros", 0775, 0, *comMembro}}, "membros/servidor", 0, escrita},
+        {"root's folder below one that others may write", {{"aberta", 0777, 0, 0}, {"aberta/de root", 0755, 0, 0}},
+         "aberta/de root/servidor", 0, escrita},
+        {"a sticky folder of another account's",
+         {{"fixa alheia", 01777, ninguem, grupoNinguem}, {"fixa alheia/minha", 0755, 0, 0}}, "fixa alheia/minha/servidor", 0,
+         alheia},
+        {"root's start in another user's folder", {{"de outro", 0755, ninguem, grupoNinguem}}, "de outro/projetos/servidor", 0,
+         alheia},
+    };
+    const QString aqui = QFileInfo(FDir.path()).canonicalFilePath() + QLatin1Char('/');
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        for (const TPasta &p : c.Pastas) {
+            const QByteArray pasta = QFile::encodeName(FDir.filePath(QString::fromUtf8(p.Nome)));
+            ASSERT_TRUE(QDir().mkpath(QFile::decodeName(pasta)));
+            ASSERT_EQ(::chown(pasta.constData(), p.Dono, p.Grupo), 0);
+            ASSERT_EQ(::chmod(pasta.constData(), p.Modo), 0);
+        }
+        FServidor = QString::fromUtf8(c.Servidor);
+        const auto para = qScopeGuard([&] { Run(QStringLiteral("stop"), {}); });
+        const QString mensagem = QString::fromLatin1(c.Mensagem)
+                                     .replace(QStringLiteral("%1"), aqui + QString::fromUtf8(c.Pastas[c.Nomeada].Nome))
+                                     .replace(QStringLiteral("%2"), aqui + FServidor);
+        for (const char *comando : {"start", "status", "stop"}) {
+            SCOPED_TRACE(comando);
+            const TExecucao r = Run(QString::fromLatin1(comando), {});
+            EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+            EXPECT_EQ(r.Saida.trimmed(), mensagem);
+            EXPECT_FALSE(QFileInfo::exists(Servidor())) << "the refused start made its folder";
+        }
+        EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("de outro/projetos"))));
+    });
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# One benchmark program in its short form (each benchmark timed once, TV_BENCH_CURTO=1), as `make
+# bench` runs it but quickly: it must run to its end and give a figure for every benchmark it
+# registers, none ending in an error. Nothing is asserted about time. Its temporary files (a private
+# server's folder and databases among them) go under a folder whose name has spaces and accents.
+#   bench_short_test.sh PROGRAM WORK_DIR
+set -euo pipefail
+
+program=$1
+name=$(basename "$program")
+rm -rf "$2/$name"
+# Its temporary folder: the mail program's CONFIG.INI, which the mail benchmarks write, holds 100
+# characters a value, and the databases' path with the server's address must fit. Passable by the
+# engine's account, which a private server started by root runs as.
+(umask 022 && mkdir -p "$2/$name")
+curta=$(mktemp -d "${TMPDIR:-/tmp}/tv-bench.XXXXXX")
+chmod 711 "$curta"
+trap 'rm -rf "$curta"' EXIT
+work="$curta/Área de Trabalho"
+(umask 066 && mkdir -p "$work/tmp")
+out="$2/$name/resultado.json"
+# The test programs' locale: file names beyond ASCII reach the database engine whole.
+export LC_ALL=C.UTF-8 TMPDIR="$work/tmp" TV_BENCH_CURTO=1
+
+rc=0
+(cd "$work" && "$program" --benchmark_min_time=0.000001 \
+   --benchmark_out="$out" --benchmark_out_format=json) || rc=$?
+if [ "$rc" -ne 0 ]; then
+  echo "bench-short: $name ended with status $rc" >&2; exit 1
+fi
+[ -s "$out" ] || { echo "bench-short: $name wrote no results" >&2; exit 1; }
+
+# Every benchmark it registers has a figure: each ran at least once, none ended in an error.
+python3 - "$out" "$name" <<'PY'
+import json, math, sys
+out, name = sys.argv[1], sys.argv[2]
+with open(out) as f:
+    results = json.load(f)["benchmarks"]
+bad = []
+for r in results:
+    if r.get("run_type", "iteration") != "iteration":
+        continue
+    t = r.get("real_time")
+    if r.get("error_occurred"):
+        bad.append("%s: error: %s" % (r["run_name"], r.get("error_message", "")))
+    elif not (isinstance(t, (int, float)) and math.isfinite(t) and t >= 0 and r.get("iterations", 0) > 0):
+        bad.append("%s: no figure" % r["run_name"])
+if not results:
+    bad.append("no benchmark ran")
+for b in bad:
+    print("bench-short: %s: %s" % (name, b), file=sys.stderr)
+sys.exit(1 if bad else 0)
+PY
