@@ -21,9 +21,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,12 +38,26 @@ QString CaminhoLocal(const QString &caminho)
     return c;
 }
 
-// Appends lines to a text file in CP1252 with CR LF; false with the reason on failure.
+// Appends lines to a text file in CP1252 with CR LF; false with the reason on failure. The logs lie in
+// folders the ERP's people share: a link at the name (to a private file of this user's) is never
+// followed, nor a file with a second name written.
 bool Acrescenta(const QString &arquivo, const QStringList &linhas, QString &erro)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          0666);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        erro = fd < 0 && errno == ELOOP ? QStringLiteral("há uma ligação (link) no nome do arquivo")
+               : fd < 0                 ? QString::fromLocal8Bit(strerror(errno))
+                                        : QStringLiteral("o arquivo não é um arquivo comum de um só nome");
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         erro = f.errorString();
+        ::close(fd);
         return false;
     }
     QByteArray bytes;
@@ -246,7 +262,8 @@ QStringList LeArquivoConfig()
     QFile f(CaminhoArquivoConfig());
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(f.fileName(), f.errorString()));
-    const QString texto = Rtl::FromCp1252(f.readAll());
+    // CP1252; an editor may have saved it in UTF-8 with a byte-order mark first.
+    const QString texto = Rtl::FromTextFile(f.readAll());
     static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
     QStringList linhas = texto.split(quebra);
     if (!linhas.isEmpty() && linhas.last().isEmpty())

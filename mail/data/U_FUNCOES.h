@@ -23,7 +23,8 @@ void GravaLogErro(const QString &primeiraLinha, const QString &comando);
 // The current date and time as the logs write them ("dd/mm/yyyy hh:nn:ss").
 QString DataHoraLog();
 
-// The lines of CONFIG.INI in the working folder (CP1252; CR LF or LF). Raises when it is missing.
+// The lines of CONFIG.INI in the working folder (CP1252, or UTF-8 after a byte-order mark; CR LF or
+// LF). Raises when it is missing.
 QStringList LeArquivoConfig();
 bool ArquivoConfigExiste();
 // A file at the path (CONFIG.INI's backslashes taken as separators), its name compared without regard

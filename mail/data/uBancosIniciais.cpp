@@ -4,11 +4,13 @@
 #include "Fb.Error.h"
 #include "Os.Entradas.h"
 #include "Os.Sinais.h"
+#include "Os.Travas.h"
 #include "U_DM.h"
 #include "U_FUNCOES.h"
 #include "uAjustesBanco.h"
 #include "uArquivoAberto.h"
 #include "uAtualizadorEsquema.h"
+#include "uBancoEmManutencao.h"
 #include "uCriacaoBancos.h"
 #include "uDmBase.h"
 #include "uNomeNoServidor.h"
@@ -27,6 +29,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -297,51 +301,105 @@ std::function<void()> &AntesDeRemoverCriacao()
 // The lock of the starts that create or finish the databases: a file of the program's own beside
 // them, never the folder itself, which a backup's `flock` may hold for as long as it copies. Locked
 // with fcntl's locks of the open file (OFD), which no flock(1) or flock(2) on the same file meets, and
-// made so that only the ERP's accounts (its owner and group) may open it at all.
+// made so that only the ERP's accounts (its owner and the folder's group) may open it at all.
 QByteArray ArquivoTrava()
 {
     const TVariaveis &v = Variaveis();
     return QFile::encodeName(CaminhoLocal(v.PastaBanco) + NomeBancoDerivado(v.BancoDados, QStringLiteral("CRIACAO.LCK")));
 }
 
-// The lock file, opened (made where nothing stands) never through a link; -1 for anything else at
-// its name: a link, a folder, a file with a second name elsewhere, or one that others may open and
-// that is not this user's to close to them. This user's is made its owner's and its group's to
-// lock (0660, whatever the umask): the other accounts of the ERP that start the server terminal.
-int AbreArquivoTrava(const QByteArray &arquivo, QString *motivo = nullptr)
+// The one byte the starts lock, far past the file's content (it stays empty) and told by the
+// folder's identity. A program that locks each file it reads (a backup) locks the whole file, or its
+// content: by the range, a start's lock is told from such a program's, which never counts as another
+// terminal creating. And the kernel's list shows that byte of a lock file that someone removed from
+// the folder while a start held it: a later start then never takes the new file for a free lock.
+off_t ByteTrava()
 {
-    const int fd = ::open(arquivo.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0660);
+    constexpr off_t base = off_t(1) << 40;
+    struct stat st{};
+    if (::stat(QFile::encodeName(CaminhoLocal(Variaveis().PastaBanco)).constData(), &st) != 0)
+        return base;
+    quint64 h = quint64(st.st_ino) * 0x9E3779B97F4A7C15ULL ^ quint64(st.st_dev);
+    h ^= h >> 29;
+    return base + off_t(h & ((quint64(1) << 39) - 1));
+}
+
+// A lock in the way that is a start's: of an open file (no process told), on that byte alone.
+bool TravaDeInicio(const Os::TTravaVista &t, off_t byte) { return t.Pid == -1 && t.Inicio == byte && t.Tamanho == 1; }
+
+// A path within single quotes for a command the person runs in a shell.
+QString Aspas(const QString &caminho)
+{
+    return QLatin1Char('\'') + QString(caminho).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+// The name of a group, or its number where it has none.
+QString NomeGrupo(gid_t gid)
+{
+    const group *g = ::getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+// Why the lock file cannot be had here, and what mends it, for the person.
+struct TSemTrava {
+    QString Motivo;
+    QString Conserto;
+};
+
+TSemTrava SemTravaPor(const QString &arquivo, int erro, bool abertoAOutros = false)
+{
+    const QString pasta = CaminhoLocal(Variaveis().PastaBanco);
+    TSemTrava r{QString::fromLocal8Bit(strerror(erro)), {}};
+    struct stat st{};
+    const QString grupo = ::stat(QFile::encodeName(pasta).constData(), &st) == 0 ? NomeGrupo(st.st_gid) : QString();
+    if (erro == EACCES || erro == EPERM || abertoAOutros) {
+        if (abertoAOutros)
+            r.Motivo = QStringLiteral("outras contas, além das do ERP, podem abri-lo");
+        r.Conserto = QStringLiteral("Ele deve ser do grupo da pasta (") + grupo +
+                     QStringLiteral(", o das contas do ERP) e só do dono e do grupo; como root, execute: chgrp ") + grupo +
+                     QLatin1Char(' ') + Aspas(arquivo) + QStringLiteral(" && chmod 660 ") + Aspas(arquivo) +
+                     QStringLiteral("\r\nPara que o que for criado na pasta fique sempre com o grupo dela, execute também: chmod g+s ") +
+                     Aspas(pasta);
+    } else if (erro == EISDIR || erro == ELOOP || erro == ENXIO || erro == EMLINK || erro == 0) {
+        r.Motivo = QStringLiteral("não é um arquivo comum; há uma pasta, uma ligação ou outro arquivo nesse nome");
+        r.Conserto = QStringLiteral("Tire-o desse nome, por exemplo: mv ") + Aspas(arquivo) + QLatin1Char(' ') +
+                     Aspas(arquivo + QStringLiteral(".outro"));
+    } else {
+        r.Conserto = QStringLiteral("Verifique a pasta ") + pasta + QLatin1Char('.');
+    }
+    return r;
+}
+
+// The lock file, opened (made, where `criar`, where nothing stands) never through a link; -1 for
+// anything else at its name: a link, a folder, a file with a second name elsewhere, or one that
+// others may open and that is not this user's to close to them, with why (`sem`). This user's is
+// made its owner's and the folder's group's to lock (0660, whatever the umask, and the folder's group
+// even where the folder lacks the setgid bit): the other accounts of the ERP that start the server
+// terminal.
+int AbreArquivoTrava(const QByteArray &arquivo, bool criar, TSemTrava *sem = nullptr)
+{
+    const int fd = ::open(arquivo.constData(), (criar ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0660);
     if (fd < 0) {
-        if (motivo)
-            *motivo = QString::fromLocal8Bit(strerror(errno));
+        if (sem)
+            *sem = SemTravaPor(QFile::decodeName(arquivo), errno);
         return -1;
     }
     constexpr mode_t modo = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
     struct stat st{};
-    const bool proprio = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                         (st.st_uid == ::geteuid() ? (st.st_mode & 07777) == modo || ::fchmod(fd, modo) == 0
-                                                   : (st.st_mode & S_IRWXO) == 0);
+    const bool comum = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+    const bool meu = comum && st.st_uid == ::geteuid();
+    // Where this user is not in the folder's group, the others are told when they start.
+    if (meu)
+        Os::GrupoDaPasta(fd, CaminhoLocal(Variaveis().PastaBanco));
+    const bool proprio = comum && (meu ? (st.st_mode & 07777) == modo || ::fchmod(fd, modo) == 0 : (st.st_mode & S_IRWXO) == 0);
     if (!proprio) {
         ::close(fd);
-        if (motivo)
-            *motivo = QStringLiteral("não é um arquivo comum que só as contas do ERP podem abrir");
+        if (sem)
+            *sem = SemTravaPor(QFile::decodeName(arquivo), 0, comum);
         return -1;
     }
     return fd;
-}
-
-// A lock of the whole file on `fd`, at once: F_WRLCK (exclusive) or F_RDLCK (shared). False with errno.
-bool TravaArquivo(int fd, short tipo)
-{
-    struct flock l{};
-    l.l_type = tipo;
-    l.l_whence = SEEK_SET;
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &l) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
 }
 
 // The exclusive lock of this process: one open file for the whole run, however many parts of the
@@ -360,12 +418,25 @@ TTravaProcesso &TravaProcesso()
 
 enum class TTrava {
     Tomada,    // held by this process, now or from before
-    Ocupada,   // another process holds it
-    SemTrava,  // no lock file to be had here: worked on as before
+    Ocupada,   // another start holds it
+    Alheia,    // another program holds a lock over the starts' byte
+    SemTrava,  // no lock file to be had here
 };
 
-// `motivo`: why there is no lock to be had (SemTrava).
-TTrava TomaTravaExclusiva(QString &motivo)
+// A start's lock on a lock file of this folder that no longer stands at the name (removed, or
+// replaced, while that start worked): the kernel lists it by the starts' byte.
+bool InicioEmArquivoRemovido(ino_t inode, off_t byte)
+{
+    const std::optional<QList<Os::TTravaListada>> travas = Os::TravasListadas();
+    if (!travas)
+        return false;
+    return std::any_of(travas->cbegin(), travas->cend(), [&](const Os::TTravaListada &t) {
+        return t.DeArquivoAberto && t.Escrita && !t.Esperando && t.Inicio == byte && t.Fim == byte && t.Inode != quint64(inode);
+    });
+}
+
+// `sem`: why there is no lock to be had (SemTrava), or whose it is (Alheia).
+TTrava TomaTravaExclusiva(TSemTrava &sem)
 {
     TTravaProcesso &t = TravaProcesso();
     const QByteArray arquivo = ArquivoTrava();
@@ -373,19 +444,49 @@ TTrava TomaTravaExclusiva(QString &motivo)
         ++t.Donos;
         return TTrava::Tomada;
     }
-    const int fd = AbreArquivoTrava(arquivo, &motivo);
-    if (fd < 0)
-        return TTrava::SemTrava;
-    if (!TravaArquivo(fd, F_WRLCK)) {
-        const bool ocupada = errno == EAGAIN || errno == EACCES;
-        motivo = QString::fromLocal8Bit(strerror(errno));
-        ::close(fd);
-        return ocupada ? TTrava::Ocupada : TTrava::SemTrava;
+    const off_t byte = ByteTrava();
+    for (int tentativa = 0;; ++tentativa) {
+        const int fd = AbreArquivoTrava(arquivo, true, &sem);
+        if (fd < 0)
+            return TTrava::SemTrava;
+        if (!Os::TravaFaixa(fd, F_WRLCK, byte, 1)) {
+            const int erro = errno;
+            if (erro != EAGAIN && erro != EACCES) {
+                sem = SemTravaPor(QFile::decodeName(arquivo), erro);
+                ::close(fd);
+                return TTrava::SemTrava;
+            }
+            const std::optional<Os::TTravaVista> vista = Os::TravaNoCaminho(fd, F_WRLCK, byte, 1);
+            ::close(fd);
+            if (!vista && tentativa < 8)
+                continue;  // let go meanwhile
+            if (!vista || TravaDeInicio(*vista, byte))
+                return TTrava::Ocupada;
+            const QString nome = Os::NomeDoProcesso(vista->Pid);
+            sem.Motivo = vista->Pid > 0 ? QStringLiteral("processo ") + QString::number(vista->Pid) +
+                                              (nome.isEmpty() ? QString() : QStringLiteral(", ") + nome)
+                                        : QString();
+            return TTrava::Alheia;
+        }
+        // Locked where the name still leads: a file removed or replaced meanwhile is nobody's lock.
+        struct stat st{}, noNome{};
+        if (::fstat(fd, &st) != 0 || ::lstat(arquivo.constData(), &noNome) != 0 || st.st_dev != noNome.st_dev ||
+            st.st_ino != noNome.st_ino) {
+            ::close(fd);
+            if (tentativa < 8)
+                continue;
+            sem = SemTravaPor(QFile::decodeName(arquivo), 0);
+            return TTrava::SemTrava;
+        }
+        if (InicioEmArquivoRemovido(st.st_ino, byte)) {
+            ::close(fd);
+            return TTrava::Ocupada;
+        }
+        if (t.Fd >= 0)
+            ::close(t.Fd);  // another installation's, of an earlier run in this process
+        t = {arquivo, fd, 1};
+        return TTrava::Tomada;
     }
-    if (t.Fd >= 0)
-        ::close(t.Fd);  // another installation's, of an earlier run in this process
-    t = {arquivo, fd, 1};
-    return TTrava::Tomada;
 }
 
 void SoltaTravaExclusiva()
@@ -480,6 +581,9 @@ constexpr qint64 EsperaAoEncerrarMs = 5000;
 void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 [[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
 [[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue);
+[[noreturn]] void SemArquivoTrava(const QString &nome, const QString &oQue, const TSemTrava &sem);
+[[noreturn]] void CriacaoIlegivel(const QString &arquivo, const QString &motivo);
+[[noreturn]] void TravaDeOutroPrograma(const QString &nome, const QString &oQue, const QString &processo);
 [[noreturn]] void ArquivoTrocado(const QString &nome, const QString &aberto);
 
 // The database `nome` of the folder by the folder's real path, as the server names what it opens.
@@ -624,6 +728,9 @@ public:
     {
         const TVariaveis &v = Variaveis();
         FArquivo = ArquivoCriacaoBancos(v.PastaBanco, v.BancoDados);
+        QString erro;
+        if (!CriacaoBancosLegivel(FArquivo, erro))
+            CriacaoIlegivel(FArquivo, erro);
         Nomes = LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog});
         if (AposLerCriacao())
             AposLerCriacao()();
@@ -634,9 +741,9 @@ public:
     void TravaNomeados()
     {
         const TVariaveis &v = Variaveis();
-        if (!Nomes.isEmpty() && !Trava())
-            OutroTerminalCriando(Nomes.contains(v.BancoDados) ? v.BancoDados : Nomes.first(),
-                                 QStringLiteral(" não será construído agora"));
+        const QString nome = Nomes.contains(v.BancoDados) ? v.BancoDados : Nomes.value(0);
+        if (!Nomes.isEmpty() && !Trava(nome, QStringLiteral(" não será construído agora")))
+            OutroTerminalCriando(nome, QStringLiteral(" não será construído agora"));
     }
     // No creation named when the file was read, and the main database there: taken for a whole
     // installation only where no other start holds the lock, and with the file read again under it.
@@ -649,15 +756,23 @@ public:
         const TVariaveis &v = Variaveis();
         int fd = -1;
         if (!TravaDoProcesso()) {
-            fd = AbreArquivoTrava(ArquivoTrava());
-            if (fd >= 0 && !TravaArquivo(fd, F_RDLCK)) {
+            // Such a start needs no lock of its own, nor the file: it only looks whether a start holds
+            // one. Another program's lock on the file (a backup's, of the whole file) is not a start's.
+            const off_t byte = ByteTrava();
+            fd = AbreArquivoTrava(ArquivoTrava(), false);
+            for (int tentativa = 0; fd >= 0 && !Os::TravaFaixa(fd, F_RDLCK, byte, 1); ++tentativa) {
                 const bool outro = errno == EAGAIN || errno == EACCES;
-                ::close(fd);
-                fd = -1;
-                if (outro)
+                const std::optional<Os::TTravaVista> vista = outro ? Os::TravaNoCaminho(fd, F_RDLCK, byte, 1) : std::nullopt;
+                if (vista && TravaDeInicio(*vista, byte)) {
+                    ::close(fd);
                     OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
+                }
+                // Nothing to lock, or another program's lock: the file is read again all the same.
+                if (!outro || vista || tentativa == 8) {
+                    ::close(fd);
+                    fd = -1;
+                }
             }
-            // No lock file to be had: the file read again all the same.
         }
         if (NaConferencia())
             NaConferencia()();
@@ -672,21 +787,26 @@ public:
     // file (or, finishing, from its reading) until it ends or the file goes: the lock file's, which
     // the kernel lets go with the process, however it ends. False when another start holds it.
     // From then on every attachment of this start to the three is checked (ConfereArquivoDaPasta).
-    bool Trava()
+    bool Trava(const QString &nome, const QString &oQue)
     {
         if (!FTrava) {
-            QString motivo;
-            switch (TomaTravaExclusiva(motivo)) {
+            TSemTrava sem;
+            switch (TomaTravaExclusiva(sem)) {
             case TTrava::Tomada:
                 FTrava = true;
                 break;
             case TTrava::Ocupada:
                 return false;
-            case TTrava::SemTrava:
-                // Nothing of the program's can be locked there: worked on as before.
-                RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + motivo,
+            case TTrava::Alheia:
+                RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados travado por outro programa: ") +
+                                   sem.Motivo,
                                QFile::decodeName(ArquivoTrava()));
-                break;
+                TravaDeOutroPrograma(nome, oQue, sem.Motivo);
+            case TTrava::SemTrava:
+                // Without it another terminal's start could work on them at the same moment.
+                RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + sem.Motivo,
+                               QFile::decodeName(ArquivoTrava()));
+                SemArquivoTrava(nome, oQue, sem);
             }
         }
         DefineConfereAnexo(ConfereArquivoDaPasta);
@@ -1123,6 +1243,52 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
                                              "de novo neste terminal."));
 }
 
+// The starts' lock file cannot be had here (`sem`: why, and what mends it): without it another
+// terminal's start could create or finish the databases at the same moment, so nothing is done.
+[[noreturn]] void SemArquivoTrava(const QString &nome, const QString &oQue, const TSemTrava &sem)
+{
+    const TVariaveis &v = Variaveis();
+    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome + oQue +
+                              QStringLiteral(": o arquivo de trava ") + QFile::decodeName(ArquivoTrava()) +
+                              QStringLiteral(" não pode ser usado por este usuário (") + sem.Motivo +
+                              QStringLiteral("), e sem ele outro terminal poderia criar os bancos de dados ao mesmo tempo "
+                                             "que este.\r\n") +
+                              sem.Conserto + QStringLiteral("\r\nDepois inicie o programa de novo neste terminal."));
+}
+
+// A creation file this user cannot read may name databases an earlier start did not finish: they
+// are never taken for a whole installation (left so for good, without forced writes) nor made again.
+[[noreturn]] void CriacaoIlegivel(const QString &arquivo, const QString &motivo)
+{
+    const TVariaveis &v = Variaveis();
+    struct stat st{};
+    const QString pasta = CaminhoLocal(v.PastaBanco);
+    const QString grupo = ::stat(QFile::encodeName(pasta).constData(), &st) == 0 ? NomeGrupo(st.st_gid) : QString();
+    BancoIncompleto(v.BancoDados,
+                    QStringLiteral("O arquivo ") + arquivo +
+                        QStringLiteral(", em que um início anterior anota os bancos de dados que criou e não concluiu, não pode ser "
+                                       "lido por este usuário (") +
+                        motivo +
+                        QStringLiteral("), e os bancos de dados não serão criados nem concluídos por este início.\r\nEle deve "
+                                       "ser do grupo da pasta (") +
+                        grupo + QStringLiteral(", o das contas do ERP); como root, execute: chgrp ") + grupo + QLatin1Char(' ') +
+                        Aspas(arquivo) + QStringLiteral(" && chmod 660 ") + Aspas(arquivo) +
+                        QStringLiteral("\r\nDepois inicie o programa de novo neste terminal."));
+}
+
+// Another program (`processo`: which, where the kernel tells it) holds a lock over the starts' byte of
+// the lock file: not a start's, and not to be taken for none.
+[[noreturn]] void TravaDeOutroPrograma(const QString &nome, const QString &oQue, const QString &processo)
+{
+    const TVariaveis &v = Variaveis();
+    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome + oQue +
+                              QStringLiteral(": o arquivo de trava ") + QFile::decodeName(ArquivoTrava()) +
+                              QStringLiteral(" está travado por outro programa") +
+                              (processo.isEmpty() ? QString() : QStringLiteral(" (") + processo + QLatin1Char(')')) +
+                              QStringLiteral(", e não por um início deste programa.\r\nAguarde até que esse programa solte o "
+                                             "arquivo, ou feche-o, e inicie o programa de novo neste terminal."));
+}
+
 // The file a failed creation left at the name, still held open by the server when this start
 // stopped waiting for it: noted in the creation file as this installation's, by its identity, for
 // the next start on the server terminal to take away once the server lets go. The start ends here.
@@ -1237,6 +1403,8 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
         } catch (const std::exception &x) {
             if (NomeRecusadoPeloServidor(x))
                 NomeRecusado(banco);
+            if (BancoEmManutencao(x))
+                EmManutencao(nome);
             // The file a creation of this installation failed on, left where the server still held
             // it: nothing was ever stored in what it cannot open, and it goes as the failed start
             // would have taken it away.
@@ -1318,12 +1486,47 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
     return apagados;
 }
 
+// A person who may not pass through the databases' folder (or a folder above it) sees none of the
+// files there, and every database would look missing: such a start says who may not reach it and what
+// mends it, and ends, asking nothing and touching nothing.
+void ConferePassagemNaPasta()
+{
+    const TVariaveis &v = Variaveis();
+    const QString barrada = Os::PastaSemPassagem(CaminhoLocal(v.PastaBanco));
+    if (barrada.isEmpty())
+        return;
+    const QString motivo = QString::fromLocal8Bit(strerror(errno));
+    const passwd *p = ::getpwuid(::geteuid());
+    const QString usuario = p ? QString::fromLocal8Bit(p->pw_name) : QString::number(::geteuid());
+    struct stat st{};
+    const bool vista = ::stat(QFile::encodeName(barrada).constData(), &st) == 0;
+    const QString grupo = vista ? NomeGrupo(st.st_gid) : QString();
+    QString conserto;
+    if (vista) {
+        conserto = QStringLiteral("Ponha esse usuário no grupo da pasta, ") + grupo + QStringLiteral(" (como root: usermod -a -G ") +
+                   grupo + QLatin1Char(' ') + usuario + QStringLiteral("; vale a partir do próximo login)");
+        if (!(st.st_mode & S_IXGRP))
+            conserto += QStringLiteral(" e dê a esse grupo passagem por ela (como root: chmod g+x ") + Aspas(barrada) +
+                        QLatin1Char(')');
+        conserto += QStringLiteral(", ou inicie o programa com uma conta desse grupo.");
+    } else {
+        conserto = QStringLiteral("Dê a esse usuário acesso à pasta, ou inicie o programa com uma conta que o tenha.");
+    }
+    Mensagem(QStringLiteral("A pasta dos bancos de dados ") + v.PastaBanco + QStringLiteral(" não pode ser acessada pelo usuário ") +
+                 usuario + QStringLiteral(": a pasta ") + barrada + QStringLiteral(" não lhe dá passagem (") + motivo +
+                 QStringLiteral("), e os bancos de dados não serão criados, abertos nem apagados por este início.\r\n") +
+                 conserto + QStringLiteral("\r\nDepois inicie o programa de novo neste terminal."),
+             QStringLiteral("Pasta dos bancos de dados inacessível"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
+    EncerraAplicacao(QStringLiteral("Pasta dos bancos de dados inacessível: ") + v.PastaBanco);
+}
+
 // The server terminal's databases made whole: what an earlier start created and did not finish is
 // finished first, without asking again; a missing main database is created once the person agrees.
 // `novo` once the main database was created now. False when the person declines or it does not connect.
 bool PreparaBancos(TBancosCriados &criados, bool &novo)
 {
     const TVariaveis &v = Variaveis();
+    ConferePassagemNaPasta();
     for (const QString &nome : NomesBancos())
         RemoveSegundoNome(nome);
     criados.Le();
@@ -1350,7 +1553,7 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
                           {TBotaoMensagem::bmSim, TBotaoMensagem::bmNao, TBotaoMensagem::bmFocoNao}, QLatin1Char('Q'), 0))
                 return false;
         }
-        if (!criados.Trava())
+        if (!criados.Trava(v.BancoDados, QStringLiteral(" não será criado agora")))
             OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será criado agora"));
         QStringList novos{v.BancoDados};
         for (const QString &b : {v.BancoImagens, v.BancoLog})
@@ -1400,11 +1603,10 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
     return true;
 }
 
-}  // namespace
-
 // A connection of the start-up to one of the three databases; a file too small to be one is named,
-// with what to do, and the program ends.
-void ConectaBanco(TdmBase &base, const QString &nome)
+// with what to do, and the program ends. On the server terminal (`servidor`) the databases' folder is
+// this machine's: a folder there that keeps the server's account out is named too.
+void Conecta(TdmBase &base, const QString &nome, bool servidor)
 {
     try {
         base.GetConnection(nome);
@@ -1413,6 +1615,14 @@ void ConectaBanco(TdmBase &base, const QString &nome)
     } catch (const Fb::EFbError &e) {
         if (NomeRecusadoPeloServidor(e))
             NomeRecusado(Variaveis().CaminhoBanco + nome);
+        if (BancoEmManutencao(e))
+            EmManutencao(nome);
+        if (servidor && ErroDeArquivoNoServidor(e)) {
+            const TVariaveis &v = Variaveis();
+            const QString motivo = MotivoPastaFechadaAoServidor(v.PastaBanco);
+            if (!motivo.isEmpty())
+                PastaFechadaAoServidor(v.CaminhoBanco + nome, v.PastaBanco, motivo);
+        }
         if (!ArquivoMenorQueBanco(e))
             throw;
         const TVariaveis &v = Variaveis();
@@ -1426,8 +1636,6 @@ void ConectaBanco(TdmBase &base, const QString &nome)
                                                  "terminal do servidor, que o criará de novo; senão, contate o suporte."));
     }
 }
-
-namespace {
 
 // The database `nome` of the client's connection has a mark of a start on the server terminal at work.
 bool MarcadoPorOutro(const QString &nome)
@@ -1494,10 +1702,12 @@ bool ArquivoNaoAberto(const Fb::EFbError &e)
 
 }  // namespace
 
+void ConectaBanco(TdmBase &base, const QString &nome) { Conecta(base, nome, true); }
+
 void ConectaBancoCliente(TdmBase &base, const QString &nome)
 {
     try {
-        ConectaBanco(base, nome);
+        Conecta(base, nome, false);
     } catch (const Fb::EFbError &e) {
         // The pictures or log database not created yet, beside a main one not built: a creation the
         // server terminal's start is making, or left unfinished for its next start to finish.

@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +72,32 @@ QString ArquivoCriacaoBancos(const QString &pasta, const QString &bancoDados)
 
 namespace {
 
+// A host that names this machine by its loopback: "localhost", 127.x.x.x, ::1.
+bool Loopback(const QString &servidor)
+{
+    if (servidor.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QByteArray h = servidor.toLatin1();
+    in_addr v4{};
+    in6_addr v6{};
+    if (::inet_pton(AF_INET, h.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    return ::inet_pton(AF_INET6, h.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// The location written names the same server and folder as this start's, whatever text of the host
+// each has (CONFIG.INI's "localhost/" where another start had "127.0.0.1/", say): the same port and
+// folder, and the same host, or the loopback in both.
+bool MesmoLocal(const QString &escrito, const QString &local)
+{
+    if (escrito == local)
+        return true;
+    const TLocalBanco a = DerivaLocalBanco(escrito), b = DerivaLocalBanco(local);
+    if (!a.TemServidor || !b.TemServidor || a.Porta != b.Porta || a.Pasta != b.Pasta || a.Pasta.isEmpty())
+        return false;
+    return a.Servidor.compare(b.Servidor, Qt::CaseInsensitive) == 0 || (Loopback(a.Servidor) && Loopback(b.Servidor));
+}
+
 // The file's databases and failed creations; false for a missing, damaged or foreign file. A failed
 // creation ("FALHA <device> <inode> <name>") follows the databases and names one of them.
 bool Le(const QString &arquivo, const QString &local, const QStringList &nomes, QStringList &bancos, QList<TCriacaoFalha> &falhas)
@@ -89,8 +117,8 @@ bool Le(const QString &arquivo, const QString &local, const QStringList &nomes, 
         return false;
     QStringList linhas = texto.split(QLatin1Char('\n'));
     linhas.removeLast();  // after the last line break
-    if (linhas.size() < 4 || linhas.first() != Assinatura || linhas.at(1) != PrefixoLocal + local ||
-        linhas.last() != Fim)
+    if (linhas.size() < 4 || linhas.first() != Assinatura || !linhas.at(1).startsWith(PrefixoLocal) ||
+        !MesmoLocal(linhas.at(1).mid(PrefixoLocal.size()), local) || linhas.last() != Fim)
         return false;
     for (qsizetype i = 2; i < linhas.size() - 1; ++i) {
         const QString &l = linhas.at(i);
@@ -193,7 +221,7 @@ bool Grava(const QString &arquivo, const QString &local, const QStringList &banc
     int fd = -1;
     for (int tentativa = 0; fd < 0 && tentativa < 16; ++tentativa) {
         temporario = nome + '.' + SufixoAleatorio();
-        fd = Os::AbrirNovo(QFile::decodeName(temporario), 0644);
+        fd = Os::AbrirNovo(QFile::decodeName(temporario), 0640);
         if (fd < 0 && errno != EEXIST) {
             erro = Motivo(errno);
             return false;
@@ -203,6 +231,11 @@ bool Grava(const QString &arquivo, const QString &local, const QStringList &banc
         erro = Motivo(EEXIST);
         return false;
     }
+    // Read by the next start, whoever of the ERP's accounts it is: the folder's group's to read, as
+    // the lock file is, whatever the umask and wherever the folder lacks the setgid bit (a start
+    // writes it anew beside it, never into it).
+    ::fchmod(fd, 0640);
+    Os::GrupoDaPasta(fd, QFileInfo(arquivo).absolutePath());
     const auto desiste = [&](int e) {
         erro = Motivo(e);
         ::close(fd);
@@ -238,6 +271,19 @@ bool Grava(const QString &arquivo, const QString &local, const QStringList &banc
 }
 
 }  // namespace
+
+bool CriacaoBancosLegivel(const QString &arquivo, QString &erro)
+{
+    if (Os::Entrada(arquivo) != Os::TEntrada::Arquivo)
+        return true;
+    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        erro = Motivo(errno);
+        return errno == ENOENT;
+    }
+    ::close(fd);
+    return true;
+}
 
 bool RemoveCriacaoBancos(const QString &arquivo, QString &erro)
 {

@@ -11,13 +11,15 @@
 QString ArquivoCriacaoBancos(const QString &pasta, const QString &bancoDados);
 
 // The databases the file names, when it is one this program wrote for the location `local`
-// (BDADOSPATH) and names only databases of `nomes`; empty for a missing, damaged or foreign file,
+// (BDADOSPATH: the same server, by any text of its host that names it, and the same folder) and
+// names only databases of `nomes`; empty for a missing, damaged or foreign file,
 // so that nothing it says makes the program touch a database it did not create.
 QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes);
 
-// Writes the file in one step (a reader sees the old one or the new one, whole) and makes it
-// durable; false with the reason. A link or anything but a plain file at the name is refused, never
-// written through: the folder is shared with the database server and its users.
+// Writes the file in one step (a reader sees the old one or the new one, whole), its owner's, and its
+// folder's group's to read (0640), and makes it durable; false with the reason. A link or anything
+// but a plain file at the name is refused, never written through: the folder is shared with the
+// database server and its users.
 bool GravaCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &bancos, QString &erro);
 
 // A creation that failed and left its file at the name, still held open by the server when the start
@@ -36,6 +38,10 @@ QList<TCriacaoFalha> LeCriacoesFalhas(const QString &arquivo, const QString &loc
 // of `nomes`, written as GravaCriacaoBancos writes; false with the reason.
 bool AnotaCriacaoFalha(const QString &arquivo, const QString &local, const QStringList &nomes, const TCriacaoFalha &falha,
                        QString &erro);
+
+// False, with why, where a plain file stands at the name that this user cannot open: a creation it
+// may name is never to be taken for none.
+bool CriacaoBancosLegivel(const QString &arquivo, QString &erro);
 
 // Removes the file; true when it is gone. Only a plain file goes: a link in its place stays (false).
 bool RemoveCriacaoBancos(const QString &arquivo, QString &erro);

@@ -6,6 +6,8 @@
 #include "Rtl.Exception.h"
 #include "uArquivoAberto.h"
 #include "uNomeNoServidor.h"
+#include "uPastaFechada.h"
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <firebird/Interface.h>
@@ -70,10 +72,14 @@ void ComStatus(F &&f) {
     } catch (const FbException &e) {
         char buf[1024];
         master->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
-        const bool nomeRecusado = NomeRecusadoPeloServidor(e.getStatus()->getErrors());
+        const intptr_t *erros = e.getStatus()->getErrors();
+        const bool nomeRecusado = NomeRecusadoPeloServidor(erros);
+        // A folder its account may not pass or write: which, and what opens it.
+        const QString arquivo = ErroDeArquivoNoServidor(erros) ? ArquivoDoErro(erros) : QString();
+        const QString negado = arquivo.isEmpty() ? QString() : MotivoPastaFechadaAoServidor(QFileInfo(arquivo).path());
         st->dispose();
         // The engine's own words for it name no cause a person can act on.
-        throw Exception(nomeRecusado ? MotivoNomeRecusado() : QString::fromUtf8(buf));
+        throw Exception(nomeRecusado ? MotivoNomeRecusado() : !negado.isEmpty() ? negado : QString::fromUtf8(buf));
     }
 }
 

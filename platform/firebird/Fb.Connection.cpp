@@ -11,6 +11,7 @@
 #include <firebird/Interface.h>
 #include <dlfcn.h>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cmath>
@@ -146,6 +147,14 @@ bool IsTrue(const QString &v)
            t.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
 }
 
+// A file with a link at its name: whoever may write the folder (another user of a shared program
+// folder) could lead it to a file of this user's, or make one wherever the link points.
+EFbError LinkAtTheName(const QString &path)
+{
+    return EFbError(QStringLiteral("The local file \"%1\" is a link to another file: it is opened and made only at its own name").arg(path),
+                    {});
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -223,6 +232,8 @@ struct Detail::TConnectionImpl {
             if (q[0] == isc_arg_gds) {
                 item.Code = q[1];
                 q += 2;
+            } else if (q[0] == isc_arg_unix) {
+                item.SystemCode = int(q[1]);
             }
             while (q < p && item.ObjName.isEmpty()) {
                 if (q[0] == isc_arg_cstring) {
@@ -424,6 +435,9 @@ void TFbConnection::Open()
              cs.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
     TStatus s(d.Master());
     const QByteArray conn = QFile::encodeName(d.Opt.ConnectionString());
+    const bool onlyAtName = d.Opt.OnlyAtItsName && (d.Opt.Embedded || d.Opt.Server.isEmpty());
+    struct stat atName {};
+    if (onlyAtName && ::lstat(conn.constData(), &atName) == 0 && S_ISLNK(atName.st_mode)) throw LinkAtTheName(d.Opt.Database);
     try {
         d.Prov = d.Master()->getDispatcher();
         d.BuildTpb(s.W);
@@ -438,6 +452,8 @@ void TFbConnection::Open()
             const int why = SystemError(e.getStatus());
             missing = missing && (why == 0 || why == ENOENT);
             if (!(d.Opt.OpenOrCreate && missing)) throw err;
+            // A link that leads nowhere reads as a missing file: the engine would make one where it points.
+            if (onlyAtName && ::lstat(conn.constData(), &atName) == 0 && S_ISLNK(atName.st_mode)) throw LinkAtTheName(d.Opt.Database);
             d.Att = d.Attach(s.W, conn, true);
             // A local file keeps saved passwords and tokens: its owner's alone.
             if (d.Opt.Embedded || d.Opt.Server.isEmpty()) {
@@ -461,6 +477,27 @@ void TFbConnection::Open()
     const qsizetype colon = target.indexOf(QLatin1Char(':'));
     d.Remote = !d.Opt.Embedded && colon > 1 && !target.startsWith(QLatin1Char('/'));
     ++d.Generation;
+    if (onlyAtName) {
+        // A link put at the name between the look and the engine's open: the file the engine opened
+        // (by the name it gives, its full path) must be the plain file at the name.
+        QByteArray opened;
+        try {
+            const TFbResult r =
+                OpenQuery(QStringLiteral("SELECT CAST(MON$DATABASE_NAME AS VARCHAR(1024) CHARACTER SET OCTETS) FROM MON$DATABASE"));
+            if (!r.Rows.empty() && !r.Rows[0].empty()) opened = r.Rows[0][0].AsBytes();
+        } catch (...) {
+            Close();
+            throw;
+        }
+        struct stat o {};
+        const bool same = ::lstat(conn.constData(), &atName) == 0 && S_ISREG(atName.st_mode) && !opened.isEmpty() &&
+                          ::lstat(opened.constData(), &o) == 0 && S_ISREG(o.st_mode) && o.st_dev == atName.st_dev &&
+                          o.st_ino == atName.st_ino;
+        if (!same) {
+            Close();
+            throw LinkAtTheName(d.Opt.Database);
+        }
+    }
 }
 
 void TFbConnection::Close()

@@ -25,6 +25,8 @@ struct TFbConnectOptions {
     bool Embedded = false;
     QString CharacterSet;  // empty means WIN1252; "UTF8" is the only other codec
     bool OpenOrCreate = false;  // create a missing file (dialect 3, default character set WIN1252)
+    bool OnlyAtItsName = false; // a local file: never opened or made through a link at its name, and the
+                                // file the engine opened is the one at the name (else EFbError)
     QString VendorLib;     // client library file: used when it exists (Open raises EFbError when it does not
                            // load), else the system's libfbclient
     QString VendorHome;    // folder of VendorLib when that is relative

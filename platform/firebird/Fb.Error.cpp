@@ -49,6 +49,13 @@ int64_t EFbError::ErrorCode() const
     return 0;
 }
 
+int EFbError::SystemCode() const
+{
+    for (const TFbErrorItem &item : FItems)
+        if (item.SystemCode != 0) return item.SystemCode;
+    return 0;
+}
+
 QString EFbError::ObjName() const
 {
     if (FKind != TFbErrorKind::Other)

@@ -26,6 +26,7 @@ struct TFbErrorItem {
     int64_t Code = 0;  // the gds code (335544xxx); 0 for a text-only item
     QString Message;   // Firebird's text for this item, arguments filled in
     QString ObjName;   // the item's first name argument (constraint, table, ...), empty when none
+    int SystemCode = 0;  // the system's error code (errno) of an I/O failure, 0 for other items
 };
 
 // A database error. Message() is Firebird's own text, items joined by line feeds.
@@ -37,6 +38,7 @@ public:
     const std::vector<TFbErrorItem> &Items() const { return FItems; }
     int64_t ErrorCode() const;  // first non-zero item code, 0 when none
     QString ObjName() const;    // the object of the item that gave the kind, else the first named one
+    int SystemCode() const;     // the system's error code an I/O failure carries, 0 when none
     int SqlCode() const { return FSqlCode; }
     const QString &SQL() const { return FSQL; }
     void SetSQL(const QString &sql) { FSQL = sql; }

@@ -159,6 +159,31 @@ bool PastaPropria(const QString &caminho)
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool GrupoDaPasta(int fd, const QString &pasta)
+{
+    struct stat daPasta {}, st {};
+    if (::stat(Nome(pasta).constData(), &daPasta) != 0 || ::fstat(fd, &st) != 0) return false;
+    return st.st_gid == daPasta.st_gid || ::fchown(fd, uid_t(-1), daPasta.st_gid) == 0;
+}
+
+QString PastaSemPassagem(const QString &pasta)
+{
+    const QString absoluta = QFileInfo(pasta).absoluteFilePath();
+    const QStringList partes = absoluta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString caminho = QStringLiteral("/");
+    for (qsizetype i = 0;; ++i) {
+        // The rights of the account the program runs as, as the kernel checks them on the way.
+        if (::faccessat(AT_FDCWD, Nome(caminho).constData(), X_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+            const int e = errno;
+            const QString r = caminho;
+            errno = e;
+            return r;
+        }
+        if (i == partes.size()) return {};
+        caminho += (caminho.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + partes.at(i);
+    }
+}
+
 bool RemoverPastaPropria(const QString &caminho)
 {
     if (caminho.isEmpty()) return false;

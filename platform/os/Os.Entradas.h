@@ -43,6 +43,15 @@ bool RenomearSemSobrepor(const QString &de, const QString &para);
 // true only when it is a folder, not a link, owned by this user, and writable by nobody else.
 bool PastaPropria(const QString &caminho);
 
+// Gives the file open as `fd` the group of the folder `pasta` (followed where it is a link) where it
+// has another: in a folder that people of one group share without the setgid bit, a file takes the
+// group of whoever made it, which the others may not be in. True when the file has that group now.
+bool GrupoDaPasta(int fd, const QString &pasta);
+
+// The first folder on the way to `pasta` (itself included) that this user may not pass through,
+// with errno; empty where each one lets them reach what is inside `pasta`.
+QString PastaSemPassagem(const QString &pasta);
+
 // Removes a folder of this user's own (not a link) with everything in it, never through a link found
 // inside; anything else at the name is left as it is. True when the folder is gone.
 bool RemoverPastaPropria(const QString &caminho);

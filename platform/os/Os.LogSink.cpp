@@ -11,6 +11,11 @@
 #include <map>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -27,25 +32,46 @@ std::string NomeRotacionado(const std::string &arquivo, uint64_t n)
 
 namespace {
 
-// Rotated files of that log in the folder, by number.
-std::map<uint64_t, fs::path> Rotacionados(const fs::path &pasta, const std::string &arquivo)
+// Rotated files of that log in the folder open at `pasta`, by number, each by its name there.
+std::map<uint64_t, std::string> Rotacionados(int pasta, const std::string &arquivo)
 {
-    std::map<uint64_t, fs::path> r;
+    std::map<uint64_t, std::string> r;
     const fs::path base(arquivo);
     const std::string prefixo = base.stem().string() + ".";
     const std::string sufixo = base.extension().string();
-    std::error_code ec;
-    for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
-        const std::string nome = it->path().filename().string();
+    const int fd = ::fcntl(pasta, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return r;
+    }
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string nome = e->d_name;
         if (nome.size() <= prefixo.size() + sufixo.size() || nome.compare(0, prefixo.size(), prefixo) != 0 ||
             nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) != 0)
             continue;
         const std::string meio = nome.substr(prefixo.size(), nome.size() - prefixo.size() - sufixo.size());
         if (meio.empty() || !std::all_of(meio.begin(), meio.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        r.emplace(std::stoull(meio), it->path());
+        r.emplace(std::stoull(meio), nome);
     }
+    ::closedir(dir);
     return r;
+}
+
+// The rotation folder, made where nothing stands, opened never through a link at its name; -1 with
+// errno otherwise.
+int AbrirPastaRotacao(const fs::path &pasta)
+{
+    constexpr int modo = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(pasta.c_str(), modo);
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        fs::create_directories(pasta.parent_path(), ec);
+        if (::mkdir(pasta.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+        fd = ::open(pasta.c_str(), modo);
+    }
+    return fd;
 }
 
 // Where the first byte from i on that may begin an escape sits (one below 0x20, 0x7F, 0xC2 or 0xE2),
@@ -124,34 +150,65 @@ TFolderRotatingSink<Mutex>::TFolderRotatingSink(TLogRotacao config) : FConfig(st
 }
 
 template <class Mutex>
+TFolderRotatingSink<Mutex>::~TFolderRotatingSink()
+{
+    Fechar();
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::Fechar()
+{
+    if (FArquivo) std::fclose(FArquivo);
+    FArquivo = nullptr;
+    FAberto = false;
+}
+
+template <class Mutex>
 bool TFolderRotatingSink<Mutex>::Abrir()
 {
-    try {
-        FArquivo.open(FConfig.Arquivo, false);
-        FTamanho = FArquivo.size();
-        FLimite = FConfig.TamanhoMaximo;
-        FAberto = true;
-        FFalha.clear();
-    } catch (const spdlog::spdlog_ex &e) {
-        FAberto = false;
-        FFalha = e.what();
-        FProximaTentativa = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    Fechar();
+    const std::string &arquivo = FConfig.Arquivo;
+    std::error_code ec;
+    const fs::path pasta = fs::path(arquivo).parent_path();
+    if (!pasta.empty()) fs::create_directories(pasta, ec);
+    // Never through a link at the name (one to a private file of this user's, put there by anyone who
+    // may write the folder), nor into a file that has another name as well.
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    std::string motivo;
+    struct stat st {};
+    if (fd < 0) {
+        motivo = errno == ELOOP ? "a link stands at its name" : std::strerror(errno);
+    } else if (::fstat(fd, &st) != 0) {
+        motivo = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        motivo = S_ISREG(st.st_mode) ? "the file has another name as well" : "not a plain file";
+    } else if (!(FArquivo = ::fdopen(fd, "a"))) {
+        motivo = std::strerror(errno);
     }
-    return FAberto;
+    if (!FArquivo) {
+        if (fd >= 0) ::close(fd);
+        FAberto = false;
+        FFalha = "Failed opening file " + arquivo + " for writing: " + motivo;
+        FProximaTentativa = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        return false;
+    }
+    FTamanho = static_cast<uint64_t>(st.st_size);
+    FLimite = FConfig.TamanhoMaximo;
+    FAberto = true;
+    FFalha.clear();
+    return true;
 }
 
 template <class Mutex>
 void TFolderRotatingSink<Mutex>::Gravar(const spdlog::memory_buf_t &linha)
 {
     if (!FAberto && (std::chrono::steady_clock::now() < FProximaTentativa || !Abrir())) return;
-    try {
-        FArquivo.write(linha);
-        FTamanho += linha.size();
-    } catch (const spdlog::spdlog_ex &) {
-        FArquivo.close();
-        FAberto = false;
+    if (std::fwrite(linha.data(), 1, linha.size(), FArquivo) != linha.size()) {
+        Fechar();
         FProximaTentativa = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        return;
     }
+    FTamanho += linha.size();
 }
 
 template <class Mutex>
@@ -173,7 +230,7 @@ void TFolderRotatingSink<Mutex>::sink_it_(const spdlog::details::log_msg &msg)
 template <class Mutex>
 void TFolderRotatingSink<Mutex>::flush_()
 {
-    if (FAberto) FArquivo.flush();
+    if (FAberto) std::fflush(FArquivo);
 }
 
 template <class Mutex>
@@ -181,26 +238,32 @@ void TFolderRotatingSink<Mutex>::Rodar()
 {
     const fs::path pasta(FConfig.PastaRotacao);
     const std::string nome = fs::path(FConfig.Arquivo).filename().string();
+    Fechar();
+    // Into the folder at that name only, never one a link there leads to: the files moved and those
+    // taken away are the log's own.
+    const int fdPasta = AbrirPastaRotacao(pasta);
     std::error_code ec;
-    FArquivo.close();
-    FAberto = false;
-    fs::create_directories(pasta, ec);
-    auto antigos = Rotacionados(pasta, nome);
+    if (fdPasta < 0) ec = std::error_code(errno, std::generic_category());
+    auto antigos = fdPasta < 0 ? std::map<uint64_t, std::string>() : Rotacionados(fdPasta, nome);
     const uint64_t n = antigos.empty() ? 1 : antigos.rbegin()->first + 1;
-    const fs::path destino = pasta / NomeRotacionado(nome, n);
-    if (!ec) fs::rename(FConfig.Arquivo, destino, ec);
+    const std::string novo = NomeRotacionado(nome, n);
+    const fs::path destino = pasta / novo;
+    if (!ec && ::renameat(AT_FDCWD, FConfig.Arquivo.c_str(), fdPasta, novo.c_str()) != 0)
+        ec = std::error_code(errno, std::generic_category());
     if (ec) {
+        if (fdPasta >= 0) ::close(fdPasta);
         // The lines stay in the file, which grows on; the next attempt after another full size.
         Abrir();
         FLimite = FTamanho + FConfig.TamanhoMaximo;
         EscreverErro("Falha ao mover o log para " + destino.string() + ": " + ec.message());
         return;
     }
-    antigos.emplace(n, destino);
+    antigos.emplace(n, novo);
     while (static_cast<int>(antigos.size()) > std::max(0, FConfig.ArquivosMantidos)) {
-        fs::remove(antigos.begin()->second, ec);
+        ::unlinkat(fdPasta, antigos.begin()->second.c_str(), 0);
         antigos.erase(antigos.begin());
     }
+    ::close(fdPasta);
     Abrir();
 }
 

@@ -2,8 +2,10 @@
 // A spdlog file sink that moves a full file into a folder of its own and keeps the newest ones there
 // (spdlog's rotating sink renames beside the file). Lines are never lost to a rotation that fails: the
 // file grows on and the failure is written into it. A file that cannot be opened drops lines and is
-// tried again a second later; nothing here throws to the logger.
-#include <spdlog/details/file_helper.h>
+// tried again a second later; nothing here throws to the logger. The file and the rotation folder are
+// never taken through a link at their names (the program's folder may be shared with other users):
+// such a name counts as one that cannot be opened.
+#include <cstdio>
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/sinks/base_sink.h>
 
@@ -27,6 +29,9 @@ template <class Mutex>
 class TFolderRotatingSink : public spdlog::sinks::base_sink<Mutex> {
 public:
     explicit TFolderRotatingSink(TLogRotacao config);
+    ~TFolderRotatingSink() override;
+    TFolderRotatingSink(const TFolderRotatingSink &) = delete;
+    TFolderRotatingSink &operator=(const TFolderRotatingSink &) = delete;
     // Writes a line of the logger's own (an error of the logger) into the same file.
     void ErroProprio(const std::string &mensagem);
     // Whether the file took lines when last tried; why not (the system's words) when it did not.
@@ -39,12 +44,13 @@ protected:
 
 private:
     bool Abrir();
+    void Fechar();
     void Gravar(const spdlog::memory_buf_t &linha);
     void Rodar();
     void EscreverErro(const std::string &mensagem);
 
     TLogRotacao FConfig;
-    spdlog::details::file_helper FArquivo;
+    std::FILE *FArquivo = nullptr;
     uint64_t FTamanho = 0;
     uint64_t FLimite = 0;  // rotate when a line would pass it
     bool FAberto = false;

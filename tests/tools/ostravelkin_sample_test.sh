@@ -249,6 +249,9 @@ read -r -a params < <(sed -n "s/^ostravelkin: sample user's parameters: //p" "$w
   fail "started with: $(cat "$work/started-with" 2>/dev/null | paste -sd' '), printed: ${params[*]}"
 [ ! -e "$work/sample/servidor/state" ] || fail "the server was not stopped"
 grep -q "building the ERP schema" "$work/sample/sample-erp.log" || fail "no schema build"
+# The local files are the tool's own: their forced writes go off, never refused as the folder's.
+! grep -q "forced writes stay on" "$work/sample/sample-erp.log" ||
+  fail "the local build kept its forced writes: $(grep "forced writes stay on" "$work/sample/sample-erp.log" | head -1)"
 for db in ERP ERPIMG ERPLOG; do
   grep -q "Banco de dados criado com sucesso: .*/$db.FDB" "$work/sample/sample-erp.log" || fail "$db.FDB was not created"
 done

@@ -26,6 +26,7 @@
 #include "uServicosUsuario.h"
 #include "uVariaveis.h"
 #include "u_DmLog.h"
+#include "uArquivoAberto.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sys/prctl.h>
 
@@ -214,9 +216,16 @@ const char *const Bancos[] = {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"};
 
 // The three databases built on files of this process, by the same creation and schema chain as over
 // the server: without a network round trip per statement the build takes a fraction of the time,
-// and the server's start-up check then only completes them.
+// and the server's start-up check then only completes them. The build runs inside the start's
+// creation of the first database, whose check of every attachment to the folder's files would take
+// these files of the same names for attachments to the folder's and refuse them (the switch of their
+// forced writes among them): they are the tool's own, and none of the start's attachments.
 void ConstroiLocal(const QDir &pasta)
 {
+    struct TSemConferencia {
+        std::function<void(const QString &, const TArquivoAberto &)> Antes = DefineConfereAnexo({});
+        ~TSemConferencia() { DefineConfereAnexo(std::move(Antes)); }
+    } semConferencia;
     ErpSchema::ConstroiBancosLocais(pasta.filePath(QLatin1String(Bancos[0])), pasta.filePath(QLatin1String(Bancos[1])),
                                     pasta.filePath(QLatin1String(Bancos[2])),
                                     [](const QString &arquivo) { SemEscritaForcada(arquivo); });

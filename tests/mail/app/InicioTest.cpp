@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -53,6 +54,8 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -535,6 +538,20 @@ TEST(InicioFilho, RunsWhenAskedTo)
             TServicosFilho::Diz(passo);
             servicos->ParaAqui();
         });
+    // TV_INICIO_TROCA: "<database> desliga" or "<database> liga": stops right before the start switches
+    // that database's forced writes off (as the build begins) or on again after that (at the end),
+    // saying "TROCA" first; the switches on of the schema's putting in place are not the start's own.
+    const QStringList troca = qEnvironmentVariable("TV_INICIO_TROCA").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool desligado = false, trocou = false;
+    if (troca.size() == 2)
+        ErpSchema::DefineEntreOlharETrocar([&](const QString &arquivo, bool ligada) {
+            if (trocou || !arquivo.endsWith(QLatin1Char('/') + troca[0])) return;
+            if (!ligada) desligado = true;
+            if (ligada != (troca[1] == QLatin1String("liga")) || (ligada && !desligado)) return;
+            trocou = true;
+            TServicosFilho::Diz(QStringLiteral("TROCA"));
+            servicos->ParaAqui();
+        });
     // Says "LEITURA" each time a start reads the creation file.
     DefineAposLerCriacao([] { TServicosFilho::Diz(QStringLiteral("LEITURA")); });
     // The status line lets events through while the chain runs: the moment is looked for there.
@@ -758,6 +775,12 @@ protected:
         InicioPrograma::TearDown();
     }
     std::string Relato() const { return Saida.toStdString(); }
+    // The next start's output alone.
+    void NovaSaida()
+    {
+        Saida.clear();
+        FPedidoEsquema = 0;
+    }
     bool Existe(const char *banco) const { return QFileInfo::exists(PastaNova + QString::fromLatin1(banco)); }
     QString Controle() const { return PastaNova + QStringLiteral("ERPCRIACAO.TXT"); }
 
@@ -2744,6 +2767,53 @@ INSTANTIATE_TEST_SUITE_P(Momentos, InicioClienteDurante,
                                          TClienteDurante{"WithThePasswordsUp", "Usuários padrão criados", ""}),
                          [](const testing::TestParamInfo<TClienteDurante> &i) { return std::string(i.param.Nome); });
 
+// A client terminal started while the server terminal's first start switches one database's forced
+// writes (off as the build begins, on again at its end): that database has no attachment of the
+// start's then, its mark neither, but the others keep theirs. The client meets them: it says that the
+// server terminal is creating or updating the databases and ends, nothing of its own attached; the
+// server terminal's installation ends whole.
+struct TClienteNaTroca {
+    const char *Nome;
+    const char *Troca;  // TV_INICIO_TROCA
+};
+
+void PrintTo(const TClienteNaTroca &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioClienteNaTroca : public InicioInterrompido, public testing::WithParamInterface<TClienteNaTroca> {};
+
+TEST_P(InicioClienteNaTroca, AClientTerminalDuringOneDatabasesForcedWritesSwitchSaysSoAndEnds)
+{
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TROCA"), QString::fromLatin1(GetParam().Troca));
+    ASSERT_TRUE(IniciaFilho(QString())) << Relato();
+    ASSERT_TRUE(Saida.contains("\nTROCA\n")) << Relato();
+
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O terminal do servidor está criando ou atualizando os bancos de dados (127.0.0.1/%1:%2"
+                                            "ERP.FDB).\r\nAguarde até que o programa termine de iniciar no terminal do servidor e "
+                                            "inicie o programa de novo neste terminal.")
+                                 .arg(Servidor->Port)
+                                 .arg(PastaNova));
+    EXPECT_TRUE(Servicos->Encerrou());
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(QString::fromLatin1(n));
+        EXPECT_FALSE(c && c->Connected()) << n;
+    }
+
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    ASSERT_NO_FATAL_FAILURE(PrimeiroTerminaInteiro());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM PAR")).at(0), QStringLiteral("1"));
+    EXPECT_FALSE(Saida.contains("\nMENSAGEM Não foi possível ligar a gravação forçada")) << Relato();
+}
+
+INSTANTIATE_TEST_SUITE_P(Momentos, InicioClienteNaTroca,
+                         testing::Values(TClienteNaTroca{"TheMainDatabasesSwitchOffAsTheBuildBegins", "ERP.FDB desliga"},
+                                         TClienteNaTroca{"TheMainDatabasesSwitchOnAtTheEnd", "ERP.FDB liga"}),
+                         [](const testing::TestParamInfo<TClienteNaTroca> &i) { return std::string(i.param.Nome); });
+
 // Two sessions of the server terminal on one databases' folder: the second reads the creation file
 // while the first still asks whether to create the main database (no file yet), and looks at the
 // databases only once the first has named its creation and made the main database. It does not take
@@ -3210,6 +3280,155 @@ INSTANTIATE_TEST_SUITE_P(Inicios, InicioUsuarioComum,
                                          TInicioDeUsuario{"TheFinishAfterAKillAsTheBuildBegins", true, "Verificando", ""}),
                          [](const testing::TestParamInfo<TInicioDeUsuario> &i) { return std::string(i.param.Nome); });
 
+// A databases' folder the engine's account may not reach or write, on a person's start against a
+// server run as that account: the engine answers with the system's "Permission denied" alone. The
+// start names the folder with what lets the engine in (its group on the folder, 2770, passage through
+// the folders above); done as it says, as root, the next start comes up whole.
+enum class TFechadaAoServidor {
+    CasaFechada,        // the person's folder above it is 0750
+    FeitaPeloPrograma,  // the start makes the folder itself, as the person's umask leaves it
+    FechadaComoDisse,   // a 0777 folder of the person's, once the box's chmod o-w is done
+    CasaFechadaDepois,  // a whole installation whose folder above was closed afterwards: the attachment
+};
+
+struct TPastaDoServidor {
+    const char *Nome;
+    TFechadaAoServidor Caso;
+    mode_t Umask;          // the person's
+    const char *Comandos;  // '|' between them; %casa% (the folder above), %pasta%, %grupo% (the engine's group)
+};
+
+void PrintTo(const TPastaDoServidor &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioPastaDoServidor : public InicioComoPessoa, public testing::WithParamInterface<TPastaDoServidor> {};
+
+TEST_P(InicioPastaDoServidor, AFolderTheEnginesAccountMayNotReachOrWriteIsNamedWithWhatLetsItIn)
+{
+    const TPastaDoServidor &c = GetParam();
+    const passwd *pessoa = ::getpwuid(Pessoa);
+    ASSERT_NE(pessoa, nullptr);
+    const gid_t grupoPessoa = pessoa->pw_gid;
+    const group *grupoMotor = ::getgrgid(GrupoMotor);
+    ASSERT_NE(grupoMotor, nullptr);
+    const QString nomeGrupoMotor = QString::fromLocal8Bit(grupoMotor->gr_name);
+    const QString casa = FPasta->path();
+    const QString pasta = PastaNova.chopped(1);
+    const QByteArray c8 = QFile::encodeName(casa), p8 = QFile::encodeName(pasta);
+    // the person's own folder above the databases'
+    ASSERT_EQ(::chown(c8.constData(), Pessoa, grupoPessoa), 0);
+    ASSERT_EQ(::chmod(c8.constData(), 0755), 0);
+    ComoOutroUsuario = [anterior = ComoOutroUsuario, m = c.Umask] {
+        ::umask(m);
+        anterior();
+    };
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    // A start to its end: its last box (title, text) and why it ended.
+    struct TFim {
+        QString Titulo, Texto, Encerrado;
+    };
+    const auto inicia = [&](TFim &fim) {
+        NovaSaida();
+        IniciaFilho(QString());  // no stop: it runs to its end
+        ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(240000)) << Relato();
+        Saida += Filho.readAllStandardOutput();
+        const qsizetype t = Saida.lastIndexOf("\nTEXTO ");
+        ASSERT_GE(t, 0) << Relato();
+        const QString linha = QString::fromUtf8(Saida.mid(t + 7, Saida.indexOf('\n', t + 1) - t - 7));
+        fim.Titulo = linha.section(QLatin1Char('\t'), 0, 0);
+        fim.Texto = linha.section(QLatin1Char('\t'), 1).replace(QStringLiteral("\\r"), QStringLiteral("\r")).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        const qsizetype e = Saida.lastIndexOf("\nENCERRADO ");
+        ASSERT_GE(e, 0) << Relato();
+        fim.Encerrado = QString::fromUtf8(Saida.mid(e + 11, Saida.indexOf('\n', e + 1) - e - 11));
+    };
+    switch (c.Caso) {
+    case TFechadaAoServidor::CasaFechada:
+        ASSERT_EQ(::chmod(c8.constData(), 0750), 0);
+        break;
+    case TFechadaAoServidor::FeitaPeloPrograma:
+        ASSERT_EQ(::rmdir(p8.constData()), 0);
+        break;
+    case TFechadaAoServidor::FechadaComoDisse: {
+        ASSERT_EQ(::chown(p8.constData(), Pessoa, grupoPessoa), 0);
+        ASSERT_EQ(::chmod(p8.constData(), 0777), 0);
+        TFim aberta;
+        inicia(aberta);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(aberta.Titulo, QStringLiteral("Pasta dos bancos de dados aberta")) << Relato();
+        EXPECT_TRUE(aberta.Texto.contains(QStringLiteral("\r\nchmod o-w '") + pasta + QStringLiteral("'\r\n"))) << Relato();
+        EXPECT_EQ(aberta.Encerrado, QStringLiteral("Pasta dos bancos de dados aberta a outros: ") + PastaNova);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("o-w"), pasta}), 0);
+        break;
+    }
+    case TFechadaAoServidor::CasaFechadaDepois:
+        NovaSaida();
+        IniciaFilho(QString());
+        ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+        ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+        ConfereInteira();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(::chmod(c8.constData(), 0750), 0);
+        break;
+    }
+
+    TFim fim;
+    inicia(fim);
+    if (HasFatalFailure()) return;
+    const auto palavra = [](const QString &p) { return QLatin1Char('\'') + QFileInfo(p).canonicalFilePath() + QLatin1Char('\''); };
+    QString comandos = QString::fromUtf8(c.Comandos);
+    comandos.replace(QStringLiteral("%casa%"), palavra(casa)).replace(QStringLiteral("%pasta%"), palavra(pasta));
+    comandos.replace(QStringLiteral("%grupo%"), nomeGrupoMotor);
+    const QStringList linhas = comandos.split(QLatin1Char('|'));
+    const auto motivo = [&](const QString &nomeada) {
+        return QStringLiteral("o servidor do banco de dados, que roda como o usuário firebird, não pode gravar na pasta ") + nomeada +
+               QStringLiteral(" ou não pode passar por uma das pastas acima dela.\r\nDê a ele esse acesso, como root, com:\r\n") +
+               linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\nFeito isso, inicie o programa de novo neste terminal.");
+    };
+    const QString banco = QStringLiteral("127.0.0.1/%1:%2ERP.FDB").arg(Servidor->Port).arg(PastaNova);
+    if (c.Caso == TFechadaAoServidor::CasaFechadaDepois) {
+        EXPECT_EQ(fim.Titulo, QStringLiteral("Pasta dos bancos de dados fechada ao servidor")) << Relato();
+        EXPECT_EQ(fim.Texto, QStringLiteral("Não foi possível abrir o banco de dados ") + banco + QStringLiteral(": ") + motivo(PastaNova))
+            << Relato();
+        EXPECT_EQ(fim.Encerrado, QStringLiteral("Pasta dos bancos de dados fechada ao servidor: ") + PastaNova);
+    } else {
+        EXPECT_EQ(fim.Titulo, QStringLiteral("Aviso")) << Relato();
+        EXPECT_EQ(fim.Texto, QStringLiteral("Erro ao executar o script de criação do banco de dados.\r\nPath do banco de dados: ") + banco +
+                                 QStringLiteral("\r\nMotivo: ") + motivo(pasta))
+            << Relato();
+        EXPECT_EQ(fim.Encerrado, QStringLiteral("Banco de dados não criado: ERP.FDB"));
+        EXPECT_FALSE(Existe("ERP.FDB"));
+    }
+
+    // done as it says, the next start comes up whole
+    for (const QString &l : linhas) ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), l}), 0) << l.toStdString();
+    NovaSaida();
+    IniciaFilho(QString());
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    if (c.Caso != TFechadaAoServidor::CasaFechadaDepois) {
+        ConfereInteira();
+        return;
+    }
+    // an installation already whole: no check to tell of
+    EXPECT_FALSE(Saida.contains("\nENCERRADO")) << Relato();
+    InicioInterrompido::ConfereInteira();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pastas, InicioPastaDoServidor,
+    testing::Values(
+        TPastaDoServidor{"AFolderAboveClosedToOthers", TFechadaAoServidor::CasaFechada, 022, "chmod o+x %casa%"},
+        TPastaDoServidor{"AFolderTheStartMakesUnderUmask022", TFechadaAoServidor::FeitaPeloPrograma, 022,
+                         "chgrp %grupo% %pasta%|chmod 2770 %pasta%"},
+        TPastaDoServidor{"AFolderTheStartMakesUnderUmask002", TFechadaAoServidor::FeitaPeloPrograma, 002,
+                         "chgrp %grupo% %pasta%|chmod 2770 %pasta%"},
+        TPastaDoServidor{"AFolderTheStartMakesUnderUmask077", TFechadaAoServidor::FeitaPeloPrograma, 077,
+                         "chgrp %grupo% %pasta%|chmod 2770 %pasta%"},
+        TPastaDoServidor{"AFolderOpenToOthersClosedAsTheBoxSaid", TFechadaAoServidor::FechadaComoDisse, 022,
+                         "chgrp %grupo% %pasta%|chmod 2770 %pasta%"},
+        TPastaDoServidor{"AnInstallationWhoseFolderAboveWasClosedAfterwards", TFechadaAoServidor::CasaFechadaDepois, 022,
+                         "chmod o+x %casa%"}),
+    [](const testing::TestParamInfo<TPastaDoServidor> &i) { return std::string(i.param.Nome); });
+
 // A person's start that finishes a cut creation of the main database while another program of the
 // ERP holds the cut database open, and someone's database with data has been put at its name: the
 // server goes on with the one it holds by that name. The person may not read the file at the name,
@@ -3282,6 +3501,202 @@ TEST_F(InicioComoPessoa, AnOlderDatabaseTheServerHoldsByTheNameIsNeverTakenForTh
     EXPECT_EQ(Sql(QStringLiteral("SELECT CODIGO FROM OUTRA")), std::vector<QString>{QStringLiteral("7")});
 }
 
+// A database its administrator put in maintenance with the engine's tool (gfix -shut single or
+// -shut full, -force 0): the server refuses attachments to it ("database ... shutdown"), in
+// single-user mode all but the one the administrator works in. A start told a
+// person outside the engine's group to remove the file ("apague o arquivo"), and root that another
+// terminal seemed to be creating the databases. Now both are told that it is in maintenance, and by
+// whom and how it is brought back; the start ends, and the database stays as it was.
+struct TManutencao {
+    const char *Nome;
+    const char *Modo;  // gfix -shut <Modo>
+    bool Inteira;      // on a whole installation; else the main database a cut first start left, named in the creation file
+};
+
+void PrintTo(const TManutencao &c, std::ostream *os) { *os << c.Nome; }
+
+const TManutencao kManutencoes[] = {
+    {"SingleUserOnAWholeInstallation", "single", true},
+    {"FullOnAWholeInstallation", "full", true},
+    {"SingleUserOnADatabaseACutStartLeft", "single", false},
+    {"FullOnADatabaseACutStartLeft", "full", false},
+};
+
+std::string NomeManutencao(const testing::TestParamInfo<TManutencao> &i) { return i.param.Nome; }
+
+// The database at `arquivo` of the server put in maintenance as its administrator does, certain once
+// gfix has returned; in single-user mode the administrator then at work on it in the one attachment
+// that mode leaves to its owner or SYSDBA, for as long as the object lives.
+class TManutencaoAdministrador {
+public:
+    TManutencaoAdministrador(const TestFb::ServerInfo &servidor, const QString &arquivo, const char *modo)
+    {
+        QProcess gfix;
+        gfix.setProcessChannelMode(QProcess::MergedChannels);
+        gfix.start(QStringLiteral("gfix"), {QStringLiteral("-shut"), QString::fromLatin1(modo), QStringLiteral("-force"),
+                                            QStringLiteral("0"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                            QStringLiteral("-password"), servidor.Password, servidor.Connection(arquivo)});
+        if (!gfix.waitForFinished(120000) || gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0) {
+            Falha = "gfix -shut failed: " + gfix.readAll().toStdString();
+            return;
+        }
+        if (std::strcmp(modo, "single") != 0) return;
+        Fb::TFbConnectOptions o;
+        o.Database = servidor.Connection(arquivo);
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Password = servidor.Password;
+        FAnexo = std::make_unique<Fb::TFbConnection>(o);
+        try {
+            FAnexo->Open();
+            FAnexo->OpenQuery(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+        } catch (const std::exception &e) {
+            Falha = std::string("the administrator's attachment failed: ") + e.what();
+        }
+    }
+    std::string Falha;  // empty once in maintenance
+
+private:
+    std::unique_ptr<Fb::TFbConnection> FAnexo;
+};
+
+// What the start says of the main database in maintenance.
+QString TextoManutencao(const QString &caminhoBanco)
+{
+    return QStringLiteral("O banco de dados ") + caminhoBanco +
+           QStringLiteral("ERP.FDB está em manutenção: foi desligado (gfix -shut) e o servidor não aceita conexões a ele agora.\r\n"
+                          "Só o dono do banco de dados ou o SYSDBA pode colocá-lo de volta em uso, com:\r\ngfix -online ") +
+           caminhoBanco + QStringLiteral("ERP.FDB\r\nDepois disso, inicie o programa de novo neste terminal.");
+}
+
+// The start of the test's own user (root, where root runs the suite) in this process.
+class InicioManutencao : public InicioInterrompido, public testing::WithParamInterface<TManutencao> {};
+
+TEST_P(InicioManutencao, ADatabaseInMaintenanceIsToldAsSuchWithWhoBringsItBack)
+{
+    const TManutencao &c = GetParam();
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    if (c.Inteira) {
+        Servicos->Responde(true);
+        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        // nothing of the program's left attached: the administrator's gfix finds the database free
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            if (TSQLConnection *k = TConexoes::GetInstance().Conexao(QString::fromLatin1(n))) k->Close();
+    } else {
+        CriaBancoCortado(aqui);
+        AnotaCriacao();
+    }
+    const TManutencaoAdministrador manutencao(*Servidor, aqui, c.Modo);
+    ASSERT_EQ(manutencao.Falha, "");
+    struct stat antes{};
+    ASSERT_EQ(::lstat(QFile::encodeName(aqui).constData(), &antes), 0);
+
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Texto, TextoManutencao(Variaveis().CaminhoBanco));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados em manutenção"));
+    EXPECT_EQ(msgs[0].Especie, QLatin1Char('E'));
+    EXPECT_TRUE(Servicos->Encerrou());
+    // the database where it was, the same file, and the creation file as the cut start left it
+    struct stat depois{};
+    ASSERT_EQ(::lstat(QFile::encodeName(aqui).constData(), &depois), 0);
+    EXPECT_EQ(depois.st_ino, antes.st_ino);
+    EXPECT_EQ(QFileInfo::exists(Controle()), !c.Inteira);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manutencoes, InicioManutencao, testing::ValuesIn(kManutencoes), NomeManutencao);
+
+// The same start of a person outside the engine's group, who may not read the database's file.
+class InicioManutencaoPessoa : public InicioComoPessoa, public testing::WithParamInterface<TManutencao> {};
+
+TEST_P(InicioManutencaoPessoa, ADatabaseInMaintenanceIsToldAsSuchWithWhoBringsItBack)
+{
+    const TManutencao &c = GetParam();
+    const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
+    if (c.Inteira) {
+        IniciaFilho(QString());  // no stop: it runs to its end
+        ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+        ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+        ASSERT_NO_FATAL_FAILURE(ConfereInteira());
+        ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+    } else {
+        CriaBancoCortado(aqui);
+        AnotaCriacao();
+        ASSERT_EQ(::lchown(QFile::encodeName(Controle()).constData(), Pessoa, GrupoMotor), 0);
+    }
+    const TManutencaoAdministrador manutencao(*Servidor, aqui, c.Modo);
+    ASSERT_EQ(manutencao.Falha, "");
+
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    const qsizetype inicio = Saida.size();
+    IniciaFilho(QString());
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    Espera("ENCERRADO");  // what is left of its output
+    const QByteArray saida = Saida.mid(inicio);
+    EXPECT_EQ(saida.count("\nTEXTO "), 1) << Relato();
+    const qsizetype texto = saida.lastIndexOf("\nTEXTO ");
+    ASSERT_GE(texto, 0) << Relato();
+    const QString ultima = QString::fromUtf8(saida.mid(texto + 7, saida.indexOf('\n', texto + 1) - texto - 7));
+    EXPECT_EQ(ultima.section(QLatin1Char('\t'), 0, 0), QStringLiteral("Banco de dados em manutenção")) << Relato();
+    const QString mensagem = ultima.section(QLatin1Char('\t'), 1)
+                                 .replace(QStringLiteral("\\r"), QStringLiteral("\r"))
+                                 .replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    EXPECT_EQ(mensagem, TextoManutencao(QStringLiteral("127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova))) << Relato();
+    EXPECT_TRUE(saida.contains("\nENCERRADO Banco de dados em manutenção: ERP.FDB\n")) << Relato();
+    EXPECT_TRUE(Existe("ERP.FDB"));
+    EXPECT_EQ(QFileInfo::exists(Controle()), !c.Inteira);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manutencoes, InicioManutencaoPessoa, testing::ValuesIn(kManutencoes), NomeManutencao);
+
+// The folder is another person's own, with the engine's group (the README's first layout), and the
+// main database is there: a person outside that group may not pass through the folder and sees none of
+// its files. The start says that this person may not reach the databases' folder and what mends it,
+// and ends: it never asks to create the database that is there, nor says to remove it, and nothing in
+// the folder changes.
+TEST_F(InicioComoPessoa, APersonWhoMayNotEnterTheFolderIsToldSoAndNothingIsAskedOrTouched)
+{
+    uid_t dono = 47000;
+    while (::getpwuid(dono)) ++dono;
+    const QByteArray dados = QFile::encodeName(PastaNova);
+    ASSERT_EQ(::chown(dados.constData(), dono, GrupoMotor), 0);
+    ASSERT_EQ(::chmod(dados.constData(), 02770), 0);
+    TestFb::CreateDatabase(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password);
+    const auto conteudo = [&] {
+        QStringList r;
+        for (const QFileInfo &f : QDir(PastaNova).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                                QDir::Name))
+            r << f.fileName() + QLatin1Char(' ') + QString::number(f.size()) + QLatin1Char(' ') +
+                     QString::number(f.lastModified().toMSecsSinceEpoch());
+        return r;
+    };
+    const QStringList antes = conteudo();
+
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    IniciaFilho(QString());  // no stop: it runs to its end
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    EXPECT_FALSE(Saida.contains("deseja criá-lo agora?")) << Relato();
+    const qsizetype texto = Saida.lastIndexOf("\nTEXTO ");
+    ASSERT_GE(texto, 0) << Relato();
+    const QString ultima = QString::fromUtf8(Saida.mid(texto + 7, Saida.indexOf('\n', texto + 1) - texto - 7));
+    EXPECT_EQ(ultima.section(QLatin1Char('\t'), 0, 0), QStringLiteral("Pasta dos bancos de dados inacessível")) << Relato();
+    const QString pasta = PastaNova.chopped(1);
+    const group *g = ::getgrgid(GrupoMotor);
+    const QString grupo = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(GrupoMotor);
+    EXPECT_EQ(ultima.section(QLatin1Char('\t'), 1).replace(QStringLiteral("\\r"), QStringLiteral("\r")).replace(QStringLiteral("\\n"), QStringLiteral("\n")),
+              QStringLiteral("A pasta dos bancos de dados ") + PastaNova + QStringLiteral(" não pode ser acessada pelo usuário nobody: a pasta ") +
+                  pasta + QStringLiteral(" não lhe dá passagem (") + QString::fromLocal8Bit(std::strerror(EACCES)) +
+                  QStringLiteral("), e os bancos de dados não serão criados, abertos nem apagados por este início.\r\nPonha esse usuário no "
+                                 "grupo da pasta, ") +
+                  grupo + QStringLiteral(" (como root: usermod -a -G ") + grupo +
+                  QStringLiteral(" nobody; vale a partir do próximo login), ou inicie o programa com uma conta desse grupo.\r\nDepois "
+                                 "inicie o programa de novo neste terminal."))
+        << Relato();
+    EXPECT_TRUE(Saida.contains("\nENCERRADO Pasta dos bancos de dados inacessível: " + PastaNova.toUtf8() + "\n")) << Relato();
+    EXPECT_EQ(conteudo(), antes);
+}
+
 // A databases' folder whose real path holds letters outside WIN1252 (a link on the way to it): the
 // checks of the first start go by the files' identity, and the installation comes up whole.
 TEST_F(InicioPrograma, AFolderWhoseRealPathHoldsLettersOutsideWin1252IsInstalledWhole)
@@ -3311,39 +3726,155 @@ TEST_F(InicioPrograma, AFolderWhoseRealPathHoldsLettersOutsideWin1252IsInstalled
 // owns): a start that would create the databases, or finish what an earlier one left (make its cut
 // database again, switch forced writes), names each such folder with the command that closes it and
 // ends before it attaches to anything. A sticky folder above it, and the folder's own group (the
-// server's), are allowed: the start goes on to its question.
+// server's), are allowed: the start goes on to its question. Every folder on the way counts, up to
+// the root; write counts as the kernel grants it, by the mode and by the access list (POSIX ACL) as
+// far as its mask lets it; a group no account but the folder's owner is in lets nobody else in.
+
+// The group of a folder above in a row.
+enum class TGrupoAcima {
+    Servidor,    // the server's (the databases' folder's too)
+    DeNinguem,   // another account's own: nobody's (its primary group)
+    Vazio,       // one nobody is in (as Debian's staff)
+    SoDoDono,    // one that lists the folder's owner alone
+    ComOutro,    // one that lists another account (nobody) as its member
+};
+
 struct TPastaAberta {
     const char *Nome;
-    mode_t Pasta;         // the mode of the databases' folder, whose group is the server's
-    mode_t Acima;         // the mode of the folder above it, whose group is the server's too
-    bool AcimaDeOutro;    // the folder above belongs to another account
-    bool OutroGrupo;      // the folder above is another group's
-    bool PorLigacao;      // the databases' folder lies beside the folder above, reached by a link in it
-    const char *Comandos; // the lines the start names ('|' between them; %pasta%, %acima%); empty: allowed
-    bool SoRoot;          // only root gives a folder to another account, or to a group of its own
+    mode_t Pasta = 0770;      // the mode of the databases' folder, whose group is the server's
+    mode_t Acima = 0755;      // the mode of the folder above it
+    bool AcimaDeOutro = false;  // the folder above belongs to another account (nobody)
+    TGrupoAcima Grupo = TGrupoAcima::Servidor;  // the group of the folder above
+    bool PorLigacao = false;  // the databases' folder lies beside the folder above, reached by a link in it
+    mode_t Acima2 = 0;        // the folder two levels up, between the folder above and the test's own (0: none)
+    mode_t Acima3 = 0;        // three levels up (0: none)
+    // Entries of an access list put on the databases' folder and on the one above: "u:<id>:<perm>",
+    // "g:<id>:<perm>", "g::<perm>" (its group's own), "m::<perm>" (the mask, else what setfacl makes
+    // it), ',' between them; ids %nobody% and %nogroup% (nobody's account and group).
+    const char *AclPasta = "";
+    const char *AclAcima = "";
+    // The lines the start names ('|' between them; %pasta%, %acima%, %acima2%, %acima3%, and
+    // %nobody% / %nogroup% for their names); empty: allowed.
+    const char *Comandos = "";
+    bool SoRoot = false;      // only root gives a folder to another account or group, or makes a group
 };
 
 void PrintTo(const TPastaAberta &c, std::ostream *os) { *os << c.Nome; }
+
+// A group made for a test (root only), taken away at its end.
+struct TGrupoDeTeste {
+    QString Nome;
+    gid_t Gid = 0;
+    explicit TGrupoDeTeste(const QStringList &membros)
+    {
+        Nome = QStringLiteral("tvpasta%1").arg(::getpid());
+        if (QProcess::execute(QStringLiteral("groupadd"), {Nome}) != 0) return;
+        for (const QString &m : membros)
+            if (QProcess::execute(QStringLiteral("gpasswd"), {QStringLiteral("-a"), m, Nome}) != 0) return;
+        if (const group *g = ::getgrnam(Nome.toLocal8Bit().constData())) Gid = g->gr_gid;
+    }
+    ~TGrupoDeTeste()
+    {
+        if (Gid != 0 || ::getgrnam(Nome.toLocal8Bit().constData())) QProcess::execute(QStringLiteral("groupdel"), {Nome});
+    }
+};
+
+// Puts an access list on `pasta` as the attribute system.posix_acl_access holds it (see the row's
+// AclPasta): the folder's own entries from its mode, unless given. The kernel refuses one that is not
+// well formed. Empty, or why not.
+QString PoeAcl(const QString &pasta, const QString &entradas, uid_t nobody, gid_t nogroup)
+{
+    struct stat st{};
+    const QByteArray p = QFile::encodeName(pasta);
+    if (::stat(p.constData(), &st) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    std::map<std::pair<unsigned, quint32>, unsigned> e;  // (tag, id) -> permissions, in the kernel's order
+    e[{0x01, quint32(-1)}] = (st.st_mode >> 6) & 7;
+    e[{0x04, quint32(-1)}] = (st.st_mode >> 3) & 7;
+    e[{0x20, quint32(-1)}] = st.st_mode & 7;
+    bool mascara = false;
+    for (QString entrada : entradas.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        entrada.replace(QStringLiteral("%nobody%"), QString::number(nobody)).replace(QStringLiteral("%nogroup%"), QString::number(nogroup));
+        const QStringList partes = entrada.split(QLatin1Char(':'));
+        if (partes.size() != 3) return QStringLiteral("bad entry ") + entrada;
+        const bool proprio = partes[1].isEmpty();
+        const unsigned tag = partes[0] == QLatin1String("u") ? (proprio ? 0x01 : 0x02)
+                             : partes[0] == QLatin1String("g") ? (proprio ? 0x04 : 0x08)
+                                                               : 0x10;
+        mascara = mascara || tag == 0x10;
+        e[{tag, proprio ? quint32(-1) : partes[1].toUInt()}] = partes[2].toUInt();
+    }
+    if (!mascara) {
+        unsigned m = 0;
+        for (const auto &[k, perm] : e)
+            if (k.first == 0x02 || k.first == 0x04 || k.first == 0x08) m |= perm;
+        e[{0x10, quint32(-1)}] = m;
+    }
+    QByteArray x;
+    const auto poe = [&](quint32 v, int n) {
+        for (int i = 0; i < n; ++i) x += char((v >> (8 * i)) & 0xff);
+    };
+    poe(2, 4);
+    for (const auto &[k, perm] : e) {
+        poe(k.first, 2);
+        poe(perm, 2);
+        poe(k.second, 4);
+    }
+    if (::setxattr(p.constData(), "system.posix_acl_access", x.constData(), size_t(x.size()), 0) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
 
 class InicioPastaAberta : public InicioInterrompido, public testing::WithParamInterface<TPastaAberta> {};
 
 TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMayWriteNamesItAndAttachesToNothing)
 {
     const TPastaAberta &c = GetParam();
-    if (c.SoRoot && ::geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another account, or to a group of root's";
+    if (c.SoRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only root gives a folder to another account or to a group not its own, or makes a group";
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no account nobody here";
+    const uid_t outro = nobody->pw_uid;
+    const gid_t grupoOutro = nobody->pw_gid;
     const std::unique_ptr<QTemporaryDir> base = PastaNoServidor(QStringLiteral("aberta-XXXXXX"));
     ASSERT_TRUE(base->isValid());
     struct stat servidor{};
     ASSERT_EQ(::stat(QFile::encodeName(base->path()).constData(), &servidor), 0);
-    const QString acima = base->path() + QStringLiteral("/acima");
+    ASSERT_NE(grupoOutro, servidor.st_gid) << "nobody's group is the server's here";
+    std::optional<TGrupoDeTeste> grupo;
+    gid_t grupoAcima = servidor.st_gid;
+    if (c.Grupo == TGrupoAcima::DeNinguem) grupoAcima = grupoOutro;
+    if (c.Grupo == TGrupoAcima::Vazio || c.Grupo == TGrupoAcima::SoDoDono || c.Grupo == TGrupoAcima::ComOutro) {
+        const passwd *eu = ::getpwuid(::geteuid());
+        ASSERT_NE(eu, nullptr);
+        grupo.emplace(c.Grupo == TGrupoAcima::Vazio      ? QStringList{}
+                      : c.Grupo == TGrupoAcima::SoDoDono ? QStringList{QString::fromLocal8Bit(eu->pw_name)}
+                                                         : QStringList{QString::fromLocal8Bit(nobody->pw_name)});
+        ASSERT_NE(grupo->Gid, 0u) << "the group " << grupo->Nome.toStdString() << " could not be made";
+        grupoAcima = grupo->Gid;
+    }
+    // base[/tres][/dois]/acima/bancos, or base/bancos through the link acima/ligacao
+    QString acima3, acima2, acima = base->path();
+    if (c.Acima3) acima = acima3 = acima + QStringLiteral("/tres");
+    if (c.Acima2) acima = acima2 = acima + QStringLiteral("/dois");
+    acima += QStringLiteral("/acima");
     const QString pasta = (c.PorLigacao ? base->path() : acima) + QStringLiteral("/bancos");
     ASSERT_TRUE(QDir().mkpath(acima) && QDir().mkpath(pasta));
+    for (const auto &[p, modo] : {std::pair{acima3, c.Acima3}, std::pair{acima2, c.Acima2}})
+        if (modo) {
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), uid_t(-1), servidor.st_gid), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), modo), 0);
+        }
     ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), uid_t(-1), servidor.st_gid), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), c.Pasta), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(acima).constData(), c.AcimaDeOutro ? 65534 : uid_t(-1),
-                      c.OutroGrupo ? 65534 : servidor.st_gid),
-              0);
+    ASSERT_EQ(::chown(QFile::encodeName(acima).constData(), c.AcimaDeOutro ? outro : uid_t(-1), grupoAcima), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(acima).constData(), c.Acima), 0);
+    for (const auto &[p, acl] : {std::pair{pasta, c.AclPasta}, std::pair{acima, c.AclAcima}})
+        if (*acl) {
+            const QString erro = PoeAcl(p, QString::fromUtf8(acl), outro, grupoOutro);
+            if (erro == QString::fromLocal8Bit(std::strerror(EOPNOTSUPP)))
+                GTEST_SKIP() << "no access lists on the file system of " << p.toStdString();
+            ASSERT_TRUE(erro.isEmpty()) << p.toStdString() << ": " << erro.toStdString();
+        }
     PastaNova = pasta + QLatin1Char('/');
     if (c.PorLigacao) {
         ASSERT_TRUE(QFile::link(pasta, acima + QStringLiteral("/ligacao")));
@@ -3353,6 +3884,10 @@ TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMay
     const auto palavra = [](const QString &p) { return QLatin1Char('\'') + QFileInfo(p).canonicalFilePath() + QLatin1Char('\''); };
     QString comandos = QString::fromUtf8(c.Comandos);
     comandos.replace(QStringLiteral("%pasta%"), palavra(pasta)).replace(QStringLiteral("%acima%"), palavra(acima));
+    if (c.Acima2) comandos.replace(QStringLiteral("%acima2%"), palavra(acima2));
+    if (c.Acima3) comandos.replace(QStringLiteral("%acima3%"), palavra(acima3));
+    comandos.replace(QStringLiteral("%nobody%"), QString::fromLocal8Bit(nobody->pw_name));
+    if (const group *g = ::getgrgid(grupoOutro)) comandos.replace(QStringLiteral("%nogroup%"), QString::fromLocal8Bit(g->gr_name));
     comandos.replace(QLatin1Char('|'), QStringLiteral("\r\n"));
     const QString recusa =
         QStringLiteral("Os bancos de dados não serão criados nem alterados na pasta ") + PastaNova +
@@ -3413,18 +3948,58 @@ TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMay
 
 INSTANTIATE_TEST_SUITE_P(
     Pastas, InicioPastaAberta,
-    testing::Values(TPastaAberta{"TheFolderOpenToOthers", 0777, 0755, false, false, false, "chmod o-w %pasta%", false},
-                    TPastaAberta{"TheFolderOpenToOthersAndSticky", 01777, 0755, false, false, false, "chmod o-w %pasta%", false},
-                    TPastaAberta{"AFolderAboveOpenToOthers", 0770, 0777, false, false, false, "chmod o-w %acima%", false},
-                    TPastaAberta{"TheFolderAndOneAboveOpenToOthers", 0777, 0777, false, false, false,
-                                 "chmod o-w %pasta%|chmod o-w %acima%", false},
-                    TPastaAberta{"AFolderAboveWithALinkOnTheWayOpenToOthers", 0770, 0777, false, false, true, "chmod o-w %acima%",
-                                 false},
-                    TPastaAberta{"AFolderAboveWritableByAnotherGroup", 0770, 0775, false, true, false, "chmod g-w %acima%", true},
-                    TPastaAberta{"AFolderAboveOfAnotherAccount", 0770, 0755, true, false, false, "chown root %acima%", true},
-                    TPastaAberta{"AStickyFolderAboveOpenToOthers", 0770, 01777, false, false, false, "", false},
-                    TPastaAberta{"AFolderAboveWritableByTheServersGroup", 0770, 0775, false, false, false, "", false},
-                    TPastaAberta{"TheFolderWritableByTheServersGroup", 02770, 0755, false, false, false, "", false}),
+    testing::Values(
+        TPastaAberta{.Nome = "TheFolderOpenToOthers", .Pasta = 0777, .Comandos = "chmod o-w %pasta%"},
+        TPastaAberta{.Nome = "TheFolderOpenToOthersAndSticky", .Pasta = 01777, .Comandos = "chmod o-w %pasta%"},
+        TPastaAberta{.Nome = "AFolderAboveOpenToOthers", .Acima = 0777, .Comandos = "chmod o-w %acima%"},
+        TPastaAberta{.Nome = "TheFolderAndOneAboveOpenToOthers", .Pasta = 0777, .Acima = 0777,
+                     .Comandos = "chmod o-w %pasta%|chmod o-w %acima%"},
+        TPastaAberta{.Nome = "AFolderAboveWithALinkOnTheWayOpenToOthers", .Acima = 0777, .PorLigacao = true,
+                     .Comandos = "chmod o-w %acima%"},
+        TPastaAberta{.Nome = "AFolderTwoLevelsUpOpenToOthers", .Acima2 = 0777, .Comandos = "chmod o-w %acima2%"},
+        TPastaAberta{.Nome = "AFolderThreeLevelsUpOpenToOthers", .Acima2 = 0755, .Acima3 = 0777, .Comandos = "chmod o-w %acima3%"},
+        TPastaAberta{.Nome = "FoldersOneAndThreeLevelsUpOpenToOthers", .Acima = 0777, .Acima2 = 0750, .Acima3 = 0757,
+                     .Comandos = "chmod o-w %acima%|chmod o-w %acima3%"},
+        TPastaAberta{.Nome = "AStickyFolderAboveOpenToOthers", .Acima = 01777},
+        TPastaAberta{.Nome = "AStickyFolderAboveOpenToAnotherAccountByItsAcl", .Acima = 01755, .AclAcima = "u:%nobody%:7"},
+        TPastaAberta{.Nome = "AFolderAboveWritableByTheServersGroup", .Acima = 0775},
+        TPastaAberta{.Nome = "TheFolderWritableByTheServersGroup", .Pasta = 02770},
+        TPastaAberta{.Nome = "TheFolderOpenToAnotherAccountByItsAcl", .Pasta = 02770, .AclPasta = "u:%nobody%:7",
+                     .Comandos = "setfacl -x u:%nobody% %pasta%"},
+        TPastaAberta{.Nome = "TheFolderOpenToAnotherGroupByItsAcl", .Pasta = 02770, .AclPasta = "g:%nogroup%:7",
+                     .Comandos = "setfacl -x g:%nogroup% %pasta%"},
+        TPastaAberta{.Nome = "TheStickyFolderOpenToAnotherAccountByItsAcl", .Pasta = 03770, .AclPasta = "u:%nobody%:3",
+                     .Comandos = "setfacl -x u:%nobody% %pasta%"},
+        TPastaAberta{.Nome = "TheFolderOpenToOthersAndToAnotherAccountByItsAcl", .Pasta = 0777, .AclPasta = "u:%nobody%:7",
+                     .Comandos = "chmod o-w %pasta%|setfacl -x u:%nobody% %pasta%"},
+        TPastaAberta{.Nome = "TheFolderWithAnAclEntryItsMaskKeepsFromWriting", .Pasta = 02770, .AclPasta = "u:%nobody%:7,m::5"},
+        TPastaAberta{.Nome = "AFolderAboveOpenToAnotherAccountByItsAcl", .AclAcima = "u:%nobody%:7",
+                     .Comandos = "setfacl -x u:%nobody% %acima%"},
+        TPastaAberta{.Nome = "AFolderAboveOpenToAnotherGroupByItsAcl", .AclAcima = "g:%nogroup%:6",
+                     .Comandos = "setfacl -x g:%nogroup% %acima%"}),
+    [](const testing::TestParamInfo<TPastaAberta> &i) { return std::string(i.param.Nome); });
+
+// Those that need root: in the entry of the tests that do (CMakeLists.txt).
+INSTANTIATE_TEST_SUITE_P(
+    PastasDeRoot, InicioPastaAberta,
+    testing::Values(
+        TPastaAberta{.Nome = "AFolderAboveWritableByAnotherAccountsGroup", .Acima = 0775, .Grupo = TGrupoAcima::DeNinguem,
+                     .Comandos = "chmod g-w %acima%", .SoRoot = true},
+        TPastaAberta{.Nome = "AFolderAboveWritableByAGroupListingAnotherAccount", .Acima = 02775, .Grupo = TGrupoAcima::ComOutro,
+                     .Comandos = "chmod g-w %acima%", .SoRoot = true},
+        TPastaAberta{.Nome = "AFolderAboveWritableByAGroupNobodyIsIn", .Acima = 02775, .Grupo = TGrupoAcima::Vazio,
+                     .SoRoot = true},
+        TPastaAberta{.Nome = "AFolderAboveWritableByAGroupOfItsOwnerAlone", .Acima = 0775, .Grupo = TGrupoAcima::SoDoDono,
+                     .SoRoot = true},
+        TPastaAberta{.Nome = "AFolderAboveOfAnotherAccountWritableByItsOwnGroup", .Acima = 0775, .AcimaDeOutro = true,
+                     .Grupo = TGrupoAcima::DeNinguem, .Comandos = "chmod g-w %acima%|chown root %acima%", .SoRoot = true},
+        TPastaAberta{.Nome = "AFolderAboveOfAnotherAccount", .AcimaDeOutro = true, .Comandos = "chown root %acima%", .SoRoot = true},
+        TPastaAberta{.Nome = "AStickyFolderAboveOfAnotherAccount", .Acima = 01777, .AcimaDeOutro = true,
+                     .Comandos = "chown root %acima%", .SoRoot = true},
+        TPastaAberta{.Nome = "AStickyFolderAboveWritableByAnotherAccountsGroup", .Acima = 01775, .Grupo = TGrupoAcima::DeNinguem,
+                     .SoRoot = true},
+        TPastaAberta{.Nome = "AFolderAboveOfAnotherAccountsGroupThatItsAclKeepsFromWriting", .Acima = 0755,
+                     .Grupo = TGrupoAcima::DeNinguem, .AclAcima = "g::5,u:%nobody%:5,m::7", .SoRoot = true}),
     [](const testing::TestParamInfo<TPastaAberta> &i) { return std::string(i.param.Nome); });
 
 // A server started under the C locale, as the system's service runs on a machine that names none:
@@ -3702,6 +4277,39 @@ TEST_F(InicioTrava, ASecondEntryIntoTheStartWhileItRunsIsRefused)
     ConfereInteira();
 }
 
+// The starts' lock is one per process. A start entered inside another in this process (the window's
+// own guard passed by, as a direct call does) while the first holds the lock, its databases whole and
+// its creation file about to go: the second takes the process's lock as its own, never as another
+// terminal's, goes on to its end, and so does the first; the installation is whole.
+TEST_F(InicioTrava, AStartEnteredInsideAnotherInThisProcessTakesTheLockAsItsOwn)
+{
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();
+    MataFilho();
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    bool entrou = false, segundaOk = false;
+    QString falha;
+    DefineAntesDeRemoverCriacao([&] {
+        if (entrou) return;
+        entrou = true;
+        try {
+            segundaOk = LeConfiguracao(QStringLiteral("001"));
+        } catch (const std::exception &e) {
+            falha = QString::fromUtf8(e.what());
+        } catch (...) {
+            falha = QStringLiteral("an exception");
+        }
+    });
+    const auto solta = qScopeGuard([] { DefineAntesDeRemoverCriacao({}); });
+    bool ok = false;
+    EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(entrou);
+    EXPECT_TRUE(segundaOk) << falha.toStdString();
+    for (const auto &m : Servicos->Mensagens()) EXPECT_FALSE(m.Texto.contains(QStringLiteral("outro terminal"))) << m.Texto.toStdString();
+    EXPECT_FALSE(Servicos->Encerrou());
+    ConfereInteira();
+}
+
 // The same on a display without a window manager (Xvfb alone), as the program runs there: its main
 // window shown, the start-up run by the window's timer while the splash lets events through. The
 // start after a first one was killed in its build reads the creation file once and finishes the
@@ -3808,13 +4416,14 @@ private:
 };
 
 // Another program's exclusive lock on the databases' folder, on the lock file, or at the lock file's
-// name before the first start (it makes the file there, readable by all), or a link at that name:
-// a whole installation's start goes on, nothing asked or told; the first start's creation too. The
-// lock file is one only its owner and group (the ERP's accounts) may open, and a link's target is
-// never touched.
+// name before the first start (it makes the file there, readable by all), or a link at that name, or
+// a second name of another file of the user's: a whole installation's start goes on, nothing asked or
+// told; the first start's creation too. The lock file is one only its owner and group (the ERP's
+// accounts) may open, and a link's target, or the file of two names, is never touched (its mode
+// closed to the ERP's group's, it was opened to them).
 struct TTravaAlheia {
     const char *Nome;
-    enum { Pasta, Arquivo, NomeAntes, Ligacao } Onde;
+    enum { Pasta, Arquivo, NomeAntes, Ligacao, SegundoNome } Onde;
 };
 
 void PrintTo(const TTravaAlheia &c, std::ostream *os) { *os << c.Nome; }
@@ -3840,13 +4449,16 @@ TEST_P(InicioTravaAlheia, AnotherProgramsLockNeverStopsTheStartOfAWholeInstallat
     if (onde == TTravaAlheia::Arquivo) {
         ASSERT_NO_FATAL_FAILURE(trava(ArquivoTrava()));
     }
-    if (onde == TTravaAlheia::Ligacao) {
+    if (onde == TTravaAlheia::Ligacao || onde == TTravaAlheia::SegundoNome) {
         QFile a(alvo);
         ASSERT_TRUE(a.open(QIODevice::WriteOnly));
         a.close();
         ASSERT_TRUE(QFile::setPermissions(alvo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
         ASSERT_TRUE(QFile::remove(ArquivoTrava()));
-        ASSERT_TRUE(QFile::link(alvo, ArquivoTrava()));
+        if (onde == TTravaAlheia::Ligacao)
+            ASSERT_TRUE(QFile::link(alvo, ArquivoTrava()));
+        else
+            ASSERT_EQ(::link(QFile::encodeName(alvo).constData(), QFile::encodeName(ArquivoTrava()).constData()), 0);
     }
     bool ok = false;
     EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
@@ -3860,6 +4472,11 @@ TEST_P(InicioTravaAlheia, AnotherProgramsLockNeverStopsTheStartOfAWholeInstallat
         ASSERT_EQ(::stat(QFile::encodeName(alvo).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode_t(0606));
         EXPECT_EQ(st.st_size, 0);
+    } else if (onde == TTravaAlheia::SegundoNome) {
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, nlink_t(2));
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0606)) << std::oct << st.st_mode;
+        EXPECT_EQ(st.st_size, 0);
     } else {
         // its owner's and its group's (the ERP's accounts), and nobody else's, whatever the umask
         EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -3871,7 +4488,520 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioTravaAlheia,
                          testing::Values(TTravaAlheia{"OnTheFolder", TTravaAlheia::Pasta},
                                          TTravaAlheia{"OnTheLockFile", TTravaAlheia::Arquivo},
                                          TTravaAlheia{"AtTheLockFilesNameBeforeTheFirstStart", TTravaAlheia::NomeAntes},
-                                         TTravaAlheia{"ALinkAtTheLockFilesName", TTravaAlheia::Ligacao}),
+                                         TTravaAlheia{"ALinkAtTheLockFilesName", TTravaAlheia::Ligacao},
+                                         TTravaAlheia{"ASecondNameOfAnotherFileAtTheLockFilesName", TTravaAlheia::SegundoNome}),
                          [](const testing::TestParamInfo<TTravaAlheia> &i) { return std::string(i.param.Nome); });
+
+// Another program that locks each file it reads with fcntl's locks, as a backup or a copy does: a
+// process of its own holding a lock of the whole file (lockf(3): a POSIX lock from the start to any
+// end), or a lock of the open file (OFD) over the whole of it, from when Trava answers true until the
+// object goes.
+class TTravaFcntlAlheia {
+public:
+    enum TTipo { Lockf, DeArquivoAberto };
+    bool Trava(const QString &caminho, TTipo tipo)
+    {
+        const QByteArray nome = QFile::encodeName(caminho);
+        int pronto[2], fim[2];
+        if (::pipe2(pronto, O_CLOEXEC) != 0) return false;
+        if (::pipe2(fim, O_CLOEXEC) != 0) return false;
+        FPid = ::fork();
+        if (FPid == 0) {
+            // Only what may be called after a fork: the lock, a word to the parent, and the wait for
+            // the parent's end of the pipe to close.
+            ::close(fim[1]);
+            ::close(pronto[0]);
+            const int fd = ::open(nome.constData(), O_RDWR | O_CLOEXEC);
+            struct flock l{};
+            l.l_type = F_WRLCK;
+            l.l_whence = SEEK_SET;
+            const bool ok = fd >= 0 && (tipo == Lockf ? ::lockf(fd, F_TLOCK, 0) == 0 : ::fcntl(fd, F_OFD_SETLK, &l) == 0);
+            [[maybe_unused]] const ssize_t n = ::write(pronto[1], ok ? "1" : "0", 1);
+            char c;
+            while (::read(fim[0], &c, 1) < 0 && errno == EINTR) {}
+            ::_exit(0);
+        }
+        ::close(pronto[1]);
+        ::close(fim[0]);
+        FFim = fim[1];
+        char c = '0';
+        const bool lido = FPid > 0 && ::read(pronto[0], &c, 1) == 1;
+        ::close(pronto[0]);
+        return lido && c == '1';
+    }
+    ~TTravaFcntlAlheia()
+    {
+        if (FFim >= 0) ::close(FFim);
+        if (FPid > 0) ::waitpid(FPid, nullptr, 0);
+    }
+    pid_t Pid() const { return FPid; }
+
+private:
+    pid_t FPid = -1;
+    int FFim = -1;
+};
+
+// A lock of another program's on the lock file by fcntl (lockf, or an open file's lock), over the
+// whole file: a whole installation's start goes on, nothing asked or told, for it is no start's.
+struct TTravaFcntl {
+    const char *Nome;
+    TTravaFcntlAlheia::TTipo Tipo;
+};
+
+void PrintTo(const TTravaFcntl &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioTravaFcntl : public InicioTrava, public testing::WithParamInterface<TTravaFcntl> {};
+
+TEST_P(InicioTravaFcntl, AnotherProgramsLockOnTheLockFileNeverStopsTheStartOfAWholeInstallation)
+{
+    ASSERT_NO_FATAL_FAILURE(InstalacaoInteira());
+    TTravaFcntlAlheia alheia;
+    ASSERT_TRUE(alheia.Trava(ArquivoTrava(), GetParam().Tipo));
+    bool ok = false;
+    EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
+    EXPECT_FALSE(Servicos->Encerrou());
+}
+
+// The same lock met by a start that would create the databases: it is not taken for another
+// terminal's start, nor for none. The start names the file and, where the kernel tells it, the
+// holder's process, and ends creating nothing.
+TEST_P(InicioTravaFcntl, AStartThatWouldCreateNamesAnotherProgramsLockAndCreatesNothing)
+{
+    {
+        QFile f(ArquivoTrava());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TTravaFcntlAlheia alheia;
+    ASSERT_TRUE(alheia.Trava(ArquivoTrava(), GetParam().Tipo));
+    Servicos->Responde(true);
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 2u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Texto, PastaNova + QStringLiteral("ERP.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"));
+    QString processo;
+    if (GetParam().Tipo == TTravaFcntlAlheia::Lockf) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(alheia.Pid()));
+        ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+        processo = QStringLiteral(" (processo %1, %2)").arg(alheia.Pid()).arg(QString::fromLocal8Bit(comm.readAll().trimmed()));
+    }
+    EXPECT_EQ(msgs[1].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                 QStringLiteral("ERP.FDB não será criado agora: o arquivo de trava ") + ArquivoTrava() +
+                                 QStringLiteral(" está travado por outro programa") + processo +
+                                 QStringLiteral(", e não por um início deste programa.\r\nAguarde até que esse programa solte o "
+                                                "arquivo, ou feche-o, e inicie o programa de novo neste terminal."));
+    EXPECT_TRUE(Servicos->Encerrou());
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_FALSE(Existe(n)) << n;
+    EXPECT_FALSE(QFileInfo::exists(Controle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, InicioTravaFcntl,
+                         testing::Values(TTravaFcntl{"Lockf", TTravaFcntlAlheia::Lockf},
+                                         TTravaFcntl{"AnOpenFilesLock", TTravaFcntlAlheia::DeArquivoAberto}),
+                         [](const testing::TestParamInfo<TTravaFcntl> &i) { return std::string(i.param.Nome); });
+
+// ---------------------------------------------------------------------------------------------
+// Several people of one ERP group at the server terminal: the databases' folder is the engine's,
+// with the ERP people's group (firebird:<erp> 0770) and without the setgid bit, as the README allows,
+// against a private server run as the engine's account, as root starts it. Each person is an
+// ordinary account of their own, with their own group and the ERP's beside it (outside the engine's
+// group), and runs the program in a child; their working folder is shared by the group. The test,
+// root, puts the built schema in each new database for them.
+class InicioPessoasDoErp : public InicioInterrompido {
+protected:
+    // One person's start in a process of its own: the child of InicioInterrompido, run as `uid`.
+    struct TPessoa {
+        uid_t Uid = 0;
+        gid_t Gid = 0;
+        QProcess Processo;
+        QByteArray Saida;
+        qsizetype Pedido = 0;
+    };
+
+    void SetUp() override
+    {
+        InicioInterrompido::SetUp();
+        if (HasFatalFailure()) return;
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can start the server as the engine's account and the program as other users";
+        const passwd *motor = ::getpwnam("firebird");
+        if (!motor) GTEST_SKIP() << "no account firebird for the engine here";
+        // Numbers no account or group of this machine has: the ERP's group and two people.
+        const auto livre = [](unsigned desde) {
+            for (unsigned n = desde;; ++n)
+                if (!::getpwuid(n) && !::getgrgid(n)) return n;
+        };
+        Erp = livre(47100);
+        for (TPessoa *p : {&Primeira, &Segunda}) {
+            p->Uid = p == &Primeira ? livre(Erp + 1) : livre(Primeira.Uid + 1);
+            p->Gid = p->Uid;
+        }
+        FServidor = std::make_unique<TestFb::TPrivateServer>();
+        ASSERT_TRUE(FServidor->Started()) << FServidor->Log().toStdString();
+        Servidor = FServidor->Info();
+        AjustesBanco().SenhaAdministrador = Servidor->Password;  // for a start of root's in this process
+        FPasta = std::make_unique<QTemporaryDir>(QStringLiteral("/var/tmp/ostravelkin-erp-XXXXXX"));
+        ASSERT_TRUE(FPasta->isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(FPasta->path()).constData(), 0711), 0);
+        PastaNova = FPasta->path() + QStringLiteral("/dados/");
+        const QByteArray dados = QFile::encodeName(PastaNova);
+        ASSERT_EQ(::mkdir(dados.constData(), 0700), 0);
+        ASSERT_EQ(::chown(dados.constData(), motor->pw_uid, Erp), 0);
+        ASSERT_EQ(::chmod(dados.constData(), 0770), 0);
+        EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+        WriteFile(QStringLiteral("servidor"), QStringLiteral("port=%1\npassword=%2\nroot=%3\n")
+                                                  .arg(Servidor->Port)
+                                                  .arg(Servidor->Password, Servidor->Root)
+                                                  .toUtf8());
+        QDir(TempPath()).mkpath(QStringLiteral("tmp"));
+        // The working folder the group's, as people who share a terminal keep it; each one's own
+        // runtime folder.
+        const auto doGrupo = [this](const QString &caminho) {
+            struct stat st{};
+            const QByteArray c = QFile::encodeName(caminho);
+            ASSERT_EQ(::lstat(c.constData(), &st), 0);
+            ASSERT_EQ(::lchown(c.constData(), 0, Erp), 0);
+            if (!S_ISLNK(st.st_mode)) {
+                ASSERT_EQ(::chmod(c.constData(), S_ISDIR(st.st_mode) ? 02770 : 0660), 0);
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(doGrupo(TempPath()));
+        QDirIterator it(TempPath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) ASSERT_NO_FATAL_FAILURE(doGrupo(it.next()));
+        for (TPessoa *p : {&Primeira, &Segunda}) {
+            const QString run = TempFile(QStringLiteral("run-%1").arg(p->Uid));
+            ASSERT_TRUE(QDir().mkpath(run));
+            ASSERT_EQ(::chown(QFile::encodeName(run).constData(), p->Uid, p->Gid), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), 0700), 0);
+        }
+    }
+    void TearDown() override
+    {
+        for (TPessoa *p : {&Primeira, &Segunda})
+            if (p->Processo.state() != QProcess::NotRunning) {
+                p->Processo.kill();
+                p->Processo.waitForFinished(30000);
+            }
+        InicioInterrompido::TearDown();
+        FServidor.reset();
+        FPasta.reset();
+    }
+    // Starts the person's program, to stop where InicioInterrompido's child stops (`criado`: once that
+    // database is created whole); every message's whole text is said.
+    void Inicia(TPessoa &p, const QString &criado = {}, mode_t mascara = 002)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TV_INICIO_FILHO"), TempPath());
+        env.insert(QStringLiteral("TV_INICIO_CRIADO"), criado);
+        env.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TV_INICIO_ESQUEMA_PELO_PAI"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TV_FB_SERVER_STATE"), TempFile(QStringLiteral("servidor")));
+        env.insert(QStringLiteral("HOME"), TempPath());
+        env.insert(QStringLiteral("TMPDIR"), TempFile(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), TempFile(QStringLiteral("run-%1").arg(p.Uid)));
+        p.Processo.setProcessEnvironment(env);
+        const uid_t uid = p.Uid;
+        const gid_t gid = p.Gid, erp = Erp;
+        p.Processo.setChildProcessModifier([uid, gid, erp, mascara] {
+            const gid_t grupos[] = {gid, erp};
+            if (::setgroups(2, grupos) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+            ::umask(mascara);
+        });
+        p.Processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.Processo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=InicioFilho.*")});
+        ASSERT_TRUE(p.Processo.waitForStarted(10000));
+    }
+    // Waits for the line of the person's program that begins so (or its end), putting the schema in
+    // each database it asks for meanwhile; false when it did not come.
+    bool Espera(TPessoa &p, const QByteArray &linha, qint64 prazoMs = 240000)
+    {
+        QElapsedTimer relogio;
+        relogio.start();
+        for (;;) {
+            p.Saida += p.Processo.readAllStandardOutput();
+            for (qsizetype i = p.Saida.indexOf("\nESQUEMA ", p.Pedido); i >= 0; i = p.Saida.indexOf("\nESQUEMA ", p.Pedido)) {
+                const qsizetype fim = p.Saida.indexOf('\n', i + 1);
+                if (fim < 0) break;
+                p.Pedido = fim;
+                TestErp::PoeEsquemaPronto(QString::fromUtf8(p.Saida.mid(i + 9, fim - i - 9)));
+                Segue(p);
+            }
+            if (p.Saida.contains("\n" + linha)) return true;
+            if (p.Processo.state() == QProcess::NotRunning || relogio.elapsed() > prazoMs) {
+                p.Saida += p.Processo.readAllStandardOutput();
+                return p.Saida.contains("\n" + linha);
+            }
+            p.Processo.waitForReadyRead(100);
+        }
+    }
+    void Segue(TPessoa &p)
+    {
+        p.Processo.write("SEGUE\n");
+        p.Processo.waitForBytesWritten(10000);
+    }
+    // The last message the person's program showed: its title and its text.
+    static std::pair<QString, QString> UltimaMensagem(const TPessoa &p)
+    {
+        const qsizetype i = p.Saida.lastIndexOf("\nTEXTO ");
+        if (i < 0) return {};
+        const QString linha = QString::fromUtf8(p.Saida.mid(i + 7, p.Saida.indexOf('\n', i + 1) - i - 7));
+        return {linha.section(QLatin1Char('\t'), 0, 0),
+                linha.section(QLatin1Char('\t'), 1).replace(QStringLiteral("\\r"), QStringLiteral("\r")).replace(QStringLiteral("\\n"), QStringLiteral("\n"))};
+    }
+    // The person's program ran to its end and left the installation whole.
+    void TerminaInteira(TPessoa &p)
+    {
+        // a whole build, as long as the machine's load makes it
+        ASSERT_TRUE(Espera(p, "INICIO CONCLUIDO", 900000)) << p.Saida.toStdString();
+        ASSERT_TRUE(p.Processo.waitForFinished(60000)) << p.Saida.toStdString();
+        EXPECT_FALSE(p.Saida.contains("\nENCERRADO")) << p.Saida.toStdString();
+        EXPECT_TRUE(p.Saida.contains("\nMENSAGEM Verificação do banco de dados executada com sucesso!\nINICIO CONCLUIDO\n"))
+            << p.Saida.toStdString();
+        ConfereInteira();
+    }
+    static bool MostrouSenhas(const TPessoa &p) { return p.Saida.contains("\nMENSAGEM Usuários padrão criados com senha própria."); }
+    QString ArquivoTrava() const { return PastaNova + QStringLiteral("ERPCRIACAO.LCK"); }
+    QString NomeErp() const
+    {
+        const group *g = ::getgrgid(Erp);
+        return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(Erp);
+    }
+
+    gid_t Erp = 0;
+    TPessoa Primeira, Segunda;
+    std::unique_ptr<TestFb::TPrivateServer> FServidor;
+    std::unique_ptr<QTemporaryDir> FPasta;
+};
+
+// While the first person's start creates the databases (the main one made, the others not yet), a
+// second person starts the program: the lock file the first made is the folder's group's, and the
+// second is told that another terminal seems to be creating them, and ends touching nothing. The
+// first ends whole, and only it shows the default users' passwords. So too where the lock file was
+// made by an earlier start of root's, and where someone removed it from the folder while the first
+// held it.
+struct TDuasPessoas {
+    const char *Nome;
+    enum { SoPessoas, DepoisDeRoot, TravaRemovida } Caso;
+};
+
+void PrintTo(const TDuasPessoas &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioDuasPessoas : public InicioPessoasDoErp, public testing::WithParamInterface<TDuasPessoas> {};
+
+TEST_P(InicioDuasPessoas, ASecondPersonWhileTheFirstCreatesIsToldSoAndTouchesNothing)
+{
+    const auto caso = GetParam().Caso;
+    if (caso == TDuasPessoas::DepoisDeRoot) {
+        // root installed the databases here once; the main one went since (the others stay)
+        Servicos->Responde(true);
+        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        Modulos.reset();
+        ASSERT_TRUE(QFileInfo::exists(ArquivoTrava()));
+        ASSERT_TRUE(QFile::remove(PastaNova + QStringLiteral("ERP.FDB")));
+    }
+    ASSERT_NO_FATAL_FAILURE(Inicia(Primeira, QStringLiteral("ERP.FDB")));
+    ASSERT_TRUE(Espera(Primeira, "PARADA")) << Primeira.Saida.toStdString();
+    ASSERT_TRUE(Primeira.Saida.contains("\nCRIADO ERP.FDB\n")) << Primeira.Saida.toStdString();
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(ArquivoTrava()).constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, Erp);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << std::oct << st.st_mode;
+    if (caso == TDuasPessoas::TravaRemovida) {
+        ASSERT_TRUE(QFile::remove(ArquivoTrava()));
+    }
+    const QByteArray principal = Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true);
+    ASSERT_EQ(principal.size(), 4096);
+
+    ASSERT_NO_FATAL_FAILURE(Inicia(Segunda));
+    Espera(Segunda, "ENCERRADO", 120000);
+    const auto [titulo, texto] = UltimaMensagem(Segunda);
+    EXPECT_EQ(titulo, QStringLiteral("Banco de dados incompleto")) << Segunda.Saida.toStdString();
+    EXPECT_EQ(texto, QStringLiteral("O banco de dados ") + QStringLiteral("127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) +
+                         QStringLiteral("ERP.FDB não será construído agora, e outro terminal parece estar criando os bancos de dados "
+                                        "neste momento.\r\nAguarde até que o programa termine de iniciar naquele terminal e inicie "
+                                        "o programa de novo neste terminal."))
+        << Segunda.Saida.toStdString();
+    EXPECT_TRUE(Segunda.Saida.contains("\nENCERRADO Banco de dados incompleto: ERP.FDB\n")) << Segunda.Saida.toStdString();
+    EXPECT_FALSE(Segunda.Saida.contains("\nESQUEMA ")) << Segunda.Saida.toStdString();
+    EXPECT_FALSE(Existe("ERPIMG.FDB") && caso != TDuasPessoas::DepoisDeRoot);
+    EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true), principal);
+
+    Segue(Primeira);
+    ASSERT_NO_FATAL_FAILURE(TerminaInteira(Primeira));
+    EXPECT_TRUE(MostrouSenhas(Primeira)) << Primeira.Saida.toStdString();
+    EXPECT_FALSE(MostrouSenhas(Segunda)) << Segunda.Saida.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pessoas, InicioDuasPessoas,
+                         testing::Values(TDuasPessoas{"InAFolderWithoutTheSetgidBit", TDuasPessoas::SoPessoas},
+                                         TDuasPessoas{"AfterAStartByRoot", TDuasPessoas::DepoisDeRoot},
+                                         TDuasPessoas{"WithTheLockFileRemovedWhileTheFirstCreates", TDuasPessoas::TravaRemovida}),
+                         [](const testing::TestParamInfo<TDuasPessoas> &i) { return std::string(i.param.Nome); });
+
+// A first person's start cut once the main database is created (its creation file written under a
+// hardened system's umask, 077), and the next start another person's, whose CONFIG.INI may name the
+// server by another text of the loopback: that start reads the creation file and finishes the
+// installation whole, with its forced writes on.
+struct TCortePessoa {
+    const char *Nome;
+    bool Localhost;  // the second person's CONFIG.INI names the server "localhost/" for "127.0.0.1/"
+};
+
+void PrintTo(const TCortePessoa &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioCortePessoa : public InicioPessoasDoErp, public testing::WithParamInterface<TCortePessoa> {};
+
+TEST_P(InicioCortePessoa, ACreationCutByOnePersonIsFinishedWholeByAnother)
+{
+    ASSERT_NO_FATAL_FAILURE(Inicia(Primeira, QStringLiteral("ERP.FDB"), 077));
+    ASSERT_TRUE(Espera(Primeira, "PARADA")) << Primeira.Saida.toStdString();
+    FilhoPid = Primeira.Processo.processId();
+    Primeira.Processo.kill();
+    ASSERT_TRUE(Primeira.Processo.waitForFinished(30000));
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(Controle()).constData(), &st), 0);
+    EXPECT_EQ(st.st_gid, Erp);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640)) << std::oct << st.st_mode;
+    if (GetParam().Localhost) {
+        QFile config(TempFile(QStringLiteral("CONFIG.INI")));
+        ASSERT_TRUE(config.open(QIODevice::ReadWrite));
+        QByteArray texto = config.readAll();
+        ASSERT_TRUE(texto.contains("127.0.0.1/"));
+        texto.replace("127.0.0.1/", "localhost/");
+        ASSERT_TRUE(config.seek(0));
+        ASSERT_EQ(config.write(texto), texto.size());
+    }
+    // the server lets go of the cut start's attachments
+    ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+    ASSERT_NO_FATAL_FAILURE(Inicia(Segunda));
+    ASSERT_NO_FATAL_FAILURE(TerminaInteira(Segunda));
+    EXPECT_TRUE(MostrouSenhas(Segunda)) << Segunda.Saida.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pessoas, InicioCortePessoa,
+                         testing::Values(TCortePessoa{"UnderUmask077", false}, TCortePessoa{"ByLocalhost", true}),
+                         [](const testing::TestParamInfo<TCortePessoa> &i) { return std::string(i.param.Nome); });
+
+// A lock file the person cannot use: a folder at its name, or a file an older start of root's left
+// with root's own group. The start that would create the databases never goes on without the lock: it
+// names the file and what to run, and creates nothing. Once that is run, the next start installs
+// them whole.
+struct TSemTravaPessoa {
+    const char *Nome;
+    bool Pasta;  // a folder at the name; else root's file with root's group
+};
+
+void PrintTo(const TSemTravaPessoa &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioSemTravaPessoa : public InicioPessoasDoErp, public testing::WithParamInterface<TSemTravaPessoa> {};
+
+TEST_P(InicioSemTravaPessoa, AStartThatCannotHaveTheLockSaysWhatToRunAndCreatesNothing)
+{
+    const QByteArray trava = QFile::encodeName(ArquivoTrava());
+    if (GetParam().Pasta) {
+        ASSERT_EQ(::mkdir(trava.constData(), 0755), 0);
+    } else {
+        const int fd = ::open(trava.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_EQ(::chown(trava.constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(trava.constData(), 0660), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
+    ASSERT_TRUE(Espera(Primeira, "ENCERRADO")) << Primeira.Saida.toStdString();
+    const auto aspas = [](const QString &c) { return QLatin1Char('\'') + c + QLatin1Char('\''); };
+    const QString pasta = PastaNova;
+    const QString comando = GetParam().Pasta ? QStringLiteral("mv ") + aspas(ArquivoTrava()) + QLatin1Char(' ') +
+                                                   aspas(ArquivoTrava() + QStringLiteral(".outro"))
+                                             : QStringLiteral("chgrp ") + NomeErp() + QLatin1Char(' ') + aspas(ArquivoTrava()) +
+                                                   QStringLiteral(" && chmod 660 ") + aspas(ArquivoTrava());
+    const QString conserto =
+        GetParam().Pasta
+            ? QStringLiteral("não é um arquivo comum; há uma pasta, uma ligação ou outro arquivo nesse nome), e sem ele outro terminal "
+                             "poderia criar os bancos de dados ao mesmo tempo que este.\r\nTire-o desse nome, por exemplo: ") +
+                  comando
+            : QString::fromLocal8Bit(std::strerror(EACCES)) +
+                  QStringLiteral("), e sem ele outro terminal poderia criar os bancos de dados ao mesmo tempo que este.\r\nEle deve ser "
+                                 "do grupo da pasta (") +
+                  NomeErp() + QStringLiteral(", o das contas do ERP) e só do dono e do grupo; como root, execute: ") + comando +
+                  QStringLiteral("\r\nPara que o que for criado na pasta fique sempre com o grupo dela, execute também: chmod g+s ") +
+                  aspas(pasta);
+    const auto [titulo, texto] = UltimaMensagem(Primeira);
+    EXPECT_EQ(titulo, QStringLiteral("Banco de dados incompleto")) << Primeira.Saida.toStdString();
+    EXPECT_EQ(texto, QStringLiteral("O banco de dados 127.0.0.1/%1:%2ERP.FDB não será criado agora: o arquivo de trava ")
+                             .arg(Servidor->Port)
+                             .arg(PastaNova) +
+                         ArquivoTrava() + QStringLiteral(" não pode ser usado por este usuário (") + conserto +
+                         QStringLiteral("\r\nDepois inicie o programa de novo neste terminal."))
+        << Primeira.Saida.toStdString();
+    ASSERT_TRUE(Primeira.Processo.waitForFinished(60000));
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_FALSE(Existe(n)) << n;
+    EXPECT_FALSE(QFileInfo::exists(Controle()));
+
+    // what it says to run, run as root, and the next start installs them whole
+    QProcess sh;
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), comando});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    ASSERT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+    Primeira.Saida.clear();
+    Primeira.Pedido = 0;
+    ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
+    ASSERT_NO_FATAL_FAILURE(TerminaInteira(Primeira));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pessoas, InicioSemTravaPessoa,
+                         testing::Values(TSemTravaPessoa{"AFolderAtTheLockFilesName", true},
+                                         TSemTravaPessoa{"ALockFileRootLeftWithItsOwnGroup", false}),
+                         [](const testing::TestParamInfo<TSemTravaPessoa> &i) { return std::string(i.param.Nome); });
+
+// An earlier start cut once it had created the main database left its creation file readable by its
+// owner alone (root's, of an older program, written under umask 077): the person's start cannot read
+// it and says so, with what to run; it never takes the unbuilt database for a whole installation nor
+// touches it. Once that is run, the next start finishes the installation whole.
+TEST_F(InicioPessoasDoErp, ACreationFileThePersonCannotReadIsToldAndNeverTakenForNone)
+{
+    const QString principal = PastaNova + QStringLiteral("ERP.FDB");
+    ErpSchema::CriaBancoFirebird(Servidor->Connection(principal), QStringLiteral("SYSDBA"), Servidor->Password);
+    AnotaCriacao();
+    const QByteArray controle = QFile::encodeName(Controle());
+    ASSERT_EQ(::chown(controle.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(controle.constData(), 0600), 0);
+    const QByteArray cabecalho = Cabecalho(principal, true);
+    ASSERT_EQ(cabecalho.size(), 4096);
+
+    ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
+    ASSERT_TRUE(Espera(Primeira, "ENCERRADO")) << Primeira.Saida.toStdString();
+    EXPECT_FALSE(Primeira.Saida.contains("deseja criá-lo agora?")) << Primeira.Saida.toStdString();
+    const auto aspas = [](const QString &c) { return QLatin1Char('\'') + c + QLatin1Char('\''); };
+    const QString comando =
+        QStringLiteral("chgrp ") + NomeErp() + QLatin1Char(' ') + aspas(Controle()) + QStringLiteral(" && chmod 660 ") + aspas(Controle());
+    const auto [titulo, texto] = UltimaMensagem(Primeira);
+    EXPECT_EQ(titulo, QStringLiteral("Banco de dados incompleto")) << Primeira.Saida.toStdString();
+    EXPECT_EQ(texto, QStringLiteral("O arquivo ") + Controle() +
+                         QStringLiteral(", em que um início anterior anota os bancos de dados que criou e não concluiu, não pode ser "
+                                        "lido por este usuário (") +
+                         QString::fromLocal8Bit(std::strerror(EACCES)) +
+                         QStringLiteral("), e os bancos de dados não serão criados nem concluídos por este início.\r\nEle deve ser do "
+                                        "grupo da pasta (") +
+                         NomeErp() + QStringLiteral(", o das contas do ERP); como root, execute: ") + comando +
+                         QStringLiteral("\r\nDepois inicie o programa de novo neste terminal."))
+        << Primeira.Saida.toStdString();
+    ASSERT_TRUE(Primeira.Processo.waitForFinished(60000));
+    EXPECT_EQ(Cabecalho(principal, true), cabecalho);
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+    EXPECT_FALSE(Existe("ERPLOG.FDB"));
+
+    QProcess sh;
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), comando});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    ASSERT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+    Primeira.Saida.clear();
+    Primeira.Pedido = 0;
+    ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
+    ASSERT_NO_FATAL_FAILURE(TerminaInteira(Primeira));
+}
 
 }  // namespace

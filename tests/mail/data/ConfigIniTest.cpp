@@ -69,6 +69,42 @@ TEST_F(ConfigIni, ModuleCreationTakesTheDatabaseOfArea001)
     EXPECT_EQ(dmBase(), &modulo);
 }
 
+// A CONFIG.INI an editor saved in UTF-8 with a byte-order mark: the mark was read as the first line's
+// first characters, its area no longer "001", and the start ended on "BDADOS não informado" with
+// BDADOS there. Now the mark is no part of the first line and the text after it is read as UTF-8
+// where it is valid UTF-8; a file without the mark reads as CP1252, as before.
+TEST_F(ConfigIni, AFileSavedWithAUtf8ByteOrderMarkReadsWithoutIt)
+{
+    const QString banco = L(QStringLiteral("001"), "BDADOS", QStringLiteral("DADOS.FDB"));
+    const QString caminho = L(QStringLiteral("001"), "BDADOSPATH", QStringLiteral("servidor:/srv/erp/ação/"));
+    const QByteArray marca = "\xef\xbb\xbf";
+    const struct {
+        const char *Nome;
+        QByteArray Arquivo;
+        const char *Banco, *Caminho;
+    } casos[] = {
+        {"CP1252 with accents", Rtl::ToCp1252(banco + QStringLiteral("\r\n") + caminho + QStringLiteral("\r\n")), "DADOS.FDB",
+         "servidor:/srv/erp/ação/"},
+        {"UTF-8 with accents after the mark, BDADOS on the first line", marca + (banco + QStringLiteral("\r\n") + caminho + QStringLiteral("\r\n")).toUtf8(),
+         "DADOS.FDB", "servidor:/srv/erp/ação/"},
+        {"UTF-8 with accents after the mark, LF ends", marca + (caminho + QStringLiteral("\n") + banco + QStringLiteral("\n")).toUtf8(), "DADOS.FDB",
+         "servidor:/srv/erp/ação/"},
+        {"no valid UTF-8 after the mark: CP1252", marca + Rtl::ToCp1252(banco + QStringLiteral("\r\n") + caminho + QStringLiteral("\r\n")),
+         "DADOS.FDB", "servidor:/srv/erp/ação/"},
+        {"the mark alone", marca, "", ""},
+    };
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        Variaveis().Limpa();
+        WriteFile(QStringLiteral("CONFIG.INI"), c.Arquivo);
+        TdmBase modulo;
+        EXPECT_EQ(Variaveis().BancoDados, QString::fromUtf8(c.Banco));
+        EXPECT_EQ(Variaveis().CaminhoBanco, QString::fromUtf8(c.Caminho));
+        const QStringList linhas = LeArquivoConfig();
+        EXPECT_EQ(linhas.size(), *c.Banco ? 2 : 0);
+        for (const QString &l : linhas) EXPECT_EQ(AreaLinhaConfig(l), QStringLiteral("001"));
+    });
+}
+
 TEST_F(ConfigIni, ColumnsOfALine)
 {
     const QString linha = QStringLiteral("001ABCDEFBDADOSPATH=") + QString(120, QLatin1Char('v')) + QStringLiteral("resto");

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <chrono>
 #include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +144,72 @@ TEST_F(Consultas, MissingLogFolderIsShownAndTheStatementStillRuns)
     EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Erro"));
     EXPECT_EQ(msgs[0].Especie, QLatin1Char('E'));
     EXPECT_EQ(msgs[0].Botoes, TBotoesMensagem{TBotaoMensagem::bmOK});
+}
+
+// The logs lie in folders the ERP's people share: another of them put a link at a log's name to a
+// private file of the user (0600), and the user's runs appended their SQL and error lines to it. A
+// link there, or a second name of such a file, is never written through: the SQL log's failure is
+// shown as any other, the error log's is left (best effort), and the private file stays as it was;
+// nothing is made where a link that leads nowhere points.
+TEST_F(Consultas, ALinkAtALogsNameIsNeverWrittenThrough)
+{
+    enum class TLigacao { Simbolica, SimbolicaSemAlvo, Fisica };
+    const struct {
+        const char *Nome;
+        bool Sql;  // else the error log
+        TLigacao Ligacao;
+        const char *Motivo;
+    } casos[] = {
+        {"SQL log, a symbolic link to a private file", true, TLigacao::Simbolica, "há uma ligação (link) no nome do arquivo"},
+        {"SQL log, a symbolic link that leads nowhere", true, TLigacao::SimbolicaSemAlvo, "há uma ligação (link) no nome do arquivo"},
+        {"SQL log, a second name of a private file", true, TLigacao::Fisica, "o arquivo não é um arquivo comum de um só nome"},
+        {"error log, a symbolic link to a private file", false, TLigacao::Simbolica, nullptr},
+        {"error log, a second name of a private file", false, TLigacao::Fisica, nullptr},
+    };
+    LigaLogSQL();
+    int volta = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Servicos->Chamadas.clear();
+        const QString log = c.Sql ? ArquivoLogSQL() : ArquivoLogErro();
+        QFile::remove(log);
+        const QString privado = TempFile(QStringLiteral("privado%1.txt").arg(++volta));
+        const QByteArray conteudo = "só do usuário\r\n";
+        if (c.Ligacao != TLigacao::SimbolicaSemAlvo) {
+            WriteFile(QStringLiteral("privado%1.txt").arg(volta), conteudo);
+            ASSERT_EQ(::chmod(QFile::encodeName(privado).constData(), 0600), 0);
+        }
+        if (c.Ligacao == TLigacao::Fisica)
+            ASSERT_EQ(::link(QFile::encodeName(privado).constData(), QFile::encodeName(log).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::link(privado, log));
+        if (c.Sql)
+            GravaLogSQL(QStringLiteral("UPDATE X SET Y = 1"));
+        else
+            GravaLogErro(QStringLiteral("primeira linha"), QStringLiteral("UPDATE X SET Y = 1"));
+        const auto msgs = Servicos->Mensagens();
+        if (c.Sql) {
+            ASSERT_EQ(msgs.size(), 1u);
+            EXPECT_EQ(msgs[0].Texto, QStringLiteral("Não foi possível gerar log do comando SQL no caminho: \r\nMotivo: ") +
+                                         QString::fromUtf8(c.Motivo));
+        } else {
+            EXPECT_TRUE(msgs.empty());
+        }
+        struct stat st {};
+        if (c.Ligacao == TLigacao::SimbolicaSemAlvo) {
+            EXPECT_NE(::lstat(QFile::encodeName(privado).constData(), &st), 0) << "made where the link points";
+            continue;
+        }
+        ASSERT_EQ(::lstat(QFile::encodeName(privado).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+        EXPECT_EQ(ReadFile(QStringLiteral("privado%1.txt").arg(volta)), conteudo);
+    }
+    // A plain log at the name takes the lines as before.
+    Servicos->Chamadas.clear();
+    QFile::remove(ArquivoLogSQL());
+    GravaLogSQL(QStringLiteral("UPDATE X SET Y = 1"));
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+    EXPECT_EQ(LeLinhas(ArquivoLogSQL()).value(1), QStringLiteral("UPDATE X SET Y = 1"));
 }
 
 TEST_F(Consultas, FailingStatementIsLoggedAndRaised)

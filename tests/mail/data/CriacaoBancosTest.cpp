@@ -220,4 +220,52 @@ TEST_F(CriacaoBancos, AFailedCreationIsNotedByItsFileAndReadBack)
     EXPECT_EQ(LeCriacoesFalhas(Arquivo, Local, Nomes).size(), 1);
 }
 
+// Read by the next start whoever of the ERP's accounts it is: the folder's group may read it
+// whatever the umask (077 on a hardened system), and nobody else may change it.
+TEST_F(CriacaoBancos, TheFileIsTheFoldersGroupsToReadWhateverTheUmask)
+{
+    for (const mode_t mascara : {mode_t(077), mode_t(022), mode_t(002)}) {
+        const mode_t antes = ::umask(mascara);
+        QString erro;
+        const bool gravou = GravaCriacaoBancos(Arquivo, Local, Nomes, erro);
+        ::umask(antes);
+        ASSERT_TRUE(gravou) << erro.toStdString();
+        struct stat st{}, pasta{};
+        ASSERT_EQ(::lstat(QFile::encodeName(Arquivo).constData(), &st), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(Pasta).constData(), &pasta), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0640)) << std::oct << mascara;
+        EXPECT_EQ(st.st_gid, pasta.st_gid);
+        QFile::remove(Arquivo);
+    }
+}
+
+// The location a start wrote names the same server and folder whatever text of the loopback each
+// start's CONFIG.INI has; another host, port or folder is another installation's.
+TEST_F(CriacaoBancos, TheLocationIsTheSameByAnyTextOfTheLoopback)
+{
+    QString erro;
+    ASSERT_TRUE(GravaCriacaoBancos(Arquivo, Local, Nomes, erro)) << erro.toStdString();
+    for (const char *mesmo : {"localhost/3050:/srv/erp/", "LocalHost/3050:/srv/erp/", "127.0.1.1/3050:/srv/erp/"})
+        EXPECT_EQ(LeCriacaoBancos(Arquivo, QString::fromLatin1(mesmo), Nomes), Nomes) << mesmo;
+    for (const char *outro : {"10.0.0.1/3050:/srv/erp/", "localhost/3051:/srv/erp/", "localhost/3050:/srv/erp2/",
+                              "localhost/3050:/srv/ERP/"})
+        EXPECT_EQ(LeCriacaoBancos(Arquivo, QString::fromLatin1(outro), Nomes), QStringList()) << outro;
+    ASSERT_TRUE(GravaCriacaoBancos(Arquivo, QStringLiteral("servidor/3050:/srv/erp/"), Nomes, erro));
+    EXPECT_EQ(LeCriacaoBancos(Arquivo, QStringLiteral("SERVIDOR/3050:/srv/erp/"), Nomes), Nomes);
+    EXPECT_EQ(LeCriacaoBancos(Arquivo, Local, Nomes), QStringList());
+}
+
+// A file at the name that this user cannot open is told as such, never taken for none.
+TEST_F(CriacaoBancos, AFileThisUserCannotReadIsToldAndNotTakenForNone)
+{
+    QString erro;
+    EXPECT_TRUE(CriacaoBancosLegivel(Arquivo, erro));  // none at all
+    ASSERT_TRUE(GravaCriacaoBancos(Arquivo, Local, Nomes, erro)) << erro.toStdString();
+    EXPECT_TRUE(CriacaoBancosLegivel(Arquivo, erro));
+    if (::geteuid() == 0) GTEST_SKIP() << "root may open any file";
+    ASSERT_EQ(::chmod(QFile::encodeName(Arquivo).constData(), 0), 0);
+    EXPECT_FALSE(CriacaoBancosLegivel(Arquivo, erro));
+    EXPECT_EQ(erro, QString::fromLocal8Bit(std::strerror(EACCES)));
+}
+
 }  // namespace

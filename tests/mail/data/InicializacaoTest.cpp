@@ -89,6 +89,32 @@ TEST_F(Inicializacao, TheStartUpConnectsWithTheSettingsOfTheUsersConfigurationFo
               QFileDevice::ExeOwner);
 }
 
+// The start on a CONFIG.INI an editor saved in UTF-8 with a byte-order mark, BDADOS on its first line:
+// it ended on "BDADOS não informado". Now it connects the three databases as with the file as written.
+TEST_F(Inicializacao, AConfigSavedWithAUtf8ByteOrderMarkStartsAsTheSameFileWithout)
+{
+    Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-12-10')")});
+    const QStringList linhas = LeLinhas(TempFile(QStringLiteral("CONFIG.INI")));
+    ASSERT_FALSE(linhas.isEmpty());
+    ASSERT_EQ(ChaveLinhaConfig(linhas[0]), QStringLiteral("BDADOS"));
+    WriteFile(QStringLiteral("CONFIG.INI"), "\xef\xbb\xbf" + (linhas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    // As the program starts: nothing read yet, and its data modules made first (they read the file too).
+    Modulos.reset();
+    Variaveis().BancoDados.clear();
+    Variaveis().CaminhoBanco.clear();
+    Modulos = std::make_unique<TModulosDados>();
+    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    const TVariaveis &v = Variaveis();
+    EXPECT_EQ(v.BancoDados, QStringLiteral("DADOS.FDB"));
+    EXPECT_EQ(v.PastaBanco, CaminhoDados());
+    for (const QString &banco : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(banco);
+        ASSERT_NE(c, nullptr) << banco.toStdString();
+        EXPECT_TRUE(c->Connected()) << banco.toStdString();
+    }
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+}
+
 TEST_F(Inicializacao, NewerProgramRunsTheUpdaterAndRecordsTheVersion)
 {
     Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-11-30')")});

@@ -2,6 +2,7 @@
 #include "Fb.Error.h"
 #include "FbTestDb.h"
 #include "Rtl.DateTime.h"
+#include <QFile>
 #include <QFileInfo>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -370,6 +371,61 @@ TEST_F(FbConnectionTest, OpenOrCreateMakesAMissingFileAndOpenDoesNot)
     EXPECT_EQ(r.Rows.at(0).at(0).AsString(), "WIN1252");
     EXPECT_EQ(r.Rows.at(0).at(1).AsInt64(), 3);
     c.ExecSQL(QStringLiteral("CREATE TABLE X (N VARCHAR(10) COLLATE WIN_PTBR)"));
+}
+
+// A local file opened only at its own name (the sales program's, in a folder others may share): a
+// link at the name is refused before the engine sees it, whether it leads to a database of the user's
+// or nowhere (where the create would have made the file); a plain file opens and is made as before.
+TEST_F(FbConnectionTest, AFileOpenedOnlyAtItsNameIsNeverOpenedNorMadeThroughALink)
+{
+    const struct {
+        const char *Nome;
+        bool AlvoExiste;
+        bool Criar;
+    } casos[] = {
+        {"a link to a database, opened", true, false},
+        {"a link to a database, opened or made", true, true},
+        {"a link that leads nowhere, opened or made", false, true},
+    };
+    int volta = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        const QString nome = TempFile(QStringLiteral("nome%1.fdb").arg(++volta));
+        const QString alvo = c.AlvoExiste ? DbPath() : TempFile(QStringLiteral("alvo%1.fdb").arg(volta));
+        ASSERT_TRUE(QFile::link(alvo, nome));
+        const QFileInfo antes(alvo);
+        TFbConnectOptions o = Options();
+        o.Database = nome;
+        o.OnlyAtItsName = true;
+        o.OpenOrCreate = c.Criar;
+        TFbConnection conexao(o);
+        try {
+            conexao.Open();
+            FAIL() << "opened through the link";
+        } catch (const EFbError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("The local file \"%1\" is a link to another file: it is opened and made only at its own name").arg(nome));
+        }
+        EXPECT_FALSE(conexao.Connected());
+        EXPECT_EQ(QFileInfo::exists(alvo), c.AlvoExiste);
+        if (c.AlvoExiste) {
+            EXPECT_EQ(QFileInfo(alvo).lastModified(), antes.lastModified());
+        }
+    }
+    // A plain file at the name: opened, and made where none is.
+    TFbConnectOptions o = Options();
+    o.OnlyAtItsName = true;
+    {
+        TFbConnection conexao(o);
+        EXPECT_NO_THROW(conexao.Open());
+        EXPECT_TRUE(conexao.Connected());
+    }
+    o.Database = TempFile(QStringLiteral("novo.fdb"));
+    o.OpenOrCreate = true;
+    TFbConnection conexao(o);
+    EXPECT_NO_THROW(conexao.Open());
+    EXPECT_TRUE(conexao.Connected());
+    EXPECT_TRUE(QFileInfo(o.Database).isFile());
 }
 
 TEST_F(FbConnectionTest, PreparedStatementAcrossReconnectAndAfterItsConnection)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -93,6 +94,70 @@ TEST_F(Descritores, AProgramStartedGetsNoneButTheStandardStreamsByEachWayTheyAre
     });
     ::close(fdBaixo);
     ::close(fdAlto);
+}
+
+// The descriptor at the very top of a limit far above the usual 1024 (as a desktop session or a
+// service manager gives): the walk up to the limit must reach that limit itself, not a number of its
+// own. The child raises its limit (as far as its hard limit allows, at most 65536) and opens the file
+// at the limit minus one itself, so that the number is certain on any machine.
+TEST_F(Descritores, ADescriptorAtTheOpenFilesLimitMinusOneReachesNoProgram)
+{
+    const QString arquivo = TempFile(QStringLiteral("no limite"));
+    WriteFile(QStringLiteral("no limite"), "");
+    const struct {
+        const char *Nome;
+        Os::TMeioMarca Meio;
+    } casos[] = {
+        {"close_range", Os::TMeioMarca::CloseRange},
+        {"the descriptor folder (a kernel older than 5.11)", Os::TMeioMarca::PastaDescritores},
+        {"up to the limit of open files (no /proc)", Os::TMeioMarca::LimiteArquivos},
+    };
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        int tubo[2];
+        ASSERT_EQ(::pipe2(tubo, O_CLOEXEC), 0);
+        const QByteArray nome = QFile::encodeName(arquivo);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            rlimit r{};
+            ::getrlimit(RLIMIT_NOFILE, &r);
+            rlim_t alvo = 65536;
+            const rlimit maior{alvo, std::max(r.rlim_max, alvo)};  // the hard limit raised too: root only
+            if (::setrlimit(RLIMIT_NOFILE, &maior) != 0) {
+                alvo = std::min(alvo, r.rlim_max);
+                r.rlim_cur = alvo;
+                if (::setrlimit(RLIMIT_NOFILE, &r) != 0) ::_exit(120);
+            }
+            rlimit agora{};
+            if (::getrlimit(RLIMIT_NOFILE, &agora) != 0 || agora.rlim_cur != alvo) ::_exit(121);
+            const int aberto = ::open(nome.constData(), O_RDONLY);
+            if (aberto < 0 || ::fcntl(aberto, F_DUPFD, int(alvo - 1)) != int(alvo - 1)) ::_exit(122);
+            ::close(aberto);
+            if (::dup2(tubo[1], 1) != 1) ::_exit(123);
+            // The number, then what the program holds.
+            char linha[32];
+            const int n = std::snprintf(linha, sizeof linha, "%d\n", int(alvo - 1));
+            if (::write(1, linha, size_t(n)) != n) ::_exit(124);
+            Os::SoFluxosPadraoAosProgramas(c.Meio);
+            ::execl("/bin/sh", "sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done; :", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(tubo[1]);
+        QByteArray visto;
+        char bloco[4096];
+        for (ssize_t n; (n = ::read(tubo[0], bloco, sizeof bloco)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            visto.append(bloco, n);
+        }
+        ::close(tubo[0]);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+        ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "the child stopped at step " << WEXITSTATUS(estado);
+        ASSERT_TRUE(visto.contains("pipe:")) << visto.toStdString();
+        std::printf("[  NOTE    ] the descriptor at %s", visto.left(visto.indexOf('\n') + 1).constData());
+        EXPECT_FALSE(visto.contains(nome)) << visto.toStdString();
+    });
 }
 
 }  // namespace

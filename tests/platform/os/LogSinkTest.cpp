@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <spdlog/logger.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +109,77 @@ TEST_F(LogSinkTest, ARotationFolderThatCannotBeMadeKeepsEveryLineInTheFile)
     const QByteArray tudo = ReadFile(QStringLiteral("LoggerX.log"));
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(tudo.contains(QByteArray("linha ") + QByteArray::number(i) + ' ')) << i;
     EXPECT_TRUE(tudo.contains("[error] Falha ao mover o log para "));
+}
+
+// The log's folder may be written by others (a program folder shared by the users of a computer): one
+// of them put a link at the log's name to a private file of the user, whose runs then appended their
+// lines to it. A link, or a second name of that file, is a log that cannot be opened; the file stays
+// untouched, and nothing is made where a link that leads nowhere points.
+TEST_F(LogSinkTest, ALinkAtTheLogsNameIsNeverFollowed)
+{
+    enum class TLigacao { Simbolica, SimbolicaSemAlvo, Fisica };
+    const struct {
+        const char *Nome;
+        TLigacao Ligacao;
+        const char *Motivo;
+    } casos[] = {
+        {"a symbolic link to a private file", TLigacao::Simbolica, "a link stands at its name"},
+        {"a symbolic link to a name where nothing stands", TLigacao::SimbolicaSemAlvo, "a link stands at its name"},
+        {"a second name of a private file", TLigacao::Fisica, "the file has another name as well"},
+    };
+    int volta = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        const QString pasta = TempFile(QStringLiteral("caso%1").arg(++volta));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        const QString privado = TempFile(QStringLiteral("privado%1.txt").arg(volta));
+        const QByteArray conteudo = "só do usuário\n";
+        if (c.Ligacao != TLigacao::SimbolicaSemAlvo) {
+            WriteFile(QStringLiteral("privado%1.txt").arg(volta), conteudo);
+            ASSERT_EQ(::chmod(QFile::encodeName(privado).constData(), 0600), 0);
+        }
+        const QString log = pasta + QStringLiteral("/LoggerX.log");
+        if (c.Ligacao == TLigacao::Fisica)
+            ASSERT_EQ(::link(QFile::encodeName(privado).constData(), QFile::encodeName(log).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::link(privado, log));
+        auto sink = std::make_shared<Os::TFolderRotatingSinkMt>(
+            Os::TLogRotacao{log.toStdString(), (pasta + QStringLiteral("/RotatedLogs")).toStdString(), 1000, 50});
+        auto logger = Logger(sink);
+        logger->info("linha do programa");
+        sink->ErroProprio("erro do programa");
+        EXPECT_FALSE(sink->Aberto());
+        EXPECT_EQ(sink->FalhaAbertura(), "Failed opening file " + log.toStdString() + " for writing: " + c.Motivo);
+        struct stat st {};
+        if (c.Ligacao == TLigacao::SimbolicaSemAlvo) {
+            EXPECT_NE(::lstat(QFile::encodeName(privado).constData(), &st), 0) << "made where the link points";
+            continue;
+        }
+        ASSERT_EQ(::lstat(QFile::encodeName(privado).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+        EXPECT_EQ(ReadFile(QStringLiteral("privado%1.txt").arg(volta)), conteudo);
+    }
+}
+
+// A full log moves into the rotation folder at its name only: a link put there (to a folder of the
+// user's) is never followed, so no file is moved into that folder nor any of its files taken away.
+// The lines stay in the log, which grows on, and the failure is written into it.
+TEST_F(LogSinkTest, ARotationFolderThatIsALinkIsNeverFollowed)
+{
+    const QString alvo = TempFile(QStringLiteral("pessoal"));
+    ASSERT_TRUE(QDir().mkpath(alvo));
+    // A file of the user's there by a rotated file's name, which a rotation through the link would
+    // have counted among the oldest and taken away.
+    WriteFile(QStringLiteral("pessoal/LoggerX.1.log"), "do usuário\n");
+    ASSERT_TRUE(QFile::link(alvo, TempFile(QStringLiteral("RotatedLogs"))));
+    auto log = Logger(std::make_shared<Os::TFolderRotatingSinkMt>(Config(100, 1)));
+    for (int i = 0; i < 10; ++i) log->info("linha {} xxxxxxxxxxxxxxxxxxxxxxxxxxxxx", i);
+    EXPECT_EQ(QDir(alvo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("LoggerX.1.log")});
+    EXPECT_EQ(ReadFile(QStringLiteral("pessoal/LoggerX.1.log")), QByteArray("do usuário\n"));
+    const QByteArray tudo = ReadFile(QStringLiteral("LoggerX.log"));
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(tudo.contains(QByteArray("linha ") + QByteArray::number(i) + ' ')) << i;
+    EXPECT_TRUE(tudo.contains("[error] Falha ao mover o log para ")) << tudo.toStdString();
+    EXPECT_TRUE(QFileInfo(TempFile(QStringLiteral("RotatedLogs"))).isSymLink());
 }
 
 TEST_F(LogSinkTest, TheLoggersOwnErrorsGoToTheSameFile)

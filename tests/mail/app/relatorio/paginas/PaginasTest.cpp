@@ -5,6 +5,12 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -294,6 +300,68 @@ TEST_F(Relatorio, SpreadsheetReadBack)
     // The second report's title: the name part, the first one's title gone.
     EXPECT_TRUE(QString::fromUtf8(DoZip(segundo, "xl/sharedStrings.xml")).contains(QStringLiteral(">PLANILHA<")));
     F_REL->WGERAREXCEL = false;
+}
+
+// The desktop's opener as Qt calls it: a program started detached, with nothing run in the child
+// between its fork and its exec. The one started here lists where its descriptors lead into `Lista`.
+class TAbridorQueListaDescritores : public QObject {
+    Q_OBJECT
+public:
+    QString Lista;
+    bool Chamado = false, Rodou = false;
+public slots:
+    void Abre(const QUrl &)
+    {
+        const QByteArray saida = QFile::encodeName(Lista);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/bin/sh", "sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done > \"$0\"; :", saida.constData(),
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        int estado = 0;
+        pid_t r = -1;
+        do
+            r = pid > 0 ? ::waitpid(pid, &estado, 0) : -1;
+        while (r < 0 && errno == EINTR);
+        Rodou = r == pid && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+        Chamado = true;
+        if (!Rodou) std::printf("[  NOTE    ] the opener's program: pid %d, wait %d (%s), state %#x\n", int(pid), int(r), std::strerror(errno), estado);
+    }
+};
+
+// The spreadsheet's program holds nothing of this process's but the standard streams: a file the
+// database engine opened without close-on-exec (its files, opened again after the attachment) would
+// stay open in that program, its lock with it, past this program's end.
+TEST_F(Relatorio, TheSpreadsheetsProgramGetsNoDescriptorOfTheProgram)
+{
+    TAbridorQueListaDescritores abridor;
+    abridor.Lista = TempFile(QStringLiteral("descritores"));
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &abridor, "Abre");
+    const auto solta = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    const QString doMotor = WriteFile(QStringLiteral("do motor"), "");
+    const QString nome = QStringLiteral("REL - PLANILHA");
+    Configura(nome, {}, {});
+    Origem.Linhas = 0;
+    // Opened while the report is written, after the program's attachments were made (and marked), as
+    // the engine opens a file of its own: no close-on-exec.
+    int fd = -1;
+    const auto fecha = qScopeGuard([&fd] {
+        if (fd >= 0) ::close(fd);
+    });
+    Origem.Antes = [&] {
+        ImprimeColuna(10, QStringLiteral("CODIGO"), 0, kColunaAposAnterior, 1, kTodasLinhasRel, 0, 0);
+        if (fd < 0) fd = ::open(QFile::encodeName(doMotor).constData(), O_RDONLY);
+    };
+    F_REL->WGERAREXCEL = true;
+    const auto volta = qScopeGuard([] { F_REL->WGERAREXCEL = false; });
+    F_REL->GeraRelatorio(&Origem, nome, QStringLiteral("Relatorio"), 8, 1, {}, {});
+    ASSERT_GE(fd, 3);
+    ASSERT_TRUE(abridor.Chamado);
+    ASSERT_TRUE(abridor.Rodou);
+    const QByteArray lista = Le(abridor.Lista);
+    ASSERT_FALSE(lista.isEmpty());
+    EXPECT_FALSE(lista.contains(QFile::encodeName(doMotor))) << lista.toStdString();
 }
 
 }  // namespace
