@@ -9,7 +9,7 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libcurl4-openssl-dev nlohmann-json3-dev
   libhpdf-dev libzint-dev libxlsxwriter-dev libzip-dev
-  libspdlog-dev fonts-liberation2
+  libspdlog-dev fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libssl-dev poppler-utils libbenchmark-dev
   libglib2.0-bin dbus-daemon qt6-gtk-platformtheme
   xvfb xdotool curl python3

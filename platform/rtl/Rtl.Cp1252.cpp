@@ -1,5 +1,7 @@
 #include "Rtl.Cp1252.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <unordered_map>
 
@@ -63,6 +65,38 @@ QByteArray ToCp1252(const QString &text)
         }
     }
     return out;
+}
+
+QString FromTextFile(const QByteArray &bytes, TTextFileForm *form)
+{
+    static constexpr char kBom[] = "\xEF\xBB\xBF";
+    TTextFileForm lida = TTextFileForm::Cp1252;
+    QString text;
+    if (bytes.startsWith(kBom)) {
+        const QByteArrayView resto = QByteArrayView(bytes).sliced(3);
+        // Only the one mark is no part of the text.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        text = utf8.decode(resto);
+        lida = TTextFileForm::Utf8;
+        if (utf8.hasError()) {
+            text = FromCp1252(resto.data(), resto.size());
+            lida = TTextFileForm::Cp1252AfterBom;
+        }
+    } else {
+        text = FromCp1252(bytes);
+    }
+    if (form) *form = lida;
+    return text;
+}
+
+QByteArray ToTextFile(const QString &text, TTextFileForm form)
+{
+    switch (form) {
+    case TTextFileForm::Utf8: return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    case TTextFileForm::Cp1252AfterBom: return QByteArrayLiteral("\xEF\xBB\xBF") + ToCp1252(text);
+    case TTextFileForm::Cp1252: break;
+    }
+    return ToCp1252(text);
 }
 
 }  // namespace Rtl

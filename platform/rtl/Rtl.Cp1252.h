@@ -7,4 +7,12 @@ namespace Rtl {
 QString FromCp1252(const QByteArray &bytes);
 QString FromCp1252(const char *data, qsizetype len);
 QByteArray ToCp1252(const QString &text);
+
+// How a text file of Windows' programs (a settings file) was read: CP1252, or, after the UTF-8 byte-
+// order mark an editor may have saved it with, UTF-8 (or CP1252 where what follows is no valid UTF-8).
+enum class TTextFileForm { Cp1252, Cp1252AfterBom, Utf8 };
+// The file's text, without the mark; its form in `form` when given.
+QString FromTextFile(const QByteArray &bytes, TTextFileForm *form = nullptr);
+// The text as a file of that form holds it, the mark first where it had one.
+QByteArray ToTextFile(const QString &text, TTextFileForm form);
 }  // namespace Rtl

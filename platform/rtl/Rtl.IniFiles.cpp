@@ -16,11 +16,14 @@ namespace {
 
 using TLines = QStringList;
 
-TLines Load(const QString &fileName)
+// The file's lines; how its text was held (CP1252, or UTF-8 after an editor's byte-order mark) in
+// `form`, for a write to keep.
+TLines Load(const QString &fileName, Rtl::TTextFileForm *form = nullptr)
 {
+    if (form) *form = Rtl::TTextFileForm::Cp1252;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    QString text = Rtl::FromCp1252(f.readAll());
+    QString text = Rtl::FromTextFile(f.readAll(), form);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     TLines lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the final line end
@@ -118,11 +121,11 @@ bool WriteAll(int fd, const QByteArray &bytes)
 // Replaces the file as a whole: a crash leaves the old file or the new one, never half of one.
 // The temporary file is created by open(2) with the final mode (a new file's creation mode,
 // or the mode an existing file already has), so no moment shows the contents more widely.
-void Save(const QString &fileName, mode_t createMode, const TLines &lines)
+void Save(const QString &fileName, mode_t createMode, const TLines &lines, Rtl::TTextFileForm form)
 {
     QString text;
     for (const QString &l : lines) text.append(l).append(QLatin1String("\r\n"));
-    const QByteArray bytes = Rtl::ToCp1252(text);
+    const QByteArray bytes = Rtl::ToTextFile(text, form);
 
     QString target = fileName;
     const QFileInfo info(fileName);
@@ -191,7 +194,8 @@ double TIniFile::ReadFloat(const QString &section, const QString &ident, double 
 void TIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
 {
     const std::lock_guard lock(WriteLock());
-    TLines lines = Load(FFileName);
+    Rtl::TTextFileForm form = Rtl::TTextFileForm::Cp1252;
+    TLines lines = Load(FFileName, &form);
     const qsizetype at = FindKey(lines, section, ident);
     if (at >= 0) {
         // Keep the key as the file spells it; only the value changes.
@@ -209,7 +213,7 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
             lines.append(ident + QLatin1Char('=') + value);
         }
     }
-    Save(FFileName, ModeOf(FCreatePerms), lines);
+    Save(FFileName, ModeOf(FCreatePerms), lines, form);
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &ident, int value)
@@ -258,19 +262,21 @@ QStringList TIniFile::ReadSection(const QString &section) const
 void TIniFile::EraseSection(const QString &section)
 {
     const std::lock_guard lock(WriteLock());
-    TLines lines = Load(FFileName);
+    Rtl::TTextFileForm form = Rtl::TTextFileForm::Cp1252;
+    TLines lines = Load(FFileName, &form);
     qsizetype header, end;
     if (!FindSection(lines, section, header, end)) return;
     lines.remove(header, end - header);
-    Save(FFileName, ModeOf(FCreatePerms), lines);
+    Save(FFileName, ModeOf(FCreatePerms), lines, form);
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident)
 {
     const std::lock_guard lock(WriteLock());
-    TLines lines = Load(FFileName);
+    Rtl::TTextFileForm form = Rtl::TTextFileForm::Cp1252;
+    TLines lines = Load(FFileName, &form);
     const qsizetype at = FindKey(lines, section, ident);
     if (at < 0) return;
     lines.removeAt(at);
-    Save(FFileName, ModeOf(FCreatePerms), lines);
+    Save(FFileName, ModeOf(FCreatePerms), lines, form);
 }

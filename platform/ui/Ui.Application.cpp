@@ -1,5 +1,7 @@
 #include "Ui.Application.h"
 
+#include "Ui.AjusteTela.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
@@ -47,6 +49,8 @@ protected:
             if (auto *d = qobject_cast<QDialog *>(o))
                 for (QPushButton *b : d->findChildren<QPushButton *>())
                     if (!b->isDefault()) b->setAutoDefault(false);
+            // Before the window reaches the screen: one larger than its screen is fitted to it.
+            if (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow()) AjustarATela(*static_cast<QWidget *>(o));
             return false;
         }
         if (e->type() != QEvent::KeyPress || !o->isWidgetType() || !EhEnter(*static_cast<QKeyEvent *>(e)))

@@ -19,7 +19,8 @@ QString ApplicationTitle();
 // the key itself (moving to the next control, say) keeps it. No button answers an Enter pressed in
 // another control unless its window made it the default (setDefault): a dialog picks none by itself.
 // Qt's own dialogs and buttons speak Brazilian Portuguese whatever the machine's locale, and the
-// pictures come from the icon theme below, whatever the desktop.
+// pictures come from the icon theme below, whatever the desktop. A window larger than its screen is
+// fitted to it as it is shown (Ui.AjusteTela.h).
 void PrepareApplication();
 
 // The icon theme the programs' pictures come from.

@@ -218,11 +218,26 @@ private:
         layout.setTextOption(opcao);
         const QFontMetricsF fm(fonte);
         const qreal reticencias = fm.horizontalAdvance(QStringLiteral("…"));
-        // The last position of the line at which the text and "…" end within `largura`.
-        const auto ateABorda = [&](const QTextLine &l) {
-            qsizetype p = l.xToCursor(largura - reticencias, QTextLine::CursorOnCharacter);
-            while (p > l.textStart() && l.cursorToX(p) + reticencias > largura) p = layout.previousCursorPosition(p);
-            return p;
+        // Whether the line's text up to `p`, shown with "…" after it, is no wider than `largura`. By
+        // its width and not by where `p` lies on the line: in a right-to-left run the text grows
+        // towards the left, and a line may hold runs of both directions.
+        const auto cabeAte = [&](const QTextLine &l, qsizetype p) {
+            return fm.horizontalAdvance(linhas.mid(l.textStart(), p - l.textStart())) + reticencias <= largura;
+        };
+        // The last position of the line before `fim` (one past where it may end) at which the text
+        // and "…" end within `largura`; each measure is of no more than the line.
+        const auto ateABorda = [&](const QTextLine &l, qsizetype fim) {
+            qsizetype cabe = l.textStart(), naoCabe = fim;
+            while (naoCabe - cabe > 1) {
+                qsizetype meio = cabe + (naoCabe - cabe) / 2;
+                if (!layout.isValidCursorPosition(meio)) {  // within a letter and its marks
+                    const qsizetype antes = layout.previousCursorPosition(meio);
+                    meio = antes > cabe ? antes : layout.nextCursorPosition(meio);
+                    if (meio >= naoCabe) break;
+                }
+                (cabeAte(l, meio) ? cabe : naoCabe) = meio;
+            }
+            return cabe;
         };
         qsizetype corte = FMostrados;
         qreal y = 0;
@@ -236,12 +251,12 @@ private:
                 // the blanks before it go.
                 qsizetype fim = anterior.textStart() + anterior.textLength();
                 while (fim > anterior.textStart() && (linhas.at(fim - 1).isSpace() || QuebraLinha(linhas.at(fim - 1)))) --fim;
-                corte = anterior.cursorToX(fim) + reticencias > largura ? ateABorda(anterior) : fim;
+                corte = cabeAte(anterior, fim) ? fim : ateABorda(anterior, fim);
                 break;
             }
             if (l.naturalTextWidth() > largura) {
                 // Nowhere to break it: the text ends at the label's edge.
-                corte = ateABorda(l);
+                corte = ateABorda(l, l.textStart() + l.textLength());
                 break;
             }
             y = topo + l.height();

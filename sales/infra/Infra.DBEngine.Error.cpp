@@ -26,7 +26,8 @@ EDBEngineException::EDBEngineException() : EDatabaseError(QString()) {}
 EDBEngineException::EDBEngineException(int ACode, const QString &AMessage) : EDatabaseError(AMessage), FCode(ACode) {}
 
 EDBEngineException::EDBEngineException(const EDBEngineException &o)
-    : EDatabaseError(o.Message()), FCode(o.FCode), FObjName(o.FObjName), FParams(o.FParams), FSQL(o.FSQL)
+    : EDatabaseError(o.Message()), FCode(o.FCode), FObjName(o.FObjName), FParams(o.FParams), FSQL(o.FSQL),
+      FSystemCode(o.FSystemCode)
 {
     for (const TDBEngineError *item : o.FItems) {
         auto *copy = o.NewItem();
@@ -44,6 +45,7 @@ EDBEngineException &EDBEngineException::operator=(const EDBEngineException &o)
         FObjName = o.FObjName;
         FParams = o.FParams;
         FSQL = o.FSQL;
+        FSystemCode = o.FSystemCode;
         for (const TDBEngineError *item : o.FItems) {
             auto *copy = NewItem();
             copy->Assign(*item);
@@ -83,6 +85,7 @@ EDBEngineException EDBEngineException::FromFbError(const Fb::EFbError &AError)
     e.SetObjName(AError.ObjName());
     e.SetSQL(AError.SQL());
     e.SetCode(code);
+    e.SetSystemCode(AError.SystemCode());
     const TDBEngineCommandExceptionKind kind = KindOf(AError.Kind());
     for (const Fb::TFbErrorItem &item : AError.Items())
         e.AppendError(0, static_cast<int>(item.Code), item.Message, item.ObjName, kind, -1, AError.RowIndex());
@@ -153,6 +156,7 @@ void EDBEngineException::Duplicate(std::unique_ptr<EDBEngineException> &AValue) 
     AValue->FObjName = FObjName;
     AValue->FParams = FParams;
     AValue->FSQL = FSQL;
+    AValue->FSystemCode = FSystemCode;
     AValue->Clear();
     for (const TDBEngineError *item : FItems) {
         TDBEngineError *copy = AValue->NewItem();

@@ -69,6 +69,10 @@ public:
     void SetParams(const QStringList &v) { FParams = v; }
     const QString &SQL() const { return FSQL; }
     void SetSQL(const QString &v) { FSQL = v; }
+    // The system's error code of a failed read or write of the database's file (ENOSPC for a full
+    // disk), 0 when the failure was no such thing.
+    int SystemCode() const { return FSystemCode; }
+    void SetSystemCode(int v) { FSystemCode = v; }
 
     int ErrorCount() const { return static_cast<int>(FItems.size()); }
     int ErrorCode() const;                      // first non-zero item code, else 0
@@ -94,6 +98,7 @@ private:
     std::vector<TDBEngineError *> FItems;  // owned
     QStringList FParams;
     QString FSQL;
+    int FSystemCode = 0;
 };
 
 class ETransactionException : public Exception { using Exception::Exception; };

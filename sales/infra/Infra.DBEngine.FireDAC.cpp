@@ -96,6 +96,8 @@ TDbEngineFireDAC::TDbEngineFireDAC(IDbEngineConfigPtr ADbConfig, const QString &
         options.VendorHome = FFDPhysFBDriverLink->VendorHome;
     }
     options.LockTimeout = GLockTimeout;
+    // The local file lies in the program's folder, which other users of the computer may share.
+    options.OnlyAtItsName = FDbDriver == TDBDriver::FirebirdEmbedded;
     FOwnConnection = std::make_unique<Fb::TFbConnection>(options);
     FConnectionComponent = FOwnConnection.get();
 }

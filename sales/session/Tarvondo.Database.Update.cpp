@@ -1,6 +1,7 @@
 #include "Tarvondo.Database.Update.h"
 
 #include "Ds.Stream.h"
+#include "Fb.Error.h"
 #include "Http.Errors.h"
 #include "Http.Json.h"
 #include "Infra.DBEngine.Error.h"
@@ -16,13 +17,18 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <QTemporaryFile>
+#include <string_view>
 #include <thread>
 #include <spdlog/spdlog.h>
 
 const QString TAtualizacaoBancoLocal::TextoSucesso = QStringLiteral("Atualização concluída com sucesso.");
 const QString TAtualizacaoBancoLocal::TextoErros = QStringLiteral("Atualização concluída com erros.");
+const QString TAtualizacaoBancoLocal::TextoSemEspaco =
+    QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
+                   "Libere espaço em disco e atualize novamente.");
 
 namespace {
 
@@ -35,6 +41,19 @@ template <typename E>
 QString Rotulo(E v)
 {
     return TLabelledEnum<E>(v).Label();
+}
+
+// The local file could not grow: a full disk, the user's quota or the largest file the system allows.
+// Nothing more can be written then, so the steps after it would only fail the same way.
+bool SemEspaco(const std::exception &e)
+{
+    int codigo = 0;
+    if (const auto *b = dynamic_cast<const EDBEngineException *>(&e)) codigo = b->SystemCode();
+    else if (const auto *f = dynamic_cast<const Fb::EFbError *>(&e)) codigo = f->SystemCode();
+    if (codigo == ENOSPC || codigo == EDQUOT || codigo == EFBIG) return true;
+    // A write the engine tried again and again, each time written in part: what a file that can no
+    // longer grow gives. The system code it carries then is whatever an earlier call left.
+    return std::string_view(e.what()).find("\"write_retry\"") != std::string_view::npos;
 }
 
 }  // namespace
@@ -243,8 +262,11 @@ void TAtualizacaoBancoLocal::run()
     } catch (const TInterrompido &) {
         spdlog::info("Atualização interrompida.");
     } catch (const std::exception &e) {
-        // The estimates, the stamp or a failure row could not be written: the chain ends here.
+        // The estimates, the stamp or a failure row could not be written, or the disk is full: the
+        // chain ends here, and the run did not bring everything up to date.
         spdlog::error("Download ended early: {}", e.what());
+        FErros = true;
+        FSemEspaco = FSemEspaco || SemEspaco(e);
     }
     FBanco.reset();
     FRelatosDeLinha.clear();
@@ -255,7 +277,7 @@ void TAtualizacaoBancoLocal::run()
     }
     FTerminou = true;
     FNotificarTerminoAoUsuario = true;
-    const QString mensagem = FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
+    const QString mensagem = FSemEspaco ? TextoSemEspaco : FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
     for (const std::function<void()> &proc : std::vector<std::function<void()>>{
              [&] { if (FProcOnTerminate) FProcOnTerminate(mensagem); }, [&] { if (FProcOnFinish) FProcOnFinish(); }}) {
         try {
@@ -398,14 +420,22 @@ void TAtualizacaoBancoLocal::ConcluirPasso(TTabelaSincronismo aTabela, TDateTime
     NotificarProgresso();
 }
 
+// The step failed whether or not its row can be written (a full disk refuses that too): the window
+// is told either way, and a row that could not be written ends the chain afterwards.
 void TAtualizacaoBancoLocal::FalharPasso(TTabelaSincronismo aTabela, TDateTime aInicio, const QString &aStatus)
 {
     FStatus = aStatus;
-    InserirSincronismo(aTabela, aInicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
+    FErros = true;
+    std::exception_ptr semLinha;
+    try {
+        InserirSincronismo(aTabela, aInicio, Rtl::Now(), 0, TStatusSincronismo::Erro);
+    } catch (const std::exception &) {
+        semLinha = std::current_exception();
+    }
     FAvancarProgresso = false;
     FEstagio = TEstagioSincronismo::ComErro;
-    FErros = true;
     NotificarProgresso();
+    if (semLinha) std::rethrow_exception(semLinha);
 }
 
 // A reply other than 200: the step did not run and leaves no log row, but the run is not a success.
@@ -523,7 +553,11 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
         if (aPasso.Regra == TRegraPasso::Estoque) FSessao.SetForcarAtualizacaoGeralEstoque(false);
     } catch (const Exception &e) {
         SairSeInterrompido();
+        // Told by the step's own failure: the row of it that a full disk refuses too fails otherwise.
+        const bool semEspaco = SemEspaco(e);
+        FSemEspaco = FSemEspaco || semEspaco;
         FalharPasso(aPasso.Tabela, inicio, aPasso.Textos.PrefixoFalha + e.Message());
+        if (semEspaco) throw;
     }
 }
 
@@ -748,7 +782,8 @@ qint64 TAtualizacaoBancoLocal::GravarLinhas(const TPassoDownload &aPasso, IDataS
             q2->Exec(false);
         } catch (const EDBEngineException &e) {
             const int indice = e.ErrorCount() > 0 ? e.GetErrors(0).RowIndex() : -1;
-            if (indice < 0) throw;
+            // A file that could not be written is no fault of the row: it keeps its cause.
+            if (indice < 0 || e.SystemCode() != 0) throw;
             QString onde = QStringLiteral("Tabela %1, linha %2").arg(Rotulo(aPasso.Tabela)).arg(primeira + indice);
             for (const TVinculo &v : vinculos)
                 if (v.Coluna.compare(e.ObjName(), Qt::CaseInsensitive) == 0) {
@@ -970,7 +1005,11 @@ void TAtualizacaoBancoLocal::AtualizarParametros()
         ConcluirPasso(TTabelaSincronismo::Parametros, inicio, 1, QStringLiteral("Parametros sincronizados com sucesso!"));
     } catch (const Exception &e) {
         SairSeInterrompido();
+        // Told by the step's own failure: the row of it that a full disk refuses too fails otherwise.
+        const bool semEspaco = SemEspaco(e);
+        FSemEspaco = FSemEspaco || semEspaco;
         FalharPasso(TTabelaSincronismo::Parametros, inicio, QStringLiteral("Atualização de parametros falhou: ") + e.Message());
+        if (semEspaco) throw;
     }
 }
 
@@ -1072,7 +1111,11 @@ void TAtualizacaoBancoLocal::AtualizarLimites()
                       QStringLiteral("Limites de formas de pagamento sincronizadas com sucesso!"));
     } catch (const Exception &e) {
         SairSeInterrompido();
+        // Told by the step's own failure: the row of it that a full disk refuses too fails otherwise.
+        const bool semEspaco = SemEspaco(e);
+        FSemEspaco = FSemEspaco || semEspaco;
         FalharPasso(TTabelaSincronismo::LimitesTipoPagamento, inicio,
                     QStringLiteral("Atualização de formas de pagamento falhou: ") + e.Message());
+        if (semEspaco) throw;
     }
 }

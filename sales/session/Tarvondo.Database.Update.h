@@ -111,6 +111,7 @@ public:
 
     static const QString TextoSucesso;
     static const QString TextoErros;
+    static const QString TextoSemEspaco;  // the chain stopped on a disk with no room left
 
 protected:
     void run() override;
@@ -156,6 +157,7 @@ private:
     std::function<void(const QString &)> FProcOnTerminate;
     std::map<QString, int> FQuantidades;  // estimate by local table
     bool FErros = false;
+    bool FSemEspaco = false;  // the chain stopped because the disk had no room left
     int FFalhasSemExcecao = 0;  // steps not answered with 200
     bool FAtualizouClientes = false;
     std::atomic<bool> FNotificarTerminoAoUsuario{false};

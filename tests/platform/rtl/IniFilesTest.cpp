@@ -1,4 +1,5 @@
 #include "Rtl.IniFiles.h"
+#include "LinhaTest.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -183,6 +184,43 @@ TEST_F(IniFiles, WritesInPlaceWithCrLfAndCp1252)
     EXPECT_TRUE(other.ReadBool(u"Nova"_s, u"Ligado"_s, false));
     // Nothing is left behind beside the file.
     EXPECT_EQ(QDir(TempPath()).entryList(QDir::Files), QStringList{u"CONFIG.INI"_s});
+}
+
+// A file an editor saved in UTF-8 with a byte-order mark: the mark was read as the first line's text
+// ("ï»¿[Geral]": the section was never found) and the accents as two letters each. Now the mark is no
+// part of the text, what follows it is read as UTF-8 where it is valid UTF-8, and a write keeps the
+// file's form; a file without the mark reads and writes as CP1252, as before.
+TEST_F(IniFiles, AFileSavedWithAUtf8ByteOrderMarkReadsWithoutIt)
+{
+    const struct {
+        const char *Nome;
+        QByteArray Arquivo;
+        QStringList Secoes;
+        QString Servidor, NomeLido;
+        QByteArray Escrito;  // after Novo=Ação € is written to [Geral]
+    } casos[] = {
+        {"CP1252 with accents", "; coment\xe1rio\r\n[Geral]\r\nServidor=s\xe3o\r\nNome=Jo\xe3o \x80\r\n", {u"Geral"_s}, u"são"_s,
+         u"João €"_s, "; coment\xe1rio\r\n[Geral]\r\nServidor=s\xe3o\r\nNome=Jo\xe3o \x80\r\nNovo=A\xe7\xe3o \x80\r\n"},
+        {"UTF-8 with accents after the mark",
+         "\xef\xbb\xbf; coment\xc3\xa1rio\r\n[Geral]\r\nServidor=s\xc3\xa3o\r\nNome=Jo\xc3\xa3o \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac\r\n",
+         {u"Geral"_s}, u"são"_s, u"João € 日本"_s,
+         "\xef\xbb\xbf; coment\xc3\xa1rio\r\n[Geral]\r\nServidor=s\xc3\xa3o\r\nNome=Jo\xc3\xa3o \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac\r\n"
+         "Novo=A\xc3\xa7\xc3\xa3o \xe2\x82\xac\r\n"},
+        {"no valid UTF-8 after the mark: CP1252", "\xef\xbb\xbf[Geral]\r\nServidor=s\xe3o\r\nNome=Jo\xe3o \x80\r\n", {u"Geral"_s},
+         u"são"_s, u"João €"_s, "\xef\xbb\xbf[Geral]\r\nServidor=s\xe3o\r\nNome=Jo\xe3o \x80\r\nNovo=A\xe7\xe3o \x80\r\n"},
+        {"the mark alone", "\xef\xbb\xbf", {}, u"<def>"_s, u"<def>"_s, "\xef\xbb\xbf[Geral]\r\nNovo=A\xc3\xa7\xc3\xa3o \xe2\x82\xac\r\n"},
+        {"the section on the first line, after the mark", "\xef\xbb\xbf[Geral]\r\nServidor=localhost\r\n", {u"Geral"_s}, u"localhost"_s,
+         u"<def>"_s, "\xef\xbb\xbf[Geral]\r\nServidor=localhost\r\nNovo=A\xc3\xa7\xc3\xa3o \xe2\x82\xac\r\n"},
+    };
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        TIniFile ini(WriteFile(u"ajustes.ini"_s, c.Arquivo));
+        EXPECT_EQ(ini.ReadSections(), c.Secoes);
+        EXPECT_EQ(ini.ReadString(u"Geral"_s, u"Servidor"_s, u"<def>"_s), c.Servidor);
+        EXPECT_EQ(ini.ReadString(u"Geral"_s, u"Nome"_s, u"<def>"_s), c.NomeLido);
+        ini.WriteString(u"Geral"_s, u"Novo"_s, u"Ação €"_s);
+        EXPECT_EQ(ReadFile(u"ajustes.ini"_s), c.Escrito);
+        EXPECT_EQ(ini.ReadString(u"Geral"_s, u"Novo"_s, {}), u"Ação €"_s);
+    });
 }
 
 TEST_F(IniFiles, FirstWriteCreatesTheFileWithItsCreationMode)

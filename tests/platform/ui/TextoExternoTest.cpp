@@ -182,14 +182,19 @@ TEST_F(TextoExternoTest, HintsShowTheMarkupAsTextAndReadNoFile)
 // long parameter for seconds: the cut laid out tens of thousands of characters some 17 times. Now the
 // box lays out no more than the screen could show, a few times; a line with nowhere to break it ends
 // in a "…" drawn within the box (it was past the box's edge).
+// A line of right-to-left letters with nowhere to break it (Hebrew, Arabic, after a Latin parameter's
+// name, mixed with Latin letters and digits) showed "…" alone, or "Parâmetro: …": the edge was looked
+// for where x grows with the text. Now such a line is shown across most of the box, its "…" within it.
 TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
 {
     struct TCaso {
         const char *Nome;
         QString Texto;
         bool Cortado;
+        bool Borda = false;  // cut at the box's edge: the text shown across most of its width
     };
     const QChar agudo(0x0301);  // a combining acute accent
+    const QString hebraico = QStringLiteral("שלוםעולם"), arabe = QStringLiteral("مرحبابالعالم");
     const TCaso casos[] = {
         {"a million characters of words", QStringLiteral("parametro ").repeated(100000), true},
         {"a million characters without a space", QString(1000000, QLatin1Char('x')), true},
@@ -197,6 +202,10 @@ TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
         {"a letter with 60,000 combining marks", QStringLiteral("Parâmetro: a") + QString(60000, agudo), true},
         {"a million characters of letters with a hundred marks each", (QStringLiteral("a") + QString(99, agudo) + QLatin1Char(' ')).repeated(10000), true},
         {"a million combining marks", QString(1000000, agudo), true},
+        {"a run of 3,000 Hebrew letters with no break", hebraico.repeated(375), true, true},
+        {"a run of 3,000 Arabic letters with no break", arabe.repeated(250), true, true},
+        {"a parameter's name, then a run of Hebrew letters with no break", QStringLiteral("Parâmetro: ") + hebraico.repeated(375), true, true},
+        {"Hebrew, Latin, Arabic and digits with no break", (hebraico + QStringLiteral("abc") + arabe + QStringLiteral("123")).repeated(120), true, true},
         {"ten thousand lines", QStringLiteral("linha\n").repeated(10000), true},
         {"ten thousand lines of CR LF", QStringLiteral("linha\r\n").repeated(10000), true},
         {"ten thousand lines of a carriage return alone", QStringLiteral("linha\r").repeated(10000), true},
@@ -212,6 +221,8 @@ TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
             QImage Imagem, SemReticencias;
             bool BotaoNoLugar = false;
             int Linha = 1, Caractere = 1;
+            QRect Rotulo;  // where the label draws its text, in the box
+            int LarguraReticencias = 0;
         };
         std::optional<TVisto> visto;
         QTimer roteiro;
@@ -236,7 +247,9 @@ TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
                 const QPoint centro = ok->mapToGlobal(ok->rect().center());
                 visto = TVisto{box->frameGeometry(), box->geometry(), QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()), rotulo->text(),
                                box->grab().toImage(), {}, QApplication::widgetAt(centro) == ok,
-                               rotulo->fontMetrics().lineSpacing(), rotulo->fontMetrics().averageCharWidth()};
+                               rotulo->fontMetrics().lineSpacing(), rotulo->fontMetrics().averageCharWidth(),
+                               QRect(rotulo->mapTo(box, rotulo->contentsRect().topLeft()), rotulo->contentsRect().size()),
+                               rotulo->fontMetrics().horizontalAdvance(QStringLiteral("…"))};
                 // The box drawn once more without the text's last character: the "…" is seen when
                 // the two differ.
                 if (visto->Texto.endsWith(QStringLiteral("…"))) {
@@ -284,6 +297,35 @@ TEST_F(TextoExternoTest, ABoxOfATextTooLongForTheScreenFitsItWithItsButton)
         const QString mostrado = visto->Texto.chopped(1);
         EXPECT_TRUE(esperado.startsWith(mostrado));
         EXPECT_FALSE(mostrado.isEmpty());
+        if (!c.Borda) return;
+        // The "…": what it changes in the grab lies within the label, and is all of it (one the
+        // label's edge cuts is narrower).
+        const QRect rotulo = visto->Rotulo;
+        QRect reticencias;
+        for (int y = 0; y < visto->Imagem.height(); ++y)
+            for (int x = 0; x < visto->Imagem.width(); ++x)
+                if (visto->Imagem.pixel(x, y) != visto->SemReticencias.pixel(x, y)) reticencias |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(rotulo.contains(reticencias))
+            << "the \"…\" drawn at " << texto(reticencias) << ", the label's text within " << texto(rotulo);
+        EXPECT_GE(reticencias.width(), visto->LarguraReticencias / 2) << "the \"…\" drawn at " << texto(reticencias);
+        // The text shown spans most of the label's width, which is most of the box's.
+        int esquerda = rotulo.right(), direita = rotulo.left();
+        for (int y = rotulo.top(); y <= rotulo.bottom(); ++y)
+            for (int x = rotulo.left(); x <= rotulo.right(); ++x)
+                if (visto->Imagem.valid(x, y) && visto->Imagem.pixelColor(x, y) != fundo) {
+                    esquerda = std::min(esquerda, x);
+                    direita = std::max(direita, x);
+                }
+        EXPECT_GE(direita - esquerda + 1, rotulo.width() * 3 / 4)
+            << "the text shown spans " << direita - esquerda + 1 << " of the label's " << rotulo.width() << " pixels: \""
+            << mostrado.left(40).toStdString() << "…\"";
+        // A line with nowhere to break it makes the box as wide as Qt lets a message box be on this
+        // screen: the whole of a small screen, else no more than 1000 pixels and 480 less than it.
+        const int maisLarga = area.width() <= 1024 ? area.width() : std::min(area.width() - 480, 1000);
+        EXPECT_GE(direita - esquerda + 1, maisLarga * 3 / 4)
+            << "the text shown spans " << direita - esquerda + 1 << " pixels, of the " << maisLarga
+            << " a box may be on a screen " << area.width() << " wide: \"" << mostrado.left(40).toStdString() << "…\"";
+        EXPECT_GE(rotulo.width(), visto->Caixa.width() / 2);
     });
 }
 

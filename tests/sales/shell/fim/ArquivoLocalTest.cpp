@@ -69,7 +69,7 @@ QProcessEnvironment AmbienteDaPessoa(const QDir &d)
     ambiente.insert(QStringLiteral("HOME"), d.filePath(QStringLiteral("home")));
     ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), d.filePath(QStringLiteral("cache")));
     ambiente.insert(QStringLiteral("XDG_DATA_HOME"), d.filePath(QStringLiteral("dados")));
-    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
     ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
     ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), d.filePath(QStringLiteral("avisos")));
     return ambiente;
@@ -283,7 +283,7 @@ TEST_F(ArquivoLocalTest, TheProgramRestartedAfterAnUpdateOpensTheLocalFileAndSho
         {"XDG_CONFIG_HOME", d.filePath(QStringLiteral("config"))},
         {"QT_QPA_PLATFORM", QStringLiteral("offscreen")},
         {"ASAN_OPTIONS", QStringLiteral("detect_leaks=0")},
-        {"QT_PLUGIN_PATH", qEnvironmentVariable("TV_CONDUTOR_PLUGINS")},
+        {"QT_PLUGIN_PATH", PluginsDoCondutor()},
         {"QT_QPA_GENERIC_PLUGINS", QStringLiteral("condutor")},
         {"TV_CONDUTOR_AVISOS", d.filePath(QStringLiteral("avisos"))},
     };
@@ -346,7 +346,7 @@ TEST_F(ArquivoLocalTest, InAFolderWithAccentedLettersTheProgramOpensItsLocalFile
         ASSERT_TRUE(CopiarProgramaReal(pasta + QStringLiteral("/prog")));
         QProcessEnvironment ambiente;
         ambiente.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(localidade));
-        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
         ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), pasta + QStringLiteral("/avisos"));
         FPrograma = IniciarProgramaReal(pasta + QStringLiteral("/prog/App.Tarvondo"), pasta, {}, "ProvaConexao=\n", ambiente);
@@ -520,6 +520,76 @@ TEST_F(ArquivoLocalTest, TheUsersOwnLocalFileThatCannotBeOpenedIsShownWithItsCau
         if (c.NoLugar == TNoLugar::Pasta) {
             EXPECT_EQ(QDir(arquivo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("dentro")});
         }
+    });
+}
+
+// The program's folder may be shared with other users of the computer: one of them put a link at the
+// local file's name. The engine followed it: a link that led nowhere had a new local file made where
+// it pointed (a private folder of the user's, or one the other user reads), and one to a database of
+// the user's had it opened as the local file. Neither is opened nor made: the person is told, and
+// what the link leads to stays as it was.
+TEST_F(ArquivoLocalTest, ALinkAtTheLocalFilesNameIsNeverOpenedNorCreatedThrough)
+{
+    const struct {
+        const char *Nome;
+        bool AlvoExiste;
+    } casos[] = {
+        {"a link that leads nowhere", false},
+        {"a link to a database of the user's", true},
+    };
+    BackendPeer backend;
+    int volta = 0;
+    for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString pasta = TempFile(QStringLiteral("linha%1").arg(++volta));
+        const QDir d(pasta);
+        ASSERT_TRUE(CopiarProgramaReal(d.filePath(QStringLiteral("prog"))));
+        for (const char *p : {"run", "config/App.Tarvondo", "home/privada", "cache", "dados"}) ASSERT_TRUE(d.mkpath(QString::fromLatin1(p)));
+        ASSERT_TRUE(QFile::setPermissions(d.filePath(QStringLiteral("home/privada")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString arquivo = d.filePath(QStringLiteral("prog/tarvondo.dat"));
+        const QString alvo = d.filePath(QStringLiteral("home/privada/tarvondo.dat"));
+        if (c.AlvoExiste) {
+            ASSERT_TRUE(QFile::rename(arquivo, alvo));
+            ASSERT_TRUE(QFile::setPermissions(alvo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        } else {
+            ASSERT_TRUE(QFile::remove(arquivo));
+        }
+        ASSERT_TRUE(QFile::link(alvo, arquivo));
+        const QByteArray conteudo = Ler(alvo);
+        struct stat antes {};
+        const bool havia = ::stat(QFile::encodeName(alvo).constData(), &antes) == 0;
+        ASSERT_EQ(havia, c.AlvoExiste);
+
+        QProcessEnvironment ambiente = AmbienteDaPessoa(d);
+        FPrograma = IniciarProgramaReal(d.filePath(QStringLiteral("prog/App.Tarvondo")), pasta, {},
+                                        "Backend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n", ambiente);
+        ASSERT_TRUE(FPrograma->waitForStarted(10000));
+        const auto log = [&] { return Ler(d.filePath(QStringLiteral("LoggerAPP.TARVONDO.log"))); };
+        ASSERT_TRUE(FPrograma->waitForFinished(120000)) << log().toStdString();
+        EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+
+        // One box, which names the file and the link.
+        const QString causa = QStringLiteral("The local file \"%1\" is a link to another file: it is opened and made only at its own name").arg(arquivo);
+        const QString avisos = QString::fromUtf8(Ler(d.filePath(QStringLiteral("avisos"))));
+        EXPECT_TRUE(avisos.startsWith(QStringLiteral("Falha ao acessar bando de dados. \r\n"))) << avisos.toStdString();
+        EXPECT_EQ(avisos.count(QStringLiteral("\n--\n")), 1) << avisos.toStdString();
+        EXPECT_TRUE(avisos.contains(causa)) << avisos.toStdString();
+        EXPECT_TRUE(log().contains(causa.toUtf8())) << log().toStdString();
+        // The link as it was, and what it leads to.
+        EXPECT_TRUE(QFileInfo(arquivo).isSymLink());
+        EXPECT_EQ(QFile::symLinkTarget(arquivo), alvo);
+        struct stat depois {};
+        if (!c.AlvoExiste) {
+            EXPECT_NE(::lstat(QFile::encodeName(alvo).constData(), &depois), 0) << "a local file made where the link points";
+            EXPECT_EQ(QDir(d.filePath(QStringLiteral("home/privada"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList());
+            return;
+        }
+        ASSERT_EQ(::stat(QFile::encodeName(alvo).constData(), &depois), 0);
+        EXPECT_EQ(depois.st_ino, antes.st_ino);
+        EXPECT_EQ(depois.st_mode, antes.st_mode);
+        EXPECT_EQ(depois.st_mtim.tv_sec, antes.st_mtim.tv_sec);
+        EXPECT_EQ(depois.st_mtim.tv_nsec, antes.st_mtim.tv_nsec);
+        EXPECT_EQ(Ler(alvo), conteudo);
     });
 }
 

@@ -86,7 +86,7 @@ protected:
         // The copy of the terms goes to the user's data folder: one of the test's.
         ambiente.insert(QStringLiteral("XDG_DATA_HOME"), TempFile(QStringLiteral("dados")));
         ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), TempFile(QStringLiteral("cache")));
-        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
         ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_EMAIL"), QString::fromStdString(u.Email));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_SENHA"), QString::fromStdString(u.Senha));
@@ -123,7 +123,7 @@ protected:
     void TermComProgramaPreso(const QString &ponto)
     {
         QProcessEnvironment ambiente;
-        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
         ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), ponto);
@@ -178,7 +178,7 @@ TEST_F(FimProgramaTest, ATermWhileADownloadTricklesInEndsTheProgramAtOnce)
     // The copy of the terms goes to the user's data folder: one of the test's.
     ambiente.insert(QStringLiteral("XDG_DATA_HOME"), TempFile(QStringLiteral("dados")));
     ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), TempFile(QStringLiteral("cache")));
-    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
     ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
     ambiente.insert(QStringLiteral("TV_CONDUTOR_EMAIL"), QString::fromStdString(u.Email));
     ambiente.insert(QStringLiteral("TV_CONDUTOR_SENHA"), QString::fromStdString(u.Senha));
@@ -470,7 +470,7 @@ TEST_F(FimProgramaTest, ASecondStartWhileTheSignInWaitsOnTheBackendLeavesTheFirs
 TEST_F(FimProgramaTest, TheProgramMarksItsEndUntilItHasLetGo)
 {
     QProcessEnvironment ambiente;
-    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
     ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
     ambiente.insert(QStringLiteral("TV_CONDUTOR_FIM_VISTO"), TempFile(QStringLiteral("fim-visto")));
     ambiente.insert(QStringLiteral("TV_CONDUTOR_FIM_SOLTO"), TempFile(QStringLiteral("fim-solto")));
@@ -564,7 +564,7 @@ TEST_F(FimProgramaTest, WithoutARuntimeFolderOfItsOwnTheProgramKeepsItsLocksInOn
         ASSERT_TRUE(QDir().mkpath(lockMotor));
 
         QProcessEnvironment ambiente;
-        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
         ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
         ambiente.insert(QStringLiteral("TMPDIR"), tmp);
@@ -641,7 +641,7 @@ TEST_F(FimProgramaTest, AProgramThatIsEndingMarksItsEndAtOnce)
         if (c.Sair) {
             ambiente = Ambiente(PrepararAcesso());
         } else {
-            ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+            ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
             ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         }
         ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), QString::fromLatin1(c.Prender));
@@ -698,7 +698,7 @@ TEST_F(FimProgramaTest, ASecondStartWhileTheFirstShowsItsOwnParameterIsShownAfte
     const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n";
     const auto ambiente = [this](const QString &avisos, const QString &soltas) {
         QProcessEnvironment a;
-        a.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        a.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
         a.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         a.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(avisos));
         // Each box stays open, as before a user who has not read it yet, until the test lets it go.
@@ -738,7 +738,7 @@ TEST_F(FimProgramaTest, ASecondStartWhileTheFirstShowsItsOwnParameterIsShownAfte
 TEST_F(FimProgramaTest, ATermWhileTheStartShowsItsOwnParameterEndsItAtOnce)
 {
     QProcessEnvironment ambiente;
-    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
     ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
     ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
     // The box stays open, as before a user who has not read it yet.
@@ -834,7 +834,7 @@ TEST_F(FimProgramaTest, WithNoFolderOfItsOwnAnywhereTheEngineKeepsItsLocksInOneM
         ASSERT_TRUE(vazio(arquivo));
 
         QProcessEnvironment ambiente;
-        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
         ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
         ambiente.insert(QStringLiteral("TMPDIR"), tmp);

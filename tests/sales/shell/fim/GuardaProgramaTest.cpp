@@ -33,7 +33,7 @@ protected:
     // Driven by the condutor, which writes each box of this start to the file avisos.
     QProcess &Iniciar(const QStringList &params, const QString &avisos, QProcessEnvironment ambiente = {})
     {
-        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
         ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(avisos));
         FProgramas.push_back(IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), params, FIni, ambiente));

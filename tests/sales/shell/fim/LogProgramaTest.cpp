@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
@@ -31,21 +32,31 @@ protected:
 }  // namespace
 
 // The second user's runs, its failed check and its boxes among them, were logged nowhere, not even
-// on stderr. Now the log goes to the user's cache folder, and stderr says where, once.
+// on stderr. Now the log goes to the user's cache folder, and stderr says where, once. That folder is
+// the user's alone whatever the umask: the log holds the user's e-mail and the servers' answers.
+// A link at the log's name (another user of the shared folder led it to a private file of this
+// user's, which then took the program's lines) counts as a log the user may not write.
 TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderrSaysWhere)
 {
+    enum class TNoNome {
+        Pasta,           // a folder at the log's name, which no user can write as a file
+        DeOutroUsuario,  // another user's log
+        Ligacao,         // a link to a private file of this user's
+    };
     struct Caso {
         const char *Nome;
-        bool DeOutroUsuario;  // else a folder at the log's name, which no user can write as a file
+        TNoNome NoNome;
     };
     const Caso casos[] = {
-        {"a folder at the log's name", false},
-        {"another user's log in a program folder the user may write", true},
+        {"a folder at the log's name", TNoNome::Pasta},
+        {"another user's log in a program folder the user may write", TNoNome::DeOutroUsuario},
+        {"a link at the log's name to a private file of the user's", TNoNome::Ligacao},
     };
     BackendPeer backend;
     int volta = 0;
     for (const Caso &c : casos) TestLinha::Rodar(c.Nome, [&] {
-        if (c.DeOutroUsuario && ::geteuid() != 0) {
+        const bool deOutroUsuario = c.NoNome == TNoNome::DeOutroUsuario;
+        if (deOutroUsuario && ::geteuid() != 0) {
             std::printf("[  NOTE    ] row \"%s\" left out: only root can give the log to another user and start the program as a third\n", c.Nome);
             return;
         }
@@ -62,7 +73,9 @@ TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderr
         TUsuarioComum usuario;
         struct stat antes {};
         QByteArray doOutro;
-        if (c.DeOutroUsuario) {
+        const QString privado = d.filePath(QStringLiteral("home/privado.txt"));
+        const QByteArray doUsuario = "só deste usuário\n";
+        if (deOutroUsuario) {
             ASSERT_TRUE(usuario.Preparar(TempPath()));
             // The first user's log, as its first run left it.
             doOutro = "2026-12-16 10:00:00.000 [info] App.Tarvondo do primeiro usuário\n";
@@ -75,6 +88,13 @@ TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderr
             ASSERT_NE(outro, nullptr);
             ASSERT_EQ(::chown(QFile::encodeName(log).constData(), outro->pw_uid, outro->pw_gid), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0644), 0);
+        } else if (c.NoNome == TNoNome::Ligacao) {
+            QFile f(privado);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(doUsuario);
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(privado).constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(privado, log));
         } else {
             ASSERT_TRUE(d.mkpath(QStringLiteral("LoggerAPP.TARVONDO.log")));
         }
@@ -83,13 +103,17 @@ TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderr
         QProcessEnvironment ambiente;
         ambiente.insert(QStringLiteral("HOME"), d.filePath(QStringLiteral("home")));
         ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), d.filePath(QStringLiteral("cache")));
-        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), qEnvironmentVariable("TV_CONDUTOR_PLUGINS"));
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
         ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
         ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), d.filePath(QStringLiteral("avisos")));
         const QString erros = TempFile(QStringLiteral("erros%1").arg(volta));
+        // A umask that leaves new folders open to everyone's reading, as on many desktops.
         FPrograma = IniciarProgramaReal(d.filePath(QStringLiteral("prog/App.Tarvondo")), pasta, {},
                                         "Backend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n", ambiente,
-                                        usuario.NoFilho(erros));
+                                        [noFilho = usuario.NoFilho(erros)] {
+                                            ::umask(002);
+                                            noFilho();
+                                        });
         ASSERT_TRUE(FPrograma->waitForStarted(10000));
         const QString proprio = d.filePath(QStringLiteral("cache/App.Tarvondo/LoggerAPP.TARVONDO.log"));
         const auto lido = [&] {
@@ -121,10 +145,21 @@ TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderr
         EXPECT_EQ(depois.st_ino, antes.st_ino);
         EXPECT_EQ(depois.st_uid, antes.st_uid);
         EXPECT_EQ(depois.st_mode, antes.st_mode);
-        if (c.DeOutroUsuario) {
+        // The user's own folder, its log in it closed to everyone else.
+        struct stat propria {};
+        ASSERT_EQ(::stat(QFile::encodeName(d.filePath(QStringLiteral("cache/App.Tarvondo"))).constData(), &propria), 0);
+        EXPECT_EQ(propria.st_mode & 07777, mode_t(0700)) << std::oct << propria.st_mode;
+        EXPECT_EQ(propria.st_uid, usuario.Uid);
+        if (deOutroUsuario) {
             QFile f(log);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(f.readAll(), doOutro);
+        } else if (c.NoNome == TNoNome::Ligacao) {
+            EXPECT_TRUE(QFileInfo(log).isSymLink());
+            EXPECT_EQ(depois.st_mode & 07777, mode_t(0600));
+            QFile f(privado);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), doUsuario);
         } else {
             EXPECT_TRUE(QDir(log).isEmpty());
         }

@@ -4,11 +4,17 @@
 #include "CaixasReais.h"
 #include "Tarvondo.ReservaProdutos.View.h"
 #include "LinhaTest.h"
+#include "TelaTeste.h"
 
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
 #include <algorithm>
 
 class ReservaProdutoFormTest : public FormsTest {
@@ -205,4 +211,53 @@ TEST_F(ReservaProdutoFormTest, ARefusedReleaseComesInTheErrorBox)
     EXPECT_EQ(reais->Titulos(), std::vector<QString>{QStringLiteral("Erro")});
     EXPECT_EQ(Mensagens(), std::vector<std::string>{"Não foi possível baixar do produto. Motivo: reserva em uso"});
     EXPECT_EQ(f->DBGridRep->model()->rowCount(), 1);
+}
+
+// Run by the test below on a screen of its own. A window larger than the screen's free area is
+// fitted to it, "Fechar" on the screen and answering a click; one that fits keeps its size.
+TEST_F(ReservaProdutoFormTest, OnTheScreenGiven)
+{
+    if (!TelaTeste::NaTelaDeTeste()) GTEST_SKIP() << "only on the screen of TheWindowFitsTheScreensPeopleUse";
+    Reserva(81, 345, 10, "EXTERNO");
+    auto f = std::make_unique<TFormReservaProduto>(nullptr, Sessao());
+    const QSize construida = f->size();
+    Mostrar(*f);
+    const QRect livre = f->screen()->availableGeometry();
+    const bool cabia = construida.grownBy(f->windowHandle()->frameMargins()).width() <= livre.width();
+    if (cabia) {
+        EXPECT_EQ(f->size(), construida);
+        EXPECT_EQ(f->findChild<QScrollArea *>(), nullptr);
+        EXPECT_EQ(f->BOTAOCANCELA->parentWidget(), f.get());
+        EXPECT_EQ(f->BOTAOCANCELA->pos(), QPoint(876, 416));
+    } else {
+        EXPECT_LT(f->width(), construida.width());
+        // The rest of the window is a scroll away: the grid keeps its size.
+        EXPECT_EQ(f->DBGridRep->size(), QSize(984, 340));
+        auto *area = f->findChild<QScrollArea *>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+    }
+    EXPECT_TRUE(livre.contains(f->frameGeometry())) << f->frameGeometry().x() << "," << f->frameGeometry().width();
+    const QRect fechar = TelaTeste::NaTela(*f->BOTAOCANCELA);
+    EXPECT_TRUE(livre.contains(fechar)) << fechar.x() << "," << fechar.y();
+    EXPECT_TRUE(TelaTeste::NaTela(*f).contains(fechar));
+    EXPECT_TRUE(f->BOTAOCANCELA->isVisible());
+    EXPECT_TRUE(TelaTeste::Desenhado(*f, *f->BOTAOCANCELA));
+    // Nor does it hide the other button.
+    EXPECT_FALSE(TelaTeste::NaTela(*f->BOTAOBAIXAR).intersects(fechar));
+    QTest::mouseClick(f->BOTAOCANCELA, Qt::LeftButton);
+    EXPECT_FALSE(f->isVisible());
+}
+
+TEST(ReservaTelas, TheWindowFitsTheScreensPeopleUse)
+{
+    struct TCaso {
+        const char *Tela, *Escala;
+    };
+    for (const TCaso &c : {TCaso{"1280x1024", "1.25"}, TCaso{"1280x1024", "1.5"}, TCaso{"1920x1080", "1"}, TCaso{"1280x1024", "1"}})
+        TestLinha::Rodar(std::string(c.Tela) + " at " + c.Escala, [&] {
+            const auto r = TelaTeste::Rodar(QStringLiteral("ReservaProdutoFormTest.OnTheScreenGiven"), QString::fromLatin1(c.Tela),
+                                            QString::fromLatin1(c.Escala));
+            EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+        });
 }

@@ -10,11 +10,16 @@
 #include "UPEDMANUT.h"
 #include "UPedidoFinalizacao.h"
 #include "UTermoEnvioPedido.h"
+#include "LinhaTest.h"
+#include "TelaTeste.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 const QString NomeLongo = QStringLiteral("COMERCIO DE PECAS E ACESSORIOS AUTOMOTIVOS IRMAOS FERREIRA LTDA");
@@ -203,4 +208,39 @@ TEST_F(JanelasTest, ThePriceShowsWhenTheItemWindowOpens)
         }
     EXPECT_GT(escuros, 30);
     EXPECT_GT(claros, campo.width() * campo.height() / 2);
+}
+
+// Run by the test below on a screen of its own: the order window, wider than a small screen at
+// 125 % or 150 %, keeps its two buttons on the screen, drawn and apart; on a screen it fits it keeps
+// its size and their places.
+TEST_F(JanelasTest, OrderListOnTheScreenGiven)
+{
+    if (!TelaTeste::NaTelaDeTeste()) GTEST_SKIP() << "only on the screens of OrderListFitsTheScreensPeopleUse";
+    auto c = Cliente();
+    TFormPedido f(nullptr, Sessao());
+    f.SetCliente(c.get());
+    const QSize construida = f.size();
+    Mostrar(f);
+    const QRect livre = f.screen()->availableGeometry();
+    EXPECT_TRUE(livre.contains(f.frameGeometry()));
+    if (construida.grownBy(f.windowHandle()->frameMargins()).width() <= livre.width()) {
+        EXPECT_EQ(f.size(), construida);
+        EXPECT_EQ(f.BOTAOCANCELA->pos(), QPoint(876, 520));
+    }
+    for (QPushButton *b : {f.BOTAOCONFIRMA, f.BOTAOCANCELA}) {
+        EXPECT_TRUE(livre.contains(TelaTeste::NaTela(*b))) << S(b->text());
+        EXPECT_TRUE(TelaTeste::NaTela(f).contains(TelaTeste::NaTela(*b))) << S(b->text());
+        EXPECT_TRUE(TelaTeste::Desenhado(f, *b)) << S(b->text());
+    }
+    EXPECT_FALSE(TelaTeste::NaTela(*f.BOTAOCONFIRMA).intersects(TelaTeste::NaTela(*f.BOTAOCANCELA)));
+}
+
+TEST(JanelasTelas, OrderListFitsTheScreensPeopleUse)
+{
+    for (const auto &[tela, escala] : {std::pair{"1280x1024", "1.25"}, std::pair{"1280x1024", "1.5"}, std::pair{"1920x1080", "1"}})
+        TestLinha::Rodar(std::string(tela) + " at " + escala, [&] {
+            const auto r = TelaTeste::Rodar(QStringLiteral("JanelasTest.OrderListOnTheScreenGiven"), QString::fromLatin1(tela),
+                                            QString::fromLatin1(escala));
+            EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+        });
 }

@@ -1,0 +1,14 @@
+#pragma once
+// A window larger than the free area of the screen it opens on (a small screen at 125 % or 150 %) is
+// fitted to that area when it is first shown: its content goes into a scrolling area that keeps the
+// size the window was built for, so every control, the buttons that close it included, stays within
+// reach. A window that fits keeps its size and its content as they are. Main thread only.
+class QWidget;
+
+namespace Ui {
+
+// Fits the window as above; true when it had to. PrepareApplication makes every window of the
+// program go through it as it is shown.
+bool AjustarATela(QWidget &janela);
+
+}  // namespace Ui

@@ -1,0 +1,165 @@
+// Windows larger than their screen, fitted to it as they are shown: each kind of window the programs
+// build (controls placed by position, buttons on a panel, a layout, a main window), on the small
+// screens people use at 125 % and 150 %, and the same windows on a screen they fit.
+#include "LinhaTest.h"
+#include "TelaTeste.h"
+#include "Ui.AjusteTela.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+// 1000×460 with "Fechar" at its lower right, a panel of buttons across its foot and a label at its
+// upper right, all placed by position.
+struct TJanelaPosicional {
+    QDialog Janela;
+    QLabel *Titulo;
+    QPushButton *Fechar, *Baixar, *NoPainel;
+    QWidget *Painel;
+    TJanelaPosicional()
+    {
+        Janela.resize(1000, 520);
+        Titulo = new QLabel(QStringLiteral("Minhas Reservas"), &Janela);
+        Titulo->setGeometry(800, 8, 190, 20);
+        Baixar = new QPushButton(QStringLiteral("&Baixar"), &Janela);
+        Baixar->setGeometry(8, 416, 220, 32);
+        Fechar = new QPushButton(QStringLiteral("&Fechar"), &Janela);
+        Fechar->setGeometry(876, 416, 116, 32);
+        QObject::connect(Fechar, &QPushButton::clicked, &Janela, &QDialog::close);
+        Painel = new QWidget(&Janela);
+        Painel->setGeometry(0, 456, 1000, 60);
+        NoPainel = new QPushButton(QStringLiteral("&Sair"), Painel);
+        NoPainel->setGeometry(840, 12, 140, 36);
+    }
+};
+
+void Mostrar(QWidget &w)
+{
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+}
+
+bool Cabe(const QWidget &w, QSize construida)
+{
+    const QRect livre = w.screen()->availableGeometry();
+    const QSize fora = construida.grownBy(w.windowHandle()->frameMargins());
+    return fora.width() <= livre.width() && fora.height() <= livre.height();
+}
+
+}  // namespace
+
+// Run by the test below on a screen of its own.
+TEST(AjusteTela, OnTheScreenGiven)
+{
+    if (!TelaTeste::NaTelaDeTeste()) GTEST_SKIP() << "only on the screens of WindowsFitTheScreensPeopleUse";
+    const QRect livre = QGuiApplication::primaryScreen()->availableGeometry();
+
+    TestLinha::Rodar("controls placed by position", [&] {
+        TJanelaPosicional j;
+        Mostrar(j.Janela);
+        const bool cabia = Cabe(j.Janela, QSize(1000, 520));
+        EXPECT_TRUE(livre.contains(j.Janela.frameGeometry()));
+        for (QPushButton *b : {j.Fechar, j.NoPainel}) {
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+            EXPECT_TRUE(livre.contains(TelaTeste::NaTela(*b))) << b->text().toStdString();
+            EXPECT_TRUE(TelaTeste::NaTela(j.Janela).contains(TelaTeste::NaTela(*b))) << b->text().toStdString();
+            EXPECT_TRUE(TelaTeste::Desenhado(j.Janela, *b)) << b->text().toStdString();
+        }
+        EXPECT_FALSE(TelaTeste::NaTela(*j.Fechar).intersects(TelaTeste::NaTela(*j.NoPainel)));
+        EXPECT_FALSE(TelaTeste::NaTela(*j.Fechar).intersects(TelaTeste::NaTela(*j.Baixar)));
+        if (cabia) {
+            EXPECT_EQ(j.Janela.size(), QSize(1000, 520));
+            EXPECT_EQ(j.Fechar->geometry(), QRect(876, 416, 116, 32));
+            EXPECT_EQ(j.Janela.findChild<QScrollArea *>(), nullptr);
+        } else {
+            // The rest is a scroll away, at the place and size it was built with.
+            auto *area = j.Janela.findChild<QScrollArea *>();
+            ASSERT_NE(area, nullptr);
+            EXPECT_EQ(j.Titulo->geometry(), QRect(800, 8, 190, 20));
+            EXPECT_TRUE(j.Titulo->isVisibleTo(&j.Janela));
+            area->ensureWidgetVisible(j.Titulo);
+            EXPECT_TRUE(TelaTeste::NaTela(*area->viewport()).contains(TelaTeste::NaTela(*j.Titulo)));
+        }
+        QTest::mouseClick(j.Fechar, Qt::LeftButton);
+        EXPECT_FALSE(j.Janela.isVisible());
+    });
+
+    TestLinha::Rodar("a layout that shrinks", [&] {
+        QDialog d;
+        auto *l = new QVBoxLayout(&d);
+        l->addWidget(new QLabel(QStringLiteral("Texto")));
+        auto *ok = new QPushButton(QStringLiteral("OK"));
+        l->addWidget(ok);
+        d.resize(1200, 900);
+        Mostrar(d);
+        EXPECT_TRUE(livre.contains(d.frameGeometry()));
+        EXPECT_EQ(d.findChild<QScrollArea *>(), nullptr);
+        EXPECT_TRUE(livre.contains(TelaTeste::NaTela(*ok)));
+    });
+
+    TestLinha::Rodar("a layout that cannot shrink that far", [&] {
+        QDialog d;
+        auto *l = new QVBoxLayout(&d);
+        auto *grande = new QLabel(QStringLiteral("Grande"));
+        grande->setMinimumSize(1100, 700);
+        l->addWidget(grande);
+        auto *ok = new QPushButton(QStringLiteral("OK"));
+        l->addWidget(ok);
+        Mostrar(d);
+        const bool cabia = Cabe(d, QSize(1100, 700));
+        EXPECT_TRUE(livre.contains(d.frameGeometry()));
+        EXPECT_EQ(d.findChild<QScrollArea *>() != nullptr, !cabia);
+        EXPECT_GE(grande->width(), 1100);
+        EXPECT_GE(grande->height(), 700);
+        EXPECT_TRUE(ok->isVisibleTo(&d));
+    });
+
+    TestLinha::Rodar("a main window", [&] {
+        QMainWindow m;
+        auto *central = new QWidget;
+        auto *b = new QPushButton(QStringLiteral("Sair"), central);
+        b->setGeometry(900, 600, 100, 30);
+        central->setMinimumSize(1020, 660);
+        m.setCentralWidget(central);
+        m.resize(1024, 700);
+        Mostrar(m);
+        EXPECT_TRUE(livre.contains(m.frameGeometry()));
+        EXPECT_EQ(central->size().expandedTo(QSize(1020, 660)), central->size());
+    });
+}
+
+TEST(AjusteTela, WindowsFitTheScreensPeopleUse)
+{
+    struct TCaso {
+        const char *Tela, *Escala;
+    };
+    for (const TCaso &c : {TCaso{"1280x1024", "1.25"}, TCaso{"1280x1024", "1.5"}, TCaso{"1920x1080", "1"}})
+        TestLinha::Rodar(std::string(c.Tela) + " at " + c.Escala, [&] {
+            const auto r = TelaTeste::Rodar(QStringLiteral("AjusteTela.OnTheScreenGiven"), QString::fromLatin1(c.Tela),
+                                            QString::fromLatin1(c.Escala));
+            EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+        });
+}
+
+// A window that fits is left as it is: no call changes it, shown or not.
+TEST(AjusteTela, AWindowThatFitsIsLeftAlone)
+{
+    TJanelaPosicional j;
+    j.Janela.resize(600, 400);
+    Mostrar(j.Janela);
+    EXPECT_FALSE(Ui::AjustarATela(j.Janela));
+    EXPECT_EQ(j.Janela.size(), QSize(600, 400));
+    EXPECT_EQ(j.Fechar->parentWidget(), &j.Janela);
+}
