@@ -29,7 +29,7 @@ ostravelkin: deps $(REL_DIR)/build.ninja
 
 bench: deps $(REL_DIR)/build.ninja
 	@cmake --build $(REL_DIR) -j $(JOBS)
-	@set -e; for b in $(REL_DIR)/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+	@bash scripts/bench.sh $(REL_DIR)/bench
 
 clean:
 	rm -rf build
