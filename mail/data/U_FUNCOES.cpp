@@ -461,6 +461,8 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         return true;
     }
 
+    // Updated or finished by one start alone, whichever terminal it runs on.
+    bancos.TomaAtualizacao(base, servidor);
     Mensagem(QStringLiteral("Nova versão constatada!\rData versão anterior: ") + gravada + QStringLiteral("\r") +
                  QStringLiteral("Data versão nova....: ") + v.VersaoSistema + QStringLiteral("\r") +
                  QStringLiteral("Será feita uma verificação do banco de dados!"),

@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <map>
@@ -630,11 +631,27 @@ bool FechaConexaoDoPrograma(const QString &nome, bool mesmoEmTransacao, bool &li
     return true;
 }
 
-// The variable that marks an attachment of a start on the server terminal at work on the databases
-// (creating, building or finishing them). The server shows every attachment's variables to the
-// administrator (MON$CONTEXT_VARIABLES): a client terminal sees the mark without seeing the
-// databases' folder, and the mark goes with its attachment however the start ends.
+// The variable that marks an attachment of a start at work on the databases (creating, building,
+// finishing or updating them). The server shows every attachment's variables to the administrator
+// (MON$CONTEXT_VARIABLES): a client terminal sees the mark without seeing the databases' folder, and
+// the mark goes with its attachment however the start ends. Only the administrator's attachments
+// count: any login may set a variable of that name.
 const QString VariavelInstalacao = QStringLiteral("OSTRAVELKIN_INSTALACAO");
+const QString UsuarioAdministrador = QStringLiteral("SYSDBA");
+
+// The marks of the others (not of the attachment that looks), their values.
+QStringList MarcasDeOutros(Fb::TFbConnection &c)
+{
+    const Fb::TFbResult r = c.OpenQuery(
+        QStringLiteral("SELECT V.MON$VARIABLE_VALUE FROM MON$CONTEXT_VARIABLES V JOIN MON$ATTACHMENTS A "
+                       "ON A.MON$ATTACHMENT_ID = V.MON$ATTACHMENT_ID WHERE V.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                       "AND V.MON$VARIABLE_NAME = '") +
+        VariavelInstalacao + QStringLiteral("' AND A.MON$USER = '") + UsuarioAdministrador + QStringLiteral("'"));
+    QStringList valores;
+    for (const auto &linha : r.Rows)
+        valores << (linha.empty() ? QString() : linha[0].AsString());
+    return valores;
+}
 
 // The text an attachment to the database `nome` goes by, as the program's own connections give it.
 QString TextoConexaoBanco(const QString &nome)
@@ -643,32 +660,40 @@ QString TextoConexaoBanco(const QString &nome)
     return DerivaLocalBanco(banco).TemServidor ? banco : QStringLiteral("127.0.0.1:") + banco;
 }
 
-// The marks of one start on the server terminal: an idle attachment of its own to each database it
-// works on, holding the variable, from the moment the database is there until the start is done.
-// A database's own is let go while its forced writes are switched (nobody at all may be attached
-// then); the others' stay, so a client terminal meets at least one mark all along.
+// The marks of one start: an idle attachment of its own to each database it works on, holding the
+// variable, from the moment the database is there until the start is done. A database's own is let
+// go while its forced writes are switched (nobody at all may be attached then); the others' stay, so
+// another start meets at least one mark all along.
+//
+// Two starts that would build at once each mark first and look afterwards (Disputa): the mark's value
+// is "T" until the start has its turn number, the main database's transaction number drawn once all
+// its marks are seen, and then that number. One that then sees another's mark that is still "T", or
+// has an earlier number, backs off: of two, the one that drew later always sees the other's mark, so
+// they never both go on (both may back off, in the same instant). A mark of a database this start
+// created stays "T": nobody builds beside that one.
 class TMarcasInstalacao {
 public:
-    // Marks the database `nome`, where it stands and is not marked yet. EArquivoTrocado where the
-    // attachment is not to the folder's own file (it is closed at once); any other failure leaves it
-    // unmarked, logged.
-    void Marca(const QString &nome)
+    // Marks the database `nome`, where it is not marked yet and (`naPasta`, on the server terminal)
+    // stands in the databases' folder; a database marked before and let go is marked again as it was.
+    // EArquivoTrocado where the attachment is not to the folder's own file (it is closed at once); any
+    // other failure leaves it unmarked, logged.
+    void Marca(const QString &nome, bool naPasta = true)
     {
         const TVariaveis &v = Variaveis();
-        if (FMarcas.count(nome) || Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada)
+        if (FMarcas.count(nome) || (naPasta && Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada))
             return;
         Fb::TFbConnectOptions o;
         o.Database = TextoConexaoBanco(nome);
-        o.UserName = QStringLiteral("SYSDBA");
+        o.UserName = UsuarioAdministrador;
         o.Password = AjustesBanco().SenhaAdministrador;
         o.CharacterSet = QStringLiteral("WIN1252");
         auto c = std::make_unique<Fb::TFbConnection>(o);
+        const QString valor = FValores.value(nome, QStringLiteral("T"));
         try {
             c->Open();
             if (ConfereAnexoDefinido())
                 ConfereAnexo(o.Database, LeArquivoAberto(*c));
-            c->OpenQuery(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', '") + VariavelInstalacao +
-                         QStringLiteral("', 'T') FROM RDB$DATABASE"));
+            Poe(*c, valor);
         } catch (const EArquivoTrocado &) {
             c->Close();
             throw;
@@ -676,6 +701,7 @@ public:
             RegistraInicio(QStringLiteral("Marca da construção dos bancos de dados não posta: ") + MensagemErro(e), v.CaminhoBanco + nome);
             return;
         }
+        FValores[nome] = valor;
         FMarcas[nome] = std::move(c);
     }
     // Let go; so too where the name no longer leads to the file marked: the server keeps a database
@@ -683,9 +709,53 @@ public:
     // same file for the one it has open, under the folder's name.
     void Solta(const QString &nome) { FMarcas.erase(nome); }
     void SoltaTodas() { FMarcas.clear(); }
+    // The database `nome` goes, to be created anew by this start: its next mark is "T".
+    void Esquece(const QString &nome)
+    {
+        FMarcas.erase(nome);
+        FValores.remove(nome);
+    }
+    // Marks each of `nomes` and takes this start's turn (see above): true when another start at work
+    // on them, or about to be, comes first; this start's marks are then let go. A start whose main
+    // database could not be marked has no turn to take, and goes on as before (the failure logged).
+    bool Disputa(const QStringList &nomes, bool naPasta)
+    {
+        for (const QString &nome : nomes)
+            Marca(nome, naPasta);
+        const auto principal = FMarcas.find(Variaveis().BancoDados);
+        if (principal == FMarcas.end())
+            return false;
+        try {
+            const Fb::TFbResult r = principal->second->OpenQuery(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
+            const qint64 vez = r.Rows.at(0).at(0).AsInt64();
+            for (auto &[nome, c] : FMarcas) {
+                Poe(*c, QString::number(vez));
+                FValores[nome] = QString::number(vez);
+            }
+            for (auto &[nome, c] : FMarcas)
+                for (const QString &outra : MarcasDeOutros(*c)) {
+                    bool numero = false;
+                    const qint64 dela = outra.trimmed().toLongLong(&numero);
+                    if (!numero || dela < vez) {
+                        SoltaTodas();
+                        return true;
+                    }
+                }
+        } catch (const std::exception &e) {
+            RegistraInicio(QStringLiteral("Marca da construção dos bancos de dados não posta: ") + MensagemErro(e),
+                           Variaveis().CaminhoBanco + Variaveis().BancoDados);
+        }
+        return false;
+    }
 
 private:
+    static void Poe(Fb::TFbConnection &c, const QString &valor)
+    {
+        c.OpenQuery(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', '") + VariavelInstalacao + QStringLiteral("', '") + valor +
+                    QStringLiteral("') FROM RDB$DATABASE"));
+    }
     std::map<QString, std::unique_ptr<Fb::TFbConnection>> FMarcas;
+    QMap<QString, QString> FValores;  // each database's mark, kept while it is let go for a switch
 };
 
 }  // namespace
@@ -783,13 +853,17 @@ public:
         if (nomeados)
             OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
     }
-    // Held by the start that creates or finishes the databases, from before it names them in the
-    // file (or, finishing, from its reading) until it ends or the file goes: the lock file's, which
-    // the kernel lets go with the process, however it ends. False when another start holds it.
+    // Held by the start that creates, finishes or updates the databases, from before it names them in
+    // the file (or, finishing, from its reading; updating, from before its notice) until it ends or
+    // the file goes: the lock file's, which the kernel lets go with the process, however it ends.
+    // False when another start holds it, or (the main database there) when another start at work on
+    // them without it (a client terminal's) comes first by the marks (Disputa); a start entered inside
+    // another of this process takes the process's lock and marks as its own.
     // From then on every attachment of this start to the three is checked (ConfereArquivoDaPasta).
     bool Trava(const QString &nome, const QString &oQue)
     {
         if (!FTrava) {
+            const bool doProcesso = TravaDoProcesso();
             TSemTrava sem;
             switch (TomaTravaExclusiva(sem)) {
             case TTrava::Tomada:
@@ -808,10 +882,33 @@ public:
                                QFile::decodeName(ArquivoTrava()));
                 SemArquivoTrava(nome, oQue, sem);
             }
+            DefineConfereAnexo(ConfereArquivoDaPasta);
+            if (!doProcesso && BancoExiste(Variaveis().BancoDados) && Disputa(true)) {
+                SoltaTravaExclusiva();
+                FTrava = false;
+                return false;
+            }
         }
         DefineConfereAnexo(ConfereArquivoDaPasta);
         return true;
     }
+    // Marks the databases there (on the server terminal, the folder's own files) and takes this
+    // start's turn among those that would build them (TMarcasInstalacao): true when another comes
+    // first, this start's marks then let go.
+    bool Disputa(bool servidor)
+    {
+        QStringList nomes;
+        for (const QString &nome : NomesBancos())
+            if (!servidor || (BancoExiste(nome) && ArquivoDaPasta(nome)))
+                nomes << nome;
+        for (const QString &nome : nomes)
+            if (servidor)
+                Marca(nome);
+        return FMarcas.Disputa(nomes, servidor);
+    }
+    // The database `nome` is taken away to be created anew: its mark goes first (the server would
+    // hold the file open for it).
+    void Esquece(const QString &nome) { FMarcas.Esquece(nome); }
     // Names the databases about to be created before the first of them is. False when the file
     // cannot be written: the new databases then keep their forced writes on, slower but safe.
     bool Anota(const QStringList &novos)
@@ -832,8 +929,15 @@ public:
     // exist and every one named has them on, else it stays for the next start to try again.
     void Conclui()
     {
-        if (Nomes.isEmpty())
+        if (Nomes.isEmpty()) {
+            // An update of a whole installation, or nothing done: done with them.
+            FMarcas.SoltaTodas();
+            if (FTrava) {
+                SoltaTravaExclusiva();
+                FTrava = false;
+            }
             return;
+        }
         const TVariaveis &v = Variaveis();
         bool pronto = Liga(true);
         for (const QString &b : {v.BancoDados, v.BancoImagens, v.BancoLog})
@@ -920,7 +1024,9 @@ public:
         // Made with its forced writes on, as the server makes it: off only for the build (Desliga),
         // so that every box before the build finds them on.
         CriaBancoNaPasta(nome, false);
-        // Marked before its box: a client terminal started now is told to wait.
+        // Marked before its box: a client terminal started now is told to wait. Nobody builds beside
+        // a database this start made: its mark never yields a turn (TMarcasInstalacao).
+        FMarcas.Esquece(nome);
         Marca(nome);
         if (semEscritaForcada && !FNovos.contains(nome))
             FNovos << nome;
@@ -1356,7 +1462,7 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada)
 // made again: a plain file of the databases' folder, without a character set and with nothing of
 // its own. Anything else is never dropped: the person is told what is wrong and what to do.
 // Answers the names dropped.
-QStringList RefazBancosIncompletos(const QStringList &nomes)
+QStringList RefazBancosIncompletos(TBancosCriados &criados, const QStringList &nomes)
 {
     const TVariaveis &v = Variaveis();
     QStringList apagados;
@@ -1412,6 +1518,7 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
                 return f.Nome == nome && f.Dispositivo == quint64(examinado.st_dev) && f.Inode == quint64(examinado.st_ino);
             });
             if (falha != falhas.cend()) {
+                criados.Esquece(nome);
                 QString erro;
                 const TSoltura soltura = EsperaServidorSoltar(local, examinado);
                 const TRemocao remocao = soltura == TSoltura::Solto ? RemoveBancoExaminado(local, examinado, erro)
@@ -1462,6 +1569,7 @@ QStringList RefazBancosIncompletos(const QStringList &nomes)
                                                      "necessários, apague o arquivo e inicie o programa de novo neste terminal."));
         if (PassoRefazBanco())
             PassoRefazBanco()(nome, false);
+        criados.Esquece(nome);
         QString erro;
         const TRemocao remocao = RemoveBancoExaminado(local, examinado, erro);
         if (remocao == TRemocao::NaoEArquivo)
@@ -1537,7 +1645,7 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
     // A name this start has just taken away is new, whatever stands there by now: it is created
     // (where nothing at all stands) and never looked up again, for a link put there meanwhile
     // leads the server to another folder's database.
-    const QStringList refeitos = RefazBancosIncompletos(criados.Nomes);
+    const QStringList refeitos = RefazBancosIncompletos(criados, criados.Nomes);
     const auto aCriar = [&](const QString &b) { return refeitos.contains(b) || !BancoExiste(b); };
     const bool refeito = refeitos.contains(v.BancoDados);
     novo = aCriar(v.BancoDados);
@@ -1637,18 +1745,14 @@ void Conecta(TdmBase &base, const QString &nome, bool servidor)
     }
 }
 
-// The database `nome` of the client's connection has a mark of a start on the server terminal at work.
+// The database `nome` of the client's connection has a mark of another start at work on the databases.
 bool MarcadoPorOutro(const QString &nome)
 {
     TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
     if (!c || !c->Connected())
         return false;
     try {
-        const Fb::TFbResult r = c->Fb().OpenQuery(
-            QStringLiteral("SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                           "AND MON$VARIABLE_NAME = '") +
-            VariavelInstalacao + QLatin1Char('\''));
-        return !r.Rows.empty() && !r.Rows[0].empty() && r.Rows[0][0].AsInt64() > 0;
+        return !MarcasDeOutros(c->Fb()).isEmpty();
     } catch (const std::exception &) {
         return false;  // as before: the start goes on, and its next statement says what is wrong
     }
@@ -1739,6 +1843,17 @@ void TBancosIniciais::Conectados()
 }
 
 void TBancosIniciais::LigaPendentes() { FCriados->LigaPendentes(); }
+
+void TBancosIniciais::TomaAtualizacao(TdmBase &base, bool servidor)
+{
+    const TVariaveis &v = Variaveis();
+    if (servidor) {
+        if (!FCriados->Trava(v.BancoDados, QStringLiteral(" não será construído agora")))
+            OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
+    } else if (FCriados->Disputa(false)) {
+        ServidorConstruindo(base);
+    }
+}
 
 void TBancosIniciais::Conclui() { FCriados->Conclui(); }
 

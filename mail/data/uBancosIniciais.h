@@ -3,6 +3,24 @@
 // first), what an earlier start created and did not finish looked at and finished or made again, the
 // schema built with their forced writes off and switched on again. Whatever a start leaves unfinished
 // is named in the creation file (uCriacaoBancos) for the next start on the server terminal.
+//
+// The start's order (LeConfiguracao). Every start that creates, finishes or updates the databases
+// holds the lock (ERPCRIACAO.LCK, where it reaches the folder) and its marks (an idle administrator's
+// attachment to each database) while it works; any other start that meets them is told and ends.
+//  1. Prepara, on the server terminal: finishing what the creation file names, the lock is taken
+//     right after reading it and the existing databases marked; creating, the lock is taken once the
+//     person agrees, and each database marked as it is made. A whole installation only looks at the
+//     lock, taking none.
+//  2. Prepara, on a build: forced writes off (each database's mark let go for the switch and put back)
+//     right before the build's connections open; on again (the same way) before the start connects
+//     its three, and before every box.
+//  3. The connections: a client terminal that meets a mark is told and ends.
+//  4. TomaAtualizacao, before the notice of a new version (an update, or the finishing of a build
+//     that an earlier start left): the server terminal takes the lock where it holds none yet and
+//     marks; a client terminal marks and backs off where another start comes first.
+//  5. Conclui: forced writes on; the marks let go, and the lock with them once the creation file is
+//     gone (or nothing was named); else at the process's end, where the next start on the server
+//     terminal finishes.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -33,6 +51,12 @@ public:
     void Conectados();
     // Forced writes on for whatever this start left off, before a box that waits for a person.
     void LigaPendentes();
+    // The three connected, their version older than the program's: this start is about to update or
+    // finish them. The server terminal takes the lock and marks them (another start holding the lock,
+    // or before it by the marks, is told and the program ends); a client terminal marks them, and
+    // where another start comes first by the marks it lets its own go, is told that the server
+    // terminal is at work on the databases and ends, nothing of its own attached.
+    void TomaAtualizacao(TdmBase &base, bool servidor);
     // The start-up is done: forced writes on, each failure told; the creation file goes once nothing
     // is left to finish.
     void Conclui();

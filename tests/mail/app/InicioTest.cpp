@@ -2814,6 +2814,188 @@ INSTANTIATE_TEST_SUITE_P(Momentos, InicioClienteNaTroca,
                                          TClienteNaTroca{"TheMainDatabasesSwitchOnAtTheEnd", "ERP.FDB liga"}),
                          [](const testing::TestParamInfo<TClienteNaTroca> &i) { return std::string(i.param.Nome); });
 
+// What a client terminal says when it meets another start at work on the databases.
+QString TextoServidorConstruindo(int porta, const QString &pasta)
+{
+    return QStringLiteral("O terminal do servidor está criando ou atualizando os bancos de dados (127.0.0.1/%1:%2"
+                          "ERP.FDB).\r\nAguarde até que o programa termine de iniciar no terminal do servidor e inicie o "
+                          "programa de novo neste terminal.")
+        .arg(porta)
+        .arg(pasta);
+}
+
+// A client terminal finishes the build that a first start on the server terminal left (killed in it):
+// it holds the marks while it builds. A second start met then, on the server terminal or on another
+// client terminal, is told and ends, touching nothing; the client's build goes on to its end, and the
+// next start on the server terminal makes the installation whole.
+struct TSegundoInicio {
+    const char *Nome;
+    const char *Terminal;  // of the second start
+};
+
+void PrintTo(const TSegundoInicio &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioClienteConcluindo : public InicioInterrompido, public testing::WithParamInterface<TSegundoInicio> {};
+
+TEST_P(InicioClienteConcluindo, ASecondStartWhileAClientTerminalFinishesTheBuildIsToldAndEnds)
+{
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();
+    MataFilho();
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    NovaSaida();
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();
+    ASSERT_TRUE(Saida.contains("\nMENSAGEM Nova versão constatada!")) << Relato();
+    std::map<QString, QByteArray> cabecalhos;
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        cabecalhos[QString::fromLatin1(n)] = Cabecalho(PastaNova + QString::fromLatin1(n), true);
+
+    const QString terminal = QString::fromLatin1(GetParam().Terminal);
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, terminal);
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    if (terminal == QLatin1String("T00")) {
+        ASSERT_NO_FATAL_FAILURE(EsperaSoAvisoDeOutroTerminalCriando());
+    } else {
+        const auto msgs = Servicos->Mensagens();
+        ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+        EXPECT_EQ(msgs[0].Texto, TextoServidorConstruindo(Servidor->Port, PastaNova));
+    }
+    EXPECT_TRUE(Servicos->Encerrou());
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(QString::fromLatin1(n));
+        EXPECT_FALSE(c && c->Connected()) << n;
+    }
+    for (const auto &[n, c] : cabecalhos) {
+        ASSERT_EQ(c.size(), 4096) << n.toStdString();
+        EXPECT_EQ(Cabecalho(PastaNova + n, true), c) << n.toStdString();
+    }
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+
+    // the client's build goes on to its end, leaving the passwords and the forced writes to the server
+    // terminal, whose next start makes the installation whole
+    Continua();
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_TRUE(Saida.contains("\nMENSAGEM Verificação do banco de dados executada com sucesso!")) << Relato();
+    ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    for (const auto &m : Servicos->Mensagens()) EXPECT_FALSE(m.Pergunta()) << m.Texto.toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConfereSenhasMostradas());
+    ConfereInteira();
+}
+
+INSTANTIATE_TEST_SUITE_P(Segundos, InicioClienteConcluindo,
+                         testing::Values(TSegundoInicio{"OnTheServerTerminal", "T00"}, TSegundoInicio{"OnAnotherClientTerminal", "T01"}),
+                         [](const testing::TestParamInfo<TSegundoInicio> &i) { return std::string(i.param.Nome); });
+
+// The server terminal updates a whole installation of an older version: it holds the marks from
+// before its notice of the new version to the end of the check. A client terminal started then is
+// told and ends, nothing of its own attached; the server terminal's check ends well, and the client
+// then goes on with nothing to do.
+class InicioServidorAtualizando : public InicioInterrompido, public testing::WithParamInterface<const char *> {};
+
+TEST_P(InicioServidorAtualizando, AClientTerminalWhileTheServerTerminalUpdatesIsToldAndEnds)
+{
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_FALSE(QFileInfo::exists(Controle()));
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
+    ASSERT_TRUE(IniciaFilho(QString::fromUtf8(GetParam()))) << Relato();
+    ASSERT_TRUE(Saida.contains("\nMENSAGEM Nova versão constatada!")) << Relato();
+
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Texto, TextoServidorConstruindo(Servidor->Port, PastaNova));
+    EXPECT_TRUE(Servicos->Encerrou());
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(QString::fromLatin1(n));
+        EXPECT_FALSE(c && c->Connected()) << n;
+    }
+
+    Continua();
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.waitForFinished(60000)) << Relato();
+    EXPECT_TRUE(Saida.contains("\nMENSAGEM Verificação do banco de dados executada com sucesso!")) << Relato();
+    EXPECT_FALSE(Saida.contains("\nMENSAGEM Ocorreu um problema")) << Relato();
+    ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
+    ConfereInteira();
+}
+
+INSTANTIATE_TEST_SUITE_P(Momentos, InicioServidorAtualizando, testing::Values("Nova versão constatada!", "Verificando"),
+                         [](const testing::TestParamInfo<const char *> &i) {
+                             return std::string(i.index == 0 ? "AtTheNoticeOfTheNewVersion" : "InTheCheck");
+                         });
+
+// A mark counts only from the administrator's attachment, as the starts make theirs: the same
+// variable set by another login (any user may set one) stops no client terminal, whose start goes on
+// and, on an older version, checks the databases itself; the administrator's stops it.
+struct TMarcaDeLogin {
+    const char *Nome;
+    bool Administrador;
+};
+
+void PrintTo(const TMarcaDeLogin &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioMarcaDeLogin : public InicioInterrompido, public testing::WithParamInterface<TMarcaDeLogin> {};
+
+TEST_P(InicioMarcaDeLogin, OnlyTheAdministratorsMarkStopsAClientTerminal)
+{
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    const QString banco = Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB"));
+    const QString usuario = QStringLiteral("OSTV_MARCA_%1").arg(QCoreApplication::applicationPid());
+    const QString senha = QStringLiteral("m4rc4");
+    if (!GetParam().Administrador)
+        TestFb::Exec(banco, {QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(usuario, senha)},
+                     Servidor->Password);
+    const auto semUsuario = qScopeGuard([&] {
+        if (!GetParam().Administrador)
+            TestFb::Exec(banco, {QStringLiteral("DROP USER %1 USING PLUGIN Srp").arg(usuario)}, Servidor->Password);
+    });
+    {
+        Fb::TFbConnectOptions o;
+        o.Database = banco;
+        o.UserName = GetParam().Administrador ? QStringLiteral("SYSDBA") : usuario;
+        o.Password = GetParam().Administrador ? Servidor->Password : senha;
+        Fb::TFbConnection marca(o);
+        marca.Open();
+        marca.OpenQuery(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'OSTRAVELKIN_INSTALACAO', 'T') FROM RDB$DATABASE"));
+        // the administrator sees the variable, whoever set it
+        ASSERT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = 'OSTRAVELKIN_INSTALACAO'")).at(0),
+                  QStringLiteral("1"));
+
+        EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+        TestFb::Exec(banco, {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
+        Servicos->Chamadas.clear();
+        if (GetParam().Administrador) {
+            EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+            const auto msgs = Servicos->Mensagens();
+            ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+            EXPECT_EQ(msgs[0].Texto, TextoServidorConstruindo(Servidor->Port, PastaNova));
+        } else {
+            ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+            const auto msgs = Servicos->Mensagens();
+            ASSERT_EQ(msgs.size(), 2u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+            EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Nova versão constatada!"))) << msgs[0].Texto.toStdString();
+            EXPECT_EQ(msgs[1].Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, InicioMarcaDeLogin,
+                         testing::Values(TMarcaDeLogin{"AnotherLogin", false}, TMarcaDeLogin{"TheAdministrator", true}),
+                         [](const testing::TestParamInfo<TMarcaDeLogin> &i) { return std::string(i.param.Nome); });
+
 // Two sessions of the server terminal on one databases' folder: the second reads the creation file
 // while the first still asks whether to create the main database (no file yet), and looks at the
 // databases only once the first has named its creation and made the main database. It does not take
