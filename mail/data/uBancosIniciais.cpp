@@ -676,8 +676,8 @@ public:
     // Marks the database `nome`, where it is not marked yet and (`naPasta`, on the server terminal)
     // stands in the databases' folder; a database marked before and let go is marked again as it was.
     // EArquivoTrocado where the attachment is not to the folder's own file (it is closed at once); any
-    // other failure leaves it unmarked, logged.
-    void Marca(const QString &nome, bool naPasta = true)
+    // other failure leaves it unmarked, logged where `registra`.
+    void Marca(const QString &nome, bool naPasta = true, bool registra = true)
     {
         const TVariaveis &v = Variaveis();
         if (FMarcas.count(nome) || (naPasta && Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada))
@@ -698,7 +698,9 @@ public:
             c->Close();
             throw;
         } catch (const std::exception &e) {
-            RegistraInicio(QStringLiteral("Marca da construção dos bancos de dados não posta: ") + MensagemErro(e), v.CaminhoBanco + nome);
+            if (registra)
+                RegistraInicio(QStringLiteral("Marca da construção dos bancos de dados não posta: ") + MensagemErro(e),
+                               v.CaminhoBanco + nome);
             return;
         }
         FValores[nome] = valor;
@@ -715,13 +717,11 @@ public:
         FMarcas.erase(nome);
         FValores.remove(nome);
     }
-    // Marks each of `nomes` and takes this start's turn (see above): true when another start at work
-    // on them, or about to be, comes first; this start's marks are then let go. A start whose main
-    // database could not be marked has no turn to take, and goes on as before (the failure logged).
-    bool Disputa(const QStringList &nomes, bool naPasta)
+    // Takes this start's turn over the databases it has marked (see above): true when another start
+    // at work on them, or about to be, comes first; this start's marks are then let go. A start whose
+    // main database is not marked has no turn to take, and goes on as before.
+    bool Disputa()
     {
-        for (const QString &nome : nomes)
-            Marca(nome, naPasta);
         const auto principal = FMarcas.find(Variaveis().BancoDados);
         if (principal == FMarcas.end())
             return false;
@@ -856,14 +856,12 @@ public:
     // Held by the start that creates, finishes or updates the databases, from before it names them in
     // the file (or, finishing, from its reading; updating, from before its notice) until it ends or
     // the file goes: the lock file's, which the kernel lets go with the process, however it ends.
-    // False when another start holds it, or (the main database there) when another start at work on
-    // them without it (a client terminal's) comes first by the marks (Disputa); a start entered inside
-    // another of this process takes the process's lock and marks as its own.
-    // From then on every attachment of this start to the three is checked (ConfereArquivoDaPasta).
+    // False when another start holds it. From then on every attachment of this start to the three is
+    // checked (ConfereArquivoDaPasta).
     bool Trava(const QString &nome, const QString &oQue)
     {
         if (!FTrava) {
-            const bool doProcesso = TravaDoProcesso();
+            FTravaDoProcesso = TravaDoProcesso();
             TSemTrava sem;
             switch (TomaTravaExclusiva(sem)) {
             case TTrava::Tomada:
@@ -882,29 +880,39 @@ public:
                                QFile::decodeName(ArquivoTrava()));
                 SemArquivoTrava(nome, oQue, sem);
             }
-            DefineConfereAnexo(ConfereArquivoDaPasta);
-            if (!doProcesso && BancoExiste(Variaveis().BancoDados) && Disputa(true)) {
-                SoltaTravaExclusiva();
-                FTrava = false;
-                return false;
-            }
         }
         DefineConfereAnexo(ConfereArquivoDaPasta);
         return true;
     }
-    // Marks the databases there (on the server terminal, the folder's own files) and takes this
-    // start's turn among those that would build them (TMarcasInstalacao): true when another comes
-    // first, this start's marks then let go.
+    // The lock held, before this start builds on databases that were there before it (finishing or
+    // updating them): a start at work on them without the lock (a client terminal's) may be so too.
+    // This one marks them and takes its turn (TMarcasInstalacao); where the other comes first it lets
+    // go of its marks and the lock, says so and ends. Once per start; never for a start entered inside
+    // another of this process, whose marks are its own.
+    void TomaVez(const QString &nome, const QString &oQue)
+    {
+        if (!FTrava || FVez || FTravaDoProcesso || !BancoExiste(Variaveis().BancoDados))
+            return;
+        FVez = true;
+        if (!Disputa(true))
+            return;
+        SoltaTravaExclusiva();
+        FTrava = false;
+        OutroTerminalCriando(nome, oQue);
+    }
+    // Marks the databases there (on the server terminal, the folder's own files; a database the
+    // server cannot open has nobody at work on it, and is left unmarked without a word) and takes this
+    // start's turn among those that would build them: true when another comes first, this start's
+    // marks then let go.
     bool Disputa(bool servidor)
     {
-        QStringList nomes;
-        for (const QString &nome : NomesBancos())
-            if (!servidor || (BancoExiste(nome) && ArquivoDaPasta(nome)))
-                nomes << nome;
-        for (const QString &nome : nomes)
-            if (servidor)
-                Marca(nome);
-        return FMarcas.Disputa(nomes, servidor);
+        for (const QString &nome : NomesBancos()) {
+            if (!servidor)
+                FMarcas.Marca(nome, false);
+            else if (BancoExiste(nome) && ArquivoDaPasta(nome))
+                Marca(nome, false);
+        }
+        return FMarcas.Disputa();
     }
     // The database `nome` is taken away to be created anew: its mark goes first (the server would
     // hold the file open for it).
@@ -1028,6 +1036,9 @@ public:
         // a database this start made: its mark never yields a turn (TMarcasInstalacao).
         FMarcas.Esquece(nome);
         Marca(nome);
+        // Nobody but this start can be at work on a main database it made: no turn to take.
+        if (nome == Variaveis().BancoDados)
+            FVez = true;
         if (semEscritaForcada && !FNovos.contains(nome))
             FNovos << nome;
     }
@@ -1251,10 +1262,10 @@ private:
 
     // Marks the database `nome` as one this start works on; a mark led to another file than the
     // folder's own ends the start.
-    void Marca(const QString &nome)
+    void Marca(const QString &nome, bool registra = true)
     {
         try {
-            FMarcas.Marca(nome);
+            FMarcas.Marca(nome, true, registra);
         } catch (const EArquivoTrocado &e) {
             ArquivoTrocado(nome, e.Aberto());
         }
@@ -1273,6 +1284,8 @@ private:
     bool FNaCaixa = false;
     bool FSaindo = false;
     bool FTrava = false;  // a hold on the process's lock (TTravaProcesso)
+    bool FTravaDoProcesso = false;  // held by this process already when this start took it
+    bool FVez = false;  // this start has taken its turn by the marks (TomaVez)
     // An attachment that the hook of a box found led to another file (the database's name and that
     // file): the start ends on it at its next step.
     std::pair<QString, QString> FTrocado;
@@ -1567,9 +1580,9 @@ QStringList RefazBancosIncompletos(TBancosCriados &criados, const QStringList &n
                                       v.PastaBanco + nome +
                                       QStringLiteral(" e transfira os dados para um banco de dados novo; se os dados não forem "
                                                      "necessários, apague o arquivo e inicie o programa de novo neste terminal."));
+        criados.Esquece(nome);
         if (PassoRefazBanco())
             PassoRefazBanco()(nome, false);
-        criados.Esquece(nome);
         QString erro;
         const TRemocao remocao = RemoveBancoExaminado(local, examinado, erro);
         if (remocao == TRemocao::NaoEArquivo)
@@ -1646,6 +1659,8 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
     // (where nothing at all stands) and never looked up again, for a link put there meanwhile
     // leads the server to another folder's database.
     const QStringList refeitos = RefazBancosIncompletos(criados, criados.Nomes);
+    // Only looked at so far, and a cut one taken away: from here on it is built on.
+    criados.TomaVez(v.BancoDados, QStringLiteral(" não será construído agora"));
     const auto aCriar = [&](const QString &b) { return refeitos.contains(b) || !BancoExiste(b); };
     const bool refeito = refeitos.contains(v.BancoDados);
     novo = aCriar(v.BancoDados);
@@ -1850,6 +1865,7 @@ void TBancosIniciais::TomaAtualizacao(TdmBase &base, bool servidor)
     if (servidor) {
         if (!FCriados->Trava(v.BancoDados, QStringLiteral(" não será construído agora")))
             OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
+        FCriados->TomaVez(v.BancoDados, QStringLiteral(" não será construído agora"));
     } else if (FCriados->Disputa(false)) {
         ServidorConstruindo(base);
     }

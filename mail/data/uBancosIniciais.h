@@ -5,22 +5,24 @@
 // is named in the creation file (uCriacaoBancos) for the next start on the server terminal.
 //
 // The start's order (LeConfiguracao). Every start that creates, finishes or updates the databases
-// holds the lock (ERPCRIACAO.LCK, where it reaches the folder) and its marks (an idle administrator's
-// attachment to each database) while it works; any other start that meets them is told and ends.
-//  1. Prepara, on the server terminal: finishing what the creation file names, the lock is taken
-//     right after reading it and the existing databases marked; creating, the lock is taken once the
-//     person agrees, and each database marked as it is made. A whole installation only looks at the
-//     lock, taking none.
-//  2. Prepara, on a build: forced writes off (each database's mark let go for the switch and put back)
-//     right before the build's connections open; on again (the same way) before the start connects
-//     its three, and before every box.
+// holds the lock (ERPCRIACAO.LCK, on the server terminal, which reaches the folder) and its marks (an
+// idle administrator's attachment to each database) while it works; another start that meets either
+// is told and ends.
+//  1. Prepara, server terminal: finishing what the creation file names, the lock is taken right after
+//     reading it, and the databases there are marked, this start taking its turn by the marks (a
+//     client terminal may be finishing them); creating, the lock is taken once the person agrees, and
+//     each database is marked as it is made. A whole installation only looks at the lock.
+//  2. Prepara, building: forced writes off right before the build's connections open, on again
+//     before the start connects its three and before every box; a database's mark is let go for its
+//     switch and put back.
 //  3. The connections: a client terminal that meets a mark is told and ends.
-//  4. TomaAtualizacao, before the notice of a new version (an update, or the finishing of a build
-//     that an earlier start left): the server terminal takes the lock where it holds none yet and
-//     marks; a client terminal marks and backs off where another start comes first.
-//  5. Conclui: forced writes on; the marks let go, and the lock with them once the creation file is
-//     gone (or nothing was named); else at the process's end, where the next start on the server
+//  4. TomaAtualizacao, before the notice of a new version (an update, or the end of a build an
+//     earlier start left): the server terminal takes the lock where it holds none yet, and marks,
+//     taking its turn as in 1; a client terminal marks, and backs off where another comes first.
+//  5. Conclui: forced writes on, the marks let go, and the lock once the creation file is gone (or
+//     none was named); else the lock goes as the start-up returns, and the next start on the server
 //     terminal finishes.
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -68,11 +70,11 @@ private:
 // A connection of the start-up to one of the three databases; a file too small to be one is named,
 // with what to do, and the program ends.
 void ConectaBanco(TdmBase &base, const QString &nome);
-// The same on a client terminal, which never builds beside the server terminal's start: where that
-// start is at work on the databases (creating, building or finishing them: the mark it holds on
-// each, or a pictures or log database that cannot be opened beside a main one not built yet), the
-// person is told to start again once it has ended, and the program ends with nothing of its own
-// attached.
+// The same on a client terminal, which never builds beside another start: where one is at work on
+// the databases (creating, building, finishing or updating them: the mark it holds on each, the
+// administrator's alone counting, or a pictures or log database that cannot be opened beside a main
+// one not built yet), the person is told to start again once it has ended, and the program ends with
+// nothing of its own attached.
 void ConectaBancoCliente(TdmBase &base, const QString &nome);
 
 // A stop point of the start-up's own, for tests: called with a database's name right before a cut
