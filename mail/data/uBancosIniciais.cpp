@@ -667,7 +667,7 @@ QString TextoConexaoBanco(const QString &nome)
 //
 // Two starts that would build at once each mark first and look afterwards (Disputa): the mark's value
 // is "T" until the start has its turn number, the main database's transaction number drawn once all
-// its marks are seen, and then that number. One that then sees another's mark that is still "T", or
+// its marks are set (others see a mark as soon as it is set), and then that number. One that then sees another's mark that is still "T", or
 // has an earlier number, backs off: of two, the one that drew later always sees the other's mark, so
 // they never both go on (both may back off, in the same instant). A mark of a database this start
 // created stays "T": nobody builds beside that one.

@@ -9,9 +9,10 @@
 // idle administrator's attachment to each database) while it works; another start that meets either
 // is told and ends.
 //  1. Prepara, server terminal: finishing what the creation file names, the lock is taken right after
-//     reading it, and the databases there are marked, this start taking its turn by the marks (a
-//     client terminal may be finishing them); creating, the lock is taken once the person agrees, and
-//     each database is marked as it is made. A whole installation only looks at the lock.
+//     reading it; once the databases were looked at (a cut one taken away), those there are marked
+//     and this start takes its turn by the marks (a client terminal may be finishing them). Creating,
+//     the lock is taken once the person agrees, and each database is marked as it is made. A whole
+//     installation only looks at the lock.
 //  2. Prepara, building: forced writes off right before the build's connections open, on again
 //     before the start connects its three and before every box; a database's mark is let go for its
 //     switch and put back.
