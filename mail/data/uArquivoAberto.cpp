@@ -2,8 +2,8 @@
 
 #include "Fb.Connection.h"
 #include "Os.Entradas.h"
+#include "Os.Travas.h"
 #include <QFile>
-#include <QList>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -141,107 +141,10 @@ bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPas
     // Unread here, the moment alone would take whatever the server gave first for this file: the
     // server locks each database's file while it has it open, so the folder's file, unlocked while
     // this attachment lasts, is not the one it opened (an older file it still holds by that name).
-    if (TravadoPorProcesso(st) == false)
+    if (Os::TravadoNaLista(aberto.Nome, st) == false)
         return false;
     return MesmoMomentoDoServidor(aberto.Nome, st, aberto);
 }
-
-namespace {
-
-std::function<void(const QByteArray &)> &EntreLeituras()
-{
-    static std::function<void(const QByteArray &)> f;
-    return f;
-}
-
-// The last record of a read of the kernel's list of locks: a lock's line with the lines of the
-// requests waiting on it ("12: -> FLOCK ..."). A read ends where a record does.
-QByteArray UltimoRegistro(const QByteArray &lido)
-{
-    qsizetype inicio = lido.size();
-    while (inicio > 0) {
-        inicio = inicio >= 2 ? lido.lastIndexOf('\n', inicio - 2) + 1 : 0;
-        const QList<QByteArray> campos = lido.mid(inicio, 32).simplified().split(' ');
-        if (campos.size() < 2 || campos.at(1) != "->")
-            break;
-    }
-    return lido.mid(inicio);
-}
-
-// "1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF": the file as major:minor:inode. Told by the
-// inode's number alone: the kernel may name the device otherwise than stat does (a subvolume, an
-// overlay), and another file's lock under the same number only holds the caller back.
-bool ListaTrava(const QByteArray &travas, ino_t inode)
-{
-    for (const QByteArray &linha : travas.split('\n'))
-        for (const QByteArray &campo : linha.simplified().split(' ')) {
-            if (campo.count(':') != 2)
-                continue;
-            bool ok = false;
-            const qulonglong numero = campo.mid(campo.lastIndexOf(':') + 1).toULongLong(&ok);
-            if (ok && numero == qulonglong(inode))
-                return true;
-        }
-    return false;
-}
-
-}  // namespace
-
-std::optional<bool> TravadoPorProcesso(const struct stat &st)
-{
-    // Each read of the list gives at most a page of it, taken at one moment, and the next goes on by
-    // position: a lock let go meanwhile before that position would hide one held all along. So each
-    // read begins again at the last record of the one before, and must find it there, with its
-    // number (its position): then no record after it went before it. Where the list moved under it,
-    // the list is read again from its start.
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const auto fim = [fd](std::optional<bool> r) {
-        ::close(fd);
-        return r;
-    };
-    char pedaco[16384];
-    QByteArray ultimo;  // the last record read, where the next read must begin
-    off_t posicao = 0;
-    bool depois = false;
-    for (int leituras = 0; leituras < 2000; ++leituras) {
-        const ssize_t n = ::pread(fd, pedaco, sizeof pedaco, posicao);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fim(std::nullopt);
-        const QByteArray lido(pedaco, n);
-        if (EntreLeituras())
-            EntreLeituras()(lido);
-        // Whatever one read lists, the kernel held at that moment.
-        if (ListaTrava(lido, st.st_ino))
-            return fim(true);
-        if (depois) {
-            // Right after a read that gave that last record alone: the list ends there, or the
-            // record after it did not fit in the same read.
-            if (n == 0)
-                return fim(false);
-            depois = false;
-        } else if (ultimo.isEmpty()) {
-            if (n == 0)
-                return fim(false);
-        } else if (!lido.startsWith(ultimo)) {
-            ultimo.clear();
-            posicao = 0;
-            continue;
-        } else if (lido.size() == ultimo.size()) {
-            depois = true;
-            posicao += n;
-            continue;
-        }
-        ultimo = UltimoRegistro(lido);
-        posicao += n - ultimo.size();
-    }
-    return fim(std::nullopt);
-}
-
-void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f) { EntreLeituras() = std::move(f); }
 
 EArquivoTrocado::EArquivoTrocado(const QString &aberto, const QString &daPasta)
     : Exception(aberto != daPasta ? QStringLiteral("o servidor abriu o arquivo ") + aberto + QStringLiteral(", e não o da pasta")

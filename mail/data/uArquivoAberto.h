@@ -51,14 +51,6 @@ bool IdentificaArquivoDaPasta(const QString &pasta, const QString &nome, TArquiv
 // by it.
 bool MesmoArquivo(const QString &pasta, const QString &nome, const TArquivoDaPasta &esperado, const TArquivoAberto &aberto);
 
-// Whether some process (a database server: the engine locks each database's file it has open) holds
-// a lock on the file `st` describes, as /proc/locks, which every user may read, lists it; nothing
-// where that cannot be told (the list unreadable, or changing under every read of it). For a file
-// this user may not open to try the lock itself.
-std::optional<bool> TravadoPorProcesso(const struct stat &st);
-// Tests only: called with each read of that list, right after it.
-void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f);
-
 // An attachment that is not to the folder's own file (`daPasta`, its real path); `Aberto` names the
 // file the server opened, as the server names it: the folder's own name where a link was put there
 // and taken away again while the server opened it.

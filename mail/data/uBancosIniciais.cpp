@@ -99,6 +99,7 @@ enum class TRemocao {
     NaoEArquivo,  // a link or anything but a plain file was at the name: put back
     Trocado,      // another plain file than the one examined: put back
     EmUso,        // the server holds it open: put back
+    Incerto,      // whether the server holds it could not be told: put back
     Falhou,       // put back (where the name was still free), with the reason
 };
 
@@ -150,10 +151,12 @@ TRemocao RemoveBancoExaminado(const QString &local, const struct stat &examinado
     if (fd < 0 && errno == EACCES) {
         // The engine's own file, which this user may not open to try its lock: the kernel's list of
         // locks tells whether a server holds it.
-        erro = QString::fromLocal8Bit(strerror(EACCES));
-        const std::optional<bool> travado = TravadoPorProcesso(st);
-        if (!travado)
-            return devolve(TRemocao::Falhou);
+        const std::optional<bool> travado = Os::TravadoNaLista(aparte, st);
+        if (!travado) {
+            erro = QStringLiteral("não foi possível saber se o servidor o mantém aberto (a lista de travas do sistema não "
+                                  "pôde ser lida por inteiro)");
+            return devolve(TRemocao::Incerto);
+        }
         if (*travado)
             return devolve(TRemocao::EmUso);
         if (::lstat(aparte.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !mesmo(st))
@@ -1596,7 +1599,10 @@ QStringList RefazBancosIncompletos(TBancosCriados &criados, const QStringList &n
                                                                           QStringLiteral(" foi trocado depois de examinado")
                                        : remocao == TRemocao::EmUso ? QStringLiteral("o banco de dados está em uso")
                                                                     : erro) +
-                                      QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste terminal."));
+                                      (remocao == TRemocao::Incerto
+                                           ? QStringLiteral("\r\nInicie o programa de novo neste terminal daqui a alguns instantes.")
+                                           : QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste "
+                                                            "terminal.")));
         if (PassoRefazBanco())
             PassoRefazBanco()(nome, true);
         RegistraInicio(QStringLiteral("Banco de dados incompleto (conjunto de caracteres ") + e.ConjuntoCaracteres +

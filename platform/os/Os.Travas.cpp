@@ -1,8 +1,14 @@
 #include "Os.Travas.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,34 +44,397 @@ std::optional<TTravaVista> TravaNoCaminho(int fd, short tipo, off_t inicio, off_
 
 namespace {
 
-// One line of the list: "12: OFDLCK  ADVISORY  WRITE -1 08:01:1234 100 100", a waiting request
-// with "->" after the number.
+std::function<void(const QByteArray &)> &EntreLeituras()
+{
+    static std::function<void(const QByteArray &)> f;
+    return f;
+}
+
+// A line's number ("12: ..." or "12: -> ..."), and where its text begins; 0 where it has none.
+qint64 NumeroDaLinha(QByteArrayView linha, qsizetype *texto = nullptr)
+{
+    const qsizetype dois = linha.indexOf(':');
+    if (dois <= 0 || dois > 20)
+        return 0;
+    bool ok = false;
+    const qint64 n = linha.first(dois).toLongLong(&ok);
+    if (!ok || n <= 0)
+        return 0;
+    if (texto)
+        *texto = dois + 1;
+    return n;
+}
+
+// One record of the list: a lock's line and, after it, a line for each request waiting on it, all
+// with the lock's number ("12: FLOCK ...", "12: -> FLOCK ...").
+struct TRegistro {
+    qint64 Numero = 0;
+    QList<QByteArray> Linhas;  // without the number, simplified; the lock's first
+    qsizetype Bytes = 0;       // as the kernel wrote it, number and all
+    const QByteArray &Trava() const { return Linhas.first(); }
+};
+
+// The records whole in `dados` (lines, each ending in a newline but perhaps the last), in order.
+QList<TRegistro> Registros(QByteArrayView dados)
+{
+    QList<TRegistro> r;
+    for (qsizetype i = 0; i < dados.size();) {
+        const qsizetype nl = dados.indexOf('\n', i);
+        const qsizetype fim = nl < 0 ? dados.size() : nl + 1;
+        const QByteArrayView linha = dados.sliced(i, fim - i);
+        i = fim;
+        qsizetype texto = 0;
+        const qint64 n = NumeroDaLinha(linha, &texto);
+        if (n == 0)
+            continue;
+        if (r.isEmpty() || r.last().Numero != n)
+            r.append({n, {}, 0});
+        r.last().Linhas.append(linha.sliced(texto).toByteArray().simplified());
+        r.last().Bytes += linha.size();
+    }
+    return r;
+}
+
+// One reading of /proc/locks, each read going on at the byte where the one before it ended, so that
+// the kernel goes on at the record after the last one it listed (or began), in a listing of the
+// read's own moment; or at the list's start (byte 0). A read from any other byte costs the kernel a
+// listing of every record up to it (in one moment, all discarded but the one holding that byte, whose
+// rest comes first). The kernel keeps, for a read that asked for less than it wrote, the rest of its
+// last record for the next read, which gives that first.
+struct TCursor {
+    int Fd = -1;
+    off_t Byte = 0;         // where its next read begins
+    qint64 Proximo = 1;     // the number of the record its next read begins with, as the list stood
+    bool Conhecido = true;  // false where that number is not known
+    bool Saltou = false;    // its next read begins within a record of another moment
+    bool Crescido = false;  // the kernel's buffer for it holds the longest record the list had then
+    QByteArray Cortado;     // the last record of its last read where its rest may still come
+    qint64 NumeroCortado = 0;
+
+    TCursor() = default;
+    TCursor(const TCursor &) = delete;
+    TCursor &operator=(const TCursor &) = delete;
+    ~TCursor()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    bool Volta()
+    {
+        if (Fd < 0)
+            Fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+        Byte = 0;
+        Proximo = 1;
+        Conhecido = true;
+        Saltou = false;
+        Cortado.clear();
+        NumeroCortado = 0;
+        return Fd >= 0;
+    }
+};
+
+enum class TLista {
+    Inteira,  // every lock held all along was shown
+    Parada,   // the caller had what it looked for
+    Incerta,  // it could not be read, or not told whole
+};
+
+// Reads the kernel's list of locks through, handing each record that a read shows whole to `visto`
+// (which answers true to stop), some more than once.
+//
+// Each read lists at most a buffer's worth (a page, or the longest record's), under the list's locks,
+// and the next read of the same opening goes on by position, at a moment of its own: a lock let go
+// meanwhile before that position moves every later record back, and the one that came to it is never
+// listed. So two openings take turns, each read beginning within the last read that went further
+// (the frontier), where the other stopped. A read that lists again some lock of the frontier (its line
+// told from every other of the frontier's) is tied to it: locks held all along never change order, so
+// every one that came after that lock in the frontier comes after it in this read, and so is in it or
+// after it; every one before it was listed already. Such a read that goes past the frontier's end is
+// the new frontier. A read tied to none (the list moved by more than it lists again) starts over.
+// Where the frontier stopped short (the list's end, or a record too long to follow what was listed
+// again), a third opening, its kernel buffer first made to hold the longest record (a listing of the
+// whole list, past its end), is set at the frontier's last record exactly: its read lists that record
+// and what follows, or nothing after it, and then its next read lists nothing: the end.
+// A lock not held all along may or may not be shown.
+TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
+{
+    const qsizetype pagina = std::max<qsizetype>(::sysconf(_SC_PAGESIZE), 4096);
+    qsizetype tamanho = 256 * 1024;  // a read asked for all it can give: the kernel never fills it
+    QByteArray buf;
+    std::array<TCursor, 3> c;
+    int leituras = 0;
+    enum class TPasso { Lida, Parada, Erro, Cheia };
+    // One read of at most `u` bytes by `x`: in `novos`, the records of its own moment.
+    const auto le = [&](TCursor &x, qsizetype u, QList<TRegistro> &novos) {
+        novos.clear();
+        if (++leituras > 20000)
+            return TPasso::Erro;
+        buf.resize(u);
+        ssize_t n;
+        do
+            n = ::pread(x.Fd, buf.data(), size_t(u), x.Byte);
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return TPasso::Erro;
+        x.Byte += n;
+        const QByteArrayView dados(buf.constData(), n);
+        if (EntreLeituras())
+            EntreLeituras()(dados.toByteArray());
+        qsizetype i = 0;
+        if (x.Saltou) {
+            // The rest of the record that held the byte it began at, of another moment: its line,
+            // and the lines of the requests waiting on it.
+            x.Saltou = false;
+            const qsizetype nl = dados.indexOf('\n');
+            i = nl < 0 ? n : nl + 1;
+            while (i < n) {
+                const qsizetype fim = dados.indexOf('\n', i);
+                const QByteArrayView linha = dados.sliced(i, (fim < 0 ? n : fim + 1) - i);
+                qsizetype texto = 0;
+                if (NumeroDaLinha(linha, &texto) != 0 && !linha.sliced(texto).trimmed().startsWith("->"))
+                    break;
+                i += linha.size();
+            }
+        } else if (!x.Cortado.isEmpty()) {
+            // The rest of the record the read before cut: the rest of its line, then its lines.
+            if (!x.Cortado.endsWith('\n')) {
+                const qsizetype nl = dados.indexOf('\n');
+                i = nl < 0 ? n : nl + 1;
+                x.Cortado += dados.first(i);
+            }
+            while (i < n) {
+                const qsizetype nl = dados.indexOf('\n', i);
+                const qsizetype fim = nl < 0 ? n : nl + 1;
+                if (NumeroDaLinha(dados.sliced(i, fim - i)) != x.NumeroCortado)
+                    break;
+                x.Cortado += dados.sliced(i, fim - i);
+                i = fim;
+            }
+            if (x.NumeroCortado <= 0 && (x.NumeroCortado = NumeroDaLinha(x.Cortado)) > 0) {
+                x.Proximo = x.NumeroCortado + 1;
+                x.Conhecido = true;
+            }
+            if (i < n || n < u) {
+                for (const TRegistro &r : Registros(x.Cortado))
+                    if (visto(r))
+                        return TPasso::Parada;
+                x.Cortado.clear();
+                x.NumeroCortado = 0;
+            }
+        }
+        QByteArrayView proprios = dados.sliced(i);
+        if (n == u && !proprios.isEmpty()) {
+            // Its last record may go on in the next read: kept until then.
+            qsizetype inicio = 0;
+            qint64 numero = -1;
+            for (qsizetype j = 0; j < proprios.size();) {
+                const qsizetype nl = proprios.indexOf('\n', j);
+                const qsizetype fim = nl < 0 ? proprios.size() : nl + 1;
+                const qint64 m = NumeroDaLinha(proprios.sliced(j, fim - j));
+                if (m == 0 || m != numero) {
+                    inicio = j;
+                    numero = m;
+                }
+                j = fim;
+            }
+            x.Cortado = proprios.sliced(inicio).toByteArray();
+            x.NumeroCortado = numero;
+            proprios = proprios.first(inicio);
+            x.Conhecido = numero > 0;
+            if (numero > 0)
+                x.Proximo = numero + 1;
+        }
+        novos = Registros(proprios);
+        for (const TRegistro &r : novos)
+            if (visto(r))
+                return TPasso::Parada;
+        if (!novos.isEmpty() && x.Cortado.isEmpty()) {
+            x.Proximo = novos.last().Numero + 1;
+            x.Conhecido = true;
+        }
+        if (n == u && u == tamanho)
+            return TPasso::Cheia;
+        return TPasso::Lida;
+    };
+    const auto usados = [](const QList<TRegistro> &l) {
+        qsizetype n = 0;
+        for (const TRegistro &r : l)
+            n += r.Bytes;
+        return n;
+    };
+    for (int vez = 0; vez < 8; ++vez) {
+        for (TCursor &x : c)
+            if (!x.Volta())
+                return TLista::Incerta;
+        QList<TRegistro> f;  // the frontier
+        QList<TRegistro> l;
+        // The first read begins at the list's start: nothing comes before it.
+        TPasso p = le(c[0], tamanho, f);
+        if (p == TPasso::Lida && f.isEmpty())
+            return TLista::Inteira;
+        // The bytes of the frontier from where `x`'s next read begins.
+        const auto aFrente = [&](const TCursor &x) {
+            qsizetype n = 0;
+            for (const TRegistro &r : f)
+                if (r.Numero >= x.Proximo)
+                    n += r.Bytes;
+            return n;
+        };
+        // Sets `x` where its next read begins at the frontier's record after which no more than
+        // `resto` bytes of it follow (at its last record, with 0), with a read that ends there.
+        const auto posiciona = [&](TCursor &x, qsizetype resto) {
+            qsizetype depois = 0, antes = 0;
+            for (qsizetype j = f.size() - 1; j >= 0 && f[j].Numero >= x.Proximo; --j)
+                if (antes == 0 && (j == f.size() - 1 || depois + f[j].Bytes <= resto))
+                    depois += f[j].Bytes;
+                else
+                    antes += f[j].Bytes;
+            QList<TRegistro> lidos;
+            return antes == 0 ? TPasso::Lida : le(x, antes, lidos);
+        };
+        const auto dentro = [&](const TCursor &x) {
+            return x.Conhecido && x.Proximo >= f.first().Numero && x.Proximo <= f.last().Numero;
+        };
+        // Whether `l` is tied to the frontier, and goes past its end.
+        const auto amarra = [&](bool &adiante) {
+            QHash<QByteArray, int> vezes;
+            for (const TRegistro &r : f)
+                ++vezes[r.Trava()];
+            qsizetype ultimo = -1;
+            for (qsizetype j = 0; j < l.size(); ++j)
+                if (vezes.value(l[j].Trava()) == 1)
+                    ultimo = j;
+            adiante = ultimo >= 0 && std::any_of(l.cbegin() + ultimo + 1, l.cend(), [&](const TRegistro &r) {
+                          return !vezes.contains(r.Trava());
+                      });
+            return ultimo >= 0;
+        };
+        int par[2] = {0, 1}, reserva = 2, lider = 0;
+        if (p == TPasso::Lida)
+            p = posiciona(c[1], pagina / 2);
+        bool solta = false;  // a read tied to nothing, or no opening to read with: start over
+        while (p == TPasso::Lida && !solta) {
+            TCursor &x = c[par[1 - lider]];
+            bool adiante = false;
+            // A frontier that stopped with room left: the list's end, or a long record next.
+            if (pagina - usados(f) < 256 && dentro(x)) {
+                if (aFrente(x) > pagina * 3 / 4)
+                    p = posiciona(x, pagina / 2);
+                if (p == TPasso::Lida)
+                    p = le(x, tamanho, l);
+                if (p != TPasso::Lida)
+                    break;
+                if (!amarra(adiante)) {
+                    solta = true;
+                    break;
+                }
+                if (adiante) {
+                    f = l;
+                    lider = 1 - lider;
+                    continue;
+                }
+            }
+            // The third opening, able to hold the longest record, at the frontier's last record.
+            TCursor &r = c[reserva];
+            for (int tentativa = 0; p == TPasso::Lida && !adiante; ++tentativa) {
+                if (tentativa > 3) {
+                    solta = true;
+                    break;
+                }
+                if (!r.Crescido) {
+                    QList<TRegistro> nada;
+                    r.Byte = off_t(1) << 40;
+                    r.Saltou = true;
+                    p = le(r, 1, nada);
+                    r.Crescido = true;
+                    r.Volta();
+                }
+                if (p == TPasso::Lida && !dentro(r)) {
+                    // To a page or two before the frontier, where the leader's last read ended
+                    // less the frontier (one listing up to there), then within it.
+                    const off_t destino = std::max<off_t>(0, c[par[lider]].Byte - off_t(usados(f)) - off_t(pagina) * (1 + tentativa));
+                    r.Volta();
+                    r.Byte = destino;
+                    r.Saltou = destino > 0;
+                    r.Conhecido = destino == 0;
+                    QList<TRegistro> lidos;
+                    if (destino > 0)
+                        p = le(r, pagina / 4, lidos);
+                    for (int passo = 0; p == TPasso::Lida && (!r.Conhecido || r.Proximo < f.first().Numero) && passo < 64; ++passo)
+                        p = le(r, std::max<qsizetype>(usados(f) / 2, 1), lidos);
+                    if (p == TPasso::Lida && !dentro(r))
+                        continue;
+                }
+                if (p == TPasso::Lida)
+                    p = posiciona(r, pagina / 16);
+                if (p == TPasso::Lida)
+                    p = le(r, tamanho, l);
+                // Tied, and past the frontier's end; else, where it began a few records before that
+                // end and nothing followed in the room it left, the list ended there, unless a record
+                // too long for that room came next: then the next reads list nothing (or, where the
+                // records before moved on, that end again).
+                bool amarrada = p == TPasso::Lida && amarra(adiante);
+                for (int volta = 0; amarrada && !adiante && pagina - usados(l) >= pagina * 3 / 4 && volta < 4; ++volta) {
+                    p = le(r, tamanho, l);
+                    if (p == TPasso::Lida && l.isEmpty() && r.Cortado.isEmpty())
+                        return TLista::Inteira;
+                    amarrada = p == TPasso::Lida && amarra(adiante);
+                }
+                if (p != TPasso::Lida)
+                    break;
+                if (adiante) {
+                    f = l;
+                    // the third leads; the one that stopped short waits
+                    std::swap(par[1 - lider], reserva);
+                    lider = 1 - lider;
+                }
+            }
+        }
+        if (p == TPasso::Parada)
+            return TLista::Parada;
+        if (p == TPasso::Erro)
+            return TLista::Incerta;
+        if (p == TPasso::Cheia && tamanho < 16 * 1024 * 1024)
+            tamanho *= 4;
+    }
+    return TLista::Incerta;
+}
+
+// One line of a record: "FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF", a waiting request with "->"
+// before it, the device as major:minor in hexadecimal.
 std::optional<TTravaListada> Linha(const QByteArray &linha)
 {
-    QList<QByteArray> p = linha.simplified().split(' ');
-    if (p.size() < 2 || !p[0].endsWith(':')) return std::nullopt;
-    p.removeFirst();
+    QList<QByteArray> p = linha.split(' ');
     TTravaListada t;
-    if (p.first() == "->") {
+    if (!p.isEmpty() && p.first() == "->") {
         t.Esperando = true;
         p.removeFirst();
     }
-    if (p.size() < 7) return std::nullopt;
+    if (p.size() < 7)
+        return std::nullopt;
     t.DeArquivoAberto = p[0] == "OFDLCK";
     t.Posix = p[0] == "POSIX";
     t.Escrita = p[2] == "WRITE";
     bool ok = false;
     t.Pid = p[3].toLongLong(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok)
+        return std::nullopt;
     const QList<QByteArray> id = p[4].split(':');
-    if (id.size() != 3) return std::nullopt;
+    if (id.size() != 3)
+        return std::nullopt;
+    bool maior = false, menor = false;
+    t.Maior = id[0].toUInt(&maior, 16);
+    t.Menor = id[1].toUInt(&menor, 16);
     t.Inode = id[2].toULongLong(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok || !maior || !menor)
+        return std::nullopt;
     t.Inicio = p[5].toLongLong(&ok);
-    if (!ok) return std::nullopt;
+    if (!ok)
+        return std::nullopt;
     if (p[6] != "EOF") {
         t.Fim = p[6].toLongLong(&ok);
-        if (!ok) return std::nullopt;
+        if (!ok)
+            return std::nullopt;
     }
     return t;
 }
@@ -73,21 +442,44 @@ std::optional<TTravaListada> Linha(const QByteArray &linha)
 std::optional<QByteArray> Le(const char *arquivo)
 {
     const int fd = ::open(arquivo, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+        return std::nullopt;
     QByteArray tudo;
     char pedaco[16384];
     for (;;) {
         const ssize_t n = ::read(fd, pedaco, sizeof pedaco);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         tudo.append(pedaco, n);
     }
     ::close(fd);
     return tudo;
+}
+
+// The mount the file open as `fd` is reached through: statx's, or where the kernel has it not, the
+// descriptor's own account of itself.
+std::optional<quint64> Montagem(int fd)
+{
+    struct statx sx{};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+        return sx.stx_mnt_id;
+    const std::optional<QByteArray> info = Le(QByteArray("/proc/self/fdinfo/" + QByteArray::number(fd)).constData());
+    if (!info)
+        return std::nullopt;
+    for (const QByteArray &l : info->split('\n'))
+        if (l.startsWith("mnt_id:")) {
+            bool ok = false;
+            const quint64 id = l.mid(7).trimmed().toULongLong(&ok);
+            if (ok)
+                return id;
+        }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -95,21 +487,77 @@ std::optional<QByteArray> Le(const char *arquivo)
 std::optional<QList<TTravaListada>> TravasListadas()
 {
     QList<TTravaListada> travas;
-    QList<QByteArray> vistas;
-    for (int leitura = 0; leitura < 2; ++leitura) {
-        const std::optional<QByteArray> lista = Le("/proc/locks");
-        if (!lista) return std::nullopt;
-        for (const QByteArray &l : lista->split('\n')) {
-            const QByteArray sem = l.mid(l.indexOf(':') + 1).simplified();  // a lock numbered anew is the same lock
-            if (l.isEmpty() || vistas.contains(sem)) continue;
+    QSet<QByteArray> vistas;
+    const TLista r = LeLista([&](const TRegistro &registro) {
+        for (const QByteArray &l : registro.Linhas) {
+            if (vistas.contains(l))
+                continue;
             if (const auto t = Linha(l)) {
-                vistas << sem;
+                vistas.insert(l);
                 travas << *t;
             }
         }
-    }
+        return false;
+    });
+    if (r != TLista::Inteira)
+        return std::nullopt;
     return travas;
 }
+
+std::optional<TDispositivoTravas> DispositivoDasTravas(const QByteArray &caminho, const struct stat &st)
+{
+    const int fd = ::open(caminho.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat aberto{};
+    std::optional<quint64> id;
+    if (::fstat(fd, &aberto) == 0 && aberto.st_dev == st.st_dev && aberto.st_ino == st.st_ino)
+        id = Montagem(fd);
+    ::close(fd);
+    if (!id)
+        return std::nullopt;
+    // "36 35 98:0 /raiz /ponto ...": the mount's number, its parent's, and its file system's device.
+    const std::optional<QByteArray> montagens = Le("/proc/self/mountinfo");
+    if (!montagens)
+        return std::nullopt;
+    const QByteArray numero = QByteArray::number(*id) + ' ';
+    for (const QByteArray &l : montagens->split('\n')) {
+        if (!l.startsWith(numero))
+            continue;
+        const QList<QByteArray> campos = l.split(' ');
+        const QList<QByteArray> dispositivo = campos.size() > 2 ? campos[2].split(':') : QList<QByteArray>();
+        bool maior = false, menor = false;
+        TDispositivoTravas d;
+        if (dispositivo.size() == 2) {
+            d.Maior = dispositivo[0].toUInt(&maior);
+            d.Menor = dispositivo[1].toUInt(&menor);
+        }
+        if (maior && menor)
+            return d;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> TravadoNaLista(std::optional<TDispositivoTravas> dispositivo, quint64 inode)
+{
+    // The lock's line alone: a waiting request's is of a file that a lock already holds.
+    const TLista r = LeLista([&](const TRegistro &registro) {
+        const std::optional<TTravaListada> t = Linha(registro.Trava());
+        return t && !t->Esperando && t->Inode == inode &&
+               (!dispositivo || (t->Maior == dispositivo->Maior && t->Menor == dispositivo->Menor));
+    });
+    if (r == TLista::Incerta)
+        return std::nullopt;
+    return r == TLista::Parada;
+}
+
+std::optional<bool> TravadoNaLista(const QByteArray &caminho, const struct stat &st)
+{
+    return TravadoNaLista(DispositivoDasTravas(caminho, st), quint64(st.st_ino));
+}
+
+void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f) { EntreLeituras() = std::move(f); }
 
 QString NomeDoProcesso(qint64 pid)
 {

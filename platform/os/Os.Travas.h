@@ -4,7 +4,9 @@
 // every file it reads (a backup), which may hold any range of the file, the whole of it included.
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Os {
@@ -34,14 +36,39 @@ struct TTravaListada {
     bool Escrita = false;
     bool Esperando = false;  // a request waiting on another lock, not a lock held
     qint64 Pid = 0;          // -1 for a lock of an open file
+    quint32 Maior = 0;       // the file system's device, as the kernel names it (TDispositivoTravas)
+    quint32 Menor = 0;
     quint64 Inode = 0;
     qint64 Inicio = 0;
     qint64 Fim = -1;  // the last byte; -1: to the end of any file
 };
-// The locks the kernel lists, read twice and put together: the list is given a page at a time, and a
-// lock let go between two pages moves the rest so that one read may miss a lock held all along.
-// Nothing where the list cannot be read.
+// Every lock the kernel held all along while its list was read, and maybe some that came or went
+// meanwhile (a lock twice, at most, where it was let go and taken again). Nothing where the list
+// cannot be read, or could not be told whole (ListaDeTravas).
 std::optional<QList<TTravaListada>> TravasListadas();
+
+// The device of a file system as the kernel's list of locks names it: its own number, which stat
+// may give otherwise (a btrfs subvolume, an overlay give each its own).
+struct TDispositivoTravas {
+    quint32 Maior = 0;
+    quint32 Menor = 0;
+    bool operator==(const TDispositivoTravas &) const = default;
+};
+// That of the file at `caminho` (a link itself, never where it leads), found through its mount;
+// nothing where the name no longer leads to the file `st` describes, or the mount cannot be told.
+std::optional<TDispositivoTravas> DispositivoDasTravas(const QByteArray &caminho, const struct stat &st);
+
+// Whether some process holds a lock (flock, POSIX, OFD, a lease) on the file `inode` of `dispositivo`
+// (of any device where none is given: a lock of another device's file then holds the caller back):
+// true where a read of the list showed one, false where none was held all along the look; nothing
+// where the list cannot be read or could not be told whole. For a file this user may not open to
+// try the lock itself: the list is every user's to read.
+std::optional<bool> TravadoNaLista(std::optional<TDispositivoTravas> dispositivo, quint64 inode);
+// The same for the file at `caminho`, which `st` describes.
+std::optional<bool> TravadoNaLista(const QByteArray &caminho, const struct stat &st);
+
+// Tests only: called with each read of the list, right after it.
+void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f);
 
 // The command of a running process (/proc/<pid>/comm); empty where it cannot be read.
 QString NomeDoProcesso(qint64 pid);

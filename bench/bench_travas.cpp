@@ -1,0 +1,199 @@
+// A look at the kernel's list of locks with 20,000 locks held on the machine: at a free file (the
+// whole list read) and at a held file whose lock comes last in the list, on a quiet machine and with
+// other processes taking and letting go locks all along. Each beside its target of one second.
+#include "BenchCurto.h"
+#include "Os.Travas.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Travas = 20000;
+constexpr double MetaSegundos = 1.0;
+
+std::vector<int> Processadores()
+{
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    std::vector<int> r;
+    if (::sched_getaffinity(0, sizeof s, &s) == 0)
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &s)) r.push_back(i);
+    return r;
+}
+
+// A process of the benchmark's own that runs `toma`, says so, then `depois` for ever (or waits);
+// killed with the object.
+struct TProcesso {
+    pid_t Pid = -1;
+    TProcesso(const std::function<bool()> &toma, const std::function<void()> &depois, int cpu)
+    {
+        int canal[2];
+        if (::pipe2(canal, O_CLOEXEC) != 0) return;
+        Pid = ::fork();
+        if (Pid == 0) {
+            cpu_set_t s;
+            CPU_ZERO(&s);
+            CPU_SET(cpu, &s);
+            ::sched_setaffinity(0, sizeof s, &s);
+            const char ok = toma() ? 1 : 0;
+            if (::write(canal[1], &ok, 1) != 1) ::_exit(1);
+            if (depois) depois();
+            for (;;) ::pause();
+        }
+        ::close(canal[1]);
+        char ok = 0;
+        if (Pid < 0 || ::read(canal[0], &ok, 1) != 1 || ok != 1) {
+            std::fprintf(stderr, "a helper process of the benchmark did not take its locks\n");
+            std::exit(1);
+        }
+        ::close(canal[0]);
+    }
+    ~TProcesso()
+    {
+        ::kill(Pid, SIGKILL);
+        ::waitpid(Pid, nullptr, 0);
+    }
+};
+
+bool Ofd(int fd, short tipo, off_t inicio, off_t tamanho)
+{
+    struct flock l{};
+    l.l_type = tipo;
+    l.l_whence = SEEK_SET;
+    l.l_start = inicio;
+    l.l_len = tamanho;
+    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+struct TCenario {
+    QTemporaryDir Pasta;
+    QByteArray Alvo, Livre, Muitas;
+    struct stat StAlvo{}, StLivre{};
+    std::vector<std::unique_ptr<TProcesso>> Fixos, Vaivem;
+
+    QByteArray Arquivo(const char *nome, struct stat *st)
+    {
+        const QByteArray c = QFile::encodeName(Pasta.filePath(QString::fromLatin1(nome)));
+        const int fd = ::open(c.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (st) ::fstat(fd, st);
+        ::close(fd);
+        return c;
+    }
+
+    TCenario()
+    {
+        Alvo = Arquivo("alvo", &StAlvo);
+        Livre = Arquivo("livre", &StLivre);
+        Muitas = Arquivo("muitas", nullptr);
+        const std::vector<int> cpus = Processadores();
+        // The held file's lock first, on the last processor: the many on the first come before it.
+        Fixos.push_back(std::make_unique<TProcesso>(
+            [this] {
+                const int fd = ::open(Alvo.constData(), O_RDWR);
+                return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            },
+            std::function<void()>{}, cpus.back()));
+        Fixos.push_back(std::make_unique<TProcesso>(
+            [this] {
+                const int fd = ::open(Muitas.constData(), O_RDWR);
+                for (int i = 0; i < Travas; ++i)
+                    if (!Ofd(fd, F_WRLCK, 2 * off_t(i), 1)) return false;
+                return true;
+            },
+            std::function<void()>{}, cpus.front()));
+    }
+
+    // Other processes, one a processor (four at most), each taking and letting go a lock of its own.
+    void ComMudanca(bool sim)
+    {
+        Vaivem.clear();
+        if (!sim) return;
+        const std::vector<int> cpus = Processadores();
+        for (size_t i = 0; i < std::min<size_t>(cpus.size(), 4); ++i) {
+            const QByteArray proprio = Arquivo(("vaivem" + std::to_string(i)).c_str(), nullptr);
+            Vaivem.push_back(std::make_unique<TProcesso>(
+                [] { return true; },
+                [proprio] {
+                    const int fd = ::open(proprio.constData(), O_RDWR);
+                    for (;;) {
+                        Ofd(fd, F_WRLCK, 0, 0);
+                        Ofd(fd, F_UNLCK, 0, 0);
+                    }
+                },
+                cpus[i]));
+        }
+    }
+};
+
+TCenario &Cenario()
+{
+    static TCenario c;
+    return c;
+}
+
+std::map<std::string, std::vector<double>> GVezes;  // seconds of each look
+
+void Olha(benchmark::State &state, bool travado, bool mudanca)
+{
+    TCenario &c = Cenario();
+    c.ComMudanca(mudanca);
+    const std::string nome = std::string(travado ? "held file" : "free file") + (mudanca ? ", locks coming and going" : ", quiet");
+    std::vector<double> &vezes = GVezes[nome];
+    for (auto _ : state) {
+        const auto inicio = std::chrono::steady_clock::now();
+        const std::optional<bool> r = travado ? Os::TravadoNaLista(c.Alvo, c.StAlvo) : Os::TravadoNaLista(c.Livre, c.StLivre);
+        vezes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+        if (r != std::optional<bool>(travado)) {
+            state.SkipWithError("the look told wrong, or could not tell");
+            break;
+        }
+    }
+    c.ComMudanca(false);
+}
+
+void BM_LivreQuieta(benchmark::State &s) { Olha(s, false, false); }
+void BM_TravadoQuieta(benchmark::State &s) { Olha(s, true, false); }
+void BM_LivreComMudanca(benchmark::State &s) { Olha(s, false, true); }
+void BM_TravadoComMudanca(benchmark::State &s) { Olha(s, true, true); }
+BENCHMARK(BM_LivreQuieta)->Iterations(BenchCurto::Vezes(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TravadoQuieta)->Iterations(BenchCurto::Vezes(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivreComMudanca)->Iterations(BenchCurto::Vezes(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TravadoComMudanca)->Iterations(BenchCurto::Vezes(10))->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (auto &[nome, vezes] : GVezes) {
+        if (vezes.empty()) continue;
+        std::sort(vezes.begin(), vezes.end());
+        const double mediana = vezes[vezes.size() / 2];
+        std::printf("look at a %s, %d locks held: median %.1f ms, best %.1f ms of %zu (target %.0f ms): ratio %.3f\n",
+                    nome.c_str(), Travas, mediana * 1000, vezes.front() * 1000, vezes.size(), MetaSegundos * 1000,
+                    mediana / MetaSegundos);
+    }
+    return 0;
+}
