@@ -113,11 +113,15 @@ struct TCenario {
                 return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             },
             std::function<void()>{}, cpus.back()));
+        // Over a few files: each lock taken walks the file's own locks.
         Fixos.push_back(std::make_unique<TProcesso>(
             [this] {
-                const int fd = ::open(Muitas.constData(), O_RDWR);
-                for (int i = 0; i < Travas; ++i)
-                    if (!Ofd(fd, F_WRLCK, 2 * off_t(i), 1)) return false;
+                constexpr int arquivos = 8;
+                for (int a = 0; a < arquivos; ++a) {
+                    const int fd = ::open((Muitas + QByteArray::number(a)).constData(), O_RDWR | O_CREAT, 0600);
+                    for (int i = a; i < Travas; i += arquivos)
+                        if (!Ofd(fd, F_WRLCK, 2 * off_t(i), 1)) return false;
+                }
                 return true;
             },
             std::function<void()>{}, cpus.front()));

@@ -142,20 +142,23 @@ enum class TLista {
 // Reads the kernel's list of locks through, handing each record that a read shows whole to `visto`
 // (which answers true to stop), some more than once.
 //
-// Each read lists at most a buffer's worth (a page, or the longest record's), under the list's locks,
-// and the next read of the same opening goes on by position, at a moment of its own: a lock let go
-// meanwhile before that position moves every later record back, and the one that came to it is never
-// listed. So two openings take turns, each read beginning within the last read that went further
-// (the frontier), where the other stopped. A read that lists again some lock of the frontier (its line
-// told from every other of the frontier's) is tied to it: locks held all along never change order, so
-// every one that came after that lock in the frontier comes after it in this read, and so is in it or
-// after it; every one before it was listed already. Such a read that goes past the frontier's end is
-// the new frontier. A read tied to none (the list moved by more than it lists again) starts over.
-// Where the frontier stopped short (the list's end, or a record too long to follow what was listed
-// again), a third opening, its kernel buffer first made to hold the longest record (a listing of the
-// whole list, past its end), is set at the frontier's last record exactly: its read lists that record
-// and what follows, or nothing after it, and then its next read lists nothing: the end.
-// A lock not held all along may or may not be shown.
+// Each read lists what the kernel's buffer holds (a page, or more after a record longer than that),
+// under the list's locks; the next read of the same opening goes on by position, at a moment of its
+// own: a lock let go meanwhile before that position moves every later record back, and the one that
+// came to it is never listed. Reading again from an earlier byte costs the kernel a listing of every
+// record up to it. So two openings take turns, each read beginning within the last read that went
+// further (the frontier), where the other one stopped. A read that lists again a lock of the frontier
+// (one whose line no other lock of the frontier has) is tied to it: locks held all along never change
+// order, so each one after that lock in the frontier comes after it in this read too, and is in it or
+// after it; each one before it was listed already. A tied read that goes past the frontier's end is
+// the new frontier; a read tied to none (the list moved by more than it lists again) starts over.
+// Where a read stops short of a page (the list's end, or a record too long to follow what came before
+// it), a third opening, whose kernel buffer a listing of the whole list first made hold the longest
+// record, reads from a few records before the frontier's end: the long record comes within it, or
+// nothing follows in the room it left and its next read lists nothing: the end.
+// Limits: two locks whose lines read alike are one to a tie; a record longer than that room but no
+// longer than a page (some fifty requests waiting on one lock), last in the list, that moved back
+// between those two reads would be missed. A lock not held all along may or may not be shown.
 TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
 {
     const qsizetype pagina = std::max<qsizetype>(::sysconf(_SC_PAGESIZE), 4096);

@@ -43,8 +43,8 @@ struct TTravaListada {
     qint64 Fim = -1;  // the last byte; -1: to the end of any file
 };
 // Every lock the kernel held all along while its list was read, and maybe some that came or went
-// meanwhile (a lock twice, at most, where it was let go and taken again). Nothing where the list
-// cannot be read, or could not be told whole (ListaDeTravas).
+// meanwhile; locks whose lines read alike once. Nothing where the list cannot be read, or could not be
+// told whole.
 std::optional<QList<TTravaListada>> TravasListadas();
 
 // The device of a file system as the kernel's list of locks names it: its own number, which stat
