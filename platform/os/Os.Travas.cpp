@@ -156,9 +156,11 @@ enum class TLista {
 // it), a third opening, whose kernel buffer a listing of the whole list first made hold the longest
 // record, reads from a few records before the frontier's end: the long record comes within it, or
 // nothing follows in the room it left and its next read lists nothing: the end.
-// Limits: two locks whose lines read alike are one to a tie; a record longer than that room but no
-// longer than a page (some fifty requests waiting on one lock), last in the list, that moved back
-// between those two reads would be missed. A lock not held all along may or may not be shown.
+// Limits: two locks whose lines read alike are one to a tie. A record no longer than a page, yet too
+// long to be listed beside the one before it (near fifty requests waiting on one lock), ties nothing:
+// what follows it is still looked at, but the whole is not told (nothing). Such a record, or one
+// longer than the room the last read left, last in the list and moved back between the two reads
+// that find the end, would be missed. A lock not held all along may or may not be shown.
 TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
 {
     const qsizetype pagina = std::max<qsizetype>(::sysconf(_SC_PAGESIZE), 4096);
@@ -383,6 +385,11 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
                         return TLista::Inteira;
                     amarrada = p == TPasso::Lida && amarra(adiante);
                 }
+                // Past a record that no read can list beside the one before it (no longer than a
+                // page, yet too long for what room any read leaves): what follows is looked at all
+                // the same, to the list's end, though it is no longer told whole.
+                for (int passo = 0; p == TPasso::Lida && !amarrada && !l.isEmpty() && passo < 4096; ++passo)
+                    p = le(r, tamanho, l);
                 if (p != TPasso::Lida)
                     break;
                 if (adiante) {

@@ -278,6 +278,10 @@ TEST_F(ListaDeTravas, ALockIsToldByItsFilesDeviceAsWellAsItsInode)
     EXPECT_EQ(Os::TravadoNaLista(alvo.Caminho, alvo.St), std::optional<bool>(true));
 }
 
+// Each request waiting on another is listed on a line of its own, further in: sixty make a record
+// longer than a page.
+constexpr int QuantasEsperas = 60;
+
 struct TEsperas {
     const char *Nome;
     bool NoAlvo;  // the requests wait on the lock looked for; else on another, listed right before it
@@ -286,18 +290,19 @@ void PrintTo(const TEsperas &e, std::ostream *os) { *os << e.Nome; }
 
 class TravaComEsperas : public ListaDeTravas, public testing::WithParamInterface<TEsperas> {};
 
-// A lock with dozens of requests waiting on it is listed as one long record, which leaves little
-// room in a read for what comes before or after it. The held lock is found each time, that one or
-// one listed right after it, while other processes take and let go locks between reads, and the
-// locks listed before them are let go right after a read that lists some of them and taken again
-// after the next, a few times over.
+// A lock with dozens of requests waiting on it is listed as one record longer than a page, which no
+// read lists beside another until the kernel's buffer for the reading has grown. The held lock is
+// found each time, that one or one listed right after it, and a free file is told free, while other
+// processes take and let go locks, and the locks listed before them are let go right after a read
+// that lists some of them and taken again after the next, a few times over.
 TEST_P(TravaComEsperas, ALockHeldAllAlongIsFoundBesideALockWithDozensOfRequestsWaitingOnIt)
 {
     const TEsperas &c = GetParam();
     const TArquivo alvo(TempFile(QStringLiteral("alvo"))), longa(TempFile(QStringLiteral("longa"))),
-        livre(TempFile(QStringLiteral("livre"))), antes(TempFile(QStringLiteral("antes")));
+        livre(TempFile(QStringLiteral("livre"))), antes(TempFile(QStringLiteral("antes"))), cauda(TempFile(QStringLiteral("cauda")));
     const std::vector<int> cpus = Processadores();
-    // On one processor, newest first: the locks let go and taken again, the long one, the one looked for.
+    // On one processor, newest first: the locks let go and taken again, the long one, the one looked
+    // for, and one more after them.
     cpu_set_t anterior, um;
     ASSERT_EQ(::sched_getaffinity(0, sizeof anterior, &anterior), 0);
     CPU_ZERO(&um);
@@ -306,6 +311,7 @@ TEST_P(TravaComEsperas, ALockHeldAllAlongIsFoundBesideALockWithDozensOfRequestsW
     const auto volta = qScopeGuard([&] { ::sched_setaffinity(0, sizeof anterior, &anterior); });
     TProcesso dono(
         [&] {
+            if (const int e = Trava(cauda.Caminho.constData(), TTipo::Flock)) return e;
             if (const int e = Trava(alvo.Caminho.constData(), TTipo::Flock)) return e;
             return c.NoAlvo ? 0 : Trava(longa.Caminho.constData(), TTipo::Flock);
         },
@@ -317,7 +323,7 @@ TEST_P(TravaComEsperas, ALockHeldAllAlongIsFoundBesideALockWithDozensOfRequestsW
         dono.Termina();
         for (auto &t : esperas) t.join();
     });
-    for (int i = 0; i < 49; ++i)
+    for (int i = 0; i < QuantasEsperas; ++i)
         esperas.emplace_back([&] {
             const int fd = ::open(esperado.Caminho.constData(), O_RDWR | O_CLOEXEC);
             ::flock(fd, LOCK_EX);
@@ -330,7 +336,7 @@ TEST_P(TravaComEsperas, ALockHeldAllAlongIsFoundBesideALockWithDozensOfRequestsW
         int n = 0;
         for (const QByteArray &linha : lista.readAll().split('\n'))
             if (linha.contains("->") && linha.contains(esperado.Campo())) ++n;
-        if (n == 49) break;
+        if (n == QuantasEsperas) break;
         QThread::msleep(5);
     }
     const int fd = ::open(antes.Caminho.constData(), O_RDWR | O_CLOEXEC);
@@ -345,7 +351,7 @@ TEST_P(TravaComEsperas, ALockHeldAllAlongIsFoundBesideALockWithDozensOfRequestsW
     ASSERT_TRUE(ocupada.Pronta());
     int soltas = 0;
     bool retomar = false;
-    ocupada.MudaEntreLeituras([&](const QByteArray &leitura) {
+    Os::DefineEntreLeiturasDeTravas([&](const QByteArray &leitura) {
         if (retomar) {
             travaAntes();
             retomar = false;
