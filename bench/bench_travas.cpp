@@ -75,16 +75,6 @@ struct TProcesso {
     }
 };
 
-bool Ofd(int fd, short tipo, off_t inicio, off_t tamanho)
-{
-    struct flock l{};
-    l.l_type = tipo;
-    l.l_whence = SEEK_SET;
-    l.l_start = inicio;
-    l.l_len = tamanho;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
-}
-
 struct TCenario {
     QTemporaryDir Pasta;
     QByteArray Alvo, Livre, Muitas;
@@ -120,7 +110,7 @@ struct TCenario {
                 for (int a = 0; a < arquivos; ++a) {
                     const int fd = ::open((Muitas + QByteArray::number(a)).constData(), O_RDWR | O_CREAT, 0600);
                     for (int i = a; i < Travas; i += arquivos)
-                        if (!Ofd(fd, F_WRLCK, 2 * off_t(i), 1)) return false;
+                        if (!Os::TravaFaixa(fd, F_WRLCK, 2 * off_t(i), 1)) return false;
                 }
                 return true;
             },
@@ -140,8 +130,8 @@ struct TCenario {
                 [proprio] {
                     const int fd = ::open(proprio.constData(), O_RDWR);
                     for (;;) {
-                        Ofd(fd, F_WRLCK, 0, 0);
-                        Ofd(fd, F_UNLCK, 0, 0);
+                        Os::TravaFaixa(fd, F_WRLCK, 0, 0);
+                        Os::TravaFaixa(fd, F_UNLCK, 0, 0);
                     }
                 },
                 cpus[i]));

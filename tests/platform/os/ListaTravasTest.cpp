@@ -83,15 +83,8 @@ public:
     int Resposta = -1;
 };
 
-int Ofd(int fd, short tipo, off_t inicio, off_t tamanho)
-{
-    struct flock l{};
-    l.l_type = tipo;
-    l.l_whence = SEEK_SET;
-    l.l_start = inicio;
-    l.l_len = tamanho;
-    return ::fcntl(fd, F_OFD_SETLK, &l) == 0 ? 0 : errno;
-}
+// An open-file lock at once: 0, or the errno that refused it.
+int Ofd(int fd, short tipo, off_t inicio, off_t tamanho) { return Os::TravaFaixa(fd, tipo, inicio, tamanho) ? 0 : errno; }
 
 int Posix(int fd, short tipo)
 {
