@@ -458,6 +458,8 @@ bool LeConfiguracao(const QString &AreaTrabalho)
             UsuariosPadrao();
         }
         bancos.Conclui();
+        if (servidor)
+            bancos.ConfereEscritaForcada();
         return true;
     }
 

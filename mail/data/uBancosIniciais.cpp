@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -985,6 +986,7 @@ public:
             Marca(nome);
             if (!FPendentes.contains(nome))
                 FPendentes << nome;
+            FProprios.insert(nome);
             if (semEscritaForcada && !FNovos.contains(nome))
                 FNovos << nome;
         }
@@ -1009,6 +1011,7 @@ public:
             // Off from here, or perhaps off when the switch fails on its way: on again before any box.
             if (!FPendentes.contains(nome))
                 FPendentes << nome;
+            FProprios.insert(nome);
             const QString motivo = Troca(nome, false, 0);
             if (motivo.isEmpty())
                 continue;
@@ -1020,6 +1023,9 @@ public:
     // Whatever this start switched off, or found off, goes on: between the build's connections and
     // the next ones (none of the program's open), and again before the passwords' box, which the
     // program shows inside a transaction of its own (no switch then touches that database).
+    // A database whose forced writes this start switched, or found off where an earlier start left them.
+    bool Proprio(const QString &nome) const { return FProprios.contains(nome); }
+
     void LigaPendentes()
     {
         ConfereTrocado();
@@ -1283,6 +1289,7 @@ private:
     // Those that may be without forced writes now: switched off by this start, or left so by an
     // earlier one.
     QStringList FPendentes;
+    QSet<QString> FProprios;  // every name ever in FPendentes
     bool FSemEscritaForcada = false;
     bool FNaCaixa = false;
     bool FSaindo = false;
@@ -1838,6 +1845,19 @@ void ConectaBancoCliente(TdmBase &base, const QString &nome)
         // server terminal's start is making, or left unfinished for its next start to finish.
         if (nome != Variaveis().BancoDados && ArquivoNaoAberto(e) && PrincipalPorConstruir())
             ServidorConstruindo(base);
+        // No main database at that path yet (the server terminal makes it), or CONFIG.INI names another
+        // folder than the server terminal's: the server's own reason, and what to do.
+        if (nome == Variaveis().BancoDados && ArquivoNaoAberto(e)) {
+            const TVariaveis &v = Variaveis();
+            const QString motivo = e.Items().empty() ? MensagemErro(e) : e.Items().back().Message;
+            Mensagem(QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome + QStringLiteral(" não pôde ser aberto no servidor (") +
+                         motivo +
+                         QStringLiteral(").\r\nSe ele ainda não foi criado, inicie o programa primeiro no terminal do servidor, que "
+                                        "o cria, e depois de novo neste terminal; senão, confira o caminho BDADOSPATH do arquivo "
+                                        "CONFIG.INI deste terminal."),
+                     QStringLiteral("Banco de dados não aberto"), {TBotaoMensagem::bmOK}, QLatin1Char('E'), 0);
+            EncerraAplicacao(QStringLiteral("Banco de dados não aberto: ") + nome);
+        }
         throw;
     }
     if (MarcadoPorOutro(nome))
@@ -1878,6 +1898,27 @@ void TBancosIniciais::TomaAtualizacao(TdmBase &base, bool servidor)
 }
 
 void TBancosIniciais::Conclui() { FCriados->Conclui(); }
+
+void TBancosIniciais::ConfereEscritaForcada()
+{
+    const TVariaveis &v = Variaveis();
+    for (const QString &nome : NomesBancos()) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
+        if (!c || !c->Connected())
+            continue;
+        if (FCriados->Proprio(nome))
+            continue;  // what this start left off is told as it goes
+        try {
+            const Fb::TFbResult r = c->Fb().OpenQuery(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+            if (!r.Rows.empty() && !r.Rows[0].empty() && r.Rows[0][0].AsInt64() == 0)
+                RegistraInicio(QStringLiteral("Gravação forçada desligada, mantida como estava; para ligá-la: gfix -write sync ") +
+                                   v.CaminhoBanco + nome,
+                               v.CaminhoBanco + nome);
+        } catch (const std::exception &) {
+            // only a note: the start has already done its work
+        }
+    }
+}
 
 void DefinePassoRefazBanco(std::function<void(const QString &nome, bool apagado)> passo)
 {

@@ -63,6 +63,10 @@ public:
     // The start-up is done: forced writes on, each failure told; the creation file goes once nothing
     // is left to finish.
     void Conclui();
+    // Server terminal, a whole installation this start left as it found it: a database whose forced
+    // writes are off (the administrator's choice, or an older program's start) keeps them so, and the
+    // error log says so with the command that switches them on.
+    void ConfereEscritaForcada();
 
 private:
     std::unique_ptr<TBancosCriados> FCriados;

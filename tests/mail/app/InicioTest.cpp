@@ -9,6 +9,7 @@
 #include "Os.Entradas.h"
 #include "Os.Sinais.h"
 #include "Ostravelkin.Programa.h"
+#include "U_FUNCOES.Gerais.h"
 #include "U_MENU.h"
 #include "U_MSG.h"
 #include "Ui.Messages.h"
@@ -35,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -51,7 +53,10 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <iostream>
+#include <random>
 #include <sys/file.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,8 +81,21 @@ std::set<QString> Colunas(const QString &conexao, const QString &senha = {})
 // the server creates them (on). A child run as an ordinary user may not write the engine's file
 // (TV_INICIO_ESQUEMA_PELO_PAI): it says "ESQUEMA <arquivo>" and waits for a line, while the test
 // puts the schema there.
+// TV_INICIO_SERIE: the child says "OBRA <ns>" at each step of a build (a database made or made
+// again, its schema, a switch of forced writes) and "FIM <ns>" as it ends, by the machine's steady
+// clock, which every process reads alike: a series of starts tells from them whether two built at once.
+bool EmSerie() { return !qEnvironmentVariableIsEmpty("TV_INICIO_SERIE"); }
+void DizMomento(const char *o)
+{
+    if (!EmSerie()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(stdout, "%s %lld\n", o, static_cast<long long>(ns));
+    std::fflush(stdout);
+}
+
 void PoeEsquemaPronto(const QString &arquivo, const QString &senha)
 {
+    DizMomento("OBRA");
     if (!qEnvironmentVariableIsEmpty("TV_INICIO_ESQUEMA_PELO_PAI")) {
         std::fputs((QStringLiteral("ESQUEMA ") + arquivo + QLatin1Char('\n')).toUtf8().constData(), stdout);
         std::fflush(stdout);
@@ -312,6 +330,31 @@ TEST_F(InicioPrograma, ADatabaseThatExistedKeepsItsForcedWrites)
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
 }
 
+// A whole installation whose forced writes someone switched off afterwards (a database the ERP's
+// administrator keeps so, or an older program's start): the start keeps them as they are, and the error
+// log says which database is without them and the command that switches them on.
+TEST_F(InicioPrograma, AWholeInstallationWithForcedWritesOffKeepsThemAndTheLogSaysWhy)
+{
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    Modulos = std::make_unique<TModulosDados>();  // nothing of the program's attached for the switch
+    ErpSchema::EscritaForcadaFirebird(Servidor->Connection(PastaNova + QStringLiteral("ERPIMG.FDB")), QStringLiteral("SYSDBA"),
+                                      Servidor->Password, false);
+    ASSERT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
+    QFile::remove(ArquivoLogErro());
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+    EXPECT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
+    EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    const QString banco = Variaveis().CaminhoBanco + QStringLiteral("ERPIMG.FDB");
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" : Gravação forçada desligada, mantida como estava; para ligá-la: gfix -write sync ") + banco))
+        << log[0].toStdString();
+    EXPECT_EQ(log[1], banco);
+}
+
 // A put-back made as a hard link (a file system without the no-replace rename) and a kill before the
 // name aside went leave a database at two names: the next start on the server terminal takes the name
 // aside away, and only where it is that very database.
@@ -427,6 +470,7 @@ public:
     QString TituloFormularioAtivo() override { return {}; }
     void EncerraProcesso(const QString &motivo) override
     {
+        DizMomento("FIM");
         Diz(QStringLiteral("ENCERRADO ") + motivo);
         std::exit(1);
     }
@@ -552,6 +596,12 @@ TEST(InicioFilho, RunsWhenAskedTo)
             TServicosFilho::Diz(QStringLiteral("TROCA"));
             servicos->ParaAqui();
         });
+    if (EmSerie()) {
+        if (qEnvironmentVariableIsEmpty("TV_INICIO_CRIACAO"))
+            ErpSchema::DefineEntreEtapasDaCriacao([](const QString &) { DizMomento("OBRA"); });
+        if (troca.size() != 2) ErpSchema::DefineEntreOlharETrocar([](const QString &, bool) { DizMomento("OBRA"); });
+        DefinePassoRefazBanco([](const QString &, bool) { DizMomento("OBRA"); });
+    }
     // Says "LEITURA" each time a start reads the creation file.
     DefineAposLerCriacao([] { TServicosFilho::Diz(QStringLiteral("LEITURA")); });
     // The status line lets events through while the chain runs: the moment is looked for there.
@@ -608,7 +658,14 @@ TEST(InicioFilho, RunsWhenAskedTo)
         QApplication::exec();
         ok = v.InicializacaoConcluida && menu.Leitor();
     } else if (!sinal) {
-        ok = LeConfiguracao(QStringLiteral("001"));
+        try {
+            ok = LeConfiguracao(QStringLiteral("001"));
+        } catch (const std::exception &) {
+            // as the main window has it: the error in a box, and the program's end
+            DizMomento("FIM");
+            TServicosFilho::Diz(QStringLiteral("FALHA ") + Ui::ExceptionMessage(std::current_exception()));
+            throw;
+        }
     } else {
         TrataSinaisDeFim();
         QApplication::setQuitOnLastWindowClosed(false);  // as the main window has it
@@ -625,6 +682,7 @@ TEST(InicioFilho, RunsWhenAskedTo)
         });
         QApplication::exec();
     }
+    DizMomento("FIM");
     TServicosFilho::Diz(ok ? QStringLiteral("INICIO CONCLUIDO") : QStringLiteral("INICIO RECUSADO"));
 }
 
@@ -2495,6 +2553,26 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioClienteBancoVazio,
                          testing::Values(TBancoVazio{"AnEmptyFile", false}, TBancoVazio{"ALinkToAnEmptyFileElsewhere", true}),
                          [](const testing::TestParamInfo<TBancoVazio> &i) { return std::string(i.param.Nome); });
 
+// A client terminal started before the server terminal made the main database (or whose CONFIG.INI
+// names another folder): the server finds no file there. The person is told so, with the server's own
+// reason and what to do, and the program ends; nothing is made there.
+TEST_F(InicioPrograma, AClientTerminalBeforeTheMainDatabaseIsMadeIsToldToStartTheServerTerminalFirst)
+{
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto,
+              QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB não pôde ser aberto no servidor (") +
+                  QString::fromLocal8Bit(std::strerror(ENOENT)) +
+                  QStringLiteral(").\r\nSe ele ainda não foi criado, inicie o programa primeiro no terminal do servidor, que o cria, e "
+                                 "depois de novo neste terminal; senão, confira o caminho BDADOSPATH do arquivo CONFIG.INI deste "
+                                 "terminal."));
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados não aberto"));
+    EXPECT_TRUE(Servicos->Encerrou());
+    EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("ERP.FDB")));
+}
+
 // What takes the place of the file the failed creation made before the start looks at it again (the
 // empty file of another terminal's creation, made once the first was removed) is never taken away:
 // only the one file made at the name since the look is the creation's own.
@@ -3461,6 +3539,57 @@ INSTANTIATE_TEST_SUITE_P(Inicios, InicioUsuarioComum,
                                          TInicioDeUsuario{"TheRemakingOfACutMainDatabase", true, "", "ERP.FDB"},
                                          TInicioDeUsuario{"TheFinishAfterAKillAsTheBuildBegins", true, "Verificando", ""}),
                          [](const testing::TestParamInfo<TInicioDeUsuario> &i) { return std::string(i.param.Nome); });
+
+// A person's start that would make again a main database whose creation was cut, where the kernel's
+// list of locks cannot be read (the person's own view of /proc/locks closed to it): the engine's file,
+// which the person may not open to try its lock, may still be held by a server, so the start keeps it,
+// says that this could not be told and to start again in a few moments, and ends. A start that can read
+// the list then finishes the installation whole.
+TEST_F(InicioComoPessoa, ARemakeThatCannotTellWhetherTheServerHoldsTheCutDatabaseSaysSoAndKeepsIt)
+{
+    ASSERT_TRUE(IniciaFilho(QString(), QStringLiteral("ERP.FDB"))) << Relato();
+    MataFilho();
+    ASSERT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+    const QByteArray cabecalho = Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true);
+    ASSERT_EQ(cabecalho.size(), 4096);
+    // a file only root may read, put over /proc/locks in the child's own mount namespace
+    const QByteArray fechada = QFile::encodeName(FPasta->path() + QStringLiteral("/locks"));
+    {
+        const int fd = ::open(fechada.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ::close(fd);
+    }
+    const auto pessoa = ComoOutroUsuario;
+    ComoOutroUsuario = [pessoa, fechada] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(fechada.constData(), "/proc/locks", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(125);
+        pessoa();
+    };
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    Saida.clear();
+    IniciaFilho(QString());
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    const qsizetype i = Saida.lastIndexOf("\nTEXTO ");
+    ASSERT_GE(i, 0) << Relato();
+    const QString texto = QString::fromUtf8(Saida.mid(i + 7, Saida.indexOf('\n', i + 1) - i - 7));
+    EXPECT_EQ(texto, QStringLiteral("Banco de dados incompleto\tO banco de dados 127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) +
+                         QStringLiteral("ERP.FDB não foi concluído: a sua criação foi interrompida antes de receber o conjunto de "
+                                        "caracteres WIN1252, e ele não pôde ser apagado para ser criado de novo.\\r\\nMotivo: não foi "
+                                        "possível saber se o servidor o mantém aberto (a lista de travas do sistema não pôde ser lida "
+                                        "por inteiro)\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
+        << Relato();
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true), cabecalho);
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+
+    ComoOutroUsuario = pessoa;
+    Saida.clear();
+    IniciaFilho(QString());
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ConfereInteira();
+}
 
 // A databases' folder the engine's account may not reach or write, on a person's start against a
 // server run as that account: the engine answers with the system's "Permission denied" alone. The
@@ -4815,8 +4944,8 @@ protected:
                 if (!::getpwuid(n) && !::getgrgid(n)) return n;
         };
         Erp = livre(47100);
-        for (TPessoa *p : {&Primeira, &Segunda}) {
-            p->Uid = p == &Primeira ? livre(Erp + 1) : livre(Primeira.Uid + 1);
+        for (TPessoa *p : {&Primeira, &Segunda, &Terceira}) {
+            p->Uid = p == &Primeira ? livre(Erp + 1) : p == &Segunda ? livre(Primeira.Uid + 1) : livre(Segunda.Uid + 1);
             p->Gid = p->Uid;
         }
         FServidor = std::make_unique<TestFb::TPrivateServer>();
@@ -4851,7 +4980,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(doGrupo(TempPath()));
         QDirIterator it(TempPath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) ASSERT_NO_FATAL_FAILURE(doGrupo(it.next()));
-        for (TPessoa *p : {&Primeira, &Segunda}) {
+        for (TPessoa *p : {&Primeira, &Segunda, &Terceira}) {
             const QString run = TempFile(QStringLiteral("run-%1").arg(p->Uid));
             ASSERT_TRUE(QDir().mkpath(run));
             ASSERT_EQ(::chown(QFile::encodeName(run).constData(), p->Uid, p->Gid), 0);
@@ -4860,7 +4989,7 @@ protected:
     }
     void TearDown() override
     {
-        for (TPessoa *p : {&Primeira, &Segunda})
+        for (TPessoa *p : {&Primeira, &Segunda, &Terceira})
             if (p->Processo.state() != QProcess::NotRunning) {
                 p->Processo.kill();
                 p->Processo.waitForFinished(30000);
@@ -4871,10 +5000,12 @@ protected:
     }
     // Starts the person's program, to stop where InicioInterrompido's child stops (`criado`: once that
     // database is created whole); every message's whole text is said.
-    void Inicia(TPessoa &p, const QString &criado = {}, mode_t mascara = 002)
+    // `trabalho`: the working folder, of its CONFIG.INI (the shared one where none is given).
+    void Inicia(TPessoa &p, const QString &criado = {}, mode_t mascara = 002, const QString &trabalho = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TV_INICIO_FILHO"), TempPath());
+        env.insert(QStringLiteral("TV_INICIO_FILHO"), trabalho.isEmpty() ? TempPath() : trabalho);
+        if (!trabalho.isEmpty()) env.insert(QStringLiteral("TV_INICIO_SERIE"), QStringLiteral("1"));
         env.insert(QStringLiteral("TV_INICIO_CRIADO"), criado);
         env.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
         env.insert(QStringLiteral("TV_INICIO_ESQUEMA_PELO_PAI"), QStringLiteral("1"));
@@ -4901,20 +5032,25 @@ protected:
         QElapsedTimer relogio;
         relogio.start();
         for (;;) {
-            p.Saida += p.Processo.readAllStandardOutput();
-            for (qsizetype i = p.Saida.indexOf("\nESQUEMA ", p.Pedido); i >= 0; i = p.Saida.indexOf("\nESQUEMA ", p.Pedido)) {
-                const qsizetype fim = p.Saida.indexOf('\n', i + 1);
-                if (fim < 0) break;
-                p.Pedido = fim;
-                TestErp::PoeEsquemaPronto(QString::fromUtf8(p.Saida.mid(i + 9, fim - i - 9)));
-                Segue(p);
-            }
+            Le(p);
             if (p.Saida.contains("\n" + linha)) return true;
             if (p.Processo.state() == QProcess::NotRunning || relogio.elapsed() > prazoMs) {
                 p.Saida += p.Processo.readAllStandardOutput();
                 return p.Saida.contains("\n" + linha);
             }
             p.Processo.waitForReadyRead(100);
+        }
+    }
+    // What the person's program said so far, the schema put in each database it asked for meanwhile.
+    void Le(TPessoa &p)
+    {
+        p.Saida += p.Processo.readAllStandardOutput();
+        for (qsizetype i = p.Saida.indexOf("\nESQUEMA ", p.Pedido); i >= 0; i = p.Saida.indexOf("\nESQUEMA ", p.Pedido)) {
+            const qsizetype fim = p.Saida.indexOf('\n', i + 1);
+            if (fim < 0) break;
+            p.Pedido = fim;
+            TestErp::PoeEsquemaPronto(QString::fromUtf8(p.Saida.mid(i + 9, fim - i - 9)));
+            Segue(p);
         }
     }
     void Segue(TPessoa &p)
@@ -4951,7 +5087,7 @@ protected:
     }
 
     gid_t Erp = 0;
-    TPessoa Primeira, Segunda;
+    TPessoa Primeira, Segunda, Terceira;
     std::unique_ptr<TestFb::TPrivateServer> FServidor;
     std::unique_ptr<QTemporaryDir> FPasta;
 };
@@ -5185,5 +5321,227 @@ TEST_F(InicioPessoasDoErp, ACreationFileThePersonCannotReadIsToldAndNeverTakenFo
     ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
     ASSERT_NO_FATAL_FAILURE(TerminaInteira(Primeira));
 }
+
+// A series of starts as the ERP's people make them on one new installation, in each way the folder may
+// be laid out: two or three people of one group, under one umask, start the server or a client
+// terminal 1 to 12 s apart, half of them killed 0.5 to 6 s into their start (in their build, mostly); then the first person starts the
+// server terminal once more. Whatever the moments: no two starts build at once (from one's first step
+// of a build to its end, no step of another's), none meets a fault or is told to remove a database,
+// each ends or is told why, and the installation ends whole, its forced writes on, the SUPERVISOR's
+// password one a start showed. TV_SERIE_VEZES rounds (one by default); each round's moments are drawn
+// from a seed the test tells (TV_SERIE_SEMENTE runs them again).
+struct TSerie {
+    const char *Nome;
+    enum TPasta { DoMotor, DoMotorSemSetgid, DaPrimeira } Pasta;
+    mode_t Mascara;
+};
+
+void PrintTo(const TSerie &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioSeriePessoas : public InicioPessoasDoErp, public testing::WithParamInterface<TSerie> {
+protected:
+    struct TInicio {
+        const TPessoa *Quem = nullptr;
+        bool Cliente = false;
+        qint64 Em = 0;      // ms into the round
+        qint64 Morte = -1;  // ms into its start it is killed; -1: never
+        std::unique_ptr<TPessoa> P = std::make_unique<TPessoa>();
+        qint64 Iniciou = -1;
+        qint64 MorteNs = 0;  // the steady clock right before the kill
+        bool Acabou = false;
+    };
+    static qint64 AgoraNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    // A new folder for the round's installation, laid out as the row says, and CONFIG.INI of both
+    // terminals naming it.
+    void NovaPasta(int volta)
+    {
+        const passwd *motor = ::getpwnam("firebird");
+        ASSERT_NE(motor, nullptr);
+        PastaNova = FPasta->path() + QStringLiteral("/dados-%1/").arg(volta);
+        const QByteArray d = QFile::encodeName(PastaNova);
+        ASSERT_EQ(::mkdir(d.constData(), 0700), 0);
+        switch (GetParam().Pasta) {
+        case TSerie::DoMotor:
+        case TSerie::DoMotorSemSetgid:
+            ASSERT_EQ(::chown(d.constData(), motor->pw_uid, Erp), 0);
+            break;
+        case TSerie::DaPrimeira:
+            ASSERT_EQ(::chown(d.constData(), Primeira.Uid, motor->pw_gid), 0);
+            break;
+        }
+        ASSERT_EQ(::chmod(d.constData(), GetParam().Pasta == TSerie::DoMotorSemSetgid ? 0770 : 02770), 0);
+        EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+        QFile servidor(TempFile(QStringLiteral("CONFIG.INI")));
+        ASSERT_TRUE(servidor.open(QIODevice::ReadOnly));
+        QByteArray cliente = servidor.readAll();
+        ASSERT_TRUE(cliente.contains("T00"));
+        cliente.replace("T00", "T01");
+        const QString pasta = TempFile(QStringLiteral("cliente"));
+        QDir().mkpath(pasta);
+        const QByteArray c = QFile::encodeName(pasta);
+        ASSERT_EQ(::chown(c.constData(), 0, Erp), 0);
+        ASSERT_EQ(::chmod(c.constData(), 02770), 0);
+        QFile config(pasta + QStringLiteral("/CONFIG.INI"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(config.write(cliente), cliente.size());
+    }
+    // Every password the start showed for SUPERVISOR.
+    static QStringList SenhasMostradas(const TPessoa &p)
+    {
+        QStringList r;
+        for (const QByteArray &linha : p.Saida.split('\n'))
+            if (linha.startsWith("TEXTO "))
+                for (const QString &l : QString::fromUtf8(linha).section(QLatin1Char('\t'), 1).split(QStringLiteral("\\r\\n")))
+                    if (l.startsWith(QStringLiteral("SUPERVISOR: "))) r << l.section(QStringLiteral(": "), 1);
+        return r;
+    }
+    // The moment of the first line `o` of the run ("OBRA", "FIM"), 0 where none.
+    static qint64 Momento(const TPessoa &p, const QByteArray &o)
+    {
+        const qsizetype i = p.Saida.indexOf("\n" + o + ' ');
+        if (i < 0) return 0;
+        return p.Saida.mid(i + o.size() + 2, p.Saida.indexOf('\n', i + 1) - i - o.size() - 2).toLongLong();
+    }
+    void Volta(int volta, std::mt19937 &sorte, std::map<QString, int> &finais)
+    {
+        ASSERT_NO_FATAL_FAILURE(NovaPasta(volta));
+        const mode_t mascara = GetParam().Mascara;
+        std::vector<const TPessoa *> pessoas{&Primeira, &Segunda};
+        if (volta % 2 == 1) pessoas.push_back(&Terceira);
+        const auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(sorte); };
+        std::vector<TInicio> inicios(pessoas.size() + 2);
+        qint64 em = 0;
+        for (TInicio &i : inicios) {
+            i.Quem = pessoas[size_t(entre(0, int(pessoas.size()) - 1))];
+            i.Cliente = entre(1, 10) <= 3;
+            i.Em = em;
+            em += entre(1000, 12000);
+            if (entre(0, 1) == 1) i.Morte = entre(500, 6000);  // in its build, mostly
+            i.P->Uid = i.Quem->Uid;
+            i.P->Gid = i.Quem->Gid;
+        }
+        const QString cliente = TempFile(QStringLiteral("cliente"));
+        QElapsedTimer relogio;
+        relogio.start();
+        for (;;) {
+            bool todos = true;
+            for (TInicio &i : inicios) {
+                if (i.Acabou) continue;
+                todos = false;
+                if (i.Iniciou < 0) {
+                    if (relogio.elapsed() < i.Em) continue;
+                    ASSERT_NO_FATAL_FAILURE(Inicia(*i.P, {}, mascara, i.Cliente ? cliente : TempPath()));
+                    i.Iniciou = relogio.elapsed();
+                }
+                Le(*i.P);
+                if (i.P->Processo.state() == QProcess::NotRunning) {
+                    i.Acabou = true;
+                } else if (i.Morte >= 0 && i.MorteNs == 0 && relogio.elapsed() - i.Iniciou >= i.Morte) {
+                    i.MorteNs = AgoraNs();
+                    ::kill(static_cast<pid_t>(i.P->Processo.processId()), SIGKILL);
+                }
+            }
+            if (todos) break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        // the server lets go of the killed starts' attachments
+        for (TInicio &i : inicios)
+            if (i.MorteNs != 0) {
+                FilhoPid = i.P->Processo.processId();
+                ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+            }
+        TInicio ultimo;
+        ultimo.Quem = &Primeira;
+        ultimo.P->Uid = Primeira.Uid;
+        ultimo.P->Gid = Primeira.Gid;
+        ASSERT_NO_FATAL_FAILURE(Inicia(*ultimo.P, {}, mascara, TempPath()));
+        ASSERT_TRUE(Espera(*ultimo.P, "INICIO CONCLUIDO", 900000)) << ultimo.P->Saida.toStdString();
+        ASSERT_TRUE(ultimo.P->Processo.waitForFinished(60000));
+        inicios.push_back(std::move(ultimo));
+
+        // the round as it went, told
+        std::string relato;
+        for (const TInicio &i : inicios) {
+            const qint64 obra = Momento(*i.P, "OBRA"), fim = i.MorteNs ? i.MorteNs : Momento(*i.P, "FIM");
+            std::cerr << "round " << volta << ": person " << (i.Quem == &Primeira ? 1 : i.Quem == &Segunda ? 2 : 3)
+                      << (i.Cliente ? " client" : " server") << " at " << i.Em / 1000.0 << " s";
+            if (obra) std::cerr << ", built " << (fim - obra) / 1e9 << " s";
+            const qsizetype f = i.P->Saida.indexOf("\nFALHA ");
+            std::cerr << (i.MorteNs                                       ? ", killed"
+                          : i.P->Saida.contains("\nINICIO CONCLUIDO\n") ? ", whole"
+                          : f >= 0 ? ", failed: " + i.P->Saida.mid(f + 7, i.P->Saida.indexOf('\n', f + 1) - f - 7).toStdString()
+                                   : ", told: " + UltimaMensagem(*i.P).first.toStdString())
+                      << "\n";
+        }
+        for (const TInicio &i : inicios)
+            relato += "--- " + std::to_string(i.Quem == &Primeira ? 1 : i.Quem == &Segunda ? 2 : 3) + (i.Cliente ? " client" : " server") +
+                      " at " + std::to_string(i.Em) + " ms" + (i.MorteNs ? ", killed " + std::to_string(i.Morte) + " ms in" : "") + "\n" +
+                      i.P->Saida.toStdString();
+        SCOPED_TRACE(relato);
+        QStringList senhas;
+        for (size_t a = 0; a < inicios.size(); ++a) {
+            const TPessoa &p = *inicios[a].P;
+            for (const char *falha : {"Contate o suporte", "Ocorreu um problema", "apague", "Apague", "remova", "duplicate",
+                                      "already exists", "Table unknown", "AddressSanitizer", "runtime error"})
+                EXPECT_FALSE(p.Saida.contains(falha)) << falha;
+            EXPECT_FALSE(p.Saida.contains("\nFALHA ")) << "start " << a;
+            if (inicios[a].MorteNs == 0) {
+                EXPECT_EQ(p.Processo.exitStatus(), QProcess::NormalExit);
+                const bool concluido = p.Saida.contains("\nINICIO CONCLUIDO\n");
+                EXPECT_TRUE(concluido || p.Saida.contains("\nENCERRADO ")) << "start " << a;
+                ++finais[concluido ? QStringLiteral("INICIO CONCLUIDO") : UltimaMensagem(p).first];
+            }
+            senhas << SenhasMostradas(p);
+            // one build at a time
+            const qint64 obra = Momento(p, "OBRA");
+            if (obra == 0) continue;
+            const qint64 fim = inicios[a].MorteNs ? inicios[a].MorteNs : Momento(p, "FIM");
+            ASSERT_NE(fim, 0) << "start " << a;
+            for (size_t b = 0; b < inicios.size(); ++b) {
+                if (b == a) continue;
+                const QByteArray &outra = inicios[b].P->Saida;
+                for (qsizetype i = outra.indexOf("\nOBRA "); i >= 0; i = outra.indexOf("\nOBRA ", i + 1)) {
+                    const qint64 m = outra.mid(i + 6, outra.indexOf('\n', i + 1) - i - 6).toLongLong();
+                    EXPECT_FALSE(m > obra && m < fim) << "start " << b << " built while start " << a << " did";
+                }
+            }
+        }
+        ConfereInteira();
+        const QString guardada = Sql(QStringLiteral("SELECT SENHA FROM USR WHERE NOME = 'SUPERVISOR'")).at(0);
+        const QString chave = Variaveis().ChaveSenha;
+        EXPECT_TRUE(std::any_of(senhas.cbegin(), senhas.cend(),
+                                [&](const QString &s) { return EmbaralhaSenha(guardada, chave) == EmbaralhaSenha(s, chave); }))
+            << senhas.join(QLatin1Char(' ')).toStdString();
+    }
+};
+
+TEST_P(InicioSeriePessoas, StartsOfSeveralPeopleAtAnyMomentBuildOneAtATimeAndLeaveTheInstallationWhole)
+{
+    const int voltas = std::max(1, qEnvironmentVariableIntValue("TV_SERIE_VEZES"));
+    const unsigned semente = qEnvironmentVariableIsEmpty("TV_SERIE_SEMENTE") ? std::random_device{}()
+                                                                             : unsigned(qEnvironmentVariable("TV_SERIE_SEMENTE").toULong());
+    RecordProperty("TV_SERIE_SEMENTE", std::to_string(semente));
+    std::cerr << "TV_SERIE_SEMENTE=" << semente << "\n";
+    std::mt19937 sorte(semente);
+    std::map<QString, int> finais;
+    for (int volta = 0; volta < voltas; ++volta) {
+        SCOPED_TRACE("round " + std::to_string(volta) + " of TV_SERIE_SEMENTE=" + std::to_string(semente));
+        ASSERT_NO_FATAL_FAILURE(Volta(volta, sorte, finais));
+    }
+    for (const auto &[fim, vezes] : finais) std::cerr << vezes << "x " << fim.toStdString() << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, InicioSeriePessoas,
+                         testing::Values(TSerie{"EnginesFolderWithSetgidUmask022", TSerie::DoMotor, 022},
+                                         TSerie{"EnginesFolderWithSetgidUmask077", TSerie::DoMotor, 077},
+                                         TSerie{"EnginesFolderWithoutSetgidUmask022", TSerie::DoMotorSemSetgid, 022},
+                                         TSerie{"EnginesFolderWithoutSetgidUmask077", TSerie::DoMotorSemSetgid, 077},
+                                         TSerie{"FirstPersonsFolderUmask022", TSerie::DaPrimeira, 022},
+                                         TSerie{"FirstPersonsFolderUmask077", TSerie::DaPrimeira, 077}),
+                         [](const testing::TestParamInfo<TSerie> &i) { return std::string(i.param.Nome); });
 
 }  // namespace
