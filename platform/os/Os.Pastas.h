@@ -1,10 +1,8 @@
 #pragma once
 // Who may change what stands in a folder, and who may reach it, as the kernel decides it. A program
-// that hands a path to another (a server that follows a link at a name wherever it leads) relies on
-// nobody else being able to swap what stands at that name: not in the folder, nor in any folder above
-// it, through which a whole branch can be moved aside. Write is what the kernel grants: the mode, the
-// sticky bit, and the folder's access list (POSIX ACL) as far as its mask lets it; a group no account
-// but the folder's owner is in lets nobody else in.
+// that hands a path to another that follows a link at a name wherever it leads (a database server)
+// relies on nobody else being able to swap what stands there: in the folder, or in any folder above
+// it, through which a whole branch can be moved aside.
 #include <QList>
 #include <QString>
 #include <optional>
