@@ -23,6 +23,8 @@
 //  5. Conclui: forced writes on, the marks let go, and the lock once the creation file is gone (or
 //     none was named); else the lock goes as the start-up returns, and the next start on the server
 //     terminal finishes.
+//  6. ConfereEscritaForcada, server terminal, an installation found whole: forced writes someone
+//     else left off are kept, and noted in the error log with the command that switches them on.
 
 #include <QString>
 #include <functional>
