@@ -2,6 +2,7 @@
 
 #include "Fb.Connection.h"
 #include "Fb.Error.h"
+#include "Os.ArquivoTrava.h"
 #include "Os.Entradas.h"
 #include "Os.Sinais.h"
 #include "Os.Travas.h"
@@ -303,34 +304,17 @@ std::function<void()> &AntesDeRemoverCriacao()
     return passo;
 }
 
-// The lock of the starts that create or finish the databases: a file of the program's own beside
-// them, never the folder itself, which a backup's `flock` may hold for as long as it copies. Locked
-// with fcntl's locks of the open file (OFD), which no flock(1) or flock(2) on the same file meets, and
-// made so that only the ERP's accounts (its owner and the folder's group) may open it at all.
+// The lock file of the starts that create or finish the databases, beside them (Os.ArquivoTrava: why
+// a file of the program's own, and how it is locked): only the ERP's accounts (its owner and the
+// folder's group) may open it at all.
 QByteArray ArquivoTrava()
 {
     const TVariaveis &v = Variaveis();
     return QFile::encodeName(CaminhoLocal(v.PastaBanco) + NomeBancoDerivado(v.BancoDados, QStringLiteral("CRIACAO.LCK")));
 }
 
-// The one byte the starts lock, far past the file's content (it stays empty) and told by the
-// folder's identity. A program that locks each file it reads (a backup) locks the whole file, or its
-// content: by the range, a start's lock is told from such a program's, which never counts as another
-// terminal creating. And the kernel's list shows that byte of a lock file that someone removed from
-// the folder while a start held it: a later start then never takes the new file for a free lock.
-off_t ByteTrava()
-{
-    constexpr off_t base = off_t(1) << 40;
-    struct stat st{};
-    if (::stat(QFile::encodeName(CaminhoLocal(Variaveis().PastaBanco)).constData(), &st) != 0)
-        return base;
-    quint64 h = quint64(st.st_ino) * 0x9E3779B97F4A7C15ULL ^ quint64(st.st_dev);
-    h ^= h >> 29;
-    return base + off_t(h & ((quint64(1) << 39) - 1));
-}
-
-// A lock in the way that is a start's: of an open file (no process told), on that byte alone.
-bool TravaDeInicio(const Os::TTravaVista &t, off_t byte) { return t.Pid == -1 && t.Inicio == byte && t.Tamanho == 1; }
+// The one byte the starts lock, told by the databases' folder.
+off_t ByteTrava() { return Os::ByteDaTrava(CaminhoLocal(Variaveis().PastaBanco)); }
 
 // A path within single quotes for a command the person runs in a shell.
 QString Aspas(const QString &caminho)
@@ -375,136 +359,26 @@ TSemTrava SemTravaPor(const QString &arquivo, int erro, bool abertoAOutros = fal
     return r;
 }
 
-// The lock file, opened (made, where `criar`, where nothing stands) never through a link; -1 for
-// anything else at its name: a link, a folder, a file with a second name elsewhere, or one that
-// others may open and that is not this user's to close to them, with why (`sem`). This user's is
-// made its owner's and the folder's group's to lock (0660, whatever the umask, and the folder's group
-// even where the folder lacks the setgid bit): the other accounts of the ERP that start the server
-// terminal.
-int AbreArquivoTrava(const QByteArray &arquivo, bool criar, TSemTrava *sem = nullptr)
+// The starts' lock of this installation (Os::TomaTravaExclusiva); `sem`: why there is no lock to be
+// had (SemTrava), or whose it is (Alheia), for the person.
+Os::TTrava TomaTravaExclusiva(TSemTrava &sem)
 {
-    const int fd = ::open(arquivo.constData(), (criar ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0660);
-    if (fd < 0) {
-        if (sem)
-            *sem = SemTravaPor(QFile::decodeName(arquivo), errno);
-        return -1;
-    }
-    constexpr mode_t modo = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP;
-    struct stat st{};
-    const bool comum = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-    const bool meu = comum && st.st_uid == ::geteuid();
-    // Where this user is not in the folder's group, the others are told when they start.
-    if (meu)
-        Os::GrupoDaPasta(fd, CaminhoLocal(Variaveis().PastaBanco));
-    const bool proprio = comum && (meu ? (st.st_mode & 07777) == modo || ::fchmod(fd, modo) == 0 : (st.st_mode & S_IRWXO) == 0);
-    if (!proprio) {
-        ::close(fd);
-        if (sem)
-            *sem = SemTravaPor(QFile::decodeName(arquivo), 0, comum);
-        return -1;
-    }
-    return fd;
-}
-
-// The exclusive lock of this process: one open file for the whole run, however many parts of the
-// process hold it, so that nothing in this process ever meets its own lock as another terminal's.
-struct TTravaProcesso {
-    QByteArray Arquivo;
-    int Fd = -1;
-    int Donos = 0;
-};
-
-TTravaProcesso &TravaProcesso()
-{
-    static TTravaProcesso t;
-    return t;
-}
-
-enum class TTrava {
-    Tomada,    // held by this process, now or from before
-    Ocupada,   // another start holds it
-    Alheia,    // another program holds a lock over the starts' byte
-    SemTrava,  // no lock file to be had here
-};
-
-// A start's lock on a lock file of this folder that no longer stands at the name (removed, or
-// replaced, while that start worked): the kernel lists it by the starts' byte.
-bool InicioEmArquivoRemovido(ino_t inode, off_t byte)
-{
-    const std::optional<QList<Os::TTravaListada>> travas = Os::TravasListadas();
-    if (!travas)
-        return false;
-    return std::any_of(travas->cbegin(), travas->cend(), [&](const Os::TTravaListada &t) {
-        return t.DeArquivoAberto && t.Escrita && !t.Esperando && t.Inicio == byte && t.Fim == byte && t.Inode != quint64(inode);
-    });
-}
-
-// `sem`: why there is no lock to be had (SemTrava), or whose it is (Alheia).
-TTrava TomaTravaExclusiva(TSemTrava &sem)
-{
-    TTravaProcesso &t = TravaProcesso();
     const QByteArray arquivo = ArquivoTrava();
-    if (t.Fd >= 0 && t.Arquivo == arquivo) {
-        ++t.Donos;
-        return TTrava::Tomada;
+    const Os::TTomada r = Os::TomaTravaExclusiva(arquivo, ByteTrava(), CaminhoLocal(Variaveis().PastaBanco));
+    if (r.Trava == Os::TTrava::SemTrava) {
+        sem = SemTravaPor(QFile::decodeName(arquivo), r.Sem.Erro, r.Sem.AbertoAOutros);
+    } else if (r.Trava == Os::TTrava::Alheia) {
+        const Os::TTravaVista &vista = r.NoCaminho;
+        const QString nome = Os::NomeDoProcesso(vista.Pid);
+        sem.Motivo = vista.Pid > 0 ? QStringLiteral("processo ") + QString::number(vista.Pid) +
+                                         (nome.isEmpty() ? QString() : QStringLiteral(", ") + nome)
+                                   : QString();
     }
-    const off_t byte = ByteTrava();
-    for (int tentativa = 0;; ++tentativa) {
-        const int fd = AbreArquivoTrava(arquivo, true, &sem);
-        if (fd < 0)
-            return TTrava::SemTrava;
-        if (!Os::TravaFaixa(fd, F_WRLCK, byte, 1)) {
-            const int erro = errno;
-            if (erro != EAGAIN && erro != EACCES) {
-                sem = SemTravaPor(QFile::decodeName(arquivo), erro);
-                ::close(fd);
-                return TTrava::SemTrava;
-            }
-            const std::optional<Os::TTravaVista> vista = Os::TravaNoCaminho(fd, F_WRLCK, byte, 1);
-            ::close(fd);
-            if (!vista && tentativa < 8)
-                continue;  // let go meanwhile
-            if (!vista || TravaDeInicio(*vista, byte))
-                return TTrava::Ocupada;
-            const QString nome = Os::NomeDoProcesso(vista->Pid);
-            sem.Motivo = vista->Pid > 0 ? QStringLiteral("processo ") + QString::number(vista->Pid) +
-                                              (nome.isEmpty() ? QString() : QStringLiteral(", ") + nome)
-                                        : QString();
-            return TTrava::Alheia;
-        }
-        // Locked where the name still leads: a file removed or replaced meanwhile is nobody's lock.
-        struct stat st{}, noNome{};
-        if (::fstat(fd, &st) != 0 || ::lstat(arquivo.constData(), &noNome) != 0 || st.st_dev != noNome.st_dev ||
-            st.st_ino != noNome.st_ino) {
-            ::close(fd);
-            if (tentativa < 8)
-                continue;
-            sem = SemTravaPor(QFile::decodeName(arquivo), 0);
-            return TTrava::SemTrava;
-        }
-        if (InicioEmArquivoRemovido(st.st_ino, byte)) {
-            ::close(fd);
-            return TTrava::Ocupada;
-        }
-        if (t.Fd >= 0)
-            ::close(t.Fd);  // another installation's, of an earlier run in this process
-        t = {arquivo, fd, 1};
-        return TTrava::Tomada;
-    }
-}
-
-void SoltaTravaExclusiva()
-{
-    TTravaProcesso &t = TravaProcesso();
-    if (t.Fd < 0 || --t.Donos > 0)
-        return;
-    ::close(t.Fd);  // and the lock with it
-    t = {};
+    return r.Trava;
 }
 
 // Whether this process holds the installation's exclusive lock itself.
-bool TravaDoProcesso() { return TravaProcesso().Fd >= 0 && TravaProcesso().Arquivo == ArquivoTrava(); }
+bool TravaDoProcesso() { return Os::TravaDoProcesso(ArquivoTrava()); }
 
 // How the wait for a server to let go of a file ended.
 enum class TSoltura {
@@ -792,7 +666,7 @@ public:
         FMarcas.SoltaTodas();
         DefineConfereAnexo({});
         if (FTrava)
-            SoltaTravaExclusiva();
+            Os::SoltaTravaExclusiva();
     }
     TBancosCriados(const TBancosCriados &) = delete;
     TBancosCriados &operator=(const TBancosCriados &) = delete;
@@ -831,22 +705,12 @@ public:
         int fd = -1;
         if (!TravaDoProcesso()) {
             // Such a start needs no lock of its own, nor the file: it only looks whether a start holds
-            // one. Another program's lock on the file (a backup's, of the whole file) is not a start's.
-            const off_t byte = ByteTrava();
-            fd = AbreArquivoTrava(ArquivoTrava(), false);
-            for (int tentativa = 0; fd >= 0 && !Os::TravaFaixa(fd, F_RDLCK, byte, 1); ++tentativa) {
-                const bool outro = errno == EAGAIN || errno == EACCES;
-                const std::optional<Os::TTravaVista> vista = outro ? Os::TravaNoCaminho(fd, F_RDLCK, byte, 1) : std::nullopt;
-                if (vista && TravaDeInicio(*vista, byte)) {
-                    ::close(fd);
-                    OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
-                }
-                // Nothing to lock, or another program's lock: the file is read again all the same.
-                if (!outro || vista || tentativa == 8) {
-                    ::close(fd);
-                    fd = -1;
-                }
-            }
+            // one. Another program's lock on the file (a backup's, of the whole file) is not a start's:
+            // with it, or with nothing to lock, the file is read again all the same.
+            const Os::TOlhada olhada = Os::OlhaTrava(ArquivoTrava(), ByteTrava(), CaminhoLocal(v.PastaBanco));
+            if (olhada.DeInicio)
+                OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
+            fd = olhada.Fd;
         }
         if (NaConferencia())
             NaConferencia()();
@@ -868,17 +732,17 @@ public:
             FTravaDoProcesso = TravaDoProcesso();
             TSemTrava sem;
             switch (TomaTravaExclusiva(sem)) {
-            case TTrava::Tomada:
+            case Os::TTrava::Tomada:
                 FTrava = true;
                 break;
-            case TTrava::Ocupada:
+            case Os::TTrava::Ocupada:
                 return false;
-            case TTrava::Alheia:
+            case Os::TTrava::Alheia:
                 RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados travado por outro programa: ") +
                                    sem.Motivo,
                                QFile::decodeName(ArquivoTrava()));
                 TravaDeOutroPrograma(nome, oQue, sem.Motivo);
-            case TTrava::SemTrava:
+            case Os::TTrava::SemTrava:
                 // Without it another terminal's start could work on them at the same moment.
                 RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + sem.Motivo,
                                QFile::decodeName(ArquivoTrava()));
@@ -900,7 +764,7 @@ public:
         FVez = true;
         if (!Disputa(true))
             return;
-        SoltaTravaExclusiva();
+        Os::SoltaTravaExclusiva();
         FTrava = false;
         OutroTerminalCriando(nome, oQue);
     }
@@ -945,7 +809,7 @@ public:
             // An update of a whole installation, or nothing done: done with them.
             FMarcas.SoltaTodas();
             if (FTrava) {
-                SoltaTravaExclusiva();
+                Os::SoltaTravaExclusiva();
                 FTrava = false;
             }
             return;
@@ -965,7 +829,7 @@ public:
         } else if (pronto && FTrava) {
             // Whole, and the file gone first: a start that comes while a box of this one is up goes on
             // as on any whole installation, never finishing it again.
-            SoltaTravaExclusiva();
+            Os::SoltaTravaExclusiva();
             FTrava = false;
         }
         // Done with them: a client terminal that comes now goes on.
@@ -1293,7 +1157,7 @@ private:
     bool FSemEscritaForcada = false;
     bool FNaCaixa = false;
     bool FSaindo = false;
-    bool FTrava = false;  // a hold on the process's lock (TTravaProcesso)
+    bool FTrava = false;  // a hold on the process's lock (Os::TomaTravaExclusiva)
     bool FTravaDoProcesso = false;  // held by this process already when this start took it
     bool FVez = false;  // this start has taken its turn by the marks (TomaVez)
     // An attachment that the hook of a box found led to another file (the database's name and that

@@ -1,0 +1,393 @@
+// The starts' lock file beside shared data: what stands at its name, the lock of the process with its
+// holders, and a lock of another process's on the file, told as a start's or as another program's.
+#include "Os.ArquivoTrava.h"
+#include "Os.Entradas.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The umask of the test for as long as the object lives.
+class TUmask {
+public:
+    explicit TUmask(mode_t m) : FAntes(::umask(m)) {}
+    ~TUmask() { ::umask(FAntes); }
+
+private:
+    mode_t FAntes;
+};
+
+// An empty file of the user's with the mode, whatever the umask.
+void Vazio(const QByteArray &caminho, mode_t modo)
+{
+    const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ::close(fd);
+    ASSERT_EQ(::chmod(caminho.constData(), modo), 0);
+}
+
+// A folder shared by the starts (spaces and accents in its path), and the lock file's name in it.
+class ArquivoTravaTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(Pasta));
+        Byte = Os::ByteDaTrava(Pasta);
+    }
+    void TearDown() override
+    {
+        // a test that failed half way lets go of what it took
+        while (Os::TravaDoProcesso(Nome)) Os::SoltaTravaExclusiva();
+        TempDirTest::TearDown();
+    }
+    Os::TTomada Toma() const { return Os::TomaTravaExclusiva(Nome, Byte, Pasta); }
+    // Whether a start's look (another open file of this process) finds the byte locked.
+    bool Travado() const
+    {
+        const int fd = ::open(Nome.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool travado = !Os::TravaFaixa(fd, F_RDLCK, Byte, 1);
+        ::close(fd);
+        return travado;
+    }
+    const QString Pasta = TempFile(QStringLiteral("Área de Trabalho/dados 'do' ERP"));
+    const QString Arquivo = Pasta + QStringLiteral("/ERPCRIACAO.LCK");
+    const QByteArray Nome = QFile::encodeName(Arquivo);
+    const QString Alvo = TempFile(QStringLiteral("alvo"));
+    off_t Byte = 0;
+};
+
+struct stat Estado(const QString &caminho)
+{
+    struct stat st{};
+    EXPECT_EQ(::lstat(QFile::encodeName(caminho).constData(), &st), 0) << caminho.toStdString();
+    return st;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What stands at the lock file's name before the start: nothing (the file is made its owner's and
+// the folder's group's, whatever the umask), a file of this user's open to others (closed to them),
+// or anything but a plain file of one name, which is refused and left as it is, never anything it
+// leads to touched.
+struct TNoNome {
+    const char *Nome;
+    mode_t Umask;
+    std::function<void(const QByteArray &arquivo, const QByteArray &alvo)> Poe;
+    Os::TTrava Trava;
+    int Erro;
+    Os::TEntrada Fica;         // what stands at the name afterwards
+    bool AlvoIntacto = false;  // the file `Alvo` (0606, empty) stays so, or, where none was made, none is
+};
+
+void PrintTo(const TNoNome &c, std::ostream *os) { *os << c.Nome; }
+
+class ArquivoTravaNoNome : public ArquivoTravaTest, public testing::WithParamInterface<TNoNome> {};
+
+void Nada(const QByteArray &, const QByteArray &) {}
+void ArquivoAberto(const QByteArray &arquivo, const QByteArray &) { Vazio(arquivo, 0666); }
+void Ligacao(const QByteArray &arquivo, const QByteArray &alvo)
+{
+    ASSERT_NO_FATAL_FAILURE(Vazio(alvo, 0606));
+    ASSERT_EQ(::symlink(alvo.constData(), arquivo.constData()), 0);
+}
+void LigacaoPendente(const QByteArray &arquivo, const QByteArray &alvo) { ASSERT_EQ(::symlink(alvo.constData(), arquivo.constData()), 0); }
+void PastaNoNome(const QByteArray &arquivo, const QByteArray &) { ASSERT_EQ(::mkdir(arquivo.constData(), 0770), 0); }
+void Fifo(const QByteArray &arquivo, const QByteArray &)
+{
+    ASSERT_EQ(::mkfifo(arquivo.constData(), 0600), 0);
+    ASSERT_EQ(::chmod(arquivo.constData(), 0660), 0);
+}
+void SegundoNome(const QByteArray &arquivo, const QByteArray &alvo)
+{
+    ASSERT_NO_FATAL_FAILURE(Vazio(alvo, 0606));
+    ASSERT_EQ(::link(alvo.constData(), arquivo.constData()), 0);
+}
+
+TEST_P(ArquivoTravaNoNome, OnlyAPlainFileOfOneNameIsTakenAndAFileMadeIsTheOwnersAndTheFoldersGroups)
+{
+    const TNoNome &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(c.Poe(Nome, QFile::encodeName(Alvo)));
+    const bool alvoAntes = QFileInfo::exists(Alvo);
+    Os::TTomada r;
+    {
+        const TUmask umask(c.Umask);
+        r = Toma();
+    }
+    EXPECT_EQ(r.Trava, c.Trava);
+    EXPECT_EQ(r.Sem.Erro, c.Erro) << std::strerror(r.Sem.Erro);
+    EXPECT_FALSE(r.Sem.AbertoAOutros);
+    EXPECT_EQ(Os::Entrada(Arquivo), c.Fica);
+    if (c.AlvoIntacto) {
+        EXPECT_EQ(QFileInfo::exists(Alvo), alvoAntes);
+        if (alvoAntes) {
+            const struct stat alvo = Estado(Alvo);
+            EXPECT_EQ(alvo.st_mode & 07777, mode_t(0606)) << std::oct << alvo.st_mode;
+            EXPECT_EQ(alvo.st_size, 0);
+        }
+    }
+    if (c.Trava == Os::TTrava::Tomada) {
+        const struct stat st = Estado(Arquivo), pasta = Estado(Pasta);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << std::oct << st.st_mode;
+        EXPECT_EQ(st.st_gid, pasta.st_gid);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_TRUE(Os::TravaDoProcesso(Nome));
+        EXPECT_TRUE(Travado());
+        Os::SoltaTravaExclusiva();
+        EXPECT_FALSE(Travado());
+    }
+    EXPECT_FALSE(Os::TravaDoProcesso(Nome));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArquivoTravaNoNome,
+    testing::Values(TNoNome{"NothingUnderUmask077", 077, Nada, Os::TTrava::Tomada, 0, Os::TEntrada::Arquivo},
+                    TNoNome{"NothingUnderUmask002", 002, Nada, Os::TTrava::Tomada, 0, Os::TEntrada::Arquivo},
+                    TNoNome{"AFileOfTheUsersOpenToOthers", 022, ArquivoAberto, Os::TTrava::Tomada, 0, Os::TEntrada::Arquivo},
+                    TNoNome{"ALinkToAFileOfTheUsers", 022, Ligacao, Os::TTrava::SemTrava, ELOOP, Os::TEntrada::Link, true},
+                    TNoNome{"ADanglingLink", 022, LigacaoPendente, Os::TTrava::SemTrava, ELOOP, Os::TEntrada::Link, true},
+                    TNoNome{"AFolder", 022, PastaNoNome, Os::TTrava::SemTrava, EISDIR, Os::TEntrada::Pasta},
+                    TNoNome{"AFifo", 022, Fifo, Os::TTrava::SemTrava, 0, Os::TEntrada::Outra},
+                    TNoNome{"ASecondNameOfAFileOfTheUsers", 022, SegundoNome, Os::TTrava::SemTrava, 0, Os::TEntrada::Arquivo,
+                            true}),
+    [](const testing::TestParamInfo<TNoNome> &i) { return std::string(i.param.Nome); });
+
+// ---------------------------------------------------------------------------------------------
+// Another account's file at the name, or a folder of a group this user's files are not of (without
+// the setgid bit): only root can give them away. A file made takes the folder's group; another
+// account's file that others may open is refused and left as it is (not this user's to close), and
+// one closed to others is taken as it is.
+struct TOutraConta {
+    const char *Nome;
+    mode_t Modo;  // of another account's file at the name; 0: none, the folder of another group
+    Os::TTrava Trava;
+};
+
+void PrintTo(const TOutraConta &c, std::ostream *os) { *os << c.Nome; }
+
+class ArquivoTravaDeOutraConta : public ArquivoTravaTest, public testing::WithParamInterface<TOutraConta> {};
+
+constexpr uid_t Ninguem = 65534;
+
+TEST_P(ArquivoTravaDeOutraConta, AnotherAccountsFileIsTakenOnlyClosedToOthersAndAFileMadeTakesTheFoldersGroup)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file or a folder to another account or group";
+    const TOutraConta &c = GetParam();
+    if (c.Modo == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(Pasta).constData(), uid_t(-1), Ninguem), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(Pasta).constData(), 0770), 0);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Vazio(Nome, c.Modo));
+        ASSERT_EQ(::chown(Nome.constData(), Ninguem, Ninguem), 0);
+    }
+    Os::TTomada r;
+    {
+        const TUmask umask(077);
+        r = Toma();
+    }
+    EXPECT_EQ(r.Trava, c.Trava);
+    EXPECT_EQ(r.Sem.Erro, 0);
+    EXPECT_EQ(r.Sem.AbertoAOutros, c.Trava == Os::TTrava::SemTrava);
+    const struct stat st = Estado(Arquivo);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_gid, gid_t(Ninguem));
+    EXPECT_EQ(st.st_uid, c.Modo == 0 ? ::geteuid() : Ninguem);
+    EXPECT_EQ(st.st_mode & 07777, c.Modo == 0 ? mode_t(0660) : c.Modo) << std::oct << st.st_mode;
+    EXPECT_EQ(Travado(), c.Trava == Os::TTrava::Tomada);
+    if (r.Trava == Os::TTrava::Tomada) Os::SoltaTravaExclusiva();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ArquivoTravaDeOutraConta,
+                         testing::Values(TOutraConta{"AFileMadeInAFolderOfAnotherGroup", 0, Os::TTrava::Tomada},
+                                         TOutraConta{"AnotherAccountsFileOthersMayOpen", 0666, Os::TTrava::SemTrava},
+                                         TOutraConta{"AnotherAccountsFileClosedToOthers", 0660, Os::TTrava::Tomada}),
+                         [](const testing::TestParamInfo<TOutraConta> &i) { return std::string(i.param.Nome); });
+
+// ---------------------------------------------------------------------------------------------
+// The lock is one open file for the whole process: taken again, it counts one more holder and is
+// never met as another start's; it goes with the last holder. Another installation's lock taken by
+// the process lets go of the one it held before.
+TEST_F(ArquivoTravaTest, TheProcessHoldsOneLockCountingItsHoldersAndLetsGoWithTheLast)
+{
+    ASSERT_EQ(Toma().Trava, Os::TTrava::Tomada);
+    ASSERT_EQ(Toma().Trava, Os::TTrava::Tomada);
+    EXPECT_TRUE(Travado());
+    Os::SoltaTravaExclusiva();
+    EXPECT_TRUE(Os::TravaDoProcesso(Nome));
+    EXPECT_TRUE(Travado());
+    Os::SoltaTravaExclusiva();
+    EXPECT_FALSE(Os::TravaDoProcesso(Nome));
+    EXPECT_FALSE(Travado());
+    // nothing held: letting go once more changes nothing
+    Os::SoltaTravaExclusiva();
+    ASSERT_EQ(Toma().Trava, Os::TTrava::Tomada);
+    EXPECT_TRUE(Travado());
+
+    const QString outraPasta = TempFile(QStringLiteral("outra instalação"));
+    ASSERT_TRUE(QDir().mkpath(outraPasta));
+    const QByteArray outro = QFile::encodeName(outraPasta + QStringLiteral("/ERPCRIACAO.LCK"));
+    ASSERT_EQ(Os::TomaTravaExclusiva(outro, Os::ByteDaTrava(outraPasta), outraPasta).Trava, Os::TTrava::Tomada);
+    EXPECT_FALSE(Os::TravaDoProcesso(Nome));
+    EXPECT_FALSE(Travado());
+    EXPECT_TRUE(Os::TravaDoProcesso(outro));
+    Os::SoltaTravaExclusiva();
+    EXPECT_FALSE(Os::TravaDoProcesso(outro));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Another process holding a lock of the file from when Trava answers true until the object goes: of
+// its open file (OFD) on `tamanho` bytes from `inicio` (0: to any end), as a start does on its byte
+// and some backups on the whole file, or a POSIX lock of the whole file (lockf), as others do.
+class TOutroProcesso {
+public:
+    enum TTipo { DeArquivoAberto, Lockf };
+    bool Trava(const QByteArray &nome, TTipo tipo, off_t inicio = 0, off_t tamanho = 0)
+    {
+        int pronto[2], fim[2];
+        if (::pipe2(pronto, O_CLOEXEC) != 0) return false;
+        if (::pipe2(fim, O_CLOEXEC) != 0) return false;
+        FPid = ::fork();
+        if (FPid == 0) {
+            // Only what may be called after a fork: the lock, a word to the parent, and the wait for
+            // the parent's end of the pipe to close.
+            ::close(fim[1]);
+            ::close(pronto[0]);
+            const int fd = ::open(nome.constData(), O_RDWR | O_CLOEXEC);
+            struct flock l{};
+            l.l_type = F_WRLCK;
+            l.l_whence = SEEK_SET;
+            l.l_start = inicio;
+            l.l_len = tamanho;
+            const bool ok = fd >= 0 && (tipo == Lockf ? ::lockf(fd, F_TLOCK, 0) == 0 : ::fcntl(fd, F_OFD_SETLK, &l) == 0);
+            [[maybe_unused]] const ssize_t n = ::write(pronto[1], ok ? "1" : "0", 1);
+            char c;
+            while (::read(fim[0], &c, 1) < 0 && errno == EINTR) {}
+            ::_exit(0);
+        }
+        ::close(pronto[1]);
+        ::close(fim[0]);
+        FFim = fim[1];
+        char c = '0';
+        const bool lido = FPid > 0 && ::read(pronto[0], &c, 1) == 1;
+        ::close(pronto[0]);
+        return lido && c == '1';
+    }
+    ~TOutroProcesso()
+    {
+        if (FFim >= 0) ::close(FFim);
+        if (FPid > 0) ::waitpid(FPid, nullptr, 0);
+    }
+    pid_t Pid() const { return FPid; }
+
+private:
+    pid_t FPid = -1;
+    int FFim = -1;
+};
+
+// A lock of another process's on the lock file, met by a start that would take it and by one that
+// only looks (before): on the starts' byte alone it is another start's, even on a file removed from
+// the folder while it was held (the next start makes a new one, and the kernel's list still shows
+// that lock); over the whole file it is another program's, told with its process where the kernel
+// tells it (a POSIX lock's), never taken for a start's nor for none.
+struct TLockDeOutro {
+    const char *Nome;
+    enum { Ofd, OfdRemovido, Lockf, OfdInteiro } Como;
+    Os::TTrava Trava;
+    bool OlhaDeInicio;
+};
+
+void PrintTo(const TLockDeOutro &c, std::ostream *os) { *os << c.Nome; }
+
+class ArquivoTravaDeOutroProcesso : public ArquivoTravaTest, public testing::WithParamInterface<TLockDeOutro> {};
+
+TEST_P(ArquivoTravaDeOutroProcesso, AStartsLockIsToldFromAnotherProgramsOne)
+{
+    const TLockDeOutro &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Vazio(Nome, 0660));
+    TOutroProcesso outro;
+    switch (c.Como) {
+    case TLockDeOutro::Ofd:
+    case TLockDeOutro::OfdRemovido:
+        ASSERT_TRUE(outro.Trava(Nome, TOutroProcesso::DeArquivoAberto, Byte, 1));
+        break;
+    case TLockDeOutro::Lockf:
+        ASSERT_TRUE(outro.Trava(Nome, TOutroProcesso::Lockf));
+        break;
+    case TLockDeOutro::OfdInteiro:
+        ASSERT_TRUE(outro.Trava(Nome, TOutroProcesso::DeArquivoAberto));
+        break;
+    }
+    if (c.Como == TLockDeOutro::OfdRemovido) {
+        ASSERT_TRUE(QFile::remove(Arquivo));
+    }
+
+    const Os::TOlhada olhada = Os::OlhaTrava(Nome, Byte, Pasta);
+    EXPECT_EQ(olhada.DeInicio, c.OlhaDeInicio);
+    EXPECT_EQ(olhada.Fd, -1);
+    if (olhada.Fd >= 0) ::close(olhada.Fd);
+    if (c.Como == TLockDeOutro::OfdRemovido) {
+        EXPECT_EQ(Os::Entrada(Arquivo), Os::TEntrada::Nada);  // a look makes nothing
+    }
+
+    const Os::TTomada r = Toma();
+    EXPECT_EQ(r.Trava, c.Trava);
+    EXPECT_FALSE(Os::TravaDoProcesso(Nome));
+    if (c.Trava == Os::TTrava::Alheia) {
+        EXPECT_EQ(r.NoCaminho.Tipo, F_WRLCK);
+        EXPECT_EQ(r.NoCaminho.Inicio, 0);
+        EXPECT_EQ(r.NoCaminho.Tamanho, 0);
+        EXPECT_EQ(r.NoCaminho.Pid, c.Como == TLockDeOutro::Lockf ? outro.Pid() : pid_t(-1));
+    }
+    if (c.Como == TLockDeOutro::OfdRemovido) {
+        // made anew at the name, and let go
+        EXPECT_EQ(Os::Entrada(Arquivo), Os::TEntrada::Arquivo);
+        EXPECT_FALSE(Travado());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArquivoTravaDeOutroProcesso,
+    testing::Values(TLockDeOutro{"AStartsLockOnTheByte", TLockDeOutro::Ofd, Os::TTrava::Ocupada, true},
+                    TLockDeOutro{"AStartsLockOnAFileRemovedFromTheFolder", TLockDeOutro::OfdRemovido, Os::TTrava::Ocupada, false},
+                    TLockDeOutro{"AnotherProgramsPosixLockOfTheWholeFile", TLockDeOutro::Lockf, Os::TTrava::Alheia, false},
+                    TLockDeOutro{"AnotherProgramsOpenFileLockOfTheWholeFile", TLockDeOutro::OfdInteiro, Os::TTrava::Alheia, false}),
+    [](const testing::TestParamInfo<TLockDeOutro> &i) { return std::string(i.param.Nome); });
+
+// A look with nobody holding the lock holds it shared: other looks go on beside it, and a start that
+// would take it meanwhile is told a start holds it; with nothing at the name it holds nothing and
+// makes nothing.
+TEST_F(ArquivoTravaTest, ALookWithNobodyHoldingTheLockHoldsItSharedAndMakesNothing)
+{
+    Os::TOlhada olhada = Os::OlhaTrava(Nome, Byte, Pasta);
+    EXPECT_EQ(olhada.Fd, -1);
+    EXPECT_FALSE(olhada.DeInicio);
+    EXPECT_EQ(Os::Entrada(Arquivo), Os::TEntrada::Nada);
+
+    ASSERT_NO_FATAL_FAILURE(Vazio(Nome, 0660));
+    olhada = Os::OlhaTrava(Nome, Byte, Pasta);
+    ASSERT_GE(olhada.Fd, 0);
+    EXPECT_FALSE(olhada.DeInicio);
+    const Os::TOlhada outra = Os::OlhaTrava(Nome, Byte, Pasta);
+    EXPECT_GE(outra.Fd, 0);
+    EXPECT_FALSE(outra.DeInicio);
+    if (outra.Fd >= 0) ::close(outra.Fd);
+    EXPECT_EQ(Toma().Trava, Os::TTrava::Ocupada);
+    EXPECT_FALSE(Os::TravaDoProcesso(Nome));
+    ::close(olhada.Fd);
+    EXPECT_EQ(Toma().Trava, Os::TTrava::Tomada);
+    Os::SoltaTravaExclusiva();
+}
+
+}  // namespace
