@@ -188,9 +188,15 @@ TEST_F(Inicializacao, MainDatabaseThatDoesNotConnectAnswersFalse)
     ASSERT_EQ(Servicos->Mensagens().size(), 1u);
     EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Sem conexão"));
 
-    // A server that answers but has no such database: the client library's error.
+    // A server that answers but has no such database: told, with the server's reason, and the end.
     config(QStringLiteral("NAOHA.FDB"), Proxy->Port());
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), Fb::EFbError);
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Banco de dados não aberto"));
+    EXPECT_TRUE(Servicos->Mensagens()[0].Texto.startsWith(QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                                          QStringLiteral("NAOHA.FDB não pôde ser aberto no servidor (")))
+        << Servicos->Mensagens()[0].Texto.toStdString();
 }
 
 class InicializacaoServidor : public Inicializacao {
