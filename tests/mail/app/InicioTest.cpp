@@ -213,6 +213,7 @@ protected:
     void SetUp() override
     {
         MailDbTest::SetUp();
+        if (HasFatalFailure()) return;
         Variaveis().VersaoSistema = VersaoCompilada();
         DefineAtualizadorEsquema(std::make_shared<TAtualizadorErpPrograma>());
         // New databases get the schema built once per program (the chain tests build it from empty
@@ -1859,6 +1860,7 @@ protected:
     void SetUp() override
     {
         InicioInterrompido::SetUp();
+        if (HasFatalFailure()) return;
         // A write past the limit fails as on a full disk, instead of ending the server at once.
         const auto sinal = std::signal(SIGXFSZ, SIG_IGN);
         Privado = std::make_unique<TestFb::TPrivateServer>();
@@ -4332,6 +4334,7 @@ protected:
     void SetUp() override
     {
         InicioInterrompido::SetUp();
+        if (HasFatalFailure()) return;
         Privado = std::make_unique<TestFb::TPrivateServer>(QStringLiteral("C"));
         ASSERT_TRUE(Privado->Started()) << Privado->Log().toStdString();
         Servidor = Privado->Info();
