@@ -4932,6 +4932,7 @@ protected:
         QProcess Processo;
         QByteArray Saida;
         qsizetype Pedido = 0;
+        bool Morta = false;  // killed: a request it made is nobody's any more
     };
 
     void SetUp() override
@@ -5045,6 +5046,8 @@ protected:
         }
     }
     // What the person's program said so far, the schema put in each database it asked for meanwhile.
+    // A request of a program that has ended (killed while it waited) is left: another start may make
+    // that database by now. Each schema put in is noted with its moments (Escritas).
     void Le(TPessoa &p)
     {
         p.Saida += p.Processo.readAllStandardOutput();
@@ -5052,10 +5055,19 @@ protected:
             const qsizetype fim = p.Saida.indexOf('\n', i + 1);
             if (fim < 0) break;
             p.Pedido = fim;
+            if (p.Morta || p.Processo.state() == QProcess::NotRunning) continue;
+            const qint64 inicio = AgoraNs();
             TestErp::PoeEsquemaPronto(QString::fromUtf8(p.Saida.mid(i + 9, fim - i - 9)));
+            Escritas.push_back({inicio, AgoraNs()});
             Segue(p);
         }
     }
+    static qint64 AgoraNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    // When the test wrote a built schema over a database file the server had just made.
+    std::vector<std::pair<qint64, qint64>> Escritas;
     void Segue(TPessoa &p)
     {
         p.Processo.write("SEGUE\n");
@@ -5332,7 +5344,7 @@ TEST_F(InicioPessoasDoErp, ACreationFileThePersonCannotReadIsToldAndNeverTakenFo
 // of a build to its end, no step of another's), none meets a fault or is told to remove a database,
 // each ends or is told why, and the installation ends whole, its forced writes on, the SUPERVISOR's
 // password one a start showed. TV_SERIE_VEZES rounds (one by default); each round's moments are drawn
-// from a seed the test tells (TV_SERIE_SEMENTE runs them again).
+// from a seed the test tells (TV_SERIE_SEMENTE runs them again, TV_SERIE_DESDE from that round on).
 struct TSerie {
     const char *Nome;
     enum TPasta { DoMotor, DoMotorSemSetgid, DaPrimeira } Pasta;
@@ -5350,13 +5362,10 @@ protected:
         qint64 Morte = -1;  // ms into its start it is killed; -1: never
         std::unique_ptr<TPessoa> P = std::make_unique<TPessoa>();
         qint64 Iniciou = -1;
+        qint64 IniciouNs = 0;  // the steady clock as it was started
         qint64 MorteNs = 0;  // the steady clock right before the kill
         bool Acabou = false;
     };
-    static qint64 AgoraNs()
-    {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
     // A new folder for the round's installation, laid out as the row says, and CONFIG.INI of both
     // terminals naming it.
     void NovaPasta(int volta)
@@ -5408,9 +5417,10 @@ protected:
         if (i < 0) return 0;
         return p.Saida.mid(i + o.size() + 2, p.Saida.indexOf('\n', i + 1) - i - o.size() - 2).toLongLong();
     }
-    void Volta(int volta, std::mt19937 &sorte, std::map<QString, int> &finais)
+    // One round; from its draws alone where `volta` comes before `desde` (TV_SERIE_DESDE: to run a
+    // told round again with its seed).
+    void Volta(int volta, std::mt19937 &sorte, std::map<QString, int> &finais, int desde)
     {
-        ASSERT_NO_FATAL_FAILURE(NovaPasta(volta));
         const mode_t mascara = GetParam().Mascara;
         std::vector<const TPessoa *> pessoas{&Primeira, &Segunda};
         if (volta % 2 == 1) pessoas.push_back(&Terceira);
@@ -5426,6 +5436,9 @@ protected:
             i.P->Uid = i.Quem->Uid;
             i.P->Gid = i.Quem->Gid;
         }
+        if (volta < desde) return;
+        ASSERT_NO_FATAL_FAILURE(NovaPasta(volta));
+        Escritas.clear();
         const QString cliente = TempFile(QStringLiteral("cliente"));
         QElapsedTimer relogio;
         relogio.start();
@@ -5436,6 +5449,7 @@ protected:
                 todos = false;
                 if (i.Iniciou < 0) {
                     if (relogio.elapsed() < i.Em) continue;
+                    i.IniciouNs = AgoraNs();
                     ASSERT_NO_FATAL_FAILURE(Inicia(*i.P, {}, mascara, i.Cliente ? cliente : TempPath()));
                     i.Iniciou = relogio.elapsed();
                 }
@@ -5444,6 +5458,7 @@ protected:
                     i.Acabou = true;
                 } else if (i.Morte >= 0 && i.MorteNs == 0 && relogio.elapsed() - i.Iniciou >= i.Morte) {
                     i.MorteNs = AgoraNs();
+                    i.P->Morta = true;
                     ::kill(static_cast<pid_t>(i.P->Processo.processId()), SIGKILL);
                 }
             }
@@ -5461,9 +5476,9 @@ protected:
         ultimo.Quem = &Primeira;
         ultimo.P->Uid = Primeira.Uid;
         ultimo.P->Gid = Primeira.Gid;
+        ultimo.IniciouNs = AgoraNs();
         ASSERT_NO_FATAL_FAILURE(Inicia(*ultimo.P, {}, mascara, TempPath()));
-        ASSERT_TRUE(Espera(*ultimo.P, "INICIO CONCLUIDO", 900000)) << ultimo.P->Saida.toStdString();
-        ASSERT_TRUE(ultimo.P->Processo.waitForFinished(60000));
+        const bool concluiu = Espera(*ultimo.P, "INICIO CONCLUIDO", 900000) && ultimo.P->Processo.waitForFinished(60000);
         inicios.push_back(std::move(ultimo));
 
         // the round as it went, told
@@ -5485,24 +5500,33 @@ protected:
                       " at " + std::to_string(i.Em) + " ms" + (i.MorteNs ? ", killed " + std::to_string(i.Morte) + " ms in" : "") + "\n" +
                       i.P->Saida.toStdString();
         SCOPED_TRACE(relato);
+        ASSERT_TRUE(concluiu) << "the first person's last start did not end whole";
         QStringList senhas;
         for (size_t a = 0; a < inicios.size(); ++a) {
             const TPessoa &p = *inicios[a].P;
             for (const char *falha : {"Contate o suporte", "Ocorreu um problema", "apague", "Apague", "remova", "duplicate",
                                       "already exists", "Table unknown", "AddressSanitizer", "runtime error"})
                 EXPECT_FALSE(p.Saida.contains(falha)) << falha;
-            EXPECT_FALSE(p.Saida.contains("\nFALHA ")) << "start " << a;
+            const qint64 fim = inicios[a].MorteNs ? inicios[a].MorteNs : Momento(p, "FIM");
+            // A client terminal attached while the test wrote a built schema over a file the server had
+            // open (no start ever does that) may meet what the server makes of it: the error, in a box.
+            const bool naEscrita = inicios[a].Cliente && std::any_of(Escritas.cbegin(), Escritas.cend(), [&](const auto &e) {
+                                       return e.first < (fim ? fim : AgoraNs()) && e.second > inicios[a].IniciouNs;
+                                   });
+            const bool falhou = p.Saida.contains("\nFALHA ");
+            EXPECT_TRUE(!falhou || naEscrita) << "start " << a;
             if (inicios[a].MorteNs == 0) {
                 EXPECT_EQ(p.Processo.exitStatus(), QProcess::NormalExit);
                 const bool concluido = p.Saida.contains("\nINICIO CONCLUIDO\n");
-                EXPECT_TRUE(concluido || p.Saida.contains("\nENCERRADO ")) << "start " << a;
-                ++finais[concluido ? QStringLiteral("INICIO CONCLUIDO") : UltimaMensagem(p).first];
+                EXPECT_TRUE(concluido || p.Saida.contains("\nENCERRADO ") || falhou) << "start " << a;
+                ++finais[concluido ? QStringLiteral("INICIO CONCLUIDO")
+                         : falhou  ? QStringLiteral("an error, while the test wrote a schema under the server")
+                                   : UltimaMensagem(p).first];
             }
             senhas << SenhasMostradas(p);
             // one build at a time
             const qint64 obra = Momento(p, "OBRA");
             if (obra == 0) continue;
-            const qint64 fim = inicios[a].MorteNs ? inicios[a].MorteNs : Momento(p, "FIM");
             ASSERT_NE(fim, 0) << "start " << a;
             for (size_t b = 0; b < inicios.size(); ++b) {
                 if (b == a) continue;
@@ -5531,9 +5555,10 @@ TEST_P(InicioSeriePessoas, StartsOfSeveralPeopleAtAnyMomentBuildOneAtATimeAndLea
     std::cerr << "TV_SERIE_SEMENTE=" << semente << "\n";
     std::mt19937 sorte(semente);
     std::map<QString, int> finais;
+    const int desde = qEnvironmentVariableIntValue("TV_SERIE_DESDE");
     for (int volta = 0; volta < voltas; ++volta) {
         SCOPED_TRACE("round " + std::to_string(volta) + " of TV_SERIE_SEMENTE=" + std::to_string(semente));
-        ASSERT_NO_FATAL_FAILURE(Volta(volta, sorte, finais));
+        ASSERT_NO_FATAL_FAILURE(Volta(volta, sorte, finais, desde));
     }
     for (const auto &[fim, vezes] : finais) std::cerr << vezes << "x " << fim.toStdString() << "\n";
 }
