@@ -5339,12 +5339,13 @@ TEST_F(InicioPessoasDoErp, ACreationFileThePersonCannotReadIsToldAndNeverTakenFo
 
 // A series of starts as the ERP's people make them on one new installation, in each way the folder may
 // be laid out: two or three people of one group, under one umask, start the server or a client
-// terminal 1 to 12 s apart, half of them killed 0.5 to 6 s into their start (in their build, mostly); then the first person starts the
-// server terminal once more. Whatever the moments: no two starts build at once (from one's first step
-// of a build to its end, no step of another's), none meets a fault or is told to remove a database,
-// each ends or is told why, and the installation ends whole, its forced writes on, the SUPERVISOR's
-// password one a start showed. TV_SERIE_VEZES rounds (one by default); each round's moments are drawn
-// from a seed the test tells (TV_SERIE_SEMENTE runs them again, TV_SERIE_DESDE from that round on).
+// terminal 1 to 12 s apart, half of them killed 0.5 to 6 s into their start (in their build,
+// mostly); then the first person starts the server terminal once more. Whatever the moments: no two
+// starts build at once (from one's first step of a build to its end, no step of another's), none
+// meets a fault or is told to remove a database, each ends or is told why, and the installation ends
+// whole, its forced writes on, the SUPERVISOR's password one a start showed. TV_SERIE_VEZES rounds
+// (one by default); each round's moments are drawn from a seed the test tells (TV_SERIE_SEMENTE runs
+// them again, TV_SERIE_DESDE from that round on).
 struct TSerie {
     const char *Nome;
     enum TPasta { DoMotor, DoMotorSemSetgid, DaPrimeira } Pasta;
