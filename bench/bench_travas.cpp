@@ -3,6 +3,7 @@
 // other processes taking and letting go locks all along. Each beside its target of one second.
 #include "BenchCurto.h"
 #include "Os.Travas.h"
+#include "ProcessoDeTeste.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -30,50 +32,20 @@ namespace {
 constexpr int Travas = 20000;
 constexpr double MetaSegundos = 1.0;
 
-std::vector<int> Processadores()
-{
-    cpu_set_t s;
-    CPU_ZERO(&s);
-    std::vector<int> r;
-    if (::sched_getaffinity(0, sizeof s, &s) == 0)
-        for (int i = 0; i < CPU_SETSIZE; ++i)
-            if (CPU_ISSET(i, &s)) r.push_back(i);
-    return r;
-}
+using TesteProcessos::Processadores;
+using TesteProcessos::TProcesso;
 
-// A process of the benchmark's own that runs `toma`, says so, then `depois` for ever (or waits);
-// killed with the object.
-struct TProcesso {
-    pid_t Pid = -1;
-    TProcesso(const std::function<bool()> &toma, const std::function<void()> &depois, int cpu)
-    {
-        int canal[2];
-        if (::pipe2(canal, O_CLOEXEC) != 0) return;
-        Pid = ::fork();
-        if (Pid == 0) {
-            cpu_set_t s;
-            CPU_ZERO(&s);
-            CPU_SET(cpu, &s);
-            ::sched_setaffinity(0, sizeof s, &s);
-            const char ok = toma() ? 1 : 0;
-            if (::write(canal[1], &ok, 1) != 1) ::_exit(1);
-            if (depois) depois();
-            for (;;) ::pause();
-        }
-        ::close(canal[1]);
-        char ok = 0;
-        if (Pid < 0 || ::read(canal[0], &ok, 1) != 1 || ok != 1) {
-            std::fprintf(stderr, "a helper process of the benchmark did not take its locks\n");
-            std::exit(1);
-        }
-        ::close(canal[0]);
+// A process of the benchmark's own that runs `toma`, then `depois` for ever (or waits), on processor
+// `cpu`; killed with the object. The benchmark cannot go on without what `toma` takes.
+std::unique_ptr<TProcesso> Processo(const std::function<bool()> &toma, const std::function<void()> &depois, int cpu)
+{
+    auto p = std::make_unique<TProcesso>([&toma] { return toma() ? 0 : EIO; }, depois, cpu);
+    if (p->Resposta != 0) {
+        std::fprintf(stderr, "a helper process of the benchmark did not take its locks\n");
+        std::exit(1);
     }
-    ~TProcesso()
-    {
-        ::kill(Pid, SIGKILL);
-        ::waitpid(Pid, nullptr, 0);
-    }
-};
+    return p;
+}
 
 struct TCenario {
     QTemporaryDir Pasta;
@@ -97,14 +69,14 @@ struct TCenario {
         Muitas = Arquivo("muitas", nullptr);
         const std::vector<int> cpus = Processadores();
         // The held file's lock first, on the last processor: the many on the first come before it.
-        Fixos.push_back(std::make_unique<TProcesso>(
+        Fixos.push_back(Processo(
             [this] {
                 const int fd = ::open(Alvo.constData(), O_RDWR);
                 return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             },
             std::function<void()>{}, cpus.back()));
         // Over a few files: each lock taken walks the file's own locks.
-        Fixos.push_back(std::make_unique<TProcesso>(
+        Fixos.push_back(Processo(
             [this] {
                 constexpr int arquivos = 8;
                 for (int a = 0; a < arquivos; ++a) {
@@ -125,7 +97,7 @@ struct TCenario {
         const std::vector<int> cpus = Processadores();
         for (size_t i = 0; i < std::min<size_t>(cpus.size(), 4); ++i) {
             const QByteArray proprio = Arquivo(("vaivem" + std::to_string(i)).c_str(), nullptr);
-            Vaivem.push_back(std::make_unique<TProcesso>(
+            Vaivem.push_back(Processo(
                 [] { return true; },
                 [proprio] {
                     const int fd = ::open(proprio.constData(), O_RDWR);

@@ -3,6 +3,7 @@
 #include "Fb.Connection.h"
 #include "EsquemaPronto.h"
 #include "FbPrivateServer.h"
+#include "ProcessoDeTeste.h"
 #include "SemRenomeioExclusivo.h"
 #include "TelaVirtual.h"
 #include "VariavelAmbiente.h"
@@ -4808,52 +4809,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioTravaAlheia,
 
 // Another program that locks each file it reads with fcntl's locks, as a backup or a copy does: a
 // process of its own holding a lock of the whole file (lockf(3): a POSIX lock from the start to any
-// end), or a lock of the open file (OFD) over the whole of it, from when Trava answers true until the
-// object goes.
-class TTravaFcntlAlheia {
-public:
-    enum TTipo { Lockf, DeArquivoAberto };
-    bool Trava(const QString &caminho, TTipo tipo)
-    {
-        const QByteArray nome = QFile::encodeName(caminho);
-        int pronto[2], fim[2];
-        if (::pipe2(pronto, O_CLOEXEC) != 0) return false;
-        if (::pipe2(fim, O_CLOEXEC) != 0) return false;
-        FPid = ::fork();
-        if (FPid == 0) {
-            // Only what may be called after a fork: the lock, a word to the parent, and the wait for
-            // the parent's end of the pipe to close.
-            ::close(fim[1]);
-            ::close(pronto[0]);
-            const int fd = ::open(nome.constData(), O_RDWR | O_CLOEXEC);
-            struct flock l{};
-            l.l_type = F_WRLCK;
-            l.l_whence = SEEK_SET;
-            const bool ok = fd >= 0 && (tipo == Lockf ? ::lockf(fd, F_TLOCK, 0) == 0 : ::fcntl(fd, F_OFD_SETLK, &l) == 0);
-            [[maybe_unused]] const ssize_t n = ::write(pronto[1], ok ? "1" : "0", 1);
-            char c;
-            while (::read(fim[0], &c, 1) < 0 && errno == EINTR) {}
-            ::_exit(0);
-        }
-        ::close(pronto[1]);
-        ::close(fim[0]);
-        FFim = fim[1];
-        char c = '0';
-        const bool lido = FPid > 0 && ::read(pronto[0], &c, 1) == 1;
-        ::close(pronto[0]);
-        return lido && c == '1';
-    }
-    ~TTravaFcntlAlheia()
-    {
-        if (FFim >= 0) ::close(FFim);
-        if (FPid > 0) ::waitpid(FPid, nullptr, 0);
-    }
-    pid_t Pid() const { return FPid; }
-
-private:
-    pid_t FPid = -1;
-    int FFim = -1;
-};
+// end), or a lock of the open file (OFD) over the whole of it.
+using TTravaFcntlAlheia = TesteProcessos::TTravaDeOutro;
 
 // A lock of another program's on the lock file by fcntl (lockf, or an open file's lock), over the
 // whole file: a whole installation's start goes on, nothing asked or told, for it is no start's.
@@ -4870,7 +4827,7 @@ TEST_P(InicioTravaFcntl, AnotherProgramsLockOnTheLockFileNeverStopsTheStartOfAWh
 {
     ASSERT_NO_FATAL_FAILURE(InstalacaoInteira());
     TTravaFcntlAlheia alheia;
-    ASSERT_TRUE(alheia.Trava(ArquivoTrava(), GetParam().Tipo));
+    ASSERT_TRUE(alheia.Trava(QFile::encodeName(ArquivoTrava()), GetParam().Tipo));
     bool ok = false;
     EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
     EXPECT_TRUE(ok);
@@ -4888,7 +4845,7 @@ TEST_P(InicioTravaFcntl, AStartThatWouldCreateNamesAnotherProgramsLockAndCreates
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     TTravaFcntlAlheia alheia;
-    ASSERT_TRUE(alheia.Trava(ArquivoTrava(), GetParam().Tipo));
+    ASSERT_TRUE(alheia.Trava(QFile::encodeName(ArquivoTrava()), GetParam().Tipo));
     Servicos->Responde(true);
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();

@@ -1,6 +1,7 @@
 // The starts' lock file beside shared data: what stands at its name, the lock of the process with its
 // holders, and a lock of another process's on the file, told as a start's or as another program's.
 #include "Os.ArquivoTrava.h"
+#include "ProcessoDeTeste.h"
 #include "Os.Entradas.h"
 #include "TempDir.h"
 
@@ -247,54 +248,7 @@ TEST_F(ArquivoTravaTest, TheProcessHoldsOneLockCountingItsHoldersAndLetsGoWithTh
 }
 
 // ---------------------------------------------------------------------------------------------
-// Another process holding a lock of the file from when Trava answers true until the object goes: of
-// its open file (OFD) on `tamanho` bytes from `inicio` (0: to any end), as a start does on its byte
-// and some backups on the whole file, or a POSIX lock of the whole file (lockf), as others do.
-class TOutroProcesso {
-public:
-    enum TTipo { DeArquivoAberto, Lockf };
-    bool Trava(const QByteArray &nome, TTipo tipo, off_t inicio = 0, off_t tamanho = 0)
-    {
-        int pronto[2], fim[2];
-        if (::pipe2(pronto, O_CLOEXEC) != 0) return false;
-        if (::pipe2(fim, O_CLOEXEC) != 0) return false;
-        FPid = ::fork();
-        if (FPid == 0) {
-            // Only what may be called after a fork: the lock, a word to the parent, and the wait for
-            // the parent's end of the pipe to close.
-            ::close(fim[1]);
-            ::close(pronto[0]);
-            const int fd = ::open(nome.constData(), O_RDWR | O_CLOEXEC);
-            struct flock l{};
-            l.l_type = F_WRLCK;
-            l.l_whence = SEEK_SET;
-            l.l_start = inicio;
-            l.l_len = tamanho;
-            const bool ok = fd >= 0 && (tipo == Lockf ? ::lockf(fd, F_TLOCK, 0) == 0 : ::fcntl(fd, F_OFD_SETLK, &l) == 0);
-            [[maybe_unused]] const ssize_t n = ::write(pronto[1], ok ? "1" : "0", 1);
-            char c;
-            while (::read(fim[0], &c, 1) < 0 && errno == EINTR) {}
-            ::_exit(0);
-        }
-        ::close(pronto[1]);
-        ::close(fim[0]);
-        FFim = fim[1];
-        char c = '0';
-        const bool lido = FPid > 0 && ::read(pronto[0], &c, 1) == 1;
-        ::close(pronto[0]);
-        return lido && c == '1';
-    }
-    ~TOutroProcesso()
-    {
-        if (FFim >= 0) ::close(FFim);
-        if (FPid > 0) ::waitpid(FPid, nullptr, 0);
-    }
-    pid_t Pid() const { return FPid; }
-
-private:
-    pid_t FPid = -1;
-    int FFim = -1;
-};
+using TOutroProcesso = TesteProcessos::TTravaDeOutro;
 
 // A lock of another process's on the lock file, met by a start that would take it and by one that
 // only looks (before): on the starts' byte alone it is another start's, even on a file removed from

@@ -2,6 +2,7 @@
 // locks there are and however they come and go meanwhile (other processes taking and letting go theirs,
 // locks with requests waiting on them); a free file is told free; the device is the file's own.
 #include "Os.Travas.h"
+#include "ProcessoDeTeste.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,59 +30,8 @@
 
 namespace {
 
-// The processors this process may run on.
-std::vector<int> Processadores()
-{
-    cpu_set_t s;
-    CPU_ZERO(&s);
-    std::vector<int> r;
-    if (::sched_getaffinity(0, sizeof s, &s) == 0)
-        for (int i = 0; i < CPU_SETSIZE; ++i)
-            if (CPU_ISSET(i, &s)) r.push_back(i);
-    return r;
-}
-
-// A process of the test's own: it runs `toma` (system calls only), tells its answer (0, or an errno)
-// and then runs `depois` (for ever), or waits; killed and reaped with the object. On processor `cpu`
-// where one is given: each processor keeps its own part of the kernel's list, the newest first.
-class TProcesso {
-public:
-    TProcesso(const std::function<int()> &toma, const std::function<void()> &depois = {}, int cpu = -1)
-    {
-        int canal[2];
-        if (::pipe2(canal, O_CLOEXEC) != 0) return;
-        Pid = ::fork();
-        if (Pid == 0) {
-            ::close(canal[0]);
-            if (cpu >= 0) {
-                cpu_set_t s;
-                CPU_ZERO(&s);
-                CPU_SET(cpu, &s);
-                ::sched_setaffinity(0, sizeof s, &s);
-            }
-            const int r = toma();
-            if (::write(canal[1], &r, sizeof r) != ssize_t(sizeof r)) ::_exit(1);
-            if (depois) depois();
-            for (;;) ::pause();
-        }
-        ::close(canal[1]);
-        if (Pid > 0 && ::read(canal[0], &Resposta, sizeof Resposta) != ssize_t(sizeof Resposta)) Resposta = -1;
-        ::close(canal[0]);
-    }
-    ~TProcesso() { Termina(); }
-    TProcesso(const TProcesso &) = delete;
-    TProcesso &operator=(const TProcesso &) = delete;
-    void Termina()
-    {
-        if (Pid > 0) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-        Pid = -1;
-    }
-    pid_t Pid = -1;
-    int Resposta = -1;
-};
+using TesteProcessos::Processadores;
+using TesteProcessos::TProcesso;
 
 // An open-file lock at once: 0, or the errno that refused it.
 int Ofd(int fd, short tipo, off_t inicio, off_t tamanho) { return Os::TravaFaixa(fd, tipo, inicio, tamanho) ? 0 : errno; }
