@@ -16,8 +16,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace BenchExecucao {
+// Has the program's watcher stop the server of scripts/firebird-server.sh in the folder `pasta` when
+// the program ends, however it ends (BenchExecucao.cpp).
+bool VigiaServidor(const QString &pasta);
+}  // namespace BenchExecucao
+
 // A loopback Firebird server of the benchmark's own (scripts/firebird-server.sh), stopped when the
-// object goes, so that `make bench` needs nothing started by hand. Databases go under DataPath().
+// object goes, or by the program's watcher when the program is cut, so that `make bench` needs nothing
+// started by hand and leaves nothing running. Databases go under DataPath().
 struct TBenchServer {
     QTemporaryDir Dir;
     int Port = 0;
@@ -31,6 +38,10 @@ struct TBenchServer {
         QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ExeGroup | QFileDevice::ExeOther);
         QDir(Dir.path()).mkpath(QStringLiteral("db"));
+        if (!BenchExecucao::VigiaServidor(Dir.filePath(QStringLiteral("server")))) {
+            std::fprintf(stderr, "the benchmark's Firebird server would outlive a cut run: its watcher is gone\n");
+            std::exit(1);
+        }
         QString log;
         if (!Run(QStringLiteral("start"), log)) {
             std::fprintf(stderr, "the benchmark's Firebird server did not start:\n%s\n", qPrintable(log));
@@ -75,6 +86,9 @@ private:
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        // A start goes on to its end when the benchmark is cut (Ctrl-C reaches its group alone), and
+        // the watcher's stop then finds what it started.
+        p.setChildProcessModifier([] { ::setpgid(0, 0); });
         p.start(QStringLiteral("bash"), {QStringLiteral(TV_SOURCE_DIR "/scripts/firebird-server.sh"), command,
                                          Dir.filePath(QStringLiteral("server"))});
         p.waitForFinished(120000);

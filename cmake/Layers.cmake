@@ -166,7 +166,8 @@ endfunction()
 # A Google Benchmark program: bench/<name>.cpp
 function(tv_add_bench name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchTravas.cpp)
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/BenchExecucao.cpp)
+  # The watcher of the run's folder and servers is the tests' own (ProcessoDeTeste.h).
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE benchmark::benchmark Qt6::Core ${A_DEPS})
 endfunction()

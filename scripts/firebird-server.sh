@@ -150,6 +150,12 @@ if [ "$cmd" != draw ]; then
 fi
 root="$dir/root"
 state="$dir/state"
+# One start or stop of a folder at a time: a stop (a cut run's watcher's) made while a start of the
+# folder goes on waits until it is done, and then finds the server that start started.
+if [ "$cmd" = start ] || [ "$cmd" = stop ]; then
+  exec 9>>"$dir/script.lock"
+  flock 9
+fi
 
 fblib=$(dirname "$(dirname "$(dpkg -L firebird3.0-server-core | grep '/plugins/libEngine12.so$')")")
 
@@ -351,7 +357,7 @@ start() {
     [ ${#run[@]} -eq 0 ] || chown firebird:firebird "$root/firebird.conf"
     if [ -n "$before_server" ]; then bash -c "$before_server" _ "$port"; fi
     FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" LC_ALL=$server_locale setsid "${run[@]}" "$engine" \
-      >"$dir/server.log" 2>&1 < /dev/null &
+      >"$dir/server.log" 2>&1 < /dev/null 9>&- &
     pid=$!
     # Made new, its user's alone from the start: an older one keeps its mode when it is written over.
     rm -f "$state"

@@ -17,8 +17,21 @@ work=$(mktemp -d -p /var/tmp ci-run.XXXXXX)
 user=tvci-t$$
 group=tvci-g$$
 pids=()
+# The engines and other processes a failed row left: of the test's user, or running in its folder.
+ours() {
+  local d
+  for d in /proc/[0-9]*; do
+    [ "${d#/proc/}" != $$ ] && [ "${d#/proc/}" != "$BASHPID" ] || continue
+    if grep -qzF -- "$work/" "$d/environ" 2>/dev/null ||
+       case "$(readlink "$d/cwd" 2>/dev/null)/" in "$work"/*) true ;; *) false ;; esac; then
+      echo "${d#/proc/}"
+    fi
+  done
+}
 cleanup() {
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  if id "$user" >/dev/null 2>&1; then pkill -KILL -U "$user" 2>/dev/null || true; fi
+  for p in $(ours); do kill -KILL "$p" 2>/dev/null || true; done
   if id "$user" >/dev/null 2>&1; then userdel -r "$user" >/dev/null 2>&1 || true; fi
   if getent group "$group" >/dev/null; then groupdel "$group" || true; fi
   rm -rf "$work"
@@ -103,6 +116,69 @@ fi
 [ "$(cat "$copy/build/test/visto" 2>&1)" = "$(printf '%s\n%s\n0002\n664\n664\n775' "$user" "$copy")" ] ||
   fail "make ran: $(cat "$copy/build/test/visto" 2>&1)"
 runuser -u firebird -- test -x "$copy/build/test" || fail "the firebird account cannot reach the copy's build folder"
+
+# A cut run: a TERM to .ci/run alone, in the user's pass (its server the user's) and in root's (its
+# server the engine's account's), once the pass's server answers, is acted on at once: the run ends and
+# nothing of the copy runs on. A TERM then a KILL, as a runner's cancel may give, before it could act:
+# the next run ends what was left before it takes the copy away. The pass is make's or ctest's of the
+# test's: it starts a server as the suite's fixture does and waits for ever.
+cat > "$work/bin/make" <<'MAKE'
+#!/bin/sh
+mkdir -p build/test
+: > build/test/CTestTestfile.cmake
+case "${TV_CI_TEST_PASS:-}" in
+  user)
+    bash scripts/firebird-server.sh start build/test/fbserver > build/serve.log 2>&1 && : > build/served
+    exec sleep 100000 ;;
+  root)
+    printf '%s\n' 'add_test(serve "/bin/sh" "-c" "bash ../../scripts/firebird-server.sh start fbserver > ../serve.log 2>&1 && : > ../served && exec sleep 100000")' \
+      'set_tests_properties(serve PROPERTIES LABELS "root")' > build/test/CTestTestfile.cmake ;;
+esac
+MAKE
+# .ci/run in the background with the test's make; the pass TV_CI_TEST_PASS names starts a server.
+ci_bg() { (cd "$src" && PATH="$work/bin:$PATH" TV_CI_USER=$user TV_CI_TREE="$work/ci/$user" TV_CI_TEST_PASS=$1 exec bash .ci/run) > "$work/out" 2>&1 & ci_pid=$!; }
+# What runs of the copy: a process of the user, a process in the copy, an engine started from it.
+left_of_copy() {
+  local d
+  pgrep -U "$user" || true
+  for d in /proc/[0-9]*; do
+    if grep -qzF -- "$work/ci/" "$d/environ" 2>/dev/null ||
+       case "$(readlink "$d/cwd" 2>/dev/null)/" in "$work/ci/"*) true ;; *) false ;; esac; then
+      echo "${d#/proc/}"
+    fi
+  done
+}
+for cut in "user TERM" "root TERM" "user TERM KILL" "root TERM KILL"; do
+  row="a run cut in the $cut"
+  read -r pass _ kill_too <<< "$cut"
+  rm -f "$copy/build/served"
+  ci_bg "$pass"
+  # A bound on a hang, not a measure.
+  for _ in $(seq 1 6000); do
+    [ ! -e "$copy/build/served" ] && kill -0 "$ci_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -e "$copy/build/served" ] || { fail "no server of the pass answered: $(cat "$work/out" "$copy/build/serve.log" 2>&1)"; continue; }
+  server_pid=$(sed -n 's/^pid=//p' "$copy/build/test/fbserver/state")
+  kill -TERM "$ci_pid"
+  if [ -n "$kill_too" ]; then
+    kill -KILL "$ci_pid"
+    wait "$ci_pid" || true
+    # The next run, whose passes start nothing.
+    (cd "$src" && PATH="$work/bin:$PATH" TV_CI_USER=$user TV_CI_TREE="$work/ci/$user" exec bash .ci/run) > "$work/out" 2>&1 ||
+      fail "the next run failed: $(cat "$work/out")"
+  else
+    for _ in $(seq 1 6000); do kill -0 "$ci_pid" 2>/dev/null || break; sleep 0.05; done
+    if kill -0 "$ci_pid" 2>/dev/null; then fail "the run went on after the TERM"; kill -KILL "$ci_pid"; fi
+    rc=0; wait "$ci_pid" || rc=$?
+    [ "$rc" = 143 ] || fail "ended with $rc: $(cat "$work/out")"
+  fi
+  ! alive "$server_pid" || fail "its server (the state's $server_pid) is left running"
+  left=$(left_of_copy)
+  [ -z "$left" ] || fail "left running: $(ps -o pid=,user=,args= -p "$(echo $left | tr ' ' ,)")"
+  # shellcheck disable=SC2086
+  [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
+done
 
 row="a user whose mark is its own"
 chown "$user:" "$(mark "$user")" || fail "no mark to give to the user"

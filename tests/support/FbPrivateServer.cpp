@@ -19,11 +19,7 @@ namespace TestFb {
 
 namespace {
 
-QString Script()
-{
-    const QByteArray src = qgetenv("TV_SOURCE_DIR");
-    return QString::fromLocal8Bit(src) + QStringLiteral("/scripts/firebird-server.sh");
-}
+QByteArray Script() { return qgetenv("TV_SOURCE_DIR") + "/scripts/firebird-server.sh"; }
 
 bool Listening(int port)
 {
@@ -43,9 +39,13 @@ const QFileDevice::Permissions kPassage = QFileDevice::ReadOwner | QFileDevice::
 
 }  // namespace
 
-TPrivateServer::TPrivateServer(QString locale) : FLocale(std::move(locale))
+TPrivateServer::TPrivateServer(QString locale) : FVigia(Script()), FLocale(std::move(locale))
 {
     if (!FDir.isValid()) return;
+    if (!FVigia.Servidor(QFile::encodeName(FDir.filePath(QStringLiteral("server")))) || !FVigia.Pasta(QFile::encodeName(FDir.path()))) {
+        FLog = QStringLiteral("no watcher to stop the server should the test program be cut");
+        return;
+    }
     // The server may run as its own user: it must reach the folders below, and write db, which
     // nobody else may (a start of the mail program creates databases only in such a folder).
     QFile::setPermissions(FDir.path(), kPassage);
@@ -60,10 +60,7 @@ TPrivateServer::TPrivateServer(QString locale) : FLocale(std::move(locale))
     }
 }
 
-TPrivateServer::~TPrivateServer()
-{
-    if (FDir.isValid()) Run(QStringLiteral("stop"));
-}
+TPrivateServer::~TPrivateServer() { FVigia.Encerra(); }
 
 QString TPrivateServer::DataPath(const QString &file) const { return FDir.filePath(QStringLiteral("db/") + file); }
 
@@ -81,7 +78,10 @@ bool TPrivateServer::Run(const QString &command)
     }
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {Script(), command, FDir.filePath(QStringLiteral("server"))});
+    // A start goes on to its end when the test program is cut (Ctrl-C reaches its group alone), and
+    // the watcher's stop then finds what it started.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    p.start(QStringLiteral("bash"), {QFile::decodeName(Script()), command, FDir.filePath(QStringLiteral("server"))});
     p.waitForFinished(60000);
     FLog = QString::fromLocal8Bit(p.readAll());
     if (command != QLatin1String("start")) return p.exitCode() == 0;

@@ -1,7 +1,9 @@
 #pragma once
 // A loopback Firebird server of one test's own (scripts/firebird-server.sh in a folder of its own),
-// for tests that kill the server: the shared one stays up for every other test.
+// for tests that kill the server: the shared one stays up for every other test. The server and its
+// folder end with the test program too, when it is cut (a kill, a time limit): a watcher of its own.
 #include "FbTestDb.h"
+#include "ProcessoDeTeste.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <sys/resource.h>
@@ -12,7 +14,7 @@ class TPrivateServer {
 public:
     // Starts it, under `locale` where one is named (C.UTF-8 otherwise); Started() tells whether it runs.
     explicit TPrivateServer(QString locale = {});
-    ~TPrivateServer();  // stops it and removes its folder
+    ~TPrivateServer();  // stops it and removes its folder (its watcher's work, done now)
     TPrivateServer(const TPrivateServer &) = delete;
     TPrivateServer &operator=(const TPrivateServer &) = delete;
 
@@ -34,6 +36,7 @@ private:
     bool Run(const QString &command);
 
     QTemporaryDir FDir;
+    TesteProcessos::TVigia FVigia;
     QString FLocale;
     ServerInfo FInfo;
     QString FLog;

@@ -1,6 +1,8 @@
 #pragma once
-// Processes of a test's (or a benchmark's) own that hold locks beside it: forked, so that each lock
-// is another process's, as another program's would be. Header only: the benchmarks use it too.
+// Processes of a test's (or a benchmark's) own, each ended with it however it ends: ones that hold
+// locks beside it (forked, so that each lock is another process's, as another program's would be),
+// and the watcher that stops its servers and removes its folders. Header only: the benchmarks use it
+// too.
 #include <QByteArray>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +101,92 @@ public:
 
 private:
     std::unique_ptr<TProcesso> FProcesso;
+};
+
+// What a process leaves running or on disk when it is cut (Ctrl-C, TERM, a kill, a time limit): its
+// servers of scripts/firebird-server.sh, which run in sessions of their own and outlive it, and its
+// folders. The watcher, a process of its own, learns of each as it is made and, once this process
+// ends however it ends (the kernel closes this end of their socket), stops the servers, then removes
+// the folders, and ends. It runs in a session of its own, in /, deaf to the signals of an interrupt:
+// what ends this process's group or its tree leaves it to do its work. It keeps this process's output
+// open until it is done: whoever reads that to its end finds the servers stopped and the folders gone.
+class TVigia {
+public:
+    // `script`: scripts/firebird-server.sh. Ativo() tells whether the watcher runs.
+    explicit TVigia(const QByteArray &script)
+    {
+        int canal[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, canal) != 0) return;
+        // Ready before the fork: between it and the exec only system calls (a process with threads).
+        static const char *const kVigia = R"(cd / || exit 1
+trap '' INT TERM HUP QUIT
+# The script's test switches of the process watched are not for its stops.
+unset TV_FB_SCRIPT_TEST
+servidores=() pastas=()
+while IFS= read -r -d '' tipo && IFS= read -r -d '' nome; do
+  case $tipo in
+    servidor) servidores+=("$nome") ;;
+    pasta) pastas+=("$nome") ;;
+  esac
+done
+for s in "${servidores[@]}"; do bash "$1" stop "$s" >/dev/null 2>&1 || true; done
+for p in "${pastas[@]}"; do rm -rf -- "$p"; done
+)";
+        const char *const argv[] = {"/bin/bash", "-c", kVigia, "tv-vigia", script.constData(), nullptr};
+        sigset_t nenhum;
+        sigemptyset(&nenhum);
+        Pid = ::fork();
+        if (Pid == 0) {
+            ::setsid();
+            ::sigprocmask(SIG_SETMASK, &nenhum, nullptr);
+            if (::dup2(canal[1], 0) != 0 || ::fcntl(0, F_SETFD, 0) != 0) ::_exit(127);
+            ::execv(argv[0], const_cast<char *const *>(argv));
+            ::_exit(127);
+        }
+        ::close(canal[1]);
+        if (Pid > 0)
+            FCanal = canal[0];
+        else
+            ::close(canal[0]);
+    }
+    ~TVigia() { Encerra(); }
+    TVigia(const TVigia &) = delete;
+    TVigia &operator=(const TVigia &) = delete;
+
+    bool Ativo() const { return FCanal >= 0; }
+    // The server of scripts/firebird-server.sh in the folder `pasta`, stopped at the end: told before
+    // it starts, so that no moment of its start is left out.
+    bool Servidor(const QByteArray &pasta) { return Diz("servidor", pasta); }
+    // A folder removed at the end, with all in it, once the servers stopped.
+    bool Pasta(const QByteArray &pasta) { return Diz("pasta", pasta); }
+    // The end now: the watcher does its work and is waited for.
+    void Encerra()
+    {
+        if (FCanal >= 0) ::close(FCanal);
+        FCanal = -1;
+        if (Pid > 0)
+            while (::waitpid(Pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        Pid = -1;
+    }
+    pid_t Pid = -1;
+
+private:
+    bool Diz(const char *tipo, const QByteArray &nome)
+    {
+        if (FCanal < 0 || nome.contains('\0')) return false;
+        const QByteArray m = QByteArray(tipo) + '\0' + nome + '\0';
+        qsizetype feito = 0;
+        while (feito < m.size()) {
+            // A watcher that is gone answers with an error, not SIGPIPE.
+            const ssize_t n = ::send(FCanal, m.constData() + feito, size_t(m.size() - feito), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            feito += n;
+        }
+        return true;
+    }
+    int FCanal = -1;
 };
 
 }  // namespace TesteProcessos

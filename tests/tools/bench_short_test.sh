@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # One benchmark program in its short form (each benchmark timed once, TV_BENCH_CURTO=1), as `make
 # bench` runs it but quickly: it must run to its end and give a figure for every benchmark it
-# registers, none ending in an error. Nothing is asserted about time. Its temporary files (a private
-# server's folder and databases among them) go under a folder whose name has spaces and accents.
+# registers, none ending in an error, and leave nothing in its temporary folder. Nothing is asserted
+# about time. Its temporary files (a private server's folder and databases among them) go under a
+# folder whose name has spaces and accents.
 #   bench_short_test.sh PROGRAM WORK_DIR
 set -euo pipefail
 
@@ -29,6 +30,10 @@ if [ "$rc" -ne 0 ]; then
   echo "bench-short: $name ended with status $rc" >&2; exit 1
 fi
 [ -s "$out" ] || { echo "bench-short: $name wrote no results" >&2; exit 1; }
+# Its servers stopped and its folders gone once it returned.
+if [ -n "$(ls -A "$work/tmp")" ]; then
+  echo "bench-short: $name left in its temporary folder: $(ls -A "$work/tmp")" >&2; exit 1
+fi
 
 # Every benchmark it registers has a figure: each ran at least once, none ended in an error.
 python3 - "$out" "$name" <<'PY'
