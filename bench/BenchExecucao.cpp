@@ -20,7 +20,9 @@ struct TExecucao {
     TExecucao()
     {
         const char *tmp = std::getenv("TMPDIR");
-        std::string modelo = std::string(tmp && *tmp ? tmp : "/tmp") + "/tv-bench-XXXXXX";
+        // A short name: the mail benchmarks' CONFIG.INI holds 100 characters a value, the path of the
+        // databases below it with the server's address among them.
+        std::string modelo = std::string(tmp && *tmp ? tmp : "/tmp") + "/tvb-XXXXXX";
         // Passable by the engine's account, which a server root starts runs as, on its way to the
         // server's folder.
         if (!::mkdtemp(modelo.data()) || ::chmod(modelo.c_str(), 0711) != 0) {

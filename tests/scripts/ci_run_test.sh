@@ -163,14 +163,14 @@ for cut in "user TERM" "root TERM" "user TERM KILL" "root TERM KILL"; do
   kill -TERM "$ci_pid"
   if [ -n "$kill_too" ]; then
     kill -KILL "$ci_pid"
-    wait "$ci_pid" || true
+    { wait "$ci_pid"; } 2>/dev/null || true
     # The next run, whose passes start nothing.
     (cd "$src" && PATH="$work/bin:$PATH" TV_CI_USER=$user TV_CI_TREE="$work/ci/$user" exec bash .ci/run) > "$work/out" 2>&1 ||
       fail "the next run failed: $(cat "$work/out")"
   else
     for _ in $(seq 1 6000); do kill -0 "$ci_pid" 2>/dev/null || break; sleep 0.05; done
     if kill -0 "$ci_pid" 2>/dev/null; then fail "the run went on after the TERM"; kill -KILL "$ci_pid"; fi
-    rc=0; wait "$ci_pid" || rc=$?
+    rc=0; { wait "$ci_pid"; } 2>/dev/null || rc=$?
     [ "$rc" = 143 ] || fail "ended with $rc: $(cat "$work/out")"
   fi
   ! alive "$server_pid" || fail "its server (the state's $server_pid) is left running"

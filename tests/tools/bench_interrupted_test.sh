@@ -11,7 +11,7 @@ program=$1
 way=$2
 src=$(cd "$(dirname "$0")/../.." && pwd)
 name=$(basename "$program")
-work=$(mktemp -d "${TMPDIR:-/tmp}/tv-bench-cut.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/tv-cut.XXXXXX")
 chmod 711 "$work"
 # As `make bench` runs the program: scripts/bench.sh over a bench folder, by a rule that make runs
 # without a shell between (as the project's own: TERM goes to the script).
