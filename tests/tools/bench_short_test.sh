@@ -23,9 +23,13 @@ out="$2/$name/resultado.json"
 # The test programs' locale: file names beyond ASCII reach the database engine whole.
 export LC_ALL=C.UTF-8 TMPDIR="$work/tmp" TV_BENCH_CURTO=1
 
-rc=0
-(cd "$work" && "$program" --benchmark_min_time=0.000001 \
-   --benchmark_out="$out" --benchmark_out_format=json) || rc=$?
+# Its output read to its end: whatever still holds it (the program's watcher, which removes its
+# folders however it ended) is done by then.
+set +e
+(cd "$work" && exec "$program" --benchmark_min_time=0.000001 \
+   --benchmark_out="$out" --benchmark_out_format=json) 2>&1 | cat
+rc=${PIPESTATUS[0]}
+set -e
 if [ "$rc" -ne 0 ]; then
   echo "bench-short: $name ended with status $rc" >&2; exit 1
 fi
