@@ -121,13 +121,16 @@ runuser -u firebird -- test -x "$copy/build/test" || fail "the firebird account 
 # server the engine's account's), once the pass's server answers, is acted on at once: the run ends and
 # nothing of the copy runs on. A TERM then a KILL, as a runner's cancel may give, before it could act:
 # the next run ends what was left before it takes the copy away. The pass is make's or ctest's of the
-# test's: it starts a server as the suite's fixture does and waits for ever.
+# test's: it starts a server as the suite's fixture does and waits for ever; the user's also makes a
+# folder in /tmp, which goes with it.
 cat > "$work/bin/make" <<'MAKE'
 #!/bin/sh
 mkdir -p build/test
 : > build/test/CTestTestfile.cmake
 case "${TV_CI_TEST_PASS:-}" in
   user)
+    # A folder of the pass's own in the shared temporary folder, as a test program makes.
+    mktemp -d /tmp/tv-ci-cut.XXXXXX > /dev/null
     bash scripts/firebird-server.sh start build/test/fbserver > build/serve.log 2>&1 && : > build/served
     exec sleep 100000 ;;
   root)
@@ -174,6 +177,8 @@ for cut in "user TERM" "root TERM" "user TERM KILL" "root TERM KILL"; do
     [ "$rc" = 143 ] || fail "ended with $rc: $(cat "$work/out")"
   fi
   ! alive "$server_pid" || fail "its server (the state's $server_pid) is left running"
+  [ -z "$(find /tmp /var/tmp -mindepth 1 -maxdepth 1 -user "$user")" ] ||
+    fail "left in the temporary folders: $(find /tmp /var/tmp -mindepth 1 -maxdepth 1 -user "$user")"
   left=$(left_of_copy)
   [ -z "$left" ] || fail "left running: $(ps -o pid=,user=,args= -p "$(echo $left | tr ' ' ,)")"
   # shellcheck disable=SC2086

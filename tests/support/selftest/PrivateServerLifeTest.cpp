@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,8 +81,15 @@ TEST(PrivateServerLife, EndsWithATestProgramThatIsKilled)
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
     const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
     const QByteArray filter = "--gtest_filter=PrivateServerLife.HeldUntilKilled";
-    std::vector<QByteArray> env{QByteArray(kHold) + "=1"};
-    for (char **e = environ; *e; ++e) env.emplace_back(*e);
+    // Its temporary folders (its home, its server's folder) in one of this test's: whatever the kill
+    // leaves of them goes with it. Passable by the engine's account, which the server runs as for root.
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ASSERT_TRUE(QFile::setPermissions(pasta.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                        QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    std::vector<QByteArray> env{QByteArray(kHold) + "=1", "TMPDIR=" + QFile::encodeName(pasta.path())};
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
     std::vector<char *> envp, argv{const_cast<char *>(program.constData()), const_cast<char *>(filter.constData()), nullptr};
     for (QByteArray &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
