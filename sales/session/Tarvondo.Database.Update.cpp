@@ -275,11 +275,11 @@ void TAtualizacaoBancoLocal::run()
         std::lock_guard<std::mutex> l(FFilaMutex);
         FErroRelato = nullptr;
     }
+    FMensagemTermino = FSemEspaco ? TextoSemEspaco : FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
     FTerminou = true;
     FNotificarTerminoAoUsuario = true;
-    const QString mensagem = FSemEspaco ? TextoSemEspaco : FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
     for (const std::function<void()> &proc : std::vector<std::function<void()>>{
-             [&] { if (FProcOnTerminate) FProcOnTerminate(mensagem); }, [&] { if (FProcOnFinish) FProcOnFinish(); }}) {
+             [&] { if (FProcOnTerminate) FProcOnTerminate(FMensagemTermino); }, [&] { if (FProcOnFinish) FProcOnFinish(); }}) {
         try {
             NoPrincipal(proc);
         } catch (const std::exception &e) {
