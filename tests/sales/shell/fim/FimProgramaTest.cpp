@@ -964,11 +964,18 @@ void FimProgramaTest::DiscoCheioEmSegundoPlano(const QString &programa, const st
 
     const QByteArray semEspaco = QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
                                                 "Libere espaço em disco e atualize novamente.").toUtf8();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Avisos().contains(semEspaco) || FPrograma->state() == QProcess::NotRunning; }, 180000))
-        << Log().toStdString() << Avisos().toStdString() << Pedidos();
+    // The run's end is told by one of these.
+    const QByteArray fins[] = {semEspaco, QStringLiteral("Atualização concluída com erros.").toUtf8(),
+                               QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados.").toUtf8()};
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QByteArray avisos = Avisos();
+        return std::any_of(std::begin(fins), std::end(fins), [&](const QByteArray &f) { return avisos.contains(f); }) ||
+               FPrograma->state() == QProcess::NotRunning;
+    }, 180000)) << Log().toStdString() << Avisos().toStdString() << Pedidos();
     ASSERT_EQ(FPrograma->state(), QProcess::Running) << "the program ended on the full disk\n" << Log().toStdString();
     EXPECT_TRUE(QFile::exists(segundoPlano)) << "the download's window was never sent to the background";
-    EXPECT_FALSE(Avisos().contains(QStringLiteral("Atualização do banco de dados concluída").toUtf8())) << Avisos().toStdString();
+    EXPECT_TRUE(Avisos().startsWith(semEspaco + "\n--\n")) << Avisos().toStdString();
+    EXPECT_FALSE(Avisos().contains(fins[2])) << Avisos().toStdString();
     EXPECT_TRUE(Log().contains("Download ended early")) << Log().toStdString();
 
     WriteFile(QStringLiteral("sair"), "");
