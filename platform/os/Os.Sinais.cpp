@@ -92,4 +92,13 @@ void AoReceberSinalDeFim(std::function<void(int)> aoReceber)
     for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &acao, nullptr);
 }
 
+void FalharGravacaoAlemDoLimite()
+{
+    struct sigaction acao {};
+    acao.sa_handler = [](int) {};
+    sigemptyset(&acao.sa_mask);
+    acao.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &acao, nullptr);
+}
+
 }  // namespace Os

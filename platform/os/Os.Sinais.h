@@ -20,4 +20,10 @@ bool FimSolicitado();
 // replaces it.
 void AoSolicitarFim(std::function<void()> aoSolicitar);
 
+// A write past the largest file the process may write (`ulimit -f`, `fsize` in limits.conf) fails
+// with EFBIG, as one on a full disk fails, instead of ending the program at once with no word
+// (SIGXFSZ's default). The signal is taken by a handler that does nothing rather than ignored: a
+// program started from here gets the default back at its exec.
+void FalharGravacaoAlemDoLimite();
+
 }  // namespace Os

@@ -275,15 +275,20 @@ void TFormDatabaseUpdate::MostrarDataUltimaAtualizacao()
     labelDataUltimaAtualizacao->setText(QStringLiteral("Última atualização de dados em: %1").arg(texto));
 }
 
+void MostrarTerminoAtualizacao(const QString &aMensagem)
+{
+    Ui::TMessage msg;
+    msg.Type = Ui::mtInformation;
+    msg.Caption = QStringLiteral("Atualização terminou");
+    msg.Text = aMensagem;
+    Ui::Messages().Show(msg);
+}
+
 void TFormDatabaseUpdate::Terminou(const QString &aMensagem)
 {
     AtualizarBotaoFechar();
     if (isVisible()) {
-        Ui::TMessage msg;
-        msg.Type = Ui::mtInformation;
-        msg.Caption = QStringLiteral("Atualização terminou");
-        msg.Text = aMensagem;
-        Ui::Messages().Show(msg);
+        MostrarTerminoAtualizacao(aMensagem);
         FAtualizacaoBancoLocal.SetNotificarTerminoAoUsuario(false);
     }
 }

@@ -16,6 +16,10 @@ class QVBoxLayout;
 class TAtualizacaoBancoLocal;
 class TDadosSessao;
 
+// The box that tells how a download ended (the thread's end message), as the window shows it when
+// the run ends before it; the main window shows the same for a run that did not end well behind it.
+void MostrarTerminoAtualizacao(const QString &aMensagem);
+
 class TFormDatabaseUpdate : public QDialog {
 public:
     TFormDatabaseUpdate(QWidget *AOwner, TDadosSessao &aSessao, TAtualizacaoBancoLocal &aAtualizacaoBancoLocal,

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <QTemporaryFile>
 #include <string_view>
 #include <thread>
@@ -45,12 +46,14 @@ QString Rotulo(E v)
 
 // The local file could not grow: a full disk, the user's quota or the largest file the system allows.
 // Nothing more can be written then, so the steps after it would only fail the same way.
+bool SemEspaco(int codigo) { return codigo == ENOSPC || codigo == EDQUOT || codigo == EFBIG; }
+
 bool SemEspaco(const std::exception &e)
 {
     int codigo = 0;
     if (const auto *b = dynamic_cast<const EDBEngineException *>(&e)) codigo = b->SystemCode();
     else if (const auto *f = dynamic_cast<const Fb::EFbError *>(&e)) codigo = f->SystemCode();
-    if (codigo == ENOSPC || codigo == EDQUOT || codigo == EFBIG) return true;
+    if (SemEspaco(codigo)) return true;
     // A write the engine tried again and again, each time written in part: what a file that can no
     // longer grow gives. The system code it carries then is whatever an earlier call left.
     return std::string_view(e.what()).find("\"write_retry\"") != std::string_view::npos;
@@ -275,11 +278,11 @@ void TAtualizacaoBancoLocal::run()
         std::lock_guard<std::mutex> l(FFilaMutex);
         FErroRelato = nullptr;
     }
+    FMensagemTermino = FSemEspaco ? TextoSemEspaco : FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
     FTerminou = true;
     FNotificarTerminoAoUsuario = true;
-    const QString mensagem = FSemEspaco ? TextoSemEspaco : FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
     for (const std::function<void()> &proc : std::vector<std::function<void()>>{
-             [&] { if (FProcOnTerminate) FProcOnTerminate(mensagem); }, [&] { if (FProcOnFinish) FProcOnFinish(); }}) {
+             [&] { if (FProcOnTerminate) FProcOnTerminate(FMensagemTermino); }, [&] { if (FProcOnFinish) FProcOnFinish(); }}) {
         try {
             NoPrincipal(proc);
         } catch (const std::exception &e) {
@@ -462,10 +465,16 @@ public:
     void Ligar(IRequest &r)
     {
         r.BodySink([this](const char *d, size_t n) {
-            if (FArquivo.write(d, static_cast<qint64>(n)) != static_cast<qint64>(n))
+            errno = 0;
+            if (FArquivo.write(d, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
+                FCodigoFalha = errno;
                 throw Exception(FArquivo.errorString());
+            }
         });
     }
+    // The system's code of the write that failed, 0 when none did: the request tells only that the
+    // reply could not be kept, and a disk with no room for it is a full disk as well.
+    int CodigoFalha() const { return FCodigoFalha; }
     void Recomecar() { FArquivo.resize(0); FArquivo.seek(0); }
     QIODevice &Ler()
     {
@@ -476,6 +485,7 @@ public:
 
 private:
     QTemporaryFile FArquivo;
+    int FCodigoFalha = 0;
 };
 
 }  // namespace
@@ -483,6 +493,7 @@ private:
 void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
 {
     TDateTime inicio = Rtl::Now();
+    std::optional<TCorpoEmArquivo> corpo;
     try {
         IniciarPasso(aPasso.Tabela, aPasso.Textos.Verificando);
 
@@ -509,15 +520,15 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
             .Accept(QStringLiteral("*/*"))
             .AddHeader(CabecalhoSincronismo, FormatarDataHoraSincronismo(desde))
             .Resource(aPasso.Caminho);
-        TCorpoEmArquivo corpo;
-        corpo.Ligar(r);
+        corpo.emplace();
+        corpo->Ligar(r);
         // The wrapper's one new login and one repeat after a 401, with the body of the 401 dropped
         // from the file before the repeat writes the data set there.
         IResponsePtr resposta = r.Get();
         if (resposta->StatusCode() == 401) {
             const TCredenciais c = FSessao.Credenciais();
             if (requisicao->Autenticar(c.Email, c.Senha)) {
-                corpo.Recomecar();
+                corpo->Recomecar();
                 resposta = r.Get();
             }
         }
@@ -538,7 +549,7 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
         FProgressoTotal = 1;
         NotificarProgresso();
 
-        std::shared_ptr<IDataSetDecoder> dados = TCborDataSetDecoder::New(corpo.Ler());
+        std::shared_ptr<IDataSetDecoder> dados = TCborDataSetDecoder::New(corpo->Ler());
         dados->Columns();
         FAvancarProgresso = true;
         NotificarProgresso();
@@ -554,7 +565,7 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
     } catch (const Exception &e) {
         SairSeInterrompido();
         // Told by the step's own failure: the row of it that a full disk refuses too fails otherwise.
-        const bool semEspaco = SemEspaco(e);
+        const bool semEspaco = SemEspaco(e) || (corpo && SemEspaco(corpo->CodigoFalha()));
         FSemEspaco = FSemEspaco || semEspaco;
         FalharPasso(aPasso.Tabela, inicio, aPasso.Textos.PrefixoFalha + e.Message());
         if (semEspaco) throw;

@@ -105,6 +105,9 @@ public:
     bool NotificarTerminoAoUsuario() const { return FNotificarTerminoAoUsuario; }
     void SetNotificarTerminoAoUsuario(bool v) { FNotificarTerminoAoUsuario = v; }
     TDateTime DataUltimaAtualizacao() const { return FDataUltimaAtualizacao; }
+    // How the run ended (TextoSucesso, TextoErros or TextoSemEspaco), once it has; what its window
+    // tells, and what the main window tells of a run that ended behind it.
+    QString MensagemTermino() const { return FMensagemTermino; }
 
     // Which items of the chain run (all by default): tests and the benchmark run a part of it.
     void SetSomente(std::vector<QString> aCaminhos) { FSomente = std::move(aCaminhos); }
@@ -162,6 +165,7 @@ private:
     bool FAtualizouClientes = false;
     std::atomic<bool> FNotificarTerminoAoUsuario{false};
     TDateTime FDataUltimaAtualizacao = 0;
+    QString FMensagemTermino;  // set before the end callbacks, read after them on the main thread
     std::atomic<bool> FIniciada{false};
     std::atomic<bool> FTerminou{false};
     std::vector<QString> FSomente;

@@ -916,6 +916,7 @@ void TF_MENU::AoTerminarAtualizacao()
 {
     FNecessarioRecarregarDados = true;
     FNotificarTerminoAoUsuario = FAtualizacaoBancoLocal && FAtualizacaoBancoLocal->NotificarTerminoAoUsuario();
+    FMensagemTermino = FAtualizacaoBancoLocal ? FAtualizacaoBancoLocal->MensagemTermino() : QString();
     if (FAtualizacaoBancoLocal) ExibirDataUltimaAtualizacao(FAtualizacaoBancoLocal->DataUltimaAtualizacao());
     ArmarRecarga(0);
 }
@@ -943,9 +944,13 @@ void TF_MENU::AplicacaoOcioso()
     }
     // One try per finished download: a failing reload must not come back at every idle moment.
     FNecessarioRecarregarDados = false;
-    if (FNotificarTerminoAoUsuario)
-        Ui::Messages().Show({Ui::mtInformation, QStringLiteral("Tarvondo"),
-                             QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados.")});
+    if (FNotificarTerminoAoUsuario) {
+        if (FMensagemTermino == TAtualizacaoBancoLocal::TextoSucesso)
+            Ui::Messages().Show({Ui::mtInformation, QStringLiteral("Tarvondo"),
+                                 QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados.")});
+        else  // as its window tells it: a full disk, or steps that failed
+            MostrarTerminoAtualizacao(FMensagemTermino);
+    }
     std::exception_ptr erro;
     setEnabled(false);
     {

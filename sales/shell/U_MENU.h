@@ -273,6 +273,7 @@ private:
     bool FSelecionandoPedido = false;
     bool FNecessarioRecarregarDados = false;
     bool FNotificarTerminoAoUsuario = false;
+    QString FMensagemTermino;  // how the download to be told of ended
     bool FNovaAtualizacao = false;
     bool FIniciou = false;
     bool FListasCarregadas = false;

@@ -9,9 +9,23 @@
 #include <gtest/gtest.h>
 #include <clocale>
 #include <cstdlib>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
+    // As root, in a mount namespace of its own, made while no other thread shares the process: a
+    // small file system a test mounts to fill (DiscoPequeno.h) goes with the program however it ends.
+    // The namespace is named in the environment for the tests to find it theirs.
+    struct stat ns {};
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::stat("/proc/self/ns/mnt", &ns) == 0)
+        setenv("TV_MONTAGEM_PROPRIA", std::to_string(ns.st_ino).c_str(), 1);
+    else
+        unsetenv("TV_MONTAGEM_PROPRIA");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     // Every HTTP exchange of the tests stays on 127.0.0.1: no proxy of the environment may carry it.

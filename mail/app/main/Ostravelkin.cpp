@@ -5,6 +5,7 @@
 #include "uAjustesBanco.h"
 #include "uAtualizadorErp.h"
 #include "uServicosUsuario.h"
+#include "Os.Sinais.h"
 #include "Os.SystemInfo.h"
 #include "Ui.Application.h"
 #include "Ui.Tray.h"
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
 {
     // Before anything copies the arguments: the password leaves the command line at once.
     LeParametrosLinhaComando(argc, argv);
+    // Before anything writes: a file-size limit is told as a full disk, never a silent end.
+    Os::FalharGravacaoAlemDoLimite();
     // Before Qt or any thread may connect to a session bus that never answers.
     Ui::PrepareSessionBus();
     QApplication app(argc, argv);

@@ -168,6 +168,8 @@ int Executar(BancoLocal::TAberturaAntecipada &abertura)
 
 int main(int argc, char **argv)
 {
+    // Before anything writes: a file-size limit is told as a full disk, never a silent end.
+    Os::FalharGravacaoAlemDoLimite();
     // Before Qt or any thread may connect to a session bus that never answers.
     Ui::PrepareSessionBus();
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // The small file that names the databases a first start created and has not finished: written
 // without ever going through what stands at its name, read only when it is exactly ours.
 #include "DiscoCheio.h"
+#include "DiscoPequeno.h"
 #include "LinhaTest.h"
 #include "TempDir.h"
 #include "uCriacaoBancos.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -40,6 +43,9 @@ protected:
         f.write(bytes);
     }
 
+    void GravacaoQueFalhaNoMeio(const std::function<std::shared_ptr<void>()> &cheio, int codigo);
+    static constexpr rlim_t LimiteNoMeio = 512;
+
     const QString Local = QStringLiteral("127.0.0.1/3050:/srv/erp/");
     const QStringList Nomes{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")};
     QString Pasta;
@@ -65,11 +71,11 @@ TEST_F(CriacaoBancos, WrittenInPlaceOfTheOldFileItIsReadBackAndLeavesNothingBesi
 
 // A write that fails halfway (the disk full, or the program killed) never leaves a torn file that the
 // next start would refuse: the old file stays whole, or no file at all, and nothing beside it.
-TEST_F(CriacaoBancos, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNothingBeside)
+// `cheio` gives what keeps the disk full while it lives; `codigo` is the failure the write meets.
+void CriacaoBancos::GravacaoQueFalhaNoMeio(const std::function<std::shared_ptr<void>()> &cheio, int codigo)
 {
-    // Far past the limit below, so that a write in place would leave a part of it.
+    // Far past the room left, so that a write in place would leave a part of it.
     const QString longe = Local + QString(1000, QLatin1Char('d')) + QLatin1Char('/');
-    constexpr rlim_t limite = 512;
     struct TCaso {
         const char *Nome;
         bool Antigo;
@@ -81,14 +87,14 @@ TEST_F(CriacaoBancos, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNothingBesid
             ASSERT_TRUE(GravaCriacaoBancos(Arquivo, Local, {QStringLiteral("ERP.FDB")}, erro)) << erro.toStdString();
         }
         const QByteArray antes = Le(Arquivo);
-        ASSERT_LT(antes.size(), qsizetype(limite));
+        ASSERT_LT(antes.size(), qsizetype(LimiteNoMeio));
         bool gravou = false;
         {
-            const TDiscoCheio cheio(limite);
+            const std::shared_ptr<void> disco = cheio();
             gravou = GravaCriacaoBancos(Arquivo, longe, Nomes, erro);
         }
         EXPECT_FALSE(gravou);
-        EXPECT_EQ(erro, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(erro, QString::fromLocal8Bit(std::strerror(codigo)));
         EXPECT_EQ(Le(Arquivo), antes);
         EXPECT_EQ(LeCriacaoBancos(Arquivo, Local, Nomes),
                   c.Antigo ? QStringList{QStringLiteral("ERP.FDB")} : QStringList());
@@ -96,10 +102,38 @@ TEST_F(CriacaoBancos, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNothingBesid
 
         // with room again the same write goes through
         ASSERT_TRUE(GravaCriacaoBancos(Arquivo, longe, Nomes, erro)) << erro.toStdString();
-        EXPECT_GT(QFileInfo(Arquivo).size(), qint64(limite));
+        EXPECT_GT(QFileInfo(Arquivo).size(), qint64(LimiteNoMeio));
         EXPECT_EQ(LeCriacaoBancos(Arquivo, longe, Nomes), Nomes);
         QFile::remove(Arquivo);
     });
+}
+
+// The disk stands in as a file-size limit.
+TEST_F(CriacaoBancos, AWriteThatFailsHalfwayLeavesTheOldFileWholeAndNothingBeside)
+{
+    GravacaoQueFalhaNoMeio([] { return std::make_shared<TDiscoCheio>(LimiteNoMeio); }, EFBIG);
+}
+
+// The same on a disk that really fills: the folder on a small file system of its own, filled up to
+// its last page for the write, and its room back after.
+TEST_F(CriacaoBancos, AWriteThatFailsHalfwayOnARealFullDiskLeavesTheOldFileWholeAndNothingBeside)
+{
+    const QString disco = TempPath() + QStringLiteral("/disco");
+    TDiscoPequeno pequeno(disco, 1 << 20);
+    if (!pequeno.Valido()) GTEST_SKIP() << pequeno.Motivo();
+    Pasta = disco + QStringLiteral("/bancos/");
+    ASSERT_TRUE(QDir().mkpath(Pasta));
+    Arquivo = Pasta + QStringLiteral("ERPCRIACAO.TXT");
+    struct TEnchimento {
+        QString Arquivo;
+        ~TEnchimento() { QFile::remove(Arquivo); }
+    };
+    GravacaoQueFalhaNoMeio([&]() -> std::shared_ptr<void> {
+        EXPECT_TRUE(pequeno.Encher());
+        auto enchimento = std::make_shared<TEnchimento>();
+        enchimento->Arquivo = disco + QStringLiteral("/.enchimento");
+        return enchimento;
+    }, ENOSPC);
 }
 
 // Whatever is at the name and is not a plain file is refused as it stands: the writer never writes

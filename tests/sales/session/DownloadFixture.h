@@ -7,6 +7,8 @@
 
 #include "Ds.Stream.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,6 +67,68 @@ inline QByteArray CodigosOriginais(int n, int primeiro = 1, const QString &sufix
     for (int i = primeiro; i < primeiro + n; ++i) linhas.push_back({i, QStringLiteral("ORI-%1%2").arg(i).arg(sufixo)});
     return Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftInteger}, {QStringLiteral("CODIGOORIGINAL"), TFieldType::ftString}},
                  linhas);
+}
+
+// The backend's parameters ("/parametros"), every key the step reads and one it does not know.
+inline nlohmann::json Parametros()
+{
+    return {{"perc_desc_avista", 5.5},
+            {"perc_desc_aprazo", 2.25},
+            {"perc_desc_avista_varejo", 3},
+            {"perc_desc_aprazo_varejo", 1.5},
+            {"dif_max_perc_per", 10},
+            {"vlr_min_faturamento", 150.75},
+            {"vlr_min_desc_atacado", 1000},
+            {"vlr_min_desc_men_atacado", 500},
+            {"vlr_maximo_cupom", 99.9},
+            {"vlr_alerta_cupom", 80},
+            {"qtde_maxima_item_cupom", 7},
+            {"mensagem_orcamento", "Validade de 5 dias"},
+            {"msg_primeiro_cliente", "Bem-vindo"},
+            {"msg_cliente_preco_fora_estado", "Fora do estado"},
+            {"msg_sobre_frete_cliente", "Frete gratis"},
+            {"msg_requisitos_sistema", "Linux"},
+            {"coluna_preco_cliente", "PRECO_LIQ_AVISTA"},
+            {"envio_ped_tarvondo_assinc", "SIM"},
+            {"liberar_garantia_cliente", "SIM"},
+            {"liberar_devolucao_cliente", "NAO"},
+            {"liberar_garantia_representante", "NAO"},
+            {"liberar_devolucao_representante", "SIM"},
+            {"saldo_produto_habilitar_reserva", "3"},
+            {"chave_desconhecida", "ignorada"}};
+}
+
+// One row per entry of a step's data set: every field the step reads, null unless given.
+inline QByteArray Linhas(TTabelaSincronismo aTabela, const std::vector<std::map<QString, QVariant>> &aLinhas)
+{
+    std::vector<std::pair<QString, TFieldType>> colunas;
+    for (const TColunaPasso &c : PassoDownload(aTabela).Colunas) {
+        if (c.Campo.isEmpty()) continue;
+        bool ja = false;
+        for (const auto &[n, t] : colunas) ja = ja || n == c.Campo;
+        if (ja) continue;
+        const TFieldType t = c.Tipo == TTipoCampoPasso::Inteiro     ? TFieldType::ftInteger
+                             : c.Tipo == TTipoCampoPasso::Flutuante ? TFieldType::ftFloat
+                             : c.Tipo == TTipoCampoPasso::Data      ? TFieldType::ftDate
+                             : c.Tipo == TTipoCampoPasso::DataHora  ? TFieldType::ftDateTime
+                                                                    : TFieldType::ftString;
+        colunas.push_back({c.Campo, t});
+    }
+    // The field that names a row in its report may be one that no column takes.
+    const QString &campoLinha = PassoDownload(aTabela).CampoLinha;
+    bool temCampoLinha = false;
+    for (const auto &[n, t] : colunas) temCampoLinha = temCampoLinha || n == campoLinha;
+    if (!temCampoLinha) colunas.push_back({campoLinha, TFieldType::ftString});
+    std::vector<std::vector<QVariant>> linhas;
+    for (const auto &valores : aLinhas) {
+        std::vector<QVariant> l;
+        for (const auto &[n, t] : colunas) {
+            const auto it = valores.find(n);
+            l.push_back(it == valores.end() ? QVariant() : it->second);
+        }
+        linhas.push_back(std::move(l));
+    }
+    return Fluxo(colunas, linhas);
 }
 
 class DownloadTest : public SessaoTest {

@@ -1,5 +1,6 @@
 // The download window on the offscreen platform, fed by a real run against the loopback backend.
 #include "DiscoCheio.h"
+#include "DiscoPequeno.h"
 #include "DownloadFixture.h"
 #include "LinhaTest.h"
 #include "Tarvondo.Database.Update.View.h"
@@ -48,6 +49,20 @@ protected:
         relogio.start();
         while (!t.isFinished() && relogio.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(t.isFinished());
+    }
+
+    void DiscoEnchendoDuranteUmPasso(const std::function<std::shared_ptr<void>(bool &aNadaMais)> &encher);
+
+    // The program's folder moved to `pasta`, its local file with it: the session attaches there.
+    void MudarPastaPrograma(const QString &pasta)
+    {
+        FSessao.reset();
+        ASSERT_TRUE(QFile::copy(TempFile(QStringLiteral("tarvondo.dat")), pasta + QStringLiteral("/tarvondo.dat")));
+        SystemInfo.fAppPath = pasta + QLatin1Char('/');
+        auto u = std::make_unique<TUsuario>();
+        u->SetTipo(TTipoUsuario::Vendedor);
+        u->SetEmail(QStringLiteral("ana@loja.com.br"));
+        Sessao().SetUsuario(std::move(u));
     }
 
     std::shared_ptr<TMensagensGravadas> FMensagens;
@@ -183,66 +198,97 @@ TEST_F(DownloadViewTest, FrameBarFollowsTotalsAdvancesAndStages)
 // The disk of the program's folder fills as a step begins to write its rows: the step fails in its
 // frame whether or not its log row could be written, the steps after it do not run, and the box says
 // the download did not finish and why. The next run, once there is room, brings what is missing.
-TEST_F(DownloadViewTest, ADiskFillingDuringAStepEndsTheRunSayingSoAndTheNextRunBringsWhatIsMissing)
+// `encher`, at the moment the disk is to be full, gives what keeps it full while it lives, and says
+// whether nothing more reaches the disk (not even the pages the file has: no log row either).
+void DownloadViewTest::DiscoEnchendoDuranteUmPasso(const std::function<std::shared_ptr<void>(bool &aNadaMais)> &encher)
 {
     const int n = 12000;
     FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(n)));
     FStream.Script("/tarvondo/produtosCodigosPartidas", Resposta(Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftInteger},
                                                                        {QStringLiteral("CODIGOPARTIDA"), TFieldType::ftString}},
                                                                       {{1, QStringLiteral("P1")}})));
+    Exec({QStringLiteral("DELETE FROM PROPART"), QStringLiteral("DELETE FROM PROCO"), QStringLiteral("DELETE FROM SINCRONISMOS")});
+    const size_t pedidosPartida = FStream.Requests("/tarvondo/produtosCodigosPartidas").size();
+    FMensagens->Mensagens.clear();
+    bool nadaMais = false;
+    {
+        std::shared_ptr<void> cheio;
+        TAtualizacaoBancoLocal t(Sessao());
+        t.SetSomente({QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/produtosCodigosPartidas")});
+        TFormDatabaseUpdate form(nullptr, Sessao(), t, false);
+        // The report of the first batch waits for this thread before anything of the step is
+        // written: from then on the disk is full.
+        t.SetOnProgressoAtualizacao([&](T tabela, const QString &m, int total, bool avancar, E estagio) {
+            if (!cheio && m == QStringLiteral("Gravando lote de códigos originais no banco de dados...")) cheio = encher(nadaMais);
+            form.ProgressoAtualizacao(tabela, m, total, avancar, estagio);
+        });
+        form.show();
+        Esperar(t);
+        ASSERT_TRUE(cheio) << "the step never began to write";
+        cheio.reset();
+        ASSERT_EQ(FMensagens->Mensagens.size(), 1u);
+        EXPECT_EQ(FMensagens->Mensagens[0].Caption, QStringLiteral("Atualização terminou"));
+        EXPECT_EQ(FMensagens->Mensagens[0].Text,
+                  QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
+                                 "Libere espaço em disco e atualize novamente."));
+        TFrameDatabaseUpdateProgresso *falhou = form.Frame(T::ProdutosCodigosOriginais);
+        EXPECT_TRUE(falhou->labelMensagem->text().startsWith(QStringLiteral("Atualização de códigos originais falhou: ")))
+            << S(falhou->labelMensagem->text());
+        EXPECT_EQ(falhou->labelMensagem->palette().color(QPalette::Window), QColor(Qt::red));
+        EXPECT_EQ(form.Frame(T::ProdutosCodigosPartida)->labelMensagem->text(), QStringLiteral("Aguardando..."));
+        EXPECT_EQ(FStream.Requests("/tarvondo/produtosCodigosPartidas").size(), pedidosPartida);
+        EXPECT_EQ(form.botaoFecharTela->text(), QStringLiteral("Fechar"));
+    }
+    EXPECT_TRUE(Coluna(QStringLiteral("SELECT STATUS FROM SINCRONISMOS WHERE STATUS <> 'Erro'")).empty());
+    if (nadaMais) {
+        EXPECT_TRUE(Coluna(QStringLiteral("SELECT STATUS FROM SINCRONISMOS")).empty());
+    }
+
+    // Room again: the table is asked for whole once more, and the steps after it run.
+    const size_t pedidos = FStream.Requests("/tarvondo/produtosCodigosOriginais").size();
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/produtosCodigosPartidas")}),
+              TAtualizacaoBancoLocal::TextoSucesso);
+    const auto cabecalhos = CabecalhosEnviados("/produtosCodigosOriginais");
+    ASSERT_EQ(cabecalhos.size(), pedidos + 1);
+    EXPECT_EQ(cabecalhos.back(), "30/12/1899 00:00:00");
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QString::number(n));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO WHERE CODIGOORIGINAL <> 'ORI-' || PROCODIGO")),
+              QStringLiteral("0"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("1"));
+}
+
+// The disk stands in as a file-size limit: the local file cannot grow, or nothing more reaches it.
+TEST_F(DownloadViewTest, ADiskFillingDuringAStepEndsTheRunSayingSoAndTheNextRunBringsWhatIsMissing)
+{
     const QString arquivo = TempFile(QStringLiteral("tarvondo.dat"));
     struct TCaso {
         const char *Nome;
-        bool NadaMais;  // not even the pages the file has can be written again: no log row either
+        bool NadaMais;
     };
     for (const TCaso &c : {TCaso{"the file cannot grow", false}, TCaso{"nothing more reaches the disk", true}})
         TestLinha::Rodar(c.Nome, [&] {
-            Exec({QStringLiteral("DELETE FROM PROPART"), QStringLiteral("DELETE FROM PROCO"), QStringLiteral("DELETE FROM SINCRONISMOS")});
-            const size_t pedidosPartida = FStream.Requests("/tarvondo/produtosCodigosPartidas").size();
-            FMensagens->Mensagens.clear();
-            {
-                std::unique_ptr<TDiscoCheio> cheio;
-                TAtualizacaoBancoLocal t(Sessao());
-                t.SetSomente({QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/produtosCodigosPartidas")});
-                TFormDatabaseUpdate form(nullptr, Sessao(), t, false);
-                // The report of the first batch waits for this thread before anything of the step is
-                // written: from then on the local file cannot grow, or no write goes through at all.
-                t.SetOnProgressoAtualizacao([&](T tabela, const QString &m, int total, bool avancar, E estagio) {
-                    if (!cheio && m == QStringLiteral("Gravando lote de códigos originais no banco de dados..."))
-                        cheio = std::make_unique<TDiscoCheio>(c.NadaMais ? 1 : static_cast<rlim_t>(QFileInfo(arquivo).size()));
-                    form.ProgressoAtualizacao(tabela, m, total, avancar, estagio);
-                });
-                form.show();
-                Esperar(t);
-                cheio.reset();
-                ASSERT_EQ(FMensagens->Mensagens.size(), 1u);
-                EXPECT_EQ(FMensagens->Mensagens[0].Caption, QStringLiteral("Atualização terminou"));
-                EXPECT_EQ(FMensagens->Mensagens[0].Text,
-                          QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
-                                         "Libere espaço em disco e atualize novamente."));
-                TFrameDatabaseUpdateProgresso *falhou = form.Frame(T::ProdutosCodigosOriginais);
-                EXPECT_TRUE(falhou->labelMensagem->text().startsWith(QStringLiteral("Atualização de códigos originais falhou: ")))
-                    << S(falhou->labelMensagem->text());
-                EXPECT_EQ(falhou->labelMensagem->palette().color(QPalette::Window), QColor(Qt::red));
-                EXPECT_EQ(form.Frame(T::ProdutosCodigosPartida)->labelMensagem->text(), QStringLiteral("Aguardando..."));
-                EXPECT_EQ(FStream.Requests("/tarvondo/produtosCodigosPartidas").size(), pedidosPartida);
-                EXPECT_EQ(form.botaoFecharTela->text(), QStringLiteral("Fechar"));
-            }
-            EXPECT_TRUE(Coluna(QStringLiteral("SELECT STATUS FROM SINCRONISMOS WHERE STATUS <> 'Erro'")).empty());
-            if (c.NadaMais) {
-                EXPECT_TRUE(Coluna(QStringLiteral("SELECT STATUS FROM SINCRONISMOS")).empty());
-            }
-
-            // Room again: the table is asked for whole once more, and the steps after it run.
-            const size_t pedidos = FStream.Requests("/tarvondo/produtosCodigosOriginais").size();
-            EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais"), QStringLiteral("/produtosCodigosPartidas")}),
-                      TAtualizacaoBancoLocal::TextoSucesso);
-            const auto cabecalhos = CabecalhosEnviados("/produtosCodigosOriginais");
-            ASSERT_EQ(cabecalhos.size(), pedidos + 1);
-            EXPECT_EQ(cabecalhos.back(), "30/12/1899 00:00:00");
-            EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QString::number(n));
-            EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO WHERE CODIGOORIGINAL <> 'ORI-' || PROCODIGO")),
-                      QStringLiteral("0"));
-            EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("1"));
+            DiscoEnchendoDuranteUmPasso([&](bool &nadaMais) -> std::shared_ptr<void> {
+                nadaMais = c.NadaMais;
+                return std::make_shared<TDiscoCheio>(c.NadaMais ? 1 : static_cast<rlim_t>(QFileInfo(arquivo).size()));
+            });
         });
+}
+
+// The same on a disk that really fills: the program's folder on a small file system of its own,
+// filled up to its last page as the step begins to write; the room comes back as that filling goes.
+TEST_F(DownloadViewTest, ARealDiskFillingDuringAStepEndsTheRunSayingSo)
+{
+    TDiscoPequeno disco(TempFile(QStringLiteral("disco")), 64 << 20);
+    if (!disco.Valido()) GTEST_SKIP() << disco.Motivo();
+    ASSERT_NO_FATAL_FAILURE(MudarPastaPrograma(TempFile(QStringLiteral("disco"))));
+    struct TEnchimento {
+        QString Arquivo;
+        ~TEnchimento() { QFile::remove(Arquivo); }
+    };
+    DiscoEnchendoDuranteUmPasso([&](bool &) -> std::shared_ptr<void> {
+        EXPECT_TRUE(disco.Encher());
+        auto enchimento = std::make_shared<TEnchimento>();
+        enchimento->Arquivo = TempFile(QStringLiteral("disco/.enchimento"));
+        return enchimento;
+    });
 }

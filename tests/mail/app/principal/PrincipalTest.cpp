@@ -14,6 +14,7 @@
 #include "uTelaPadrao.h"
 #include "u_DmLog.h"
 #include "LinhaTest.h"
+#include "Rtl.Cp1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
+#include <csignal>
 #include <optional>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
@@ -1079,4 +1083,51 @@ TEST_F(Programa, ASessionBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
         p.terminate();
         EXPECT_TRUE(p.waitForFinished(60000)) << "still up after TERM: " << p.readAll().toStdString();
     });
+}
+
+// Under a file-size limit (`ulimit -f`, its signal at the default a shell leaves), every line of the
+// statements' log is a write past it. The program tells it as it tells a full disk (the box that it
+// could not write the log) and goes on, instead of vanishing at the first line with no word.
+TEST_F(Programa, UnderAFileSizeLimitTheProgramSaysItCouldNotWriteItsLogAndGoesOn)
+{
+    TestUi::TTelaVirtual tela;
+    ASSERT_TRUE(tela.Valida()) << "no virtual display";
+    QProcessEnvironment env;
+    ASSERT_NO_FATAL_FAILURE(Prepara(env));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    tela.NoAmbiente(env);
+    QFile config(TempFile(QStringLiteral("CONFIG.INI")));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write(Rtl::ToCp1252(LinhaConfig(QStringLiteral("001"), QStringLiteral("GRAVALOG"), QStringLiteral("SIM"))) + "\r\n");
+    config.close();
+    ASSERT_TRUE(QDir().mkpath(TempFile(QStringLiteral("SRV/LOG"))));
+    QProcess p;
+    p.setChildProcessModifier([] {
+        // Ended with the test, whatever ends it.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(127);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit nada{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &nada) != 0) ::_exit(127);
+    });
+    const auto fim = qScopeGuard([&p] {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(Inicia(p, env));
+    QStringList nomes;
+    const bool chegou = TestUi::WaitFor([&] {
+        nomes = tela.NomesDasJanelas();
+        return nomes.contains(QStringLiteral("Erro")) || p.state() == QProcess::NotRunning;
+    }, 120000);
+    ASSERT_TRUE(chegou) << nomes.join(QLatin1Char('|')).toStdString() << "\n" << p.readAll().toStdString();
+    ASSERT_EQ(p.state(), QProcess::Running) << "ended: " << (p.exitStatus() == QProcess::CrashExit ? "by a signal " : "with ")
+                                            << p.exitCode() << "\n" << p.readAll().toStdString();
+    // The log was made and nothing of it got past the limit.
+    const QStringList logs = QDir(TempFile(QStringLiteral("SRV/LOG"))).entryList(QDir::Files);
+    ASSERT_EQ(logs.size(), 1) << logs.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(TempFile(QStringLiteral("SRV/LOG/")) + logs[0]).size(), 0);
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(60000)) << "still up after TERM: " << p.readAll().toStdString();
 }

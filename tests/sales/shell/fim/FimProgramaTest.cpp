@@ -2,6 +2,9 @@
 // then: it ends at once instead of waiting for the rest of the table, and its local file stays whole.
 #include "../ProgramaReal.h"
 #include "VariavelAmbiente.h"
+#include "DiscoPequeno.h"
+#include "Ds.DataSet.h"
+#include "Ds.Stream.h"
 #include "BackendPeer.h"
 #include "FbTestDb.h"
 #include "ModeloBancoLocal.h"
@@ -26,6 +29,8 @@
 #include <cstdio>
 #include <csignal>
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <mutex>
@@ -149,6 +154,8 @@ protected:
         for (const auto &q : FBackend.Requests()) r += " " + q.Method + " " + q.Path;
         return r;
     }
+
+    void DiscoCheioEmSegundoPlano(const QString &programa, const std::function<void()> &noFilho);
 
     BackendPeer FAutenticacao;  // the login, and the public IP service
     StreamPeer FBackend;        // everything under /tarvondo
@@ -901,4 +908,107 @@ TEST_F(FimProgramaTest, OneTermIsTakenOnce)
     EXPECT_EQ(FPrograma->exitCode(), 0);
     EXPECT_EQ(Log().count("Sinal 15 recebido: o programa termina."), 1) << Log().toStdString();
     EXPECT_EQ(Avisos(), QByteArray());
+}
+
+namespace {
+
+// A table of original codes in the download stream, large enough to need far more room than the
+// disk has left: n rows, each with its code.
+std::string CodigosOriginaisGrandes(int n)
+{
+    TDataSet ds;
+    ds.AddFieldDef(QStringLiteral("PROCODIGO"), TFieldType::ftInteger);
+    ds.AddFieldDef(QStringLiteral("CODIGOORIGINAL"), TFieldType::ftString);
+    ds.CreateDataSet();
+    ds.AppendRows([&](TRowWriter &w) {
+        for (int i = 1; i <= n; ++i) {
+            w.SetInt(0, i);
+            w.SetString(1, QStringLiteral("ORIGINAL-%1-%2").arg(i).arg(QString(24, QLatin1Char('x'))));
+            w.Post();
+        }
+    });
+    return TCborDataSetEncoder::Encode(ds).toStdString();
+}
+
+}  // namespace
+
+// The first download sent to the background ("Continuar atualização em segundo plano") on a disk
+// that fills up under it, in the real program as a person starts it: `programa`, started with
+// `noFilho` run in its process first. The program does not vanish: the download's end says the disk
+// is full (not that the update was done), the log says why, and the program goes on until the person
+// leaves it. The large table is answered only once the window is in the background.
+void FimProgramaTest::DiscoCheioEmSegundoPlano(const QString &programa, const std::function<void()> &noFilho)
+{
+    const BackendPeer::Usuario u = PrepararAcesso();
+    const QString segundoPlano = TempFile(QStringLiteral("segundo-plano"));
+    StreamReply grande;
+    grande.Body = CodigosOriginaisGrandes(200000);
+    grande.Headers = {{"X-DataHora-Sincronismo", "12/12/2026 10:00:00"}};
+    grande.BeforeAnswer = [segundoPlano] {
+        const QDeadlineTimer prazo(60000);
+        while (!QFile::exists(segundoPlano) && !prazo.hasExpired()) QThread::msleep(10);
+    };
+    FBackend.Script("/tarvondo/produtosCodigosOriginais", grande);
+    const QByteArray ini = "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) +
+                           "\nAutenticacao=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) +
+                           "\nServicoIP=" + QByteArray::fromStdString(FAutenticacao.BaseUrl()) + "\nProvaConexao=\n";
+    QProcessEnvironment ambiente = Ambiente(u);
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_SEGUNDO_PLANO"), segundoPlano);
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_SAIR"), TempFile(QStringLiteral("sair")));
+    FPrograma = IniciarProgramaReal(programa, TempPath(), {}, ini, ambiente, [noFilho] {
+        // Ended with the test, whatever ends it.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(127);
+        noFilho();
+    });
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+
+    const QByteArray semEspaco = QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
+                                                "Libere espaço em disco e atualize novamente.").toUtf8();
+    // The run's end is told by one of these.
+    const QByteArray fins[] = {semEspaco, QStringLiteral("Atualização concluída com erros.").toUtf8(),
+                               QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados.").toUtf8()};
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QByteArray avisos = Avisos();
+        return std::any_of(std::begin(fins), std::end(fins), [&](const QByteArray &f) { return avisos.contains(f); }) ||
+               FPrograma->state() == QProcess::NotRunning;
+    }, 180000)) << Log().toStdString() << Avisos().toStdString() << Pedidos();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << "the program ended on the full disk\n" << Log().toStdString();
+    EXPECT_TRUE(QFile::exists(segundoPlano)) << "the download's window was never sent to the background";
+    EXPECT_TRUE(Avisos().startsWith(semEspaco + "\n--\n")) << Avisos().toStdString();
+    EXPECT_FALSE(Avisos().contains(fins[2])) << Avisos().toStdString();
+    EXPECT_TRUE(Log().contains("Download ended early")) << Log().toStdString();
+
+    WriteFile(QStringLiteral("sair"), "");
+    ASSERT_TRUE(TerminaEmUmMinuto(*FPrograma)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+}
+
+// The disk is full as a file-size limit makes it (`ulimit -f`): the local file may grow by a little,
+// far less than the large table needs. The limit's signal is at its default in the program, as a
+// shell leaves it: the program itself must keep it from ending the run.
+TEST_F(FimProgramaTest, UnderAFileSizeLimitADownloadInTheBackgroundSaysTheDiskIsFullAndTheProgramGoesOn)
+{
+    const rlim_t limite = static_cast<rlim_t>(QFileInfo(TempFile(QStringLiteral("prog/tarvondo.dat"))).size()) + (1 << 20);
+    DiscoCheioEmSegundoPlano(TempFile(QStringLiteral("prog/App.Tarvondo")), [limite] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit r{limite, limite};
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
+    });
+}
+
+// A disk that really fills: the program's folder on a small file system of its own, with room for a
+// little more than the program and its local file.
+TEST_F(FimProgramaTest, OnARealFullDiskADownloadInTheBackgroundSaysSoAndTheProgramGoesOn)
+{
+    const QString pasta = TempFile(QStringLiteral("disco"));
+    qint64 tamanho = 1 << 20;
+    for (const char *f : {"prog/App.Tarvondo", "prog/tarvondo.dat"})
+        tamanho += (QFileInfo(TempFile(QString::fromLatin1(f))).size() + 4095) / 4096 * 4096;
+    TDiscoPequeno disco(pasta, tamanho);
+    if (!disco.Valido()) GTEST_SKIP() << disco.Motivo();
+    for (const char *f : {"App.Tarvondo", "tarvondo.dat"})
+        ASSERT_TRUE(QFile::copy(TempFile(QStringLiteral("prog/") + QString::fromLatin1(f)), pasta + QLatin1Char('/') + QString::fromLatin1(f)));
+    ASSERT_TRUE(QFile::setPermissions(pasta + QStringLiteral("/tarvondo.dat"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    DiscoCheioEmSegundoPlano(pasta + QStringLiteral("/App.Tarvondo"), [] { std::signal(SIGXFSZ, SIG_DFL); });
 }

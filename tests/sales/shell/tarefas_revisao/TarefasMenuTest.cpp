@@ -1,6 +1,7 @@
 // The main window's jobs as a user meets them: the opening download kept out of a window the user
 // is working in, and a new program offered in the footer and put in place by "Atualizar agora".
 #include "../AtualizacaoFixture.h"
+#include "../menu/DownloadSemNovidades.h"
 #include "../menu/MenuFixture.h"
 
 #include "Tarvondo.Database.Update.View.h"
@@ -97,6 +98,7 @@ TEST_F(MenuTest, ReservationChecksComeBackOnceADownloadLeftRunningHasEnded)
 // tables: it waits for that one's end and runs once, after its notice.
 TEST_F(MenuTest, APendingReloadWaitsForTheDownloadThatIsRunning)
 {
+    DownloadSemNovidades(FBackend);
     TF_MENU &m = Iniciado();
     m.AoTerminarAtualizacao();
     {

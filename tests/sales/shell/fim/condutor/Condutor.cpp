@@ -14,6 +14,8 @@
 // text, so that the first step is where it is held).
 // With TV_CONDUTOR_CAIXAS_SOLTAS too, a box is closed only once that file exists, and where the file
 // holds a number, only so many boxes in all.
+// With TV_CONDUTOR_SEGUNDO_PLANO, the download's window is sent to the background ("Continuar
+// atualização em segundo plano") as soon as it shows, and then that file is written.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -151,6 +153,7 @@ private:
             if (botao) QTimer::singleShot(0, botao, &QAbstractButton::click);
             return;
         }
+        if (SegundoPlano()) return;
         if (!qEnvironmentVariableIsEmpty("TV_CONDUTOR_SAIR") && QFile::exists(qEnvironmentVariable("TV_CONDUTOR_SAIR"))) {
             Sair();
             return;
@@ -184,6 +187,22 @@ private:
         }
     }
 
+    // The download's window sent to the background by its button, once, as the user does.
+    bool SegundoPlano()
+    {
+        if (FEmSegundoPlano || qEnvironmentVariableIsEmpty("TV_CONDUTOR_SEGUNDO_PLANO")) return false;
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *botao = modal ? Visivel<QPushButton>(*modal, "botaoFecharTela") : nullptr;
+        if (!botao || botao->text() != QStringLiteral("Continuar atualização em segundo plano")) return false;
+        FEmSegundoPlano = true;
+        QTimer::singleShot(0, botao, [botao] {
+            botao->click();
+            QFile feito(qEnvironmentVariable("TV_CONDUTOR_SEGUNDO_PLANO"));
+            if (feito.open(QIODevice::WriteOnly)) feito.close();
+        });
+        return true;
+    }
+
     // The download's window goes to the background, then "Sair" of the main window; once.
     void Sair()
     {
@@ -208,6 +227,7 @@ private:
     int FCaixasFechadas = 0;
     bool FEntrou = false;
     bool FSaiu = false;
+    bool FEmSegundoPlano = false;
     bool FSegurando = false;
     bool FPreso = false;
     const bool FPrenderNaVerificacao = qEnvironmentVariable("TV_CONDUTOR_PRENDER") == QLatin1String("verificacao") &&

@@ -1,11 +1,20 @@
 // The download from the main window: its progress window kept while the run goes on, the notice
 // before the reload, and closing the window in the middle of a run.
+#include "../DownloadSemNovidades.h"
 #include "../MenuFixture.h"
 
+#include "DiscoCheio.h"
+#include "DiscoPequeno.h"
+#include "LinhaTest.h"
 #include "Tarvondo.Database.Update.View.h"
 
 #include <QDialog>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 
 namespace {
 QTimer *TimerRecarga(TF_MENU &m) { return m.findChild<QTimer *>(QStringLiteral("TimerRecarga")); }
@@ -71,6 +80,7 @@ TEST_F(MenuTest, AProgressWindowClosedWhileItsRunGoesOnIsKeptAndShownAgain)
 
 TEST_F(MenuTest, ARunEndingBehindTheMainWindowIsAnnouncedBeforeTheReload)
 {
+    DownloadSemNovidades(FBackend);
     TF_MENU &m = Iniciado();
     {
         TestUi::TModalScript s;
@@ -99,4 +109,101 @@ TEST_F(MenuTest, ClosingTheWindowInTheMiddleOfADownloadStopsItFirst)
     // Whatever the run still had to deliver reaches nothing that is gone.
     for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SUCCEED();
+}
+
+// The user sends the download to the background ("Continuar atualização em segundo plano") and it
+// ends behind the main window: the box says what the download's window would have said, and the
+// main window's own notice of a finished update is only for a run that ended well. A large table
+// comes after the first steps; `aoPedir` runs on the backend's side as it is asked for.
+namespace {
+
+const QString Concluida = QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados.");
+const QString SemEspaco = QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
+                                         "Libere espaço em disco e atualize novamente.");
+
+class MenuSegundoPlano : public MenuTest {
+protected:
+    void EmSegundoPlano(const std::function<void()> &aoPedir, const QString &caption, const QString &texto)
+    {
+        const std::string corpo = CodigosOriginais(12000).toStdString();
+        FBackend.Peer().Handle("GET", "/tarvondo/produtosCodigosOriginais", [aoPedir, corpo](const HttpRecordedRequest &) {
+            if (aoPedir) aoPedir();
+            return HttpReply{200, corpo, "application/cbor", {{"X-DataHora-Sincronismo", "12/12/2026 10:00:00"}}};
+        });
+        TF_MENU &m = Iniciado();
+        {
+            // Sent to the background at once: the run cannot end meanwhile, its reports wait for this thread.
+            TestUi::TModalScript s;
+            NoProgresso(s, [&](TFormDatabaseUpdate &f) {
+                ASSERT_EQ(f.botaoFecharTela->text(), QStringLiteral("Continuar atualização em segundo plano"));
+                f.botaoFecharTela->click();
+            });
+            m.AtualizarBancoDeDados(false);
+        }
+        ASSERT_TRUE(TestUi::WaitFor([&] { return FMsg->Count() > 0 && !m.NecessarioRecarregarDados(); }, 60000));
+        EXPECT_EQ(FMsg->Shown()[0].Caption, caption);
+        EXPECT_EQ(FMsg->Shown()[0].Text, texto);
+        EXPECT_EQ(FMsg->Shown()[0].Type, Ui::mtInformation);
+        if (texto != Concluida) {
+            const std::vector<QString> textos = Textos();
+            EXPECT_EQ(std::count(textos.begin(), textos.end(), Concluida), 0);
+        }
+    }
+};
+
+struct TFimSegundoPlano {
+    const char *Nome;
+    const char *Falha;  // a step the backend fails, if any
+    bool ArquivoNaoCresce;  // from the large table's request on, the local file cannot grow
+    QString Caption, Texto;
+};
+
+void PrintTo(const TFimSegundoPlano &c, std::ostream *os) { *os << c.Nome; }
+
+class MenuFimSegundoPlano : public MenuSegundoPlano, public testing::WithParamInterface<TFimSegundoPlano> {};
+
+}  // namespace
+
+// The disk stands in as a file-size limit: the local file cannot grow.
+TEST_P(MenuFimSegundoPlano, ARunEndedInTheBackgroundIsToldAsItsWindowWouldHaveToldIt)
+{
+    const TFimSegundoPlano &c = GetParam();
+    DownloadSemNovidades(FBackend);
+    if (c.Falha) FBackend.Peer().Script("GET", c.Falha, {HttpReply{500, "falhou", "text/plain", {}}});
+    auto cheio = std::make_shared<std::unique_ptr<TDiscoCheio>>();
+    const QString arquivo = TempFile(QStringLiteral("tarvondo.dat"));
+    std::function<void()> aoPedir;
+    if (c.ArquivoNaoCresce)
+        aoPedir = [cheio, arquivo] { *cheio = std::make_unique<TDiscoCheio>(static_cast<rlim_t>(QFileInfo(arquivo).size())); };
+    EmSegundoPlano(aoPedir, c.Caption, c.Texto);
+    cheio->reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fins, MenuFimSegundoPlano,
+    testing::Values(TFimSegundoPlano{"ended well", nullptr, false, QStringLiteral("Tarvondo"), Concluida},
+                    TFimSegundoPlano{"a step failed", "/tarvondo/tiposDePagamento", false, QStringLiteral("Atualização terminou"),
+                                     QStringLiteral("Atualização concluída com erros.")},
+                    TFimSegundoPlano{"the local file could not grow", nullptr, true, QStringLiteral("Atualização terminou"), SemEspaco}),
+    [](const testing::TestParamInfo<TFimSegundoPlano> &i) {
+        std::string n;
+        for (const char *p = i.param.Nome; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return n;
+    });
+
+// The same on a disk that really fills: the program's folder on a small file system of its own,
+// filled up to its last page as the large table is asked for.
+TEST_F(MenuSegundoPlano, ARunEndedInTheBackgroundOnARealFullDiskSaysSo)
+{
+    const QString pasta = TempFile(QStringLiteral("disco"));
+    TDiscoPequeno disco(pasta, 64 << 20);
+    if (!disco.Valido()) GTEST_SKIP() << disco.Motivo();
+    ASSERT_TRUE(QFile::copy(TempFile(QStringLiteral("tarvondo.dat")), pasta + QStringLiteral("/tarvondo.dat")));
+    SystemInfo.fAppPath = pasta + QLatin1Char('/');
+    DownloadSemNovidades(FBackend);
+    auto encheu = std::make_shared<std::atomic<int>>(-1);
+    TDiscoPequeno *d = &disco;
+    EmSegundoPlano([d, encheu] { *encheu = d->Encher() ? 1 : 0; }, QStringLiteral("Atualização terminou"), SemEspaco);
+    EXPECT_EQ(encheu->load(), 1) << "the small file system was not found full";
+    FMenu.reset();
 }
