@@ -46,15 +46,14 @@ void GravaLog(const QString &texto)
     const TVariaveis &v = Variaveis();
     if (v.GravaLog != QLatin1String("SIM"))
         return;
-    QFile f(LocalArquivo(ArquivoLogSQLDMZ()));
-    QByteArray bytes = Rtl::ToCp1252(Rtl::DateTimeToStr(Rtl::Now()) + QStringLiteral("  usuario: ") + v.NomeUsuario +
-                                     QStringLiteral("  terminal: ") + v.Terminal + QStringLiteral("  versao: ") +
-                                     v.VersaoSistema + QStringLiteral("  form: ") +
-                                     ServicosUsuario().TituloFormularioAtivo()) +
-                       "\r\n" + Rtl::ToCp1252(texto) + "\r\n";
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size() || !f.flush())
-        Mensagem(QStringLiteral("Não foi possível gravar log no servidor.\r\nMotivo: ") + f.errorString(),
-                 QStringLiteral("Erro"), {TBotaoMensagem::bmOK}, QLatin1Char('E'));
+    const QString cabecalho = Rtl::DateTimeToStr(Rtl::Now()) + QStringLiteral("  usuario: ") + v.NomeUsuario +
+                              QStringLiteral("  terminal: ") + v.Terminal + QStringLiteral("  versao: ") + v.VersaoSistema +
+                              QStringLiteral("  form: ") + ServicosUsuario().TituloFormularioAtivo();
+    // The server's log folder is shared: nothing put at the name is written through or waited on.
+    QString erro;
+    if (!AcrescentaAoArquivo(LocalArquivo(ArquivoLogSQLDMZ()), {cabecalho, texto}, erro))
+        Mensagem(QStringLiteral("Não foi possível gravar log no servidor.\r\nMotivo: ") + erro, QStringLiteral("Erro"),
+                 {TBotaoMensagem::bmOK}, QLatin1Char('E'));
 }
 
 TF_DMZ &Modulo()

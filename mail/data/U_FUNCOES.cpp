@@ -1,5 +1,6 @@
 #include "U_FUNCOES.h"
 
+#include "Os.Entradas.h"
 #include "Os.Sinais.h"
 #include "Rtl.Cp1252.h"
 #include "Rtl.SysUtils.h"
@@ -38,22 +39,32 @@ QString CaminhoLocal(const QString &caminho)
     return c;
 }
 
-// Appends lines to a text file in CP1252 with CR LF; false with the reason on failure. The logs lie in
-// folders the ERP's people share: a link at the name (to a private file of this user's) is never
-// followed, nor a file with a second name written.
-bool Acrescenta(const QString &arquivo, const QStringList &linhas, QString &erro)
+}  // namespace
+
+// The logs lie in folders the ERP's people share: a link at the name (to a private file of this user's)
+// is never followed, nor a file with a second name written, nor does the open wait on a FIFO someone
+// made at the name until a reader comes. A log made new there is the folder's group's to write too.
+bool AcrescentaAoArquivo(const QString &arquivo, const QStringList &linhas, QString &erro)
 {
-    const int fd = ::open(QFile::encodeName(arquivo).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          0666);
+    const QByteArray nome = QFile::encodeName(arquivo);
+    constexpr int modo = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(nome.constData(), modo | O_CREAT | O_EXCL, 0666);
+    const bool novo = fd >= 0;
+    if (!novo && errno == EEXIST)
+        fd = ::open(nome.constData(), modo);
     struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-        erro = fd < 0 && errno == ELOOP ? QStringLiteral("há uma ligação (link) no nome do arquivo")
-               : fd < 0                 ? QString::fromLocal8Bit(strerror(errno))
-                                        : QStringLiteral("o arquivo não é um arquivo comum de um só nome");
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        // ENXIO: a FIFO that nobody reads
+        erro = fd < 0 && errno == ELOOP                   ? QStringLiteral("há uma ligação (link) no nome do arquivo")
+               : fd < 0 && errno != ENXIO                 ? QString::fromLocal8Bit(strerror(errno))
+                                                          : QStringLiteral("o arquivo não é um arquivo comum de um só nome");
         if (fd >= 0)
             ::close(fd);
         return false;
     }
+    if (novo)
+        Os::ComoAPastaDoGrupo(fd, QFileInfo(arquivo).absolutePath());
     QFile f;
     if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         erro = f.errorString();
@@ -69,6 +80,8 @@ bool Acrescenta(const QString &arquivo, const QStringList &linhas, QString &erro
     }
     return true;
 }
+
+namespace {
 
 bool TerminalServidor(const QString &terminal)
 {
@@ -87,7 +100,7 @@ void CriaPasta(const QString &pasta, const QString &sufixo)
     const QString local = CaminhoLocal(pasta);
     if (QFileInfo(local).isDir())
         return;
-    if (QDir().mkpath(local)) {
+    if (Os::CriarPastas(local)) {
         CaixaMensagemSistema(QStringLiteral("Foi criada nova pasta: ") + pasta, QStringLiteral("Aviso"),
                              TIconeSistema::Informacao);
         return;
@@ -231,7 +244,7 @@ void GravaLogSQL(const QString &Comando)
                               QStringLiteral("  terminal: ") + v.Terminal + QStringLiteral("  versao: ") +
                               v.VersaoSistema + QStringLiteral("  form: ") + ServicosUsuario().TituloFormularioAtivo();
     QString erro;
-    if (!Acrescenta(arquivo, {cabecalho, texto}, erro))
+    if (!AcrescentaAoArquivo(arquivo, {cabecalho, texto}, erro))
         Mensagem(QStringLiteral("Não foi possível gerar log do comando SQL no caminho: \r\nMotivo: ") + erro,
                  QStringLiteral("Erro"), {TBotaoMensagem::bmOK}, QLatin1Char('E'));
 }
@@ -243,7 +256,7 @@ void GravaLogErro(const QString &primeiraLinha, const QString &comando)
                                           Rtl::FormatDateTime(QStringLiteral("mmdd"), Rtl::Now()) +
                                           QStringLiteral(".LOG"));
     QString erro;
-    Acrescenta(arquivo, {primeiraLinha, comando, QStringLiteral("-")}, erro);  // best effort
+    AcrescentaAoArquivo(arquivo, {primeiraLinha, comando, QStringLiteral("-")}, erro);  // best effort
 }
 
 // --- CONFIG.INI -------------------------------------------------------------------------------
@@ -262,7 +275,7 @@ QStringList LeArquivoConfig()
     QFile f(CaminhoArquivoConfig());
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(f.fileName(), f.errorString()));
-    // CP1252; an editor may have saved it in UTF-8 with a byte-order mark first.
+    // CP1252; an editor may have saved it in UTF-8 or UTF-16 with a byte-order mark first.
     const QString texto = Rtl::FromTextFile(f.readAll());
     static const QRegularExpression quebra(QStringLiteral("\r\n|\r|\n"));
     QStringList linhas = texto.split(quebra);

@@ -20,11 +20,15 @@ void GravaLogSQL(const QString &Comando = {});
 // The error log: appends `primeiraLinha`, then `comando`, then "-" to "ERP_" + MMDD + ".LOG" in the
 // working folder. Failures are ignored.
 void GravaLogErro(const QString &primeiraLinha, const QString &comando);
+// Appends the lines to a log in CP1252 with CR LF; false with the reason on failure. Nothing at the
+// name but a plain file of one name is written (a link, a FIFO, a folder are refused at once); a log
+// made new in a folder its group shares is that group's to write too.
+bool AcrescentaAoArquivo(const QString &arquivo, const QStringList &linhas, QString &erro);
 // The current date and time as the logs write them ("dd/mm/yyyy hh:nn:ss").
 QString DataHoraLog();
 
-// The lines of CONFIG.INI in the working folder (CP1252, or UTF-8 after a byte-order mark; CR LF or
-// LF). Raises when it is missing.
+// The lines of CONFIG.INI in the working folder (CP1252, or UTF-8 or UTF-16 after a byte-order
+// mark; CR LF or LF). Raises when it is missing.
 QStringList LeArquivoConfig();
 bool ArquivoConfigExiste();
 // A file at the path (CONFIG.INI's backslashes taken as separators), its name compared without regard

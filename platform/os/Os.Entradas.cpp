@@ -166,6 +166,39 @@ bool GrupoDaPasta(int fd, const QString &pasta)
     return st.st_gid == daPasta.st_gid || ::fchown(fd, uid_t(-1), daPasta.st_gid) == 0;
 }
 
+bool ComoAPastaDoGrupo(int fd, const QString &pasta)
+{
+    struct stat daPasta {}, st {};
+    if (::stat(Nome(pasta).constData(), &daPasta) != 0 || ::fstat(fd, &st) != 0) return false;
+    // Only a folder that its group, and nobody else, may write is shared by that group.
+    if ((daPasta.st_mode & (S_IWGRP | S_IWOTH)) != S_IWGRP) return true;
+    if (!GrupoDaPasta(fd, pasta)) return false;
+    const mode_t grupo = S_ISDIR(st.st_mode) ? (daPasta.st_mode & (S_IRWXG | S_ISGID)) : (daPasta.st_mode & (S_IRGRP | S_IWGRP));
+    const mode_t modo = (st.st_mode & 07777) | grupo;
+    return modo == (st.st_mode & 07777) || ::fchmod(fd, modo) == 0;
+}
+
+bool CriarPastas(const QString &caminho)
+{
+    if (caminho.isEmpty()) return false;
+    // The folders missing on the way, the highest first.
+    QStringList faltam;
+    for (QString p = QDir::cleanPath(QFileInfo(caminho).absoluteFilePath()); Entrada(p) == TEntrada::Nada;
+         p = QFileInfo(p).absolutePath())
+        faltam.prepend(p);
+    for (const QString &p : faltam) {
+        if (::mkdir(Nome(p).constData(), 0777) != 0) {
+            if (errno == EEXIST) continue;  // made by someone else meanwhile
+            return false;
+        }
+        const int fd = ::open(Nome(p).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        ComoAPastaDoGrupo(fd, QFileInfo(p).absolutePath());
+        ::close(fd);
+    }
+    return QFileInfo(caminho).isDir();
+}
+
 QString PastaSemPassagem(const QString &pasta)
 {
     const QString absoluta = QFileInfo(pasta).absoluteFilePath();

@@ -48,6 +48,17 @@ bool PastaPropria(const QString &caminho);
 // group of whoever made it, which the others may not be in. True when the file has that group now.
 bool GrupoDaPasta(int fd, const QString &pasta);
 
+// What this user has just made (a file or a folder, open as `fd`) in the folder `pasta` that its group
+// shares (that group, and nobody else, may write it): the folder's group (GrupoDaPasta), and that
+// group's rights over it whatever the maker's umask (read and write; pass, and the setgid bit where
+// `pasta` has it, for a folder), so that every person of the group may use it. Left as it was made in
+// any other folder. True when it has them (or needs none).
+bool ComoAPastaDoGrupo(int fd, const QString &pasta);
+
+// Makes the folder `caminho` with those missing on the way to it, each new one as ComoAPastaDoGrupo
+// leaves it. True when a folder stands at `caminho` afterwards.
+bool CriarPastas(const QString &caminho);
+
 // The first folder on the way to `pasta` (itself included) that this user may not pass through,
 // with errno; empty where each one lets them reach what is inside `pasta`.
 QString PastaSemPassagem(const QString &pasta);

@@ -172,17 +172,19 @@ bool TFolderRotatingSink<Mutex>::Abrir()
     const fs::path pasta = fs::path(arquivo).parent_path();
     if (!pasta.empty()) fs::create_directories(pasta, ec);
     // Never through a link at the name (one to a private file of this user's, put there by anyone who
-    // may write the folder), nor into a file that has another name as well.
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    // may write the folder), nor into a file that has another name as well. Nor does the open wait: a
+    // FIFO someone made at the name would hold it (and the program) until a reader came.
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     std::string motivo;
     struct stat st {};
     if (fd < 0) {
-        motivo = errno == ELOOP ? "a link stands at its name" : std::strerror(errno);
+        // ENXIO: a FIFO that nobody reads
+        motivo = errno == ELOOP ? "a link stands at its name" : errno == ENXIO ? "not a plain file" : std::strerror(errno);
     } else if (::fstat(fd, &st) != 0) {
         motivo = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
         motivo = S_ISREG(st.st_mode) ? "the file has another name as well" : "not a plain file";
-    } else if (!(FArquivo = ::fdopen(fd, "a"))) {
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || !(FArquivo = ::fdopen(fd, "a"))) {
         motivo = std::strerror(errno);
     }
     if (!FArquivo) {

@@ -1,6 +1,7 @@
 #include "Rtl.Cp1252.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <array>
 #include <unordered_map>
@@ -72,9 +73,15 @@ QString FromTextFile(const QByteArray &bytes, TTextFileForm *form)
     static constexpr char kBom[] = "\xEF\xBB\xBF";
     TTextFileForm lida = TTextFileForm::Cp1252;
     QString text;
-    if (bytes.startsWith(kBom)) {
-        const QByteArrayView resto = QByteArrayView(bytes).sliced(3);
-        // Only the one mark is no part of the text.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Saved as "Unicode" by a Windows editor: UTF-16, its byte order told by the mark.
+        const bool le = bytes.startsWith("\xFF\xFE");
+        text = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
+        lida = le ? TTextFileForm::Utf16Le : TTextFileForm::Utf16Be;
+    } else if (bytes.startsWith(kBom)) {
+        // An editor that adds its mark to a file that had one already leaves two: neither is text.
+        QByteArrayView resto = QByteArrayView(bytes).sliced(3);
+        while (resto.startsWith(kBom)) resto = resto.sliced(3);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         text = utf8.decode(resto);
         lida = TTextFileForm::Utf8;
@@ -85,6 +92,8 @@ QString FromTextFile(const QByteArray &bytes, TTextFileForm *form)
     } else {
         text = FromCp1252(bytes);
     }
+    // The same for a mark written twice in UTF-16.
+    while (lida != TTextFileForm::Cp1252 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     if (form) *form = lida;
     return text;
 }
@@ -94,6 +103,11 @@ QByteArray ToTextFile(const QString &text, TTextFileForm form)
     switch (form) {
     case TTextFileForm::Utf8: return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
     case TTextFileForm::Cp1252AfterBom: return QByteArrayLiteral("\xEF\xBB\xBF") + ToCp1252(text);
+    case TTextFileForm::Utf16Le:
+    case TTextFileForm::Utf16Be:
+        return QStringEncoder(form == TTextFileForm::Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                              QStringEncoder::Flag::WriteBom)
+            .encode(text);
     case TTextFileForm::Cp1252: break;
     }
     return ToCp1252(text);

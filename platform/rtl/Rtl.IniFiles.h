@@ -2,7 +2,7 @@
 // TIniFile as Windows writes it: sections and keys kept in file order, no quoting or escaping,
 // CP1252 on disk with CRLF line ends, every write goes to disk at once, a missing file reads as defaults.
 // A file an editor saved with a UTF-8 byte-order mark reads without it, as UTF-8 where it is valid
-// UTF-8, and a write keeps the form it was read in.
+// UTF-8; one saved as UTF-16 ("Unicode") reads by its mark; a write keeps the form it was read in.
 #include <QFileDevice>
 #include <QString>
 #include <QStringList>

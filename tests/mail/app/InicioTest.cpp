@@ -10,6 +10,7 @@
 #include "Os.Entradas.h"
 #include "Os.Sinais.h"
 #include "Ostravelkin.Programa.h"
+#include "Rtl.Cp1252.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_MENU.h"
 #include "U_MSG.h"
@@ -5173,6 +5174,59 @@ TEST_P(InicioCortePessoa, ACreationCutByOnePersonIsFinishedWholeByAnother)
 INSTANTIATE_TEST_SUITE_P(Pessoas, InicioCortePessoa,
                          testing::Values(TCortePessoa{"UnderUmask077", false}, TCortePessoa{"ByLocalhost", true}),
                          [](const testing::TestParamInfo<TCortePessoa> &i) { return std::string(i.param.Nome); });
+
+// A program folder the ERP's people share, as the README has it for the logs (root:<erp> 2775): the
+// first person's start, under a hardened umask (077), made TMP, SRV, SRV/LOG and SRV/UTILIT, and the
+// terminal's SQL log in SRV/LOG, that person's alone, and every other person's start then ended "Erro
+// ao criar a pasta: …/SRV/LOG". What the start makes there takes the folder's group and that group's
+// rights whatever the umask: the others' starts go on, their lines in the same log. So too under 022
+// and 002.
+class InicioPastaDoGrupo : public InicioPessoasDoErp, public testing::WithParamInterface<mode_t> {};
+
+TEST_P(InicioPastaDoGrupo, WhatTheFirstPersonsStartMakesThereServesTheOthers)
+{
+    const mode_t mascara = GetParam();
+    ASSERT_EQ(::chmod(QFile::encodeName(TempPath()).constData(), 02775), 0);
+    for (const char *p : {"SRV", "TMP"}) ASSERT_TRUE(QDir(TempFile(QString::fromLatin1(p))).removeRecursively()) << p;
+    {
+        QFile config(TempFile(QStringLiteral("CONFIG.INI")));
+        ASSERT_TRUE(config.open(QIODevice::Append));
+        config.write(Rtl::ToCp1252(LinhaConfig(QStringLiteral("001"), QStringLiteral("GRAVALOG"), QStringLiteral("SIM"))) + "\r\n");
+    }
+    // the terminal's SQL logs in SRV/LOG (a start across midnight writes two days'), all of their sizes
+    const auto tamanhoLog = [this] {
+        qint64 t = 0;
+        for (const QFileInfo &f : QDir(TempFile(QStringLiteral("SRV/LOG"))).entryInfoList({QStringLiteral("T00LOGSQL*.TXT")}, QDir::Files))
+            t += f.size();
+        return t;
+    };
+    ASSERT_NO_FATAL_FAILURE(Inicia(Primeira, {}, mascara));
+    ASSERT_NO_FATAL_FAILURE(TerminaInteira(Primeira));
+    QStringList feitos = {QStringLiteral("TMP"), QStringLiteral("SRV"), QStringLiteral("SRV/LOG"), QStringLiteral("SRV/UTILIT")};
+    for (const QFileInfo &f : QDir(TempFile(QStringLiteral("SRV/LOG"))).entryInfoList(QDir::Files)) feitos << QStringLiteral("SRV/LOG/") + f.fileName();
+    ASSERT_GT(feitos.size(), 4) << "no SQL log";
+    for (const QString &f : feitos) {
+        struct stat st{};
+        ASSERT_EQ(::lstat(QFile::encodeName(TempFile(f)).constData(), &st), 0) << f.toStdString();
+        EXPECT_EQ(st.st_uid, Primeira.Uid) << f.toStdString();
+        EXPECT_EQ(st.st_gid, Erp) << f.toStdString();
+        const mode_t doGrupo = S_ISDIR(st.st_mode) ? S_ISGID | S_IRWXG : S_IRGRP | S_IWGRP;
+        EXPECT_EQ(st.st_mode & doGrupo, doGrupo) << f.toStdString() << " " << std::oct << st.st_mode;
+        EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << f.toStdString() << " " << std::oct << st.st_mode;
+    }
+    for (TPessoa *p : {&Segunda, &Terceira}) {
+        const qint64 antes = tamanhoLog();
+        ASSERT_NO_FATAL_FAILURE(Inicia(*p, {}, mascara));
+        ASSERT_TRUE(Espera(*p, "INICIO CONCLUIDO")) << p->Saida.toStdString();
+        ASSERT_TRUE(p->Processo.waitForFinished(60000)) << p->Saida.toStdString();
+        // nothing to say: no folder to make, no log it cannot write
+        for (const char *l : {"\nENCERRADO", "\nCAIXA ", "\nMENSAGEM "}) EXPECT_FALSE(p->Saida.contains(l)) << l << p->Saida.toStdString();
+        EXPECT_GT(tamanhoLog(), antes) << "no line of this person's in the terminal's SQL log";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pessoas, InicioPastaDoGrupo, testing::Values(mode_t(077), mode_t(022), mode_t(002)),
+                         [](const testing::TestParamInfo<mode_t> &i) { return "Umask0" + std::to_string((i.param >> 3) & 7) + std::to_string(i.param & 7); });
 
 // A lock file the person cannot use: a folder at its name, or a file an older start of root's left
 // with root's own group. The start that would create the databases never goes on without the lock: it

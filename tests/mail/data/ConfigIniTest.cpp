@@ -2,6 +2,7 @@
 #include "Rtl.Cp1252.h"
 #include "LinhaTest.h"
 #include <QDir>
+#include <QStringEncoder>
 
 namespace {
 
@@ -72,12 +73,17 @@ TEST_F(ConfigIni, ModuleCreationTakesTheDatabaseOfArea001)
 // A CONFIG.INI an editor saved in UTF-8 with a byte-order mark: the mark was read as the first line's
 // first characters, its area no longer "001", and the start ended on "BDADOS não informado" with
 // BDADOS there. Now the mark is no part of the first line and the text after it is read as UTF-8
-// where it is valid UTF-8; a file without the mark reads as CP1252, as before.
-TEST_F(ConfigIni, AFileSavedWithAUtf8ByteOrderMarkReadsWithoutIt)
+// where it is valid UTF-8; a file without the mark reads as CP1252, as before. So too one with the
+// mark twice (an editor that added its own), and one a Windows editor saved as "Unicode" (UTF-16 with
+// its mark, in either byte order), whose every other byte was a NUL in each value.
+TEST_F(ConfigIni, AFileSavedWithAByteOrderMarkReadsByIt)
 {
     const QString banco = L(QStringLiteral("001"), "BDADOS", QStringLiteral("DADOS.FDB"));
     const QString caminho = L(QStringLiteral("001"), "BDADOSPATH", QStringLiteral("servidor:/srv/erp/ação/"));
     const QByteArray marca = "\xef\xbb\xbf";
+    const auto unicode = [&](QStringConverter::Encoding e) {
+        return QByteArray(QStringEncoder(e, QStringConverter::Flag::WriteBom).encode(banco + QStringLiteral("\r\n") + caminho + QStringLiteral("\r\n")));
+    };
     const struct {
         const char *Nome;
         QByteArray Arquivo;
@@ -92,6 +98,10 @@ TEST_F(ConfigIni, AFileSavedWithAUtf8ByteOrderMarkReadsWithoutIt)
         {"no valid UTF-8 after the mark: CP1252", marca + Rtl::ToCp1252(banco + QStringLiteral("\r\n") + caminho + QStringLiteral("\r\n")),
          "DADOS.FDB", "servidor:/srv/erp/ação/"},
         {"the mark alone", marca, "", ""},
+        {"UTF-8 with accents after the mark twice", marca + marca + (banco + QStringLiteral("\r\n") + caminho + QStringLiteral("\r\n")).toUtf8(),
+         "DADOS.FDB", "servidor:/srv/erp/ação/"},
+        {"UTF-16 little-endian with accents", unicode(QStringConverter::Utf16LE), "DADOS.FDB", "servidor:/srv/erp/ação/"},
+        {"UTF-16 big-endian with accents", unicode(QStringConverter::Utf16BE), "DADOS.FDB", "servidor:/srv/erp/ação/"},
     };
     for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         Variaveis().Limpa();

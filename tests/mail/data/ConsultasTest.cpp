@@ -1,9 +1,12 @@
+#include "FifoPlantada.h"
 #include "MailDataFixture.h"
 #include "Rtl.SysUtils.h"
 #include "uDmBase.h"
 #include <QDir>
 #include <QRegularExpression>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,6 +213,50 @@ TEST_F(Consultas, ALinkAtALogsNameIsNeverWrittenThrough)
     GravaLogSQL(QStringLiteral("UPDATE X SET Y = 1"));
     EXPECT_TRUE(Servicos->Mensagens().empty());
     EXPECT_EQ(LeLinhas(ArquivoLogSQL()).value(1), QStringLiteral("UPDATE X SET Y = 1"));
+}
+
+// Another of the ERP's people made a FIFO at a log's name, today's and the next days' (`mkfifo`): the
+// open for writing waited there for a reader, holding the start on its splash for good. It is refused at
+// once, as a link is: the SQL log's failure is shown with its reason, the error log's is left and the
+// failing statement's error raised as ever.
+TEST_F(Consultas, AFifoAtALogsNameHoldsNothing)
+{
+    LigaLogSQL();
+    // The names of today's log and the next day's (a call across midnight writes the later one).
+    const auto nomes = [](const QString &modelo, const QString &formato) {
+        QStringList r;
+        for (const TDateTime dia : {Rtl::Now(), Rtl::Now() + 1}) r << QString(modelo).arg(Rtl::FormatDateTime(formato, dia));
+        return r;
+    };
+    const QStringList doSql = nomes(TempPath() + QStringLiteral("/SRV/LOG/T01LOGSQL%1.TXT"), QStringLiteral("yyyymmdd"));
+    const QStringList deErro = nomes(TempPath() + QStringLiteral("/ERP_%1.LOG"), QStringLiteral("mmdd"));
+    for (const QString &f : doSql + deErro) ASSERT_TRUE(TestFifo::Planta(f)) << f.toStdString() << ": " << std::strerror(errno);
+
+    EXPECT_TRUE(TestFifo::SemEsperar(doSql, [] { GravaLogSQL(QStringLiteral("UPDATE X SET Y = 1")); })) << "the SQL log waited on the FIFO";
+    auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("Não foi possível gerar log do comando SQL no caminho: \r\nMotivo: o arquivo não é um arquivo "
+                                            "comum de um só nome"));
+
+    Variaveis().GravaLog = QStringLiteral("NAO");
+    Servicos->Chamadas.clear();
+    LimpaComandoSQL();
+    AdicionaComandoSQL(QStringLiteral("SELEC CODIGO FROM PRO"));
+    bool erro = false;
+    EXPECT_TRUE(TestFifo::SemEsperar(deErro, [&] {
+        try {
+            dmBase()->ExecQuery(F_DM()->TMP(), QString(), true);
+        } catch (const EErroBanco &e) {
+            erro = e.Message().startsWith(QStringLiteral("Erro ao executar Query: TMP\r\nExcessão: "));
+        }
+    })) << "the error log waited on the FIFO";
+    EXPECT_TRUE(erro);
+    EXPECT_EQ(Servicos->Bipes(), 1);
+    for (const QString &f : doSql + deErro) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(f).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << f.toStdString();
+    }
 }
 
 TEST_F(Consultas, FailingStatementIsLoggedAndRaised)

@@ -1,8 +1,11 @@
+#include "FifoPlantada.h"
 #include "MailDataFixture.h"
 #include "Rtl.SysUtils.h"
 #include "U_DMZ.h"
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 class SegundaConexao : public MailDbTest {
 protected:
@@ -251,6 +254,26 @@ TEST_F(SegundaConexao, SqlLogIsItsOwnFile)
     ASSERT_EQ(Servicos->Mensagens().size(), 1u);
     EXPECT_TRUE(Servicos->Mensagens().at(0).Texto.startsWith(QStringLiteral("Não foi possível gravar log no servidor.\r\nMotivo: ")));
     EXPECT_EQ(Servicos->Mensagens().at(0).Titulo, QStringLiteral("Erro"));
+}
+
+// The server's log folder is shared by the ERP's people: a FIFO one of them made at this log's name
+// held each statement in the log's open until someone read it. It is refused at once and said, as any
+// log that cannot be written; the statement still runs.
+TEST_F(SegundaConexao, AFifoAtTheSqlLogsNameHoldsNoStatement)
+{
+    Variaveis().GravaLog = QStringLiteral("SIM");
+    QDir().mkpath(TempPath() + QStringLiteral("/SRV/LOG"));
+    QStringList fifos;  // today's and the next day's (a statement across midnight writes the later one)
+    for (const TDateTime dia : {Rtl::Now(), Rtl::Now() + 1})
+        fifos << TempPath() + QStringLiteral("/SRV/LOG/T01SQL") + Rtl::FormatDateTime(QStringLiteral("yyyymmdd"), dia) + QStringLiteral(".log");
+    for (const QString &f : fifos) ASSERT_TRUE(TestFifo::Planta(f)) << f.toStdString() << ": " << std::strerror(errno);
+    TSQL &sql = *SQLDMZ();
+    sql.Add(QStringLiteral("SELECT DESCRICAO FROM PRO"));
+    EXPECT_TRUE(TestFifo::SemEsperar(fifos, [&] { sql.Open(DMZ->TMP); })) << "the log waited on the FIFO";
+    EXPECT_EQ(DMZ->TMP.FieldByName(QStringLiteral("DESCRICAO")).AsString(), QStringLiteral("Pastilha"));
+    ASSERT_EQ(Servicos->Mensagens().size(), 1u);
+    EXPECT_EQ(Servicos->Mensagens().at(0).Texto,
+              QStringLiteral("Não foi possível gravar log no servidor.\r\nMotivo: o arquivo não é um arquivo comum de um só nome"));
 }
 
 TEST_F(SegundaConexao, LoadFromFileReplacesTheText)

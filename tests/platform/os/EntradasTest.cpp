@@ -204,6 +204,55 @@ TEST_F(EntradasTest, OnlyAFolderOfThisUsersOwnThatNobodyElseCanWriteIsTaken)
     EXPECT_FALSE(Os::PastaPropria(Em(QStringLiteral("arquivo"))));
 }
 
+// Folders made on the way to a folder, and a file made in one, in a folder its group shares (the
+// group writes it, others do not) take that group's rights whatever the maker's umask: under 077 a
+// folder the first person of the group made was theirs alone, and every other person's start that
+// needed it ended. Anywhere else they stay as the umask makes them. (The folder's group is the test
+// user's own here; a group of others, for root, in the mail program's start test.)
+TEST_F(EntradasTest, WhatIsMadeInAFolderItsGroupSharesIsTheGroupsWhateverTheUmask)
+{
+    const struct {
+        const char *Nome;
+        mode_t Pasta, Umask;
+        mode_t NovaPasta, NovoArquivo;  // their modes
+    } casos[] = {
+        {"shared by its group, setgid, umask 077", 02770, 077, 02770, 0660},
+        {"shared by its group, setgid, umask 022", 02775, 022, 02775, 0664},
+        {"shared by its group, umask 077", 0770, 077, 0770, 0660},
+        {"shared by its group, umask 002", 02775, 002, 02775, 0664},
+        {"the group may only read it, umask 077", 0750, 077, 0700, 0600},
+        {"everyone may write it, umask 077", 01777, 077, 0700, 0600},
+    };
+    int volta = 0;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.Nome);
+        const QString base = Em(QStringLiteral("caso%1").arg(++volta));
+        Pasta(QFileInfo(base).fileName());
+        ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), c.Pasta), 0);
+        const mode_t antes = ::umask(c.Umask);
+        const bool feita = Os::CriarPastas(base + QStringLiteral("/SRV/LOG"));
+        const int fd = ::open(QFile::encodeName(base + QStringLiteral("/ERP.LOG")).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ::umask(antes);
+        ASSERT_TRUE(feita);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(Os::ComoAPastaDoGrupo(fd, base));
+        ::close(fd);
+        struct stat daBase {};
+        ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &daBase), 0);
+        for (const char *n : {"SRV", "SRV/LOG", "ERP.LOG"}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(base + QLatin1Char('/') + QLatin1String(n)).constData(), &st), 0) << n;
+            EXPECT_EQ(st.st_mode & 07777, S_ISDIR(st.st_mode) ? c.NovaPasta : c.NovoArquivo) << n << " " << std::oct << st.st_mode;
+            EXPECT_EQ(st.st_gid, daBase.st_gid) << n;
+        }
+    }
+    // Where a folder stands already, nothing is made nor changed; nor through a link that leads nowhere.
+    EXPECT_TRUE(Os::CriarPastas(Em(QStringLiteral("caso1/SRV/LOG"))));
+    Link(Em(QStringLiteral("solta")), QStringLiteral("link-solto"));
+    EXPECT_FALSE(Os::CriarPastas(Em(QStringLiteral("link-solto/LOG"))));
+    EXPECT_EQ(Os::Entrada(Em(QStringLiteral("solta"))), TEntrada::Nada);
+}
+
 // Nor another user's folder that nobody else can write: root gives one away here; anyone else
 // takes the root folder, someone else's to them.
 TEST_F(EntradasTest, AnotherUsersFolderIsNotTaken)

@@ -1,3 +1,5 @@
+#include "FifoPlantada.h"
+#include "LinhaTest.h"
 #include "Os.LogSink.h"
 #include "TempDir.h"
 
@@ -5,6 +7,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <spdlog/logger.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +164,37 @@ TEST_F(LogSinkTest, ALinkAtTheLogsNameIsNeverFollowed)
         EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
         EXPECT_EQ(ReadFile(QStringLiteral("privado%1.txt").arg(volta)), conteudo);
     }
+}
+
+// Another person of a shared program folder made a FIFO at the log's name: the open for writing waited
+// there for a reader, and the program with it, before its first window. It is refused at once as no
+// plain file, whether someone reads it or not, and no line goes into it.
+TEST_F(LogSinkTest, AFifoAtTheLogsNameIsRefusedAtOnce)
+{
+    for (const bool lida : {false, true}) TestLinha::Rodar(lida ? "a FIFO someone reads" : "a FIFO nobody reads", [&] {
+        const QString pasta = TempFile(lida ? QStringLiteral("lida") : QStringLiteral("sozinha"));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        const QString log = pasta + QStringLiteral("/LoggerX.log");
+        ASSERT_TRUE(TestFifo::Planta(log)) << std::strerror(errno);
+        const int leitor = lida ? ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        ASSERT_EQ(leitor >= 0, lida);
+        std::shared_ptr<Os::TFolderRotatingSinkMt> sink;
+        EXPECT_TRUE(TestFifo::SemEsperar({log}, [&] {
+            sink = std::make_shared<Os::TFolderRotatingSinkMt>(
+                Os::TLogRotacao{log.toStdString(), (pasta + QStringLiteral("/RotatedLogs")).toStdString(), 1000, 50});
+            Logger(sink)->info("linha do programa");
+        })) << "the open waited on the FIFO";
+        EXPECT_FALSE(sink->Aberto());
+        EXPECT_EQ(sink->FalhaAbertura(), "Failed opening file " + log.toStdString() + " for writing: not a plain file");
+        if (leitor >= 0) {
+            char c;
+            EXPECT_LE(::read(leitor, &c, 1), 0) << "a line went into the FIFO";
+            ::close(leitor);
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    });
 }
 
 // A full log moves into the rotation folder at its name only: a link put there (to a folder of the

@@ -189,9 +189,22 @@ TEST_F(IniFiles, WritesInPlaceWithCrLfAndCp1252)
 // A file an editor saved in UTF-8 with a byte-order mark: the mark was read as the first line's text
 // ("ï»¿[Geral]": the section was never found) and the accents as two letters each. Now the mark is no
 // part of the text, what follows it is read as UTF-8 where it is valid UTF-8, and a write keeps the
-// file's form; a file without the mark reads and writes as CP1252, as before.
-TEST_F(IniFiles, AFileSavedWithAUtf8ByteOrderMarkReadsWithoutIt)
+// file's form; a file without the mark reads and writes as CP1252, as before. So too a file a Windows
+// editor saved as "Unicode" (UTF-16, in either byte order by its mark), and one with the UTF-8 mark
+// twice (an editor that added its own), which is written back with one.
+TEST_F(IniFiles, AFileSavedWithAByteOrderMarkReadsByIt)
 {
+    // The text in UTF-16 with its mark, byte by byte.
+    const auto utf16 = [](bool le, const QString &texto) {
+        QByteArray b = le ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+        for (const QChar c : texto) {
+            const char alto = char(c.unicode() >> 8), baixo = char(c.unicode() & 0xff);
+            b += le ? baixo : alto;
+            b += le ? alto : baixo;
+        }
+        return b;
+    };
+    const QString unicode = u"; comentário\r\n[Geral]\r\nServidor=são\r\nNome=João € 日本\r\n"_s;
     const struct {
         const char *Nome;
         QByteArray Arquivo;
@@ -211,6 +224,14 @@ TEST_F(IniFiles, AFileSavedWithAUtf8ByteOrderMarkReadsWithoutIt)
         {"the mark alone", "\xef\xbb\xbf", {}, u"<def>"_s, u"<def>"_s, "\xef\xbb\xbf[Geral]\r\nNovo=A\xc3\xa7\xc3\xa3o \xe2\x82\xac\r\n"},
         {"the section on the first line, after the mark", "\xef\xbb\xbf[Geral]\r\nServidor=localhost\r\n", {u"Geral"_s}, u"localhost"_s,
          u"<def>"_s, "\xef\xbb\xbf[Geral]\r\nServidor=localhost\r\nNovo=A\xc3\xa7\xc3\xa3o \xe2\x82\xac\r\n"},
+        {"the UTF-8 mark twice", "\xef\xbb\xbf\xef\xbb\xbf[Geral]\r\nServidor=s\xc3\xa3o\r\n", {u"Geral"_s}, u"são"_s, u"<def>"_s,
+         "\xef\xbb\xbf[Geral]\r\nServidor=s\xc3\xa3o\r\nNovo=A\xc3\xa7\xc3\xa3o \xe2\x82\xac\r\n"},
+        {"UTF-16, little-endian", utf16(true, unicode), {u"Geral"_s}, u"são"_s, u"João € 日本"_s,
+         utf16(true, unicode + u"Novo=Ação €\r\n"_s)},
+        {"UTF-16, big-endian", utf16(false, unicode), {u"Geral"_s}, u"são"_s, u"João € 日本"_s,
+         utf16(false, unicode + u"Novo=Ação €\r\n"_s)},
+        {"UTF-16 with its mark twice", utf16(true, QChar(0xFEFF) + u"[Geral]\r\nServidor=são\r\n"_s), {u"Geral"_s}, u"são"_s,
+         u"<def>"_s, utf16(true, u"[Geral]\r\nServidor=são\r\nNovo=Ação €\r\n"_s)},
     };
     for (const auto &c : casos) TestLinha::Rodar(c.Nome, [&] {
         TIniFile ini(WriteFile(u"ajustes.ini"_s, c.Arquivo));

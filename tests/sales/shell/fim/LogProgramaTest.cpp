@@ -2,6 +2,7 @@
 // accounts of their own on one program folder, the log the first one's.
 #include "../ProgramaReal.h"
 #include "BackendPeer.h"
+#include "FifoPlantada.h"
 #include "LinhaTest.h"
 #include "TempDir.h"
 
@@ -10,7 +11,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,13 +38,16 @@ protected:
 // on stderr. Now the log goes to the user's cache folder, and stderr says where, once. That folder is
 // the user's alone whatever the umask: the log holds the user's e-mail and the servers' answers.
 // A link at the log's name (another user of the shared folder led it to a private file of this
-// user's, which then took the program's lines) counts as a log the user may not write.
+// user's, which then took the program's lines) counts as a log the user may not write. So does a FIFO
+// another user made there (`mkfifo`), which held the program in its log's open, before any window,
+// until someone read it.
 TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderrSaysWhere)
 {
     enum class TNoNome {
         Pasta,           // a folder at the log's name, which no user can write as a file
         DeOutroUsuario,  // another user's log
         Ligacao,         // a link to a private file of this user's
+        Fifo,            // a FIFO another user made there, which nobody reads
     };
     struct Caso {
         const char *Nome;
@@ -51,6 +57,7 @@ TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderr
         {"a folder at the log's name", TNoNome::Pasta},
         {"another user's log in a program folder the user may write", TNoNome::DeOutroUsuario},
         {"a link at the log's name to a private file of the user's", TNoNome::Ligacao},
+        {"a FIFO another user made at the log's name", TNoNome::Fifo},
     };
     BackendPeer backend;
     int volta = 0;
@@ -95,6 +102,10 @@ TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderr
             f.close();
             ASSERT_EQ(::chmod(QFile::encodeName(privado).constData(), 0600), 0);
             ASSERT_TRUE(QFile::link(privado, log));
+        } else if (c.NoNome == TNoNome::Fifo) {
+            // where root runs the test, the program runs as an ordinary user and the FIFO is a third's
+            ASSERT_TRUE(usuario.Preparar(TempPath()));
+            ASSERT_TRUE(TestFifo::Planta(log)) << std::strerror(errno);
         } else {
             ASSERT_TRUE(d.mkpath(QStringLiteral("LoggerAPP.TARVONDO.log")));
         }
@@ -154,6 +165,8 @@ TEST_F(LogProgramaTest, ALogTheUserCannotWriteGoesToTheUsersCacheFolderAndStderr
             QFile f(log);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(f.readAll(), doOutro);
+        } else if (c.NoNome == TNoNome::Fifo) {
+            EXPECT_TRUE(S_ISFIFO(depois.st_mode));
         } else if (c.NoNome == TNoNome::Ligacao) {
             EXPECT_TRUE(QFileInfo(log).isSymLink());
             EXPECT_EQ(depois.st_mode & 07777, mode_t(0600));
