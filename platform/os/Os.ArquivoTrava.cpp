@@ -63,10 +63,13 @@ TTravaProcesso &TravaProcesso()
 }
 
 // A start's lock on a lock file that no longer stands at the name (removed, or replaced, while that
-// start worked): the kernel lists it by the starts' byte. Nothing where the list cannot be read whole.
+// start worked): the kernel lists it by the starts' byte. Nothing where the list cannot be read whole,
+// a few reads tried (on a machine whose locks come and go by thousands, one read may not tell).
 std::optional<bool> InicioEmArquivoRemovido(ino_t inode, off_t byte)
 {
-    const std::optional<QList<TTravaListada>> travas = TravasListadas();
+    std::optional<QList<TTravaListada>> travas;
+    for (int leitura = 0; !travas && leitura < 3; ++leitura)
+        travas = TravasListadas();
     if (!travas)
         return std::nullopt;
     return std::any_of(travas->cbegin(), travas->cend(), [&](const TTravaListada &t) {
