@@ -3251,14 +3251,27 @@ TEST_P(InicioDoisNomes, AnInstallationCutByOneTextOfTheServerIsFinishedByAStartB
     case TDoisNomes::SemServidor: Escreve(QStringLiteral("localhost/3050:") + PastaNova); break;
     case TDoisNomes::PorLigacao: Escreve(loopback); break;
     }
+    // Cut inside the creation of the main database, or in the build (forced writes off). A start that
+    // could not tell whether another is at work (the kernel's list of locks churned by thousands on a
+    // busy machine) is started again, as its box asks.
+    bool parou = false;
+    for (int vez = 0; !parou && vez < 5; ++vez) {
+        NovaSaida();
+        parou = c.Cedo ? IniciaFilho(QString(), QStringLiteral("ERP.FDB")) : IniciaFilho(QStringLiteral("Verificando"));
+        if (parou) break;
+        ASSERT_TRUE(Saida.contains("não foi possível saber se outro terminal está criando")) << Relato();
+        ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+        ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+    }
+    ASSERT_TRUE(parou) << Relato();
+    MataFilho();
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
     if (c.Cedo) {
-        ASSERT_NO_FATAL_FAILURE(MataNaCriacaoDoPrincipal());
+        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+        EXPECT_FALSE(Existe("ERPIMG.FDB"));
     } else {
-        ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();  // in the build: forced writes off
-        MataFilho();
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
             EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
-        ASSERT_TRUE(QFileInfo::exists(Controle()));
     }
     switch (c.Como) {
     case TDoisNomes::NomeDaMaquina: Escreve(Maquina + QLatin1Char('/') + porta + QLatin1Char(':') + PastaNova); break;
