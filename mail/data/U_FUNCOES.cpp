@@ -447,7 +447,7 @@ bool LeConfiguracao(const QString &AreaTrabalho)
         return false;
     conecta(base, v.BancoImagens);
     conecta(base, v.BancoLog);
-    bancos.Conectados();
+    bancos.Conectados(base, servidor);
 
     LimpaComandoSQL();
     AdicionaComandoSQL(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR "));

@@ -88,6 +88,10 @@ bool BancoExiste(const QString &nome)
     return ArquivoExiste(Variaveis().PastaBanco + nome) && !BancoVazio(nome);
 }
 
+// Why a start cannot tell whether another holds the lock on a lock file removed meanwhile, or whether
+// a server holds a file this user may not open.
+QString ListaIlegivel() { return QStringLiteral("a lista de travas do sistema não pôde ser lida por inteiro"); }
+
 // The stop point that tests set (DefinePassoRefazBanco).
 std::function<void(const QString &, bool)> &PassoRefazBanco()
 {
@@ -155,8 +159,7 @@ TRemocao RemoveBancoExaminado(const QString &local, const struct stat &examinado
         // locks tells whether a server holds it.
         const std::optional<bool> travado = Os::TravadoNaLista(aparte, st);
         if (!travado) {
-            erro = QStringLiteral("não foi possível saber se o servidor o mantém aberto (a lista de travas do sistema não "
-                                  "pôde ser lida por inteiro)");
+            erro = QStringLiteral("não foi possível saber se o servidor o mantém aberto (") + ListaIlegivel() + QLatin1Char(')');
             return devolve(TRemocao::Incerto);
         }
         if (*travado)
@@ -460,6 +463,7 @@ constexpr qint64 EsperaAoEncerrarMs = 5000;
 void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 [[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
 [[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue);
+[[noreturn]] void SemSaberSeOutroCria(const QString &nome, const QString &oQue, const QString &motivo);
 [[noreturn]] void SemArquivoTrava(const QString &nome, const QString &oQue, const TSemTrava &sem);
 [[noreturn]] void CriacaoIlegivel(const QString &arquivo, const QString &motivo);
 [[noreturn]] void TravaDeOutroPrograma(const QString &nome, const QString &oQue, const QString &processo);
@@ -531,11 +535,49 @@ QStringList MarcasDeOutros(Fb::TFbConnection &c)
     return valores;
 }
 
-// The text an attachment to the database `nome` goes by, as the program's own connections give it.
-QString TextoConexaoBanco(const QString &nome)
+// The text an attachment to the database `nome` at the location `local` (BDADOSPATH) goes by, as the
+// program's own connections give it; this start's location where none is given.
+QString TextoConexaoBanco(const QString &nome, const QString &local = Variaveis().CaminhoBanco)
 {
-    const QString banco = Variaveis().CaminhoBanco + nome;
+    const QString banco = local + nome;
     return DerivaLocalBanco(banco).TemServidor ? banco : QStringLiteral("127.0.0.1:") + banco;
+}
+
+// Whether the location another start wrote in the creation file (`escrito`) reaches the databases
+// this start's does, however each names the server and the folder (the machine's host name or its
+// loopback, no host at all, a link to the folder): the server, attached by either text to a database
+// of the folder, opens the folder's own file, that very file. False where that cannot be shown (no
+// database there, or one the server does not open): the file is then another location's.
+bool MesmoLocalNoServidor(const QString &escrito)
+{
+    const TVariaveis &v = Variaveis();
+    const QString pasta = CaminhoLocal(v.PastaBanco);
+    for (const QString &nome : NomesBancos()) {
+        TArquivoDaPasta id;
+        if (!BancoExiste(nome) || !IdentificaArquivoDaPasta(pasta, nome, id))
+            continue;
+        for (const QString &local : {escrito, v.CaminhoBanco}) {
+            Fb::TFbConnectOptions o;
+            o.Database = TextoConexaoBanco(nome, local);
+            o.UserName = UsuarioAdministrador;
+            o.Password = AjustesBanco().SenhaAdministrador;
+            o.CharacterSet = QStringLiteral("WIN1252");
+            Fb::TFbConnection c(o);
+            try {
+                c.Open();
+                const bool mesmo = MesmoArquivo(pasta, nome, id, LeArquivoAberto(c));
+                c.Close();
+                if (!mesmo)
+                    return false;
+            } catch (const std::exception &e) {
+                RegistraInicio(QStringLiteral("Local anotado na criação dos bancos de dados não conferido: ") + MensagemErro(e),
+                               o.Database);
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 // The marks of one start: an idle attachment of its own to each database it works on, holding the
@@ -554,12 +596,13 @@ public:
     // Marks the database `nome`, where it is not marked yet and (`naPasta`, on the server terminal)
     // stands in the databases' folder; a database marked before and let go is marked again as it was.
     // EArquivoTrocado where the attachment is not to the folder's own file (it is closed at once); any
-    // other failure leaves it unmarked, logged where `registra`.
-    void Marca(const QString &nome, bool naPasta = true, bool registra = true)
+    // other failure leaves it unmarked, logged where `registra`, and answers why (empty: marked, or
+    // nothing to mark).
+    QString Marca(const QString &nome, bool naPasta = true, bool registra = true)
     {
         const TVariaveis &v = Variaveis();
         if (FMarcas.count(nome) || (naPasta && Os::Entrada(CaminhoLocal(v.PastaBanco + nome)) == Os::TEntrada::Nada))
-            return;
+            return {};
         Fb::TFbConnectOptions o;
         o.Database = TextoConexaoBanco(nome);
         o.UserName = UsuarioAdministrador;
@@ -579,10 +622,11 @@ public:
             if (registra)
                 RegistraInicio(QStringLiteral("Marca da construção dos bancos de dados não posta: ") + MensagemErro(e),
                                v.CaminhoBanco + nome);
-            return;
+            return MensagemErro(e);
         }
         FValores[nome] = valor;
         FMarcas[nome] = std::move(c);
+        return {};
     }
     // Let go; so too where the name no longer leads to the file marked: the server keeps a database
     // open while anyone is attached, and would take an attachment by the name through a link to that
@@ -597,8 +641,10 @@ public:
     }
     // Takes this start's turn over the databases it has marked (see above): true when another start
     // at work on them, or about to be, comes first; this start's marks are then let go. A start whose
-    // main database is not marked has no turn to take, and goes on as before.
-    bool Disputa()
+    // main database is not marked has no turn to take, and goes on as before. Where the turn cannot be
+    // drawn, or the others' marks cannot be read, nobody can tell who comes first: `motivo` says why,
+    // and the answer is true (this start's marks let go too).
+    bool Disputa(QString &motivo)
     {
         const auto principal = FMarcas.find(Variaveis().BancoDados);
         if (principal == FMarcas.end())
@@ -622,6 +668,9 @@ public:
         } catch (const std::exception &e) {
             RegistraInicio(QStringLiteral("Marca da construção dos bancos de dados não posta: ") + MensagemErro(e),
                            Variaveis().CaminhoBanco + Variaveis().BancoDados);
+            motivo = MensagemErro(e);
+            SoltaTodas();
+            return true;
         }
         return false;
     }
@@ -679,7 +728,7 @@ public:
         QString erro;
         if (!CriacaoBancosLegivel(FArquivo, erro))
             CriacaoIlegivel(FArquivo, erro);
-        Nomes = LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog});
+        Nomes = LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog}, MesmoLocalNoServidor);
         if (AposLerCriacao())
             AposLerCriacao()();
     }
@@ -714,7 +763,8 @@ public:
         }
         if (NaConferencia())
             NaConferencia()();
-        const bool nomeados = !LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog}).isEmpty();
+        const bool nomeados =
+            !LeCriacaoBancos(FArquivo, v.CaminhoBanco, {v.BancoDados, v.BancoImagens, v.BancoLog}, MesmoLocalNoServidor).isEmpty();
         if (fd >= 0)
             ::close(fd);
         // Named meanwhile by a start that has already gone: the next start finishes it.
@@ -747,6 +797,11 @@ public:
                 RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + sem.Motivo,
                                QFile::decodeName(ArquivoTrava()));
                 SemArquivoTrava(nome, oQue, sem);
+            case Os::TTrava::Incerta:
+                // Another start may hold it on a lock file removed meanwhile: never taken for free.
+                RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + ListaIlegivel(),
+                               QFile::decodeName(ArquivoTrava()));
+                SemSaberSeOutroCria(nome, oQue, ListaIlegivel());
             }
         }
         DefineConfereAnexo(ConfereArquivoDaPasta);
@@ -762,25 +817,32 @@ public:
         if (!FTrava || FVez || FTravaDoProcesso || !BancoExiste(Variaveis().BancoDados))
             return;
         FVez = true;
-        if (!Disputa(true))
+        QString motivo;
+        if (!Disputa(true, motivo))
             return;
         Os::SoltaTravaExclusiva();
         FTrava = false;
+        if (!motivo.isEmpty())
+            SemSaberSeOutroCria(nome, oQue, motivo);
         OutroTerminalCriando(nome, oQue);
     }
-    // Marks the databases there (on the server terminal, the folder's own files; a database the
-    // server cannot open has nobody at work on it, and is left unmarked without a word) and takes this
+    // Marks the databases there (on the server terminal, the folder's own files) and takes this
     // start's turn among those that would build them: true when another comes first, this start's
-    // marks then let go.
-    bool Disputa(bool servidor)
+    // marks then let go. So too where a mark cannot be set, the turn drawn or the others' marks read
+    // (`motivo`: why): nobody could tell then whether another start is at work on them.
+    bool Disputa(bool servidor, QString &motivo)
     {
         for (const QString &nome : NomesBancos()) {
             if (!servidor)
-                FMarcas.Marca(nome, false);
+                motivo = FMarcas.Marca(nome, false);
             else if (BancoExiste(nome) && ArquivoDaPasta(nome))
-                Marca(nome, false);
+                motivo = Marca(nome);
+            if (!motivo.isEmpty()) {
+                FMarcas.SoltaTodas();
+                return true;
+            }
         }
-        return FMarcas.Disputa();
+        return FMarcas.Disputa(motivo);
     }
     // The database `nome` is taken away to be created anew: its mark goes first (the server would
     // hold the file open for it).
@@ -847,7 +909,7 @@ public:
         for (const QString &nome : Nomes) {
             if (refeitos.contains(nome) || !BancoExiste(nome))
                 continue;
-            Marca(nome);
+            MarcaOuEncerra(nome);
             if (!FPendentes.contains(nome))
                 FPendentes << nome;
             FProprios.insert(nome);
@@ -908,7 +970,7 @@ public:
         // Marked before its box: a client terminal started now is told to wait. Nobody builds beside
         // a database this start made: its mark never yields a turn (TMarcasInstalacao).
         FMarcas.Esquece(nome);
-        Marca(nome);
+        MarcaOuEncerra(nome);
         // Nobody but this start can be at work on a main database it made: no turn to take.
         if (nome == Variaveis().BancoDados)
             FVez = true;
@@ -1134,14 +1196,24 @@ private:
     }
 
     // Marks the database `nome` as one this start works on; a mark led to another file than the
-    // folder's own ends the start.
-    void Marca(const QString &nome, bool registra = true)
+    // folder's own ends the start. Why it was not marked; empty when it was.
+    QString Marca(const QString &nome)
     {
         try {
-            FMarcas.Marca(nome, true, registra);
+            return FMarcas.Marca(nome, true);
         } catch (const EArquivoTrocado &e) {
             ArquivoTrocado(nome, e.Aberto());
         }
+    }
+    // The same before this start builds on it: unmarked, a client terminal could build beside it, so
+    // the start says it cannot tell and ends.
+    void MarcaOuEncerra(const QString &nome)
+    {
+        const QString motivo = Marca(nome);
+        if (motivo.isEmpty())
+            return;
+        FMarcas.SoltaTodas();
+        SemSaberSeOutroCria(nome, QStringLiteral(" não será construído agora"), motivo);
     }
 
     TMarcasInstalacao FMarcas;
@@ -1236,6 +1308,18 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
                                              "de novo neste terminal."));
 }
 
+// Why a start cannot tell whether another holds the lock on a lock file removed meanwhile.
+// Whether another start is at work on the databases could not be told (`motivo`: why): never taken
+// for nobody. Nothing is done, and the program ends.
+[[noreturn]] void SemSaberSeOutroCria(const QString &nome, const QString &oQue, const QString &motivo)
+{
+    const TVariaveis &v = Variaveis();
+    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome + oQue +
+                              QStringLiteral(": não foi possível saber se outro terminal está criando os bancos de dados neste "
+                                             "momento (") +
+                              motivo + QStringLiteral(").\r\nInicie o programa de novo neste terminal daqui a alguns instantes."));
+}
+
 // The starts' lock file cannot be had here (`sem`: why, and what mends it): without it another
 // terminal's start could create or finish the databases at the same moment, so nothing is done.
 [[noreturn]] void SemArquivoTrava(const QString &nome, const QString &oQue, const TSemTrava &sem)
@@ -1289,7 +1373,8 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
 {
     const TVariaveis &v = Variaveis();
     QString erro;
-    if (AnotaCriacaoFalha(ArquivoCriacao(), v.CaminhoBanco, NomesBancos(), {nome, quint64(feito.st_dev), quint64(feito.st_ino)}, erro))
+    if (AnotaCriacaoFalha(ArquivoCriacao(), v.CaminhoBanco, NomesBancos(), {nome, quint64(feito.st_dev), quint64(feito.st_ino)}, erro,
+                          MesmoLocalNoServidor))
         RegistraInicio(QStringLiteral("Arquivo da criação que falhou ainda aberto no servidor: o próximo início o apagará"),
                        v.CaminhoBanco + nome);
     else
@@ -1353,7 +1438,7 @@ QStringList RefazBancosIncompletos(TBancosCriados &criados, const QStringList &n
 {
     const TVariaveis &v = Variaveis();
     QStringList apagados;
-    const QList<TCriacaoFalha> falhas = LeCriacoesFalhas(ArquivoCriacao(), v.CaminhoBanco, NomesBancos());
+    const QList<TCriacaoFalha> falhas = LeCriacoesFalhas(ArquivoCriacao(), v.CaminhoBanco, NomesBancos(), MesmoLocalNoServidor);
     bool servidorTestado = false;
     for (const QString &nome : nomes) {
         if (!BancoExiste(nome))
@@ -1637,16 +1722,34 @@ void Conecta(TdmBase &base, const QString &nome, bool servidor)
     }
 }
 
-// The database `nome` of the client's connection has a mark of another start at work on the databases.
-bool MarcadoPorOutro(const QString &nome)
+// The database `nome` of the client's connection has a mark of another start at work on the databases;
+// `motivo`, where the marks cannot be read, why (the answer is then true: nobody can tell).
+bool MarcadoPorOutro(const QString &nome, QString &motivo)
 {
     TSQLConnection *c = TConexoes::GetInstance().Conexao(nome);
     if (!c || !c->Connected())
         return false;
     try {
         return !MarcasDeOutros(c->Fb()).isEmpty();
+    } catch (const std::exception &e) {
+        motivo = MensagemErro(e);
+        return true;
+    }
+}
+
+// The main database of a client's connection without its parameter table: a first build of the
+// server terminal's, under way or cut before it made that table.
+bool PrincipalSemPar()
+{
+    TSQLConnection *c = TConexoes::GetInstance().Conexao(Variaveis().BancoDados);
+    if (!c || !c->Connected())
+        return false;
+    try {
+        const Fb::TFbResult r =
+            c->Fb().OpenQuery(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAR'"));
+        return r.Rows.empty() || r.Rows[0].empty() || r.Rows[0][0].AsInt64() == 0;
     } catch (const std::exception &) {
-        return false;  // as before: the start goes on, and its next statement says what is wrong
+        return false;  // its next statement says what is wrong
     }
 }
 
@@ -1696,6 +1799,35 @@ bool ArquivoNaoAberto(const Fb::EFbError &e)
     EncerraAplicacao(QStringLiteral("Bancos de dados em construção no terminal do servidor"));
 }
 
+// A client terminal that could not tell whether the server terminal's start is at work on the
+// databases (`motivo`: why): never taken for nobody. Nothing of its own stays attached, and it ends.
+[[noreturn]] void ClienteSemSaber(TdmBase &base, const QString &motivo)
+{
+    const TVariaveis &v = Variaveis();
+    for (const QString &nome : NomesBancos())
+        base.DesconectaBanco(nome);
+    Mensagem(QStringLiteral("Não foi possível saber se o terminal do servidor está criando ou atualizando os bancos de dados (") +
+                 v.CaminhoBanco + v.BancoDados + QStringLiteral(": ") + motivo +
+                 QStringLiteral(").\r\nInicie o programa de novo neste terminal daqui a alguns instantes."),
+             QStringLiteral("Aviso"), {TBotaoMensagem::bmOK}, QLatin1Char('A'), 0);
+    EncerraAplicacao(QStringLiteral("Bancos de dados em construção no terminal do servidor"));
+}
+
+// A client terminal that met a first build of the server terminal's without its parameter table, and
+// nobody at work on it: cut, for the server terminal's next start to finish. Nothing of its own stays
+// attached, and it ends.
+[[noreturn]] void ConstrucaoPorConcluir(TdmBase &base)
+{
+    const TVariaveis &v = Variaveis();
+    for (const QString &nome : NomesBancos())
+        base.DesconectaBanco(nome);
+    BancoIncompleto(v.BancoDados, QStringLiteral("O banco de dados ") + v.CaminhoBanco + v.BancoDados +
+                                      QStringLiteral(" não foi concluído: a sua construção no terminal do servidor não terminou.\r\n"
+                                                     "Se o programa estiver iniciando no terminal do servidor, aguarde até que "
+                                                     "termine; senão, inicie o programa primeiro no terminal do servidor, que o "
+                                                     "conclui, e depois de novo neste terminal."));
+}
+
 }  // namespace
 
 void ConectaBanco(TdmBase &base, const QString &nome) { Conecta(base, nome, true); }
@@ -1724,8 +1856,12 @@ void ConectaBancoCliente(TdmBase &base, const QString &nome)
         }
         throw;
     }
-    if (MarcadoPorOutro(nome))
+    QString motivo;
+    if (MarcadoPorOutro(nome, motivo)) {
+        if (!motivo.isEmpty())
+            ClienteSemSaber(base, motivo);
         ServidorConstruindo(base);
+    }
 }
 
 TBancosIniciais::TBancosIniciais() : FCriados(std::make_unique<TBancosCriados>()) {}
@@ -1741,10 +1877,12 @@ void TBancosIniciais::AntesDeConectar()
     FCriados->LigaPendentes();
 }
 
-void TBancosIniciais::Conectados()
+void TBancosIniciais::Conectados(TdmBase &base, bool servidor)
 {
     if (!FCriados->Nomes.isEmpty())
         FCriados->ConfereAbertos();
+    if (!servidor && PrincipalSemPar())
+        ConstrucaoPorConcluir(base);
 }
 
 void TBancosIniciais::LigaPendentes() { FCriados->LigaPendentes(); }
@@ -1756,7 +1894,9 @@ void TBancosIniciais::TomaAtualizacao(TdmBase &base, bool servidor)
         if (!FCriados->Trava(v.BancoDados, QStringLiteral(" não será construído agora")))
             OutroTerminalCriando(v.BancoDados, QStringLiteral(" não será construído agora"));
         FCriados->TomaVez(v.BancoDados, QStringLiteral(" não será construído agora"));
-    } else if (FCriados->Disputa(false)) {
+    } else if (QString motivo; FCriados->Disputa(false, motivo)) {
+        if (!motivo.isEmpty())
+            ClienteSemSaber(base, motivo);
         ServidorConstruindo(base);
     }
 }

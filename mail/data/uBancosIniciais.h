@@ -16,7 +16,11 @@
 //  2. Prepara, building: forced writes off right before the build's connections open, on again
 //     before the start connects its three and before every box; a database's mark is let go for its
 //     switch and put back.
-//  3. The connections: a client terminal that meets a mark is told and ends.
+//  3. The connections: a client terminal that meets a mark is told and ends; so does one that cannot
+//     read the marks, or whose main database has no parameter table yet (a first build cut before it).
+// A start that cannot tell whether another is at work (the lock on a lock file removed meanwhile, a
+// mark it cannot set, a turn it cannot draw, marks it cannot read) never takes that for nobody: it
+// says so and ends.
 //  4. TomaAtualizacao, before the notice of a new version (an update, or the end of a build an
 //     earlier start left): the server terminal takes the lock where it holds none yet, and marks,
 //     taking its turn as in 1; a client terminal marks, and backs off where another comes first.
@@ -53,7 +57,9 @@ public:
     // forced writes on before anything else.
     void AntesDeConectar();
     // The three connected: the server opened the folder's own files of an installation being finished.
-    void Conectados();
+    // A client terminal (not `servidor`) whose main database has no parameter table yet (a first
+    // build cut before it) is told that the server terminal finishes it, and ends, nothing attached.
+    void Conectados(TdmBase &base, bool servidor);
     // Forced writes on for whatever this start left off, before a box that waits for a person.
     void LigaPendentes();
     // The three connected, their version older than the program's: this start is about to update or

@@ -100,7 +100,8 @@ bool MesmoLocal(const QString &escrito, const QString &local)
 
 // The file's databases and failed creations; false for a missing, damaged or foreign file. A failed
 // creation ("FALHA <device> <inode> <name>") follows the databases and names one of them.
-bool Le(const QString &arquivo, const QString &local, const QStringList &nomes, QStringList &bancos, QList<TCriacaoFalha> &falhas)
+bool Le(const QString &arquivo, const QString &local, const QStringList &nomes, QStringList &bancos, QList<TCriacaoFalha> &falhas,
+        const TMesmoLocal &mesmoLocal)
 {
     bancos.clear();
     falhas.clear();
@@ -117,8 +118,7 @@ bool Le(const QString &arquivo, const QString &local, const QStringList &nomes, 
         return false;
     QStringList linhas = texto.split(QLatin1Char('\n'));
     linhas.removeLast();  // after the last line break
-    if (linhas.size() < 4 || linhas.first() != Assinatura || !linhas.at(1).startsWith(PrefixoLocal) ||
-        !MesmoLocal(linhas.at(1).mid(PrefixoLocal.size()), local) || linhas.last() != Fim)
+    if (linhas.size() < 4 || linhas.first() != Assinatura || !linhas.at(1).startsWith(PrefixoLocal) || linhas.last() != Fim)
         return false;
     for (qsizetype i = 2; i < linhas.size() - 1; ++i) {
         const QString &l = linhas.at(i);
@@ -146,7 +146,9 @@ bool Le(const QString &arquivo, const QString &local, const QStringList &nomes, 
             return false;
         bancos << nome;
     }
-    return !bancos.isEmpty();
+    // The same location by its text, or where that does not tell, by what the server says of it.
+    const QString escrito = linhas.at(1).mid(PrefixoLocal.size());
+    return !bancos.isEmpty() && (MesmoLocal(escrito, local) || (mesmoLocal && mesmoLocal(escrito)));
 }
 
 bool Grava(const QString &arquivo, const QString &local, const QStringList &bancos, const QList<TCriacaoFalha> &falhas,
@@ -154,30 +156,34 @@ bool Grava(const QString &arquivo, const QString &local, const QStringList &banc
 
 }  // namespace
 
-QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes)
+QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes, const TMesmoLocal &mesmoLocal)
 {
     QStringList bancos;
     QList<TCriacaoFalha> falhas;
-    if (!Le(arquivo, local, nomes, bancos, falhas))
+    if (!Le(arquivo, local, nomes, bancos, falhas, mesmoLocal))
         return {};
     return bancos;
 }
 
-QList<TCriacaoFalha> LeCriacoesFalhas(const QString &arquivo, const QString &local, const QStringList &nomes)
+QList<TCriacaoFalha> LeCriacoesFalhas(const QString &arquivo, const QString &local, const QStringList &nomes,
+                                      const TMesmoLocal &mesmoLocal)
 {
     QStringList bancos;
     QList<TCriacaoFalha> falhas;
-    if (!Le(arquivo, local, nomes, bancos, falhas))
+    if (!Le(arquivo, local, nomes, bancos, falhas, mesmoLocal))
         return {};
     return falhas;
 }
 
 bool AnotaCriacaoFalha(const QString &arquivo, const QString &local, const QStringList &nomes, const TCriacaoFalha &falha,
-                       QString &erro)
+                       QString &erro, const TMesmoLocal &mesmoLocal)
 {
     QStringList bancos;
     QList<TCriacaoFalha> falhas;
-    Le(arquivo, local, nomes, bancos, falhas);
+    if (!Le(arquivo, local, nomes, bancos, falhas, mesmoLocal)) {
+        bancos.clear();
+        falhas.clear();
+    }
     if (!bancos.contains(falha.Nome))
         bancos << falha.Nome;
     for (qsizetype i = falhas.size() - 1; i >= 0; --i)

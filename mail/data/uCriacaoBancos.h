@@ -5,16 +5,23 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The file of the installation whose main database is `bancoDados`, in the databases' folder as
 // this terminal sees it (`pasta`, ending with its separator).
 QString ArquivoCriacaoBancos(const QString &pasta, const QString &bancoDados);
 
+// Whether the location written in a file (`escrito`, another start's BDADOSPATH) reaches the same
+// databases as this start's, where its text alone does not tell: asked of the server.
+using TMesmoLocal = std::function<bool(const QString &escrito)>;
+
 // The databases the file names, when it is one this program wrote for the location `local`
-// (BDADOSPATH: the same server, by any text of its host that names it, and the same folder) and
-// names only databases of `nomes`; empty for a missing, damaged or foreign file,
-// so that nothing it says makes the program touch a database it did not create.
-QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes);
+// (BDADOSPATH: the same server, by any text of its host that names it, and the same folder; or
+// another text that `mesmoLocal` finds leads to the same databases) and names only databases of
+// `nomes`; empty for a missing, damaged or foreign file, so that nothing it says makes the program
+// touch a database it did not create.
+QStringList LeCriacaoBancos(const QString &arquivo, const QString &local, const QStringList &nomes,
+                            const TMesmoLocal &mesmoLocal = {});
 
 // Writes the file in one step (a reader sees the old one or the new one, whole), its owner's, and its
 // folder's group's to read (0640), and makes it durable; false with the reason. A link or anything
@@ -32,12 +39,13 @@ struct TCriacaoFalha {
 };
 
 // The failed creations the file names, read as LeCriacaoBancos reads it; empty where it does not.
-QList<TCriacaoFalha> LeCriacoesFalhas(const QString &arquivo, const QString &local, const QStringList &nomes);
+QList<TCriacaoFalha> LeCriacoesFalhas(const QString &arquivo, const QString &local, const QStringList &nomes,
+                                      const TMesmoLocal &mesmoLocal = {});
 
 // Adds the failed creation to the file (and its database to those it names), keeping what it holds
 // of `nomes`, written as GravaCriacaoBancos writes; false with the reason.
 bool AnotaCriacaoFalha(const QString &arquivo, const QString &local, const QStringList &nomes, const TCriacaoFalha &falha,
-                       QString &erro);
+                       QString &erro, const TMesmoLocal &mesmoLocal = {});
 
 // False, with why, where a plain file stands at the name that this user cannot open: a creation it
 // may name is never to be taken for none.

@@ -63,12 +63,15 @@ TTravaProcesso &TravaProcesso()
 }
 
 // A start's lock on a lock file that no longer stands at the name (removed, or replaced, while that
-// start worked): the kernel lists it by the starts' byte.
-bool InicioEmArquivoRemovido(ino_t inode, off_t byte)
+// start worked): the kernel lists it by the starts' byte. Nothing where the list cannot be read whole,
+// a few reads tried (on a machine whose locks come and go by thousands, one read may not tell).
+std::optional<bool> InicioEmArquivoRemovido(ino_t inode, off_t byte)
 {
-    const std::optional<QList<TTravaListada>> travas = TravasListadas();
+    std::optional<QList<TTravaListada>> travas;
+    for (int leitura = 0; !travas && leitura < 3; ++leitura)
+        travas = TravasListadas();
     if (!travas)
-        return false;
+        return std::nullopt;
     return std::any_of(travas->cbegin(), travas->cend(), [&](const TTravaListada &t) {
         return t.DeArquivoAberto && t.Escrita && !t.Esperando && t.Inicio == byte && t.Fim == byte && t.Inode != quint64(inode);
     });
@@ -122,9 +125,9 @@ TTomada TomaTravaExclusiva(const QByteArray &arquivo, off_t byte, const QString 
                 continue;
             return {TTrava::SemTrava, {0, false}, {}};
         }
-        if (InicioEmArquivoRemovido(st.st_ino, byte)) {
+        if (const std::optional<bool> removido = InicioEmArquivoRemovido(st.st_ino, byte); !removido || *removido) {
             ::close(fd);
-            return {TTrava::Ocupada, {}, {}};
+            return {removido ? TTrava::Ocupada : TTrava::Incerta, {}, {}};
         }
         if (t.Fd >= 0)
             ::close(t.Fd);  // another installation's, of an earlier run in this process

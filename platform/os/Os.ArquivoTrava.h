@@ -38,6 +38,8 @@ enum class TTrava {
     Ocupada,   // another start holds it
     Alheia,    // another program holds a lock over the starts' byte
     SemTrava,  // no lock file to be had here
+    Incerta,   // whether a start holds it (on a lock file removed meanwhile) could not be told: the
+               // kernel's list of locks could not be read whole; nothing is held
 };
 
 struct TTomada {
@@ -50,7 +52,8 @@ struct TTomada {
 // 0660 whatever the umask and of the folder's group, where nothing stands at the name), at once. Once
 // this process holds that file's, each take counts one more holder; one of another file (another
 // installation's, of an earlier run) is let go for it. A lock the kernel lists on that byte of another
-// file (one removed from the folder, or replaced, while a start held it) is another start's.
+// file (one removed from the folder, or replaced, while a start held it) is another start's; where the
+// list cannot be read whole, that is not known, and the lock is not taken (Incerta).
 TTomada TomaTravaExclusiva(const QByteArray &arquivo, off_t byte, const QString &pasta);
 
 // One holder lets go; the last one lets go of the lock.

@@ -63,6 +63,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 namespace {
@@ -605,6 +608,13 @@ TEST(InicioFilho, RunsWhenAskedTo)
         if (troca.size() != 2) ErpSchema::DefineEntreOlharETrocar([](const QString &, bool) { DizMomento("OBRA"); });
         DefinePassoRefazBanco([](const QString &, bool) { DizMomento("OBRA"); });
     }
+    // TV_INICIO_REFAZ: stops right before a cut database is taken away to be made again, saying "REFAZ".
+    if (!qEnvironmentVariableIsEmpty("TV_INICIO_REFAZ"))
+        DefinePassoRefazBanco([&](const QString &, bool apagado) {
+            if (apagado) return;
+            TServicosFilho::Diz(QStringLiteral("REFAZ"));
+            servicos->ParaAqui();
+        });
     // Says "LEITURA" each time a start reads the creation file.
     DefineAposLerCriacao([] { TServicosFilho::Diz(QStringLiteral("LEITURA")); });
     // The status line lets events through while the chain runs: the moment is looked for there.
@@ -3018,6 +3028,271 @@ INSTANTIATE_TEST_SUITE_P(Momentos, InicioServidorAtualizando, testing::Values("N
                              return std::string(i.index == 0 ? "AtTheNoticeOfTheNewVersion" : "InTheCheck");
                          });
 
+// A first build cut before it made the parameter table (all three databases there, as a start killed
+// in the build leaves them, nobody at work on them): a client terminal is told that the server
+// terminal finishes it, touches nothing and ends, nothing of its own attached; the server terminal's
+// next start finishes the installation whole.
+TEST_F(InicioInterrompido, AClientTerminalThatMeetsAFirstBuildCutBeforeItsParameterTableIsToldTheServerTerminalFinishesIt)
+{
+    // the three made (the built schema put in each, as this fixture has it), the parameter table not yet
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        ErpSchema::CriaBancoFirebird(Servidor->Connection(PastaNova + QString::fromLatin1(n)), QStringLiteral("SYSDBA"),
+                                     Servidor->Password);
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), {QStringLiteral("DROP TABLE PAR")}, Servidor->Password);
+    AnotaCriacao();
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados 127.0.0.1/%1:%2ERP.FDB não foi concluído: a sua construção no terminal "
+                                            "do servidor não terminou.\r\nSe o programa estiver iniciando no terminal do servidor, "
+                                            "aguarde até que termine; senão, inicie o programa primeiro no terminal do servidor, que "
+                                            "o conclui, e depois de novo neste terminal.")
+                                 .arg(Servidor->Port)
+                                 .arg(PastaNova));
+    EXPECT_TRUE(Servicos->Encerrou());
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(QString::fromLatin1(n));
+        EXPECT_FALSE(c && c->Connected()) << n;
+    }
+    EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAR'")).at(0), QStringLiteral("0"));
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
+
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    ConfereSegundoInicio();
+}
+
+// A client terminal whose link to the server is lost right as it attached to the main database: it
+// cannot read whether a start is at work on the databases, never takes that for nobody, says so and
+// ends, nothing of its own attached.
+TEST_F(InicioInterrompido, AClientTerminalThatCannotReadTheMarksSaysItCannotTellAndEnds)
+{
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    Servicos->Chamadas.clear();
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T01"));
+    Modulos = std::make_unique<TModulosDados>();  // its connections go through the proxy
+    int cortes = 0;
+    DefineConfereAnexo([&](const QString &arquivo, const TArquivoAberto &) {
+        if (arquivo.endsWith(QStringLiteral("/ERP.FDB")) && cortes++ == 0) Proxy->Cut();
+    });
+    const auto semConferencia = qScopeGuard([] { DefineConfereAnexo({}); });
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_EQ(cortes, 1);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    const QString inicio = QStringLiteral("Não foi possível saber se o terminal do servidor está criando ou atualizando os bancos de "
+                                          "dados (127.0.0.1/%1:%2ERP.FDB: ")
+                               .arg(Proxy->Port())
+                               .arg(PastaNova);
+    EXPECT_TRUE(msgs[0].Texto.startsWith(inicio)) << msgs[0].Texto.toStdString();
+    EXPECT_TRUE(msgs[0].Texto.endsWith(QStringLiteral(").\r\nInicie o programa de novo neste terminal daqui a alguns instantes.")))
+        << msgs[0].Texto.toStdString();
+    EXPECT_EQ(msgs.size(), 1u) << msgs.back().Texto.toStdString();
+    EXPECT_TRUE(Servicos->Encerrou());
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        TSQLConnection *c = TConexoes::GetInstance().Conexao(QString::fromLatin1(n));
+        EXPECT_FALSE(c && c->Connected()) << n;
+    }
+}
+
+// A start about to update a whole installation (its version older than the program's) whose mark the
+// server refuses (a trigger of the database's own turns away a second attachment of one program): it
+// cannot tell whether another start is at work on the databases, and never takes that for nobody.
+// At the server terminal or a client terminal it says so, updates nothing and ends.
+struct TMarcaRecusada {
+    const char *Nome;
+    bool Servidor;
+};
+
+void PrintTo(const TMarcaRecusada &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioMarcaRecusada : public InicioInterrompido, public testing::WithParamInterface<TMarcaRecusada> {};
+
+TEST_P(InicioMarcaRecusada, AStartWhoseMarkIsRefusedSaysItCannotTellAndUpdatesNothing)
+{
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    Modulos.reset();  // nothing of this process's stays attached
+    const QString principal = Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB"));
+    TestFb::Exec(principal,
+                 {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1"),
+                  QStringLiteral("CREATE EXCEPTION E_SEGUNDO_ANEXO 'segundo anexo recusado'"),
+                  QStringLiteral("CREATE TRIGGER T_SEGUNDO_ANEXO ON CONNECT AS BEGIN IF (EXISTS(SELECT 1 FROM MON$ATTACHMENTS A "
+                                 "JOIN MON$ATTACHMENTS E ON E.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND A.MON$REMOTE_PID = "
+                                 "E.MON$REMOTE_PID AND A.MON$REMOTE_PROCESS = E.MON$REMOTE_PROCESS WHERE A.MON$ATTACHMENT_ID <> "
+                                 "CURRENT_CONNECTION)) THEN EXCEPTION E_SEGUNDO_ANEXO; END")},
+                 Servidor->Password);
+    const QString versao = Sql(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR")).at(0);
+    if (!GetParam().Servidor) EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    IniciaFilho(QString());
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    const qsizetype i = Saida.lastIndexOf("\nTEXTO ");
+    ASSERT_GE(i, 0) << Relato();
+    const QString texto = QString::fromUtf8(Saida.mid(i + 7, Saida.indexOf('\n', i + 1) - i - 7));
+    const QString banco = QStringLiteral("127.0.0.1/%1:%2ERP.FDB").arg(Servidor->Port).arg(PastaNova);
+    const QString inicio = GetParam().Servidor
+                               ? QStringLiteral("Banco de dados incompleto\tO banco de dados ") + banco +
+                                     QStringLiteral(" não será construído agora: não foi possível saber se outro terminal está "
+                                                    "criando os bancos de dados neste momento (")
+                               : QStringLiteral("Aviso\tNão foi possível saber se o terminal do servidor está criando ou "
+                                                "atualizando os bancos de dados (") +
+                                     banco + QStringLiteral(": ");
+    EXPECT_TRUE(texto.startsWith(inicio)) << Relato();
+    EXPECT_TRUE(texto.contains(QStringLiteral("segundo anexo recusado"))) << Relato();
+    EXPECT_TRUE(texto.endsWith(QStringLiteral(").\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes.")))
+        << Relato();
+    EXPECT_FALSE(Saida.contains("\nMENSAGEM Nova versão constatada!")) << Relato();
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+    EXPECT_EQ(Sql(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR")).at(0), versao);
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Marcas, InicioMarcaRecusada,
+                         testing::Values(TMarcaRecusada{"AtTheServerTerminal", true}, TMarcaRecusada{"AtAClientTerminal", false}),
+                         [](const testing::TestParamInfo<TMarcaRecusada> &i) { return std::string(i.param.Nome); });
+
+// One server and folder named two ways by two people's CONFIG.INI: the machine's own host name (which
+// resolves to its loopback) and 127.0.0.1, no host at all (the server of this machine at its usual
+// port) and localhost, a link to the folder and the folder itself. A first start by one text, cut
+// inside the creation of its main database or once the build began, is finished by a start by the
+// other text: the same databases by what the server opens, whatever the text.
+struct TDoisNomes {
+    const char *Nome;
+    enum TComo { NomeDaMaquina, SemServidor, PorLigacao } Como;
+    bool Cedo;  // cut inside the main database's creation; else once the build began
+};
+
+void PrintTo(const TDoisNomes &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioDoisNomes : public InicioInterrompido, public testing::WithParamInterface<TDoisNomes> {
+protected:
+    void SetUp() override
+    {
+        InicioInterrompido::SetUp();
+        if (HasFatalFailure()) return;
+        const TDoisNomes &c = GetParam();
+        if (c.Como == TDoisNomes::NomeDaMaquina) {
+            char nome[256] = {};
+            ASSERT_EQ(::gethostname(nome, sizeof nome - 1), 0);
+            Maquina = QString::fromLocal8Bit(nome);
+            addrinfo dica{};
+            dica.ai_socktype = SOCK_STREAM;
+            addrinfo *r = nullptr;
+            bool loopback = ::getaddrinfo(nome, nullptr, &dica, &r) == 0 && r;
+            for (addrinfo *a = r; loopback && a; a = a->ai_next)
+                loopback = (a->ai_family == AF_INET &&
+                            (ntohl(reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr.s_addr) >> 24) == 127) ||
+                           (a->ai_family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<const sockaddr_in6 *>(a->ai_addr)->sin6_addr));
+            if (r) ::freeaddrinfo(r);
+            if (!loopback || Maquina.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+                GTEST_SKIP() << "this machine's host name (" << nome << ") does not resolve to its loopback alone here";
+        }
+        if (c.Como == TDoisNomes::SemServidor) {
+            // a location without a host is the server of this machine at its usual port
+            {
+                TVariavel porta("TV_FB_PORT");
+                qputenv("TV_FB_PORT", "3050");
+                FServidor = std::make_unique<TestFb::TPrivateServer>();
+            }
+            if (!FServidor->Started())
+                GTEST_SKIP() << "no server of the test's own could listen on 127.0.0.1:3050 here: " << FServidor->Log().toStdString();
+            Servidor = FServidor->Info();
+            AjustesBanco().SenhaAdministrador = Servidor->Password;
+            PreparaPastaNova(QStringLiteral("ostravelkin-XXXXXX"), QStringLiteral("ERP.FDB"));
+            WriteFile(QStringLiteral("servidor"), QStringLiteral("port=%1\npassword=%2\nroot=%3\n")
+                                                      .arg(Servidor->Port)
+                                                      .arg(Servidor->Password, Servidor->Root)
+                                                      .toUtf8());
+            AmbienteFilho.insert(QStringLiteral("TV_FB_SERVER_STATE"), TempFile(QStringLiteral("servidor")));
+        }
+        if (c.Como == TDoisNomes::PorLigacao) {
+            // beside the folder, where the server may pass too
+            QString alvo = PastaNova;
+            alvo.chop(1);
+            Ligacao = alvo + QStringLiteral(" ligação");
+            ASSERT_EQ(::symlink(QFile::encodeName(alvo).constData(), QFile::encodeName(Ligacao).constData()), 0);
+        }
+    }
+    void TearDown() override
+    {
+        if (!Ligacao.isEmpty()) QFile::remove(Ligacao);
+        InicioInterrompido::TearDown();
+        FServidor.reset();
+    }
+    // CONFIG.INI of the server terminal naming the databases' location so (BDADOSPATH), with the
+    // folder (PASTABANCO) where the location has none.
+    void Escreve(const QString &local)
+    {
+        QStringList linhas{
+            LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOS"), QStringLiteral("ERP.FDB")),
+            LinhaConfig(QStringLiteral("001"), QStringLiteral("BDADOSPATH"), local),
+            LinhaConfig(QStringLiteral("001"), QStringLiteral("TERMINAL"), QStringLiteral("T00")),
+            LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTASRV"), TempPath() + QStringLiteral("/SRV/")),
+            LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTATMP"), TempPath() + QStringLiteral("/TMP/")),
+        };
+        if (!local.contains(QLatin1Char(':'))) linhas << LinhaConfig(QStringLiteral("001"), QStringLiteral("PASTABANCO"), local);
+        EscreveConfig(linhas);
+    }
+    QString Maquina, Ligacao;
+    std::unique_ptr<TestFb::TPrivateServer> FServidor;
+};
+
+TEST_P(InicioDoisNomes, AnInstallationCutByOneTextOfTheServerIsFinishedByAStartByAnother)
+{
+    const TDoisNomes &c = GetParam();
+    const QString porta = QString::number(Servidor->Port);
+    const QString loopback = QStringLiteral("127.0.0.1/") + porta + QLatin1Char(':') + PastaNova;
+    switch (c.Como) {
+    case TDoisNomes::NomeDaMaquina: Escreve(loopback); break;
+    case TDoisNomes::SemServidor: Escreve(QStringLiteral("localhost/3050:") + PastaNova); break;
+    case TDoisNomes::PorLigacao: Escreve(loopback); break;
+    }
+    // Cut inside the creation of the main database, or in the build (forced writes off). A start that
+    // could not tell whether another is at work (the kernel's list of locks churned by thousands on a
+    // busy machine) is started again, as its box asks.
+    bool parou = false;
+    for (int vez = 0; !parou && vez < 5; ++vez) {
+        NovaSaida();
+        parou = c.Cedo ? IniciaFilho(QString(), QStringLiteral("ERP.FDB")) : IniciaFilho(QStringLiteral("Verificando"));
+        if (parou) break;
+        ASSERT_TRUE(Saida.contains("não foi possível saber se outro terminal está criando")) << Relato();
+        ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+        ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+    }
+    ASSERT_TRUE(parou) << Relato();
+    MataFilho();
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    if (c.Cedo) {
+        EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+        EXPECT_FALSE(Existe("ERPIMG.FDB"));
+    } else {
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("0")) << n;
+    }
+    switch (c.Como) {
+    case TDoisNomes::NomeDaMaquina: Escreve(Maquina + QLatin1Char('/') + porta + QLatin1Char(':') + PastaNova); break;
+    case TDoisNomes::SemServidor: Escreve(PastaNova); break;
+    case TDoisNomes::PorLigacao: Escreve(QStringLiteral("127.0.0.1/") + porta + QLatin1Char(':') + Ligacao + QLatin1Char('/')); break;
+    }
+    ConfereSegundoInicio();
+    for (const auto &m : Servicos->Mensagens()) EXPECT_NE(m.Especie, QLatin1Char('E')) << m.Texto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nomes, InicioDoisNomes,
+    testing::Values(TDoisNomes{"ByTheMachinesHostNameCutEarly", TDoisNomes::NomeDaMaquina, true},
+                    TDoisNomes{"ByTheMachinesHostNameCutInTheBuild", TDoisNomes::NomeDaMaquina, false},
+                    TDoisNomes{"WithoutAHostCutEarly", TDoisNomes::SemServidor, true},
+                    TDoisNomes{"WithoutAHostCutInTheBuild", TDoisNomes::SemServidor, false},
+                    TDoisNomes{"ThroughALinkToTheFolderCutEarly", TDoisNomes::PorLigacao, true},
+                    TDoisNomes{"ThroughALinkToTheFolderCutInTheBuild", TDoisNomes::PorLigacao, false}),
+    [](const testing::TestParamInfo<TDoisNomes> &i) { return std::string(i.param.Nome); });
+
 // A mark counts only from the administrator's attachment, as the starts make theirs: the same
 // variable set by another login (any user may set one) stops no client terminal, whose start goes on
 // and, on an older version, checks the databases itself; the administrator's stops it.
@@ -3563,6 +3838,68 @@ TEST_F(InicioComoPessoa, ARemakeThatCannotTellWhetherTheServerHoldsTheCutDatabas
         ASSERT_GE(fd, 0) << std::strerror(errno);
         ::close(fd);
     }
+    // Closed once the start holds its lock and stops right before the remake: the child runs in a mount
+    // namespace of its own, which a process of the test's (of one thread, as setns asks) enters there.
+    const auto pessoa = ComoOutroUsuario;
+    ComoOutroUsuario = [pessoa] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(125);
+        pessoa();
+    };
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_REFAZ"), QStringLiteral("1"));
+    Saida.clear();
+    ASSERT_TRUE(IniciaFilho(QString())) << Relato();
+    ASSERT_TRUE(Saida.contains("\nREFAZ\n")) << Relato();
+    const QByteArray ns = "/proc/" + QByteArray::number(Filho.processId()) + "/ns/mnt";
+    TesteProcessos::TProcesso fecha([ns, fechada] {
+        const int fd = ::open(ns.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNS) != 0 || ::mount(fechada.constData(), "/proc/locks", nullptr, MS_BIND, nullptr) != 0)
+            return errno;
+        return 0;
+    });
+    ASSERT_EQ(fecha.Resposta, 0) << std::strerror(fecha.Resposta);
+    Continua();
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    AmbienteFilho.remove(QStringLiteral("TV_INICIO_REFAZ"));
+    const qsizetype i = Saida.lastIndexOf("\nTEXTO ");
+    ASSERT_GE(i, 0) << Relato();
+    const QString texto = QString::fromUtf8(Saida.mid(i + 7, Saida.indexOf('\n', i + 1) - i - 7));
+    EXPECT_EQ(texto, QStringLiteral("Banco de dados incompleto\tO banco de dados 127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) +
+                         QStringLiteral("ERP.FDB não foi concluído: a sua criação foi interrompida antes de receber o conjunto de "
+                                        "caracteres WIN1252, e ele não pôde ser apagado para ser criado de novo.\\r\\nMotivo: não foi "
+                                        "possível saber se o servidor o mantém aberto (a lista de travas do sistema não pôde ser lida "
+                                        "por inteiro)\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
+        << Relato();
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true), cabecalho);
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+
+    ComoOutroUsuario = pessoa;
+    Saida.clear();
+    IniciaFilho(QString());
+    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ConfereInteira();
+}
+
+// A person's start that would finish a cut installation where the kernel's list of locks cannot be
+// read (the person's own view of /proc/locks closed to it): a start of another terminal may hold the
+// lock on a lock file removed meanwhile, which only the list shows, so the lock is never taken for
+// free. The start says it could not tell and to start again in a few moments, builds nothing and
+// keeps everything as it was; a start that can read the list then finishes the installation whole.
+TEST_F(InicioComoPessoa, AStartThatCannotReadTheListOfLocksNeverTakesTheLockForFreeAndBuildsNothing)
+{
+    ASSERT_TRUE(IniciaFilho(QString(), QStringLiteral("ERP.FDB"))) << Relato();
+    MataFilho();
+    ASSERT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
+    const QByteArray cabecalho = Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true);
+    ASSERT_EQ(cabecalho.size(), 4096);
+    const QByteArray fechada = QFile::encodeName(FPasta->path() + QStringLiteral("/locks"));
+    {
+        const int fd = ::open(fechada.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ::close(fd);
+    }
     const auto pessoa = ComoOutroUsuario;
     ComoOutroUsuario = [pessoa, fechada] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -3578,14 +3915,15 @@ TEST_F(InicioComoPessoa, ARemakeThatCannotTellWhetherTheServerHoldsTheCutDatabas
     ASSERT_GE(i, 0) << Relato();
     const QString texto = QString::fromUtf8(Saida.mid(i + 7, Saida.indexOf('\n', i + 1) - i - 7));
     EXPECT_EQ(texto, QStringLiteral("Banco de dados incompleto\tO banco de dados 127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) +
-                         QStringLiteral("ERP.FDB não foi concluído: a sua criação foi interrompida antes de receber o conjunto de "
-                                        "caracteres WIN1252, e ele não pôde ser apagado para ser criado de novo.\\r\\nMotivo: não foi "
-                                        "possível saber se o servidor o mantém aberto (a lista de travas do sistema não pôde ser lida "
-                                        "por inteiro)\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
+                         QStringLiteral("ERP.FDB não será construído agora: não foi possível saber se outro terminal está criando os "
+                                        "bancos de dados neste momento (a lista de travas do sistema não pôde ser lida por inteiro)."
+                                        "\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
         << Relato();
+    EXPECT_FALSE(Saida.contains("\nESQUEMA ")) << Relato();
     ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
     EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true), cabecalho);
     EXPECT_FALSE(Existe("ERPIMG.FDB"));
+    EXPECT_TRUE(QFileInfo::exists(Controle()));
 
     ComoOutroUsuario = pessoa;
     Saida.clear();

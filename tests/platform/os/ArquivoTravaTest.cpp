@@ -14,6 +14,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <QTemporaryDir>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -318,6 +322,51 @@ INSTANTIATE_TEST_SUITE_P(
                     TLockDeOutro{"AnotherProgramsPosixLockOfTheWholeFile", TLockDeOutro::Lockf, Os::TTrava::Alheia, false},
                     TLockDeOutro{"AnotherProgramsOpenFileLockOfTheWholeFile", TLockDeOutro::OfdInteiro, Os::TTrava::Alheia, false}),
     [](const testing::TestParamInfo<TLockDeOutro> &i) { return std::string(i.param.Nome); });
+
+// Where the kernel's list of locks cannot be read (the account's view of /proc/locks closed to it, as
+// a hardened system may have it), a start's lock on a lock file removed from the folder while it was
+// held cannot be seen: the take is refused as not told (Incerta), never taken for a free lock, and
+// nothing is held. The same take with the list readable sees that start's lock.
+TEST(ArquivoTravaSemLista, WhereTheListOfLocksCannotBeReadALockOnARemovedFileIsNeverTakenForFree)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can close /proc/locks to an account in a mount namespace of its own";
+    constexpr uid_t ninguem = 65534;
+    // On disk, the folder the account's own, and a file only root may read to put over /proc/locks.
+    QTemporaryDir raiz(QStringLiteral("/var/tmp/tv-trava-lista-XXXXXX"));
+    ASSERT_TRUE(raiz.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(raiz.path()).constData(), 0711), 0);
+    const QString pasta = raiz.path() + QStringLiteral("/dados do ERP");
+    const QByteArray dados = QFile::encodeName(pasta);
+    ASSERT_EQ(::mkdir(dados.constData(), 0700), 0);
+    ASSERT_EQ(::chown(dados.constData(), ninguem, ninguem), 0);
+    const QByteArray nome = QFile::encodeName(pasta + QStringLiteral("/ERPCRIACAO.LCK"));
+    const QByteArray fechada = QFile::encodeName(raiz.path() + QStringLiteral("/locks"));
+    ASSERT_NO_FATAL_FAILURE(Vazio(fechada, 0600));
+    const off_t byte = Os::ByteDaTrava(pasta);
+    // another start holds the lock, and its file is removed from the folder
+    ASSERT_NO_FATAL_FAILURE(Vazio(nome, 0660));
+    TOutroProcesso outro;
+    ASSERT_TRUE(outro.Trava(nome, TOutroProcesso::DeArquivoAberto, byte, 1));
+    ASSERT_TRUE(QFile::remove(QFile::decodeName(nome)));
+
+    for (const bool legivel : {false, true}) {
+        TesteProcessos::TProcesso conta([&] {
+            if (!legivel && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                             ::mount(fechada.constData(), "/proc/locks", nullptr, MS_BIND, nullptr) != 0))
+                return -1;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(ninguem) != 0 || ::setuid(ninguem) != 0) return -2;
+            if (!legivel && ::open("/proc/locks", O_RDONLY | O_CLOEXEC) >= 0) return -3;
+            const Os::TTomada r = Os::TomaTravaExclusiva(nome, byte, pasta);
+            // nothing held afterwards: another open file of the account's takes the byte where none is
+            const int fd = ::open(nome.constData(), O_RDWR | O_CLOEXEC);
+            const bool livre = fd >= 0 && Os::TravaFaixa(fd, F_WRLCK, byte, 1);
+            return int(r.Trava) * 2 + (livre ? 1 : 0);
+        });
+        ASSERT_GE(conta.Resposta, 0) << "the account's process could not be set up: " << conta.Resposta;
+        EXPECT_EQ(conta.Resposta / 2, int(legivel ? Os::TTrava::Ocupada : Os::TTrava::Incerta)) << legivel;
+        EXPECT_EQ(conta.Resposta % 2, 1) << legivel;
+    }
+}
 
 // A look with nobody holding the lock holds it shared: other looks go on beside it, and a start that
 // would take it meanwhile is told a start holds it; with nothing at the name it holds nothing and
