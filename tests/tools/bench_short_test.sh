@@ -9,6 +9,22 @@ set -euo pipefail
 
 program=$1
 name=$(basename "$program")
+# A benchmark names a lock folder of its own for the engine: the engine's own (/tmp/firebird, where
+# none is named) is, on many machines, the engine's account's, and no other user may write it. Root
+# writes anywhere: for root the program runs where /tmp is a folder of this run's on disk, whose
+# firebird folder takes no file.
+if [ "$(id -u)" = 0 ] && [ -z "${TV_BENCH_TMP_DA_VEZ:-}" ]; then
+  (umask 022 && mkdir -p "$2")
+  tmp_da_vez=$(mktemp -d "$2/tmp.XXXXXX")
+  trap 'rm -rf "$tmp_da_vez"' EXIT
+  chmod 1777 "$tmp_da_vez"
+  mkdir -m 0770 "$tmp_da_vez/firebird"
+  rc=0
+  TV_BENCH_TMP_DA_VEZ=1 unshare --mount --propagation private bash -c \
+    'mount --bind "$1" /tmp && mount --bind /tmp/firebird /tmp/firebird && mount -o remount,bind,ro /tmp/firebird &&
+     exec bash "$2" "${@:3}"' _ "$tmp_da_vez" "$0" "$@" || rc=$?
+  exit "$rc"
+fi
 rm -rf "$2/$name"
 # Its temporary folder: the mail program's CONFIG.INI, which the mail benchmarks write, holds 100
 # characters a value, and the databases' path with the server's address must fit. Passable by the

@@ -845,7 +845,9 @@ protected:
         DefinePassoRefazBanco({});
         InicioPrograma::TearDown();
     }
-    std::string Relato() const { return Saida.toStdString(); }
+    std::string Relato() const { return Anteriores + Saida.toStdString(); }
+    // What the starts before the last said, where a test started again.
+    std::string Anteriores;
     // The next start's output alone.
     void NovaSaida()
     {
@@ -3758,6 +3760,27 @@ protected:
         FServidor.reset();
         FPasta.reset();
     }
+    // Starts the program with no stop and lets it run to its end; where the start ends telling the
+    // person to start it again in a few moments (it could not tell whether the server holds a file:
+    // other programs' locks came and went all along its read of the kernel's list), starts it again,
+    // as the person would, a few times at most. Saida holds the last start's output.
+    void IniciaAteOFim()
+    {
+        AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+        for (int vez = 1;; ++vez) {
+            IniciaFilho(QString());
+            Espera("INICIO CONCLUIDO");
+            ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+            Saida += Filho.readAllStandardOutput();
+            const qsizetype texto = Saida.lastIndexOf("\nTEXTO ");
+            if (vez == 5 || texto < 0 || Saida.contains("\nINICIO CONCLUIDO\n") ||
+                !Saida.mid(texto, Saida.indexOf('\n', texto + 1) - texto).contains("de novo neste terminal daqui a alguns instantes"))
+                return;
+            ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+            Anteriores += Relato() + "--- started again, as the start told\n";
+            NovaSaida();
+        }
+    }
     // Whole, as the person's start left it: its last notice that the check ran, the three databases
     // the engine's (which the person may not read) with their forced writes on, all their tables and
     // the default users, and no creation file.
@@ -3807,9 +3830,7 @@ TEST_P(InicioUsuarioComum, AStartOfAPersonOutsideTheEnginesGroupEndsWhole)
             EXPECT_EQ(ConjuntoCaracteres("ERP.FDB"), QStringLiteral("NONE"));
         }
     }
-    IniciaFilho(QString());  // no stop: it runs to its end
-    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
-    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ASSERT_NO_FATAL_FAILURE(IniciaAteOFim());
     ConfereInteira();
 }
 
@@ -4115,9 +4136,7 @@ TEST_F(InicioComoPessoa, AnOlderDatabaseTheServerHoldsByTheNameIsNeverTakenForTh
     ASSERT_TRUE(QFile::rename(aqui, aqui + QStringLiteral(".velho")));
     ASSERT_TRUE(QFile::rename(outro, aqui));
 
-    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
-    IniciaFilho(QString());  // no stop: it runs to its end
-    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ASSERT_NO_FATAL_FAILURE(IniciaAteOFim());
     const qsizetype texto = Saida.lastIndexOf("\nTEXTO ");
     ASSERT_GE(texto, 0) << Relato();
     const QString ultima = QString::fromUtf8(Saida.mid(texto + 7, Saida.indexOf('\n', texto + 1) - texto - 7));
@@ -5353,8 +5372,9 @@ protected:
             p.Pedido = fim;
             if (p.Morta || p.Processo.state() == QProcess::NotRunning) continue;
             const qint64 inicio = AgoraNs();
-            TestErp::PoeEsquemaPronto(QString::fromUtf8(p.Saida.mid(i + 9, fim - i - 9)));
-            Escritas.push_back({inicio, AgoraNs()});
+            const QString conexao = QString::fromUtf8(p.Saida.mid(i + 9, fim - i - 9));
+            TestErp::PoeEsquemaPronto(conexao);
+            Escritas.push_back({inicio, AgoraNs(), conexao.section(QLatin1Char(':'), 1)});
             Segue(p);
         }
     }
@@ -5362,8 +5382,13 @@ protected:
     {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
-    // When the test wrote a built schema over a database file the server had just made.
-    std::vector<std::pair<qint64, qint64>> Escritas;
+    // When the test wrote a built schema over a database file the server had just made, and which.
+    struct TEscrita {
+        qint64 Inicio = 0;
+        qint64 Fim = 0;
+        QString Arquivo;
+    };
+    std::vector<TEscrita> Escritas;
     void Segue(TPessoa &p)
     {
         p.Processo.write("SEGUE\n");
@@ -5692,13 +5717,17 @@ TEST_F(InicioPessoasDoErp, ACreationFileThePersonCannotReadIsToldAndNeverTakenFo
 // mostly); then the first person starts the server terminal once more. Whatever the moments: no two
 // starts build at once (from one's first step of a build to its end, no step of another's), none
 // meets a fault or is told to remove a database, each ends or is told why, and the installation ends
-// whole, its forced writes on, the SUPERVISOR's password one a start showed. TV_SERIE_VEZES rounds
-// (one by default); each round's moments are drawn from a seed the test tells (TV_SERIE_SEMENTE runs
-// them again, TV_SERIE_DESDE from that round on).
+// whole, its forced writes on, the SUPERVISOR's password one a start showed. Each round's moments
+// are drawn from a seed the test tells. The suite runs one round of the row's own seed, chosen for
+// the moments it meets (a start killed in its build, a client terminal started during a build, and in
+// the first person's folder another person's start), and says so where the seed no longer meets one.
+// On request: TV_SERIE_SEMENTE runs a told seed again ("nova": one drawn now), TV_SERIE_VEZES that
+// many rounds, TV_SERIE_DESDE from that round on.
 struct TSerie {
     const char *Nome;
     enum TPasta { DoMotor, DoMotorSemSetgid, DaPrimeira } Pasta;
     mode_t Mascara;
+    unsigned Semente;
 };
 
 void PrintTo(const TSerie &c, std::ostream *os) { *os << c.Nome; }
@@ -5767,9 +5796,15 @@ protected:
         if (i < 0) return 0;
         return p.Saida.mid(i + o.size() + 2, p.Saida.indexOf('\n', i + 1) - i - o.size() - 2).toLongLong();
     }
+    // The moments a round met.
+    struct TMomentos {
+        bool MortaNaObra = false;    // a start killed after its build began
+        bool ClienteNaObra = false;  // a client terminal's start while another start built
+        bool OutraNaPasta = false;   // another person's start at the server terminal in the first person's folder
+    };
     // One round; from its draws alone where `volta` comes before `desde` (TV_SERIE_DESDE: to run a
     // told round again with its seed).
-    void Volta(int volta, std::mt19937 &sorte, std::map<QString, int> &finais, int desde)
+    void Volta(int volta, std::mt19937 &sorte, std::map<QString, int> &finais, int desde, TMomentos &momentos)
     {
         const mode_t mascara = GetParam().Mascara;
         std::vector<const TPessoa *> pessoas{&Primeira, &Segunda};
@@ -5850,6 +5885,20 @@ protected:
                       " at " + std::to_string(i.Em) + " ms" + (i.MorteNs ? ", killed " + std::to_string(i.Morte) + " ms in" : "") + "\n" +
                       i.P->Saida.toStdString();
         SCOPED_TRACE(relato);
+        for (const TInicio &i : inicios) {
+            const qint64 obra = Momento(*i.P, "OBRA");
+            if (i.MorteNs != 0 && obra != 0 && obra < i.MorteNs) momentos.MortaNaObra = true;
+            if (GetParam().Pasta == TSerie::DaPrimeira && i.Quem != &Primeira && !i.Cliente && i.MorteNs == 0 &&
+                UltimaMensagem(*i.P).first == QStringLiteral("Pasta dos bancos de dados inacessível"))
+                momentos.OutraNaPasta = true;
+            if (!i.Cliente || i.Iniciou < 0) continue;
+            const qint64 fimCliente = i.MorteNs ? i.MorteNs : Momento(*i.P, "FIM");
+            for (const TInicio &b : inicios) {
+                const qint64 obraB = Momento(*b.P, "OBRA"), fimB = b.MorteNs ? b.MorteNs : Momento(*b.P, "FIM");
+                if (&b != &i && obraB != 0 && i.IniciouNs < (fimB ? fimB : AgoraNs()) && (fimCliente ? fimCliente : AgoraNs()) > obraB)
+                    momentos.ClienteNaObra = true;
+            }
+        }
         ASSERT_TRUE(concluiu) << "the first person's last start did not end whole";
         QStringList senhas;
         for (size_t a = 0; a < inicios.size(); ++a) {
@@ -5859,18 +5908,25 @@ protected:
                 EXPECT_FALSE(p.Saida.contains(falha)) << falha;
             const qint64 fim = inicios[a].MorteNs ? inicios[a].MorteNs : Momento(p, "FIM");
             // A client terminal attached while the test wrote a built schema over a file the server had
-            // open (no start ever does that) may meet what the server makes of it: the error, in a box.
-            const bool naEscrita = inicios[a].Cliente && std::any_of(Escritas.cbegin(), Escritas.cend(), [&](const auto &e) {
-                                       return e.first < (fim ? fim : AgoraNs()) && e.second > inicios[a].IniciouNs;
+            // open (no start ever does that) may read that file short: the server's error for it, and
+            // that alone, is the test's own doing.
+            const qsizetype falha = p.Saida.indexOf("\nFALHA ");
+            const bool falhou = falha >= 0;
+            const QByteArray erro = falhou ? p.Saida.mid(falha + 7) : QByteArray();
+            const bool naEscrita = inicios[a].Cliente && falhou && std::any_of(Escritas.cbegin(), Escritas.cend(), [&](const TEscrita &e) {
+                                       return e.Inicio < (fim ? fim : AgoraNs()) && e.Fim > inicios[a].IniciouNs &&
+                                              erro.contains(QStringLiteral("I/O error during \"read\" operation for file \"%1\"")
+                                                                  .arg(e.Arquivo)
+                                                                  .toUtf8()) &&
+                                              erro.contains("File size is less than expected");
                                    });
-            const bool falhou = p.Saida.contains("\nFALHA ");
             EXPECT_TRUE(!falhou || naEscrita) << "start " << a;
             if (inicios[a].MorteNs == 0) {
                 EXPECT_EQ(p.Processo.exitStatus(), QProcess::NormalExit);
                 const bool concluido = p.Saida.contains("\nINICIO CONCLUIDO\n");
                 EXPECT_TRUE(concluido || p.Saida.contains("\nENCERRADO ") || falhou) << "start " << a;
                 ++finais[concluido ? QStringLiteral("INICIO CONCLUIDO")
-                         : falhou  ? QStringLiteral("an error, while the test wrote a schema under the server")
+                         : falhou  ? QStringLiteral("the file read short, while the test wrote a schema under the server")
                                    : UltimaMensagem(p).first];
             }
             senhas << SenhasMostradas(p);
@@ -5899,27 +5955,46 @@ protected:
 TEST_P(InicioSeriePessoas, StartsOfSeveralPeopleAtAnyMomentBuildOneAtATimeAndLeaveTheInstallationWhole)
 {
     const int voltas = std::max(1, qEnvironmentVariableIntValue("TV_SERIE_VEZES"));
-    const unsigned semente = qEnvironmentVariableIsEmpty("TV_SERIE_SEMENTE") ? std::random_device{}()
-                                                                             : unsigned(qEnvironmentVariable("TV_SERIE_SEMENTE").toULong());
+    const QString pedida = qEnvironmentVariable("TV_SERIE_SEMENTE");
+    const bool propria = pedida.isEmpty() && voltas == 1 && qEnvironmentVariableIsEmpty("TV_SERIE_DESDE");
+    const unsigned semente = pedida == QStringLiteral("nova") || (pedida.isEmpty() && !propria) ? std::random_device{}()
+                             : pedida.isEmpty()                                                ? GetParam().Semente
+                                                                                               : unsigned(pedida.toULong());
     RecordProperty("TV_SERIE_SEMENTE", std::to_string(semente));
     std::cerr << "TV_SERIE_SEMENTE=" << semente << "\n";
     std::mt19937 sorte(semente);
     std::map<QString, int> finais;
     const int desde = qEnvironmentVariableIntValue("TV_SERIE_DESDE");
+    TMomentos momentos;
     for (int volta = 0; volta < voltas; ++volta) {
         SCOPED_TRACE("round " + std::to_string(volta) + " of TV_SERIE_SEMENTE=" + std::to_string(semente));
-        ASSERT_NO_FATAL_FAILURE(Volta(volta, sorte, finais, desde));
+        ASSERT_NO_FATAL_FAILURE(Volta(volta, sorte, finais, desde, momentos));
     }
     for (const auto &[fim, vezes] : finais) std::cerr << vezes << "x " << fim.toStdString() << "\n";
+    std::cerr << "moments met: " << (momentos.MortaNaObra ? "a start killed in its build; " : "")
+              << (momentos.ClienteNaObra ? "a client terminal's start during a build; " : "")
+              << (momentos.OutraNaPasta ? "another person's start in the first person's folder" : "") << "\n";
+    // The moments fall by the clock: a machine loaded far past its processors moves a kill or a client's
+    // start out of a build that took longer to begin. Said, and left in the test's record.
+    if (!propria) return;
+    std::string faltam;
+    if (!momentos.MortaNaObra) faltam += " a start killed in its build;";
+    if (!momentos.ClienteNaObra) faltam += " a client terminal's start during a build;";
+    if (!momentos.OutraNaPasta && GetParam().Pasta == TSerie::DaPrimeira) faltam += " another person's start in the first person's folder;";
+    if (!faltam.empty()) {
+        RecordProperty("TV_SERIE_MOMENTOS_FALTANDO", faltam);
+        std::cerr << "the row's seed " << semente << " did not meet, this time:" << faltam
+                  << " (where it never does on a machine that is not overloaded, give the row another seed)\n";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, InicioSeriePessoas,
-                         testing::Values(TSerie{"EnginesFolderWithSetgidUmask022", TSerie::DoMotor, 022},
-                                         TSerie{"EnginesFolderWithSetgidUmask077", TSerie::DoMotor, 077},
-                                         TSerie{"EnginesFolderWithoutSetgidUmask022", TSerie::DoMotorSemSetgid, 022},
-                                         TSerie{"EnginesFolderWithoutSetgidUmask077", TSerie::DoMotorSemSetgid, 077},
-                                         TSerie{"FirstPersonsFolderUmask022", TSerie::DaPrimeira, 022},
-                                         TSerie{"FirstPersonsFolderUmask077", TSerie::DaPrimeira, 077}),
+                         testing::Values(TSerie{"EnginesFolderWithSetgidUmask022", TSerie::DoMotor, 022, 122528},
+                                         TSerie{"EnginesFolderWithSetgidUmask077", TSerie::DoMotor, 077, 136322},
+                                         TSerie{"EnginesFolderWithoutSetgidUmask022", TSerie::DoMotorSemSetgid, 022, 161120},
+                                         TSerie{"EnginesFolderWithoutSetgidUmask077", TSerie::DoMotorSemSetgid, 077, 325866},
+                                         TSerie{"FirstPersonsFolderUmask022", TSerie::DaPrimeira, 022, 7198},
+                                         TSerie{"FirstPersonsFolderUmask077", TSerie::DaPrimeira, 077, 189665}),
                          [](const testing::TestParamInfo<TSerie> &i) { return std::string(i.param.Nome); });
 
 }  // namespace

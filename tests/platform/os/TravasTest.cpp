@@ -81,8 +81,11 @@ TEST_F(TravasTest, TheListShowsALockOfAFileRemovedFromItsFolder)
     ASSERT_TRUE(Os::TravaFaixa(a, F_WRLCK, Byte + 7, 1));
     struct stat st{};
     ASSERT_EQ(::fstat(a, &st), 0);
+    // Looked at again where the list could not be told whole (other programs' locks came and went
+    // all along the read), a bounded number of times.
     const auto achada = [&] {
-        const auto travas = Os::TravasListadas();
+        std::optional<QList<Os::TTravaListada>> travas;
+        for (int vez = 0; vez < 50 && !travas; ++vez) travas = Os::TravasListadas();
         EXPECT_TRUE(travas.has_value());
         if (!travas) return false;
         return std::any_of(travas->cbegin(), travas->cend(), [&](const Os::TTravaListada &t) {

@@ -7,11 +7,17 @@
 #include "Ui.Messages.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,6 +208,34 @@ TEST_F(DownloadViewTest, FrameBarFollowsTotalsAdvancesAndStages)
 // whether nothing more reaches the disk (not even the pages the file has: no log row either).
 void DownloadViewTest::DiscoEnchendoDuranteUmPasso(const std::function<std::shared_ptr<void>(bool &aNadaMais)> &encher)
 {
+    // As a write fails, the engine writes to its own log (in /var/log/firebird, the engine's account's),
+    // which fails for anyone but root, and the error it raises then carries that failure's code, not
+    // the full disk's. Root runs the row again where that folder takes nothing (in a mount namespace
+    // of its own, read-only).
+    const QString logDoMotor = QStringLiteral("/var/log/firebird");
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("TV_LOG_DO_MOTOR_FECHADO") && QFileInfo::exists(logDoMotor)) {
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TV_LOG_DO_MOTOR_FECHADO"), QStringLiteral("1"));
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::ForwardedChannels);
+        filho.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        const testing::TestInfo *t = testing::UnitTest::GetInstance()->current_test_info();
+        filho.start(QStringLiteral("unshare"),
+                    {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+                     QStringLiteral("-c"),
+                     QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$0\" \"$2\""),
+                     QCoreApplication::applicationFilePath(), logDoMotor,
+                     QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(t->test_suite_name()), QLatin1String(t->name()))});
+        ASSERT_TRUE(filho.waitForStarted()) << S(filho.errorString());
+        ASSERT_TRUE(filho.waitForFinished(-1));
+        EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(filho.exitCode(), 0) << "the row, run where the engine's log cannot be written";
+        return;
+    }
+    if (!qEnvironmentVariableIsEmpty("TV_LOG_DO_MOTOR_FECHADO")) {
+        ASSERT_NE(::access(QFile::encodeName(logDoMotor).constData(), W_OK), 0);
+    }
     const int n = 12000;
     FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(CodigosOriginais(n)));
     FStream.Script("/tarvondo/produtosCodigosPartidas", Resposta(Fluxo({{QStringLiteral("PROCODIGO"), TFieldType::ftInteger},
