@@ -1,5 +1,6 @@
 #include "Ui.AjusteTela.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -204,6 +205,7 @@ private:
     std::vector<TBotao> FBotoes;
 };
 
+// A scrolling area for the content (or for what the caller puts in it).
 QScrollArea *AreaRolagem(QWidget &pai, QWidget *conteudo, QSize minimo)
 {
     auto *area = new QScrollArea(&pai);
@@ -211,9 +213,36 @@ QScrollArea *AreaRolagem(QWidget &pai, QWidget *conteudo, QSize minimo)
     area->setFrameShape(QFrame::NoFrame);
     // The content as built at the least, and larger as the window grows.
     area->setWidgetResizable(true);
-    conteudo->setMinimumSize(minimo.expandedTo(conteudo->minimumSize()));
-    area->setWidget(conteudo);
+    if (conteudo) {
+        conteudo->setMinimumSize(minimo.expandedTo(conteudo->minimumSize()));
+        area->setWidget(conteudo);
+    }
     return area;
+}
+
+// The one part that stretches in the column the central part of a main window lays out (its pages
+// between a header and a footer), where the rest of the window fits `cabe` without it.
+QWidget *ParteQueEstica(QMainWindow &janela, QSize cabe)
+{
+    QWidget *central = janela.centralWidget();
+    auto *coluna = central ? qobject_cast<QBoxLayout *>(central->layout()) : nullptr;
+    if (!coluna || coluna->direction() != QBoxLayout::TopToBottom) return nullptr;
+    QWidget *estica = nullptr;
+    for (int i = 0; i < coluna->count(); ++i) {
+        if (coluna->stretch(i) == 0) continue;
+        if (estica || !coluna->itemAt(i)->widget()) return nullptr;
+        estica = coluna->itemAt(i)->widget();
+    }
+    if (!estica) return nullptr;
+    const int barra = janela.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &janela);
+    const QSize minimo = estica->minimumSizeHint().expandedTo(estica->minimumSize());
+    // Without it, and with the scroll bars that take its place.
+    int largura = 0;
+    for (int i = 0; i < coluna->count(); ++i)
+        if (coluna->itemAt(i)->widget() != estica) largura = std::max(largura, coluna->itemAt(i)->minimumSize().width());
+    const QSize janelaMin = janela.minimumSizeHint().expandedTo(janela.minimumSize());
+    const int altura = janelaMin.height() - minimo.height() + 2 * barra;
+    return largura <= cabe.width() && altura <= cabe.height() ? estica : nullptr;
 }
 
 // The push buttons of the content, placed by position, that lie beyond what the window now shows.
@@ -265,8 +294,18 @@ bool AjustarATela(QWidget &janela)
     if (encolhe) {
         // Laid out and able to shrink that far: its layout fits its controls.
     } else if (auto *principal = qobject_cast<QMainWindow *>(&janela)) {
-        // Its menu and tool bars stay; the central part scrolls.
-        if (QWidget *central = principal->centralWidget()) {
+        // Its menu and tool bars stay; the central part scrolls, or only its stretching part where
+        // the rest fits (a header and a footer stay in sight).
+        if (QWidget *estica = ParteQueEstica(*principal, cabe)) {
+            auto *coluna = static_cast<QBoxLayout *>(estica->parentWidget()->layout());
+            const QSize minimo = estica->minimumSizeHint().expandedTo(estica->minimumSize()).expandedTo(maximizada ? QSize() : estica->size());
+            QScrollArea *area = AreaRolagem(*estica->parentWidget(), nullptr, minimo);
+            delete coluna->replaceWidget(estica, area);
+            estica->setMinimumSize(minimo);
+            area->setWidget(estica);
+            estica->show();
+            area->show();
+        } else if (QWidget *central = principal->centralWidget()) {
             const QSize minimo = maximizada ? central->minimumSizeHint().expandedTo(central->minimumSize()) : central->size();
             principal->takeCentralWidget();
             QScrollArea *area = AreaRolagem(janela, central, minimo);

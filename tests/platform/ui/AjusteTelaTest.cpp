@@ -188,13 +188,13 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         // Wide enough that no scroll bar fits beside it, too tall: the vertical scroll bar narrows
         // what shows, and "Gravar" at the right edge must not come over "Limpar".
         QDialog d;
-        d.resize(livre.width() - 8, livre.height() + 300);
+        d.resize(livre.width() - 2, livre.height() + 300);
         auto *rotulo = new QLabel(QStringLiteral("Ficha"), &d);
         rotulo->setGeometry(8, 8, 200, 20);
         auto *limpar = new QPushButton(QStringLiteral("Limpar"), &d);
-        limpar->setGeometry(d.width() - 224, d.height() - 40, 100, 32);
+        limpar->setGeometry(d.width() - 204, d.height() - 40, 100, 32);
         auto *gravar = new QPushButton(QStringLiteral("Gravar"), &d);
-        gravar->setGeometry(d.width() - 116, d.height() - 40, 100, 32);
+        gravar->setGeometry(d.width() - 100, d.height() - 40, 100, 32);
         auto *sair = new QPushButton(QStringLiteral("Sair"), &d);
         sair->setGeometry(8, d.height() - 40, 100, 32);
         TelaTeste::Conferir(d, QStringLiteral("linha"));
@@ -210,12 +210,16 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         l->addWidget(corpo, 1);
         auto *rodape = new QHBoxLayout;
         rodape->addStretch();
-        rodape->addWidget(new QPushButton(QStringLiteral("Atualizar agora")));
+        auto *atualizar = new QPushButton(QStringLiteral("Atualizar agora"));
+        rodape->addWidget(atualizar);
         l->addLayout(rodape);
         m.setCentralWidget(central);
         m.resize(1024, 700);
         m.showMaximized();
         TelaTeste::Conferir(m, QStringLiteral("principal"));
+        // The footer stays in sight; what stretches above it scrolls.
+        EXPECT_TRUE(livre.contains(TelaTeste::NaTela(*atualizar)));
+        EXPECT_TRUE(TelaTeste::NaTela(*m.centralWidget()).contains(TelaTeste::NaTela(*atualizar)));
     });
 }
 
