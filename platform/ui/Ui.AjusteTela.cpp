@@ -33,13 +33,15 @@ QMargins &MolduraConhecida()
 
 // The frame the window will have. Until the window manager framed it, that of the windows framed
 // before, or the style's guess of a title bar and its borders; platforms with no window manager
-// (offscreen) draw none.
+// (offscreen) draw none, nor does any around a window without a frame.
 QMargins Moldura(const QWidget &janela, bool *conhecida = nullptr)
 {
     if (conhecida) *conhecida = true;
     if (QWindow *w = janela.windowHandle(); w && !w->frameMargins().isNull()) return MolduraConhecida() = w->frameMargins();
     const QString plataforma = QGuiApplication::platformName();
-    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal")) return {};
+    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal") ||
+        janela.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
     if (conhecida) *conhecida = false;
     if (!MolduraConhecida().isNull()) return MolduraConhecida();
     QStyleOptionTitleBar titulo;
@@ -55,10 +57,11 @@ QMargins Moldura(const QWidget &janela, bool *conhecida = nullptr)
 void Encaixar(QWidget &janela, const QRect &livre, const QMargins &moldura)
 {
     const QSize fora = janela.size().grownBy(moldura);
-    QPoint canto = janela.pos();
+    const QPoint antes = janela.geometry().topLeft() - QPoint(moldura.left(), moldura.top());
+    QPoint canto = antes;
     canto.setX(std::max(livre.left(), std::min(canto.x(), livre.right() + 1 - fora.width())));
     canto.setY(std::max(livre.top(), std::min(canto.y(), livre.bottom() + 1 - fora.height())));
-    if (canto != janela.pos()) janela.move(canto);
+    if (canto != antes) janela.move(canto);
 }
 
 void Reajustar(QWidget &janela);
@@ -150,38 +153,74 @@ std::vector<QPoint> Posicoes(const std::vector<QRect> &r, QSize original, QSize 
     return p;
 }
 
-// The push buttons placed by position that the fitted window would move (Posicoes) leave the
-// scrolling content and stay at their place in the visible part: "Fechar" stays on the screen
-// whatever is scrolled. Placed again whenever that part changes its size.
+// The push buttons placed by position that the fitted window would hide below the visible part (its
+// "Gravar", "Fechar") leave the scrolling content for a band of their own under it, as far below one
+// another as they were: nothing scrolls under them and they stay on the screen. Those it would hide
+// beyond the right edge (Posicoes) leave the content and stay at their place in the visible part.
+// Placed again whenever that part changes its size.
 class TBotoesAncorados : public QObject {
 public:
-    TBotoesAncorados(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize original)
+    TBotoesAncorados(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize original, QSize vista)
         : QObject(&janela), FJanela(janela), FArea(area), FOriginal(original)
     {
         for (QPushButton *b : conteudo.findChildren<QPushButton *>()) {
             QWidget *pai = b->parentWidget();
             if (!b->isVisibleTo(&conteudo) || (pai->layout() && pai->layout()->indexOf(b) >= 0)) continue;
-            FBotoes.push_back({b, QRect(b->mapTo(&conteudo, QPoint(0, 0)), b->size()), false});
+            const QRect r(b->mapTo(&conteudo, QPoint(0, 0)), b->size());
+            const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
+            FBotoes.push_back({b, r, false, baixo});
+        }
+        int topo = original.height();
+        for (const TBotao &b : FBotoes)
+            if (b.NaFaixa) topo = std::min(topo, b.Original.top());
+        // A band that would take half of what shows leaves them in the content, placed as the others.
+        if (2 * (original.height() - topo) > vista.height())
+            for (TBotao &b : FBotoes) b.NaFaixa = false;
+        else if (topo < original.height()) {
+            FTopoFaixa = topo;
+            FFaixa = new QWidget(&janela);
+            FFaixa->setObjectName(QStringLiteral("BotoesAjusteTela"));
+            FFaixa->setFixedHeight(original.height() - topo);
+            static_cast<QBoxLayout *>(janela.layout())->addWidget(FFaixa);
+            for (TBotao &b : FBotoes)
+                if (b.NaFaixa) {
+                    b.Botao->setParent(FFaixa);
+                    b.Botao->show();
+                }
+            FFaixa->show();
+            // What stays in the content ends where the band starts.
+            conteudo.setMinimumHeight(topo);
+            vista.rheight() -= FFaixa->height();
         }
         area.viewport()->installEventFilter(this);
+        Posicionar(vista);
     }
 
     void Posicionar(QSize vista)
     {
-        std::vector<QRect> r;
-        for (const TBotao &b : FBotoes) r.push_back(b.Original);
-        const std::vector<QPoint> p = Posicoes(r, FOriginal, vista);
-        const QPoint origem = FArea.viewport()->mapTo(&FJanela, QPoint(0, 0));
-        for (size_t i = 0; i < FBotoes.size(); ++i) {
-            TBotao &b = FBotoes[i];
-            if (!b.Botao || (!b.Solto && p[i] == b.Original.topLeft())) continue;
-            if (!b.Solto) {
-                b.Botao->setParent(&FJanela);
-                b.Botao->show();
-                b.Solto = true;
+        for (bool faixa : {true, false}) {
+            std::vector<size_t> quais;
+            std::vector<QRect> r;
+            for (size_t i = 0; i < FBotoes.size(); ++i)
+                if (FBotoes[i].NaFaixa == faixa && FBotoes[i].Botao) {
+                    quais.push_back(i);
+                    r.push_back(FBotoes[i].Original.translated(0, faixa ? -FTopoFaixa : 0));
+                }
+            // In the band only across.
+            const QSize original = faixa ? QSize(FOriginal.width(), FOriginal.height() - FTopoFaixa) : FOriginal;
+            const std::vector<QPoint> p = Posicoes(r, original, faixa ? QSize(vista.width(), original.height()) : vista);
+            const QPoint origem = faixa ? QPoint() : FArea.viewport()->mapTo(&FJanela, QPoint(0, 0));
+            for (size_t k = 0; k < quais.size(); ++k) {
+                TBotao &b = FBotoes[quais[k]];
+                if (!faixa && !b.Solto && p[k] == b.Original.topLeft()) continue;
+                if (!faixa && !b.Solto) {
+                    b.Botao->setParent(&FJanela);
+                    b.Botao->show();
+                    b.Solto = true;
+                }
+                b.Botao->move(origem + p[k]);
+                b.Botao->raise();
             }
-            b.Botao->move(origem + p[i]);
-            b.Botao->raise();
         }
     }
 
@@ -196,13 +235,16 @@ private:
     struct TBotao {
         QPointer<QPushButton> Botao;
         QRect Original;  // in the content's coordinates
-        bool Solto;      // out of the content, in the window
+        bool Solto;      // out of the content, over it in the window
+        bool NaFaixa;    // in the band under the content
     };
 
     QWidget &FJanela;
     QScrollArea &FArea;
     QSize FOriginal;
     std::vector<TBotao> FBotoes;
+    QWidget *FFaixa = nullptr;
+    int FTopoFaixa = 0;
 };
 
 // A scrolling area for the content (or for what the caller puts in it).
@@ -253,8 +295,7 @@ void AncorarBotoes(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize 
     const bool rolaY = original.height() > ajustado.height();
     // What the viewport shows once its scroll bars are in.
     const QSize vista(ajustado.width() - (rolaY ? barra : 0), ajustado.height() - (rolaX ? barra : 0));
-    auto *ancoras = new TBotoesAncorados(janela, area, conteudo, original);
-    ancoras->Posicionar(vista);
+    new TBotoesAncorados(janela, area, conteudo, original, vista);
 }
 
 }  // namespace

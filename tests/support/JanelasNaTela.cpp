@@ -82,28 +82,40 @@ void Conferir(QWidget &aJanela, const QString &aNome)
         semDicas->setParent(qApp);
         qApp->installEventFilter(semDicas);
     }
+    // Shown over the others and given the focus, as a window the user opened is.
     if (!aJanela.isVisible()) aJanela.show();
+    aJanela.raise();
+    aJanela.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&aJanela, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !aJanela.windowHandle()->frameMargins().isNull(); }, 20000))
-        << "openbox did not frame the window";
+    const bool sem = aJanela.windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (!sem) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !aJanela.windowHandle()->frameMargins().isNull(); }, 20000))
+            << "openbox did not frame the window";
+    }
     QScreen *tela = aJanela.screen();
     // The frame's edges, in the screen's pixels, come to Qt's larger ones rounded each on its own: a
     // frame that fills the screen may count one of those more.
     const QRect livre = tela->availableGeometry().adjusted(0, 0, tela->devicePixelRatio() > 1 ? 1 : 0, tela->devicePixelRatio() > 1 ? 1 : 0);
     // Fitted again once the frame is known, and placed again by the window manager.
-    const bool dentro = QTest::qWaitFor([&] { return livre.contains(aJanela.frameGeometry()); }, 10000);
+    // As the native window holds it: the widget's own account of its frame was seen empty now and then.
+    const auto moldura = [&] { return aJanela.windowHandle()->frameGeometry(); };
+    const bool dentro = QTest::qWaitFor([&] { return livre.contains(moldura()); }, 10000);
     QApplication::processEvents();
-    EXPECT_TRUE(dentro) << "the frame " << aJanela.frameGeometry().x() << "," << aJanela.frameGeometry().y() << " "
-                        << aJanela.frameGeometry().width() << "x" << aJanela.frameGeometry().height() << " lies outside "
-                        << livre.width() << "x" << livre.height();
+    EXPECT_TRUE(dentro) << "the frame " << moldura().x() << "," << moldura().y() << " " << moldura().width() << "x"
+                        << moldura().height() << " lies outside "
+                        << livre.width() << "x" << livre.height() << "; the window " << aJanela.width() << "x"
+                        << aJanela.height() << " at " << aJanela.geometry().x() << "," << aJanela.geometry().y() << ", frame margins "
+                        << aJanela.windowHandle()->frameMargins().left() << " " << aJanela.windowHandle()->frameMargins().top() << " "
+                        << aJanela.windowHandle()->frameMargins().right() << " " << aJanela.windowHandle()->frameMargins().bottom()
+                        << (aJanela.isVisible() ? "" : ", hidden");
     if (const QByteArray pasta = qgetenv("TV_TESTE_FOTOS"); !pasta.isEmpty()) {
         QDir().mkpath(QString::fromLocal8Bit(pasta));
-        const QSize pixels = tela->geometry().size() * tela->devicePixelRatio();
-        tela->grabWindow(0).save(QStringLiteral("%1/%2-%3x%4-%5.png")
-                                     .arg(QString::fromLocal8Bit(pasta), aNome)
-                                     .arg(pixels.width())
-                                     .arg(pixels.height())
-                                     .arg(qEnvironmentVariable("TV_TESTE_ESCALA")));
+        const QPixmap foto = tela->grabWindow(0);
+        foto.save(QStringLiteral("%1/%2-%3x%4-%5.png")
+                      .arg(QString::fromLocal8Bit(pasta), aNome)
+                      .arg(foto.width())
+                      .arg(foto.height())
+                      .arg(qEnvironmentVariable("TV_TESTE_ESCALA")));
     }
 
     std::vector<std::pair<QPushButton *, QRect>> botoes;
@@ -121,10 +133,17 @@ void Conferir(QWidget &aJanela, const QString &aNome)
     const auto nativo = [&](QPoint p) { return QStringList{QString::number(qRound(p.x() * dpr)), QString::number(qRound(p.y() * dpr))}; };
     for (const auto &[b, v] : botoes) {
         if (!b->isEnabled() || !livre.contains(v.center())) continue;
-        QWidget *ali = QApplication::widgetAt(v.center());
-        EXPECT_TRUE(ali == b || b->isAncestorOf(ali)) << S(Descrito(*b)) << " is not what shows at its place: "
-                                                      << (ali ? ali->metaObject()->className() : "nothing") << " "
-                                                      << (ali ? S(ali->objectName()) : std::string());
+        // What the window system shows there, once the window manager has stacked and placed the
+        // window as it does.
+        QWidget *ali = nullptr;
+        const bool mostra = QTest::qWaitFor(
+            [&] {
+                ali = QApplication::widgetAt(v.center());
+                return ali == b || b->isAncestorOf(ali);
+            },
+            10000);
+        EXPECT_TRUE(mostra) << S(Descrito(*b)) << " is not what shows at its place: " << (ali ? ali->metaObject()->className() : "nothing")
+                            << " " << (ali ? S(ali->objectName()) : std::string());
         ASSERT_TRUE(Xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + nativo(v.center()) +
                             QStringList{QStringLiteral("mousedown"), QStringLiteral("1")}));
         const bool pressionado = QTest::qWaitFor([b = QPointer<QPushButton>(b)] { return !b || b->isDown(); }, 10000);
