@@ -12,7 +12,7 @@ PACKAGES=(
   libspdlog-dev fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libssl-dev poppler-utils libbenchmark-dev
   libglib2.0-bin dbus-daemon qt6-gtk-platformtheme
-  xvfb xdotool curl python3
+  xvfb xdotool openbox curl python3
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "Ui.AjusteTela.h"
 
+#include <QBoxLayout>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -19,32 +22,212 @@ namespace Ui {
 namespace {
 
 constexpr const char *Ajustada = "tvAjustadaATela";
+constexpr const char *MolduraPendente = "tvMolduraPendente";
 
-// The buttons placed by position that the fitted window would hide beyond its right or bottom edge
-// leave the scrolling content and keep their distance to that edge of the visible part, as the
-// buttons of a window anchored there do: "Fechar" stays on the screen whatever is scrolled.
-class TBotoesAncorados : public QObject {
+// The frame the window manager put around the last window it framed: the next window gets the same.
+QMargins &MolduraConhecida()
+{
+    static QMargins m;
+    return m;
+}
+
+// The frame the window will have. Until the window manager framed it, that of the windows framed
+// before, or the style's guess of a title bar and its borders; platforms with no window manager
+// (offscreen) draw none, nor does any around a window without a frame.
+QMargins Moldura(const QWidget &janela, bool *conhecida = nullptr)
+{
+    if (conhecida) *conhecida = true;
+    if (QWindow *w = janela.windowHandle(); w && !w->frameMargins().isNull()) return MolduraConhecida() = w->frameMargins();
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal") ||
+        janela.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    if (conhecida) *conhecida = false;
+    if (!MolduraConhecida().isNull()) return MolduraConhecida();
+    QStyleOptionTitleBar titulo;
+    titulo.initFrom(&janela);
+    titulo.titleBarFlags = Qt::Window | Qt::WindowTitleHint;
+    const int altura = janela.style()->pixelMetric(QStyle::PM_TitleBarHeight, &titulo, &janela);
+    const int borda = std::max(janela.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &janela), 1);
+    return QMargins(borda, altura + borda, borda, borda);
+}
+
+// The window, placed for its former size, may start off the screen: moved into the free area with
+// its frame.
+void Encaixar(QWidget &janela, const QRect &livre, const QMargins &moldura)
+{
+    const QSize fora = janela.size().grownBy(moldura);
+    const QPoint antes = janela.geometry().topLeft() - QPoint(moldura.left(), moldura.top());
+    QPoint canto = antes;
+    canto.setX(std::max(livre.left(), std::min(canto.x(), livre.right() + 1 - fora.width())));
+    canto.setY(std::max(livre.top(), std::min(canto.y(), livre.bottom() + 1 - fora.height())));
+    if (canto != antes) janela.move(canto);
+}
+
+void Reajustar(QWidget &janela);
+
+// Fitted before the window manager framed it, the window is fitted again once its frame is known:
+// the first event that comes after the framing (its move, its size, its painting).
+class TMolduraPendente : public QObject {
 public:
-    TBotoesAncorados(QWidget &janela, QScrollArea &area, QSize original)
-        : QObject(&janela), FJanela(janela), FArea(area), FOriginal(original)
+    explicit TMolduraPendente(QWidget &janela) : QObject(&janela), FJanela(janela)
     {
-        area.viewport()->installEventFilter(this);
-    }
-
-    void Ancorar(QPushButton *b, QRect noConteudo, bool direita, bool baixo)
-    {
-        b->setParent(&FJanela);
-        FBotoes.push_back({b, noConteudo, direita, baixo});
-        Posicionar(FBotoes.back());
-        b->show();
-        b->raise();
+        janela.setProperty(MolduraPendente, true);
+        janela.installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Resize)
-            for (const TBotao &b : FBotoes) Posicionar(b);
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            break;
+        default:
+            return false;
+        }
+        QWindow *w = FJanela.windowHandle();
+        if (!w || w->frameMargins().isNull()) return false;
+        FJanela.removeEventFilter(this);
+        FJanela.setProperty(MolduraPendente, false);
+        // Not from inside its painting or its resizing.
+        QMetaObject::invokeMethod(
+            &FJanela, [j = QPointer<QWidget>(&FJanela)] { if (j) Reajustar(*j); }, Qt::QueuedConnection);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget &FJanela;
+};
+
+// Where the push buttons placed by position go as the visible part of the fitted window shrinks
+// below the size it was built for, each as its top left corner in the content. Those beyond the right
+// or the bottom edge of that part keep their distance to it, as the buttons of a window anchored
+// there do. A button they would come near, in their row or their column, goes with them at the
+// spacing it had (up to a plain gap between buttons), in the order they had, so none covers another;
+// a row or column longer than the visible part starts at its edge and runs past the other.
+constexpr int Espacamento = 24;
+
+std::vector<QPoint> Posicoes(const std::vector<QRect> &r, QSize original, QSize vista)
+{
+    const int dx = std::max(0, original.width() - vista.width()), dy = std::max(0, original.height() - vista.height());
+    const size_t n = r.size();
+    std::vector<int> x(n), y(n);
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = r[i].left() - (r[i].right() >= vista.width() && r[i].center().x() > original.width() / 2 ? dx : 0);
+        y[i] = r[i].top() - (r[i].bottom() >= vista.height() && r[i].center().y() > original.height() / 2 ? dy : 0);
+    }
+    // One axis: `antes(k, j)` tells k stood before j on it, `juntos(k, j)` that they share a line
+    // across it; `ini`/`fim` the edges of a rectangle on it.
+    const auto eixo = [n](std::vector<int> &p, const std::vector<QRect> &r, auto antes, auto juntos, auto ini, auto fim,
+                          auto tam) {
+        std::vector<size_t> ordem(n);
+        for (size_t i = 0; i < n; ++i) ordem[i] = i;
+        std::sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return antes(b, a); });  // last first
+        const auto vao = [&](size_t k, size_t j) { return std::min(ini(r[j]) - fim(r[k]), Espacamento); };
+        for (size_t k : ordem)
+            for (size_t j = 0; j < n; ++j)
+                if (antes(k, j) && juntos(k, j)) p[k] = std::min(p[k], p[j] - vao(k, j) - tam(r[k]));
+        std::reverse(ordem.begin(), ordem.end());
+        for (size_t k : ordem) {
+            p[k] = std::max(p[k], std::min(0, ini(r[k])));
+            for (size_t j = 0; j < n; ++j)
+                if (antes(j, k) && juntos(j, k)) p[k] = std::max(p[k], p[j] + tam(r[j]) + vao(j, k));
+        }
+    };
+    const auto sobrepoe = [](int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; };
+    eixo(
+        x, r, [&](size_t k, size_t j) { return r[k].center().x() < r[j].center().x(); },
+        [&](size_t k, size_t j) { return sobrepoe(r[k].top(), r[k].bottom() + 1, r[j].top(), r[j].bottom() + 1); },
+        [](const QRect &q) { return q.left(); }, [](const QRect &q) { return q.right() + 1; }, [](const QRect &q) { return q.width(); });
+    // Columns as the rows left them.
+    eixo(
+        y, r, [&](size_t k, size_t j) { return r[k].center().y() < r[j].center().y(); },
+        [&](size_t k, size_t j) { return sobrepoe(x[k], x[k] + r[k].width(), x[j], x[j] + r[j].width()); },
+        [](const QRect &q) { return q.top(); }, [](const QRect &q) { return q.bottom() + 1; }, [](const QRect &q) { return q.height(); });
+    std::vector<QPoint> p(n);
+    for (size_t i = 0; i < n; ++i) p[i] = QPoint(x[i], y[i]);
+    return p;
+}
+
+// The push buttons placed by position that the fitted window would hide below the visible part (its
+// "Gravar", "Fechar") leave the scrolling content for a band of their own under it, as far below one
+// another as they were: nothing scrolls under them and they stay on the screen. Those it would hide
+// beyond the right edge (Posicoes) leave the content and stay at their place in the visible part.
+// Placed again whenever that part changes its size.
+class TBotoesAncorados : public QObject {
+public:
+    TBotoesAncorados(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize original, QSize vista)
+        : QObject(&janela), FJanela(janela), FArea(area), FOriginal(original)
+    {
+        for (QPushButton *b : conteudo.findChildren<QPushButton *>()) {
+            QWidget *pai = b->parentWidget();
+            if (!b->isVisibleTo(&conteudo) || (pai->layout() && pai->layout()->indexOf(b) >= 0)) continue;
+            const QRect r(b->mapTo(&conteudo, QPoint(0, 0)), b->size());
+            const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
+            FBotoes.push_back({b, r, false, baixo});
+        }
+        int topo = original.height();
+        for (const TBotao &b : FBotoes)
+            if (b.NaFaixa) topo = std::min(topo, b.Original.top());
+        // A band that would take half of what shows leaves them in the content, placed as the others.
+        if (2 * (original.height() - topo) > vista.height())
+            for (TBotao &b : FBotoes) b.NaFaixa = false;
+        else if (topo < original.height()) {
+            FTopoFaixa = topo;
+            FFaixa = new QWidget(&janela);
+            FFaixa->setObjectName(QStringLiteral("BotoesAjusteTela"));
+            FFaixa->setFixedHeight(original.height() - topo);
+            static_cast<QBoxLayout *>(janela.layout())->addWidget(FFaixa);
+            for (TBotao &b : FBotoes)
+                if (b.NaFaixa) {
+                    b.Botao->setParent(FFaixa);
+                    b.Botao->show();
+                }
+            FFaixa->show();
+            // What stays in the content ends where the band starts.
+            conteudo.setMinimumHeight(topo);
+            vista.rheight() -= FFaixa->height();
+        }
+        area.viewport()->installEventFilter(this);
+        Posicionar(vista);
+    }
+
+    void Posicionar(QSize vista)
+    {
+        for (bool faixa : {true, false}) {
+            std::vector<size_t> quais;
+            std::vector<QRect> r;
+            for (size_t i = 0; i < FBotoes.size(); ++i)
+                if (FBotoes[i].NaFaixa == faixa && FBotoes[i].Botao) {
+                    quais.push_back(i);
+                    r.push_back(FBotoes[i].Original.translated(0, faixa ? -FTopoFaixa : 0));
+                }
+            // In the band only across.
+            const QSize original = faixa ? QSize(FOriginal.width(), FOriginal.height() - FTopoFaixa) : FOriginal;
+            const std::vector<QPoint> p = Posicoes(r, original, faixa ? QSize(vista.width(), original.height()) : vista);
+            const QPoint origem = faixa ? QPoint() : FArea.viewport()->mapTo(&FJanela, QPoint(0, 0));
+            for (size_t k = 0; k < quais.size(); ++k) {
+                TBotao &b = FBotoes[quais[k]];
+                if (!faixa && !b.Solto && p[k] == b.Original.topLeft()) continue;
+                if (!faixa && !b.Solto) {
+                    b.Botao->setParent(&FJanela);
+                    b.Botao->show();
+                    b.Solto = true;
+                }
+                b.Botao->move(origem + p[k]);
+                b.Botao->raise();
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) Posicionar(FArea.viewport()->size());
         return false;
     }
 
@@ -52,26 +235,19 @@ private:
     struct TBotao {
         QPointer<QPushButton> Botao;
         QRect Original;  // in the content's coordinates
-        bool Direita, Baixo;
+        bool Solto;      // out of the content, over it in the window
+        bool NaFaixa;    // in the band under the content
     };
-
-    void Posicionar(const TBotao &b)
-    {
-        if (!b.Botao) return;
-        const QWidget *vista = FArea.viewport();
-        const QPoint origem = vista->mapTo(&FJanela, QPoint(0, 0));
-        QPoint p = b.Original.topLeft();
-        if (b.Direita) p.rx() -= FOriginal.width() - vista->width();
-        if (b.Baixo) p.ry() -= FOriginal.height() - vista->height();
-        b.Botao->move(origem + p);
-    }
 
     QWidget &FJanela;
     QScrollArea &FArea;
     QSize FOriginal;
     std::vector<TBotao> FBotoes;
+    QWidget *FFaixa = nullptr;
+    int FTopoFaixa = 0;
 };
 
+// A scrolling area for the content (or for what the caller puts in it).
 QScrollArea *AreaRolagem(QWidget &pai, QWidget *conteudo, QSize minimo)
 {
     auto *area = new QScrollArea(&pai);
@@ -79,9 +255,36 @@ QScrollArea *AreaRolagem(QWidget &pai, QWidget *conteudo, QSize minimo)
     area->setFrameShape(QFrame::NoFrame);
     // The content as built at the least, and larger as the window grows.
     area->setWidgetResizable(true);
-    conteudo->setMinimumSize(minimo.expandedTo(conteudo->minimumSize()));
-    area->setWidget(conteudo);
+    if (conteudo) {
+        conteudo->setMinimumSize(minimo.expandedTo(conteudo->minimumSize()));
+        area->setWidget(conteudo);
+    }
     return area;
+}
+
+// The one part that stretches in the column the central part of a main window lays out (its pages
+// between a header and a footer), where the rest of the window fits `cabe` without it.
+QWidget *ParteQueEstica(QMainWindow &janela, QSize cabe)
+{
+    QWidget *central = janela.centralWidget();
+    auto *coluna = central ? qobject_cast<QBoxLayout *>(central->layout()) : nullptr;
+    if (!coluna || coluna->direction() != QBoxLayout::TopToBottom) return nullptr;
+    QWidget *estica = nullptr;
+    for (int i = 0; i < coluna->count(); ++i) {
+        if (coluna->stretch(i) == 0) continue;
+        if (estica || !coluna->itemAt(i)->widget()) return nullptr;
+        estica = coluna->itemAt(i)->widget();
+    }
+    if (!estica) return nullptr;
+    const int barra = janela.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &janela);
+    const QSize minimo = estica->minimumSizeHint().expandedTo(estica->minimumSize());
+    // Without it, and with the scroll bars that take its place.
+    int largura = 0;
+    for (int i = 0; i < coluna->count(); ++i)
+        if (coluna->itemAt(i)->widget() != estica) largura = std::max(largura, coluna->itemAt(i)->minimumSize().width());
+    const QSize janelaMin = janela.minimumSizeHint().expandedTo(janela.minimumSize());
+    const int altura = janelaMin.height() - minimo.height() + 2 * barra;
+    return largura <= cabe.width() && altura <= cabe.height() ? estica : nullptr;
 }
 
 // The push buttons of the content, placed by position, that lie beyond what the window now shows.
@@ -92,15 +295,7 @@ void AncorarBotoes(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize 
     const bool rolaY = original.height() > ajustado.height();
     // What the viewport shows once its scroll bars are in.
     const QSize vista(ajustado.width() - (rolaY ? barra : 0), ajustado.height() - (rolaX ? barra : 0));
-    auto *ancoras = new TBotoesAncorados(janela, area, original);
-    for (QPushButton *b : conteudo.findChildren<QPushButton *>()) {
-        QWidget *pai = b->parentWidget();
-        if (!b->isVisibleTo(&conteudo) || (pai->layout() && pai->layout()->indexOf(b) >= 0)) continue;
-        const QRect r(b->mapTo(&conteudo, QPoint(0, 0)), b->size());
-        const bool direita = r.right() >= vista.width() && r.center().x() > original.width() / 2;
-        const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
-        if (direita || baixo) ancoras->Ancorar(b, r, direita, baixo);
-    }
+    new TBotoesAncorados(janela, area, conteudo, original, vista);
 }
 
 }  // namespace
@@ -108,9 +303,9 @@ void AncorarBotoes(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize 
 bool AjustarATela(QWidget &janela)
 {
     if (!janela.isWindow() || janela.property(Ajustada).toBool()) return false;
-    // Menus, tips and splash screens place themselves; a maximised window gets the screen anyway.
+    // Menus, tips and splash screens place themselves; a full-screen window has no frame to fit.
     if (janela.windowType() != Qt::Window && janela.windowType() != Qt::Dialog) return false;
-    if (janela.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return false;
+    if (janela.windowState() & Qt::WindowFullScreen) return false;
     // Qt's own dialogs (message boxes, file dialogs) size and place themselves as they are shown.
     for (const char *propria : {"QMessageBox", "QFileDialog", "QInputDialog", "QProgressDialog", "QColorDialog", "QFontDialog",
                                 "QErrorMessage", "QWizard"})
@@ -118,20 +313,41 @@ bool AjustarATela(QWidget &janela)
     QScreen *tela = janela.screen();
     if (!tela) return false;
     const QRect livre = tela->availableGeometry();
-    const QMargins moldura = janela.windowHandle() ? janela.windowHandle()->frameMargins() : QMargins();
+    bool conhecida = true;
+    const QMargins moldura = Moldura(janela, &conhecida);
+    if (!conhecida && !janela.property(MolduraPendente).toBool()) new TMolduraPendente(janela);
     const QSize cabe = livre.size().shrunkBy(moldura);
-    const QSize tamanho = janela.size();
+    // A maximised window gets the free area, but no less than its layout needs.
+    const bool maximizada = janela.windowState() & Qt::WindowMaximized;
+    const QSize tamanho = maximizada ? janela.minimumSizeHint().expandedTo(janela.minimumSize()) : janela.size();
     if (tamanho.width() <= cabe.width() && tamanho.height() <= cabe.height()) return false;
     janela.setProperty(Ajustada, true);
-    const QSize ajustado = tamanho.boundedTo(cabe);
+    QSize ajustado = tamanho.boundedTo(cabe);
+    const bool encolhe = !maximizada && janela.layout() && janela.minimumSizeHint().boundedTo(cabe) == janela.minimumSizeHint() &&
+                         janela.minimumSize().boundedTo(cabe) == janela.minimumSize();
+    if (!encolhe) {
+        // Room for the scroll bar that one cut adds, where the screen has it: no second one for it.
+        const int barra = janela.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &janela);
+        if (ajustado.height() < tamanho.height()) ajustado.setWidth(std::min(cabe.width(), ajustado.width() + barra));
+        if (ajustado.width() < tamanho.width()) ajustado.setHeight(std::min(cabe.height(), ajustado.height() + barra));
+    }
 
-    if (janela.layout() && janela.minimumSizeHint().boundedTo(cabe) == janela.minimumSizeHint() &&
-        janela.minimumSize().boundedTo(cabe) == janela.minimumSize()) {
+    if (encolhe) {
         // Laid out and able to shrink that far: its layout fits its controls.
     } else if (auto *principal = qobject_cast<QMainWindow *>(&janela)) {
-        // Its menu and tool bars stay; the central part scrolls.
-        if (QWidget *central = principal->centralWidget()) {
-            const QSize minimo = central->size();
+        // Its menu and tool bars stay; the central part scrolls, or only its stretching part where
+        // the rest fits (a header and a footer stay in sight).
+        if (QWidget *estica = ParteQueEstica(*principal, cabe)) {
+            auto *coluna = static_cast<QBoxLayout *>(estica->parentWidget()->layout());
+            const QSize minimo = estica->minimumSizeHint().expandedTo(estica->minimumSize()).expandedTo(maximizada ? QSize() : estica->size());
+            QScrollArea *area = AreaRolagem(*estica->parentWidget(), nullptr, minimo);
+            delete coluna->replaceWidget(estica, area);
+            estica->setMinimumSize(minimo);
+            area->setWidget(estica);
+            estica->show();
+            area->show();
+        } else if (QWidget *central = principal->centralWidget()) {
+            const QSize minimo = maximizada ? central->minimumSizeHint().expandedTo(central->minimumSize()) : central->size();
             principal->takeCentralWidget();
             QScrollArea *area = AreaRolagem(janela, central, minimo);
             principal->setCentralWidget(area);
@@ -164,14 +380,33 @@ bool AjustarATela(QWidget &janela)
         if (!conteudo->layout()) AncorarBotoes(janela, *area, *conteudo, tamanho, ajustado);
     }
     janela.setMinimumSize(janela.minimumSize().boundedTo(cabe));
-    janela.resize(ajustado);
-    // Placed for its former size, it may start off the screen.
-    const QSize fora = janela.size().grownBy(moldura);
-    QPoint canto = janela.pos();
-    canto.setX(std::max(livre.left(), std::min(canto.x(), livre.right() + 1 - fora.width())));
-    canto.setY(std::max(livre.top(), std::min(canto.y(), livre.bottom() + 1 - fora.height())));
-    janela.move(canto);
+    if (!maximizada) {
+        janela.resize(ajustado);
+        Encaixar(janela, livre, moldura);
+    }
     return true;
 }
+
+namespace {
+
+// Once the real frame is known: a window fitted to a guess of it shrinks to what the real one
+// leaves, one that was left alone is fitted now if it has to be.
+void Reajustar(QWidget &janela)
+{
+    if (!janela.isVisible() || !janela.screen()) return;
+    if (!janela.property(Ajustada).toBool()) {
+        AjustarATela(janela);
+        return;
+    }
+    const QRect livre = janela.screen()->availableGeometry();
+    const QMargins moldura = Moldura(janela);
+    const QSize cabe = livre.size().shrunkBy(moldura);
+    janela.setMinimumSize(janela.minimumSize().boundedTo(cabe));
+    if (janela.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    if (janela.size().boundedTo(cabe) != janela.size()) janela.resize(janela.size().boundedTo(cabe));
+    Encaixar(janela, livre, moldura);
+}
+
+}  // namespace
 
 }  // namespace Ui

@@ -1,7 +1,8 @@
 #pragma once
 // A window on another screen than the suite's 1920×1080 one: the test runs its own binary again for
 // one test, on an offscreen screen of the size given ("1280x1024") at Qt's scale factor given
-// ("1.5"). That test, in the child, asks NaTelaDeTeste() and skips elsewhere.
+// ("1.5"), or on a real X display with a window manager (NasTelasComGerenciador). That test, in the
+// child, asks NaTelaDeTeste() and skips elsewhere.
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
@@ -9,17 +10,20 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 
 namespace TelaTeste {
 
-inline bool NaTelaDeTeste() { return qEnvironmentVariableIsSet("TV_TESTE_TELA"); }
+inline bool NaTelaDeTeste() { return qEnvironmentVariableIsSet("TV_TESTE_TELA") || qEnvironmentVariableIsSet("TV_TESTE_DISPLAY"); }
 
 struct TResultado {
-    bool Passou = false;  // ended 0 with its one test run and passed, not skipped
+    bool Passou = false;  // ended 0 with its tests (one, or several "A.b:C.d") run and passed, none skipped
     QString Saida;
 };
 
+// aTela is a size for the offscreen screen, or ":N", an X display.
 inline TResultado Rodar(const QString &aTeste, const QString &aTela, const QString &aEscala)
 {
     QProcess filho;
@@ -27,10 +31,12 @@ inline TResultado Rodar(const QString &aTeste, const QString &aTela, const QStri
     // The child runs this one test and writes no report of the parent's.
     for (const char *v : {"GTEST_FILTER", "GTEST_OUTPUT", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
         env.remove(QString::fromLatin1(v));
-    env.insert(QStringLiteral("TV_TESTE_TELA"), aTela);
+    env.insert(aTela.startsWith(QLatin1Char(':')) ? QStringLiteral("TV_TESTE_DISPLAY") : QStringLiteral("TV_TESTE_TELA"), aTela);
     env.insert(QStringLiteral("TV_TESTE_ESCALA"), aEscala);
     filho.setProcessEnvironment(env);
     filho.setProcessChannelMode(QProcess::MergedChannels);
+    // Ends with the test, also when the test is killed.
+    filho.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + aTeste});
     TResultado r;
     if (!filho.waitForStarted() || !filho.waitForFinished(300000)) {
@@ -41,7 +47,8 @@ inline TResultado Rodar(const QString &aTeste, const QString &aTela, const QStri
     }
     r.Saida = QString::fromLocal8Bit(filho.readAll());
     r.Passou = filho.exitStatus() == QProcess::NormalExit && filho.exitCode() == 0 &&
-               r.Saida.contains(QStringLiteral("[  PASSED  ] 1 test.")) && !r.Saida.contains(QStringLiteral("[  SKIPPED ]"));
+               r.Saida.contains(QStringLiteral("[  PASSED  ] %1 test").arg(aTeste.count(QLatin1Char(':')) + 1)) &&
+               !r.Saida.contains(QStringLiteral("[  SKIPPED ]"));
     return r;
 }
 

@@ -5,8 +5,12 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <QTemporaryDir>
+
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace TestUi {
@@ -38,9 +42,15 @@ bool DonoDoNumero(int n, qint64 pid)
     return pid > 0 && f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toLongLong() == pid;
 }
 
+// A process of the test's that ends with it, also when the test is killed.
+void ComOTeste(QProcess &p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 }  // namespace
 
-TTelaVirtual::TTelaVirtual()
+TTelaVirtual::TTelaVirtual(const QString &aTamanho, bool aGerenciador)
 {
     for (int n = 120; n < 220 && FDisplay.isEmpty(); ++n) {
         // The scripts' lock of that number (tests/tools/display.sh), held until the end.
@@ -55,8 +65,9 @@ TTelaVirtual::TTelaVirtual()
         const QString display = QStringLiteral(":%1").arg(n);
         FXvfb.setStandardOutputFile(QProcess::nullDevice());
         FXvfb.setStandardErrorFile(QProcess::nullDevice());
+        ComOTeste(FXvfb);
         // -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
-        FXvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+        FXvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"), aTamanho + QStringLiteral("x24"),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (FXvfb.waitForStarted(10000)) {
             // Another X server holding the number makes this one end at once.
@@ -71,6 +82,32 @@ TTelaVirtual::TTelaVirtual()
         }
         if (FDisplay.isEmpty()) Parar();
     }
+    if (!FDisplay.isEmpty() && aGerenciador && !Gerenciar()) Parar();
+}
+
+bool TTelaVirtual::Gerenciar()
+{
+    // openbox runs its start-up command once it manages the screen.
+    QTemporaryDir pasta;
+    if (!pasta.isValid()) return false;
+    const QString pronto = pasta.filePath(QStringLiteral("pronto"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    NoAmbiente(env);
+    env.insert(QStringLiteral("HOME"), pasta.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.filePath(QStringLiteral("config")));
+    FGerenciador.setProcessEnvironment(env);
+    FGerenciador.setStandardOutputFile(QProcess::nullDevice());
+    FGerenciador.setStandardErrorFile(QProcess::nullDevice());
+    ComOTeste(FGerenciador);
+    FGerenciador.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                                    QStringLiteral("touch '") + pronto + QLatin1Char('\'')});
+    if (!FGerenciador.waitForStarted(10000)) return false;
+    const QDeadlineTimer prazo(30000);
+    while (!prazo.hasExpired() && FGerenciador.state() == QProcess::Running) {
+        if (QFile::exists(pronto)) return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 TTelaVirtual::~TTelaVirtual() { Parar(); }
@@ -83,6 +120,13 @@ void TTelaVirtual::NoAmbiente(QProcessEnvironment &ambiente) const
 
 void TTelaVirtual::Parar()
 {
+    if (FGerenciador.state() != QProcess::NotRunning) {
+        FGerenciador.terminate();
+        if (!FGerenciador.waitForFinished(5000)) {
+            FGerenciador.kill();
+            FGerenciador.waitForFinished(5000);
+        }
+    }
     if (FXvfb.state() != QProcess::NotRunning) {
         FXvfb.terminate();
         if (!FXvfb.waitForFinished(5000)) {

@@ -10,9 +10,11 @@ namespace TestUi {
 
 class TTelaVirtual {
 public:
-    // Starts Xvfb on a free number (under the same locks as the scripts' displays) and waits until a
-    // client gets through; Valida() tells whether it did.
-    TTelaVirtual();
+    // Starts Xvfb on a free number (under the same locks as the scripts' displays), of the size given
+    // ("1366x768"), and waits until a client gets through; with `aGerenciador`, then openbox on it and
+    // waits until it manages the screen. Valida() tells whether all that came. Both end with the
+    // object, and with the test's process where that ends first.
+    explicit TTelaVirtual(const QString &aTamanho = QStringLiteral("1280x1024"), bool aGerenciador = false);
     ~TTelaVirtual();
     TTelaVirtual(const TTelaVirtual &) = delete;
     TTelaVirtual &operator=(const TTelaVirtual &) = delete;
@@ -28,8 +30,9 @@ public:
     QStringList NomesDasJanelas() const;
 
 private:
+    bool Gerenciar();
     void Parar();
-    QProcess FXvfb;
+    QProcess FXvfb, FGerenciador;
     QString FDisplay;
     int FTrava = -1;
 };

@@ -52,8 +52,12 @@ int main(int argc, char **argv)
     }
     const QByteArray homePath = home.path().toUtf8();
     // One screen of 1920×1080 pixels, on which every window of the programs fits as it was built;
-    // TV_TESTE_TELA ("1280x1024") gives another.
-    {
+    // TV_TESTE_TELA ("1280x1024") gives another, TV_TESTE_DISPLAY a real X display (with a window
+    // manager) instead.
+    if (const char *display = getenv("TV_TESTE_DISPLAY")) {
+        setenv("DISPLAY", display, 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
         const QByteArray pedida = qgetenv("TV_TESTE_TELA");
         const QList<QByteArray> medidas = (pedida.isEmpty() ? QByteArray("1920x1080") : pedida).split('x');
         QFile config(home.filePath(QStringLiteral("tela-offscreen.json")));

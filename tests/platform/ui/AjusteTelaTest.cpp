@@ -1,12 +1,14 @@
 // Windows larger than their screen, fitted to it as they are shown: each kind of window the programs
 // build (controls placed by position, buttons on a panel, a layout, a main window), on the small
 // screens people use at 125 % and 150 %, and the same windows on a screen they fit.
+#include "JanelasNaTela.h"
 #include "LinhaTest.h"
 #include "TelaTeste.h"
 #include "Ui.AjusteTela.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -162,4 +164,66 @@ TEST(AjusteTela, AWindowThatFitsIsLeftAlone)
     EXPECT_FALSE(Ui::AjustarATela(j.Janela));
     EXPECT_EQ(j.Janela.size(), QSize(600, 400));
     EXPECT_EQ(j.Fechar->parentWidget(), &j.Janela);
+}
+
+// Run by the test below on a real screen under openbox: windows built for a screen just larger than
+// this one, as the programs' windows are for a small screen at a large scale.
+TEST(AjusteTela, UnderAWindowManagerGiven)
+{
+    if (!qEnvironmentVariableIsSet("TV_TESTE_DISPLAY")) GTEST_SKIP() << "only on the screens of WindowsFitUnderAWindowManager";
+    const QRect livre = QGuiApplication::primaryScreen()->availableGeometry();
+
+    TestLinha::Rodar("as tall as the screen", [&] {
+        // Fits the screen by itself, not with the title bar the window manager adds.
+        QDialog d;
+        d.resize(std::min(1000, livre.width() - 40), livre.height() - 4);
+        auto *baixar = new QPushButton(QStringLiteral("&Baixar"), &d);
+        baixar->setGeometry(8, d.height() - 44, 220, 32);
+        auto *fechar = new QPushButton(QStringLiteral("&Fechar"), &d);
+        fechar->setGeometry(d.width() - 124, d.height() - 44, 116, 32);
+        TelaTeste::Conferir(d, QStringLiteral("alta"));
+    });
+
+    TestLinha::Rodar("a row of buttons narrowed by the scroll bar", [&] {
+        // Wide enough that no scroll bar fits beside it, too tall: the vertical scroll bar narrows
+        // what shows, and "Gravar" at the right edge must not come over "Limpar".
+        QDialog d;
+        d.resize(livre.width() - 2, livre.height() + 300);
+        auto *rotulo = new QLabel(QStringLiteral("Ficha"), &d);
+        rotulo->setGeometry(8, 8, 200, 20);
+        auto *limpar = new QPushButton(QStringLiteral("Limpar"), &d);
+        limpar->setGeometry(d.width() - 204, d.height() - 40, 100, 32);
+        auto *gravar = new QPushButton(QStringLiteral("Gravar"), &d);
+        gravar->setGeometry(d.width() - 100, d.height() - 40, 100, 32);
+        auto *sair = new QPushButton(QStringLiteral("Sair"), &d);
+        sair->setGeometry(8, d.height() - 40, 100, 32);
+        TelaTeste::Conferir(d, QStringLiteral("linha"));
+        EXPECT_LT(TelaTeste::NaTela(*limpar).right(), TelaTeste::NaTela(*gravar).left()) << "the row keeps its order";
+    });
+
+    TestLinha::Rodar("a maximised main window whose layout needs more than the screen", [&] {
+        QMainWindow m;
+        auto *central = new QWidget;
+        auto *l = new QVBoxLayout(central);
+        auto *corpo = new QLabel(QStringLiteral("Corpo"));
+        corpo->setMinimumSize(600, 700);
+        l->addWidget(corpo, 1);
+        auto *rodape = new QHBoxLayout;
+        rodape->addStretch();
+        auto *atualizar = new QPushButton(QStringLiteral("Atualizar agora"));
+        rodape->addWidget(atualizar);
+        l->addLayout(rodape);
+        m.setCentralWidget(central);
+        m.resize(1024, 700);
+        m.showMaximized();
+        TelaTeste::Conferir(m, QStringLiteral("principal"));
+        // The footer stays in sight; what stretches above it scrolls.
+        EXPECT_TRUE(livre.contains(TelaTeste::NaTela(*atualizar)));
+        EXPECT_TRUE(TelaTeste::NaTela(*m.centralWidget()).contains(TelaTeste::NaTela(*atualizar)));
+    });
+}
+
+TEST(AjusteTela, WindowsFitUnderAWindowManager)
+{
+    TelaTeste::NasTelasComGerenciador(QStringLiteral("AjusteTela.UnderAWindowManagerGiven"));
 }

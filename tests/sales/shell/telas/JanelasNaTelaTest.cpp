@@ -1,0 +1,127 @@
+// Every window a user of the sales program opens, on the small screens people use at 125-200 %, each
+// under openbox: the frame on the screen, every button on it, apart, and taking the press where it
+// shows. The main window is shown maximised, as the program shows it; the others over it.
+#include "../menu/MenuFixture.h"
+
+#include "Erp.Relatorio.PDFController.View.h"
+#include "JanelasNaTela.h"
+#include "LinhaTest.h"
+#include "Tarvondo.AlterarSenha.h"
+#include "Tarvondo.CondPagtoCliente.View.h"
+#include "Tarvondo.ConfigPreco.View.h"
+#include "Tarvondo.Database.Update.View.h"
+#include "Tarvondo.Database.Update.h"
+#include "Tarvondo.Login.View.h"
+#include "Tarvondo.Parametros.View.h"
+#include "Tarvondo.Pedido.Model.h"
+#include "Tarvondo.RecuperarSenha.h"
+#include "Tarvondo.ReservaProdutos.View.h"
+#include "Tarvondo.TipoDevolucao.View.h"
+#include "Tarvondo.ValidacaoEmailUsuario.View.h"
+#include "Tarvondo_Registro_Usuario.h"
+#include "TelaTeste.h"
+#include "UConfiguracao.h"
+#include "UFICHACAD.h"
+#include "UPED.h"
+#include "UPEDITENS.h"
+#include "UPEDMANUT.h"
+#include "UPedidoFinalizacao.h"
+#include "UREGISTRO.h"
+#include "UTermoEnvioPedido.h"
+#include "UTermoUso.h"
+
+#include <functional>
+#include <memory>
+
+class JanelasNaTelaTest : public MenuTest {};
+
+// Run by the test below on each screen and scale.
+TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
+{
+    if (!qEnvironmentVariableIsSet("TV_TESTE_DISPLAY")) GTEST_SKIP() << "only on the screens of EveryWindowFitsTheScreensPeopleUse";
+    UsuarioComTermosAceitos();
+    TF_MENU &m = Criar();
+    m.showMaximized();
+    ASSERT_TRUE(m.FormShow());
+    m.TimerAtualizarNaAbertura->stop();
+    ASSERT_TRUE(TestUi::WaitFor([&] { return m.ListasCarregadas(); }));
+    TelaTeste::Conferir(m, QStringLiteral("principal"));
+    TDadosSessao &s = m.Sessao();
+
+    // What the order windows show: a customer, products, payment forms and an order of two items.
+    Exec({QStringLiteral("INSERT INTO CLI (CODIGO, NOMERAZAO) VALUES (345, 'OFICINA SÃO JOÃO')"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN) VALUES (10, 'F-10', 'PASTILHA', 33.33)"),
+          QStringLiteral("INSERT INTO PRO (CODIGO, PRO_FAB, PRO_DES, PRO_PVN) VALUES (20, 'F-20', 'DISCO', 100)"),
+          QStringLiteral("INSERT INTO TPP (CODIGO, DESCRICAO) VALUES (5, 'BOLETO')")});
+    auto cliente = std::make_unique<TCliente>();
+    cliente->SetIdCliente(TIdCliente{345});
+    cliente->SetNomeRazao(QStringLiteral("OFICINA SÃO JOÃO"));
+    TNovoPedidoDTO dto;
+    dto.TipoPedido = TTipoPedido::Tarvondo;
+    dto.CodigoVendedor = 5;
+    dto.CondicaoPagamento = QStringLiteral("À vista");
+    dto.Cliente = std::make_unique<TCliente>(*cliente);
+    dto.Sistema = QStringLiteral("App.Tarvondo 2.4.1");
+    std::unique_ptr<TPedidoDeVenda> pedido = s.DAOEntidades()->PedidoDeVendaDAO()->Inserir(dto);
+    for (int codigo : {10, 20}) {
+        auto l = std::make_unique<TItemPedido>();
+        l->SetIdProduto(TIdProduto{codigo, QStringLiteral("F-%1").arg(codigo)});
+        l->SetQuantidade(3);
+        l->SetPrecoTabela(33.33);
+        l->SetPrecoUnitario(33.33);
+        l->SetDataPedido(FAgora);
+        s.DAOEntidades()->ItemPedidoDeVendaDAO()->Inserir(pedido->IdPedido(), *l);
+        pedido->Itens().push_back(std::move(l));
+    }
+    TProduto produto;
+    produto.SetIdProduto(TIdProduto{10, QStringLiteral("F-10")});
+    produto.SetDescricao(QStringLiteral("PASTILHA"));
+    produto.SetUnidade(QStringLiteral("PC"));
+    produto.SetPrecoTabela(33.33);
+    TAtualizacaoBancoLocal atualizacao(s);
+    atualizacao.SetSomente({QStringLiteral("nada")});
+
+    const std::vector<std::pair<QString, std::function<std::unique_ptr<QWidget>()>>> janelas = {
+        {QStringLiteral("login"), [&] { return std::make_unique<TFormLogin>(&m, s); }},
+        {QStringLiteral("download"), [&] { return std::make_unique<TFormDatabaseUpdate>(&m, s, atualizacao, true); }},
+        {QStringLiteral("configuracao"), [&] { return std::make_unique<TFormConfiguracao>(&m, s); }},
+        {QStringLiteral("ficha"), [&] { return std::make_unique<TFFICHACAD>(&m, s); }},
+        {QStringLiteral("pedido"),
+         [&] {
+             auto f = std::make_unique<TFormPedido>(&m, s);
+             f->SetCliente(cliente.get());
+             return f;
+         }},
+        {QStringLiteral("item"), [&] { return std::make_unique<TFormPedidoItem>(&m, produto, *pedido, s); }},
+        {QStringLiteral("finalizacao"), [&] { return std::make_unique<TFormPedidoFinalizacao>(&m, *pedido, s); }},
+        {QStringLiteral("manutencao"), [&] { return std::make_unique<TFPEDMANUT>(&m, s, *pedido); }},
+        {QStringLiteral("condicao"), [&] { return std::make_unique<TFormCondPagtoCliente>(&m, s, *cliente); }},
+        {QStringLiteral("termo-envio"), [&] { return std::make_unique<TFormTermoEnvioPedido>(&m, s); }},
+        {QStringLiteral("reservas"), [&] { return std::make_unique<TFormReservaProduto>(&m, s); }},
+        {QStringLiteral("devolucao"),
+         [&] {
+             auto f = std::make_unique<TFormTipoDevolucao>(&m, s);
+             f->SetCliente(cliente.get());
+             return f;
+         }},
+        {QStringLiteral("registro-usuario"), [&] { return std::make_unique<TFTarvondo_Registro_Usuario>(&m, s); }},
+        {QStringLiteral("registro"), [&] { return std::make_unique<TFREGISTRO>(&m, s); }},
+        {QStringLiteral("recuperar-senha"), [&] { return std::make_unique<TFRecuperarSenha>(&m, s); }},
+        {QStringLiteral("alterar-senha"), [&] { return std::make_unique<TFAlterarSenha>(&m, s); }},
+        {QStringLiteral("parametros"), [&] { return std::make_unique<TFormParametroSistema>(&m, s); }},
+        {QStringLiteral("termo-uso"), [&] { return std::make_unique<TFormTermoUso>(&m, true, s); }},
+        {QStringLiteral("validacao-email"), [&] { return std::make_unique<TFormValidacaoEmailUsuario>(&m, s); }},
+        {QStringLiteral("config-preco"), [&] { return std::make_unique<TFormConfigPreco>(&m, s); }},
+        {QStringLiteral("pdf"), [&] { return std::make_unique<TFormPDFController>(&m); }},
+    };
+    for (const auto &[nome, criar] : janelas) TestLinha::Rodar(S(nome), [&] {
+        std::unique_ptr<QWidget> j = criar();
+        TelaTeste::Conferir(*j, nome);
+        j->close();
+    });
+}
+
+TEST(JanelasNaTela, EveryWindowFitsTheScreensPeopleUse)
+{
+    TelaTeste::NasTelasComGerenciador(QStringLiteral("JanelasNaTelaTest.OnTheScreenGiven"));
+}

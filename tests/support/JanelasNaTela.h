@@ -1,0 +1,25 @@
+#pragma once
+// Windows as a person meets them on a small screen at 125-200 %, under a real window manager: every
+// screen size people use, each on an X display of its own with openbox, each scale factor in a run of
+// the test's binary of its own (TelaTeste::Rodar); in the child, each window opened in turn is looked
+// at with Conferir once the window manager framed it.
+#include <QString>
+#include <QWidget>
+
+namespace TelaTeste {
+
+// Runs `aTeste` (which asks NaTelaDeTeste()) on 1280×1024, 1366×768 and 1920×1080 at 125, 150, 175
+// and 200 %, each on Xvfb with openbox; a failure for every run that did not pass.
+void NasTelasComGerenciador(const QString &aTeste);
+
+// Shows the window (not modal), waits until the window manager framed it and the program fitted it
+// to that frame, and looks at it as its user would:
+// - its frame lies within the free area of the screen;
+// - every push button on show lies, as far as it shows, within that area, and no two cover each other;
+// - each takes a real press of the pointer at the middle of what shows of it (the press is let go
+//   away from it, so nothing is clicked).
+// `aNome` names the window in failures (and in the screen's picture, where TV_TESTE_FOTOS names a
+// folder for them).
+void Conferir(QWidget &aJanela, const QString &aNome);
+
+}  // namespace TelaTeste
