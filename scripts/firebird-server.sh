@@ -27,23 +27,73 @@ set -euo pipefail
 cmd=${1:-status}
 dir=${2:-$(pwd)/build/fbserver}
 
-# Whether no account but `owner` (a uid) belongs to the group `gid`: none other listed as its member,
+# Whether no account but `owner` (a uid) may be in the group `gid`: none other listed as its member,
 # none other with it as its primary group. Read through the system's account database (NSS: also
-# accounts kept elsewhere than in /etc), as a login would find them.
+# accounts kept elsewhere than in /etc), as a login would find them. The group is looked up by its
+# number: a directory service (sssd, winbind) lists none of its groups or accounts unless told to, so
+# what a listing leaves out may still be there. It counts as the owner's alone only where that shows:
+# it is the owner's own group (the owner's name, and the owner's primary group), or the listings hold
+# the group (where it has an entry at all) and the owner's account, and no other listed account has
+# it as its primary group. Where the database gives no answer, others may be in it.
 group_closed() {
-  local gid=$1 owner=$2 entry m uid pgid
+  local gid=$1 owner=$2 entry name= m uid pgid oname opgid reached=0 rc=0
   local -a members=()
-  if entry=$(getent group "$gid"); then
-    IFS=, read -r -a members <<< "${entry##*:}"
-    for m in "${members[@]}"; do
-      [ -n "$m" ] || continue
-      uid=$(getent passwd "$m" | cut -d: -f3) || uid=
-      [ "$uid" = "$owner" ] || return 1
-    done
+  entry=$(getent group "$gid") || rc=$?
+  case $rc in
+    0)
+      name=${entry%%:*}
+      IFS=, read -r -a members <<< "${entry##*:}"
+      for m in "${members[@]}"; do
+        [ -n "$m" ] || continue
+        uid=$(getent passwd "$m" | cut -d: -f3) || uid=
+        [ "$uid" = "$owner" ] || return 1
+      done ;;
+    2) ;;
+    *) return 1 ;;
+  esac
+  IFS=: read -r oname _ _ opgid _ < <(getent passwd "$owner" || true)
+  [ -n "${oname:-}" ] || return 1
+  if [ -n "$name" ]; then
+    [ "$name" != "$oname" ] || [ "$opgid" != "$gid" ] || return 0
+    getent group | awk -F: -v g="$gid" '$3 == g { f = 1 } END { exit !f }' || return 1
   fi
   while IFS=: read -r _ _ uid pgid _; do
-    [ "$pgid" != "$gid" ] || [ "$uid" = "$owner" ] || return 1
+    if [ "$uid" = "$owner" ]; then reached=1; elif [ "$pgid" = "$gid" ]; then return 1; fi
   done < <(getent passwd || true)
+  (( reached ))
+}
+
+# The path `1` as the kernel follows it, each entry ending in a NUL: "d" and each folder a name is
+# looked up in (where a link on the way leads, and where a link met there leads, too), from /, and
+# "l" and each link followed. It stops at the first name that is not there yet; fails after 40 links.
+path_walk() {
+  local rest=$1 cur=/ comp next target links=0
+  [[ $rest == /* ]] || rest=$(pwd -P)/$rest
+  while :; do
+    while [[ $rest == /* ]]; do rest=${rest#/}; done
+    [ -n "$rest" ] || break
+    comp=${rest%%/*}
+    if [[ $rest == */* ]]; then rest=${rest#*/}; else rest=; fi
+    case $comp in
+      .) continue ;;
+      ..) cur=${cur%/*}; cur=${cur:-/}; continue ;;
+    esac
+    printf 'd%s\0' "$cur"
+    next=${cur%/}/$comp
+    if [ -L "$next" ]; then
+      (( ++links <= 40 )) || return 1
+      printf 'l%s\0' "$next"
+      # A link's target is looked up from the folder that holds the link, or from /.
+      target=$(readlink -- "$next") || return 1
+      [[ $target != /* ]] || cur=/
+      rest=$target/$rest
+    elif [ -d "$next" ]; then
+      cur=$next
+    else
+      return 0
+    fi
+  done
+  printf 'd%s\0' "$cur"
 }
 
 # For each folder named, one line: what its access ACL lets write it besides its owner and others
@@ -83,29 +133,45 @@ PY
 # Whoever may write the server's folder could put a state or a root of theirs there for this script to
 # act on; whoever owns it, or owns or may write a folder above it, could rename it away and put one of
 # theirs at its name. Each folder from `1` (the server's folder `2`, or the nearest one above it that
-# there is yet) up to / is looked at: it must be the caller's or root's, and written by no one else:
-# not by others, nor by a group that has another account in it, nor by an account or group an ACL
-# names. A sticky folder above (as /tmp) may be written by others, as none may rename another's
-# folder in it; its owner could, and so could whoever may move it: the folders above it are looked
-# at as well. Says which folder is refused and why, and fails.
+# there is yet) up to / is looked at, and each other folder the path `3` as given goes through (where a
+# link on the way leads, and where a link met there leads): it must be the caller's or root's, and
+# written by no one else: not by others, nor by a group that has another account in it, nor by an
+# account or group an ACL names. A sticky folder (as /tmp) may be written by others, as none may rename
+# another's folder in it; its owner could, and so could whoever may move it: the folders above it are
+# looked at as well; and a link on the way in it must be the caller's or root's too, for its owner may
+# put another at its name. Says which folder or link is refused and why, and fails.
 folders_closed() {
-  local d=$2 f=$1 me owner gid mode name open i
-  local -a folders=() acls
+  local d=$2 f=$1 me owner gid mode name open i on e
+  local -a folders=() acls links=() walked=()
+  local -A seen=()
   while :; do
-    folders+=("$f")
+    folders+=("$f"); seen[$f]=1
     [ "$f" != / ] || break
     f=${f%/*}; f=${f:-/}
+  done
+  local above=${#folders[@]}
+  mapfile -d '' -t walked < <(path_walk "$3" || printf 'x\0')
+  for e in "${walked[@]}"; do
+    case $e in
+      d*) f=${e#d}; [ -n "${seen[$f]:-}" ] || { folders+=("$f"); seen[$f]=1; } ;;
+      l*) links+=("${e#l}") ;;
+      *) echo "firebird-server: $3 goes through too many links" >&2; return 1 ;;
+    esac
   done
   me=$(id -u)
   mapfile -t acls < <(acl_writers "${folders[@]}")
   for i in "${!folders[@]}"; do
     f=${folders[$i]}
+    on=", above $d,"
+    (( i < above )) || on=", on the way to $d,"
     read -r owner gid mode name < <(stat -c '%u %g %a %U' -- "$f")
     if [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then
       if [ "$f" = "$d" ]; then
         echo "firebird-server: $d is $name's; the server's folder must be its starter's or root's" >&2
+      elif (( i < above )); then
+        echo "firebird-server: $f$on is $name's, who could put another folder at its name; the server's folder must lie in the starter's or root's" >&2
       else
-        echo "firebird-server: $f, above $d, is $name's, who could put another folder at its name; the server's folder must lie in the starter's or root's" >&2
+        echo "firebird-server: $f$on is $name's, who could lead the way elsewhere; the way to the server's folder must go through the starter's or root's folders alone" >&2
       fi
       return 1
     fi
@@ -120,9 +186,20 @@ folders_closed() {
     if (( open )); then
       if [ "$f" = "$d" ]; then
         echo "firebird-server: $d may be written by others than its owner; the server's folder must not" >&2
+      elif (( i < above )); then
+        echo "firebird-server: $f$on may be written by others than its owner, who could put another folder at its name; the server's folder must not lie in such a folder" >&2
       else
-        echo "firebird-server: $f, above $d, may be written by others than its owner, who could put another folder at its name; the server's folder must not lie in such a folder" >&2
+        echo "firebird-server: $f$on may be written by others than its owner, who could lead the way elsewhere; the way to the server's folder must not go through such a folder" >&2
       fi
+      return 1
+    fi
+  done
+  # In a folder others may not write, none but who may write it can take a link away.
+  for f in "${links[@]}"; do
+    read -r owner name < <(stat -c '%u %U' -- "$f")
+    read -r mode < <(stat -c '%a' -- "${f%/*}/")
+    if (( 8#$mode & 8#1000 )) && [ "$owner" != "$me" ] && [ "$owner" != 0 ]; then
+      echo "firebird-server: $f, a link on the way to $d, is $name's, who could put another at its name; the way to the server's folder must not go through such a link" >&2
       return 1
     fi
   done
@@ -134,13 +211,13 @@ if [ "$cmd" != draw ]; then
   want=$(realpath -m -- "$dir")
   top=$want
   while [ ! -e "$top" ]; do top=$(dirname "$top"); done
-  folders_closed "$top" "$want" || exit 1
+  folders_closed "$top" "$want" "$dir" || exit 1
   if [ "$top" != "$want" ]; then
     # The folders made here are closed to others whatever the umask: others may pass (the server may
     # run as the engine's account), never list or write.
     (umask "$(printf '%03o' $(( 8#$(umask) | 8#066 )))" && mkdir -p "$want")
     # An ACL the folder above hands down to new folders may open them again: they go as they came.
-    if ! folders_closed "$want" "$want"; then
+    if ! folders_closed "$want" "$want" "$dir"; then
       f=$want
       while [ "$f" != "$top" ]; do rmdir "$f" 2>/dev/null || break; f=$(dirname "$f"); done
       exit 1

@@ -4,6 +4,7 @@
 #include "Fb.Error.h"
 #include "Os.ArquivoTrava.h"
 #include "Os.Entradas.h"
+#include "Os.Pastas.h"
 #include "Os.Sinais.h"
 #include "Os.Travas.h"
 #include "U_DM.h"
@@ -1583,15 +1584,43 @@ void ConferePassagemNaPasta()
     const QString usuario = p ? QString::fromLocal8Bit(p->pw_name) : QString::number(::geteuid());
     struct stat st{};
     const bool vista = ::stat(QFile::encodeName(barrada).constData(), &st) == 0;
-    const QString grupo = vista ? NomeGrupo(st.st_gid) : QString();
     QString conserto;
     if (vista) {
-        conserto = QStringLiteral("Ponha esse usuário no grupo da pasta, ") + grupo + QStringLiteral(" (como root: usermod -a -G ") +
-                   grupo + QLatin1Char(' ') + usuario + QStringLiteral("; vale a partir do próximo login)");
-        if (!(st.st_mode & S_IXGRP))
-            conserto += QStringLiteral(" e dê a esse grupo passagem por ela (como root: chmod g+x ") + Aspas(barrada) +
-                        QLatin1Char(')');
-        conserto += QStringLiteral(", ou inicie o programa com uma conta desse grupo.");
+        // A number no group has any more (groupmod -g changes a group's number, not its folders') names
+        // no group that usermod could put the person in: the folder is given its group again by name.
+        const QString grupo = Os::NomeDoGrupo(st.st_gid);
+        const std::optional<Os::TConta> servidor = Os::ContaPorNome(QStringLiteral("firebird"));
+        const QString passagem = st.st_mode & S_IXGRP ? QString()
+                                                      : QStringLiteral(" e dê a esse grupo passagem por ela (como root: chmod g+x ") +
+                                                            Aspas(barrada) + QLatin1Char(')');
+        if (grupo.isEmpty()) {
+            conserto = QStringLiteral("O grupo dessa pasta, de número ") + QString::number(st.st_gid) +
+                       QStringLiteral(", não existe mais neste computador (como depois de um groupmod -g, que muda o número do grupo e "
+                                      "não o das pastas): dê a ela o grupo das contas do ERP pelo nome e ponha esse usuário nele (como root, com "
+                                      "o nome desse grupo no lugar de <grupo>: chgrp <grupo> ") +
+                       Aspas(barrada) + QStringLiteral(" e usermod -a -G <grupo> ") + usuario +
+                       QStringLiteral("; vale a partir do próximo login)") + passagem +
+                       QStringLiteral(", ou inicie o programa com uma conta desse grupo.");
+        } else if (servidor && st.st_gid == servidor->Gid) {
+            // Whoever is in the server's group may read and write its own files: the people share the
+            // folder through a group of their own, and the server writes it as its owner.
+            const QString dono = Os::NomeDaConta(st.st_uid);
+            const bool comDono = !dono.isEmpty() && st.st_uid != servidor->Uid && st.st_uid != ::geteuid();
+            conserto = QStringLiteral("Essa pasta tem o grupo do servidor do banco de dados, ") + grupo +
+                       QStringLiteral(", que não se dá a outros usuários: abriria a eles os arquivos do próprio servidor. Dê a pasta "
+                                      "ao servidor, com o grupo das contas do ERP, e ponha nesse grupo esse usuário") +
+                       (comDono ? QStringLiteral(" e o dono da pasta, ") + dono : QString()) +
+                       QStringLiteral(" (como root, com o nome desse grupo no lugar de <grupo>: chown ") + servidor->Nome +
+                       QStringLiteral(":<grupo> ") + Aspas(barrada) + QStringLiteral(" && chmod 2770 ") + Aspas(barrada) +
+                       QStringLiteral(" && usermod -a -G <grupo> ") + usuario +
+                       (comDono ? QStringLiteral(" && usermod -a -G <grupo> ") + dono : QString()) +
+                       QStringLiteral("; vale a partir do próximo login)") +
+                       (comDono ? QStringLiteral(", ou inicie o programa com a conta do dono da pasta.") : QStringLiteral("."));
+        } else {
+            conserto = QStringLiteral("Ponha esse usuário no grupo da pasta, ") + grupo + QStringLiteral(" (como root: usermod -a -G ") +
+                       grupo + QLatin1Char(' ') + usuario + QStringLiteral("; vale a partir do próximo login)") + passagem +
+                       QStringLiteral(", ou inicie o programa com uma conta desse grupo.");
+        }
     } else {
         conserto = QStringLiteral("Dê a esse usuário acesso à pasta, ou inicie o programa com uma conta que o tenha.");
     }

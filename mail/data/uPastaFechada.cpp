@@ -61,6 +61,9 @@ QStringList PastasAbertas(const QString &pasta)
             comandos << QStringLiteral("setfacl -x g:") + NomeOuNumero(Os::NomeDoGrupo(gid), gid) + QLatin1Char(' ') + p;
         if (a.DeOutraConta)
             comandos << QStringLiteral("chown root ") + p;
+        // Root's link in a sticky folder: nobody else may take it away.
+        for (const QString &l : a.LigacoesDeOutraConta)
+            comandos << QStringLiteral("chown -h root ") + Palavra(l);
     }
     return comandos;
 }

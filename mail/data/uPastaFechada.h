@@ -4,10 +4,12 @@
 // attachment counters, its header) whatever stands there at that moment: whoever may write the folder,
 // or a folder above it, can swap a link in and out at any moment and no look of the program's can
 // close that gap. Such a start works only in a folder that no account but its owner, its group and the
-// server's may write: the folder and each one above it up to the root, where one above it that is
-// sticky (as /tmp) lets nobody move what is not theirs. Write counts as the kernel grants it: by the
+// server's may write: the folder and each one above it up to the root, and each folder a link on the
+// way leads through, where one above it that is sticky (as /tmp) lets nobody move what is not theirs
+// (but a link's owner may swap that link). Write counts as the kernel grants it: by the
 // mode, and by the entries of the folder's access list (POSIX ACL) as far as its mask lets them. A
-// group that no account but the folder's owner is in (a person's own group, an empty one) is closed.
+// group that no account but the folder's owner is shown to be in (a person's own group, an empty one
+// the system lists) is closed.
 #include <QString>
 #include <QStringList>
 #include <cstdint>

@@ -1,13 +1,14 @@
 #include "Os.Pastas.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <grp.h>
 #include <map>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -18,45 +19,91 @@ namespace Os {
 
 namespace {
 
-QString CaminhoReal(const QString &caminho)
-{
-    char *real = ::realpath(QFile::encodeName(caminho).constData(), nullptr);
-    if (!real)
-        return {};
-    const QString r = QFile::decodeName(real);
-    ::free(real);
-    return r;
-}
-
 QString Parent(const QString &real)
 {
     const qsizetype barra = real.lastIndexOf(QLatin1Char('/'));
     return barra <= 0 ? QStringLiteral("/") : real.left(barra);
 }
 
-// The folder and every one above it, and where a link on the way leads elsewhere, the folders the
-// path goes through there (each holds the name of the next step); empty when `pasta` is no folder.
-QStringList Caminho(const QString &pasta, QString &real, struct stat &propria)
+// What a link holds; empty where it cannot be read.
+QString Alvo(const QString &ligacao)
 {
+    const QByteArray l = QFile::encodeName(ligacao);
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = ::readlink(l.constData(), buf.data(), buf.size());
+        if (n < 0)
+            return {};
+        if (size_t(n) < buf.size())
+            return QFile::decodeName(QByteArray(buf.data(), n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// The way to a folder as the kernel follows it: each name looked up in the folder reached so far, a
+// link's target in place of the link, then the rest.
+struct TCaminho {
+    QString Real;           // the folder it leads to
+    struct stat Propria{};  // that folder
+    QStringList Pastas;     // the folder, every one above it, then each other folder a name was looked up in
+    QStringList Ligacoes;   // each link followed on the way
+};
+
+// Empty (no Real) when `pasta` leads to no folder.
+TCaminho Caminho(const QString &pasta)
+{
+    TCaminho c;
     QString local = pasta;
     local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    local = QFileInfo(local).absoluteFilePath();
-    real = CaminhoReal(local);
-    if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &propria) != 0 || !S_ISDIR(propria.st_mode))
+    if (local.isEmpty())
         return {};
-    QStringList pastas{real};
-    for (QString p = real; p != QLatin1String("/");) {
+    // As given: a name before ".." may be a link, which the kernel follows before it goes up.
+    if (!local.startsWith(QLatin1Char('/')))
+        local = QDir::currentPath() + QLatin1Char('/') + local;
+    QStringList resto = local.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList consultadas;
+    QString atual = QStringLiteral("/");
+    for (int saltos = 0; !resto.isEmpty();) {
+        const QString parte = resto.takeFirst();
+        if (parte == QLatin1String("."))
+            continue;
+        if (parte == QLatin1String("..")) {
+            atual = Parent(atual);
+            continue;
+        }
+        if (!consultadas.contains(atual))
+            consultadas << atual;
+        const QString proximo = (atual == QLatin1String("/") ? QString() : atual) + QLatin1Char('/') + parte;
+        struct stat st{};
+        if (::lstat(QFile::encodeName(proximo).constData(), &st) != 0)
+            return {};
+        if (S_ISLNK(st.st_mode)) {
+            // A link's target is looked up from the folder that holds the link, or from the root.
+            const QString alvo = Alvo(proximo);
+            if (alvo.isEmpty() || ++saltos > 40)
+                return {};
+            c.Ligacoes << proximo;
+            if (alvo.startsWith(QLatin1Char('/')))
+                atual = QStringLiteral("/");
+            resto = alvo.split(QLatin1Char('/'), Qt::SkipEmptyParts) + resto;
+        } else if (S_ISDIR(st.st_mode)) {
+            atual = proximo;
+        } else {
+            return {};
+        }
+    }
+    if (::stat(QFile::encodeName(atual).constData(), &c.Propria) != 0 || !S_ISDIR(c.Propria.st_mode))
+        return {};
+    c.Real = atual;
+    c.Pastas << atual;
+    for (QString p = atual; p != QLatin1String("/");) {
         p = Parent(p);
-        pastas << p;
+        c.Pastas << p;
     }
-    QString prefixo;
-    for (const QString &parte : local.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        prefixo += QLatin1Char('/') + parte;
-        const QString r = CaminhoReal(prefixo);
-        if (!r.isEmpty() && !pastas.contains(r))
-            pastas << r;
-    }
-    return pastas;
+    for (const QString &p : consultadas)
+        if (!c.Pastas.contains(p))
+            c.Pastas << p;
+    return c;
 }
 
 // Each entry of the groups (getgrent_r) or the accounts (getpwent_r), to `cada` until it says
@@ -82,35 +129,109 @@ bool Percorre(int (*proxima)(TEntrada *, char *, size_t, TEntrada **), const aut
     }
 }
 
-// Whether an account other than `dono` is in the group `gid`: listed as one of its members (under
-// any of the names the group has), or with it as its own group. Read through the system's account
-// services. Where they cannot be read to the end, others count as in it.
-bool OutrosNoGrupo(gid_t gid, uid_t dono)
+// One entry looked up by a *_r function of the account services: true with `achado` where they
+// answered (empty where there is none), false where they gave no answer.
+template <typename TEntrada, typename TChave, typename TLido>
+bool Procura(int (*procura)(TChave, TEntrada *, char *, size_t, TEntrada **), TChave chave, std::optional<TLido> &achado,
+             TLido (*converte)(const TEntrada &))
 {
-    bool outros = false;
-    ::setgrent();
-    bool inteiro = Percorre<struct group>(::getgrent_r, [&](const struct group &g) {
-        if (g.gr_gid != gid)
-            return false;
-        for (char **m = g.gr_mem; m && *m && !outros; ++m) {
-            // A name no account has any more counts too: an account made with it later is in.
-            struct passwd pw{};
-            struct passwd *conta = nullptr;
-            std::vector<char> pbuf(16384);
-            outros = ::getpwnam_r(*m, &pw, pbuf.data(), pbuf.size(), &conta) != 0 || !conta || conta->pw_uid != dono;
+    std::vector<char> buf(16384);
+    for (;;) {
+        TEntrada e{};
+        TEntrada *lida = nullptr;
+        const int r = procura(chave, &e, buf.data(), buf.size(), &lida);
+        if (r == ERANGE && buf.size() < (1u << 24)) {
+            buf.resize(buf.size() * 2);
+            continue;
         }
-        return outros;
-    });
-    ::endgrent();
-    if (outros || !inteiro)
+        if (r != 0)
+            return false;
+        achado.reset();
+        if (lida)
+            achado = converte(*lida);
         return true;
-    ::setpwent();
-    inteiro = Percorre<struct passwd>(::getpwent_r, [&](const struct passwd &p) {
-        outros = p.pw_gid == gid && p.pw_uid != dono;
-        return outros;
-    });
-    ::endpwent();
-    return outros || !inteiro;
+    }
+}
+
+TGrupo DoGrupo(const struct group &g)
+{
+    TGrupo r{g.gr_gid, QString::fromLocal8Bit(g.gr_name), {}};
+    for (char **m = g.gr_mem; m && *m; ++m)
+        r.Membros << QString::fromLocal8Bit(*m);
+    return r;
+}
+
+TConta DaConta(const struct passwd &p) { return TConta{p.pw_uid, p.pw_gid, QString::fromLocal8Bit(p.pw_name)}; }
+
+// The system's account services (NSS: files, LDAP, sss, winbind...).
+class TFonteDoSistema : public IFonteDeContas {
+public:
+    bool Grupo(gid_t gid, std::optional<TGrupo> &achado) override { return Procura(::getgrgid_r, gid, achado, DoGrupo); }
+    bool Conta(uid_t uid, std::optional<TConta> &achada) override { return Procura(::getpwuid_r, uid, achada, DaConta); }
+    bool Conta(const QString &nome, std::optional<TConta> &achada) override
+    {
+        const QByteArray n = nome.toLocal8Bit();
+        return Procura<struct passwd, const char *>(::getpwnam_r, n.constData(), achada, DaConta);
+    }
+    bool Grupos(const std::function<bool(const TGrupo &)> &cada) override
+    {
+        ::setgrent();
+        const bool inteiro = Percorre<struct group>(::getgrent_r, [&](const struct group &g) { return cada(DoGrupo(g)); });
+        ::endgrent();
+        return inteiro;
+    }
+    bool Contas(const std::function<bool(const TConta &)> &cada) override
+    {
+        ::setpwent();
+        const bool inteiro = Percorre<struct passwd>(::getpwent_r, [&](const struct passwd &p) { return cada(DaConta(p)); });
+        ::endpwent();
+        return inteiro;
+    }
+};
+
+std::mutex mutexFonte;
+std::shared_ptr<IFonteDeContas> fonteDeTeste;
+
+std::shared_ptr<IFonteDeContas> Fonte()
+{
+    const std::lock_guard trava(mutexFonte);
+    return fonteDeTeste ? fonteDeTeste : std::make_shared<TFonteDoSistema>();
+}
+
+// Whether an account other than `dono` may be in the group `gid`: one listed as its member (under
+// any of the names the group has; a name no account has any more counts too, for an account made
+// with it later is in), or one with it as its own group. The group is looked up by its number: a
+// listing of the groups may leave it out. Nobody else counts as in it only where that can be shown:
+// it is the owner's own group (the owner's name, and the owner's own group's number), or the
+// listings hold the group (where it has an entry) and the owner, and no other account listed has it
+// as its own. Where the services give no answer, others count as in it.
+bool OutrosNoGrupo(IFonteDeContas &fonte, gid_t gid, uid_t dono)
+{
+    std::optional<TGrupo> grupo;
+    std::optional<TConta> conta;
+    if (!fonte.Grupo(gid, grupo) || !fonte.Conta(dono, conta) || !conta)
+        return true;
+    if (grupo)
+        for (const QString &m : grupo->Membros) {
+            std::optional<TConta> membro;
+            if (!fonte.Conta(m, membro) || !membro || membro->Uid != dono)
+                return true;
+        }
+    if (grupo && grupo->Nome == conta->Nome && conta->Gid == gid)
+        return false;
+    bool listado = !grupo;
+    if (!listado && (!fonte.Grupos([&](const TGrupo &g) { return listado = g.Gid == gid; }) || !listado))
+        return true;
+    bool donoListado = false, outros = false;
+    if (!fonte.Contas([&](const TConta &c) {
+            if (c.Uid == dono)
+                donoListado = true;
+            else
+                outros = c.Gid == gid;
+            return outros;
+        }))
+        return true;
+    return outros || !donoListado;
 }
 
 // A folder's access list, as the kernel keeps it in the attribute system.posix_acl_access: a
@@ -200,14 +321,16 @@ bool Pode(const struct stat &st, const TAcl &acl, uid_t uid, const QList<gid_t> 
 
 }  // namespace
 
+void UsaFonteDeContas(std::shared_ptr<IFonteDeContas> fonte)
+{
+    const std::lock_guard trava(mutexFonte);
+    fonteDeTeste = std::move(fonte);
+}
+
 std::optional<TConta> ContaPorNome(const QString &nome)
 {
-    struct passwd pw{};
-    struct passwd *achada = nullptr;
-    std::vector<char> buf(16384);
-    if (::getpwnam_r(nome.toLocal8Bit().constData(), &pw, buf.data(), buf.size(), &achada) != 0 || !achada)
-        return std::nullopt;
-    return TConta{pw.pw_uid, pw.pw_gid, QString::fromLocal8Bit(pw.pw_name)};
+    std::optional<TConta> achada;
+    return TFonteDoSistema().Conta(nome, achada) ? achada : std::nullopt;
 }
 
 std::optional<QList<gid_t>> GruposDaConta(const TConta &conta)
@@ -225,25 +348,22 @@ std::optional<QList<gid_t>> GruposDaConta(const TConta &conta)
 
 QString NomeDaConta(uid_t uid)
 {
-    struct passwd pw{};
-    struct passwd *achada = nullptr;
-    std::vector<char> buf(16384);
-    return ::getpwuid_r(uid, &pw, buf.data(), buf.size(), &achada) == 0 && achada ? QString::fromLocal8Bit(pw.pw_name) : QString();
+    std::optional<TConta> achada;
+    return TFonteDoSistema().Conta(uid, achada) && achada ? achada->Nome : QString();
 }
 
 QString NomeDoGrupo(gid_t gid)
 {
-    struct group gr{};
-    struct group *achado = nullptr;
-    std::vector<char> buf(65536);
-    return ::getgrgid_r(gid, &gr, buf.data(), buf.size(), &achado) == 0 && achado ? QString::fromLocal8Bit(gr.gr_name) : QString();
+    std::optional<TGrupo> achado;
+    return TFonteDoSistema().Grupo(gid, achado) && achado ? achado->Nome : QString();
 }
 
 QList<TPastaAberta> PastasAbertasAOutros(const QString &pasta, const QList<uid_t> &contas, const QList<gid_t> &grupos)
 {
-    QString real;
-    struct stat propria{};
-    const QStringList pastas = Caminho(pasta, real, propria);
+    const TCaminho caminho = Caminho(pasta);
+    const QString &real = caminho.Real;
+    const struct stat &propria = caminho.Propria;
+    const std::shared_ptr<IFonteDeContas> fonte = Fonte();
     const auto contaPermitida = [&](uid_t uid) { return uid == 0 || uid == propria.st_uid || uid == ::geteuid() || contas.contains(uid); };
     const auto grupoPermitido = [&](gid_t gid) { return gid == propria.st_gid || grupos.contains(gid); };
     // A group nobody but the folder's owner is in (a person's own group; an empty one, as Debian's
@@ -254,10 +374,10 @@ QList<TPastaAberta> PastasAbertasAOutros(const QString &pasta, const QList<uid_t
             return false;
         const auto chave = std::make_pair(gid, dono);
         const auto achado = outrosNoGrupo.find(chave);
-        return !(achado != outrosNoGrupo.end() ? achado->second : (outrosNoGrupo[chave] = OutrosNoGrupo(gid, dono)));
+        return !(achado != outrosNoGrupo.end() ? achado->second : (outrosNoGrupo[chave] = OutrosNoGrupo(*fonte, gid, dono)));
     };
     QList<TPastaAberta> abertas;
-    for (const QString &p : pastas) {
+    for (const QString &p : caminho.Pastas) {
         struct stat st{};
         if (::stat(QFile::encodeName(p).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
@@ -284,7 +404,15 @@ QList<TPastaAberta> PastasAbertasAOutros(const QString &pasta, const QList<uid_t
         }
         // Its owner may change it whatever its mode.
         a.DeOutraConta = !propriaPasta && !contaPermitida(st.st_uid);
-        if (a.PeloGrupo || a.PelosOutros || !a.ContasNaLista.isEmpty() || !a.GruposNaLista.isEmpty() || a.DeOutraConta)
+        // In a sticky folder a link's owner may still take it away and put another at its name.
+        if (fixa)
+            for (const QString &l : caminho.Ligacoes) {
+                struct stat ls{};
+                if (Parent(l) == p && (::lstat(QFile::encodeName(l).constData(), &ls) != 0 || !contaPermitida(ls.st_uid)))
+                    a.LigacoesDeOutraConta << l;
+            }
+        if (a.PeloGrupo || a.PelosOutros || !a.ContasNaLista.isEmpty() || !a.GruposNaLista.isEmpty() || a.DeOutraConta ||
+            !a.LigacoesDeOutraConta.isEmpty())
             abertas << a;
     }
     return abertas;
@@ -292,11 +420,10 @@ QList<TPastaAberta> PastasAbertasAOutros(const QString &pasta, const QList<uid_t
 
 QList<TPassagemNegada> PassagensNegadas(const QString &pasta, uid_t uid, const QList<gid_t> &grupos)
 {
-    QString real;
-    struct stat propria{};
-    const QStringList pastas = Caminho(pasta, real, propria);
+    const TCaminho caminho = Caminho(pasta);
+    const QString &real = caminho.Real;
     QList<TPassagemNegada> negadas;
-    for (const QString &p : pastas) {
+    for (const QString &p : caminho.Pastas) {
         struct stat st{};
         if (::stat(QFile::encodeName(p).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;

@@ -4322,53 +4322,6 @@ TEST_P(InicioManutencaoPessoa, ADatabaseInMaintenanceIsToldAsSuchWithWhoBringsIt
 
 INSTANTIATE_TEST_SUITE_P(Manutencoes, InicioManutencaoPessoa, testing::ValuesIn(kManutencoes), NomeManutencao);
 
-// The folder is another person's own, with the engine's group (the README's first layout), and the
-// main database is there: a person outside that group may not pass through the folder and sees none of
-// its files. The start says that this person may not reach the databases' folder and what mends it,
-// and ends: it never asks to create the database that is there, nor says to remove it, and nothing in
-// the folder changes.
-TEST_F(InicioComoPessoa, APersonWhoMayNotEnterTheFolderIsToldSoAndNothingIsAskedOrTouched)
-{
-    uid_t dono = 47000;
-    while (::getpwuid(dono)) ++dono;
-    const QByteArray dados = QFile::encodeName(PastaNova);
-    ASSERT_EQ(::chown(dados.constData(), dono, GrupoMotor), 0);
-    ASSERT_EQ(::chmod(dados.constData(), 02770), 0);
-    TestFb::CreateDatabase(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password);
-    const auto conteudo = [&] {
-        QStringList r;
-        for (const QFileInfo &f : QDir(PastaNova).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                                QDir::Name))
-            r << f.fileName() + QLatin1Char(' ') + QString::number(f.size()) + QLatin1Char(' ') +
-                     QString::number(f.lastModified().toMSecsSinceEpoch());
-        return r;
-    };
-    const QStringList antes = conteudo();
-
-    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
-    IniciaFilho(QString());  // no stop: it runs to its end
-    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
-    EXPECT_FALSE(Saida.contains("deseja criá-lo agora?")) << Relato();
-    const qsizetype texto = Saida.lastIndexOf("\nTEXTO ");
-    ASSERT_GE(texto, 0) << Relato();
-    const QString ultima = QString::fromUtf8(Saida.mid(texto + 7, Saida.indexOf('\n', texto + 1) - texto - 7));
-    EXPECT_EQ(ultima.section(QLatin1Char('\t'), 0, 0), QStringLiteral("Pasta dos bancos de dados inacessível")) << Relato();
-    const QString pasta = PastaNova.chopped(1);
-    const group *g = ::getgrgid(GrupoMotor);
-    const QString grupo = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(GrupoMotor);
-    EXPECT_EQ(ultima.section(QLatin1Char('\t'), 1).replace(QStringLiteral("\\r"), QStringLiteral("\r")).replace(QStringLiteral("\\n"), QStringLiteral("\n")),
-              QStringLiteral("A pasta dos bancos de dados ") + PastaNova + QStringLiteral(" não pode ser acessada pelo usuário nobody: a pasta ") +
-                  pasta + QStringLiteral(" não lhe dá passagem (") + QString::fromLocal8Bit(std::strerror(EACCES)) +
-                  QStringLiteral("), e os bancos de dados não serão criados, abertos nem apagados por este início.\r\nPonha esse usuário no "
-                                 "grupo da pasta, ") +
-                  grupo + QStringLiteral(" (como root: usermod -a -G ") + grupo +
-                  QStringLiteral(" nobody; vale a partir do próximo login), ou inicie o programa com uma conta desse grupo.\r\nDepois "
-                                 "inicie o programa de novo neste terminal."))
-        << Relato();
-    EXPECT_TRUE(Saida.contains("\nENCERRADO Pasta dos bancos de dados inacessível: " + PastaNova.toUtf8() + "\n")) << Relato();
-    EXPECT_EQ(conteudo(), antes);
-}
-
 // A databases' folder whose real path holds letters outside WIN1252 (a link on the way to it): the
 // checks of the first start go by the files' identity, and the installation comes up whole.
 TEST_F(InicioPrograma, AFolderWhoseRealPathHoldsLettersOutsideWin1252IsInstalledWhole)
@@ -4418,6 +4371,7 @@ struct TPastaAberta {
     bool AcimaDeOutro = false;  // the folder above belongs to another account (nobody)
     TGrupoAcima Grupo = TGrupoAcima::Servidor;  // the group of the folder above
     bool PorLigacao = false;  // the databases' folder lies beside the folder above, reached by a link in it
+    bool LigacaoDeOutro = false;  // that link belongs to another account (nobody)
     mode_t Acima2 = 0;        // the folder two levels up, between the folder above and the test's own (0: none)
     mode_t Acima3 = 0;        // three levels up (0: none)
     // Entries of an access list put on the databases' folder and on the one above: "u:<id>:<perm>",
@@ -4425,7 +4379,7 @@ struct TPastaAberta {
     // it), ',' between them; ids %nobody% and %nogroup% (nobody's account and group).
     const char *AclPasta = "";
     const char *AclAcima = "";
-    // The lines the start names ('|' between them; %pasta%, %acima%, %acima2%, %acima3%, and
+    // The lines the start names ('|' between them; %pasta%, %acima%, %acima2%, %acima3%, %ligacao%, and
     // %nobody% / %nogroup% for their names); empty: allowed.
     const char *Comandos = "";
     bool SoRoot = false;      // only root gives a folder to another account or group, or makes a group
@@ -4450,6 +4404,122 @@ struct TGrupoDeTeste {
         if (Gid != 0 || ::getgrnam(Nome.toLocal8Bit().constData())) QProcess::execute(QStringLiteral("groupdel"), {Nome});
     }
 };
+
+// The folder is another person's own, and the main database is there: a person outside its group may
+// not pass through the folder and sees none of its files. The start says that this person may not
+// reach the databases' folder and what mends it, and ends: it never asks to create the database that
+// is there, nor says to remove it, and nothing in the folder changes. What mends it names the group by
+// its name: the folder's; the ERP's people's (a placeholder), where the folder has the engine's group
+// (the README's first layout), which opens the engine's own files to whoever joins it, or a number no
+// group has any more (after groupmod -g).
+struct TSemPassagem {
+    const char *Nome;
+    enum TGrupo { DoMotor, DeTeste, NumeroMudado } Grupo;
+    bool DonoComNome = false;  // the folder's owner is an account with a name (daemon), else a number nobody has
+};
+
+void PrintTo(const TSemPassagem &c, std::ostream *os) { *os << c.Nome; }
+
+class InicioSemPassagem : public InicioComoPessoa, public testing::WithParamInterface<TSemPassagem> {};
+
+TEST_P(InicioSemPassagem, APersonWhoMayNotEnterTheFolderIsToldSoAndNothingIsAskedOrTouched)
+{
+    const TSemPassagem &c = GetParam();
+    uid_t dono = 47000;
+    while (::getpwuid(dono)) ++dono;
+    QString nomeDono;
+    if (c.DonoComNome) {
+        const passwd *daemon = ::getpwnam("daemon");
+        if (!daemon) GTEST_SKIP() << "no account daemon here to own the folder";
+        dono = daemon->pw_uid;
+        nomeDono = QString::fromLocal8Bit(daemon->pw_name);
+    }
+    const QByteArray dados = QFile::encodeName(PastaNova);
+    ASSERT_EQ(::chown(dados.constData(), dono, GrupoMotor), 0);
+    ASSERT_EQ(::chmod(dados.constData(), 02770), 0);
+    TestFb::CreateDatabase(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), Servidor->Password);
+    // The folder then given its row's group, after the engine made the database there.
+    std::optional<TGrupoDeTeste> grupo;
+    gid_t numero = GrupoMotor;
+    if (c.Grupo != TSemPassagem::DoMotor) {
+        grupo.emplace(QStringList{});
+        ASSERT_NE(grupo->Gid, 0u) << "the group " << grupo->Nome.toStdString() << " could not be made";
+        numero = grupo->Gid;
+        ASSERT_EQ(::chown(dados.constData(), uid_t(-1), numero), 0);
+        ASSERT_EQ(::chmod(dados.constData(), 02770), 0);
+    }
+    if (c.Grupo == TSemPassagem::NumeroMudado) {
+        gid_t novo = numero + 1;
+        while (::getgrgid(novo)) ++novo;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("groupmod"), {QStringLiteral("-g"), QString::number(novo), grupo->Nome}), 0);
+        ASSERT_EQ(::getgrgid(numero), nullptr) << "the folder's group number still has a group";
+    }
+    const auto conteudo = [&] {
+        QStringList r;
+        for (const QFileInfo &f : QDir(PastaNova).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                                QDir::Name))
+            r << f.fileName() + QLatin1Char(' ') + QString::number(f.size()) + QLatin1Char(' ') +
+                     QString::number(f.lastModified().toMSecsSinceEpoch());
+        return r;
+    };
+    const QStringList antes = conteudo();
+
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    IniciaFilho(QString());  // no stop: it runs to its end
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    EXPECT_FALSE(Saida.contains("deseja criá-lo agora?")) << Relato();
+    const qsizetype texto = Saida.lastIndexOf("\nTEXTO ");
+    ASSERT_GE(texto, 0) << Relato();
+    const QString ultima = QString::fromUtf8(Saida.mid(texto + 7, Saida.indexOf('\n', texto + 1) - texto - 7));
+    EXPECT_EQ(ultima.section(QLatin1Char('\t'), 0, 0), QStringLiteral("Pasta dos bancos de dados inacessível")) << Relato();
+    const QString pasta = PastaNova.chopped(1);
+    const QString aspas = QLatin1Char('\'') + pasta + QLatin1Char('\'');
+    QString conserto;
+    switch (c.Grupo) {
+    case TSemPassagem::DoMotor: {
+        const group *g = ::getgrgid(GrupoMotor);
+        ASSERT_NE(g, nullptr);
+        conserto = QStringLiteral("Essa pasta tem o grupo do servidor do banco de dados, ") + QString::fromLocal8Bit(g->gr_name) +
+                   QStringLiteral(", que não se dá a outros usuários: abriria a eles os arquivos do próprio servidor. Dê a pasta ao "
+                                  "servidor, com o grupo das contas do ERP, e ponha nesse grupo esse usuário") +
+                   (c.DonoComNome ? QStringLiteral(" e o dono da pasta, ") + nomeDono : QString()) +
+                   QStringLiteral(" (como root, com o nome desse grupo no lugar de <grupo>: chown firebird:<grupo> ") + aspas +
+                   QStringLiteral(" && chmod 2770 ") + aspas + QStringLiteral(" && usermod -a -G <grupo> nobody") +
+                   (c.DonoComNome ? QStringLiteral(" && usermod -a -G <grupo> ") + nomeDono : QString()) +
+                   QStringLiteral("; vale a partir do próximo login)") +
+                   (c.DonoComNome ? QStringLiteral(", ou inicie o programa com a conta do dono da pasta.") : QStringLiteral("."));
+        break;
+    }
+    case TSemPassagem::DeTeste:
+        conserto = QStringLiteral("Ponha esse usuário no grupo da pasta, ") + grupo->Nome + QStringLiteral(" (como root: usermod -a -G ") +
+                   grupo->Nome + QStringLiteral(" nobody; vale a partir do próximo login), ou inicie o programa com uma conta desse grupo.");
+        break;
+    case TSemPassagem::NumeroMudado:
+        conserto = QStringLiteral("O grupo dessa pasta, de número ") + QString::number(numero) +
+                   QStringLiteral(", não existe mais neste computador (como depois de um groupmod -g, que muda o número do grupo e "
+                                  "não o das pastas): dê a ela o grupo das contas do ERP pelo nome e ponha esse usuário nele (como "
+                                  "root, com o nome desse grupo no lugar de <grupo>: chgrp <grupo> ") +
+                   aspas + QStringLiteral(" e usermod -a -G <grupo> nobody; vale a partir do próximo login), ou inicie o programa "
+                                          "com uma conta desse grupo.");
+        break;
+    }
+    EXPECT_EQ(ultima.section(QLatin1Char('\t'), 1).replace(QStringLiteral("\\r"), QStringLiteral("\r")).replace(QStringLiteral("\\n"), QStringLiteral("\n")),
+              QStringLiteral("A pasta dos bancos de dados ") + PastaNova + QStringLiteral(" não pode ser acessada pelo usuário nobody: a pasta ") +
+                  pasta + QStringLiteral(" não lhe dá passagem (") + QString::fromLocal8Bit(std::strerror(EACCES)) +
+                  QStringLiteral("), e os bancos de dados não serão criados, abertos nem apagados por este início.\r\n") + conserto +
+                  QStringLiteral("\r\nDepois inicie o programa de novo neste terminal."))
+        << Relato();
+    EXPECT_TRUE(Saida.contains("\nENCERRADO Pasta dos bancos de dados inacessível: " + PastaNova.toUtf8() + "\n")) << Relato();
+    EXPECT_EQ(conteudo(), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grupos, InicioSemPassagem,
+    testing::Values(TSemPassagem{"TheEnginesGroup", TSemPassagem::DoMotor},
+                    TSemPassagem{"TheEnginesGroupOnANamedAccountsFolder", TSemPassagem::DoMotor, true},
+                    TSemPassagem{"AGroupOfTheFolders", TSemPassagem::DeTeste},
+                    TSemPassagem{"AGroupWhoseNumberChanged", TSemPassagem::NumeroMudado}),
+    [](const testing::TestParamInfo<TSemPassagem> &i) { return std::string(i.param.Nome); });
 
 // Puts an access list on `pasta` as the attribute system.posix_acl_access holds it (see the row's
 // AclPasta): the folder's own entries from its mode, unless given. The kernel refuses one that is not
@@ -4551,11 +4621,15 @@ TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMay
     if (c.PorLigacao) {
         ASSERT_TRUE(QFile::link(pasta, acima + QStringLiteral("/ligacao")));
         PastaNova = acima + QStringLiteral("/ligacao/");
+        if (c.LigacaoDeOutro) {
+            ASSERT_EQ(::lchown(QFile::encodeName(acima + QStringLiteral("/ligacao")).constData(), outro, uid_t(-1)), 0);
+        }
     }
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     const auto palavra = [](const QString &p) { return QLatin1Char('\'') + QFileInfo(p).canonicalFilePath() + QLatin1Char('\''); };
     QString comandos = QString::fromUtf8(c.Comandos);
     comandos.replace(QStringLiteral("%pasta%"), palavra(pasta)).replace(QStringLiteral("%acima%"), palavra(acima));
+    comandos.replace(QStringLiteral("%ligacao%"), QLatin1Char('\'') + QFileInfo(acima).canonicalFilePath() + QStringLiteral("/ligacao'"));
     if (c.Acima2) comandos.replace(QStringLiteral("%acima2%"), palavra(acima2));
     if (c.Acima3) comandos.replace(QStringLiteral("%acima3%"), palavra(acima3));
     comandos.replace(QStringLiteral("%nobody%"), QString::fromLocal8Bit(nobody->pw_name));
@@ -4666,6 +4740,10 @@ INSTANTIATE_TEST_SUITE_P(
         TPastaAberta{.Nome = "AFolderAboveOfAnotherAccountWritableByItsOwnGroup", .Acima = 0775, .AcimaDeOutro = true,
                      .Grupo = TGrupoAcima::DeNinguem, .Comandos = "chmod g-w %acima%|chown root %acima%", .SoRoot = true},
         TPastaAberta{.Nome = "AFolderAboveOfAnotherAccount", .AcimaDeOutro = true, .Comandos = "chown root %acima%", .SoRoot = true},
+        // its owner may take it away and put another at its name (the folder's too: nobody's, whose
+        // links the kernel follows there, wherever fs.protected_symlinks stands)
+        TPastaAberta{.Nome = "AnotherAccountsLinkOnTheWayInAStickyFolderAbove", .Acima = 01777, .AcimaDeOutro = true,
+                     .PorLigacao = true, .LigacaoDeOutro = true, .Comandos = "chown root %acima%|chown -h root %ligacao%", .SoRoot = true},
         TPastaAberta{.Nome = "AStickyFolderAboveOfAnotherAccount", .Acima = 01777, .AcimaDeOutro = true,
                      .Comandos = "chown root %acima%", .SoRoot = true},
         TPastaAberta{.Nome = "AStickyFolderAboveWritableByAnotherAccountsGroup", .Acima = 01775, .Grupo = TGrupoAcima::DeNinguem,

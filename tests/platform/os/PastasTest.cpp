@@ -1,6 +1,7 @@
 // Folders open to others and folders an account may not reach or write, on trees made on disk: what
 // is told of each folder on the way, and, as root, that the kernel lets the account in exactly where
 // nothing stops it.
+#include "DiretorioDeContas.h"
 #include "Os.Pastas.h"
 #include "QtPrinters.h"
 
@@ -14,7 +15,10 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <grp.h>
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <tuple>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -34,6 +38,7 @@ enum class TGrupo {
     ComOutro,  // made for the test, listing nobody as its member
     SoMeu,     // made for the test, listing this account alone
     Vazio,     // made for the test, nobody in it
+    Diretorio, // the number the test chose (PastasBase::GidDiretorio), whatever has it
 };
 
 struct TPastaDaArvore {
@@ -44,7 +49,7 @@ struct TPastaDaArvore {
     // Entries of its access list, as setfacl -m takes them; %outro% for nobody's id, %grupoOutro%,
     // %grupoComOutro%, %grupoSoMeu% for those groups' ids.
     const char *Acl = "";
-    const char *Ligacao = "";  // a link at Nome to this path instead of a folder
+    const char *Ligacao = "";  // a link at Nome to this path instead of a folder (its owner by Dono)
 };
 
 // The program's exit code, its output let go.
@@ -169,6 +174,9 @@ protected:
             const QByteArray c = QFile::encodeName(caminho);
             if (*p.Ligacao) {
                 ASSERT_EQ(::symlink(p.Ligacao, c.constData()), 0) << p.Nome;
+                if (p.Dono == TDono::Outro) {
+                    ASSERT_EQ(::lchown(c.constData(), Outro, uid_t(-1)), 0) << p.Nome;
+                }
                 continue;
             }
             ASSERT_TRUE(QDir().mkpath(caminho)) << p.Nome;
@@ -190,6 +198,7 @@ protected:
         switch (g) {
         case TGrupo::Meu: return gid_t(-1);
         case TGrupo::DoOutro: return GrupoOutro;
+        case TGrupo::Diretorio: return GidDiretorio;
         default: break;
         }
         if (!Grupos.count(g)) {
@@ -209,6 +218,7 @@ protected:
         s.replace(QStringLiteral("%grupoOutro%"), QString::number(GrupoOutro));
         if (s.contains(QStringLiteral("%grupoComOutro%"))) s.replace(QStringLiteral("%grupoComOutro%"), QString::number(Gid(TGrupo::ComOutro)));
         if (s.contains(QStringLiteral("%grupoSoMeu%"))) s.replace(QStringLiteral("%grupoSoMeu%"), QString::number(Gid(TGrupo::SoMeu)));
+        s.replace(QStringLiteral("%grupoDiretorio%"), QString::number(GidDiretorio));
         return s;
     }
 
@@ -216,8 +226,28 @@ protected:
     uid_t Outro = 65534;
     gid_t GrupoOutro = 65534;
     QString NomeOutro;
+    gid_t GidDiretorio = gid_t(-1);
     std::map<TGrupo, TGrupoDeTeste> Grupos;
 };
+
+// What the folders' open to others say, each "<folder>: <what opens it>", of those under the test's
+// own folder (the ones above it are the machine's, whatever they are).
+QStringList Vistas(const TArvore &arvore, const QList<Os::TPastaAberta> &abertas)
+{
+    QStringList vistas;
+    for (const Os::TPastaAberta &a : abertas) {
+        if (!arvore.Dentro(a.Pasta)) continue;
+        QString v = arvore.Relativo(a.Pasta) + QLatin1Char(':');
+        if (a.PelosOutros) v += QStringLiteral(" outros");
+        if (a.PeloGrupo) v += QStringLiteral(" grupo");
+        for (const uid_t u : a.ContasNaLista) v += QStringLiteral(" conta=%1").arg(u);
+        for (const gid_t g : a.GruposNaLista) v += QStringLiteral(" grupo=%1").arg(g);
+        if (a.DeOutraConta) v += QStringLiteral(" dono=%1").arg(a.Dono);
+        for (const QString &l : a.LigacoesDeOutraConta) v += QStringLiteral(" ligacao=") + arvore.Relativo(l);
+        vistas << v;
+    }
+    return vistas;
+}
 
 // ---- folders open to others
 
@@ -226,7 +256,8 @@ struct TCasoAberta {
     std::vector<TPastaDaArvore> Arvore;
     const char *Pasta;                  // the folder looked at
     std::vector<const char *> Abertas;  // "<folder>:" then what opens it: outros, grupo, conta=<uid>,
-                                        // grupo=<gid>, dono=<uid> (the symbols of Acl for ids)
+                                        // grupo=<gid>, dono=<uid>, ligacao=<a link in it> (the symbols
+                                        // of Acl for ids)
     bool OutroPermitido = false;        // nobody's account is one the folder is for
     bool SoRoot = false;
 };
@@ -248,20 +279,9 @@ TEST_P(PastasTest, WhatLetsOthersChangeAFolderOnTheWayIsTold)
 
     QStringList esperadas;
     for (const char *a : c.Abertas) esperadas << Troca(QString::fromUtf8(a));
-    // The folders above the test's own are the machine's, whatever they are.
-    QStringList vistas;
-    for (const Os::TPastaAberta &a : Os::PastasAbertasAOutros(Arvore.Em(QString::fromUtf8(c.Pasta)),
-                                                              c.OutroPermitido ? QList<uid_t>{Outro} : QList<uid_t>{})) {
-        if (!Arvore.Dentro(a.Pasta)) continue;
-        QString v = Arvore.Relativo(a.Pasta) + QLatin1Char(':');
-        if (a.PelosOutros) v += QStringLiteral(" outros");
-        if (a.PeloGrupo) v += QStringLiteral(" grupo");
-        for (const uid_t u : a.ContasNaLista) v += QStringLiteral(" conta=%1").arg(u);
-        for (const gid_t g : a.GruposNaLista) v += QStringLiteral(" grupo=%1").arg(g);
-        if (a.DeOutraConta) v += QStringLiteral(" dono=%1").arg(a.Dono);
-        vistas << v;
-    }
-    EXPECT_EQ(vistas, esperadas);
+    EXPECT_EQ(Vistas(Arvore, Os::PastasAbertasAOutros(Arvore.Em(QString::fromUtf8(c.Pasta)),
+                                                      c.OutroPermitido ? QList<uid_t>{Outro} : QList<uid_t>{})),
+              esperadas);
 }
 
 using P = TPastaDaArvore;
@@ -299,6 +319,29 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoAberta{.Nome = "ALinkOnTheWayInAClosedFolder",
                     .Arvore = {P{"fechada"}, P{"real"}, P{"real/pasta", 0700}, P{.Nome = "fechada/ligacao", .Ligacao = "../real"}},
                     .Pasta = "fechada/ligacao/pasta"},
+        // a link met inside where another leads: anyone may swap the second
+        TCasoAberta{.Nome = "ALinkMetInsideALinksTargetInAFolderOpenToAll",
+                    .Arvore = {P{"aberta", 0777}, P{"real"}, P{"real/pasta", 0700}, P{.Nome = "aberta/segunda", .Ligacao = "../real"},
+                               P{.Nome = "ligacao", .Ligacao = "aberta/segunda"}},
+                    .Pasta = "ligacao/pasta", .Abertas = {"aberta: outros"}},
+        TCasoAberta{.Nome = "ALinkMetInsideALinksTargetTwoLevelsUnderAFolderOpenToAll",
+                    .Arvore = {P{"aberta", 0777}, P{"aberta/a"}, P{"aberta/a/b"}, P{"real"}, P{"real/pasta", 0700},
+                               P{.Nome = "aberta/a/b/segunda", .Ligacao = "../../../real"},
+                               P{.Nome = "ligacao", .Ligacao = "aberta/a/b/segunda/."}},
+                    .Pasta = "ligacao/pasta", .Abertas = {"aberta: outros"}},
+        TCasoAberta{.Nome = "ALinkMetInsideALinksTargetInAClosedFolder",
+                    .Arvore = {P{"fechada"}, P{"real"}, P{"real/pasta", 0700}, P{.Nome = "fechada/segunda", .Ligacao = "../real"},
+                               P{.Nome = "ligacao", .Ligacao = "fechada/segunda"}},
+                    .Pasta = "ligacao/pasta"},
+        // the kernel follows the link, then goes up from where it leads
+        TCasoAberta{.Nome = "ALinkBeforeDotDotLeadsWhereTheKernelGoes",
+                    .Arvore = {P{"aberta", 0777}, P{"aberta/sub"}, P{"aberta/pasta", 0700}, P{"pasta", 0700},
+                               P{.Nome = "ligacao", .Ligacao = "aberta/sub"}},
+                    .Pasta = "ligacao/../pasta", .Abertas = {"aberta: outros"}},
+        // this account's link: nobody else may take it away
+        TCasoAberta{.Nome = "AStickyFolderOpenToAllHoldingALinkOnTheWay",
+                    .Arvore = {P{"fixa", 01777}, P{"real"}, P{"real/pasta", 0700}, P{.Nome = "fixa/ligacao", .Ligacao = "../real"}},
+                    .Pasta = "fixa/ligacao/pasta"},
         TCasoAberta{.Nome = "TheFolderOpenToAnotherAccountByItsAcl", .Arvore = {P{"acima"}, P{.Nome = "acima/pasta", .Modo = 0700, .Acl = "u:%outro%:rwx"}},
                     .Pasta = "acima/pasta", .Abertas = {"acima/pasta: conta=%outro%"}},
         TCasoAberta{.Nome = "TheFolderOpenByItsAclToAnAccountItIsFor",
@@ -343,6 +386,25 @@ INSTANTIATE_TEST_SUITE_P(
         TCasoAberta{.Nome = "AFolderAboveOfAnotherAccountsGroupThatItsAclKeepsFromWriting",
                     .Arvore = {P{.Nome = "acima", .Modo = 0775, .Grupo = TGrupo::DoOutro, .Acl = "g::r-x,u:%outro%:r-x,m::rwx"}, P{"acima/pasta", 0700}},
                     .Pasta = "acima/pasta", .SoRoot = true},
+        // its owner may take it away and put another at its name
+        TCasoAberta{.Nome = "AnotherAccountsLinkOnTheWayInAStickyFolder",
+                    .Arvore = {P{"fixa", 01777}, P{"real"}, P{"real/pasta", 0700},
+                               P{.Nome = "fixa/ligacao", .Dono = TDono::Outro, .Ligacao = "../real"}},
+                    .Pasta = "fixa/ligacao/pasta", .Abertas = {"fixa: ligacao=fixa/ligacao"}, .SoRoot = true},
+        TCasoAberta{.Nome = "AnotherAccountsLinkMetInsideALinksTargetInAStickyFolder",
+                    .Arvore = {P{"fixa", 01777}, P{"real"}, P{"real/pasta", 0700},
+                               P{.Nome = "fixa/segunda", .Dono = TDono::Outro, .Ligacao = "../real"},
+                               P{.Nome = "ligacao", .Ligacao = "fixa/segunda"}},
+                    .Pasta = "ligacao/pasta", .Abertas = {"fixa: ligacao=fixa/segunda"}, .SoRoot = true},
+        TCasoAberta{.Nome = "TheLinkOnTheWayInAStickyFolderOfAnAccountTheFolderIsFor",
+                    .Arvore = {P{"fixa", 01777}, P{"real"}, P{"real/pasta", 0700},
+                               P{.Nome = "fixa/ligacao", .Dono = TDono::Outro, .Ligacao = "../real"}},
+                    .Pasta = "fixa/ligacao/pasta", .OutroPermitido = true, .SoRoot = true},
+        // none but who may write the folder may take it away
+        TCasoAberta{.Nome = "AnotherAccountsLinkOnTheWayInAClosedFolder",
+                    .Arvore = {P{"fechada"}, P{"real"}, P{"real/pasta", 0700},
+                               P{.Nome = "fechada/ligacao", .Dono = TDono::Outro, .Ligacao = "../real"}},
+                    .Pasta = "fechada/ligacao/pasta", .SoRoot = true},
         TCasoAberta{.Nome = "AFolderAboveOpenByItsAclToAGroupListingAnotherAccount",
                     .Arvore = {P{.Nome = "acima", .Acl = "g:%grupoComOutro%:rwx,g:%grupoSoMeu%:rwx"}, P{"acima/pasta", 0700}},
                     .Pasta = "acima/pasta", .Abertas = {"acima: grupo=%grupoComOutro%"}, .SoRoot = true}),
@@ -480,5 +542,196 @@ INSTANTIATE_TEST_SUITE_P(
                       .Arvore = {P{"acima", 0677, TDono::Outro}, P{"acima/pasta", 0777}}, .Pasta = "acima/pasta",
                       .Negadas = {"acima 1 dono"}, .SoRoot = true}),
     [](const testing::TestParamInfo<TCasoPassagem> &i) { return std::string(i.param.Nome); });
+
+
+// ---- who is in a folder's group, as the account services answer
+
+// Account services answering as the row says, in place of the system's while the test runs: the
+// folder's group (number G), the folder's owner ("tvdono", this process's account) and another
+// account ("colega").
+struct TCasoGrupo {
+    const char *Nome;
+    enum TNome { Equipe, DoDono, Nenhum, SemResposta } Grupo = Equipe;  // G's name: a team's, the owner's; no group has G; no answer
+    bool GrupoListado = false;  // the listing of the groups holds it
+    bool ComColega = false;     // it lists colega as its member
+    bool DoDonoProprio = false; // it is the owner's own group
+    bool DonoListado = true;    // the listing of the accounts holds the owner (and colega, always)
+    bool ColegaNele = false;    // colega has it as its own group
+    bool ListaCortada = false;  // the listing of the accounts breaks off
+    bool PelaLista = false;     // the folder's access list names the group (else its own group)
+    bool Aberta = false;        // others may be in it
+};
+
+void PrintTo(const TCasoGrupo &c, std::ostream *os) { *os << c.Nome; }
+
+class TFonteDoCaso : public Os::IFonteDeContas {
+public:
+    TFonteDoCaso(const TCasoGrupo &c, gid_t g) : FCaso(c), FGid(g)
+    {
+        FDono = {::geteuid(), c.DoDonoProprio ? g : g + 1, QStringLiteral("tvdono")};
+        FColega = {FDono.Uid + 1, c.ColegaNele ? g : g + 2, QStringLiteral("colega")};
+    }
+    bool Grupo(gid_t gid, std::optional<Os::TGrupo> &achado) override
+    {
+        achado.reset();
+        if (gid != FGid) return true;
+        if (FCaso.Grupo == TCasoGrupo::SemResposta) return false;
+        if (FCaso.Grupo != TCasoGrupo::Nenhum) achado = GrupoDoCaso();
+        return true;
+    }
+    bool Conta(uid_t uid, std::optional<Os::TConta> &achada) override
+    {
+        achada.reset();
+        for (const Os::TConta &c : {FDono, FColega})
+            if (c.Uid == uid) achada = c;
+        return true;
+    }
+    bool Conta(const QString &nome, std::optional<Os::TConta> &achada) override
+    {
+        achada.reset();
+        for (const Os::TConta &c : {FDono, FColega})
+            if (c.Nome == nome) achada = c;
+        return true;
+    }
+    bool Grupos(const std::function<bool(const Os::TGrupo &)> &cada) override
+    {
+        if (FCaso.GrupoListado && FCaso.Grupo != TCasoGrupo::Nenhum) cada(GrupoDoCaso());
+        return true;
+    }
+    bool Contas(const std::function<bool(const Os::TConta &)> &cada) override
+    {
+        if (cada(FColega)) return true;
+        if (FCaso.ListaCortada) return false;
+        if (FCaso.DonoListado) cada(FDono);
+        return true;
+    }
+
+private:
+    Os::TGrupo GrupoDoCaso() const
+    {
+        return {FGid, FCaso.Grupo == TCasoGrupo::DoDono ? FDono.Nome : QStringLiteral("equipe"),
+                FCaso.ComColega ? QStringList{FColega.Nome} : QStringList{}};
+    }
+    TCasoGrupo FCaso;
+    gid_t FGid;
+    Os::TConta FDono, FColega;
+};
+
+class GruposTest : public PastasBase, public testing::WithParamInterface<TCasoGrupo> {
+protected:
+    void TearDown() override { Os::UsaFonteDeContas(nullptr); }
+};
+
+// A folder above the databases' one, its group's (a directory's group, the owner's own...) to write:
+// others count as in that group unless the answers show it is the owner's alone.
+TEST_P(GruposTest, AGroupCountsAsTheOwnersAloneOnlyWhereTheAnswersShowIt)
+{
+    const TCasoGrupo &c = GetParam();
+    // The folder above takes a group the folder itself has not: as root, a number no group has here;
+    // else another group of this account's.
+    if (::geteuid() == 0) {
+        GidDiretorio = 4100000;
+        while (::getgrgid(GidDiretorio)) ++GidDiretorio;
+    } else {
+        std::vector<gid_t> meus(size_t(std::max(::getgroups(0, nullptr), 0)));
+        meus.resize(size_t(std::max(::getgroups(int(meus.size()), meus.data()), 0)));
+        for (const gid_t g : meus)
+            if (g != ::getegid()) GidDiretorio = g;
+        if (GidDiretorio == gid_t(-1)) GTEST_SKIP() << "the account is in one group alone: a folder above of another group of its own needs a second";
+    }
+    QString pular;
+    Faz({c.PelaLista ? P{.Nome = "acima", .Modo = 0755, .Acl = "g:%grupoDiretorio%:rwx"} : P{"acima", 0775, TDono::Eu, TGrupo::Diretorio},
+         P{"acima/pasta", 0700}},
+        pular);
+    if (HasFatalFailure()) return;
+    if (!pular.isEmpty()) GTEST_SKIP() << pular.toStdString();
+    Os::UsaFonteDeContas(std::make_shared<TFonteDoCaso>(c, GidDiretorio));
+    const QStringList esperadas =
+        !c.Aberta ? QStringList{} : QStringList{c.PelaLista ? Troca(QStringLiteral("acima: grupo=%grupoDiretorio%")) : QStringLiteral("acima: grupo")};
+    EXPECT_EQ(Vistas(Arvore, Os::PastasAbertasAOutros(Arvore.Em(QStringLiteral("acima/pasta")))), esperadas);
+}
+
+using G = TCasoGrupo;
+
+INSTANTIATE_TEST_SUITE_P(
+    Grupos, GruposTest,
+    testing::Values(
+        // sssd and winbind list none of their groups unless told to
+        G{.Nome = "ADirectorysGroupItsListingLeavesOut", .Aberta = true},
+        G{.Nome = "ADirectorysGroupListingAnotherMemberItsListingLeavesOut", .ComColega = true, .Aberta = true},
+        G{.Nome = "ADirectorysGroupItsListingLeavesOutNamedByTheAccessList", .PelaLista = true, .Aberta = true},
+        G{.Nome = "TheOwnersOwnGroupNoListingHolds", .Grupo = G::DoDono, .DoDonoProprio = true, .DonoListado = false},
+        G{.Nome = "AGroupOfTheOwnersNameThatIsNotItsOwnGroup", .Grupo = G::DoDono, .Aberta = true},
+        G{.Nome = "TheOwnersOwnGroupListingAnotherMember", .Grupo = G::DoDono, .ComColega = true, .DoDonoProprio = true, .Aberta = true},
+        // Debian's staff: listed, and nobody in it
+        G{.Nome = "AListedGroupNobodyElseIsIn", .GrupoListado = true},
+        G{.Nome = "AListedGroupWhereTheAccountsListingLeavesOutTheOwner", .GrupoListado = true, .DonoListado = false, .Aberta = true},
+        G{.Nome = "AListedGroupAnotherAccountHasAsItsOwn", .GrupoListado = true, .ColegaNele = true, .Aberta = true},
+        G{.Nome = "AListedGroupListingAnotherMember", .GrupoListado = true, .ComColega = true, .Aberta = true},
+        G{.Nome = "ANumberNoGroupHas", .Grupo = G::Nenhum},
+        G{.Nome = "ANumberNoGroupHasThatAnotherAccountHasAsItsOwn", .Grupo = G::Nenhum, .ColegaNele = true, .Aberta = true},
+        G{.Nome = "AGroupTheServicesGiveNoAnswerFor", .Grupo = G::SemResposta, .Aberta = true},
+        G{.Nome = "AListedGroupWhoseAccountsListingBreaksOff", .GrupoListado = true, .ListaCortada = true, .Aberta = true}),
+    [](const testing::TestParamInfo<TCasoGrupo> &i) { return std::string(i.param.Nome); });
+
+// The same through the account service of a company directory that lists nothing (DiretorioDeContas.h),
+// asked by another program, with the kernel's folders: a folder above of the directory's group counts
+// as open to others unless it is its owner's own group.
+class DiretorioTest : public PastasBase {};
+
+TEST_F(DiretorioTest, ADirectorysGroupThatNoListingHoldsIsToldAsTheSystemAnswers)
+{
+    const QString programa = QString::fromLocal8Bit(qgetenv("TV_PASTAS_ABERTAS"));
+    ASSERT_FALSE(programa.isEmpty()) << "TV_PASTAS_ABERTAS names no program";
+    ASSERT_TRUE(qEnvironmentVariableIsSet("TV_NSS_TVGRUPOS_MODULO")) << "TV_NSS_TVGRUPOS_MODULO names no account service";
+    TDiretorioDeContas diretorio;
+    const QString impedimento = diretorio.Impedimento();
+    if (!impedimento.isEmpty()) GTEST_SKIP() << impedimento.toStdString();
+    const QString sufixo = QString::number(::getpid());
+    const QString nomeEquipe = QStringLiteral("tvequipe") + sufixo, nomeMembros = QStringLiteral("tvmembros") + sufixo,
+                  nomePessoa = QStringLiteral("tvpessoa") + sufixo, nomeDono = QStringLiteral("tvdono") + sufixo;
+    const gid_t equipe = TDiretorioDeContas::GidLivre(4200000), membros = TDiretorioDeContas::GidLivre(equipe + 1),
+                proprio = TDiretorioDeContas::GidLivre(membros + 1);
+    const uid_t pessoa = TDiretorioDeContas::UidLivre(4200000), dono = TDiretorioDeContas::UidLivre(pessoa + 1);
+    diretorio.Grupo(nomeEquipe, equipe);
+    diretorio.Grupo(nomeMembros, membros, {nomePessoa});
+    diretorio.Grupo(nomeDono, proprio);
+    diretorio.Conta(nomePessoa, pessoa, equipe);
+    diretorio.Conta(nomeDono, dono, proprio);
+    ASSERT_EQ(::getgrgid(equipe), nullptr) << "the directory's group leaked out of the program it is for";
+
+    struct TCaso {
+        const char *Nome;
+        uid_t Dono;
+        gid_t Grupo;
+        QString NomeGrupo;
+        bool Aberta;
+    };
+    for (const TCaso &c : {TCaso{"a team's group", 0, equipe, nomeEquipe, true}, TCaso{"a group listing a member", 0, membros, nomeMembros, true},
+                           TCaso{"the owner's own group", dono, proprio, nomeDono, false}}) {
+        SCOPED_TRACE(c.Nome);
+        const QString acima = Arvore.Em(QString::number(c.Grupo)), pasta = acima + QStringLiteral("/pasta");
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        for (const auto &[p, grupo, modo] : {std::tuple{acima, c.Grupo, mode_t(0775)}, std::tuple{pasta, gid_t(0), mode_t(0700)}}) {
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), c.Dono, grupo), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), modo), 0);
+        }
+        QProcess p;
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        diretorio.Prepara(p, programa, {QString::number(c.Grupo), pasta});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString erros = QString::fromLocal8Bit(p.readAllStandardError());
+        ASSERT_EQ(p.exitCode(), 0) << erros.toStdString();
+        QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(linhas.isEmpty()) << erros.toStdString();
+        // the program met the directory: its group is found by its number, and no listing holds it
+        EXPECT_EQ(linhas.takeFirst(), QStringLiteral("grupo %1 %2 0").arg(c.Grupo).arg(c.NomeGrupo)) << erros.toStdString();
+        QStringList vistas;
+        for (const QString &l : linhas)
+            if (Arvore.Dentro(l.section(QLatin1Char('\t'), 0, 0)))
+                vistas << Arvore.Relativo(l.section(QLatin1Char('\t'), 0, 0)) + QLatin1Char(':') + l.section(QLatin1Char('\t'), 1);
+        EXPECT_EQ(vistas, c.Aberta ? QStringList{Arvore.Relativo(acima) + QStringLiteral(": grupo")} : QStringList{});
+    }
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a start must not fail because a port it drew is held by a client socket that does not listen, nor
 // wait without end; the settings meant for these tests count only here; its folder is none that
 // another user could put another in place of, and its server is found after the engine's upgrade.
+#include "DiretorioDeContas.h"
 #include "FbTestDb.h"
 #include "LinhaTest.h"
 
@@ -1144,4 +1145,131 @@ TEST_F(ServerScript, FoldersOfOtherAccountsOrOfTheirGroupsAreRefusedBeforeAnythi
         }
         EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("de outro/projetos"))));
     });
+}
+
+TEST_F(ServerScript, ThePathAsGivenIsLookedAtThroughEveryLinkOnTheWay)
+{
+    // The folder a link on the way stands in could be swapped by whoever may write it, and so could a
+    // link met where another leads; a link in a sticky folder by its owner. The server's folder is
+    // then another's, wherever its real path lies. Only root can give a link to another account.
+    struct TEntrada {
+        const char *Nome;    // in FDir
+        mode_t Modo;         // a folder's
+        const char *Alvo;    // a link's (nullptr: a folder)
+        bool DeOutro;        // a link given to nobody
+    };
+    struct TCaso {
+        const char *Nome;
+        std::vector<TEntrada> Entradas;  // made in this order
+        const char *Servidor;            // the server's folder in FDir, as given
+        const char *Mensagem;            // %1: FDir; nullptr: the look passes
+    };
+    const char *const aberta = "firebird-server: %1aberta, on the way to %1real/servidor, may be written by others than its owner, who "
+                               "could lead the way elsewhere; the way to the server's folder must not go through such a folder";
+    const TCaso casos[] = {
+        {"a link in a folder others may write", {{"aberta", 0777, nullptr, false}, {"real", 0755, nullptr, false},
+                                                 {"aberta/ligacao", 0, "../real", false}},
+         "aberta/ligacao/servidor", aberta},
+        {"a link met where another leads, in a folder others may write",
+         {{"aberta", 0777, nullptr, false}, {"real", 0755, nullptr, false}, {"aberta/segunda", 0, "../real", false},
+          {"ligacao", 0, "aberta/segunda", false}},
+         "ligacao/servidor", aberta},
+        {"a link in a closed folder", {{"fechada", 0755, nullptr, false}, {"real", 0755, nullptr, false},
+                                       {"fechada/ligacao", 0, "../real", false}},
+         "fechada/ligacao/servidor", nullptr},
+        {"the user's own link in a sticky folder", {{"fixa", 01777, nullptr, false}, {"real", 0755, nullptr, false},
+                                                    {"fixa/ligacao", 0, "../real", false}},
+         "fixa/ligacao/servidor", nullptr},
+        {"another account's link in a sticky folder", {{"fixa", 01777, nullptr, false}, {"real", 0755, nullptr, false},
+                                                       {"fixa/ligacao", 0, "../real", true}},
+         "fixa/ligacao/servidor",
+         "firebird-server: %1fixa/ligacao, a link on the way to %1real/servidor, is nobody's, who could put another at its name; the "
+         "way to the server's folder must not go through such a link"},
+    };
+    const passwd *nobody = ::getpwnam("nobody");
+    const QString aqui = QFileInfo(FDir.path()).canonicalFilePath() + QLatin1Char('/');
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        bool deOutro = false;
+        for (const TEntrada &e : c.Entradas) deOutro = deOutro || e.DeOutro;
+        if (deOutro && (::geteuid() != 0 || !nobody)) {
+            std::printf("row \"%s\" skipped: only root can give a link to another account (nobody)\n", c.Nome);
+            return;
+        }
+        QDir(FDir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(FDir.path()));
+        ASSERT_EQ(::chmod(QFile::encodeName(FDir.path()).constData(), 01777), 0);
+        for (const TEntrada &e : c.Entradas) {
+            const QByteArray caminho = QFile::encodeName(FDir.filePath(QString::fromUtf8(e.Nome)));
+            if (e.Alvo) {
+                ASSERT_EQ(::symlink(e.Alvo, caminho.constData()), 0) << e.Nome;
+                if (e.DeOutro) {
+                    ASSERT_EQ(::lchown(caminho.constData(), nobody->pw_uid, uid_t(-1)), 0) << e.Nome;
+                }
+                continue;
+            }
+            ASSERT_EQ(::mkdir(caminho.constData(), 0700), 0) << e.Nome;
+            ASSERT_EQ(::chmod(caminho.constData(), e.Modo), 0) << e.Nome;
+        }
+        // status looks as start does, and starts nothing
+        FServidor = QString::fromUtf8(c.Servidor);
+        const TExecucao r = Run(QStringLiteral("status"), {});
+        EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+        EXPECT_EQ(r.Saida.trimmed(), c.Mensagem ? QString::fromUtf8(c.Mensagem).replace(QStringLiteral("%1"), aqui) : QStringLiteral("not running"));
+    });
+}
+
+TEST_F(ServerScript, ADirectorysGroupThatNoListingHoldsIsLookedUpByItsNumber)
+{
+    // A company directory's group (sssd, winbind) is found by its number and listed nowhere, nor are
+    // the accounts that have it as their own: a folder above that it may write is open, unless it is
+    // its owner's own group.
+    ASSERT_TRUE(qEnvironmentVariableIsSet("TV_NSS_TVGRUPOS_MODULO")) << "TV_NSS_TVGRUPOS_MODULO names no account service";
+    TDiretorioDeContas diretorio;
+    const QString impedimento = diretorio.Impedimento();
+    if (!impedimento.isEmpty()) {
+        std::printf("skipped: %s\n", qPrintable(impedimento));
+        return;
+    }
+    const QString sufixo = QString::number(::getpid());
+    const gid_t equipe = TDiretorioDeContas::GidLivre(4300000), membros = TDiretorioDeContas::GidLivre(equipe + 1),
+                proprio = TDiretorioDeContas::GidLivre(membros + 1);
+    const uid_t pessoa = TDiretorioDeContas::UidLivre(4300000), dono = TDiretorioDeContas::UidLivre(pessoa + 1);
+    diretorio.Grupo(QStringLiteral("tvequipe") + sufixo, equipe);
+    diretorio.Grupo(QStringLiteral("tvmembros") + sufixo, membros, {QStringLiteral("tvpessoa") + sufixo});
+    diretorio.Grupo(QStringLiteral("tvdono") + sufixo, proprio);
+    diretorio.Conta(QStringLiteral("tvpessoa") + sufixo, pessoa, equipe);
+    diretorio.Conta(QStringLiteral("tvdono") + sufixo, dono, proprio);
+    struct TCaso {
+        const char *Nome;
+        const char *Pasta;  // in FDir, its owner's
+        uid_t Dono;         // who runs the script too
+        gid_t Grupo;
+        bool Aberta;
+    };
+    const QString aqui = QFileInfo(FDir.path()).canonicalFilePath() + QLatin1Char('/');
+    for (const TCaso &c : {TCaso{"a team's group", "equipe", 0, equipe, true}, TCaso{"a group listing a member", "membros", 0, membros, true},
+                           TCaso{"the owner's own group", "propria", dono, proprio, false}})
+        TestLinha::Rodar(c.Nome, [&] {
+            const QString pasta = FDir.filePath(QString::fromLatin1(c.Pasta));
+            ASSERT_TRUE(QDir().mkpath(pasta));
+            ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), c.Dono, c.Grupo), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0775), 0);
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            // a home of its own the account may not read: none
+            QProcessEnvironment casa;
+            casa.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+            diretorio.Prepara(p, QStringLiteral("setpriv"),
+                              {QStringLiteral("--reuid=%1").arg(c.Dono), QStringLiteral("--regid=%1").arg(c.Grupo), QStringLiteral("--clear-groups"),
+                               QStringLiteral("bash"), FScript, QStringLiteral("status"), pasta + QStringLiteral("/servidor")},
+                              casa);
+            ASSERT_TRUE(p.waitForFinished(120000));
+            const QString saida = QString::fromLocal8Bit(p.readAll()).trimmed();
+            EXPECT_EQ(p.exitCode(), 1) << saida.toStdString();
+            EXPECT_EQ(saida, c.Aberta ? QStringLiteral("firebird-server: %1%2, above %1%2/servidor, may be written by others than its owner, "
+                                                       "who could put another folder at its name; the server's folder must not lie in such "
+                                                       "a folder")
+                                            .arg(aqui, QString::fromLatin1(c.Pasta))
+                                      : QStringLiteral("not running"));
+        });
 }
