@@ -153,6 +153,14 @@ std::vector<QPoint> Posicoes(const std::vector<QRect> &r, QSize original, QSize 
     return p;
 }
 
+// On a page of a tab or stacked widget: it shows with its page only, so it stays there.
+bool NumaPagina(const QWidget &w, const QWidget &conteudo)
+{
+    for (const QWidget *p = w.parentWidget(); p && p != &conteudo; p = p->parentWidget())
+        if (p->parentWidget() && p->parentWidget()->inherits("QStackedWidget")) return true;
+    return false;
+}
+
 // The push buttons placed by position that the fitted window would hide below the visible part (its
 // "Gravar", "Fechar") leave the scrolling content for a band of their own under it, as far below one
 // another as they were: nothing scrolls under them and they stay on the screen. Those it would hide
@@ -165,7 +173,7 @@ public:
     {
         for (QPushButton *b : conteudo.findChildren<QPushButton *>()) {
             QWidget *pai = b->parentWidget();
-            if (!b->isVisibleTo(&conteudo) || (pai->layout() && pai->layout()->indexOf(b) >= 0)) continue;
+            if (!b->isVisibleTo(&conteudo) || (pai->layout() && pai->layout()->indexOf(b) >= 0) || NumaPagina(*b, conteudo)) continue;
             const QRect r(b->mapTo(&conteudo, QPoint(0, 0)), b->size());
             const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
             FBotoes.push_back({b, r, false, baixo});
