@@ -990,6 +990,16 @@ protected:
         ASSERT_TRUE(p.waitForStarted(10000));
     }
     static QString Executavel() { return qEnvironmentVariable("TV_OSTRAVELKIN"); }
+    // The program killed when the test ends, whatever ends it, if it still runs.
+    static auto MortoAoFim(QProcess &p)
+    {
+        return qScopeGuard([&p] {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(10000);
+            }
+        });
+    }
 };
 
 TEST_F(Programa, StartedWithSixParametersItPollsTheSeededMessageAndHidesThePassword)
@@ -1059,12 +1069,7 @@ TEST_F(Programa, ASessionBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
         QProcessEnvironment ambiente = env;
         ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mudo.Endereco());
         QProcess p;
-        const auto fim = qScopeGuard([&p] {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(10000);
-            }
-        });
+        const auto fim = MortoAoFim(p);
         ASSERT_NO_FATAL_FAILURE(Inicia(p, ambiente));
         QStringList nomes;
         // The start's look is the bus's first connection, the notice's the second.
@@ -1109,12 +1114,7 @@ TEST_F(Programa, UnderAFileSizeLimitTheProgramSaysItCouldNotWriteItsLogAndGoesOn
         const rlimit nada{0, 0};
         if (::setrlimit(RLIMIT_FSIZE, &nada) != 0) ::_exit(127);
     });
-    const auto fim = qScopeGuard([&p] {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(10000);
-        }
-    });
+    const auto fim = MortoAoFim(p);
     ASSERT_NO_FATAL_FAILURE(Inicia(p, env));
     QStringList nomes;
     const bool chegou = TestUi::WaitFor([&] {
