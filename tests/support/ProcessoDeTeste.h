@@ -140,6 +140,9 @@ for p in "${pastas[@]}"; do rm -rf -- "$p"; done
             ::setsid();
             ::sigprocmask(SIG_SETMASK, &nenhum, nullptr);
             if (::dup2(canal[1], 0) != 0 || ::fcntl(0, F_SETFD, 0) != 0) ::_exit(127);
+            // Nothing else of this process's lives on in it (a file it holds, a lock of a file's open
+            // description, a pipe another waits to see closed): its output alone.
+            ::close_range(3, ~0U, 0);
             ::execv(argv[0], const_cast<char *const *>(argv));
             ::_exit(127);
         }
