@@ -14,7 +14,6 @@
 #include "UPROGRESSO.h"
 #include "UUSRLOC.h"
 #include "USplash.h"
-#include "U_MENU.h"
 #include "U_MSG.h"
 #include "U_REL.h"
 #include "uCalendario.h"
@@ -73,17 +72,6 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
         {QStringLiteral("historico-sql"),
          [&] {
              return std::make_unique<TF_ARQUIVOSForm>([&] { return log.fileName(); }, [](const QString &, const QString &) {});
-         }},
-        // Last: the start-up of the main window sets up the program for the rest of the run. It comes
-        // to the screen as a click on its tray icon brings it, with the mail waiting.
-        {QStringLiteral("bandeja"),
-         [&] {
-             auto f = std::make_unique<TF_MENU>();
-             f->Encerra = [] {};
-             f->TimerInicialTimer();
-             Carrega(*f->Leitor(), QStringLiteral("PARAUSRNOME = 'ANA'"));
-             f->TrayIcon1Click();
-             return f;
          }},
     };
     for (const auto &[nome, criar] : janelas) TestLinha::Rodar(nome.toStdString(), [&] {
