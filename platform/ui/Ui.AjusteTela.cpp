@@ -163,9 +163,12 @@ bool NumaPagina(const QWidget &w, const QWidget &conteudo)
 
 // The push buttons placed by position that the fitted window would hide below the visible part (its
 // "Gravar", "Fechar") leave the scrolling content for a band of their own under it, as far below one
-// another as they were: nothing scrolls under them and they stay on the screen. Those it would hide
-// beyond the right edge (Posicoes) leave the content and stay at their place in the visible part.
-// Placed again whenever that part changes its size.
+// another as they were: nothing scrolls under them and they stay on the screen. Likewise a column of
+// them the window would hide beyond the right edge with nothing else of the content to their right
+// (the "Gravar" ... "Listagem" of a panel at the right, not the "..." of a field) goes to a band
+// beside it; the other buttons there then stay with the fields they serve, a scroll away as those are. Without such a column, those
+// it would hide beyond the right edge (Posicoes) leave the content and stay at their place in the
+// visible part. Placed again whenever that part changes its size.
 class TBotoesAncorados : public QObject {
 public:
     TBotoesAncorados(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize original, QSize vista)
@@ -176,14 +179,14 @@ public:
             if (!b->isVisibleTo(&conteudo) || (pai->layout() && pai->layout()->indexOf(b) >= 0) || NumaPagina(*b, conteudo)) continue;
             const QRect r(b->mapTo(&conteudo, QPoint(0, 0)), b->size());
             const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
-            FBotoes.push_back({b, r, false, baixo});
+            FBotoes.push_back({b, r, false, baixo ? Baixo : Conteudo});
         }
         int topo = original.height();
         for (const TBotao &b : FBotoes)
-            if (b.NaFaixa) topo = std::min(topo, b.Original.top());
+            if (b.Faixa == Baixo) topo = std::min(topo, b.Original.top());
         // A band that would take half of what shows leaves them in the content, placed as the others.
         if (2 * (original.height() - topo) > vista.height())
-            for (TBotao &b : FBotoes) b.NaFaixa = false;
+            for (TBotao &b : FBotoes) b.Faixa = Conteudo;
         else if (topo < original.height()) {
             FTopoFaixa = topo;
             FFaixa = new QWidget(&janela);
@@ -191,7 +194,7 @@ public:
             FFaixa->setFixedHeight(original.height() - topo);
             static_cast<QBoxLayout *>(janela.layout())->addWidget(FFaixa);
             for (TBotao &b : FBotoes)
-                if (b.NaFaixa) {
+                if (b.Faixa == Baixo) {
                     b.Botao->setParent(FFaixa);
                     b.Botao->show();
                 }
@@ -200,28 +203,37 @@ public:
             conteudo.setMinimumHeight(topo);
             vista.rheight() -= FFaixa->height();
         }
+        ColunaADireita(conteudo, vista);
         area.viewport()->installEventFilter(this);
         Posicionar(vista);
     }
 
     void Posicionar(QSize vista)
     {
-        for (bool faixa : {true, false}) {
+        // The column beside the content keeps its places: it scrolls.
+        for (TFaixa faixa : {Baixo, Conteudo}) {
             std::vector<size_t> quais;
             std::vector<QRect> r;
             for (size_t i = 0; i < FBotoes.size(); ++i)
-                if (FBotoes[i].NaFaixa == faixa && FBotoes[i].Botao) {
+                if (FBotoes[i].Faixa == faixa && FBotoes[i].Botao) {
                     quais.push_back(i);
-                    r.push_back(FBotoes[i].Original.translated(0, faixa ? -FTopoFaixa : 0));
+                    r.push_back(FBotoes[i].Original.translated(0, faixa == Baixo ? -FTopoFaixa : 0));
                 }
-            // In the band only across.
-            const QSize original = faixa ? QSize(FOriginal.width(), FOriginal.height() - FTopoFaixa) : FOriginal;
-            const std::vector<QPoint> p = Posicoes(r, original, faixa ? QSize(vista.width(), original.height()) : vista);
-            const QPoint origem = faixa ? QPoint() : FArea.viewport()->mapTo(&FJanela, QPoint(0, 0));
+            // In the band under the content only across; the buttons a column beside it leaves in the
+            // content stay there.
+            QSize original = FOriginal, cabe = vista;
+            if (faixa == Baixo) {
+                original.rheight() -= FTopoFaixa;
+                cabe.setHeight(original.height());
+            } else if (FColuna) {
+                cabe = FOriginal;
+            }
+            const std::vector<QPoint> p = Posicoes(r, original, cabe);
+            const QPoint origem = faixa != Conteudo ? QPoint() : FArea.viewport()->mapTo(&FJanela, QPoint(0, 0));
             for (size_t k = 0; k < quais.size(); ++k) {
                 TBotao &b = FBotoes[quais[k]];
-                if (!faixa && !b.Solto && p[k] == b.Original.topLeft()) continue;
-                if (!faixa && !b.Solto) {
+                if (faixa == Conteudo && !b.Solto && p[k] == b.Original.topLeft()) continue;
+                if (faixa == Conteudo && !b.Solto) {
                     b.Botao->setParent(&FJanela);
                     b.Botao->show();
                     b.Solto = true;
@@ -240,12 +252,98 @@ protected:
     }
 
 private:
+    enum TFaixa { Conteudo, Baixo, Direita };  // where a button lies: in the content or in a band
     struct TBotao {
         QPointer<QPushButton> Botao;
         QRect Original;  // in the content's coordinates
         bool Solto;      // out of the content, over it in the window
-        bool NaFaixa;    // in the band under the content
+        TFaixa Faixa;
     };
+
+    // The buttons beyond the right edge of what shows with nothing but buttons to their right, along
+    // the rows they take (other than what holds them), go to a band beside the content, as long as
+    // it takes less than half of the width; a column taller than the band scrolls in it.
+    void ColunaADireita(QWidget &conteudo, QSize &vista)
+    {
+        // What a widget covers in the content; none for a button's own parts.
+        const auto lugar = [&](QWidget *w) {
+            if (!w->isVisibleTo(&conteudo) ||
+                std::any_of(FBotoes.begin(), FBotoes.end(), [w](const TBotao &b) { return b.Botao->isAncestorOf(w); }))
+                return QRect();
+            return QRect(w->mapTo(&conteudo, QPoint(0, 0)), w->size());
+        };
+        // The "..." right beside a field of its own panel belongs to the field.
+        const auto aoLado = [&](const TBotao &b) {
+            for (QWidget *o : b.Botao->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                const QRect r = qobject_cast<QPushButton *>(o) ? QRect() : lugar(o);
+                if (!r.isEmpty() && r.top() <= b.Original.bottom() && b.Original.top() <= r.bottom() && r.right() < b.Original.left() &&
+                    b.Original.left() - r.right() <= Espacamento)
+                    return true;
+            }
+            return false;
+        };
+        std::vector<TBotao *> alem;
+        int topo = FOriginal.height(), fundo = 0;
+        for (TBotao &b : FBotoes)
+            if (b.Faixa == Conteudo && b.Original.right() >= vista.width() && b.Original.center().x() > FOriginal.width() / 2 && !aoLado(b)) {
+                alem.push_back(&b);
+                topo = std::min(topo, b.Original.top());
+                fundo = std::max(fundo, b.Original.bottom() + 1);
+            }
+        if (alem.empty()) return;
+        const auto daColuna = [&](QWidget *w) {
+            return std::any_of(alem.begin(), alem.end(), [w](const TBotao *b) { return w == b->Botao.data() || w->isAncestorOf(b->Botao); });
+        };
+        // Where the rest of the content ends, along the column's rows and below or above it.
+        int borda = 0, largo = 0;
+        for (QWidget *w : conteudo.findChildren<QWidget *>()) {
+            const QRect r = lugar(w);
+            if (r.isEmpty() || daColuna(w)) continue;
+            largo = std::max(largo, r.right() + 1);
+            if (r.top() < fundo && topo < r.bottom() + 1) borda = std::max(borda, r.right() + 1);
+        }
+        int esquerda = FOriginal.width();
+        fundo = 0;
+        for (const TBotao *b : alem)
+            if (b->Original.left() >= borda) {
+                esquerda = std::min(esquerda, b->Original.left());
+                fundo = std::max(fundo, b->Original.bottom() + 1);
+            }
+        const int alto = fundo + std::max(0, topo);
+        const int barra = FArea.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &FArea);
+        const int largura = FOriginal.width() - esquerda + (alto > vista.height() ? barra : 0);
+        if (esquerda >= FOriginal.width() || 2 * largura > vista.width()) return;
+        auto *coluna = new QScrollArea(&FJanela);
+        coluna->setObjectName(QStringLiteral("ColunaAjusteTela"));
+        coluna->setFrameShape(QFrame::NoFrame);
+        coluna->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        coluna->setFixedWidth(largura);
+        // The window's own background behind the buttons, as on the panel they leave.
+        coluna->viewport()->setAutoFillBackground(false);
+        auto *dentro = new QWidget;
+        dentro->setFixedSize(FOriginal.width() - esquerda, alto);
+        coluna->setWidget(dentro);
+        auto *raiz = static_cast<QBoxLayout *>(FJanela.layout());
+        raiz->removeWidget(&FArea);
+        auto *linha = new QHBoxLayout;
+        linha->setContentsMargins(0, 0, 0, 0);
+        linha->setSpacing(0);
+        linha->addWidget(&FArea);
+        linha->addWidget(coluna);
+        raiz->insertLayout(0, linha);
+        for (TBotao *b : alem)
+            if (b->Original.left() >= esquerda) {
+                b->Faixa = Direita;
+                b->Botao->setParent(dentro);
+                b->Botao->move(b->Original.topLeft() - QPoint(esquerda, 0));
+                b->Botao->show();
+            }
+        coluna->show();
+        FColuna = coluna;
+        // The rest of the content stays a scroll away.
+        conteudo.setMinimumWidth(std::max(esquerda, largo));
+        vista.rwidth() -= largura;
+    }
 
     QWidget &FJanela;
     QScrollArea &FArea;
@@ -253,6 +351,7 @@ private:
     std::vector<TBotao> FBotoes;
     QWidget *FFaixa = nullptr;
     int FTopoFaixa = 0;
+    QScrollArea *FColuna = nullptr;  // the band beside the content
 };
 
 // A scrolling area for the content (or for what the caller puts in it).

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -199,6 +201,45 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         sair->setGeometry(8, d.height() - 40, 100, 32);
         TelaTeste::Conferir(d, QStringLiteral("linha"));
         EXPECT_LT(TelaTeste::NaTela(*limpar).right(), TelaTeste::NaTela(*gravar).left()) << "the row keeps its order";
+    });
+
+    TestLinha::Rodar("a column of buttons at the right edge", [&] {
+        // Fields across the window and, on a panel at its right, the column "Gravar" ... "Listagem",
+        // wider than the screen: the column must not come over the fields, nor the "..." of a field
+        // over another field.
+        QDialog d;
+        d.resize(livre.width() + 200, std::min(594, livre.height() - 80));
+        std::vector<QLineEdit *> campos;
+        for (int i = 0; i < 3; ++i) {
+            campos.push_back(new QLineEdit(&d));
+            campos.back()->setGeometry(8 + i * (d.width() - 160) / 3, 24, (d.width() - 160) / 3 - 34, 21);
+        }
+        auto *procurar = new QPushButton(QStringLiteral("..."), &d);
+        procurar->setGeometry(campos.back()->geometry().right() + 2, 24, 23, 21);
+        auto *data = new QLineEdit(&d);
+        data->setGeometry(d.width() - 360, 70, 90, 21);
+        campos.push_back(data);
+        auto *painel = new QWidget(&d);
+        painel->setGeometry(d.width() - 120, 0, 120, d.height());
+        std::vector<QPushButton *> coluna;
+        for (const char *texto : {"&Gravar", "&Cancelar", "&Excluir", "&Localizar", "Lis&tagem"}) {
+            coluna.push_back(new QPushButton(QString::fromUtf8(texto), painel));
+            coluna.back()->setGeometry(8, 8 + 40 * int(coluna.size() - 1), 104, 33);
+        }
+        TelaTeste::Conferir(d, QStringLiteral("coluna"));
+        // What shows of each: cut by what holds it.
+        const auto visivel = [](const QWidget &w) {
+            QRect r = TelaTeste::NaTela(w);
+            for (const QWidget *p = w.parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget()) r &= TelaTeste::NaTela(*p);
+            return r;
+        };
+        coluna.push_back(procurar);
+        for (QPushButton *b : coluna)
+            for (QLineEdit *c : campos)
+                EXPECT_FALSE(visivel(*b).intersects(visivel(*c)))
+                    << b->text().toStdString() << " covers the field at " << c->geometry().x() << "," << c->geometry().y();
+        for (size_t i = 0; i + 1 < coluna.size(); ++i)
+            EXPECT_TRUE(livre.contains(visivel(*coluna[i]))) << coluna[i]->text().toStdString() << " is on the screen";
     });
 
     TestLinha::Rodar("a maximised main window whose layout needs more than the screen", [&] {

@@ -22,14 +22,25 @@
 #include "TelaTeste.h"
 #include "UConfiguracao.h"
 #include "UFICHACAD.h"
+#include "UFICHAFINAN.h"
+#include "UFOTOPROM.h"
+#include "UMSGSISTEMA.h"
 #include "UPED.h"
 #include "UPEDITENS.h"
 #include "UPEDMANUT.h"
+#include "UPROAPL.h"
+#include "UPROIMG.h"
 #include "UPedidoFinalizacao.h"
 #include "UREGISTRO.h"
 #include "UTermoEnvioPedido.h"
 #include "UTermoUso.h"
+#include "U_MSG.h"
+#include "U_MSGSN.h"
 
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <functional>
 #include <memory>
 
@@ -80,6 +91,19 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
     produto.SetPrecoTabela(33.33);
     TAtualizacaoBancoLocal atualizacao(s);
     atualizacao.SetSomente({QStringLiteral("nada")});
+    // Pictures larger than the screen: the product's stand-in and two promotions.
+    const auto imagem = [](const QString &pasta, const QString &nome) {
+        QDir().mkpath(pasta);
+        QImage i(2400, 1600, QImage::Format_RGB32);
+        i.fill(Qt::darkCyan);
+        return i.save(pasta + nome, "JPG");
+    };
+    ASSERT_TRUE(imagem(m.WPATHEXE(), QStringLiteral("NAO2.JPG")));
+    ASSERT_TRUE(imagem(m.WPATHPROM(), QStringLiteral("PROMOCAO03.JPG")));
+    ASSERT_TRUE(imagem(m.WPATHPROM(), QStringLiteral("PROMOCAO07.JPG")));
+    // What a message of the system says at length.
+    const QString longo = QStringLiteral("Não foi possível enviar o pedido 123456 do cliente OFICINA SÃO JOÃO: a conexão com o "
+                                         "servidor caiu durante o envio. Verifique a internet e tente novamente mais tarde.");
 
     const std::vector<std::pair<QString, std::function<std::unique_ptr<QWidget>()>>> janelas = {
         {QStringLiteral("login"), [&] { return std::make_unique<TFormLogin>(&m, s); }},
@@ -113,6 +137,33 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
         {QStringLiteral("validacao-email"), [&] { return std::make_unique<TFormValidacaoEmailUsuario>(&m, s); }},
         {QStringLiteral("config-preco"), [&] { return std::make_unique<TFormConfigPreco>(&m, s); }},
         {QStringLiteral("pdf"), [&] { return std::make_unique<TFormPDFController>(&m); }},
+        {QStringLiteral("ficha-financeira"), [&] { return std::make_unique<TFFICHAFINAN>(m, *cliente, s); }},
+        {QStringLiteral("aplicacao"), [&] { return std::make_unique<TFPROAPL>(m); }},
+        {QStringLiteral("imagens"),
+         [&] {
+             auto f = std::make_unique<TFPROIMG>(m, QStringLiteral("10"));
+             f->vDadosProduto = QStringLiteral("F-10  PASTILHA");
+             return f;
+         }},
+        {QStringLiteral("promocoes"), [&] { return std::make_unique<TFFOTOPROM>(m); }},
+        {QStringLiteral("mensagem"),
+         [&] {
+             auto f = std::make_unique<TF_MSG>();
+             f->Label2->setText(longo);
+             return f;
+         }},
+        {QStringLiteral("pergunta"),
+         [&] {
+             auto f = std::make_unique<TF_MSGSN>();
+             f->Label1->setText(longo + QStringLiteral(" Deseja tentar de novo agora?"));
+             return f;
+         }},
+        {QStringLiteral("aviso-sistema"),
+         [&] {
+             auto f = std::make_unique<TFMSGSISTEMA>();
+             f->Image1->setPixmap(QPixmap(m.WPATHPROM() + QStringLiteral("PROMOCAO03.JPG")));
+             return f;
+         }},
     };
     for (const auto &[nome, criar] : janelas) TestLinha::Rodar(S(nome), [&] {
         std::unique_ptr<QWidget> j = criar();
