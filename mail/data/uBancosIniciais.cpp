@@ -1309,7 +1309,6 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
                                              "de novo neste terminal."));
 }
 
-// Why a start cannot tell whether another holds the lock on a lock file removed meanwhile.
 // Whether another start is at work on the databases could not be told (`motivo`: why): never taken
 // for nobody. Nothing is done, and the program ends.
 [[noreturn]] void SemSaberSeOutroCria(const QString &nome, const QString &oQue, const QString &motivo)
