@@ -5,7 +5,8 @@
 # that removing it has CI make its own, which it then does. The user it made has its processes ended however
 # the run ends (here at a TV_CI_TREE it refuses, before anything is copied or built). It tests its copy
 # as a person's clone on a desktop is tested. The copy is given to root for the root pass only when
-# no link outside it names one of its files (.ci/to-root). A run cut in either pass leaves no server.
+# no link outside it names one of its files (.ci/to-root). A run cut in either pass leaves no server,
+# and no folder of its test programs in the temporary folders.
 # Root's alone: for any other user .ci/run is `make test`.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
