@@ -5,7 +5,8 @@
 # that removing it has CI make its own, which it then does. The user it made has its processes ended however
 # the run ends (here at a TV_CI_TREE it refuses, before anything is copied or built). It tests its copy
 # as a person's clone on a desktop is tested. The copy is given to root for the root pass only when
-# no link outside it names one of its files (.ci/to-root). A run cut in either pass leaves no server.
+# no link outside it names one of its files (.ci/to-root). A run cut in either pass leaves no server,
+# and no folder of its test programs in the temporary folders.
 # Root's alone: for any other user .ci/run is `make test`.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -121,8 +122,9 @@ runuser -u firebird -- test -x "$copy/build/test" || fail "the firebird account 
 # server the engine's account's), once the pass's server answers, is acted on at once: the run ends and
 # nothing of the copy runs on. A TERM then a KILL, as a runner's cancel may give, before it could act:
 # the next run ends what was left before it takes the copy away. The pass is make's or ctest's of the
-# test's: it starts a server as the suite's fixture does and waits for ever; the user's also makes a
-# folder in /tmp, which goes with it.
+# test's: it starts a server as the suite's fixture does and waits for ever; each also makes a folder
+# in the temporary folders as a test program does (root's in its TMPDIR and in /var/tmp), which goes
+# with it.
 cat > "$work/bin/make" <<'MAKE'
 #!/bin/sh
 mkdir -p build/test
@@ -134,7 +136,9 @@ case "${TV_CI_TEST_PASS:-}" in
     bash scripts/firebird-server.sh start build/test/fbserver > build/serve.log 2>&1 && : > build/served
     exec sleep 100000 ;;
   root)
-    printf '%s\n' 'add_test(serve "/bin/sh" "-c" "bash ../../scripts/firebird-server.sh start fbserver > ../serve.log 2>&1 && : > ../served && exec sleep 100000")' \
+    # Folders of the test program's own, as a test program makes them: in its TMPDIR, and one by a
+    # name of the suite's in /var/tmp.
+    printf '%s\n' 'add_test(serve "/bin/sh" "-c" "mktemp -d > ../made && mktemp -d -p /var/tmp tv-erp-XXXXXX >> ../made && bash ../../scripts/firebird-server.sh start fbserver > ../serve.log 2>&1 && : > ../served && exec sleep 100000")' \
       'set_tests_properties(serve PROPERTIES LABELS "root")' > build/test/CTestTestfile.cmake ;;
 esac
 MAKE
@@ -154,7 +158,7 @@ left_of_copy() {
 for cut in "user TERM" "root TERM" "user TERM KILL" "root TERM KILL"; do
   row="a run cut in the $cut"
   read -r pass _ kill_too <<< "$cut"
-  rm -f "$copy/build/served"
+  rm -f "$copy/build/served" "$copy/build/made"
   ci_bg "$pass"
   # A bound on a hang, not a measure.
   for _ in $(seq 1 6000); do
@@ -163,6 +167,12 @@ for cut in "user TERM" "root TERM" "user TERM KILL" "root TERM KILL"; do
   done
   [ -e "$copy/build/served" ] || { fail "no server of the pass answered: $(cat "$work/out" "$copy/build/serve.log" 2>&1)"; continue; }
   server_pid=$(sed -n 's/^pid=//p' "$copy/build/test/fbserver/state")
+  made=()
+  if [ "$pass" = root ]; then
+    mapfile -t made < "$copy/build/made"
+    # The pass's TMPDIR too, when it is a folder of the run's.
+    [ "$(dirname "${made[0]}")" = /tmp ] || made+=("$(dirname "${made[0]}")")
+  fi
   kill -TERM "$ci_pid"
   if [ -n "$kill_too" ]; then
     kill -KILL "$ci_pid"
@@ -179,6 +189,9 @@ for cut in "user TERM" "root TERM" "user TERM KILL" "root TERM KILL"; do
   ! alive "$server_pid" || fail "its server (the state's $server_pid) is left running"
   [ -z "$(find /tmp /var/tmp -mindepth 1 -maxdepth 1 -user "$user")" ] ||
     fail "left in the temporary folders: $(find /tmp /var/tmp -mindepth 1 -maxdepth 1 -user "$user")"
+  for f in "${made[@]}"; do
+    [ ! -e "$f" ] || { fail "left in the temporary folders: $f"; rm -rf "$f"; }
+  done
   left=$(left_of_copy)
   [ -z "$left" ] || fail "left running: $(ps -o pid=,user=,args= -p "$(echo $left | tr ' ' ,)")"
   # shellcheck disable=SC2086

@@ -12,7 +12,17 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d -p /var/tmp ostravelkin-ini.XXXXXX)
 # The sample's server may run as its own user: it must reach the sample folders.
 chmod 711 "$work"
-trap 'rm -rf "$work"' EXIT
+# A row's run of the script, in the background so that a signal to this test is acted on at once: it
+# is asked to end (its own trap stops its server) and waited for before its folder goes.
+child=
+cleanup() {
+  if [ -n "$child" ]; then kill -TERM "$child" 2>/dev/null || true; wait "$child" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 failures=0
 fail() { echo "FAIL [$row]: $*" >&2; failures=$((failures + 1)); }
 
@@ -35,9 +45,14 @@ lacking="$base/Łódź"
 
 # Runs the script on the sample folder $1 under the locale $2: its status, and its messages in $work/out.
 run() {
+  local rc=0
   rm -f "$work/found.ini"
   (cd "$work" && unset OSTRAVELKIN_DIR && LC_ALL=$2 TV_SAMPLE_DIR=$1 \
-     exec bash "$src/scripts/ostravelkin.sh" "$work/program" "$work/tool") > "$work/out" 2>&1
+     exec env --default-signal=INT,QUIT bash "$src/scripts/ostravelkin.sh" "$work/program" "$work/tool") > "$work/out" 2>&1 &
+  child=$!
+  wait "$child" || rc=$?
+  child=
+  return "$rc"
 }
 # CONFIG.INI as the script wrote it: its lines, the folder in CP1252 bytes, nothing else.
 config_is() {
