@@ -14,9 +14,15 @@ launcher=${3:-$(command -v ccache || true)}
 src=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d -p "${TV_SCRIPT_WORK:-/var/tmp}" caminhos.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 143' TERM INT
 # An entry whose program checks leaks with suppressions of its own, and the fixture it needs.
 entry=test_sales_orders_reports_impressoes
 targets=(test_sales_orders_reports_impressoes test_sales_model)
+# The compiler cache where it works for this user (its folder may be another's).
+if [ -n "$launcher" ]; then
+  echo 'int main() { return 0; }' > "$work/sonda.c"
+  "$launcher" "$cc" -c "$work/sonda.c" -o "$work/sonda.o" >/dev/null 2>&1 || launcher=
+fi
 fail() { echo "FAIL [$row]: $*" >&2; tail -n 60 "$work/out" >&2 2>/dev/null || true; failures=$((failures + 1)); }
 failures=0
 for row in "Área de Trabalho/projetos" "Área de Trabalho/pro:jetos"; do

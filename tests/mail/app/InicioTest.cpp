@@ -3948,9 +3948,7 @@ TEST_F(InicioComoPessoa, AStartThatCannotReadTheListOfLocksNeverTakesTheLockForF
 
     ComoOutroUsuario = pessoa;
     Saida.clear();
-    IniciaFilho(QString());
-    ASSERT_TRUE(Espera("INICIO CONCLUIDO")) << Relato();
-    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ASSERT_NO_FATAL_FAILURE(IniciaAteOFim());
     ConfereInteira();
 }
 
