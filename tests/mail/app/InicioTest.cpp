@@ -701,6 +701,8 @@ TEST(InicioFilho, RunsWhenAskedTo)
 
 class InicioInterrompido : public InicioPrograma {
 protected:
+    // A server of the test's own, where a row needs one (it outlives the row's modules).
+    std::unique_ptr<TestFb::TPrivateServer> ServidorDoTeste;
     // The start's one box: another terminal seems to be creating the databases.
     void EsperaSoAvisoDeOutroTerminalCriando()
     {
@@ -1827,6 +1829,16 @@ private:
 TEST_F(InicioInterrompido, ACreationThatFailsAfterWritingOnAFullDiskTakesAwayWhatItWrote)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a full disk of the folder's own is a file system mounted there, which only root may do";
+    // A test program of root's mounts in a namespace of its own, which the suite's shared server does
+    // not see: a server of the test's, started from it, shares the namespace and so the mount.
+    if (!qEnvironmentVariableIsEmpty("TV_MONTAGEM_PROPRIA")) {
+        ServidorDoTeste = std::make_unique<TestFb::TPrivateServer>();
+        ASSERT_TRUE(ServidorDoTeste->Started()) << ServidorDoTeste->Log().toStdString();
+        Servidor = ServidorDoTeste->Info();
+        PastaNova = ServidorDoTeste->DataPath(QString());
+        AjustesBanco().SenhaAdministrador = Servidor->Password;
+        EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    }
     TDiscoProprio disco(PastaNova, 64 * 1024);
     if (!disco.Montado()) GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
     auto servicos = std::make_shared<TServicosAtentos>();
