@@ -1928,11 +1928,13 @@ protected:
     virtual bool Real() const { return false; }
     std::unique_ptr<TestFb::TPrivateServer> Privado;
     std::unique_ptr<TOutroPrograma> Seguranca;
-    std::unique_ptr<TDiscoPequeno> Disco;  // before the server ends: it may still hold a file there
+    std::unique_ptr<TDiscoPequeno> Disco;  // gone before the server: detached, while it may still hold a file there
     void CriacaoNoDiscoCheio(bool segura);
     void OutroNoLugar();
 };
 
+// The same on a disk that really fills up: the server stays up, and only its writes in the
+// databases' folder fail.
 class InicioDiscoCheioReal : public InicioDiscoCheio {
 protected:
     bool Real() const override { return true; }
