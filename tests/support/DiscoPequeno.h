@@ -58,9 +58,9 @@ public:
     // Why there is none, for the skip.
     const std::string &Motivo() const { return FMotivo; }
 
-    // Fills what room is left with a file of its own: every write after it fails with ENOSPC. True
-    // when the file system was found full.
-    bool Encher() const
+    // Fills what room is left with a file of its own, but for `livre` bytes: every write past them
+    // fails with ENOSPC. True when the file system was found full.
+    bool Encher(qint64 livre = 0) const
     {
         const QByteArray nome = QFile::encodeName(FPasta + QStringLiteral("/.enchimento"));
         const int fd = ::open(nome.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -77,10 +77,22 @@ public:
             }
             break;
         }
-        const bool cheio = errno == ENOSPC;
+        bool cheio = errno == ENOSPC;
+        struct stat st{};
+        if (cheio && livre > 0)
+            cheio = ::fstat(fd, &st) == 0 && st.st_size >= livre && ::ftruncate(fd, st.st_size - livre) == 0;
         ::close(fd);
         return cheio;
     }
+    // Room for `tamanho` bytes in all, what is in it kept.
+    bool Aumentar(qint64 tamanho) const
+    {
+        const QByteArray opcoes = "size=" + QByteArray::number(tamanho);
+        return FMontada && ::mount("tv-disco-pequeno", QFile::encodeName(FPasta).constData(), "tmpfs",
+                                   MS_REMOUNT | MS_NOSUID | MS_NODEV, opcoes.constData()) == 0;
+    }
+    // The room the filling took is free again.
+    void Esvaziar() const { ::unlink(QFile::encodeName(FPasta + QStringLiteral("/.enchimento")).constData()); }
 
 private:
     QString FPasta;

@@ -1,6 +1,7 @@
 #include "MailDataFixture.h"
 #include "ErpAtualizador.h"
 #include "Fb.Connection.h"
+#include "DiscoPequeno.h"
 #include "EsquemaPronto.h"
 #include "FbPrivateServer.h"
 #include "ProcessoDeTeste.h"
@@ -1894,6 +1895,19 @@ protected:
         ASSERT_TRUE(Privado->Started()) << Privado->Log().toStdString();
         Servidor = Privado->Info();
         PastaNova = Privado->DataPath(QString());
+        if (Real()) {
+            // A small file system of its own at the databases' folder, after the server started: as a
+            // child of this program it sees the mount. Its group may write there, as in the folder above.
+            const QString pasta = Privado->DataPath(QStringLiteral("disco"));
+            Disco = std::make_unique<TDiscoPequeno>(pasta, 1 << 20);
+            if (!Disco->Valido()) GTEST_SKIP() << Disco->Motivo();
+            struct stat acima{};
+            const QByteArray nome = QFile::encodeName(pasta);
+            ASSERT_TRUE(::stat(QFile::encodeName(PastaNova).constData(), &acima) == 0 &&
+                        ::chown(nome.constData(), uid_t(-1), acima.st_gid) == 0 && ::chmod(nome.constData(), 0770) == 0)
+                << std::strerror(errno);
+            PastaNova = pasta + QLatin1Char('/');
+        }
         AjustesBanco().SenhaAdministrador = Servidor->Password;
         EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     }
@@ -1905,11 +1919,37 @@ protected:
         Seguranca = std::make_unique<TOutroPrograma>();
         ASSERT_TRUE(Seguranca->Anexa(Servidor->Connection(QStringLiteral("security.db")), Servidor->Password))
             << Seguranca->Saida().toStdString();
-        ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
+        if (Real()) {
+            ASSERT_TRUE(Disco->Encher());
+        } else {
+            ASSERT_TRUE(Privado->LimitFileSize(64 * 1024));
+        }
     }
+    // Room again: the small file system emptied and grown, or the server started anew without its
+    // limit.
+    void EsvaziaDisco()
+    {
+        if (Real()) {
+            Disco->Esvaziar();
+            ASSERT_TRUE(Disco->Aumentar(qint64(512) << 20)) << std::strerror(errno);
+        } else {
+            ASSERT_TRUE(Privado->Restart()) << Privado->Log().toStdString();
+        }
+    }
+    // The disk that fills is a file system that really does, not the server's file-size limit.
+    virtual bool Real() const { return false; }
     std::unique_ptr<TestFb::TPrivateServer> Privado;
     std::unique_ptr<TOutroPrograma> Seguranca;
+    std::unique_ptr<TDiscoPequeno> Disco;  // gone before the server: detached, while it may still hold a file there
     void CriacaoNoDiscoCheio(bool segura);
+    void OutroNoLugar();
+};
+
+// The same on a disk that really fills up: the server stays up, and only its writes in the
+// databases' folder fail.
+class InicioDiscoCheioReal : public InicioDiscoCheio {
+protected:
+    bool Real() const override { return true; }
 };
 
 // A creation on a full disk fails inside the server's own write, and the start takes away the empty
@@ -1962,7 +2002,7 @@ void InicioDiscoCheio::CriacaoNoDiscoCheio(bool segura)
 
     Modulos = std::make_unique<TModulosDados>();
     Seguranca.reset();
-    ASSERT_TRUE(Privado->Restart()) << Privado->Log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(EsvaziaDisco());
     ConfereSegundoInicio(true);
 }
 
@@ -1972,6 +2012,16 @@ TEST_F(InicioDiscoCheio, ACreationThatFailsTakesAwayTheEmptyFileItMade)
 }
 
 TEST_F(InicioDiscoCheio, AFailedCreationsFileStillHeldIsTakenAwayOnceLetGo)
+{
+    CriacaoNoDiscoCheio(true);
+}
+
+TEST_F(InicioDiscoCheioReal, ACreationThatFailsTakesAwayTheEmptyFileItMade)
+{
+    CriacaoNoDiscoCheio(false);
+}
+
+TEST_F(InicioDiscoCheioReal, AFailedCreationsFileStillHeldIsTakenAwayOnceLetGo)
 {
     CriacaoNoDiscoCheio(true);
 }
@@ -2604,7 +2654,7 @@ TEST_F(InicioPrograma, AClientTerminalBeforeTheMainDatabaseIsMadeIsToldToStartTh
 // What takes the place of the file the failed creation made before the start looks at it again (the
 // empty file of another terminal's creation, made once the first was removed) is never taken away:
 // only the one file made at the name since the look is the creation's own.
-TEST_F(InicioDiscoCheio, AFileThatTookThePlaceOfTheOneTheCreationMadeIsNeverTakenAway)
+void InicioDiscoCheio::OutroNoLugar()
 {
     const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
     const QByteArray nome = QFile::encodeName(aqui);
@@ -2629,6 +2679,16 @@ TEST_F(InicioDiscoCheio, AFileThatTookThePlaceOfTheOneTheCreationMadeIsNeverTake
     ASSERT_EQ(::lstat(nome.constData(), &agora), 0) << "the other's file was taken away";
     EXPECT_EQ(agora.st_dev, outro.st_dev);
     EXPECT_EQ(agora.st_ino, outro.st_ino);
+}
+
+TEST_F(InicioDiscoCheio, AFileThatTookThePlaceOfTheOneTheCreationMadeIsNeverTakenAway)
+{
+    OutroNoLugar();
+}
+
+TEST_F(InicioDiscoCheioReal, AFileThatTookThePlaceOfTheOneTheCreationMadeIsNeverTakenAway)
+{
+    OutroNoLugar();
 }
 
 // Two first starts at once on two terminals: a database the other terminal is creating stands at the

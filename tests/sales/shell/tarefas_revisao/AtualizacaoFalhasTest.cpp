@@ -2,6 +2,7 @@
 // cannot be written, a disk that fills up. Nothing half-done may stay, the running program least of all.
 #include "../AtualizacaoFixture.h"
 #include "DiscoCheio.h"
+#include "DiscoPequeno.h"
 #include "Os.Processo.h"
 #include "Tarvondo.ReiniciaApp.h"
 #include "LinhaTest.h"
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+#include <functional>
 #include <future>
 #include <arpa/inet.h>
 #include <linux/fs.h>
@@ -180,31 +182,56 @@ TEST_F(AtualizacaoTest, AProgramFolderThatCannotBeWrittenKeepsTheProgramAndSaysW
     EXPECT_EQ(Reinicios, 0);
 }
 
-TEST_F(AtualizacaoTest, AFullDiskInTheMiddleKeepsTheEarlierFilesAndTheProgram)
-{
-    const QByteArray grande(256 * 1024, 'g');
-    Anteriores();
-    Publicar(Versao + 1, Zip({{"App.Tarvondo", grande}}));
+// The update's two steps, each on a disk that `encher` fills, with 64 KiB left, for as long as what
+// it gives lives: the package still fits, the program it brings does not.
+class AtualizacaoDiscoTest : public AtualizacaoTest {
+protected:
+    void CheioNoMeio(const std::function<std::shared_ptr<void>()> &encher)
     {
-        TDiscoCheio cheio(64 * 1024);
-        EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
-    }
-    EXPECT_NE(FLog.str().find("não foi possível extrair App.Tarvondo"), std::string::npos) << FLog.str();
-    AnterioresIntactos();
-    EXPECT_EQ(Conteudo(TempFile(QStringLiteral("prog/Updates"))), QSet<QString>{QStringLiteral("App.Tarvondo")});
+        const QByteArray grande(256 * 1024, 'g');
+        Anteriores();
+        Publicar(Versao + 1, Zip({{"App.Tarvondo", grande}}));
+        {
+            const auto cheio = encher();
+            EXPECT_FALSE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
+        }
+        EXPECT_NE(FLog.str().find("não foi possível extrair App.Tarvondo"), std::string::npos) << FLog.str();
+        AnterioresIntactos();
+        EXPECT_EQ(Conteudo(TempFile(QStringLiteral("prog/Updates"))), QSet<QString>{QStringLiteral("App.Tarvondo")});
 
-    ASSERT_TRUE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
-    const QSet<QString> antes = Conteudo(TempFile(QStringLiteral("prog")));
-    auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
-    Ui::TScopedMessageService escopo(mensagens);
-    {
-        TDiscoCheio cheio(64 * 1024);
-        EXPECT_FALSE(TAtualizacaoSistema::AplicarAtualizacao(Config()));
+        ASSERT_TRUE(TAtualizacaoSistema::DownloadAtualizacao(Config()));
+        const QSet<QString> antes = Conteudo(TempFile(QStringLiteral("prog")));
+        auto mensagens = std::make_shared<Ui::TScriptedMessageService>();
+        Ui::TScopedMessageService escopo(mensagens);
+        {
+            const auto cheio = encher();
+            EXPECT_FALSE(TAtualizacaoSistema::AplicarAtualizacao(Config()));
+        }
+        EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), Programa);
+        EXPECT_EQ(Conteudo(TempFile(QStringLiteral("prog"))), antes);
+        EXPECT_EQ(mensagens->LastText(), QStringLiteral("Não foi possível aplicar a atualização: não foi possível copiar o programa novo."));
+        EXPECT_EQ(Reinicios, 0);
     }
-    EXPECT_EQ(ReadFile(QStringLiteral("prog/App.Tarvondo")), Programa);
-    EXPECT_EQ(Conteudo(TempFile(QStringLiteral("prog"))), antes);
-    EXPECT_EQ(mensagens->LastText(), QStringLiteral("Não foi possível aplicar a atualização: não foi possível copiar o programa novo."));
-    EXPECT_EQ(Reinicios, 0);
+};
+
+TEST_F(AtualizacaoDiscoTest, AFullDiskInTheMiddleKeepsTheEarlierFilesAndTheProgram)
+{
+    CheioNoMeio([] { return std::make_shared<TDiscoCheio>(64 * 1024); });
+}
+
+// The same on a file system that really fills up: the program folder is a small one of its own.
+TEST_F(AtualizacaoDiscoTest, AFullDiskInTheMiddleOnARealFileSystemKeepsTheEarlierFilesAndTheProgram)
+{
+    const QString pasta = TempFile(QStringLiteral("prog"));
+    ASSERT_TRUE(QDir(pasta).removeRecursively());
+    TDiscoPequeno disco(pasta, 4 << 20);
+    if (!disco.Valido()) GTEST_SKIP() << disco.Motivo();
+    WriteFile(QStringLiteral("prog/App.Tarvondo"), Programa);
+    QFile::setPermissions(TempFile(QStringLiteral("prog/App.Tarvondo")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    CheioNoMeio([&disco] {
+        EXPECT_TRUE(disco.Encher(64 * 1024));
+        return std::shared_ptr<void>(nullptr, [&disco](void *) { disco.Esvaziar(); });
+    });
 }
 
 // The program ends while its check waits for the update server: the end does not wait for the
