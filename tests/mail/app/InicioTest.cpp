@@ -90,6 +90,8 @@ std::set<QString> Colunas(const QString &conexao, const QString &senha = {})
 // TV_INICIO_SERIE: the child says "OBRA <ns>" at each step of a build (a database made or made
 // again, its schema, a switch of forced writes) and "FIM <ns>" as it ends, by the machine's steady
 // clock, which every process reads alike: a series of starts tells from them whether two built at once.
+// At each step it then waits for a line: the parent kills it there, runs another start meanwhile, or
+// lets it go on, whatever the machine's speed.
 bool EmSerie() { return !qEnvironmentVariableIsEmpty("TV_INICIO_SERIE"); }
 void DizMomento(const char *o)
 {
@@ -98,10 +100,18 @@ void DizMomento(const char *o)
     std::fprintf(stdout, "%s %lld\n", o, static_cast<long long>(ns));
     std::fflush(stdout);
 }
+void PassoDaObra()
+{
+    if (!EmSerie()) return;
+    DizMomento("OBRA");
+    char linha[64];
+    if (!std::fgets(linha, sizeof linha, stdin))
+        for (;;) ::pause();
+}
 
 void PoeEsquemaPronto(const QString &arquivo, const QString &senha)
 {
-    DizMomento("OBRA");
+    PassoDaObra();
     if (!qEnvironmentVariableIsEmpty("TV_INICIO_ESQUEMA_PELO_PAI")) {
         std::fputs((QStringLiteral("ESQUEMA ") + arquivo + QLatin1Char('\n')).toUtf8().constData(), stdout);
         std::fflush(stdout);
@@ -605,9 +615,9 @@ TEST(InicioFilho, RunsWhenAskedTo)
         });
     if (EmSerie()) {
         if (qEnvironmentVariableIsEmpty("TV_INICIO_CRIACAO"))
-            ErpSchema::DefineEntreEtapasDaCriacao([](const QString &) { DizMomento("OBRA"); });
-        if (troca.size() != 2) ErpSchema::DefineEntreOlharETrocar([](const QString &, bool) { DizMomento("OBRA"); });
-        DefinePassoRefazBanco([](const QString &, bool) { DizMomento("OBRA"); });
+            ErpSchema::DefineEntreEtapasDaCriacao([](const QString &) { PassoDaObra(); });
+        if (troca.size() != 2) ErpSchema::DefineEntreOlharETrocar([](const QString &, bool) { PassoDaObra(); });
+        DefinePassoRefazBanco([](const QString &, bool) { PassoDaObra(); });
     }
     // TV_INICIO_REFAZ: stops right before a cut database is taken away to be made again, saying "REFAZ".
     if (!qEnvironmentVariableIsEmpty("TV_INICIO_REFAZ"))
@@ -5519,12 +5529,28 @@ protected:
             if (fim < 0) break;
             p.Pedido = fim;
             if (p.Morta || p.Processo.state() == QProcess::NotRunning) continue;
-            const qint64 inicio = AgoraNs();
             const QString conexao = QString::fromUtf8(p.Saida.mid(i + 9, fim - i - 9));
+            // The server keeps the pages of a file it has open (anyone attached, or an ended start's
+            // attachment not dropped yet): a schema written under it would be read half from the file
+            // as it was and half from the new one (a table found missing, and its creation refused on
+            // the columns that are there). Written once the server has let go of it.
+            QDeadlineTimer prazo(120000);
+            while (AbertoNoServidor(conexao.section(QLatin1Char(':'), 1)) && !prazo.hasExpired()) QThread::msleep(10);
+            EXPECT_FALSE(prazo.hasExpired()) << "the server never let go of " << conexao.toStdString();
+            const qint64 inicio = AgoraNs();
             TestErp::PoeEsquemaPronto(conexao);
             Escritas.push_back({inicio, AgoraNs(), conexao.section(QLatin1Char(':'), 1)});
             Segue(p);
         }
+    }
+    // Whether a server has the database file open: it holds the file's lock while it does.
+    static bool AbertoNoServidor(const QString &arquivo)
+    {
+        const int fd = ::open(QFile::encodeName(arquivo).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool aberto = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return aberto;
     }
     static qint64 AgoraNs()
     {
@@ -5861,16 +5887,19 @@ TEST_F(InicioPessoasDoErp, ACreationFileThePersonCannotReadIsToldAndNeverTakenFo
 
 // A series of starts as the ERP's people make them on one new installation, in each way the folder may
 // be laid out: two or three people of one group, under one umask, start the server or a client
-// terminal 1 to 12 s apart, half of them killed 0.5 to 6 s into their start (in their build,
-// mostly); then the first person starts the server terminal once more. Whatever the moments: no two
-// starts build at once (from one's first step of a build to its end, no step of another's), none
-// meets a fault or is told to remove a database, each ends or is told why, and the installation ends
-// whole, its forced writes on, the SUPERVISOR's password one a start showed. Each round's moments
-// are drawn from a seed the test tells. The suite runs one round of the row's own seed, chosen for
-// the moments it meets (a start killed in its build, a client terminal started during a build, and in
-// the first person's folder another person's start), and says so where the seed no longer meets one.
-// On request: TV_SERIE_SEMENTE runs a told seed again ("nova": one drawn now), TV_SERIE_VEZES that
-// many rounds, TV_SERIE_DESDE from that round on.
+// terminal one after the other, or one while another waits at a step of its build (each database
+// made, its schema put in, its forced writes switched: the start says so and waits for the test
+// there); half of them are killed at a step of their own build; then the first person starts the
+// server terminal once more. The steps, people and order are drawn from a seed the test tells, and
+// no moment hangs on the machine's speed: a seed's round goes the same way on any machine, under any
+// load. Whatever the steps: no two starts build at once (from one's first step of a build to its end,
+// no step of another's), none meets a fault or is told to remove a database, each ends or is told
+// why, and the installation ends whole, its forced writes on, the SUPERVISOR's password one a start
+// showed. The suite runs one round of the row's own seed, chosen for the moments that matter (a start
+// killed in its build, a client terminal's start during a build, and in the first person's folder
+// another person's start), and fails where it no longer meets one. On request: TV_SERIE_SEMENTE runs
+// a told seed again ("nova": one drawn now), TV_SERIE_VEZES that many rounds, TV_SERIE_DESDE from
+// that round on.
 struct TSerie {
     const char *Nome;
     enum TPasta { DoMotor, DoMotorSemSetgid, DaPrimeira } Pasta;
@@ -5882,16 +5911,20 @@ void PrintTo(const TSerie &c, std::ostream *os) { *os << c.Nome; }
 
 class InicioSeriePessoas : public InicioPessoasDoErp, public testing::WithParamInterface<TSerie> {
 protected:
+    // One start of a round. The moments are steps of a build ("OBRA"), where the start that builds
+    // waits for the test: whatever the machine's speed, each round goes the same way.
     struct TInicio {
         const TPessoa *Quem = nullptr;
         bool Cliente = false;
-        qint64 Em = 0;      // ms into the round
-        qint64 Morte = -1;  // ms into its start it is killed; -1: never
+        int NoPasso = 0;  // started at this step of the build under way, which waits until it ends; 0: once no start is running
+        int Morte = 0;    // killed at this step of its own build; 0: never
         std::unique_ptr<TPessoa> P = std::make_unique<TPessoa>();
-        qint64 Iniciou = -1;
+        bool Iniciou = false;
         qint64 IniciouNs = 0;  // the steady clock as it was started
         qint64 MorteNs = 0;  // the steady clock right before the kill
-        bool Acabou = false;
+        int Passos = 0;      // steps of a build it said
+        int NaObraDe = -1;   // the start that waited in its build while this one ran
+        int NoPassoDe = 0;   // at which of that one's steps
     };
     // A new folder for the round's installation, laid out as the row says, and CONFIG.INI of both
     // terminals naming it.
@@ -5944,6 +5977,9 @@ protected:
         if (i < 0) return 0;
         return p.Saida.mid(i + o.size() + 2, p.Saida.indexOf('\n', i + 1) - i - o.size() - 2).toLongLong();
     }
+    // The steps a first build makes at least (each database made, its schema put in, its forced writes
+    // switched): a kill or another start is drawn at one of them.
+    static constexpr int PassosDeUmaObra = 6;
     // The moments a round met.
     struct TMomentos {
         bool MortaNaObra = false;    // a start killed after its build began
@@ -5959,79 +5995,100 @@ protected:
         if (volta % 2 == 1) pessoas.push_back(&Terceira);
         const auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(sorte); };
         std::vector<TInicio> inicios(pessoas.size() + 2);
-        qint64 em = 0;
-        for (TInicio &i : inicios) {
+        for (size_t n = 0; n < inicios.size(); ++n) {
+            TInicio &i = inicios[n];
             i.Quem = pessoas[size_t(entre(0, int(pessoas.size()) - 1))];
             i.Cliente = entre(1, 10) <= 3;
-            i.Em = em;
-            em += entre(1000, 12000);
-            if (entre(0, 1) == 1) i.Morte = entre(500, 6000);  // in its build, mostly
+            if (n > 0 && entre(0, 1) == 1) i.NoPasso = entre(1, PassosDeUmaObra);
+            if (entre(0, 1) == 1) i.Morte = entre(1, PassosDeUmaObra);
             i.P->Uid = i.Quem->Uid;
             i.P->Gid = i.Quem->Gid;
         }
         if (volta < desde) return;
-        ASSERT_NO_FATAL_FAILURE(NovaPasta(volta));
-        Escritas.clear();
-        const QString cliente = TempFile(QStringLiteral("cliente"));
-        QElapsedTimer relogio;
-        relogio.start();
-        for (;;) {
-            bool todos = true;
-            for (TInicio &i : inicios) {
-                if (i.Acabou) continue;
-                todos = false;
-                if (i.Iniciou < 0) {
-                    if (relogio.elapsed() < i.Em) continue;
-                    i.IniciouNs = AgoraNs();
-                    ASSERT_NO_FATAL_FAILURE(Inicia(*i.P, {}, mascara, i.Cliente ? cliente : TempPath()));
-                    i.Iniciou = relogio.elapsed();
-                }
-                Le(*i.P);
-                if (i.P->Processo.state() == QProcess::NotRunning) {
-                    i.Acabou = true;
-                } else if (i.Morte >= 0 && i.MorteNs == 0 && relogio.elapsed() - i.Iniciou >= i.Morte) {
-                    i.MorteNs = AgoraNs();
-                    i.P->Morta = true;
-                    ::kill(static_cast<pid_t>(i.P->Processo.processId()), SIGKILL);
-                }
-            }
-            if (todos) break;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(20);
-        }
-        // the server lets go of the killed starts' attachments
-        for (TInicio &i : inicios)
-            if (i.MorteNs != 0) {
-                FilhoPid = i.P->Processo.processId();
-                ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
-            }
-        TInicio ultimo;
+        // then the first person starts the server terminal once more
+        TInicio &ultimo = inicios.emplace_back();
         ultimo.Quem = &Primeira;
         ultimo.P->Uid = Primeira.Uid;
         ultimo.P->Gid = Primeira.Gid;
-        ultimo.IniciouNs = AgoraNs();
-        ASSERT_NO_FATAL_FAILURE(Inicia(*ultimo.P, {}, mascara, TempPath()));
-        const bool concluiu = Espera(*ultimo.P, "INICIO CONCLUIDO", 900000) && ultimo.P->Processo.waitForFinished(60000);
-        inicios.push_back(std::move(ultimo));
+        ASSERT_NO_FATAL_FAILURE(NovaPasta(volta));
+        Escritas.clear();
+        const QString cliente = TempFile(QStringLiteral("cliente"));
+        // One start runs at a time: the one last started; those below it wait at a step of their build.
+        std::vector<size_t> correndo;
+        size_t proximo = 0;
+        const auto inicia = [&](size_t n) {
+            TInicio &i = inicios[n];
+            if (!correndo.empty()) {
+                i.NaObraDe = int(correndo.back());
+                i.NoPassoDe = inicios[correndo.back()].Passos;
+            }
+            i.IniciouNs = AgoraNs();
+            i.Iniciou = true;
+            correndo.push_back(n);
+            Inicia(*i.P, {}, mascara, i.Cliente ? cliente : TempPath());
+        };
+        // The running start is done: the one below goes on from its step.
+        const auto acabou = [&] {
+            correndo.pop_back();
+            if (!correndo.empty()) Segue(*inicios[correndo.back()].P);
+        };
+        QDeadlineTimer prazo(900000);  // a whole build, as long as the machine's load makes it
+        while (!correndo.empty() || proximo < inicios.size()) {
+            if (correndo.empty()) {
+                ASSERT_NO_FATAL_FAILURE(inicia(proximo++));
+                prazo = QDeadlineTimer(900000);
+                continue;
+            }
+            TInicio &i = inicios[correndo.back()];
+            Le(*i.P);
+            if (const int passos = int(i.P->Saida.count("\nOBRA ")); passos > i.Passos) {
+                i.Passos = passos;  // it waits there
+                prazo = QDeadlineTimer(900000);
+                if (i.Morte == passos) {
+                    const qint64 pid = i.P->Processo.processId();
+                    i.MorteNs = AgoraNs();
+                    i.P->Morta = true;
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                    ASSERT_TRUE(i.P->Processo.waitForFinished(30000));
+                    i.P->Saida += i.P->Processo.readAllStandardOutput();
+                    // the server lets go of its attachments before anything goes on
+                    FilhoPid = pid;
+                    ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+                    acabou();
+                } else if (proximo < inicios.size() && inicios[proximo].NoPasso == passos) {
+                    ASSERT_NO_FATAL_FAILURE(inicia(proximo++));
+                } else {
+                    Segue(*i.P);
+                }
+                continue;
+            }
+            if (i.P->Processo.state() == QProcess::NotRunning) {
+                i.P->Saida += i.P->Processo.readAllStandardOutput();
+                acabou();
+                continue;
+            }
+            ASSERT_FALSE(prazo.hasExpired()) << "a start neither ended nor reached a step\n" << i.P->Saida.toStdString();
+            i.P->Processo.waitForReadyRead(100);
+        }
+        const bool concluiu = ultimo.P->Saida.contains("\nINICIO CONCLUIDO\n") && ultimo.P->Processo.exitStatus() == QProcess::NormalExit;
 
         // the round as it went, told
         std::string relato;
-        for (const TInicio &i : inicios) {
-            const qint64 obra = Momento(*i.P, "OBRA"), fim = i.MorteNs ? i.MorteNs : Momento(*i.P, "FIM");
-            std::cerr << "round " << volta << ": person " << (i.Quem == &Primeira ? 1 : i.Quem == &Segunda ? 2 : 3)
-                      << (i.Cliente ? " client" : " server") << " at " << i.Em / 1000.0 << " s";
-            if (obra) std::cerr << ", built " << (fim - obra) / 1e9 << " s";
+        for (size_t n = 0; n < inicios.size(); ++n) {
+            const TInicio &i = inicios[n];
+            std::string linha = "round " + std::to_string(volta) + ": start " + std::to_string(n) + ", person " +
+                                std::to_string(i.Quem == &Primeira ? 1 : i.Quem == &Segunda ? 2 : 3) + (i.Cliente ? " client" : " server");
+            if (i.NaObraDe >= 0)
+                linha += ", at step " + std::to_string(i.NoPassoDe) + " of start " + std::to_string(i.NaObraDe) + "'s build";
+            if (i.Passos) linha += ", " + std::to_string(i.Passos) + " steps of a build";
             const qsizetype f = i.P->Saida.indexOf("\nFALHA ");
-            std::cerr << (i.MorteNs                                       ? ", killed"
-                          : i.P->Saida.contains("\nINICIO CONCLUIDO\n") ? ", whole"
-                          : f >= 0 ? ", failed: " + i.P->Saida.mid(f + 7, i.P->Saida.indexOf('\n', f + 1) - f - 7).toStdString()
-                                   : ", told: " + UltimaMensagem(*i.P).first.toStdString())
-                      << "\n";
+            linha += i.MorteNs                                       ? ", killed at its step " + std::to_string(i.Morte)
+                     : i.P->Saida.contains("\nINICIO CONCLUIDO\n") ? ", whole"
+                     : f >= 0 ? ", failed: " + i.P->Saida.mid(f + 7, i.P->Saida.indexOf('\n', f + 1) - f - 7).toStdString()
+                              : ", told: " + UltimaMensagem(*i.P).first.toStdString();
+            std::cerr << linha << "\n";
+            relato += "--- " + linha + "\n" + i.P->Saida.toStdString();
         }
-        for (const TInicio &i : inicios)
-            relato += "--- " + std::to_string(i.Quem == &Primeira ? 1 : i.Quem == &Segunda ? 2 : 3) + (i.Cliente ? " client" : " server") +
-                      " at " + std::to_string(i.Em) + " ms" + (i.MorteNs ? ", killed " + std::to_string(i.Morte) + " ms in" : "") + "\n" +
-                      i.P->Saida.toStdString();
         SCOPED_TRACE(relato);
         for (const TInicio &i : inicios) {
             const qint64 obra = Momento(*i.P, "OBRA");
@@ -6039,13 +6096,8 @@ protected:
             if (GetParam().Pasta == TSerie::DaPrimeira && i.Quem != &Primeira && !i.Cliente && i.MorteNs == 0 &&
                 UltimaMensagem(*i.P).first == QStringLiteral("Pasta dos bancos de dados inacessível"))
                 momentos.OutraNaPasta = true;
-            if (!i.Cliente || i.Iniciou < 0) continue;
-            const qint64 fimCliente = i.MorteNs ? i.MorteNs : Momento(*i.P, "FIM");
-            for (const TInicio &b : inicios) {
-                const qint64 obraB = Momento(*b.P, "OBRA"), fimB = b.MorteNs ? b.MorteNs : Momento(*b.P, "FIM");
-                if (&b != &i && obraB != 0 && i.IniciouNs < (fimB ? fimB : AgoraNs()) && (fimCliente ? fimCliente : AgoraNs()) > obraB)
-                    momentos.ClienteNaObra = true;
-            }
+            // started and ended while the other waited in its build, between its first step and its end
+            if (i.Cliente && i.NaObraDe >= 0 && i.NoPassoDe > 0) momentos.ClienteNaObra = true;
         }
         ASSERT_TRUE(concluiu) << "the first person's last start did not end whole";
         QStringList senhas;
@@ -6122,27 +6174,23 @@ TEST_P(InicioSeriePessoas, StartsOfSeveralPeopleAtAnyMomentBuildOneAtATimeAndLea
     std::cerr << "moments met: " << (momentos.MortaNaObra ? "a start killed in its build; " : "")
               << (momentos.ClienteNaObra ? "a client terminal's start during a build; " : "")
               << (momentos.OutraNaPasta ? "another person's start in the first person's folder" : "") << "\n";
-    // The moments fall by the clock: a machine loaded far past its processors moves a kill or a client's
-    // start out of a build that took longer to begin. Said, and left in the test's record.
+    // The row's own seed is chosen for them: each round goes the same way on any machine, so a moment
+    // it no longer meets is a change of the starts' steps, and the row is to be given another seed.
     if (!propria) return;
     std::string faltam;
     if (!momentos.MortaNaObra) faltam += " a start killed in its build;";
     if (!momentos.ClienteNaObra) faltam += " a client terminal's start during a build;";
     if (!momentos.OutraNaPasta && GetParam().Pasta == TSerie::DaPrimeira) faltam += " another person's start in the first person's folder;";
-    if (!faltam.empty()) {
-        RecordProperty("TV_SERIE_MOMENTOS_FALTANDO", faltam);
-        std::cerr << "the row's seed " << semente << " did not meet, this time:" << faltam
-                  << " (where it never does on a machine that is not overloaded, give the row another seed)\n";
-    }
+    EXPECT_EQ(faltam, "") << "the row's seed " << semente << " did not meet:" << faltam;
 }
 
 INSTANTIATE_TEST_SUITE_P(Series, InicioSeriePessoas,
-                         testing::Values(TSerie{"EnginesFolderWithSetgidUmask022", TSerie::DoMotor, 022, 122528},
-                                         TSerie{"EnginesFolderWithSetgidUmask077", TSerie::DoMotor, 077, 136322},
-                                         TSerie{"EnginesFolderWithoutSetgidUmask022", TSerie::DoMotorSemSetgid, 022, 161120},
-                                         TSerie{"EnginesFolderWithoutSetgidUmask077", TSerie::DoMotorSemSetgid, 077, 325866},
-                                         TSerie{"FirstPersonsFolderUmask022", TSerie::DaPrimeira, 022, 7198},
-                                         TSerie{"FirstPersonsFolderUmask077", TSerie::DaPrimeira, 077, 189665}),
+                         testing::Values(TSerie{"EnginesFolderWithSetgidUmask022", TSerie::DoMotor, 022, 213},
+                                         TSerie{"EnginesFolderWithSetgidUmask077", TSerie::DoMotor, 077, 2031},
+                                         TSerie{"EnginesFolderWithoutSetgidUmask022", TSerie::DoMotorSemSetgid, 022, 3994},
+                                         TSerie{"EnginesFolderWithoutSetgidUmask077", TSerie::DoMotorSemSetgid, 077, 1246},
+                                         TSerie{"FirstPersonsFolderUmask022", TSerie::DaPrimeira, 022, 474},
+                                         TSerie{"FirstPersonsFolderUmask077", TSerie::DaPrimeira, 077, 3019}),
                          [](const testing::TestParamInfo<TSerie> &i) { return std::string(i.param.Nome); });
 
 }  // namespace
