@@ -61,6 +61,7 @@
 #include <sys/file.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -5493,9 +5494,13 @@ protected:
         p.Processo.setProcessEnvironment(env);
         const uid_t uid = p.Uid;
         const gid_t gid = p.Gid, erp = Erp;
-        p.Processo.setChildProcessModifier([uid, gid, erp, mascara] {
+        const pid_t pai = ::getpid();
+        p.Processo.setChildProcessModifier([uid, gid, erp, mascara, pai] {
             const gid_t grupos[] = {gid, erp};
             if (::setgroups(2, grupos) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+            // ended with the test, also where it waits at a step for a line that never comes (set
+            // once it is the person: a change of account clears it)
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pai) ::_exit(126);
             ::umask(mascara);
         });
         p.Processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
