@@ -14,6 +14,7 @@
 #include "UHistoricoSQL.h"
 #include "UPROGRESSO.h"
 #include "UUSRLOC.h"
+#include "Ui.Tray.h"
 #include "USplash.h"
 #include "U_FUNCOES.Gerais.h"
 #include "U_MENU.h"
@@ -28,12 +29,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QScopeGuard>
 #include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 class JanelasNaTelaTest : public CorreioAppTest {};
@@ -130,11 +134,34 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
         sonda.hide();
         return std::make_pair(emoldurada, r);
     };
+    // The system's icon, in the display's own notification area.
+    Ui::SetTrayFactory({});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000)) << "no notification area on the display";
     const auto voltou = [&](TF_MENU &f, const std::string &como) {
         SCOPED_TRACE(como);
         ASSERT_FALSE(f.isVisible()) << "not in the notification area";
         ASSERT_TRUE(f.TrayIcon1->Visible());
-        f.TrayIcon1Click();
+        QSystemTrayIcon *icone = f.TrayIcon1->SystemIcon();
+        ASSERT_NE(icone, nullptr);
+        // Once the panel took it in, the icon sits there, beside the area the windows have.
+        QRect onde;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                onde = icone->geometry();
+                return icone->isVisible() && !onde.isEmpty() && !f.screen()->availableGeometry().contains(onde.center());
+            },
+            20000))
+            << "the icon is not in the notification area";
+        // A real click of the pointer on it.
+        const qreal dpr = f.screen()->devicePixelRatio();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                                QString::number(qRound(onde.center().x() * dpr)),
+                                                                QString::number(qRound(onde.center().y() * dpr)),
+                                                                QStringLiteral("click"), QStringLiteral("1"),
+                                                                // away, so that the next click's move is one
+                                                                QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                                QStringLiteral("1"), QStringLiteral("1")}),
+                  0);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 20000)) << "the click did not bring the window up";
         const auto [emDia, sonda] = gerenciadorEmDia();
         ASSERT_TRUE(emDia) << "openbox did not frame a window shown after it";
@@ -143,7 +170,7 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
         EXPECT_FALSE(f.TrayIcon1->Visible());
         // And what the screen shows there is the window.
         QScreen *tela = f.screen();
-        const QRect area = QRect(f.mapToGlobal(QPoint(0, 0)), f.size()) & tela->geometry();
+        const QRect area = QRect(f.mapToGlobal(QPoint(0, 0)), f.size()) & tela->availableGeometry();
         ASSERT_FALSE(area.isEmpty());
         const QImage naTela = tela->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().convertToFormat(QImage::Format_RGB32);
         const QImage propria = f.grab(QRect(f.mapFromGlobal(area.topLeft()), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
@@ -188,6 +215,22 @@ TEST(JanelasNaTela, AWindowTheTrayBringsBackStaysOnTheScreen)
             continue;
         }
         TestLinha::Rodar(tamanho, [&] {
+            // A notification area on the display, in a panel the windows keep clear of, as a desktop's
+            // holds one; it ends with the test.
+            QProcess painel;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            tela.NoAmbiente(env);
+            painel.setProcessEnvironment(env);
+            painel.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+            painel.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                                                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                                    QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                                                    QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true")});
+            ASSERT_TRUE(painel.waitForStarted()) << "trayer did not start";
+            const auto fim = qScopeGuard([&] {
+                painel.kill();
+                painel.waitForFinished();
+            });
             const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("JanelasNaTelaTest.TheTrayGiven"), tela.Display(), QStringLiteral("1.25"));
             EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
         });
