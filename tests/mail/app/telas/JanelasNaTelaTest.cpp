@@ -168,22 +168,34 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
         EXPECT_TRUE(f.isVisible());
         EXPECT_FALSE(f.isMinimized()) << "minimised again by the window manager";
         EXPECT_FALSE(f.TrayIcon1->Visible());
-        // And what the screen shows there is the window.
+        // And what the screen shows there is the window, once it has painted what the fit to its frame
+        // changed.
         QScreen *tela = f.screen();
-        const QRect area = QRect(f.mapToGlobal(QPoint(0, 0)), f.size()) & tela->availableGeometry();
-        ASSERT_FALSE(area.isEmpty());
-        const QImage naTela = tela->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage propria = f.grab(QRect(f.mapFromGlobal(area.topLeft()), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(naTela.size(), propria.size());
-        const QRect semSonda((sonda.topLeft() - area.topLeft()) * naTela.devicePixelRatio(), sonda.size() * naTela.devicePixelRatio());
+        QImage naTela, propria;
         qint64 iguais = 0, contados = 0;
-        for (int y = 0; y < naTela.height(); ++y)
-            for (int x = 0; x < naTela.width(); ++x)
-                if (!semSonda.contains(x, y)) {
-                    ++contados;
-                    iguais += naTela.pixel(x, y) == propria.pixel(x, y);
-                }
-        EXPECT_GT(iguais * 10, contados * 9) << iguais << " of " << contados << " pixels on the screen are the window's";
+        const auto confere = [&] {
+            const QRect area = QRect(f.mapToGlobal(QPoint(0, 0)), f.size()) & tela->availableGeometry();
+            if (area.isEmpty()) return false;
+            naTela = tela->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().convertToFormat(QImage::Format_RGB32);
+            propria = f.grab(QRect(f.mapFromGlobal(area.topLeft()), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+            if (naTela.size() != propria.size()) return false;
+            const QRect semSonda((sonda.topLeft() - area.topLeft()) * naTela.devicePixelRatio(), sonda.size() * naTela.devicePixelRatio());
+            iguais = contados = 0;
+            for (int y = 0; y < naTela.height(); ++y)
+                for (int x = 0; x < naTela.width(); ++x)
+                    if (!semSonda.contains(x, y)) {
+                        ++contados;
+                        iguais += naTela.pixel(x, y) == propria.pixel(x, y);
+                    }
+            return iguais * 10 > contados * 9;
+        };
+        const bool mostra = QTest::qWaitFor(confere, 10000);
+        EXPECT_TRUE(mostra) << iguais << " of " << contados << " pixels on the screen are the window's";
+        if (const QByteArray pasta = qgetenv("TV_TESTE_FOTOS"); !mostra && !pasta.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(pasta));
+            naTela.save(QStringLiteral("%1/bandeja-%2-tela.png").arg(QString::fromLocal8Bit(pasta), QString::fromStdString(como)));
+            propria.save(QStringLiteral("%1/bandeja-%2-janela.png").arg(QString::fromLocal8Bit(pasta), QString::fromStdString(como)));
+        }
     };
     for (int volta = 0; volta < 5; ++volta) {
         SCOPED_TRACE("round " + std::to_string(volta));
