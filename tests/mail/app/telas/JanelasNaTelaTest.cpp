@@ -162,10 +162,15 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
                                                                 QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                                                 QStringLiteral("1"), QStringLiteral("1")}),
                   0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 20000)) << "the click did not bring the window up";
+        // The click reaches the program once the press is let go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 20000)) << "the click did not bring the window up";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 20000)) << "the window did not reach the screen";
+        // Up, the window is given the focus: it is the user's now, and whatever the window manager still
+        // does with it comes before a window shown later is framed.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f, 20000)) << "the window did not get the focus";
         const auto [emDia, sonda] = gerenciadorEmDia();
         ASSERT_TRUE(emDia) << "openbox did not frame a window shown after it";
-        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.isVisible()) << "hidden again";
         EXPECT_FALSE(f.isMinimized()) << "minimised again by the window manager";
         EXPECT_FALSE(f.TrayIcon1->Visible());
         // And what the screen shows there is the window, once it has painted what the fit to its frame
@@ -197,13 +202,15 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
             propria.save(QStringLiteral("%1/bandeja-%2-janela.png").arg(QString::fromLocal8Bit(pasta), QString::fromStdString(como)));
         }
     };
-    for (int volta = 0; volta < 5; ++volta) {
+    for (int volta = 0; volta < 8; ++volta) {
         SCOPED_TRACE("round " + std::to_string(volta));
-        // Shown as the program shows it, the start sends it away.
+        // Shown first, as the program shows it, or never shown: either way the start sends it away.
         TF_MENU f;
         f.Encerra = [] {};
-        f.show();
-        QApplication::processEvents();
+        if (volta % 2) {
+            f.show();
+            QApplication::processEvents();
+        }
         f.TimerInicialTimer();
         Carrega(*f.Leitor(), QStringLiteral("PARAUSRNOME = 'ANA'"));
         voltou(f, "at the start");
@@ -243,8 +250,11 @@ TEST(JanelasNaTela, AWindowTheTrayBringsBackStaysOnTheScreen)
                 painel.kill();
                 painel.waitForFinished();
             });
-            const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("JanelasNaTelaTest.TheTrayGiven"), tela.Display(), QStringLiteral("1.25"));
-            EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+            for (const char *escala : {"1.25", "2"}) {
+                SCOPED_TRACE(escala);
+                const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("JanelasNaTelaTest.TheTrayGiven"), tela.Display(), QString::fromLatin1(escala));
+                EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+            }
         });
     }
 }
