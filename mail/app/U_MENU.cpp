@@ -177,9 +177,7 @@ void TF_MENU::TimerInicialTimer()
     FInicioComecou = true;
     emCurso = true;
     const auto fim = qScopeGuard([] { emCurso = false; });
-    setWindowState(windowState() | Qt::WindowMinimized);
-    if (TrayIcon1->Available())
-        hide();
+    VaiParaABandeja();
     PoeNaTela();
     TrayIcon1->SetVisible(true);
     try {
@@ -296,8 +294,10 @@ void TF_MENU::ForcaExibicao()
         return;
     if (FCORREIOVER->CORREIOCDS.RecordCount() >= 1) {
         TrayIcon1->SetVisible(false);
-        show();
+        // Out of the minimised state before it is mapped: a window mapped minimised is minimised again by
+        // the window manager once it is up.
         setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
         FCORREIOVER->show();
         ForcaPrimeiroPlano(*this);
         timerCorreioGeral->stop();
@@ -308,6 +308,17 @@ void TF_MENU::ForcaExibicao()
 }
 
 void TF_MENU::TrayIcon1Click() { ForcaExibicao(); }
+
+void TF_MENU::VaiParaABandeja()
+{
+    // Hidden, never minimised as well: a window the program minimised keeps the window system's hint
+    // to map it minimised, and the window manager, reading it as the tray brings the window back,
+    // minimises it again (into the tray).
+    if (TrayIcon1->Available())
+        hide();
+    else
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
 
 void TF_MENU::ApplicationEvents1Minimize()
 {
@@ -338,7 +349,7 @@ void TF_MENU::closeEvent(QCloseEvent *e)
     // Only an ERP of this user keeps the mail program: on a shared terminal others run theirs.
     if (ProcessoEmExecucao(AjustesBanco().ProcessoErp, true)) {
         e->ignore();
-        setWindowState(windowState() | Qt::WindowMinimized);
+        VaiParaABandeja();
         ApplicationEvents1Minimize();
         return;
     }

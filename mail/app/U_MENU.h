@@ -54,6 +54,8 @@ private:
     void Inicia();
     // From the start-up on, showing the window puts it on the screen.
     void PoeNaTela();
+    // Hidden into the notification area; minimised where there is none.
+    void VaiParaABandeja();
     // Runs a poll's turn; a failure is shown before the turn ends.
     void Turno(const std::function<void()> &passo);
     bool TurnoImpedido() const;

@@ -6,6 +6,7 @@
 #include "JanelasNaTela.h"
 #include "LinhaTest.h"
 #include "TelaTeste.h"
+#include "TelaVirtual.h"
 #include "UAutSenha.h"
 #include "UCORREIO.h"
 #include "UCORREIOLOC.h"
@@ -13,17 +14,31 @@
 #include "UHistoricoSQL.h"
 #include "UPROGRESSO.h"
 #include "UUSRLOC.h"
+#include "Ui.Tray.h"
 #include "USplash.h"
+#include "U_FUNCOES.Gerais.h"
+#include "U_MENU.h"
+#include "U_MENU.h"
 #include "U_MSG.h"
 #include "U_REL.h"
 #include "uCalendario.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QScopeGuard>
+#include <QWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <memory>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 class JanelasNaTelaTest : public CorreioAppTest {};
 
@@ -73,6 +88,17 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
          [&] {
              return std::make_unique<TF_ARQUIVOSForm>([&] { return log.fileName(); }, [](const QString &, const QString &) {});
          }},
+        // Last: the start-up of the main window sets up the program for the rest of the run. It comes
+        // to the screen as a click on its tray icon brings it, with the mail waiting.
+        {QStringLiteral("bandeja"),
+         [&] {
+             auto f = std::make_unique<TF_MENU>();
+             f->Encerra = [] {};
+             f->TimerInicialTimer();
+             Carrega(*f->Leitor(), QStringLiteral("PARAUSRNOME = 'ANA'"));
+             f->TrayIcon1Click();
+             return f;
+         }},
     };
     for (const auto &[nome, criar] : janelas) TestLinha::Rodar(nome.toStdString(), [&] {
         std::unique_ptr<QWidget> j = criar();
@@ -84,4 +110,151 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
 TEST(JanelasNaTela, EveryWindowFitsTheScreensPeopleUse)
 {
     TelaTeste::NasTelasComGerenciador(QStringLiteral("JanelasNaTelaTest.OnTheScreenGiven"));
+}
+
+// Run by the test below on a screen with openbox: the main window sent into the notification area
+// each way it goes there, then brought back as a click on the icon brings it.
+TEST_F(JanelasNaTelaTest, TheTrayGiven)
+{
+    if (!qEnvironmentVariableIsSet("TV_TESTE_DISPLAY")) GTEST_SKIP() << "only on the screens of AWindowTheTrayBringsBackStaysOnTheScreen";
+    Semeia(QStringLiteral("Reunião"), QStringLiteral("Amanhã às 9h na sala 2."));
+    const auto antes = DefineListaProcessos(
+        [] { return std::vector<TProcessoSistema>{{QStringLiteral("/opt/erp/ERP.exe"), QStringLiteral("ERP.exe"), static_cast<qint64>(::getuid())}}; });
+    const auto repoe = qScopeGuard([&] { DefineListaProcessos(antes); });
+    // Everything the window manager was asked before this is done once it has framed a window
+    // shown after it: it takes the requests in turn.
+    const auto gerenciadorEmDia = [] {
+        QWidget sonda;
+        sonda.setWindowTitle(QStringLiteral("sonda"));
+        sonda.resize(40, 40);
+        sonda.show();
+        const bool emoldurada = QTest::qWaitFor([&] { return !sonda.windowHandle()->frameMargins().isNull(); }, 20000);
+        QApplication::processEvents();
+        const QRect r = sonda.windowHandle()->frameGeometry();
+        sonda.hide();
+        return std::make_pair(emoldurada, r);
+    };
+    // The system's icon, in the display's own notification area.
+    Ui::SetTrayFactory({});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000)) << "no notification area on the display";
+    const auto voltou = [&](TF_MENU &f, const std::string &como) {
+        SCOPED_TRACE(como);
+        ASSERT_FALSE(f.isVisible()) << "not in the notification area";
+        ASSERT_TRUE(f.TrayIcon1->Visible());
+        QSystemTrayIcon *icone = f.TrayIcon1->SystemIcon();
+        ASSERT_NE(icone, nullptr);
+        // Once the panel took it in, the icon sits there, beside the area the windows have.
+        QRect onde;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                onde = icone->geometry();
+                return icone->isVisible() && !onde.isEmpty() && !f.screen()->availableGeometry().contains(onde.center());
+            },
+            20000))
+            << "the icon is not in the notification area";
+        // A real click of the pointer on it.
+        const qreal dpr = f.screen()->devicePixelRatio();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                                QString::number(qRound(onde.center().x() * dpr)),
+                                                                QString::number(qRound(onde.center().y() * dpr)),
+                                                                QStringLiteral("click"), QStringLiteral("1"),
+                                                                // away, so that the next click's move is one
+                                                                QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                                QStringLiteral("1"), QStringLiteral("1")}),
+                  0);
+        // The click reaches the program once the press is let go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 20000)) << "the click did not bring the window up";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 20000)) << "the window did not reach the screen";
+        // Up, the window is given the focus: it is the user's now, and whatever the window manager still
+        // does with it comes before a window shown later is framed.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f, 20000)) << "the window did not get the focus";
+        const auto [emDia, sonda] = gerenciadorEmDia();
+        ASSERT_TRUE(emDia) << "openbox did not frame a window shown after it";
+        EXPECT_TRUE(f.isVisible()) << "hidden again";
+        EXPECT_FALSE(f.isMinimized()) << "minimised again by the window manager";
+        EXPECT_FALSE(f.TrayIcon1->Visible());
+        // And what the screen shows there is the window, once it has painted what the fit to its frame
+        // changed.
+        QScreen *tela = f.screen();
+        QImage naTela, propria;
+        qint64 iguais = 0, contados = 0;
+        const auto confere = [&] {
+            const QRect area = QRect(f.mapToGlobal(QPoint(0, 0)), f.size()) & tela->availableGeometry();
+            if (area.isEmpty()) return false;
+            naTela = tela->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().convertToFormat(QImage::Format_RGB32);
+            propria = f.grab(QRect(f.mapFromGlobal(area.topLeft()), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+            if (naTela.size() != propria.size()) return false;
+            const QRect semSonda((sonda.topLeft() - area.topLeft()) * naTela.devicePixelRatio(), sonda.size() * naTela.devicePixelRatio());
+            iguais = contados = 0;
+            for (int y = 0; y < naTela.height(); ++y)
+                for (int x = 0; x < naTela.width(); ++x)
+                    if (!semSonda.contains(x, y)) {
+                        ++contados;
+                        iguais += naTela.pixel(x, y) == propria.pixel(x, y);
+                    }
+            return iguais * 10 > contados * 9;
+        };
+        const bool mostra = QTest::qWaitFor(confere, 10000);
+        EXPECT_TRUE(mostra) << iguais << " of " << contados << " pixels on the screen are the window's";
+        if (const QByteArray pasta = qgetenv("TV_TESTE_FOTOS"); !mostra && !pasta.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(pasta));
+            naTela.save(QStringLiteral("%1/bandeja-%2-tela.png").arg(QString::fromLocal8Bit(pasta), QString::fromStdString(como)));
+            propria.save(QStringLiteral("%1/bandeja-%2-janela.png").arg(QString::fromLocal8Bit(pasta), QString::fromStdString(como)));
+        }
+    };
+    for (int volta = 0; volta < 8; ++volta) {
+        SCOPED_TRACE("round " + std::to_string(volta));
+        // Shown first, as the program shows it, or never shown: either way the start sends it away.
+        TF_MENU f;
+        f.Encerra = [] {};
+        if (volta % 2) {
+            f.show();
+            QApplication::processEvents();
+        }
+        f.TimerInicialTimer();
+        Carrega(*f.Leitor(), QStringLiteral("PARAUSRNOME = 'ANA'"));
+        voltou(f, "at the start");
+        // Closed while the user's ERP runs.
+        EXPECT_FALSE(f.close());
+        voltou(f, "closed beside the ERP");
+        // Minimised from its title bar, as the window manager does it.
+        ASSERT_TRUE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(f.winId())}) == 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 20000)) << "minimised, it did not go into the notification area";
+        voltou(f, "minimised by the window manager");
+        f.hide();
+    }
+}
+
+TEST(JanelasNaTela, AWindowTheTrayBringsBackStaysOnTheScreen)
+{
+    for (const char *tamanho : {"1366x768", "1920x1080"}) {
+        TestUi::TTelaVirtual tela(QString::fromLatin1(tamanho), true);
+        if (!tela.Valida()) {
+            ADD_FAILURE() << "no X display of " << tamanho << " with openbox on it";
+            continue;
+        }
+        TestLinha::Rodar(tamanho, [&] {
+            // A notification area on the display, in a panel the windows keep clear of, as a desktop's
+            // holds one; it ends with the test.
+            QProcess painel;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            tela.NoAmbiente(env);
+            painel.setProcessEnvironment(env);
+            painel.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+            painel.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                                                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                                    QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                                                    QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true")});
+            ASSERT_TRUE(painel.waitForStarted()) << "trayer did not start";
+            const auto fim = qScopeGuard([&] {
+                painel.kill();
+                painel.waitForFinished();
+            });
+            for (const char *escala : {"1.25", "2"}) {
+                SCOPED_TRACE(escala);
+                const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("JanelasNaTelaTest.TheTrayGiven"), tela.Display(), QString::fromLatin1(escala));
+                EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+            }
+        });
+    }
 }
