@@ -112,6 +112,24 @@ TEST(JanelasNaTela, EveryWindowFitsTheScreensPeopleUse)
     TelaTeste::NasTelasComGerenciador(QStringLiteral("JanelasNaTelaTest.OnTheScreenGiven"));
 }
 
+// Counts the times a window is shown.
+class TMostrada : public QObject {
+public:
+    explicit TMostrada(QWidget &w) : FJanela(w) { w.installEventFilter(this); }
+    ~TMostrada() override { FJanela.removeEventFilter(this); }
+    int Vezes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show) ++Vezes;
+        return false;
+    }
+
+private:
+    QWidget &FJanela;
+};
+
 // Run by the test below on a screen with openbox: the main window sent into the notification area
 // each way it goes there, then brought back as a click on the icon brings it.
 TEST_F(JanelasNaTelaTest, TheTrayGiven)
@@ -143,25 +161,35 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
         ASSERT_TRUE(f.TrayIcon1->Visible());
         QSystemTrayIcon *icone = f.TrayIcon1->SystemIcon();
         ASSERT_NE(icone, nullptr);
-        // Once the panel took it in, the icon sits there, beside the area the windows have.
-        QRect onde;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                onde = icone->geometry();
-                return icone->isVisible() && !onde.isEmpty() && !f.screen()->availableGeometry().contains(onde.center());
-            },
-            20000))
-            << "the icon is not in the notification area";
-        // A real click of the pointer on it.
+        // A real click of the pointer on it, once the panel took it in (it then sits there, beside the
+        // area the windows have). The panel may still move its icons as it fits itself to them: a click
+        // that went by it is made again where it sits now.
+        // Taken: the icon says so, or the window came up (the icon is gone then).
+        bool tomou = false;
+        const auto ligacao = QObject::connect(icone, &QSystemTrayIcon::activated, [&] { tomou = true; });
+        const auto desliga = qScopeGuard([&] { QObject::disconnect(ligacao); });
+        TMostrada mostrada(f);
         const qreal dpr = f.screen()->devicePixelRatio();
-        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                                QString::number(qRound(onde.center().x() * dpr)),
-                                                                QString::number(qRound(onde.center().y() * dpr)),
-                                                                QStringLiteral("click"), QStringLiteral("1"),
-                                                                // away, so that the next click's move is one
-                                                                QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                                QStringLiteral("1"), QStringLiteral("1")}),
-                  0);
+        for (int vez = 0; vez < 5 && !tomou; ++vez) {
+            QRect onde;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    onde = icone->geometry();
+                    return icone->isVisible() && !onde.isEmpty() && !f.screen()->availableGeometry().contains(onde.center());
+                },
+                20000))
+                << "the icon is not in the notification area";
+            ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                                    QString::number(qRound(onde.center().x() * dpr)),
+                                                                    QString::number(qRound(onde.center().y() * dpr)),
+                                                                    QStringLiteral("click"), QStringLiteral("1"),
+                                                                    // away, so that the next click's move is one
+                                                                    QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                                    QStringLiteral("1"), QStringLiteral("1")}),
+                      0);
+            if (QTest::qWaitFor([&] { return tomou || mostrada.Vezes > 0; }, 5000)) break;
+        }
+        ASSERT_TRUE(tomou || mostrada.Vezes > 0) << "the icon never took a click";
         // The click reaches the program once the press is let go.
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 20000)) << "the click did not bring the window up";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 20000)) << "the window did not reach the screen";
