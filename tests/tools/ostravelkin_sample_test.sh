@@ -26,6 +26,8 @@ base=${TV_SCRIPT_WORK:-${TMPDIR:-/tmp}}
 n=$(printf '%s' "$base/ostravelkin.XXXXXX/sample" | iconv -f UTF-8 -t CP1252 2>/dev/null | wc -c) || n=999
 [ "$n" -le 77 ] || base=/var/tmp
 work=$(mktemp -d -p "$base" ostravelkin.XXXXXX)
+# In /var/tmp, a case killed (no trap runs) would leave its folder: listed for the suite's cleanup too.
+if [ "$base" = /var/tmp ] && [ -n "${TV_AFTER_RUN_CLONES:-}" ]; then echo "$work" >> "$TV_AFTER_RUN_CLONES"; fi
 # The sample's server may run as its own user: it must reach the sample folder.
 chmod 711 "$work"
 pids=()
@@ -34,11 +36,11 @@ script=
 script_out=
 # The sample folder the script makes (TV_SAMPLE_DIR), or the default one of the after_run case.
 sample=$work/sample
-# The after_run checkout, removed, out of the suite's list of checkouts to clean up.
+# The after_run checkout and the case's folder, removed, out of the suite's list of what to clean up.
 forget_clone() {
   local list=${TV_AFTER_RUN_CLONES:-}
   [ -n "$list" ] && [ -e "$list" ] || return 0
-  grep -vxF -- "$clone" "$list" > "$list.$$" || true
+  grep -vxF -e "${clone:-$work}" -e "$work" -- "$list" > "$list.$$" || true
   if [ -s "$list.$$" ]; then mv "$list.$$" "$list"; else rm -f "$list.$$" "$list"; fi
 }
 cleanup() {
@@ -55,15 +57,14 @@ cleanup() {
   done
   stop_display
   rm -rf "$work"
-  if [ -n "${clone:-}" ]; then
-    rm -rf "$clone"
-    forget_clone
-  fi
+  [ -z "${clone:-}" ] || rm -rf "$clone"
+  forget_clone
 }
 trap cleanup EXIT
 . "$src/tests/tools/display.sh"
 t0=$SECONDS; mark() { echo "[$((SECONDS - t0))s] $*" >&2; }
 fail() { echo "FAIL: $*" >&2; display_state >&2; echo "--- script output:" >&2; cat "$work"/*.out "$sample"/*.log >&2 2>/dev/null || true; exit 1; }
+mark "work $work"
 
 # The suite's files lie where the suite keeps them, on its disk, not in memory: there a synchronous
 # write is instant and a start that races its own writes would pass unseen.
@@ -433,6 +434,8 @@ while read -r signal moment; do
       fail "row $row: the cleanup failed: $(cat "$work/ended$row.out")"
   fi
   [ ! -e "$checkout" ] || fail "row $row ($signal with the $moment): $checkout is left"
+  inner_work=$(sed -n 's/^\[[0-9]*s\] work //p' "$work/ended$row.out")
+  [ -z "$inner_work" ] || [ ! -e "$inner_work" ] || fail "row $row ($signal with the $moment): the case's folder $inner_work is left"
   [ ! -e "$list" ] || fail "row $row: the list of checkouts to clean up is left: $(cat "$list")"
   [ -z "$server_pid" ] || wait_until 30 "row $row: the sample's server ($server_pid) is left running" gone "$server_pid"
   # A process of the case ending as it ends (a script's log writer) may take a moment.
