@@ -68,8 +68,9 @@ mark "work $work"
 
 # The suite's files lie where the suite keeps them, on its disk, not in memory: there a synchronous
 # write is instant and a start that races its own writes would pass unseen.
-[ -z "${TV_SCRIPT_WORK:-}" ] || [ "$(stat -f -c %T "$work")" = "$(stat -f -c %T "$TV_SCRIPT_WORK")" ] ||
-  fail "the test's folder $work is on $(stat -f -c %T "$work"), the suite's on $(stat -f -c %T "$TV_SCRIPT_WORK")"
+# (In /var/tmp, below a deep suite folder, the disk may be another: only memory for disk is refused.)
+[ -z "${TV_SCRIPT_WORK:-}" ] || [ "$(stat -f -c %T "$work")" != tmpfs ] || [ "$(stat -f -c %T "$TV_SCRIPT_WORK")" = tmpfs ] ||
+  fail "the test's folder $work is in memory (tmpfs), the suite's on $(stat -f -c %T "$TV_SCRIPT_WORK")"
 # The fresh case starts no program, nor does after_run_ended itself: no display.
 [ "$case_name" = fresh ] || [ "$case_name" = after_run_ended ] || start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY OSTRAVELKIN_DIR
@@ -410,10 +411,14 @@ serving() {
   grep -q '^pid=' "$state" 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$(sed -n 's/^port=//p' "$state")") 2>/dev/null
 }
 inner_runs() { kill -0 "$inner" 2>/dev/null || fail "the after_run case ended by itself: $(cat "$work/ended$row.out")"; }
+# The case's work goes to /var/tmp, as below a checkout too deep for CONFIG.INI, whatever the depth
+# of this run's own folder: there a killed case's folder is the suite's cleanup to remove.
+deep=$work/uma-pasta-funda-como-a-de-um-checkout-em-area-de-trabalho-projetos-tarvondo
+mkdir "$deep"
 row=0
 while read -r signal moment; do
   row=$((row + 1)); list=$work/clones$row
-  (TV_AFTER_RUN_CLONES="$list" TV_SCRIPT_WORK="$work" exec bash "$src/tests/tools/ostravelkin_sample_test.sh" "$app" "$tool" after_run) \
+  (TV_AFTER_RUN_CLONES="$list" TV_SCRIPT_WORK="$deep" exec bash "$src/tests/tools/ostravelkin_sample_test.sh" "$app" "$tool" after_run) \
     > "$work/ended$row.out" 2>&1 &
   inner=$!
   wait_until 120 "row $row: no checkout made" eval 'inner_runs && made'
@@ -434,8 +439,9 @@ while read -r signal moment; do
       fail "row $row: the cleanup failed: $(cat "$work/ended$row.out")"
   fi
   [ ! -e "$checkout" ] || fail "row $row ($signal with the $moment): $checkout is left"
-  inner_work=$(sed -n 's/^\[[0-9]*s\] work //p' "$work/ended$row.out")
-  [ -z "$inner_work" ] || [ ! -e "$inner_work" ] || fail "row $row ($signal with the $moment): the case's folder $inner_work is left"
+  inner_work=$(sed -n 's/^\[[0-9]*s\] work //p' "$work/ended$row.out" | head -n 1)
+  case "$inner_work" in /var/tmp/ostravelkin.??????) ;; *) fail "row $row: the case worked in ${inner_work:-no folder named}, not in /var/tmp" ;; esac
+  [ ! -e "$inner_work" ] || fail "row $row ($signal with the $moment): the case's folder $inner_work is left"
   [ ! -e "$list" ] || fail "row $row: the list of checkouts to clean up is left: $(cat "$list")"
   [ -z "$server_pid" ] || wait_until 30 "row $row: the sample's server ($server_pid) is left running" gone "$server_pid"
   # A process of the case ending as it ends (a script's log writer) may take a moment.
