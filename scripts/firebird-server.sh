@@ -215,7 +215,7 @@ if [ "$cmd" != draw ]; then
   if [ "$top" != "$want" ]; then
     # The folders made here are closed to others whatever the umask: others may pass (the server may
     # run as the engine's account), never list or write.
-    (umask "$(printf '%03o' $(( 8#$(umask) | 8#066 )))" && mkdir -p "$want")
+    (umask "$(printf '%03o' $(( (8#$(umask) | 8#066) & ~8#001 )))" && mkdir -p "$want")
     # An ACL the folder above hands down to new folders may open them again: they go as they came.
     if ! folders_closed "$want" "$want" "$dir"; then
       f=$want
@@ -390,6 +390,13 @@ start() {
     exit 1
   fi
   if running; then echo "firebird-server: already running on port $(port_of)"; return; fi
+  # Root's server runs as the engine's account, which stops at a folder closed to it (root's home, 0700)
+  # with nothing in its log.
+  if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1 && ! runuser -u firebird -- test -x "$dir" 2>/dev/null; then
+    echo "firebird-server: the engine's account firebird, which runs root's servers, cannot reach $dir;" \
+         "let it pass the folders on the way (scripts/root-passage.sh FOLDER firebird)" >&2
+    exit 1
+  fi
   # What is made from here on (the security database, the databases' folder, the locks, the log) is
   # the server's account's alone: no other local user reads the password's hash or puts a database
   # of theirs beside the tests'.
