@@ -12,7 +12,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 test: deps
-	@bash scripts/root-passage.sh . firebird nobody daemon
+	@bash scripts/root-passage.sh --everyone .
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_WERROR=$(WERROR) -DTV_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -29,7 +29,6 @@ ostravelkin: deps $(REL_DIR)/build.ninja
 	@OSTRAVELKIN_DIR="$(OSTRAVELKIN_DIR)" bash scripts/ostravelkin.sh $(REL_DIR)/mail/app/Ostravelkin $(REL_DIR)/tools/sample-erp $(ARGS)
 
 bench: deps $(REL_DIR)/build.ninja
-	@bash scripts/root-passage.sh . firebird
 	@cmake --build $(REL_DIR) -j $(JOBS)
 	@bash scripts/bench.sh $(REL_DIR)/bench
 

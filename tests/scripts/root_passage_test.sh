@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # root-passage.sh, as root: a folder of root's closed to others on the way to a checkout (root's home,
-# 0700) lets each named account pass it and nothing more (no listing, others' bits unchanged), and
+# 0700) lets each account named pass it and nothing more (no listing, others' bits unchanged), and
 # then a server of root's, run as the engine's account, starts below it, which it could not before;
 # a second run grants nothing; a folder of another account's on the way is named and left as it is.
+# The suite's check (--everyone) grants nothing and names a folder that stops any account.
 # The folders a server start of root's makes let that account pass whatever the umask.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,8 +41,8 @@ fi
   fail "the refused start said: $(cat "$t/antes.out")"
 
 out=$(bash "$src/scripts/root-passage.sh" "$projeto" firebird nobody) || fail "the passage failed: $out"
-expected="root-passage: firebird, which runs some of root's servers or test programs, may now pass $casa (an ACL entry: setfacl -x u:firebird '$casa' takes it back)
-root-passage: nobody, which runs some of root's servers or test programs, may now pass $casa (an ACL entry: setfacl -x u:nobody '$casa' takes it back)"
+expected="root-passage: firebird, which runs root's servers, may now pass $casa (an ACL entry: setfacl -x u:firebird '$casa' takes it back)
+root-passage: nobody, which runs root's servers, may now pass $casa (an ACL entry: setfacl -x u:nobody '$casa' takes it back)"
 [ "$out" = "$expected" ] || fail "the passage said: $out"
 acl=$(getfacl -cp -- "$casa" | grep -v -e '^mask::' -e '^$' | sort | paste -sd' ')
 [ "$acl" = "group::--- other::--- user::rwx user:firebird:--x user:nobody:--x" ] || fail "the folder's ACL: $acl"
@@ -67,13 +68,24 @@ servers+=("$t/feita/sob 077/servidor")
 modes=$(stat -c %a "$t/feita" "$t/feita/sob 077" "$t/feita/sob 077/servidor" | paste -sd' ')
 [ "$modes" = "701 701 701" ] || fail "the folders made under umask 077: $modes"
 
+# For the suite, whose programs run as accounts of its own making too, nothing is granted: a folder
+# that stops any account is named with the chmod that opens it; once open, the check passes quietly.
+if err=$(bash "$src/scripts/root-passage.sh" --everyone "$projeto" 2>&1); then fail "the closed folder passed the check: $err"; fi
+[ "$err" = "root-passage: as root the tests run programs as other accounts, some of their own making, which cannot pass $casa on the way to $projeto; let every account pass it (chmod o+x '$casa': nothing in it is listed), or run the suite from a checkout they can reach" ] ||
+  fail "the check said: $err"
+acl_after=$(getfacl -cp -- "$casa" | grep -v -e '^mask::' -e '^$' | sort | paste -sd' ')
+[ "$acl_after" = "$acl" ] || fail "the check changed the folder's ACL: $acl_after"
+chmod o+x "$casa"
+err=$(bash "$src/scripts/root-passage.sh" --everyone "$projeto" 2>&1) || fail "the open folder failed the check: $err"
+[ -z "$err" ] || fail "the check of an open way said: $err"
+
 # Another account's folder on the way: named, the run ends, nothing granted.
 alheia="$t/de nobody"
 mkdir -p "$alheia/projetos"
 chown nobody "$alheia"
 chmod 700 "$alheia"
 if err=$(bash "$src/scripts/root-passage.sh" "$alheia/projetos" firebird 2>&1); then fail "another's folder was passed: $err"; fi
-[ "$err" = "root-passage: firebird, which runs some of root's servers or test programs, cannot pass $alheia on the way to $alheia/projetos; let it pass (setfacl -m u:firebird:x '$alheia'), or work in a folder it can reach" ] ||
+[ "$err" = "root-passage: firebird, which runs root's servers, cannot pass $alheia on the way to $alheia/projetos; let it pass (setfacl -m u:firebird:x '$alheia'), or work in a folder it can reach" ] ||
   fail "the refusal said: $err"
 ! getfacl -cp -- "$alheia" | grep -q '^user:[^:]' || fail "another's folder was given an ACL entry"
 
