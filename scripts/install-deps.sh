@@ -13,11 +13,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libssl-dev poppler-utils libbenchmark-dev
   libglib2.0-bin dbus-daemon qt6-gtk-platformtheme
   xvfb xdotool openbox curl python3
-  # setfacl: as root, the engine's account and the tests' other accounts given passage to the checkout
-  acl
   # a notification area of its own on the tests' X displays: the mail program's icon clicked there
   trayer
 )
+
+# setfacl, for root alone: its sample's server account given passage to the checkout (make ostravelkin).
+if [ "$(id -u)" -eq 0 ]; then PACKAGES+=(acl); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
