@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xdotool openbox curl python3
   # a notification area of its own on the tests' X displays: the mail program's icon clicked there
   trayer
+  # xrandr: the tests' X displays made smaller under open windows, as a monitor unplugged does
+  x11-xserver-utils
 )
 
 # setfacl, for root alone: its sample's server account given passage to the checkout (make ostravelkin).
