@@ -1095,6 +1095,9 @@ TEST_F(ServerScript, FoldersOfOtherAccountsOrOfTheirGroupsAreRefusedBeforeAnythi
         comMembro = g->gr_gid;
     }
 
+    gid_t semGrupo = 4400000;
+    while (::getgrgid(semGrupo)) ++semGrupo;
+
     struct TPasta {
         const char *Nome;
         mode_t Modo;
@@ -1115,6 +1118,7 @@ TEST_F(ServerScript, FoldersOfOtherAccountsOrOfTheirGroupsAreRefusedBeforeAnythi
     const TCaso casos[] = {
         {"a group another account has as its primary group", {{"grupo", 0775, 0, grupoNinguem}}, "grupo/servidor", 0, escrita},
         {"a group that lists another member", {{"membros", 0775, 0, *comMembro}}, "membros/servidor", 0, escrita},
+        {"a group number no group has", {{"sem grupo", 0775, 0, semGrupo}}, "sem grupo/servidor", 0, escrita},
         {"root's folder below one that others may write", {{"aberta", 0777, 0, 0}, {"aberta/de root", 0755, 0, 0}},
          "aberta/de root/servidor", 0, escrita},
         {"a sticky folder of another account's",
@@ -1147,6 +1151,48 @@ TEST_F(ServerScript, FoldersOfOtherAccountsOrOfTheirGroupsAreRefusedBeforeAnythi
     });
 }
 
+TEST_F(ServerScript, TheOwnersOwnGroupIsOpenOnceAnotherAccountHasItAsItsOwn)
+{
+    // A person's folder of their own group, 0775 as under umask 002: closed while no other account
+    // has that group as its own, open once one has (useradd -g). Only root makes accounts.
+    if (::geteuid() != 0) {
+        std::printf("skipped: only root makes accounts\n");
+        return;
+    }
+    const QString dono = QStringLiteral("tvsd%1").arg(::getpid()), colega = QStringLiteral("tvsc%1").arg(::getpid());
+    const auto apaga = qScopeGuard([&] {
+        for (const QString &c : {colega, dono})
+            if (::getpwnam(c.toLocal8Bit().constData())) QProcess::execute(QStringLiteral("userdel"), {c});
+        if (::getgrnam(dono.toLocal8Bit().constData())) QProcess::execute(QStringLiteral("groupdel"), {dono});
+    });
+    ASSERT_EQ(QProcess::execute(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-U"), dono}), 0);
+    const passwd *d = ::getpwnam(dono.toLocal8Bit().constData());
+    ASSERT_NE(d, nullptr);
+    const TUsuario usuario{d->pw_uid, d->pw_gid};
+    const QByteArray pasta = QFile::encodeName(FDir.filePath(QStringLiteral("propria")));
+    ASSERT_EQ(::mkdir(pasta.constData(), 0700), 0);
+    ASSERT_EQ(::chown(pasta.constData(), usuario.Uid, usuario.Gid), 0);
+    ASSERT_EQ(::chmod(pasta.constData(), 0775), 0);
+    FServidor = QStringLiteral("propria/servidor");
+    const QString aqui = QFileInfo(FDir.path()).canonicalFilePath() + QLatin1Char('/');
+    for (const bool comColega : {false, true}) TestLinha::Rodar(comColega ? "another account has it as its own" : "nobody else has it", [&] {
+        if (comColega) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-g"), dono, colega}),
+                      0);
+        }
+        // a home of its own the account may not read: none
+        QProcessEnvironment casa;
+        casa.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+        const TExecucao r = Run(QStringLiteral("status"), casa, usuario);
+        EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+        EXPECT_EQ(r.Saida.trimmed(), comColega ? QStringLiteral("firebird-server: %1propria, above %1propria/servidor, may be written by others than "
+                                                                "its owner, who could put another folder at its name; the server's folder must not "
+                                                                "lie in such a folder")
+                                                     .arg(aqui)
+                                               : QStringLiteral("not running"));
+    });
+}
+
 TEST_F(ServerScript, ThePathAsGivenIsLookedAtThroughEveryLinkOnTheWay)
 {
     // The folder a link on the way stands in could be swapped by whoever may write it, and so could a
@@ -1169,6 +1215,10 @@ TEST_F(ServerScript, ThePathAsGivenIsLookedAtThroughEveryLinkOnTheWay)
     const TCaso casos[] = {
         {"a link in a folder others may write", {{"aberta", 0777, nullptr, false}, {"real", 0755, nullptr, false},
                                                  {"aberta/ligacao", 0, "../real", false}},
+         "aberta/ligacao/servidor", aberta},
+        {"a link in a folder others may write, the server's folder already there",
+         {{"aberta", 0777, nullptr, false}, {"real", 0755, nullptr, false}, {"real/servidor", 0755, nullptr, false},
+          {"aberta/ligacao", 0, "../real", false}},
          "aberta/ligacao/servidor", aberta},
         {"a link met where another leads, in a folder others may write",
          {{"aberta", 0777, nullptr, false}, {"real", 0755, nullptr, false}, {"aberta/segunda", 0, "../real", false},
