@@ -32,7 +32,7 @@ namespace {
 
 constexpr int Travas = 20000;
 constexpr double MetaSegundos = 1.0;
-constexpr int Olhadas = 40;
+constexpr int Olhadas = 10;
 
 using TesteProcessos::Processadores;
 using TesteProcessos::TProcesso;
