@@ -92,6 +92,13 @@ bool BancoExiste(const QString &nome)
 // Why a start cannot tell whether another holds the lock on a lock file removed meanwhile, or whether
 // a server holds a file this user may not open.
 QString ListaIlegivel() { return QStringLiteral("a lista de travas do sistema não pôde ser lida por inteiro"); }
+// Why, where this user cannot read the kernel's list of locks at all: no later start can tell either.
+QString ListaFechada() { return QStringLiteral("a lista de travas do sistema, /proc/locks, não pode ser lida por este usuário"); }
+QString ListaFechadaConselho()
+{
+    return QStringLiteral("\r\nIniciar o programa de novo não resolve: peça ao administrador do sistema que deixe este usuário ler "
+                          "/proc/locks.");
+}
 
 // The stop point that tests set (DefinePassoRefazBanco).
 std::function<void(const QString &, bool)> &PassoRefazBanco()
@@ -107,6 +114,7 @@ enum class TRemocao {
     Trocado,      // another plain file than the one examined: put back
     EmUso,        // the server holds it open: put back
     Incerto,      // whether the server holds it could not be told: put back
+    SemLista,     // nor can it ever be, the list of locks being closed to this user: put back
     Falhou,       // put back (where the name was still free), with the reason
 };
 
@@ -160,8 +168,10 @@ TRemocao RemoveBancoExaminado(const QString &local, const struct stat &examinado
         // locks tells whether a server holds it.
         const std::optional<bool> travado = Os::TravadoNaLista(aparte, st);
         if (!travado) {
-            erro = QStringLiteral("não foi possível saber se o servidor o mantém aberto (") + ListaIlegivel() + QLatin1Char(')');
-            return devolve(TRemocao::Incerto);
+            const bool legivel = Os::ListaDeTravasLegivel();
+            erro = QStringLiteral("não foi possível saber se o servidor o mantém aberto (") + (legivel ? ListaIlegivel() : ListaFechada()) +
+                   QLatin1Char(')');
+            return devolve(legivel ? TRemocao::Incerto : TRemocao::SemLista);
         }
         if (*travado)
             return devolve(TRemocao::EmUso);
@@ -465,6 +475,7 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 [[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
 [[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue);
 [[noreturn]] void SemSaberSeOutroCria(const QString &nome, const QString &oQue, const QString &motivo);
+[[noreturn]] void SemListaDeTravas(const QString &nome, const QString &oQue);
 [[noreturn]] void SemArquivoTrava(const QString &nome, const QString &oQue, const TSemTrava &sem);
 [[noreturn]] void CriacaoIlegivel(const QString &arquivo, const QString &motivo);
 [[noreturn]] void TravaDeOutroPrograma(const QString &nome, const QString &oQue, const QString &processo);
@@ -839,6 +850,11 @@ public:
                 SemArquivoTrava(nome, oQue, sem);
             case Os::TTrava::Incerta:
                 // Another start may hold it on a lock file removed meanwhile: never taken for free.
+                if (!Os::ListaDeTravasLegivel()) {
+                    RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + ListaFechada(),
+                                   QFile::decodeName(ArquivoTrava()));
+                    SemListaDeTravas(nome, oQue);
+                }
                 RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + ListaIlegivel(),
                                QFile::decodeName(ArquivoTrava()));
                 SemSaberSeOutroCria(nome, oQue, ListaIlegivel());
@@ -1380,6 +1396,17 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
                                        "neste terminal; senão, contate o suporte."));
 }
 
+// The same where this user cannot read the kernel's list of locks at all: starting again would not
+// tell either, so that is said, with what mends it.
+[[noreturn]] void SemListaDeTravas(const QString &nome, const QString &oQue)
+{
+    const TVariaveis &v = Variaveis();
+    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome + oQue +
+                              QStringLiteral(": não foi possível saber se outro terminal está criando os bancos de dados neste "
+                                             "momento (") +
+                              ListaFechada() + QStringLiteral(").") + ListaFechadaConselho());
+}
+
 // The starts' lock file cannot be had here (`sem`: why, and what mends it): without it another
 // terminal's start could create or finish the databases at the same moment, so nothing is done.
 [[noreturn]] void SemArquivoTrava(const QString &nome, const QString &oQue, const TSemTrava &sem)
@@ -1631,6 +1658,8 @@ QStringList RefazBancosIncompletos(TBancosCriados &criados, const QStringList &n
                                                                     : erro) +
                                       (remocao == TRemocao::Incerto
                                            ? QStringLiteral("\r\nInicie o programa de novo neste terminal daqui a alguns instantes.")
+                                       : remocao == TRemocao::SemLista
+                                           ? ListaFechadaConselho()
                                            : QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste "
                                                             "terminal.")));
         if (PassoRefazBanco())

@@ -451,6 +451,8 @@ public:
             Diz(QStringLiteral("TEXTO ") + titulo + QLatin1Char('\t') +
                 QString(texto).replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
         Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
+        // a start that could not tell, then, whether another is at work asks to be started again
+        if (texto.endsWith(QStringLiteral("Inicie o programa de novo neste terminal daqui a alguns instantes."))) Diz(QStringLiteral("DE NOVO"));
         if (AoMensagem) AoMensagem(texto);
         const bool parada = (!FParada.isEmpty() && texto.startsWith(FParada)) ||
                             (FParou && !FPergunta.isEmpty() && texto.startsWith(FPergunta));
@@ -4114,8 +4116,9 @@ TEST_F(InicioComoPessoa, ARemakeThatCannotTellWhetherTheServerHoldsTheCutDatabas
     EXPECT_EQ(texto, QStringLiteral("Banco de dados incompleto\tO banco de dados 127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) +
                          QStringLiteral("ERP.FDB não foi concluído: a sua criação foi interrompida antes de receber o conjunto de "
                                         "caracteres WIN1252, e ele não pôde ser apagado para ser criado de novo.\\r\\nMotivo: não foi "
-                                        "possível saber se o servidor o mantém aberto (a lista de travas do sistema não pôde ser lida "
-                                        "por inteiro)\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
+                                        "possível saber se o servidor o mantém aberto (a lista de travas do sistema, /proc/locks, não pode "
+                                        "ser lida por este usuário)\\r\\nIniciar o programa de novo não resolve: peça ao "
+                                        "administrador do sistema que deixe este usuário ler /proc/locks."))
         << Relato();
     ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
     EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true), cabecalho);
@@ -4163,8 +4166,9 @@ TEST_F(InicioComoPessoa, AStartThatCannotReadTheListOfLocksNeverTakesTheLockForF
     const QString texto = QString::fromUtf8(Saida.mid(i + 7, Saida.indexOf('\n', i + 1) - i - 7));
     EXPECT_EQ(texto, QStringLiteral("Banco de dados incompleto\tO banco de dados 127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) +
                          QStringLiteral("ERP.FDB não será construído agora: não foi possível saber se outro terminal está criando os "
-                                        "bancos de dados neste momento (a lista de travas do sistema não pôde ser lida por inteiro)."
-                                        "\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
+                                        "bancos de dados neste momento (a lista de travas do sistema, /proc/locks, não pode ser lida por "
+                                        "este usuário).\\r\\nIniciar o programa de novo não resolve: peça ao administrador do "
+                                        "sistema que deixe este usuário ler /proc/locks."))
         << Relato();
     EXPECT_FALSE(Saida.contains("\nESQUEMA ")) << Relato();
     ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
@@ -5550,6 +5554,10 @@ protected:
         QByteArray Saida;
         qsizetype Pedido = 0;
         bool Morta = false;  // killed: a request it made is nobody's any more
+        // how it was started, to start it again as told
+        QString Criado, Trabalho;
+        mode_t Mascara = 002;
+        QByteArray Antes;  // what its starts told before it was started again
     };
 
     void SetUp() override
@@ -5624,6 +5632,9 @@ protected:
     // `trabalho`: the working folder, of its CONFIG.INI (the shared one where none is given).
     void Inicia(TPessoa &p, const QString &criado = {}, mode_t mascara = 002, const QString &trabalho = {})
     {
+        p.Criado = criado;
+        p.Mascara = mascara;
+        p.Trabalho = trabalho;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TV_INICIO_FILHO"), trabalho.isEmpty() ? TempPath() : trabalho);
         if (!trabalho.isEmpty()) env.insert(QStringLiteral("TV_INICIO_SERIE"), QStringLiteral("1"));
@@ -5652,6 +5663,9 @@ protected:
     }
     // Waits for the line of the person's program that begins so (or its end), putting the schema in
     // each database it asks for meanwhile; false when it did not come.
+    // A start that ended saying it could not tell whether another was at work (a machine whose locks
+    // come and go by thousands) is started again, as its box tells, a few times, where the line waited
+    // for is not its end.
     bool Espera(TPessoa &p, const QByteArray &linha, qint64 prazoMs = 240000)
     {
         QElapsedTimer relogio;
@@ -5661,6 +5675,15 @@ protected:
             if (p.Saida.contains("\n" + linha)) return true;
             if (p.Processo.state() == QProcess::NotRunning || relogio.elapsed() > prazoMs) {
                 p.Saida += p.Processo.readAllStandardOutput();
+                if (p.Processo.state() == QProcess::NotRunning && !p.Saida.contains("\n" + linha) && linha != "ENCERRADO" &&
+                    p.Saida.contains("\nDE NOVO\n") && p.Antes.count("\nDE NOVO\n") < 3 && relogio.elapsed() <= prazoMs) {
+                    std::cerr << "the start could not tell whether another was at work: started again, as told\n";
+                    p.Antes += p.Saida;
+                    p.Saida.clear();
+                    p.Pedido = 0;
+                    Inicia(p, p.Criado, p.Mascara, p.Trabalho);
+                    continue;
+                }
                 return p.Saida.contains("\n" + linha);
             }
             p.Processo.waitForReadyRead(100);
