@@ -626,7 +626,9 @@ TEST_F(ArquivoLocalTest, AFirstStartKilledWhileItMakesTheLocalFileLeavesNothingA
         << log().toStdString();
     ASSERT_EQ(FPrograma->state(), QProcess::Running) << log().toStdString();
     const QString sendoFeito = QString::fromUtf8(Ler(preso));
-    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGKILL);
+    const pid_t pidPreso = static_cast<pid_t>(FPrograma->processId());
+    ASSERT_GT(pidPreso, 0);
+    ::kill(pidPreso, SIGKILL);
     ASSERT_TRUE(FPrograma->waitForFinished(60000));
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::CrashExit);
     // Cut in the middle of the making of a file of the folder, with some of it written.
@@ -643,9 +645,11 @@ TEST_F(ArquivoLocalTest, AFirstStartKilledWhileItMakesTheLocalFileLeavesNothingA
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return log().contains("Janela de acesso exibida.") || FPrograma->state() == QProcess::NotRunning;
     }, 120000)) << log().toStdString();
-    EXPECT_EQ(FPrograma->state(), QProcess::Running) << log().toStdString() << Ler(d.filePath(QStringLiteral("avisos"))).toStdString();
     EXPECT_EQ(Ler(d.filePath(QStringLiteral("avisos"))), QByteArray());
-    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << log().toStdString();
+    const pid_t segundo = static_cast<pid_t>(FPrograma->processId());
+    ASSERT_GT(segundo, 0);
+    ::kill(segundo, SIGTERM);
     ASSERT_TRUE(FPrograma->waitForFinished(60000)) << log().toStdString();
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(TestFb::QueryColumn(arquivo, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAR'")),

@@ -1132,7 +1132,9 @@ TEST_F(FimProgramaTest, ALogAlreadyPastTheFileSizeLimitIsToldOnceAndTheProgramGo
                                  .toUtf8();
     EXPECT_EQ(Avisos(), texto + "\n--\n");
     WriteFile(QStringLiteral("solto"), "");
-    ::kill(static_cast<pid_t>(FPrograma->processId()), SIGTERM);
+    const pid_t pid = static_cast<pid_t>(FPrograma->processId());
+    ASSERT_GT(pid, 0) << "the program ended";
+    ::kill(pid, SIGTERM);
     ASSERT_TRUE(TerminaEmUmMinuto(*FPrograma));
     EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FPrograma->exitCode(), 0);
