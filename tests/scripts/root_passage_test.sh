@@ -108,10 +108,11 @@ for fim in normal KILL; do
   antes=$(entradas "$casa2")
   mkfifo "$t/pronto $fim" "$t/fim $fim"
   # The run: it takes the passage for itself and waits to be told to end, or is killed.
-  bash -c 'bash "$1" --while $$ "$2" firebird >"$3" && echo >"$4" && read -r _ <"$5"' _ \
+  bash -c 'bash "$1" --while $$ "$2" firebird >"$3"; echo $? >"$4"; read -r _ <"$5"' _ \
     "$src/scripts/root-passage.sh" "$casa2/projeto/servidor" "$t/saida $fim" "$t/pronto $fim" "$t/fim $fim" &
   run=$!
-  read -r _ <"$t/pronto $fim"
+  read -r rc <"$t/pronto $fim"
+  [ "$rc" = 0 ] || fail "$fim: the passage ended with $rc"
   [ "$(cat "$t/saida $fim")" = "root-passage: firebird, which runs root's servers, may now pass $casa2 (an ACL entry, taken back when this run ends)" ] ||
     fail "$fim: the passage said: $(cat "$t/saida $fim")"
   as firebird test -x "$casa2/projeto/servidor" || fail "$fim: firebird cannot pass during the run"
@@ -175,12 +176,15 @@ livre=4300000
 while getent passwd "$livre" >/dev/null; do livre=$((livre + 1)); done
 for fim in normal KILL; do
   mkfifo "$t/pronto suite $fim" "$t/fim suite $fim"
-  (cd "$checkout" && exec bash "$src/scripts/root-passage.sh" --everyone . -- bash -c '
+  # The run tells its process (the one the suite's run is), or that it ended before its command.
+  (cd "$checkout" && bash "$src/scripts/root-passage.sh" --everyone . -- bash -c '
      for u in firebird nobody "$1"; do setpriv --reuid="$u" --regid=65534 --clear-groups ./programa; done
      ls -A "$2"
-     echo >"$3"; read -r _ <"$4"' _ "$livre" "$fechada" "$t/pronto suite $fim" "$t/fim suite $fim") >"$t/suite $fim" 2>"$t/suite $fim.err" &
-  run=$!
-  read -r _ <"$t/pronto suite $fim"
+     echo $$ >"$3"; read -r _ <"$4"' _ "$livre" "$fechada" "$t/pronto suite $fim" "$t/fim suite $fim" ||
+     echo "ended $?" 1<>"$t/pronto suite $fim") >"$t/suite $fim" 2>"$t/suite $fim.err" &
+  sub=$!
+  read -r run <"$t/pronto suite $fim"
+  [[ "$run" =~ ^[0-9]+$ ]] || { fail "$fim: the suite's run $run: $(cat "$t/suite $fim.err")"; wait "$sub" || true; continue; }
   [ "$(cat "$t/suite $fim")" = "$(id -u firebird) passou
 65534 passou
 $livre passou
@@ -188,8 +192,7 @@ $livre passou
   ! as nobody test -x "$checkout" || fail "$fim: outside the run nobody may pass during it"
   [ "$(stat -c %a "$fechada") $(entradas "$fechada")" = "$antes" ] || fail "$fim: during the run the folder became $(stat -c %a "$fechada") $(entradas "$fechada")"
   if [ "$fim" = KILL ]; then kill -KILL "$run"; else echo >"$t/fim suite $fim"; fi
-  { wait "$run"; } 2>/dev/null && rc=0 || rc=$?
-  [ "$fim" = KILL ] || [ "$rc" = 0 ] || fail "the suite's run ended with $rc: $(cat "$t/suite $fim.err")"
+  { wait "$sub"; } 2>/dev/null || true
   [ "$(stat -c %a "$fechada") $(entradas "$fechada")" = "$antes" ] || fail "$fim: after the run the folder is $(stat -c %a "$fechada") $(entradas "$fechada")"
   ! findmnt -rn -T "$fechada" -o TARGET | grep -qx "$fechada" || fail "$fim: a mount stays on the folder"
   [ "$(ls -A "$fechada" | paste -sd' ')" = "segredo Área de Trabalho" ] || fail "$fim: the folder holds $(ls -A "$fechada")"
