@@ -40,7 +40,7 @@ fi
 # The real path, each link on the way followed only where it is root's.
 rest=$given
 [[ "$rest" == /* ]] || rest=$PWD/$rest
-real= hops=0
+real='' hops=0
 while [ -n "$rest" ]; do
   part=${rest%%/*}
   if [ "$part" = "$rest" ]; then rest=; else rest=${rest#*/}; fi

@@ -95,7 +95,7 @@ if err=$(bash "$src/scripts/root-passage.sh" "$alheia/projetos" firebird 2>&1); 
 ! getfacl -cp -- "$alheia" | grep -q '^user:[^:]' || fail "another's folder was given an ACL entry"
 
 # Waits, up to a minute, until `cond` holds (a watcher that polls the process it waits on).
-ate() { local i; for i in $(seq 1 600); do "$@" && return 0; sleep 0.1; done; return 1; }
+ate() { local _; for _ in $(seq 1 600); do "$@" && return 0; sleep 0.1; done; return 1; }
 entradas() { getfacl -cp -- "$1" | sort | paste -sd' '; }
 
 # --while: the entries made go once the run that needed them ended, whether it ended by itself or was
