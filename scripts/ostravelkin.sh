@@ -51,8 +51,8 @@ if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1; then
     chmod o+x "$up"
     up=$(dirname "$up")
   done
-  # And the folders above, root's home among them.
-  bash "$here/root-passage.sh" "$dir/servidor" firebird
+  # And the folders above, root's home among them, for as long as this run lasts.
+  bash "$here/root-passage.sh" --while $$ "$dir/servidor" firebird
 fi
 umask 077
 mkdir -p "$dir/programa" "$dir/config/Ostravelkin"
