@@ -41,6 +41,8 @@ trap 'exit 143' TERM INT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
+# When process $1 started (clock ticks since boot): a number given again to another process is not it.
+started() { local s; s=$(cat "/proc/$1/stat" 2>/dev/null) || return 0; s=${s##*) }; read -r -a s <<< "$s"; echo "${s[19]}"; }
 
 find /var/tmp -mindepth 1 -maxdepth 1 -name 'ci-run.*' > "$scratch/before"
 mkfifo "$scratch/out.fifo"
@@ -68,6 +70,7 @@ done
 [ -n "$served" ] || { echo "no root pass of its runs served: $(cat "$scratch/out")" >&2; exit 1; }
 build="$folder/ci/$user/Área de Trabalho/projetos/tarvondo/build"
 server_pid=$(sed -n 's/^pid=//p' "$build/test/fbserver/state")
+server_start=$(started "$server_pid")
 tmp=$(cat "$folder/ci/$user/.ci-tmp")
 mapfile -t made < "$build/made"
 kill -KILL "$pid"
@@ -79,7 +82,8 @@ alive "$reader" && fail "the test's output did not end"
 ! id "$user" >/dev/null 2>&1 || fail "its user $user is left"
 ! getent group "$group" >/dev/null || fail "its group $group is left"
 [ ! -e "$folder" ] || fail "its folder $folder is left"
-! alive "$server_pid" || fail "its run's server (the state's $server_pid) is left running"
+! { alive "$server_pid" && [ "$(started "$server_pid")" = "$server_start" ]; } ||
+  fail "its run's server (the state's $server_pid) is left running"
 for f in "$tmp" "${made[@]}"; do
   [ ! -e "$f" ] || fail "left in the temporary folders: $f"
 done

@@ -69,6 +69,11 @@ trap 'exit 143' TERM INT
 failures=0
 fail() { echo "FAIL [$row]: $*" >&2; failures=$((failures + 1)); }
 alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
+# When process $1 started (clock ticks since boot): with it, a number the system gave again to another
+# process (they come round quickly on a busy machine) is not taken for it.
+started() { local s; s=$(cat "/proc/$1/stat" 2>/dev/null) || return 0; s=${s##*) }; read -r -a s <<< "$s"; echo "${s[19]}"; }
+# Whether the process $1 that started at $2 still runs.
+runs() { alive "$1" && [ "$(started "$1")" = "$2" ]; }
 # Until the command holds, or the test's own time is up (then it fails). A bound on a hang, not a measure.
 until_true() {
   until "$@"; do
@@ -111,7 +116,7 @@ process_of() {
   for _ in $(seq 1 200); do
     p=$(cat "/proc/${pids[-1]}/task/${pids[-1]}/children" 2>/dev/null || true)
     p=${p%% *}
-    if [ -n "$p" ] && [ "$(stat -c %U "/proc/$p")" = "$1" ]; then pids+=("$p"); return; fi
+    if [ -n "$p" ] && [ "$(stat -c %U "/proc/$p")" = "$1" ]; then pids+=("$p"); p_start=$(started "$p"); return; fi
     sleep 0.05
   done
   echo "no process of $1 started" >&2; exit 1
@@ -124,7 +129,7 @@ row="a user of the system's"
 process_of nobody
 if ci nobody; then fail "taken"; fi
 [ "$(cat "$work/out")" = "$(printf "$not_made_here" nobody)" ] || fail "said: $(cat "$work/out")"
-alive "$p" || fail "its process was ended"
+runs "$p" "$p_start" || fail "its process was ended"
 
 row="a user an earlier run made, with no mark"
 # As .ci/run made its user before it marked them; the refusal says how to have CI make its own, and
@@ -133,9 +138,9 @@ useradd -m -s /bin/bash "$user"
 process_of "$user"
 if ci "$user"; then fail "taken"; fi
 [ "$(cat "$work/out")" = "$(printf "$not_made_here_earlier" "$user" "$user")" ] || fail "said: $(cat "$work/out")"
-alive "$p" || fail "its process was ended"
+runs "$p" "$p_start" || fail "its process was ended"
 kill -KILL "$p"
-while alive "$p"; do sleep 0.05; done
+while runs "$p" "$p_start"; do sleep 0.05; done
 userdel -r "$user" > "$work/out" 2>&1 || fail "userdel -r $user, as the refusal says, failed: $(cat "$work/out")"
 
 row="a user it made"
@@ -144,7 +149,7 @@ if ci "$user"; then fail "a relative TV_CI_TREE was taken"; fi
 [ "$(stat -c '%U %h %a' "$(mark "$user")" 2>&1)" = "root 1 644" ] || fail "its mark: $(stat -c '%U %h %a' "$(mark "$user")" 2>&1)"
 process_of "$user"
 if ci "$user"; then fail "a relative TV_CI_TREE was taken"; fi
-! alive "$p" || fail "its process was left running when the run ended"
+! runs "$p" "$p_start" || fail "its process was left running when the run ended"
 
 row="a user it made, put in another group since"
 groupadd "$group"
@@ -153,7 +158,7 @@ process_of "$user"
 if ci "$user"; then fail "taken"; fi
 [ "$(cat "$work/out")" = "ci: $user is in other groups than its own ($user $group): the suite would not run as an ordinary user" ] ||
   fail "said: $(cat "$work/out")"
-alive "$p" || fail "its process was ended"
+runs "$p" "$p_start" || fail "its process was ended"
 gpasswd -d "$user" "$group" >/dev/null
 
 row="the copy the user tests"
@@ -241,6 +246,7 @@ for cut in "user: TERM" "root: TERM" "user: TERM, KILL" "root: TERM, KILL" "root
     continue
   fi
   server_pid=$(sed -n 's/^pid=//p' "$copy/build/test/fbserver/state")
+  server_start=$(started "$server_pid")
   made=()
   if [ "$pass" = root ]; then
     mapfile -t made < "$copy/build/made"
@@ -270,7 +276,7 @@ for cut in "user: TERM" "root: TERM" "user: TERM, KILL" "root: TERM, KILL" "root
   if [[ $cut != *KILL* ]]; then
     [ "$rc" = 143 ] || fail "ended with $rc: $(cat "$work/out")"
   fi
-  ! alive "$server_pid" || fail "its server (the state's $server_pid) is left running"
+  ! runs "$server_pid" "$server_start" || fail "its server (the state's $server_pid) is left running"
   [ -z "$(find /tmp /var/tmp -mindepth 1 -maxdepth 1 -user "$user")" ] ||
     fail "left in the temporary folders: $(find /tmp /var/tmp -mindepth 1 -maxdepth 1 -user "$user")"
   for f in "${made[@]}"; do
@@ -294,7 +300,7 @@ chown "$user:" "$(mark "$user")" || fail "no mark to give to the user"
 process_of "$user"
 if ci "$user"; then fail "taken"; fi
 [ "$(cat "$work/out")" = "$(printf "$not_made_here_earlier" "$user" "$user")" ] || fail "said: $(cat "$work/out")"
-alive "$p" || fail "its process was ended"
+runs "$p" "$p_start" || fail "its process was ended"
 
 # The copy, built by the user: links within it are its own; a link to another's file outside it is not.
 for row in "links within the copy" "a link to another's file outside the copy"; do
