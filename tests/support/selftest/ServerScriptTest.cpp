@@ -298,6 +298,61 @@ TEST_F(ServerScript, APortTakenJustBeforeTheServerListensIsLeftForAnother)
     EXPECT_TRUE(Answers(usada));
 }
 
+TEST_F(ServerScript, AStopMadeWhileAStartGoesOnWaitsForItAndEndsTheServerItStarted)
+{
+    // As a cut program's watcher stops its server while the program's start of it is still under way:
+    // the start is held just before the server starts (its hook) until the stop waits at the folder's
+    // lock, or has ended.
+    const QString marca = FDir.filePath(QStringLiteral("no meio"));
+    const QString solta = FDir.filePath(QStringLiteral("solta"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TV_FB_BEFORE_SERVER"),
+               QStringLiteral("touch '%1'; for _ in $(seq 1 2400); do [ -e '%2' ] && exit 0; sleep 0.05; done; exit 1").arg(marca, solta));
+    QProcess inicio;
+    ASSERT_TRUE(IniciaAteMarca(inicio, env, marca)) << "the script never reached the server's start";
+
+    QProcess parada;
+    parada.setProcessEnvironment(Ambiente({}));
+    parada.setProcessChannelMode(QProcess::MergedChannels);
+    parada.start(QStringLiteral("bash"), {FScript, QStringLiteral("stop"), Servidor()});
+    ASSERT_TRUE(parada.waitForStarted());
+    // The stop waits at the lock: its shell runs flock.
+    const auto esperaNaTrava = [&] {
+        const QString pid = QString::number(parada.processId());
+        QFile filhos(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!filhos.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray &f : filhos.readAll().split(' ')) {
+            QFile linha(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(f.trimmed())));
+            if (!f.trimmed().isEmpty() && linha.open(QIODevice::ReadOnly) && linha.readAll().startsWith("flock\0"))
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (parada.state() != QProcess::NotRunning && !esperaNaTrava() && t.elapsed() < 120000) QThread::msleep(20);
+    QFile f(solta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    for (QProcess *p : {&inicio, &parada})
+        if (!p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    const QString saidaInicio = QString::fromLocal8Bit(inicio.readAll()), saidaParada = QString::fromLocal8Bit(parada.readAll());
+    EXPECT_EQ(inicio.exitCode(), 0) << saidaInicio.toStdString();
+    EXPECT_TRUE(saidaInicio.startsWith(QStringLiteral("firebird-server: running on 127.0.0.1:"))) << saidaInicio.toStdString();
+    EXPECT_EQ(parada.exitCode(), 0) << saidaParada.toStdString();
+    EXPECT_EQ(saidaParada, QStringLiteral("firebird-server: stopped\n"));
+    // The server that start started is the one the stop ended.
+    const int porta = saidaInicio.trimmed().section(QLatin1Char(':'), -1).toInt();
+    ASSERT_GT(porta, 0) << saidaInicio.toStdString();
+    EXPECT_FALSE(Answers(porta));
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/root")));
+}
+
 TEST_F(ServerScript, ANamedPortThatIsTakenFailsAtOnceSayingSo)
 {
     TPortaPresa presa;
@@ -1273,7 +1328,7 @@ TEST_F(ServerScript, ADirectorysGroupThatNoListingHoldsIsLookedUpByItsNumber)
     // A company directory's group (sssd, winbind) is found by its number and listed nowhere, nor are
     // the accounts that have it as their own: a folder above that it may write is open, unless it is
     // its owner's own group.
-    ASSERT_TRUE(qEnvironmentVariableIsSet("TV_NSS_TVGRUPOS_MODULO")) << "TV_NSS_TVGRUPOS_MODULO names no account service";
+    ASSERT_TRUE(QFile::exists(TDiretorioDeContas::Modulo())) << "no account service at \"" << qPrintable(TDiretorioDeContas::Modulo()) << "\"";
     TDiretorioDeContas diretorio;
     const QString impedimento = diretorio.Impedimento();
     if (!impedimento.isEmpty()) {
