@@ -318,6 +318,13 @@ std::function<void()> &AntesDeRemoverCriacao()
     return passo;
 }
 
+// The stop point of the turn (DefineAntesDaVez).
+std::function<void()> &AntesDaVez()
+{
+    static std::function<void()> passo;
+    return passo;
+}
+
 // The lock file of the starts that create or finish the databases, beside them (Os.ArquivoTrava: why
 // a file of the program's own, and how it is locked): only the ERP's accounts (its owner and the
 // folder's group) may open it at all.
@@ -700,6 +707,8 @@ public:
         const auto principal = FMarcas.find(Variaveis().BancoDados);
         if (principal == FMarcas.end())
             return false;
+        if (AntesDaVez())
+            AntesDaVez()();
         try {
             const Fb::TFbResult r = principal->second->OpenQuery(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE"));
             const qint64 vez = r.Rows.at(0).at(0).AsInt64();
@@ -2076,3 +2085,5 @@ void DefineEsperaServidorSoltar(std::function<void()> passo)
 void DefineNaConferenciaDaInstalacao(std::function<void()> passo) { NaConferencia() = std::move(passo); }
 
 void DefineAntesDeRemoverCriacao(std::function<void()> passo) { AntesDeRemoverCriacao() = std::move(passo); }
+
+void DefineAntesDaVez(std::function<void()> passo) { AntesDaVez() = std::move(passo); }

@@ -104,3 +104,6 @@ void DefineNaConferenciaDaInstalacao(std::function<void()> passo);
 // Another, for tests: called right before a start that made the databases whole removes the creation
 // file, its lock still held.
 void DefineAntesDeRemoverCriacao(std::function<void()> passo);
+// Another, for tests: called once a start has set every mark it takes its turn by, right before it
+// draws its turn number.
+void DefineAntesDaVez(std::function<void()> passo);

@@ -590,7 +590,8 @@ TEST(InicioFilho, RunsWhenAskedTo)
         servicos->ParaAposCriacao(criado);
     // TV_INICIO_PASSO: stops at a stop point of the lock, saying its name first: CONFERENCIA, a start
     // on a whole installation holding its shared look; CONCLUSAO, right before a start that made the
-    // databases whole removes the creation file.
+    // databases whole removes the creation file; VEZ, a start with its marks set, right before it
+    // draws its turn.
     const QString passo = qEnvironmentVariable("TV_INICIO_PASSO");
     if (passo == QLatin1String("CONFERENCIA"))
         DefineNaConferenciaDaInstalacao([&] {
@@ -599,6 +600,11 @@ TEST(InicioFilho, RunsWhenAskedTo)
         });
     else if (passo == QLatin1String("CONCLUSAO"))
         DefineAntesDeRemoverCriacao([&] {
+            TServicosFilho::Diz(passo);
+            servicos->ParaAqui();
+        });
+    else if (passo == QLatin1String("VEZ"))
+        DefineAntesDaVez([&] {
             TServicosFilho::Diz(passo);
             servicos->ParaAqui();
         });
@@ -3240,6 +3246,135 @@ TEST_P(InicioMarcaRecusada, AStartWhoseMarkIsRefusedSaysItCannotTellAndUpdatesNo
 }
 
 INSTANTIATE_TEST_SUITE_P(Marcas, InicioMarcaRecusada,
+                         testing::Values(TMarcaRecusada{"AtTheServerTerminal", true}, TMarcaRecusada{"AtAClientTerminal", false}),
+                         [](const testing::TestParamInfo<TMarcaRecusada> &i) { return std::string(i.param.Nome); });
+
+// A start about to update a whole installation whose turn cannot be drawn once its marks are set: the
+// attachment of its main database's mark is ended right then (an administrator's doing, or the
+// server's). Another start marked the databases at the same moment (a client terminal's, its turn
+// not drawn yet). The first cannot tell who comes first, and never takes that for nobody: at the
+// server terminal or a client terminal it says so, lets its marks go, updates nothing and ends. Once
+// the other has gone too, the next start updates the installation whole.
+class InicioVezNaoSorteada : public InicioInterrompido, public testing::WithParamInterface<TMarcaRecusada> {
+protected:
+    // The start in this process, on the server terminal (`criacao`: creating the databases, "Sim"
+    // answered). Where it could not tell whether another was at work (the kernel's list of locks
+    // churned on a busy machine) it is started again, as its box asks, a few times at most.
+    bool IniciaComoDito(bool criacao)
+    {
+        bool perguntou = true;
+        for (int vez = 1;; ++vez) {
+            Servicos->Chamadas.clear();
+            if (criacao && perguntou) Servicos->Responde(true);
+            try {
+                return LeConfiguracao(QStringLiteral("001"));
+            } catch (const EAplicacaoEncerrada &) {
+                const auto m = Servicos->Mensagens();
+                if (vez == 5 || m.empty() || !m.back().Texto.endsWith(QStringLiteral("daqui a alguns instantes."))) throw;
+                perguntou = std::any_of(m.begin(), m.end(), [](const auto &c) { return c.Pergunta(); });
+                std::cerr << "the start could not tell whether another was at work: started again, as told\n";
+            }
+        }
+    }
+};
+
+TEST_P(InicioVezNaoSorteada, AStartWhoseTurnCannotBeDrawnSaysItCannotTellAndUpdatesNothing)
+{
+    ASSERT_TRUE(IniciaComoDito(true));
+    Modulos.reset();  // nothing of this process's stays attached
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
+    const QString versao = Sql(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR")).at(0);
+    if (!GetParam().Servidor) EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
+    // the box it ends with, whole: the server's word for the attachment ended is why it cannot tell
+    const QString banco = QStringLiteral("127.0.0.1/%1:%2ERP.FDB").arg(Servidor->Port).arg(PastaNova);
+    const QString caixa =
+        GetParam().Servidor
+            ? QStringLiteral("Banco de dados incompleto\tO banco de dados ") + banco +
+                  QStringLiteral(" não será construído agora: não foi possível saber se outro terminal está criando os bancos de "
+                                 "dados neste momento (connection shutdown")
+            : QStringLiteral("Aviso\tNão foi possível saber se o terminal do servidor está criando ou atualizando os bancos de dados (") +
+                  banco + QStringLiteral(": connection shutdown");
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_TEXTOS"), QStringLiteral("1"));
+    AmbienteFilho.insert(QStringLiteral("TV_INICIO_PASSO"), QStringLiteral("VEZ"));
+    // It stops there too, the box up. A server terminal's start that could not tell, before it marked,
+    // whether another was at work (the kernel's list of locks churned on a busy machine) is let go
+    // and started again, as its box asks.
+    for (int vez = 1;; ++vez) {
+        ASSERT_TRUE(IniciaFilho(caixa.section(QLatin1Char('\t'), 1).section(QLatin1Char('('), 0, 0))) << Relato();
+        if (Saida.contains("\nVEZ\nPARADA\n") || vez == 5 || !Saida.contains("\nDE NOVO\nPARADA\n")) break;
+        Continua();
+        ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+        ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+        ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+        Anteriores += Saida.toStdString() + "--- started again, as the start told\n";
+        NovaSaida();
+    }
+    ASSERT_TRUE(Saida.contains("\nVEZ\nPARADA\n")) << Relato();
+
+    // the start's marks are set, one on each database, its turn not drawn yet
+    const QString marcas = QStringLiteral("SELECT %1 FROM MON$CONTEXT_VARIABLES V JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = "
+                                          "V.MON$ATTACHMENT_ID WHERE V.MON$VARIABLE_NAME = 'OSTRAVELKIN_INSTALACAO' AND "
+                                          "A.MON$REMOTE_PID = %2");
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        ASSERT_EQ(Sql(marcas.arg(QStringLiteral("V.MON$VARIABLE_VALUE")).arg(FilhoPid), QString::fromLatin1(n)),
+                  std::vector<QString>{QStringLiteral("T")})
+            << n;
+    // another start marks them at the same moment
+    std::vector<std::unique_ptr<Fb::TFbConnection>> outras;
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
+        Fb::TFbConnectOptions o;
+        o.Database = Servidor->Connection(PastaNova + QString::fromLatin1(n));
+        o.UserName = QStringLiteral("SYSDBA");
+        o.Password = Servidor->Password;
+        outras.push_back(std::make_unique<Fb::TFbConnection>(o));
+        outras.back()->Open();
+        outras.back()->OpenQuery(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'OSTRAVELKIN_INSTALACAO', 'T') FROM RDB$DATABASE"));
+    }
+    // and the first's main mark is ended: its turn cannot be drawn on it
+    const std::vector<QString> anexo = Sql(marcas.arg(QStringLiteral("A.MON$ATTACHMENT_ID")).arg(FilhoPid));
+    ASSERT_EQ(anexo.size(), 1u);
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ") + anexo[0]}, Servidor->Password);
+    ASSERT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ") + anexo[0]).at(0),
+              QStringLiteral("0"));
+
+    Continua();
+    ASSERT_TRUE(Espera("PARADA", 2)) << Relato();
+    const qsizetype i = Saida.lastIndexOf("\nTEXTO ");
+    ASSERT_GE(i, 0) << Relato();
+    EXPECT_EQ(QString::fromUtf8(Saida.mid(i + 7, Saida.indexOf('\n', i + 1) - i - 7)),
+              caixa + QStringLiteral(").\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
+        << Relato();
+    // its marks let go while the box is up
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(Sql(marcas.arg(QStringLiteral("V.MON$VARIABLE_VALUE")).arg(FilhoPid), QString::fromLatin1(n)), std::vector<QString>{})
+            << n;
+    Continua();
+    ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
+    EXPECT_EQ(Saida.count("\nTEXTO "), 1) << Relato();
+    EXPECT_FALSE(Saida.contains("\nMENSAGEM Nova versão constatada!")) << Relato();
+    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+    ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+    // nothing updated beside the other, nothing lost
+    EXPECT_EQ(Sql(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR")).at(0), versao);
+    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+
+    // the other gone, the server terminal's next start updates the installation whole
+    outras.clear();
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    Modulos = std::make_unique<TModulosDados>();
+    ASSERT_TRUE(IniciaComoDito(false));
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 2u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Nova versão constatada!"))) << msgs[0].Texto.toStdString();
+    EXPECT_EQ(msgs[1].Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+    EXPECT_NE(Sql(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR")).at(0), versao);
+    ConfereInteira();
+}
+
+INSTANTIATE_TEST_SUITE_P(Vezes, InicioVezNaoSorteada,
                          testing::Values(TMarcaRecusada{"AtTheServerTerminal", true}, TMarcaRecusada{"AtAClientTerminal", false}),
                          [](const testing::TestParamInfo<TMarcaRecusada> &i) { return std::string(i.param.Nome); });
 
