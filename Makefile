@@ -12,11 +12,13 @@ deps:
 	@bash scripts/install-deps.sh
 
 # As root the tests run programs as other accounts: a folder of root's on the way that they cannot pass
-# is passed in the suite's own mount namespace (said before the build, where a folder stops them).
+# is passed in the suite's own mount namespace (said before the build, where a folder stops them); a build
+# that root's umask closed to them (077) is opened to be read and passed, as a build under 022 is.
 test: deps
 	@bash scripts/root-passage.sh --everyone . -- true
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_WERROR=$(WERROR) -DTV_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
+	@if [ "$$(id -u)" = 0 ]; then chmod o+x build && chmod -R o+rX $(TEST_DIR); fi
 	cd $(TEST_DIR) && bash "$(CURDIR)/scripts/root-passage.sh" --everyone "$(CURDIR)" -- ctest --output-on-failure -j $(JOBS)
 
 $(REL_DIR)/build.ninja:
