@@ -6340,6 +6340,9 @@ protected:
         QFile config(pasta + QStringLiteral("/CONFIG.INI"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(config.write(cliente), cliente.size());
+        config.close();
+        // the group's to read whatever the test's umask, as the server terminal's is
+        ASSERT_EQ(::chmod(QFile::encodeName(config.fileName()).constData(), 0660), 0);
     }
     // Every password the start showed for SUPERVISOR.
     static QStringList SenhasMostradas(const TPessoa &p)
