@@ -4,9 +4,11 @@
 #include "JanelasNaTela.h"
 #include "LinhaTest.h"
 #include "TelaTeste.h"
+#include "TelaVirtual.h"
 #include "Ui.AjusteTela.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -242,6 +244,86 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
             EXPECT_TRUE(livre.contains(visivel(*coluna[i]))) << coluna[i]->text().toStdString() << " is on the screen";
     });
 
+    TestLinha::Rodar("a row at the right edge with a button just inside", [&] {
+        // "Limpar" beyond the edge, "Gravar" just inside it: the band that takes "Limpar" narrows
+        // what shows, and "Gravar" must go with it.
+        QDialog d;
+        d.resize(livre.width() + 100, std::min(500, livre.height() - 80));
+        for (int i = 0; i < 3; ++i) (new QLineEdit(&d))->setGeometry(8 + i * 110, 24, 100, 24);
+        auto *painel = new QWidget(&d);
+        painel->setGeometry(d.width() - 300, 0, 300, 60);
+        auto *gravar = new QPushButton(QStringLiteral("&Gravar"), painel);
+        gravar->setGeometry(20, 12, 130, 36);
+        auto *limpar = new QPushButton(QStringLiteral("&Limpar"), painel);
+        limpar->setGeometry(160, 12, 130, 36);
+        TelaTeste::Conferir(d, QStringLiteral("linha-direita"));
+        EXPECT_LT(TelaTeste::NaTela(*gravar).right(), TelaTeste::NaTela(*limpar).left()) << "the row keeps its order";
+    });
+
+    TestLinha::Rodar("a foot of buttons on a panel that hides, a field beside them", [&] {
+        // The panel of "Gravar" and "Limpar" hides and shows as the program wants, wherever the fit
+        // put its buttons; the field beside them scrolls into sight.
+        QDialog d;
+        d.resize(std::min(900, livre.width() - 40), livre.height() + 200);
+        (new QLabel(QStringLiteral("Ficha"), &d))->setGeometry(8, 8, 200, 20);
+        auto *tipo = new QComboBox(&d);
+        tipo->addItems({QStringLiteral("Pedido"), QStringLiteral("Orçamento")});
+        tipo->setGeometry(8, d.height() - 44, 200, 26);
+        auto *painel = new QWidget(&d);
+        painel->setGeometry(d.width() - 300, d.height() - 60, 300, 60);
+        auto *gravar = new QPushButton(QStringLiteral("&Gravar"), painel);
+        gravar->setGeometry(20, 12, 130, 36);
+        auto *limpar = new QPushButton(QStringLiteral("&Limpar"), painel);
+        limpar->setGeometry(160, 12, 130, 36);
+        TelaTeste::Conferir(d, QStringLiteral("rodape"));
+        painel->hide();
+        EXPECT_FALSE(gravar->isVisible());
+        EXPECT_FALSE(limpar->isVisible());
+        painel->show();
+        EXPECT_TRUE(gravar->isVisible());
+        EXPECT_TRUE(limpar->isVisible());
+        // Hidden by the program itself, it stays so as its panel comes and goes.
+        gravar->hide();
+        painel->hide();
+        painel->show();
+        EXPECT_FALSE(gravar->isVisible());
+        EXPECT_TRUE(limpar->isVisible());
+    });
+
+    TestLinha::Rodar("fields with a button of their own, low in a tall window", [&] {
+        // The eye beside each password stays beside it, whatever the fit does with the button at
+        // the foot.
+        QDialog d;
+        d.resize(std::min(520, livre.width() - 40), livre.height() + 150);
+        for (int i = 0; i < 3; ++i) {
+            auto *campo = new QLineEdit(&d);
+            campo->setObjectName(QStringLiteral("senha%1").arg(i));
+            campo->setGeometry(48, d.height() - 330 + 70 * i, 380, 28);
+            (new QPushButton(QStringLiteral("o"), &d))->setGeometry(432, d.height() - 330 + 70 * i, 28, 28);
+        }
+        (new QPushButton(QStringLiteral("Alterar senha"), &d))->setGeometry(48, d.height() - 70, 410, 44);
+        TelaTeste::Conferir(d, QStringLiteral("olhos"));
+    });
+
+    TestLinha::Rodar("a laid out window with buttons placed on its footer", [&] {
+        // As the mail reader: a body that stretches and a footer of fixed height whose buttons are
+        // placed by position across its right half.
+        QDialog d;
+        auto *l = new QVBoxLayout(&d);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(new QLabel(QStringLiteral("Corpo")), 1);
+        auto *rodape = new QWidget;
+        rodape->setFixedHeight(45);
+        l->addWidget(rodape);
+        int x = 495;
+        for (const char *texto : {"Estou &ciente", "&Depois", "&Responder", "&Encaminhar"}) {
+            (new QPushButton(QString::fromUtf8(texto), rodape))->setGeometry(x, 8, 120, 30);
+            x += 125;
+        }
+        d.resize(1005, std::min(571, livre.height() - 80));
+        TelaTeste::Conferir(d, QStringLiteral("leitor"));
+    });
+
     TestLinha::Rodar("a maximised main window whose layout needs more than the screen", [&] {
         QMainWindow m;
         auto *central = new QWidget;
@@ -267,4 +349,12 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
 TEST(AjusteTela, WindowsFitUnderAWindowManager)
 {
     TelaTeste::NasTelasComGerenciador(QStringLiteral("AjusteTela.UnderAWindowManagerGiven"));
+    // A frame larger than the style's guess of one (a theme of thick borders and a tall title): the
+    // windows fitted to the guess are fitted again once the window manager framed them.
+    TestLinha::Rodar("1366x768 with a frame larger than guessed", [] {
+        TestUi::TTelaVirtual tela(QStringLiteral("1366x768"), true, true);
+        ASSERT_TRUE(tela.Valida()) << "no X display with openbox on it";
+        const auto r = TelaTeste::Rodar(QStringLiteral("AjusteTela.UnderAWindowManagerGiven"), tela.Display(), QStringLiteral("1.25"));
+        EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+    });
 }
