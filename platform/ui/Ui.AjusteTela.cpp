@@ -589,7 +589,7 @@ void AncorarBotoesNosPaineis(QWidget &janela)
 
 bool AjustarATela(QWidget &janela)
 {
-    if (!janela.isWindow() || janela.property(Ajustada).toBool()) return false;
+    if (!janela.isWindow()) return false;
     // Menus, tips and splash screens place themselves; a full-screen window has no frame to fit.
     if (janela.windowType() != Qt::Window && janela.windowType() != Qt::Dialog) return false;
     if (janela.windowState() & Qt::WindowFullScreen) return false;
@@ -597,7 +597,9 @@ bool AjustarATela(QWidget &janela)
     for (const char *propria : {"QMessageBox", "QFileDialog", "QInputDialog", "QProgressDialog", "QColorDialog", "QFontDialog",
                                 "QErrorMessage", "QWizard"})
         if (janela.inherits(propria)) return false;
+    // Each time it is shown: a panel built into it since (a reader taken into the main window).
     AncorarBotoesNosPaineis(janela);
+    if (janela.property(Ajustada).toBool()) return false;
     QScreen *tela = janela.screen();
     if (!tela) return false;
     const QRect livre = tela->availableGeometry();

@@ -185,6 +185,12 @@ void NasTelasComGerenciador(const QString &aTeste)
     }
 }
 
+bool Inteiro(const QWidget &w)
+{
+    const QRect r(w.mapToGlobal(QPoint(0, 0)), w.size());
+    return w.isVisible() && w.screen() && Visivel(w) == r && w.screen()->availableGeometry().contains(r);
+}
+
 void Conferir(QWidget &aJanela, const QString &aNome)
 {
     SCOPED_TRACE(S(aNome));
@@ -252,19 +258,18 @@ void Conferir(QWidget &aJanela, const QString &aNome)
         const QRect v = Visivel(*c);
         auto *b = qobject_cast<QPushButton *>(c);
         if (b && !v.isEmpty()) botoes.emplace_back(b, v);
-        // A text area larger than what shows scrolls by itself: enough of it to work in will do.
+        // A text area scrolls by itself, and a field wider or taller than the area it scrolls in cannot
+        // show whole: enough of it to work in will do.
+        bool maior = false;
+        for (QWidget *p = c->parentWidget(); p && p != &aJanela && !maior; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                maior = c->width() > area->viewport()->width() || c->height() > area->viewport()->height();
         const auto mostra = [&](const QRect &todo, const QRect &parte) {
-            if (!qobject_cast<QAbstractScrollArea *>(c)) return parte == todo && livre.contains(todo);
+            if (!qobject_cast<QAbstractScrollArea *>(c) && !maior) return parte == todo && livre.contains(todo);
             return !parte.isEmpty() && livre.contains(parte) && parte.width() >= std::min(todo.width(), 120) &&
                    parte.height() >= std::min(todo.height(), 40);
         };
         if (!c->isEnabled() || mostra(inteiro, v)) continue;
-        if (b && !campos.count(b)) {
-            ADD_FAILURE() << S(Descrito(*b)) << (v.isEmpty() ? " shows no part of it" : " is not whole on the screen") << ": "
-                          << inteiro.x() << "," << inteiro.y() << " " << inteiro.width() << "x" << inteiro.height() << ", shows "
-                          << v.width() << "x" << v.height();
-            continue;
-        }
         // Scrolled into sight by the areas it lies in, innermost first; each moves by the wheel.
         std::vector<std::pair<QScrollBar *, int>> lugares;
         const auto volta = qScopeGuard([&] {
@@ -282,8 +287,11 @@ void Conferir(QWidget &aJanela, const QString &aNome)
                 if (!precisa) continue;
                 QScrollBar *barra = o == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
                 if (!barra->isVisible() || Visivel(*barra).isEmpty() || !RodaAlcanca(*area, o)) {
-                    ADD_FAILURE() << S(Descrito(*c)) << " lies beyond what shows of " << S(area->objectName()) << " with no "
-                                  << (o == Qt::Vertical ? "vertical" : "horizontal") << " scroll bar on show that the wheel moves";
+                    ADD_FAILURE() << S(Descrito(*c)) << (v.isEmpty() ? " shows no part of it" : " is not whole on the screen") << " ("
+                                  << inteiro.x() << "," << inteiro.y() << " " << inteiro.width() << "x" << inteiro.height() << ", shows "
+                                  << v.width() << "x" << v.height() << ") and lies beyond what shows of " << S(area->objectName())
+                                  << " with no " << (o == Qt::Vertical ? "vertical" : "horizontal")
+                                  << " scroll bar on show that the wheel moves";
                     alcanca = false;
                     break;
                 }
@@ -293,6 +301,12 @@ void Conferir(QWidget &aJanela, const QString &aNome)
             area->ensureVisible(dentro.center().x(), dentro.center().y(), dentro.width() / 2 + 1, dentro.height() / 2 + 1);
         }
         if (!alcanca) continue;
+        if (lugares.empty()) {
+            ADD_FAILURE() << S(Descrito(*c)) << (v.isEmpty() ? " shows no part of it" : " is not whole on the screen") << ": "
+                          << inteiro.x() << "," << inteiro.y() << " " << inteiro.width() << "x" << inteiro.height() << ", shows "
+                          << v.width() << "x" << v.height() << ", and no scroll bar brings it there";
+            continue;
+        }
         QApplication::processEvents();
         const QRect agora(c->mapToGlobal(QPoint(0, 0)), c->size());
         EXPECT_TRUE(mostra(agora, Visivel(*c)))

@@ -17,11 +17,15 @@ void NasTelasComGerenciador(const QString &aTeste);
 // to that frame, and looks at it as its user would:
 // - its frame lies within the free area of the screen (that a panel leaves);
 // - every enabled control on show lies whole within that area, or a scroll bar on show that the
-//   wheel moves brings it there; a push button lies whole there as it is, but for the button of a
-//   field (right beside it), which goes with its field and stays beside it;
+//   wheel moves brings it there: a button with no part on show that no such bar reaches fails;
+// - the button of a field (right beside it, as built) stays beside it;
 // - no two push buttons cover each other;
 // - each takes a real press of the pointer at the middle of what shows of it (the press is let go
 //   away from it, so nothing is clicked).
 void Conferir(QWidget &aJanela, const QString &aNome);
+
+// The widget shows whole within the free area of its screen as it is, no scroll needed (the buttons
+// that act on a whole window).
+bool Inteiro(const QWidget &w);
 
 }  // namespace TelaTeste

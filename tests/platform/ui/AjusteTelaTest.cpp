@@ -257,6 +257,8 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         auto *limpar = new QPushButton(QStringLiteral("&Limpar"), painel);
         limpar->setGeometry(160, 12, 130, 36);
         TelaTeste::Conferir(d, QStringLiteral("linha-direita"));
+        EXPECT_TRUE(TelaTeste::Inteiro(*gravar));
+        EXPECT_TRUE(TelaTeste::Inteiro(*limpar));
         EXPECT_LT(TelaTeste::NaTela(*gravar).right(), TelaTeste::NaTela(*limpar).left()) << "the row keeps its order";
     });
 
@@ -276,6 +278,8 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         auto *limpar = new QPushButton(QStringLiteral("&Limpar"), painel);
         limpar->setGeometry(160, 12, 130, 36);
         TelaTeste::Conferir(d, QStringLiteral("rodape"));
+        EXPECT_TRUE(TelaTeste::Inteiro(*gravar));
+        EXPECT_TRUE(TelaTeste::Inteiro(*limpar));
         painel->hide();
         EXPECT_FALSE(gravar->isVisible());
         EXPECT_FALSE(limpar->isVisible());
@@ -316,12 +320,15 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         rodape->setFixedHeight(45);
         l->addWidget(rodape);
         int x = 495;
+        std::vector<QPushButton *> botoes;
         for (const char *texto : {"Estou &ciente", "&Depois", "&Responder", "&Encaminhar"}) {
-            (new QPushButton(QString::fromUtf8(texto), rodape))->setGeometry(x, 8, 120, 30);
+            botoes.push_back(new QPushButton(QString::fromUtf8(texto), rodape));
+            botoes.back()->setGeometry(x, 8, 120, 30);
             x += 125;
         }
         d.resize(1005, std::min(571, livre.height() - 80));
         TelaTeste::Conferir(d, QStringLiteral("leitor"));
+        for (QPushButton *b : botoes) EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->text().toStdString();
     });
 
     TestLinha::Rodar("a maximised main window whose layout needs more than the screen", [&] {

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QScopeGuard>
@@ -103,6 +104,14 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
     for (const auto &[nome, criar] : janelas) TestLinha::Rodar(nome.toStdString(), [&] {
         std::unique_ptr<QWidget> j = criar();
         TelaTeste::Conferir(*j, nome);
+        // The reader's foot, by itself or in the window the tray brings up, in sight with no scroll.
+        TFCORREIOVER *leitor = qobject_cast<TFCORREIOVER *>(j.get());
+        if (auto *f = qobject_cast<TF_MENU *>(j.get())) leitor = f->Leitor();
+        if (leitor) {
+            for (QPushButton *b : {leitor->BOTAOCIENTE, leitor->BOTAODEPOIS, leitor->BOTAORESPONDER, leitor->BOTAOENCAMINHAR}) {
+                EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->objectName().toStdString();
+            }
+        }
         j->close();
     });
 }
