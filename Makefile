@@ -11,11 +11,13 @@ REL_DIR := build/release
 deps:
 	@bash scripts/install-deps.sh
 
+# As root the tests run programs as other accounts: a folder of root's on the way that they cannot pass
+# is passed in the suite's own mount namespace (said before the build, where a folder stops them).
 test: deps
-	@bash scripts/root-passage.sh --everyone .
+	@bash scripts/root-passage.sh --everyone . -- true
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_WERROR=$(WERROR) -DTV_TESTS=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_DIR) && bash "$(CURDIR)/scripts/root-passage.sh" --everyone "$(CURDIR)" -- ctest --output-on-failure -j $(JOBS)
 
 $(REL_DIR)/build.ninja:
 	@cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_BENCH=ON >/dev/null

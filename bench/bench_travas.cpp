@@ -1,6 +1,7 @@
 // A look at the kernel's list of locks with 20,000 locks held on the machine: at a free file (the
 // whole list read) and at a held file whose lock comes last in the list, on a quiet machine and with
-// other processes taking and letting go locks all along. Each beside its target of one second.
+// other processes taking and letting go locks all along. Each beside its target of one second; and
+// how many looks could not tell (which a start says, asking to be started again), beside none.
 #include "BenchCurto.h"
 #include "Os.Travas.h"
 #include "ProcessoDeTeste.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int Travas = 20000;
 constexpr double MetaSegundos = 1.0;
+constexpr int Olhadas = 10;
 
 using TesteProcessos::Processadores;
 using TesteProcessos::TProcesso;
@@ -118,6 +120,7 @@ TCenario &Cenario()
 }
 
 std::map<std::string, std::vector<double>> GVezes;  // seconds of each look
+std::map<std::string, int> GIncertas;                // looks that could not tell
 
 void Olha(benchmark::State &state, bool travado, bool mudanca)
 {
@@ -129,8 +132,10 @@ void Olha(benchmark::State &state, bool travado, bool mudanca)
         const auto inicio = std::chrono::steady_clock::now();
         const std::optional<bool> r = travado ? Os::TravadoNaLista(c.Alvo, c.StAlvo) : Os::TravadoNaLista(c.Livre, c.StLivre);
         vezes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
-        if (r != std::optional<bool>(travado)) {
-            state.SkipWithError("the look told wrong, or could not tell");
+        if (!r) {
+            ++GIncertas[nome];
+        } else if (*r != travado) {
+            state.SkipWithError("the look told wrong");
             break;
         }
     }
@@ -141,10 +146,10 @@ void BM_LivreQuieta(benchmark::State &s) { Olha(s, false, false); }
 void BM_TravadoQuieta(benchmark::State &s) { Olha(s, true, false); }
 void BM_LivreComMudanca(benchmark::State &s) { Olha(s, false, true); }
 void BM_TravadoComMudanca(benchmark::State &s) { Olha(s, true, true); }
-BENCHMARK(BM_LivreQuieta)->Iterations(BenchCurto::Vezes(10))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TravadoQuieta)->Iterations(BenchCurto::Vezes(10))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LivreComMudanca)->Iterations(BenchCurto::Vezes(10))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TravadoComMudanca)->Iterations(BenchCurto::Vezes(10))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivreQuieta)->Iterations(BenchCurto::Vezes(Olhadas))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TravadoQuieta)->Iterations(BenchCurto::Vezes(Olhadas))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivreComMudanca)->Iterations(BenchCurto::Vezes(Olhadas))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TravadoComMudanca)->Iterations(BenchCurto::Vezes(Olhadas))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -160,6 +165,8 @@ int main(int argc, char **argv)
         std::printf("look at a %s, %d locks held: median %.1f ms, best %.1f ms of %zu (target %.0f ms): ratio %.3f\n",
                     nome.c_str(), Travas, mediana * 1000, vezes.front() * 1000, vezes.size(), MetaSegundos * 1000,
                     mediana / MetaSegundos);
+        std::printf("look at a %s: could not tell %d of %zu (target 0): ratio %.3f\n", nome.c_str(), GIncertas[nome], vezes.size(),
+                    double(GIncertas[nome]) / double(vezes.size()));
     }
     return 0;
 }

@@ -28,38 +28,36 @@ cmd=${1:-status}
 dir=${2:-$(pwd)/build/fbserver}
 
 # Whether no account but `owner` (a uid) may be in the group `gid`: none other listed as its member,
-# none other with it as its primary group. Read through the system's account database (NSS: also
-# accounts kept elsewhere than in /etc), as a login would find them. The group is looked up by its
-# number: a directory service (sssd, winbind) lists none of its groups or accounts unless told to, so
-# what a listing leaves out may still be there. It counts as the owner's alone only where that shows:
-# it is the owner's own group (the owner's name, and the owner's primary group), or the listings hold
-# the group (where it has an entry at all) and the owner's account, and no other listed account has
-# it as its primary group. Where the database gives no answer, others may be in it.
+# none other with it as its primary group, the owner's own group included. Read through the system's
+# account database (NSS: also accounts kept elsewhere than in /etc), as a login would find them. The
+# group is looked up by its number, and a number no group has counts as open: a directory service
+# (sssd, winbind) lists none of its groups or accounts unless told to, so what a listing leaves out may
+# still be there. It counts as the owner's alone only where that shows: no other listed account has it
+# as its primary group, and it is the owner's own group (the owner's name, and the owner's primary
+# group), or the listings hold the group and the owner's account. Where the accounts cannot be listed,
+# the owner's own group still counts as the owner's alone. Where the database gives no answer, others
+# may be in it.
 group_closed() {
-  local gid=$1 owner=$2 entry name= m uid pgid oname opgid reached=0 rc=0
+  local gid=$1 owner=$2 entry name m uid pgid oname opgid reached=0 others=0 listed=1 accounts
   local -a members=()
-  entry=$(getent group "$gid") || rc=$?
-  case $rc in
-    0)
-      name=${entry%%:*}
-      IFS=, read -r -a members <<< "${entry##*:}"
-      for m in "${members[@]}"; do
-        [ -n "$m" ] || continue
-        uid=$(getent passwd "$m" | cut -d: -f3) || uid=
-        [ "$uid" = "$owner" ] || return 1
-      done ;;
-    2) ;;
-    *) return 1 ;;
-  esac
+  entry=$(getent group "$gid") || return 1
+  name=${entry%%:*}
+  IFS=, read -r -a members <<< "${entry##*:}"
+  for m in "${members[@]}"; do
+    [ -n "$m" ] || continue
+    uid=$(getent passwd "$m" | cut -d: -f3) || uid=
+    [ "$uid" = "$owner" ] || return 1
+  done
   IFS=: read -r oname _ _ opgid _ < <(getent passwd "$owner" || true)
   [ -n "${oname:-}" ] || return 1
-  if [ -n "$name" ]; then
-    [ "$name" != "$oname" ] || [ "$opgid" != "$gid" ] || return 0
-    getent group | awk -F: -v g="$gid" '$3 == g { f = 1 } END { exit !f }' || return 1
-  fi
+  accounts=$(getent passwd) || listed=0
   while IFS=: read -r _ _ uid pgid _; do
-    if [ "$uid" = "$owner" ]; then reached=1; elif [ "$pgid" = "$gid" ]; then return 1; fi
-  done < <(getent passwd || true)
+    if [ "$uid" = "$owner" ]; then reached=1; elif [ "$pgid" = "$gid" ]; then others=1; fi
+  done <<< "$accounts"
+  (( ! others )) || return 1
+  [ "$name" != "$oname" ] || [ "$opgid" != "$gid" ] || return 0
+  (( listed )) || return 1
+  getent group | awk -F: -v g="$gid" '$3 == g { f = 1 } END { exit !f }' || return 1
   (( reached ))
 }
 

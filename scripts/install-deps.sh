@@ -15,16 +15,21 @@ PACKAGES=(
   xvfb xdotool openbox curl python3
   # a notification area of its own on the tests' X displays: the mail program's icon clicked there
   trayer
+  # xrandr: the tests' X displays made smaller under open windows, as a monitor unplugged does
+  x11-xserver-utils
 )
 
 # setfacl, for root alone: its sample's server account given passage to the checkout (make ostravelkin).
 if [ "$(id -u)" -eq 0 ]; then PACKAGES+=(acl); fi
 
+# One look at all of them (CI's test runs this many times on a loaded machine).
+declare -A installed=()
+while IFS=$'\t' read -r p status; do
+  if [ "$status" = "install ok installed" ]; then installed[$p]=1; fi
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -51,8 +51,8 @@ if [ "$(id -u)" -eq 0 ] && id firebird >/dev/null 2>&1; then
     chmod o+x "$up"
     up=$(dirname "$up")
   done
-  # And the folders above, root's home among them.
-  bash "$here/root-passage.sh" "$dir/servidor" firebird
+  # And the folders above, root's home among them, for as long as this run lasts.
+  bash "$here/root-passage.sh" --while $$ "$dir/servidor" firebird
 fi
 umask 077
 mkdir -p "$dir/programa" "$dir/config/Ostravelkin"
@@ -96,8 +96,18 @@ export XDG_CONFIG_HOME="$dir/config"
 # The tool builds the schema on files of its own through the embedded engine: its locks go in the
 # sample's folder, since the engine's default lock folder is only its own account's and group's.
 mkdir -p "$dir/lock"
-mapfile -t params < <(cd "$dir/programa" && FIREBIRD_LOCK="$dir/lock" "$tool" "$dir/programa" 2>>"$dir/sample-erp.log" ||
-  echo "failed $?")
+# A start told that it cannot tell, at that moment, whether another is at work on the databases (a
+# machine whose locks come and go by thousands) asks to be started again in a few moments (status
+# 75): started again, as a person would, a few times.
+tries=5
+for try in $(seq 1 "$tries"); do
+  mapfile -t params < <(cd "$dir/programa" && FIREBIRD_LOCK="$dir/lock" "$tool" "$dir/programa" 2>>"$dir/sample-erp.log" ||
+    echo "failed $?")
+  [ "${#params[@]}" -eq 1 ] && [ "${params[0]}" = "failed 75" ] && [ "$try" -lt "$tries" ] || break
+  echo "ostravelkin: the ERP's start could not tell whether another was at work on the databases and asked to be" \
+       "started again in a few moments: starting it again ($((try + 1)) of $tries)" >&2
+  sleep 2
+done
 if [ "${#params[@]}" -ne 6 ]; then
   echo "ostravelkin: the sample ERP could not be prepared; see $dir/sample-erp.log" >&2
   exit 1

@@ -140,7 +140,8 @@ TF_MENU::TF_MENU(QWidget *parent) : QWidget(parent)
     TrayIcon1->SetIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     TrayIcon1->SetToolTip(Ui::ApplicationTitle());
     TrayIcon1->OnClick = [this] { Ui::Guarded([this] { TrayIcon1Click(); }); };
-    TrayIcon1->OnBalloonClick = [this] { Ui::Guarded([this] { ForcaExibicao(); }); };
+    // The balloon's click is the icon's (on X11 a press on the icon while a balloon is up is both).
+    TrayIcon1->OnBalloonClick = [this] { Ui::Guarded([this] { TrayIcon1Click(); }); };
 
     DefineMinimizaAplicacao([this] {
         if (TrayIcon1->Available())
@@ -307,7 +308,16 @@ void TF_MENU::ForcaExibicao()
     }
 }
 
-void TF_MENU::TrayIcon1Click() { ForcaExibicao(); }
+void TF_MENU::TrayIcon1Click()
+{
+    // A telephone note's reader, come up by itself, waits for the user: sent away from the screen
+    // (minimised), it is what the click brings back.
+    if (TFCORREIOVER *telefone = LeitorTelefone(); telefone && telefone->isVisible()) {
+        ForcaPrimeiroPlano(*telefone);
+        return;
+    }
+    ForcaExibicao();
+}
 
 void TF_MENU::VaiParaABandeja()
 {
@@ -479,5 +489,8 @@ void TF_MENU::NotasTelefone()
         ~TLimpa() { Campo = nullptr; }
     } limpa{LCorreioLigacao};
     leitor->painelCorreio->setVisible(true);
+    // Modal to this window, not to the whole program: the icon in the notification area, a window of
+    // its own, still takes the click that brings the reader back once it is minimised.
+    leitor->setWindowModality(Qt::WindowModal);
     Ui::ShowModal(*leitor);
 }

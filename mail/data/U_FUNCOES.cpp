@@ -64,7 +64,7 @@ bool AcrescentaAoArquivo(const QString &arquivo, const QStringList &linhas, QStr
         return false;
     }
     if (novo)
-        Os::ComoAPastaDoGrupo(fd, QFileInfo(arquivo).absolutePath());
+        Os::ComoAPastaDoGrupo(fd, Os::PastaDoCaminho(arquivo));
     QFile f;
     if (!f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
         erro = f.errorString();
@@ -208,8 +208,9 @@ void UsuariosPadrao()
 
 bool ArquivoExiste(const QString &caminho)
 {
-    const QFileInfo fi(CaminhoLocal(caminho));
-    return !LocalizaArquivo(fi.absolutePath(), fi.fileName()).isEmpty();
+    // In the folder as the kernel finds it: a ".." after a link goes up from where the link leads.
+    const QString local = CaminhoLocal(caminho);
+    return !LocalizaArquivo(Os::PastaDoCaminho(local), local.mid(local.lastIndexOf(QLatin1Char('/')) + 1)).isEmpty();
 }
 
 // --- shared SQL text --------------------------------------------------------------------------

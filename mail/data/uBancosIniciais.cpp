@@ -92,6 +92,13 @@ bool BancoExiste(const QString &nome)
 // Why a start cannot tell whether another holds the lock on a lock file removed meanwhile, or whether
 // a server holds a file this user may not open.
 QString ListaIlegivel() { return QStringLiteral("a lista de travas do sistema não pôde ser lida por inteiro"); }
+// Why, where this user cannot read the kernel's list of locks at all: no later start can tell either.
+QString ListaFechada() { return QStringLiteral("a lista de travas do sistema, /proc/locks, não pode ser lida por este usuário"); }
+QString ListaFechadaConselho()
+{
+    return QStringLiteral("\r\nIniciar o programa de novo não resolve: peça ao administrador do sistema que deixe este usuário ler "
+                          "/proc/locks.");
+}
 
 // The stop point that tests set (DefinePassoRefazBanco).
 std::function<void(const QString &, bool)> &PassoRefazBanco()
@@ -107,6 +114,7 @@ enum class TRemocao {
     Trocado,      // another plain file than the one examined: put back
     EmUso,        // the server holds it open: put back
     Incerto,      // whether the server holds it could not be told: put back
+    SemLista,     // nor can it ever be, the list of locks being closed to this user: put back
     Falhou,       // put back (where the name was still free), with the reason
 };
 
@@ -160,8 +168,10 @@ TRemocao RemoveBancoExaminado(const QString &local, const struct stat &examinado
         // locks tells whether a server holds it.
         const std::optional<bool> travado = Os::TravadoNaLista(aparte, st);
         if (!travado) {
-            erro = QStringLiteral("não foi possível saber se o servidor o mantém aberto (") + ListaIlegivel() + QLatin1Char(')');
-            return devolve(TRemocao::Incerto);
+            const bool legivel = Os::ListaDeTravasLegivel();
+            erro = QStringLiteral("não foi possível saber se o servidor o mantém aberto (") + (legivel ? ListaIlegivel() : ListaFechada()) +
+                   QLatin1Char(')');
+            return devolve(legivel ? TRemocao::Incerto : TRemocao::SemLista);
         }
         if (*travado)
             return devolve(TRemocao::EmUso);
@@ -465,6 +475,7 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 [[noreturn]] void BancoIncompleto(const QString &nome, const QString &texto);
 [[noreturn]] void OutroTerminalCriando(const QString &nome, const QString &oQue);
 [[noreturn]] void SemSaberSeOutroCria(const QString &nome, const QString &oQue, const QString &motivo);
+[[noreturn]] void SemListaDeTravas(const QString &nome, const QString &oQue);
 [[noreturn]] void SemArquivoTrava(const QString &nome, const QString &oQue, const TSemTrava &sem);
 [[noreturn]] void CriacaoIlegivel(const QString &arquivo, const QString &motivo);
 [[noreturn]] void TravaDeOutroPrograma(const QString &nome, const QString &oQue, const QString &processo);
@@ -473,7 +484,7 @@ void CriaBancoNaPasta(const QString &nome, bool semEscritaForcada);
 // The database `nome` of the folder by the folder's real path, as the server names what it opens.
 QString ArquivoRealDaPasta(const QString &nome)
 {
-    return QDir(CaminhoLocal(Variaveis().PastaBanco)).canonicalPath() + QLatin1Char('/') + nome;
+    return Os::CaminhoReal(CaminhoLocal(Variaveis().PastaBanco)) + QLatin1Char('/') + nome;
 }
 
 // Every attachment of a start that creates or finishes databases to one of the three (`arquivo`: the
@@ -544,20 +555,31 @@ QString TextoConexaoBanco(const QString &nome, const QString &local = Variaveis(
     return DerivaLocalBanco(banco).TemServidor ? banco : QStringLiteral("127.0.0.1:") + banco;
 }
 
-// Whether the location another start wrote in the creation file (`escrito`) reaches the databases
-// this start's does, however each names the server and the folder (the machine's host name or its
-// loopback, no host at all, a link to the folder): the server, attached by either text to a database
-// of the folder, opens the folder's own file, that very file. False where that cannot be shown (no
-// database there, or one the server does not open): the file is then another location's.
-bool MesmoLocalNoServidor(const QString &escrito)
+// What the server tells of the location another start wrote in the creation file (`escrito`).
+enum class TLocalEscrito {
+    Mesmo,    // it reaches the databases this start's does
+    Outro,    // it does not: another location's file
+    Incerto,  // nothing here could tell (`motivo`: why)
+};
+
+// Whether the location written reaches the databases this start's does, however each names the server
+// and the folder (the machine's host name or its loopback, no host at all, a link to the folder): the
+// server, attached by either text to a database of the folder, opens the folder's own file, that very
+// file. A database of the folder that this start's own text cannot open tells nothing: the next one is
+// asked. Another's where no database is there, where the server opens another file by the text written,
+// or answers that it cannot open the file by it; where the server named by the text written does not
+// answer, or no database of the folder can be opened, nothing tells.
+TLocalEscrito LocalEscrito(const QString &escrito, QString &motivo)
 {
     const TVariaveis &v = Variaveis();
     const QString pasta = CaminhoLocal(v.PastaBanco);
+    bool incerto = false;
     for (const QString &nome : NomesBancos()) {
         TArquivoDaPasta id;
         if (!BancoExiste(nome) || !IdentificaArquivoDaPasta(pasta, nome, id))
             continue;
-        for (const QString &local : {escrito, v.CaminhoBanco}) {
+        bool aberto = true;
+        for (const QString &local : {v.CaminhoBanco, escrito}) {
             Fb::TFbConnectOptions o;
             o.Database = TextoConexaoBanco(nome, local);
             o.UserName = UsuarioAdministrador;
@@ -569,16 +591,44 @@ bool MesmoLocalNoServidor(const QString &escrito)
                 const bool mesmo = MesmoArquivo(pasta, nome, id, LeArquivoAberto(c));
                 c.Close();
                 if (!mesmo)
-                    return false;
+                    return TLocalEscrito::Outro;
             } catch (const std::exception &e) {
                 RegistraInicio(QStringLiteral("Local anotado na criação dos bancos de dados não conferido: ") + MensagemErro(e),
                                o.Database);
-                return false;
+                Fb::TFbErrorKind tipo;
+                int64_t codigo = 0;
+                TipoErro(e, tipo, codigo);
+                // The folder's file opened by this start's text, and not by the one written: the
+                // server that answers it does not reach that file by it.
+                if (local == escrito && tipo != Fb::TFbErrorKind::ServerGone)
+                    return TLocalEscrito::Outro;
+                motivo = o.Database + QStringLiteral(": ") + MensagemErro(e);
+                incerto = true;
+                aberto = false;
+                break;
             }
         }
-        return true;
+        if (aberto)
+            return TLocalEscrito::Mesmo;
     }
-    return false;
+    return incerto ? TLocalEscrito::Incerto : TLocalEscrito::Outro;
+}
+
+[[noreturn]] void LocalEscritoIncerto(const QString &escrito, const QString &motivo);
+
+// LocalEscrito as the creation file is read: where nothing tells, the start says so and ends.
+bool MesmoLocalNoServidor(const QString &escrito)
+{
+    QString motivo;
+    switch (LocalEscrito(escrito, motivo)) {
+    case TLocalEscrito::Mesmo:
+        return true;
+    case TLocalEscrito::Outro:
+        return false;
+    case TLocalEscrito::Incerto:
+        break;
+    }
+    LocalEscritoIncerto(escrito, motivo);
 }
 
 // The marks of one start: an idle attachment of its own to each database it works on, holding the
@@ -800,6 +850,11 @@ public:
                 SemArquivoTrava(nome, oQue, sem);
             case Os::TTrava::Incerta:
                 // Another start may hold it on a lock file removed meanwhile: never taken for free.
+                if (!Os::ListaDeTravasLegivel()) {
+                    RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + ListaFechada(),
+                                   QFile::decodeName(ArquivoTrava()));
+                    SemListaDeTravas(nome, oQue);
+                }
                 RegistraInicio(QStringLiteral("Arquivo de trava da criação dos bancos de dados não travado: ") + ListaIlegivel(),
                                QFile::decodeName(ArquivoTrava()));
                 SemSaberSeOutroCria(nome, oQue, ListaIlegivel());
@@ -1320,6 +1375,38 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
                               motivo + QStringLiteral(").\r\nInicie o programa de novo neste terminal daqui a alguns instantes."));
 }
 
+// The creation file was written for another text of the databases' location (`escrito`), and the
+// server could not tell whether that text reaches this folder's databases (`motivo`): what it names is
+// never taken for another location's (the start would take an unfinished installation for a whole
+// one), nor finished. Nothing is done, and the program ends.
+[[noreturn]] void LocalEscritoIncerto(const QString &escrito, const QString &motivo)
+{
+    const TVariaveis &v = Variaveis();
+    BancoIncompleto(v.BancoDados,
+                    QStringLiteral("O arquivo ") + ArquivoCriacao() +
+                        QStringLiteral(", em que um início anterior anota os bancos de dados que criou e não concluiu, foi escrito "
+                                       "para o local ") +
+                        escrito +
+                        QStringLiteral(", e não foi possível saber se esse local leva aos bancos de dados de ") + v.CaminhoBanco +
+                        QStringLiteral(" (") + motivo +
+                        QStringLiteral("): os bancos de dados não serão criados nem concluídos por este início.\r\nInicie o "
+                                       "programa de novo neste terminal daqui a alguns instantes. Se um banco de dados da pasta ") +
+                        v.PastaBanco +
+                        QStringLiteral(" não pode ser aberto e não guarda dados, apague o seu arquivo e inicie o programa de novo "
+                                       "neste terminal; senão, contate o suporte."));
+}
+
+// The same where this user cannot read the kernel's list of locks at all: starting again would not
+// tell either, so that is said, with what mends it.
+[[noreturn]] void SemListaDeTravas(const QString &nome, const QString &oQue)
+{
+    const TVariaveis &v = Variaveis();
+    BancoIncompleto(nome, QStringLiteral("O banco de dados ") + v.CaminhoBanco + nome + oQue +
+                              QStringLiteral(": não foi possível saber se outro terminal está criando os bancos de dados neste "
+                                             "momento (") +
+                              ListaFechada() + QStringLiteral(").") + ListaFechadaConselho());
+}
+
 // The starts' lock file cannot be had here (`sem`: why, and what mends it): without it another
 // terminal's start could create or finish the databases at the same moment, so nothing is done.
 [[noreturn]] void SemArquivoTrava(const QString &nome, const QString &oQue, const TSemTrava &sem)
@@ -1373,8 +1460,22 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &nome)
 {
     const TVariaveis &v = Variaveis();
     QString erro;
-    if (AnotaCriacaoFalha(ArquivoCriacao(), v.CaminhoBanco, NomesBancos(), {nome, quint64(feito.st_dev), quint64(feito.st_ino)}, erro,
-                          MesmoLocalNoServidor))
+    // On its way out: a file whose location cannot be told is left as it is, and this one not noted.
+    struct TIncerto {};
+    const auto mesmoLocal = [&](const QString &escrito) {
+        const TLocalEscrito l = LocalEscrito(escrito, erro);
+        if (l == TLocalEscrito::Incerto)
+            throw TIncerto{};
+        return l == TLocalEscrito::Mesmo;
+    };
+    bool anotada = false;
+    try {
+        anotada = AnotaCriacaoFalha(ArquivoCriacao(), v.CaminhoBanco, NomesBancos(), {nome, quint64(feito.st_dev), quint64(feito.st_ino)},
+                                    erro, mesmoLocal);
+    } catch (const TIncerto &) {
+        erro = QStringLiteral("não foi possível saber se o local anotado no arquivo é este (") + erro + QLatin1Char(')');
+    }
+    if (anotada)
         RegistraInicio(QStringLiteral("Arquivo da criação que falhou ainda aberto no servidor: o próximo início o apagará"),
                        v.CaminhoBanco + nome);
     else
@@ -1557,6 +1658,8 @@ QStringList RefazBancosIncompletos(TBancosCriados &criados, const QStringList &n
                                                                     : erro) +
                                       (remocao == TRemocao::Incerto
                                            ? QStringLiteral("\r\nInicie o programa de novo neste terminal daqui a alguns instantes.")
+                                       : remocao == TRemocao::SemLista
+                                           ? ListaFechadaConselho()
                                            : QStringLiteral("\r\nFeche os programas que o usam e inicie o programa de novo neste "
                                                             "terminal.")));
         if (PassoRefazBanco())
@@ -1681,8 +1784,14 @@ bool PreparaBancos(TBancosCriados &criados, bool &novo)
         // nothing to build, and the start ends on its message.
         const auto cria = [&](const QString &b) {
             criados.Cria(b, semEscritaForcada);
-            if (!BancoExiste(b))
-                EncerraAplicacao(QStringLiteral("Banco de dados não criado: ") + b);
+            // Created, as the server said: where it is not found at its name afterwards, that is said.
+            if (!BancoExiste(b)) {
+                RegistraInicio(QStringLiteral("Banco de dados criado e não encontrado na pasta"), v.CaminhoBanco + b);
+                BancoIncompleto(b, QStringLiteral("O banco de dados ") + v.CaminhoBanco + b +
+                                       QStringLiteral(" foi criado, mas não foi encontrado depois disso em ") + v.PastaBanco + b +
+                                       QStringLiteral(", e o sistema não será instalado nele.\r\nVerifique aonde leva o caminho ") +
+                                       v.PastaBanco + QStringLiteral(" e inicie o programa de novo neste terminal."));
+            }
         };
         if (novo)
             cria(v.BancoDados);

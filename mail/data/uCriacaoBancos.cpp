@@ -26,7 +26,7 @@ constexpr qint64 TamanhoMaximo = 4096;
 // A rename or a removal survives a power cut only once the folder itself is on the disk.
 void SincronizaPasta(const QString &arquivo)
 {
-    const QByteArray pasta = QFile::encodeName(QFileInfo(arquivo).absolutePath());
+    const QByteArray pasta = QFile::encodeName(Os::PastaDoCaminho(arquivo));
     const int fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -241,7 +241,7 @@ bool Grava(const QString &arquivo, const QString &local, const QStringList &banc
     // the lock file is, whatever the umask and wherever the folder lacks the setgid bit (a start
     // writes it anew beside it, never into it).
     ::fchmod(fd, 0640);
-    Os::GrupoDaPasta(fd, QFileInfo(arquivo).absolutePath());
+    Os::GrupoDaPasta(fd, Os::PastaDoCaminho(arquivo));
     const auto desiste = [&](int e) {
         erro = Motivo(e);
         ::close(fd);

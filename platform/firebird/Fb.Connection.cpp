@@ -4,13 +4,18 @@
 #include "Fb.SqlScanner.h"
 #include "Fb.TestHooks.h"
 #include "Os.Descritores.h"
+#include "Os.Entradas.h"
 #include "Rtl.Cp1252.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <firebird/Interface.h>
 #include <dlfcn.h>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -153,6 +158,56 @@ EFbError LinkAtTheName(const QString &path)
 {
     return EFbError(QStringLiteral("The local file \"%1\" is a link to another file: it is opened and made only at its own name").arg(path),
                     {});
+}
+
+// A local file is made under a name of its own beside it, ".<name>.criando-<random>", and given its
+// name only once whole.
+QString PrefixoCriacao(const QString &nome) { return QLatin1Char('.') + nome + QStringLiteral(".criando-"); }
+
+// What a creation cut off (a power loss, a kill) left beside the file: this user's own plain files
+// of that kind that no engine holds (the engine locks the file it makes). They never held anything
+// but the engine's empty database.
+void RemoverCriacoesCortadas(const QString &pasta, const QString &nome)
+{
+    const QByteArray dirNome = QFile::encodeName(pasta);
+    const QByteArray prefixo = QFile::encodeName(PrefixoCriacao(nome));
+    DIR *dir = ::opendir(dirNome.constData());
+    if (!dir) return;
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, prefixo.constData(), size_t(prefixo.size())) != 0) continue;
+        const int fd = ::openat(::dirfd(dir), e->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat aberto {}, noNome {};
+        if (::fstat(fd, &aberto) == 0 && S_ISREG(aberto.st_mode) && aberto.st_uid == ::geteuid() && aberto.st_nlink == 1 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(::dirfd(dir), e->d_name, &noNome, AT_SYMLINK_NOFOLLOW) == 0 &&
+            noNome.st_dev == aberto.st_dev && noNome.st_ino == aberto.st_ino)
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The engine's error about the name it was given, told of the name the file is made for.
+EFbError ComONome(const EFbError &e, const QString &de, const QString &para)
+{
+    std::vector<TFbErrorItem> itens = e.Items();
+    for (TFbErrorItem &i : itens) {
+        i.Message.replace(de, para);
+        i.ObjName.replace(de, para);
+    }
+    EFbError r(QString(e.Message()).replace(de, para), std::move(itens), e.SqlCode());
+    r.SetSQL(e.SQL());
+    return r;
+}
+
+// Whatever the system wrote of the file reaches the disk before the file has its name.
+bool Sincronizar(const QByteArray &caminho, int modo)
+{
+    const int fd = ::open(caminho.constData(), modo | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -306,6 +361,46 @@ struct Detail::TConnectionImpl {
         return total;
     }
 
+    // Makes the local file at `conn` whole under a name of its own and then gives it its name; then
+    // attaches what stands at the name (a file someone else made there meanwhile is never replaced).
+    IAttachment *CreateAside(ThrowStatusWrapper &st, const QByteArray &conn)
+    {
+        const QFileInfo arquivo(QFile::decodeName(conn));
+        const QString pasta = arquivo.absolutePath(), nome = arquivo.fileName(), destino = pasta + QLatin1Char('/') + nome;
+        RemoverCriacoesCortadas(pasta, nome);
+        QString temporario;
+        do {
+            temporario = pasta + QLatin1Char('/') + PrefixoCriacao(nome) +
+                         QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
+        } while (Os::Entrada(temporario) != Os::TEntrada::Nada);
+        const QByteArray tmp = QFile::encodeName(temporario);
+        IAttachment *att = nullptr;
+        try {
+            att = Attach(st, tmp, true);
+            att->detach(&st);
+            att = nullptr;
+        } catch (const FbException &e) {
+            EFbError err = MakeError(e.getStatus());
+            if (att) att->release();
+            // The engine makes the file only where none stood: whatever is there now is its own.
+            if (SystemError(e.getStatus()) != EEXIST) ::unlink(tmp.constData());
+            throw ComONome(err, temporario, destino);
+        }
+        // A local file keeps saved passwords and tokens: its owner's alone.
+        ::chmod(tmp.constData(), 0600);
+        if (!Sincronizar(tmp, O_RDONLY) || !Os::RenomearSemSobrepor(temporario, destino)) {
+            const int erro = errno;
+            ::unlink(tmp.constData());
+            if (erro != EEXIST) {
+                const QString texto = QStringLiteral("The local file \"%1\" could not be made: %2")
+                                          .arg(destino, QString::fromLocal8Bit(std::strerror(erro)));
+                throw EFbError(texto, {TFbErrorItem{0, texto, {}, erro}});
+            }
+        }
+        Sincronizar(QFile::encodeName(pasta), O_RDONLY | O_DIRECTORY);
+        return Attach(st, conn, false);
+    }
+
     IAttachment *Attach(ThrowStatusWrapper &st, const QByteArray &conn, bool create)
     {
         IXpbBuilder *dpb = Master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
@@ -454,9 +549,13 @@ void TFbConnection::Open()
             if (!(d.Opt.OpenOrCreate && missing)) throw err;
             // A link that leads nowhere reads as a missing file: the engine would make one where it points.
             if (onlyAtName && ::lstat(conn.constData(), &atName) == 0 && S_ISLNK(atName.st_mode)) throw LinkAtTheName(d.Opt.Database);
-            d.Att = d.Attach(s.W, conn, true);
+            if (onlyAtName) {
+                d.Att = d.CreateAside(s.W, conn);
+            } else {
+                d.Att = d.Attach(s.W, conn, true);
+            }
             // A local file keeps saved passwords and tokens: its owner's alone.
-            if (d.Opt.Embedded || d.Opt.Server.isEmpty()) {
+            if (!onlyAtName && (d.Opt.Embedded || d.Opt.Server.isEmpty())) {
                 const QString path = d.Opt.Database;
                 if (QFileInfo(path).isFile())
                     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Os {
 
@@ -17,6 +18,42 @@ namespace {
 // A lock in the way that is a start's: of an open file (no process told), on that byte alone.
 bool TravaDeInicio(const TTravaVista &t, off_t byte) { return t.Pid == -1 && t.Inicio == byte && t.Tamanho == 1; }
 
+// Whether this process's account is in the group `gid`.
+bool NoGrupo(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    std::vector<gid_t> grupos(size_t(std::max(::getgroups(0, nullptr), 0)));
+    grupos.resize(size_t(std::max(::getgroups(int(grupos.size()), grupos.data()), 0)));
+    return std::find(grupos.cbegin(), grupos.cend(), gid) != grupos.cend();
+}
+
+// A lock file at the name that this user may not open, another account's that no longer has the
+// folder's group (the folder given another group, a group's number changed with groupmod -g): it
+// holds nothing, and what the program makes in the folder follows the folder. A new one of this
+// user's and the folder's group takes its name; a start that holds the old one is still told by the
+// kernel's list of locks (a lock on the starts' byte of a file no longer at the name). Only a plain
+// file of one name, and only by an account in the folder's group. The new file open, or -1.
+int SubstituiArquivoTrava(const QByteArray &arquivo, const QString &pasta)
+{
+    struct stat st{}, daPasta{};
+    constexpr mode_t grupoLeGrava = S_IRGRP | S_IWGRP;
+    if (::lstat(arquivo.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid == ::geteuid() ||
+        ::stat(QFile::encodeName(pasta).constData(), &daPasta) != 0 || !S_ISDIR(daPasta.st_mode) ||
+        (st.st_gid == daPasta.st_gid && (st.st_mode & grupoLeGrava) == grupoLeGrava) || !NoGrupo(daPasta.st_gid))
+        return -1;
+    const QByteArray novo = arquivo + ".novo-" + QByteArray::number(::getpid());
+    const int fd = ::open(novo.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0660);
+    if (fd < 0)
+        return -1;
+    if (!GrupoDaPasta(fd, pasta) || ::fchmod(fd, 0660) != 0 || ::rename(novo.constData(), arquivo.constData()) != 0) {
+        ::unlink(novo.constData());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The lock file, opened (made, where `criar`, where nothing stands) never through a link; -1 for
 // anything else at its name: a link, a folder, a file with a second name elsewhere, or one that
 // others may open and that is not this user's to close to them, with why (`sem`). This user's is
@@ -24,8 +61,13 @@ bool TravaDeInicio(const TTravaVista &t, off_t byte) { return t.Pid == -1 && t.I
 // even where the folder lacks the setgid bit): the other accounts of the program that start it.
 int AbreArquivoTrava(const QByteArray &arquivo, const QString &pasta, bool criar, TSemArquivoTrava *sem = nullptr)
 {
-    const int fd = ::open(arquivo.constData(), (criar ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0660);
+    int fd = ::open(arquivo.constData(), (criar ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    0660);
+    if (fd < 0 && criar && errno == EACCES) {
+        fd = SubstituiArquivoTrava(arquivo, pasta);
+        if (fd < 0)
+            errno = EACCES;
+    }
     if (fd < 0) {
         if (sem)
             *sem = {errno, false};

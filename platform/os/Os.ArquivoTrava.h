@@ -49,7 +49,9 @@ struct TTomada {
 };
 
 // The starts' exclusive lock: `byte` of the lock file `arquivo` of the folder `pasta` (made there,
-// 0660 whatever the umask and of the folder's group, where nothing stands at the name), at once. Once
+// 0660 whatever the umask and of the folder's group, where nothing stands at the name; made anew in
+// place of another account's that this user may not open because it no longer has the folder's group
+// and its rights, where this user is in that group), at once. Once
 // this process holds that file's, each take counts one more holder; one of another file (another
 // installation's, of an earlier run) is let go for it. A lock the kernel lists on that byte of another
 // file (one removed from the folder, or replaced, while a start held it) is another start's; where the

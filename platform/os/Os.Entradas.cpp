@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -69,9 +70,30 @@ bool ArquivoComumDaPasta(const QString &pasta, const QString &caminho)
 {
     if (Entrada(caminho) != TEntrada::Arquivo) return false;
     // The folders on the way may be links; the file's real place is what counts.
-    const QString real = QFileInfo(caminho).canonicalFilePath();
-    const QString dentro = QDir(pasta).canonicalPath();
-    return !real.isEmpty() && !dentro.isEmpty() && QFileInfo(real).path() == dentro;
+    const QString real = CaminhoReal(caminho);
+    const QString dentro = CaminhoReal(pasta);
+    return !real.isEmpty() && !dentro.isEmpty() && PastaDoCaminho(real) == dentro;
+}
+
+QString CaminhoReal(const QString &caminho)
+{
+    if (caminho.isEmpty()) return {};
+    char *real = ::realpath(Nome(caminho).constData(), nullptr);
+    if (!real) return {};
+    const QString r = QFile::decodeName(real);
+    std::free(real);
+    return r;
+}
+
+QString PastaDoCaminho(const QString &caminho)
+{
+    QString c = caminho.startsWith(QLatin1Char('/')) ? caminho : QDir::currentPath() + QLatin1Char('/') + caminho;
+    while (c.size() > 1 && c.endsWith(QLatin1Char('/'))) c.chop(1);
+    const qsizetype barra = c.lastIndexOf(QLatin1Char('/'));
+    if (barra <= 0) return QStringLiteral("/");
+    c.truncate(barra);
+    while (c.size() > 1 && c.endsWith(QLatin1Char('/'))) c.chop(1);
+    return c;
 }
 
 int AbrirNovo(const QString &caminho, int modo)
@@ -183,8 +205,10 @@ bool CriarPastas(const QString &caminho)
     if (caminho.isEmpty()) return false;
     // The folders missing on the way, the highest first.
     QStringList faltam;
-    for (QString p = QDir::cleanPath(QFileInfo(caminho).absoluteFilePath()); Entrada(p) == TEntrada::Nada;
-         p = QFileInfo(p).absolutePath())
+    // As the path is given: a ".." after a link goes up from where the link leads.
+    QString p = caminho.startsWith(QLatin1Char('/')) ? caminho : QDir::currentPath() + QLatin1Char('/') + caminho;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    for (; p != QLatin1String("/") && Entrada(p) == TEntrada::Nada; p = PastaDoCaminho(p))
         faltam.prepend(p);
     for (const QString &p : faltam) {
         if (::mkdir(Nome(p).constData(), 0777) != 0) {
@@ -193,15 +217,17 @@ bool CriarPastas(const QString &caminho)
         }
         const int fd = ::open(Nome(p).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        ComoAPastaDoGrupo(fd, QFileInfo(p).absolutePath());
+        ComoAPastaDoGrupo(fd, PastaDoCaminho(p));
         ::close(fd);
     }
-    return QFileInfo(caminho).isDir();
+    struct stat st {};
+    return ::stat(Nome(caminho).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString PastaSemPassagem(const QString &pasta)
 {
-    const QString absoluta = QFileInfo(pasta).absoluteFilePath();
+    // As the path is given, each name looked up where the one before led (a ".." after a link included).
+    const QString absoluta = pasta.startsWith(QLatin1Char('/')) ? pasta : QDir::currentPath() + QLatin1Char('/') + pasta;
     const QStringList partes = absoluta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString caminho = QStringLiteral("/");
     for (qsizetype i = 0;; ++i) {

@@ -21,6 +21,15 @@ TEntrada Entrada(const QString &caminho);
 // A plain file (not a link) at `caminho` whose real path lies directly in `pasta`.
 bool ArquivoComumDaPasta(const QString &pasta, const QString &caminho);
 
+// The real path of `caminho` as the kernel resolves it (each link followed before a ".." after it
+// goes up); empty where it leads nowhere.
+QString CaminhoReal(const QString &caminho);
+
+// The folder that holds `caminho`, as the kernel finds it: its text up to the last name, left as it
+// is (a ".." after a link goes up from where the link leads, never from the link's folder), from the
+// working folder where it is relative.
+QString PastaDoCaminho(const QString &caminho);
+
 // Creates the file new with `modo`: never through a link, never over what is there. The open
 // descriptor, or -1 with errno set.
 int AbrirNovo(const QString &caminho, int modo = 0600);

@@ -1,7 +1,11 @@
 #include "Os.LogSink.h"
 
+#include "Os.Entradas.h"
+
 #include <spdlog/details/os.h>
 #include <spdlog/pattern_formatter.h>
+
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -59,17 +63,24 @@ std::map<uint64_t, std::string> Rotacionados(int pasta, const std::string &arqui
     return r;
 }
 
+QString Nome(const fs::path &p) { return QFile::decodeName(p.c_str()); }
+
 // The rotation folder, made where nothing stands, opened never through a link at its name; -1 with
-// errno otherwise.
+// errno otherwise. Made new in a folder its group shares, it is the group's as the log is.
 int AbrirPastaRotacao(const fs::path &pasta)
 {
     constexpr int modo = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::open(pasta.c_str(), modo);
     if (fd < 0 && errno == ENOENT) {
-        std::error_code ec;
-        fs::create_directories(pasta.parent_path(), ec);
-        if (::mkdir(pasta.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+        if (!pasta.parent_path().empty()) CriarPastas(Nome(pasta.parent_path()));
+        const bool nova = ::mkdir(pasta.c_str(), 0777) == 0;
+        if (!nova && errno != EEXIST) return -1;
         fd = ::open(pasta.c_str(), modo);
+        if (fd >= 0 && nova) {
+            const int erro = errno;
+            ComoAPastaDoGrupo(fd, Nome(pasta.parent_path()));
+            errno = erro;
+        }
     }
     return fd;
 }
@@ -168,13 +179,17 @@ bool TFolderRotatingSink<Mutex>::Abrir()
 {
     Fechar();
     const std::string &arquivo = FConfig.Arquivo;
-    std::error_code ec;
     const fs::path pasta = fs::path(arquivo).parent_path();
-    if (!pasta.empty()) fs::create_directories(pasta, ec);
+    if (!pasta.empty()) CriarPastas(Nome(pasta));
     // Never through a link at the name (one to a private file of this user's, put there by anyone who
     // may write the folder), nor into a file that has another name as well. Nor does the open wait: a
     // FIFO someone made at the name would hold it (and the program) until a reader came.
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    constexpr int modo = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(arquivo.c_str(), modo | O_CREAT | O_EXCL, 0666);
+    // Made new in a program folder the people of a group share: the group's to write, whatever this
+    // person's umask, so that the next person's lines go on in it.
+    if (fd >= 0) ComoAPastaDoGrupo(fd, Nome(pasta.empty() ? fs::path(".") : pasta));
+    else if (errno == EEXIST) fd = ::open(arquivo.c_str(), modo);
     std::string motivo;
     struct stat st {};
     if (fd < 0) {
@@ -205,7 +220,9 @@ template <class Mutex>
 void TFolderRotatingSink<Mutex>::Gravar(const spdlog::memory_buf_t &linha)
 {
     if (!FAberto && (std::chrono::steady_clock::now() < FProximaTentativa || !Abrir())) return;
+    errno = 0;
     if (std::fwrite(linha.data(), 1, linha.size(), FArquivo) != linha.size()) {
+        LinhasPerdidas(errno);
         Fechar();
         FProximaTentativa = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         return;
@@ -232,7 +249,23 @@ void TFolderRotatingSink<Mutex>::sink_it_(const spdlog::details::log_msg &msg)
 template <class Mutex>
 void TFolderRotatingSink<Mutex>::flush_()
 {
-    if (FAberto) std::fflush(FArquivo);
+    errno = 0;
+    if (FAberto && std::fflush(FArquivo) != 0) LinhasPerdidas(errno);
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::LinhasPerdidas(int codigo)
+{
+    if (FPerdaAvisada || !FAvisoPerda) return;
+    FPerdaAvisada = true;
+    FAvisoPerda(codigo);
+}
+
+template <class Mutex>
+void TFolderRotatingSink<Mutex>::AoPerderLinhas(std::function<void(int codigo)> aviso)
+{
+    std::lock_guard<Mutex> guard(this->mutex_);
+    FAvisoPerda = std::move(aviso);
 }
 
 template <class Mutex>

@@ -12,6 +12,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ public:
     // Whether the file took lines when last tried; why not (the system's words) when it did not.
     bool Aberto();
     std::string FalhaAbertura();
+    // Called once, at the first line that an open file does not take (a full disk, a file already
+    // past the system's limit on the size of files), with the system's code: the lines after it are
+    // lost too, and nothing else tells. It runs under the sink's lock and must not log.
+    void AoPerderLinhas(std::function<void(int codigo)> aviso);
+    const std::string &Arquivo() const { return FConfig.Arquivo; }
 
 protected:
     void sink_it_(const spdlog::details::log_msg &msg) override;
@@ -48,6 +54,7 @@ private:
     void Gravar(const spdlog::memory_buf_t &linha);
     void Rodar();
     void EscreverErro(const std::string &mensagem);
+    void LinhasPerdidas(int codigo);
 
     TLogRotacao FConfig;
     std::FILE *FArquivo = nullptr;
@@ -56,6 +63,8 @@ private:
     bool FAberto = false;
     std::string FFalha;
     std::chrono::steady_clock::time_point FProximaTentativa{};
+    std::function<void(int)> FAvisoPerda;
+    bool FPerdaAvisada = false;
 };
 
 using TFolderRotatingSinkMt = TFolderRotatingSink<std::mutex>;

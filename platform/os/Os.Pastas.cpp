@@ -200,38 +200,40 @@ std::shared_ptr<IFonteDeContas> Fonte()
 
 // Whether an account other than `dono` may be in the group `gid`: one listed as its member (under
 // any of the names the group has; a name no account has any more counts too, for an account made
-// with it later is in), or one with it as its own group. The group is looked up by its number: a
-// listing of the groups may leave it out. Nobody else counts as in it only where that can be shown:
-// it is the owner's own group (the owner's name, and the owner's own group's number), or the
-// listings hold the group (where it has an entry) and the owner, and no other account listed has it
-// as its own. Where the services give no answer, others count as in it.
+// with it later is in), or one with it as its own group, the owner's own group included. The group
+// is looked up by its number: a listing of the groups may leave it out; a number no group has counts
+// as open. Nobody else counts as in it only where that can be shown: the listing of the accounts
+// holds no other account with it as its own, and it is the owner's own group (the owner's name, and
+// the owner's own group's number), or the listings hold the group and the owner. Where the accounts
+// cannot be listed to the end, the owner's own group still counts as the owner's alone. Where the
+// services give no answer, others count as in it.
 bool OutrosNoGrupo(IFonteDeContas &fonte, gid_t gid, uid_t dono)
 {
     std::optional<TGrupo> grupo;
     std::optional<TConta> conta;
-    if (!fonte.Grupo(gid, grupo) || !fonte.Conta(dono, conta) || !conta)
+    if (!fonte.Grupo(gid, grupo) || !grupo || !fonte.Conta(dono, conta) || !conta)
         return true;
-    if (grupo)
-        for (const QString &m : grupo->Membros) {
-            std::optional<TConta> membro;
-            if (!fonte.Conta(m, membro) || !membro || membro->Uid != dono)
-                return true;
-        }
-    if (grupo && grupo->Nome == conta->Nome && conta->Gid == gid)
-        return false;
-    bool listado = !grupo;
-    if (!listado && (!fonte.Grupos([&](const TGrupo &g) { return listado = g.Gid == gid; }) || !listado))
-        return true;
+    for (const QString &m : grupo->Membros) {
+        std::optional<TConta> membro;
+        if (!fonte.Conta(m, membro) || !membro || membro->Uid != dono)
+            return true;
+    }
     bool donoListado = false, outros = false;
-    if (!fonte.Contas([&](const TConta &c) {
-            if (c.Uid == dono)
-                donoListado = true;
-            else
-                outros = c.Gid == gid;
-            return outros;
-        }))
+    const bool contasLidas = fonte.Contas([&](const TConta &c) {
+        if (c.Uid == dono)
+            donoListado = true;
+        else
+            outros = c.Gid == gid;
+        return outros;
+    });
+    if (outros)
         return true;
-    return outros || !donoListado;
+    if (grupo->Nome == conta->Nome && conta->Gid == gid)
+        return false;
+    bool listado = false;
+    if (!contasLidas || !fonte.Grupos([&](const TGrupo &g) { return listado = g.Gid == gid; }) || !listado)
+        return true;
+    return !donoListado;
 }
 
 // A folder's access list, as the kernel keeps it in the attribute system.posix_acl_access: a

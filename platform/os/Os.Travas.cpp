@@ -567,6 +567,20 @@ std::optional<bool> TravadoNaLista(const QByteArray &caminho, const struct stat 
     return TravadoNaLista(DispositivoDasTravas(caminho, st), quint64(st.st_ino));
 }
 
+bool ListaDeTravasLegivel()
+{
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char c;
+    ssize_t n;
+    do
+        n = ::read(fd, &c, 1);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n >= 0;
+}
+
 void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f) { EntreLeituras() = std::move(f); }
 
 QString NomeDoProcesso(qint64 pid)

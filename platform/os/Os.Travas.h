@@ -67,6 +67,10 @@ std::optional<bool> TravadoNaLista(std::optional<TDispositivoTravas> dispositivo
 // The same for the file at `caminho`, which `st` describes.
 std::optional<bool> TravadoNaLista(const QByteArray &caminho, const struct stat &st);
 
+// Whether this process can read the kernel's list of locks at all (where a look told nothing: not
+// told whole as it changed, which a look later may be, or not readable, which no look will be).
+bool ListaDeTravasLegivel();
+
 // Tests only: called with each read of the list, right after it.
 void DefineEntreLeiturasDeTravas(std::function<void(const QByteArray &leitura)> f);
 

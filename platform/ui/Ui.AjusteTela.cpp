@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char *Ajustada = "tvAjustadaATela";
 constexpr const char *MolduraPendente = "tvMolduraPendente";
+constexpr const char *TelaAcompanhada = "tvTelaAcompanhada";
 
 // The frame the window manager put around the last window it framed: the next window gets the same.
 QMargins &MolduraConhecida()
@@ -697,6 +698,64 @@ void Reajustar(QWidget &janela)
     Encaixar(janela, livre, moldura);
 }
 
+// Watches the screen the window lies on, and the window's going to another one. The changes come
+// several at a time (its size, then its free area as the window manager tells it): fitted once they
+// are through.
+class TTelaAcompanhada : public QObject {
+public:
+    TTelaAcompanhada(QWidget &janela, QWindow &nativa) : QObject(&janela), FJanela(janela)
+    {
+        connect(&nativa, &QWindow::screenChanged, this, [this](QScreen *tela) {
+            Observar(tela);
+            Pedir();
+        });
+        Observar(nativa.screen());
+    }
+
+private:
+    void Observar(QScreen *tela)
+    {
+        for (const QMetaObject::Connection &c : FLigacoes) disconnect(c);
+        FLigacoes.clear();
+        if (!tela) return;
+        FLigacoes.push_back(connect(tela, &QScreen::geometryChanged, this, &TTelaAcompanhada::Pedir));
+        FLigacoes.push_back(connect(tela, &QScreen::availableGeometryChanged, this, &TTelaAcompanhada::Pedir));
+    }
+    void Pedir()
+    {
+        if (FPedido) return;
+        FPedido = true;
+        QMetaObject::invokeMethod(this, [this] {
+            FPedido = false;
+            Refazer();
+        }, Qt::QueuedConnection);
+    }
+    void Refazer()
+    {
+        QScreen *tela = FJanela.screen();
+        if (!FJanela.isVisible() || !tela) return;
+        // One that no longer fits is fitted now, one fitted before shrinks to what is free now.
+        Reajustar(FJanela);
+        // The window manager places a maximised or minimised window itself.
+        if (FJanela.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        Encaixar(FJanela, tela->availableGeometry(), Moldura(FJanela));
+    }
+
+    QWidget &FJanela;
+    std::vector<QMetaObject::Connection> FLigacoes;
+    bool FPedido = false;
+};
+
 }  // namespace
+
+void AcompanharTela(QWidget &janela)
+{
+    if (!janela.isWindow() || janela.property(TelaAcompanhada).toBool()) return;
+    if (janela.windowType() != Qt::Window && janela.windowType() != Qt::Dialog) return;
+    QWindow *nativa = janela.windowHandle();
+    if (!nativa) return;
+    janela.setProperty(TelaAcompanhada, true);
+    new TTelaAcompanhada(janela, *nativa);
+}
 
 }  // namespace Ui

@@ -13,4 +13,10 @@ namespace Ui {
 // program go through it as it is shown.
 bool AjustarATela(QWidget &janela);
 
+// Fits the window again whenever the screen it lies on changes its size or its free area (a monitor
+// unplugged, a laptop undocked, the resolution lowered), or the window goes to another screen: as
+// above, and moved into the free area. PrepareApplication makes every window of the program go
+// through it as it is shown; once for each window.
+void AcompanharTela(QWidget &janela);
+
 }  // namespace Ui

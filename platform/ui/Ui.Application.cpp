@@ -50,7 +50,11 @@ protected:
                 for (QPushButton *b : d->findChildren<QPushButton *>())
                     if (!b->isDefault()) b->setAutoDefault(false);
             // Before the window reaches the screen: one larger than its screen is fitted to it.
-            if (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow()) AjustarATela(*static_cast<QWidget *>(o));
+            if (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow()) {
+                AjustarATela(*static_cast<QWidget *>(o));
+                // And again whenever its screen changes under it.
+                AcompanharTela(*static_cast<QWidget *>(o));
+            }
             return false;
         }
         if (e->type() != QEvent::KeyPress || !o->isWidgetType() || !EhEnter(*static_cast<QKeyEvent *>(e)))

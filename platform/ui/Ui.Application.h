@@ -20,7 +20,7 @@ QString ApplicationTitle();
 // another control unless its window made it the default (setDefault): a dialog picks none by itself.
 // Qt's own dialogs and buttons speak Brazilian Portuguese whatever the machine's locale, and the
 // pictures come from the icon theme below, whatever the desktop. A window larger than its screen is
-// fitted to it as it is shown (Ui.AjusteTela.h).
+// fitted to it as it is shown, and again when its screen changes (Ui.AjusteTela.h).
 void PrepareApplication();
 
 // The icon theme the programs' pictures come from.

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <sys/resource.h>
 #include <climits>
 #include <optional>
 #include <QTemporaryFile>
@@ -30,6 +31,10 @@ const QString TAtualizacaoBancoLocal::TextoErros = QStringLiteral("Atualização
 const QString TAtualizacaoBancoLocal::TextoSemEspaco =
     QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
                    "Libere espaço em disco e atualize novamente.");
+const QString TAtualizacaoBancoLocal::TextoLimiteArquivo =
+    QStringLiteral("Atualização não concluída: os dados passam do tamanho máximo de arquivo que este computador "
+                   "permite ao programa (limite de tamanho de arquivo, ulimit -f). Liberar espaço em disco não resolve: "
+                   "aumente esse limite e atualize novamente.");
 
 namespace {
 
@@ -44,19 +49,29 @@ QString Rotulo(E v)
     return TLabelledEnum<E>(v).Label();
 }
 
-// The local file could not grow: a full disk, the user's quota or the largest file the system allows.
-// Nothing more can be written then, so the steps after it would only fail the same way.
-bool SemEspaco(int codigo) { return codigo == ENOSPC || codigo == EDQUOT || codigo == EFBIG; }
+// Why a file could not grow: a full disk or the user's quota, or the largest file the system lets the
+// program write (its file-size limit), which freeing space does not help. Nothing more can be written
+// then, so the steps after it would only fail the same way.
+using TSemEspaco = TAtualizacaoBancoLocal::TSemEspaco;
 
-bool SemEspaco(const std::exception &e)
+TSemEspaco SemEspaco(int codigo)
+{
+    if (codigo == EFBIG) return TSemEspaco::Limite;
+    return codigo == ENOSPC || codigo == EDQUOT ? TSemEspaco::Disco : TSemEspaco::Nao;
+}
+
+TSemEspaco SemEspaco(const std::exception &e)
 {
     int codigo = 0;
     if (const auto *b = dynamic_cast<const EDBEngineException *>(&e)) codigo = b->SystemCode();
     else if (const auto *f = dynamic_cast<const Fb::EFbError *>(&e)) codigo = f->SystemCode();
-    if (SemEspaco(codigo)) return true;
+    if (const TSemEspaco r = SemEspaco(codigo); r != TSemEspaco::Nao) return r;
     // A write the engine tried again and again, each time written in part: what a file that can no
-    // longer grow gives. The system code it carries then is whatever an earlier call left.
-    return std::string_view(e.what()).find("\"write_retry\"") != std::string_view::npos;
+    // longer grow gives. The system code it carries then is whatever an earlier call left; a limit
+    // on the size of files is what cuts a write short where there is one.
+    if (std::string_view(e.what()).find("\"write_retry\"") == std::string_view::npos) return TSemEspaco::Nao;
+    rlimit limite{};
+    return ::getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY ? TSemEspaco::Limite : TSemEspaco::Disco;
 }
 
 }  // namespace
@@ -269,7 +284,7 @@ void TAtualizacaoBancoLocal::run()
         // chain ends here, and the run did not bring everything up to date.
         spdlog::error("Download ended early: {}", e.what());
         FErros = true;
-        FSemEspaco = FSemEspaco || SemEspaco(e);
+        AnotarSemEspaco(SemEspaco(e));
     }
     FBanco.reset();
     FRelatosDeLinha.clear();
@@ -278,7 +293,10 @@ void TAtualizacaoBancoLocal::run()
         std::lock_guard<std::mutex> l(FFilaMutex);
         FErroRelato = nullptr;
     }
-    FMensagemTermino = FSemEspaco ? TextoSemEspaco : FErros || FFalhasSemExcecao ? TextoErros : TextoSucesso;
+    FMensagemTermino = FLimiteArquivo ? TextoLimiteArquivo
+                       : FSemEspaco   ? TextoSemEspaco
+                       : FErros || FFalhasSemExcecao ? TextoErros
+                                                     : TextoSucesso;
     FTerminou = true;
     FNotificarTerminoAoUsuario = true;
     for (const std::function<void()> &proc : std::vector<std::function<void()>>{
@@ -451,6 +469,13 @@ void TAtualizacaoBancoLocal::PassoSemResposta(const QString &aStatus)
     NotificarProgresso();
 }
 
+bool TAtualizacaoBancoLocal::AnotarSemEspaco(TSemEspaco falta)
+{
+    FSemEspaco = FSemEspaco || falta != TSemEspaco::Nao;
+    FLimiteArquivo = FLimiteArquivo || falta == TSemEspaco::Limite;
+    return falta != TSemEspaco::Nao;
+}
+
 namespace {
 
 bool UsuarioCliente(TDadosSessao &s) { return TTipoUsuarioHelper::EhCliente(s.Usuario().Tipo().Value()); }
@@ -466,24 +491,34 @@ public:
     {
         r.BodySink([this](const char *d, size_t n) {
             errno = 0;
-            if (FArquivo.write(d, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
-                FCodigoFalha = errno;
-                throw Exception(FArquivo.errorString());
-            }
+            if (FArquivo.write(d, static_cast<qint64>(n)) != static_cast<qint64>(n)) Falhar();
         });
     }
     // The system's code of the write that failed, 0 when none did: the request tells only that the
     // reply could not be kept, and a disk with no room for it is a full disk as well.
     int CodigoFalha() const { return FCodigoFalha; }
-    void Recomecar() { FArquivo.resize(0); FArquivo.seek(0); }
+    void Recomecar()
+    {
+        errno = 0;
+        if (!FArquivo.resize(0) || !FArquivo.seek(0)) Falhar();
+    }
+    // The body as written: what the buffer still held must reach the file first, and a flush that
+    // finds no room (the body small enough to sit whole in the buffer) fails the step as the write
+    // would have, never leaving a file that reads back short.
     QIODevice &Ler()
     {
-        FArquivo.flush();
-        FArquivo.seek(0);
+        errno = 0;
+        if (!FArquivo.flush() || !FArquivo.seek(0)) Falhar();
         return FArquivo;
     }
 
 private:
+    [[noreturn]] void Falhar()
+    {
+        FCodigoFalha = errno;
+        throw Exception(FArquivo.errorString());
+    }
+
     QTemporaryFile FArquivo;
     int FCodigoFalha = 0;
 };
@@ -565,8 +600,9 @@ void TAtualizacaoBancoLocal::ExecutarPasso(const TPassoDownload &aPasso)
     } catch (const Exception &e) {
         SairSeInterrompido();
         // Told by the step's own failure: the row of it that a full disk refuses too fails otherwise.
-        const bool semEspaco = SemEspaco(e) || (corpo && SemEspaco(corpo->CodigoFalha()));
-        FSemEspaco = FSemEspaco || semEspaco;
+        TSemEspaco falta = SemEspaco(e);
+        if (falta == TSemEspaco::Nao && corpo) falta = SemEspaco(corpo->CodigoFalha());
+        const bool semEspaco = AnotarSemEspaco(falta);
         FalharPasso(aPasso.Tabela, inicio, aPasso.Textos.PrefixoFalha + e.Message());
         if (semEspaco) throw;
     }
@@ -1017,8 +1053,7 @@ void TAtualizacaoBancoLocal::AtualizarParametros()
     } catch (const Exception &e) {
         SairSeInterrompido();
         // Told by the step's own failure: the row of it that a full disk refuses too fails otherwise.
-        const bool semEspaco = SemEspaco(e);
-        FSemEspaco = FSemEspaco || semEspaco;
+        const bool semEspaco = AnotarSemEspaco(SemEspaco(e));
         FalharPasso(TTabelaSincronismo::Parametros, inicio, QStringLiteral("Atualização de parametros falhou: ") + e.Message());
         if (semEspaco) throw;
     }
@@ -1123,8 +1158,7 @@ void TAtualizacaoBancoLocal::AtualizarLimites()
     } catch (const Exception &e) {
         SairSeInterrompido();
         // Told by the step's own failure: the row of it that a full disk refuses too fails otherwise.
-        const bool semEspaco = SemEspaco(e);
-        FSemEspaco = FSemEspaco || semEspaco;
+        const bool semEspaco = AnotarSemEspaco(SemEspaco(e));
         FalharPasso(TTabelaSincronismo::LimitesTipoPagamento, inicio,
                     QStringLiteral("Atualização de formas de pagamento falhou: ") + e.Message());
         if (semEspaco) throw;

@@ -105,7 +105,7 @@ public:
     bool NotificarTerminoAoUsuario() const { return FNotificarTerminoAoUsuario; }
     void SetNotificarTerminoAoUsuario(bool v) { FNotificarTerminoAoUsuario = v; }
     TDateTime DataUltimaAtualizacao() const { return FDataUltimaAtualizacao; }
-    // How the run ended (TextoSucesso, TextoErros or TextoSemEspaco), once it has; what its window
+    // How the run ended (TextoSucesso, TextoErros, TextoSemEspaco or TextoLimiteArquivo), once it has; what its window
     // tells, and what the main window tells of a run that ended behind it.
     QString MensagemTermino() const { return FMensagemTermino; }
 
@@ -115,6 +115,10 @@ public:
     static const QString TextoSucesso;
     static const QString TextoErros;
     static const QString TextoSemEspaco;  // the chain stopped on a disk with no room left
+    static const QString TextoLimiteArquivo;  // the chain stopped at the largest file the program may write
+
+    // Why a file could not grow: a full disk (or quota), or the system's limit on the size of files.
+    enum class TSemEspaco { Nao, Disco, Limite };
 
 protected:
     void run() override;
@@ -139,6 +143,8 @@ private:
     void ConcluirPasso(TTabelaSincronismo aTabela, TDateTime aInicio, qint64 aTotal, const QString &aStatus);
     void FalharPasso(TTabelaSincronismo aTabela, TDateTime aInicio, const QString &aStatus);
     void PassoSemResposta(const QString &aStatus);
+    // Notes why a write found no room, if it did not; true then.
+    bool AnotarSemEspaco(TSemEspaco aFalta);
     qint64 GravarLinhas(const TPassoDownload &aPasso, class IDataSetDecoder &aDecoder);
     void InserirSincronismo(TTabelaSincronismo aTabela, TDateTime aInicio, TDateTime aTermino, qint64 aTotal,
                             TStatusSincronismo aStatus);
@@ -161,6 +167,7 @@ private:
     std::map<QString, int> FQuantidades;  // estimate by local table
     bool FErros = false;
     bool FSemEspaco = false;  // the chain stopped because the disk had no room left
+    bool FLimiteArquivo = false;  // ... at the file-size limit
     int FFalhasSemExcecao = 0;  // steps not answered with 200
     bool FAtualizouClientes = false;
     std::atomic<bool> FNotificarTerminoAoUsuario{false};

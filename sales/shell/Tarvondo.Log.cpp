@@ -1,6 +1,11 @@
 #include "Tarvondo.Log.h"
 
 #include "Os.LogSink.h"
+#include "Ui.Messages.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +43,33 @@ QDir PastaDoUsuario(const QString &appName)
     return QDir(pasta);
 }
 
+// Why the log takes no more lines, in the person's words.
+QString MotivoPerda(int codigo)
+{
+    if (codigo == EFBIG)
+        return QStringLiteral("o arquivo do log já tem o tamanho máximo de arquivo que este computador permite ao programa "
+                              "(limite de tamanho de arquivo, ulimit -f)");
+    if (codigo == ENOSPC || codigo == EDQUOT) return QStringLiteral("não há espaço livre no disco");
+    return QString::fromLocal8Bit(std::strerror(codigo));
+}
+
+// Lines the log no longer takes (a log already past the file-size limit, a full disk) were lost with
+// no word: the person is told once, in a box as the other logs' failures are, and on stderr.
+void AvisarPerda(Os::TFolderRotatingSinkMt &sink, const QString &arquivo, const QString &appName)
+{
+    sink.AoPerderLinhas([arquivo, appName](int codigo) {
+        const QString texto = QStringLiteral("Não foi possível gravar o log do programa (%1).\r\nMotivo: %2.\r\n"
+                                             "As próximas linhas do log serão perdidas.")
+                                  .arg(arquivo, MotivoPerda(codigo));
+        std::fprintf(stderr, "%s: %s\n", appName.toLocal8Bit().constData(),
+                     QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).toLocal8Bit().constData());
+        // On the interface thread, whichever thread wrote the line; never from under the log's lock.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [texto] { Ui::Messages().Show({Ui::mtError, QStringLiteral("Erro"), texto}); },
+                                      Qt::QueuedConnection);
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<spdlog::logger> ConfigurarLogPrograma(const QString &appName, const QString &pasta, uint64_t tamanhoMaximo)
@@ -63,6 +95,7 @@ std::shared_ptr<spdlog::logger> ConfigurarLogPrograma(const QString &appName, co
                          nome.constData(), causa.constData(), outro->FalhaAbertura().c_str());
         }
     }
+    AvisarPerda(*sink, QFile::decodeName(QByteArray::fromStdString(sink->Arquivo())), appName);
     auto logger = std::make_shared<spdlog::logger>(appName.toStdString(), sink);
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::info);

@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <spdlog/spdlog.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace PastaTravas {
@@ -214,6 +216,43 @@ QString Escolher()
     spdlog::info("Nenhuma pasta própria para as travas do banco de dados; usada {}, feita para esta execução.",
                  feita.toStdString());
     return feita;
+}
+
+QString Impedimento()
+{
+    // The engine's shared tables in its lock folder: the lock table, the monitoring table and the
+    // users' mapping, each a file of 1 MiB.
+    constexpr qint64 Tabela = 1 << 20;
+    constexpr qint64 Tabelas = 3 * Tabela;
+    const auto kb = [](qint64 n) { return QString::number((n + 1023) / 1024); };
+    rlimit limite{};
+    if (::getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY && limite.rlim_cur < rlim_t(Tabela))
+        return QStringLiteral("O programa não pode ser iniciado: este computador limita o tamanho dos arquivos que o programa "
+                              "grava a %1 KB (limite de tamanho de arquivo, ulimit -f), e o banco de dados precisa de arquivos "
+                              "de %2 KB. Liberar espaço em disco não resolve: aumente esse limite e inicie o programa novamente.")
+            .arg(kb(qint64(limite.rlim_cur)), kb(Tabela));
+    // The engine's own folder (none of the user's could be had) is the system's to look after.
+    const QByteArray pasta = qgetenv(Variavel);
+    struct statvfs vfs {};
+    if (pasta.isEmpty() || ::statvfs(pasta.constData(), &vfs) != 0) return {};  // the engine tells what it meets there
+    // What the tables of an earlier run there already hold needs no more room.
+    qint64 ocupado = 0;
+    if (DIR *dir = ::opendir(pasta.constData())) {
+        while (const dirent *e = ::readdir(dir)) {
+            struct stat st {};
+            if (std::strncmp(e->d_name, "fb", 2) == 0 && ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode))
+                ocupado += qint64(st.st_blocks) * 512;
+        }
+        ::closedir(dir);
+    }
+    const qint64 livre = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+    const qint64 falta = Tabelas - ocupado;
+    if (falta <= 0 || livre >= falta) return {};
+    return QStringLiteral("O programa não pode ser iniciado: não há espaço livre no disco da pasta %1, onde o banco de dados "
+                          "guarda suas travas (livres %2 KB, necessários %3 KB). Libere espaço nesse disco e inicie o "
+                          "programa novamente.")
+        .arg(QFile::decodeName(pasta), kb(livre), kb(falta));
 }
 
 TPastaDaExecucao::TPastaDaExecucao(QString aCaminho)

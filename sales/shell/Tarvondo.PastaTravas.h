@@ -20,6 +20,12 @@ inline constexpr char ArquivoDaTrava[] = "execucao.trava";
 // until then. A folder chosen here never reaches the environment of the programs this run starts.
 QString Escolher();
 
+// What would keep the engine from its shared tables (the lock table above all, 1 MiB each, mapped
+// and touched as soon as the engine starts, so that a file that cannot have that size ends the
+// program by a signal): a limit on the size of files below it, or a lock folder without room for
+// them. The person's words, to show before the engine starts; empty when nothing does.
+QString Impedimento();
+
 // Removes from the temporary folder the folders made for runs that are gone (no process holds the
 // lock on the folder's file, nor an engine its lock files there). Only this user's own folders: never
 // a link, another user's folder or anything else that carries such a name.

@@ -359,7 +359,7 @@ void TF_MENU::DBCtrlGridClientesEnter()
     // From here on the request's customer is the frame's.
     frame->SetDadosSolicitacao(std::move(cliente), tipo.TipoDevolucao(), tipo.RegimeCliente().Value());
     AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
-    GuiaProdutos->setFocus();
+    FocarGuiaProdutos();
 }
 
 // ---- returns ----

@@ -866,7 +866,7 @@ void TF_MENU::SelecionarPedidoParaItens(int aNumeroPedido)
     }
     SetOrigemChamadaProduto(TOrigemChamadaProduto::PedidoVenda);
     AtivarTabSheeet(TPaginaPrincipal::GuiaProdutos);
-    GuiaProdutos->setFocus();
+    FocarGuiaProdutos();
 }
 
 // Keys of the orders page's editors and grids, and a click on an order number.

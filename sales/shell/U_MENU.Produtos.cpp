@@ -796,6 +796,13 @@ void TF_MENU::GuiaProdutosShow()
     }
 }
 
+void TF_MENU::FocarGuiaProdutos()
+{
+    // Just shown, the page gave its search field the focus: a code typed at once lands there.
+    if (QWidget *foco = focusWidget(); foco && GuiaProdutos->isAncestorOf(foco)) return;
+    GuiaProdutos->setFocus();
+}
+
 // ---- display settings ----
 
 void TF_MENU::imagemConfigProdutosClick()

@@ -326,6 +326,8 @@ public:
     void PesquisaPadraoProdutos(bool aCompleto);
     void AlterarOpcaoPesquisa();
     void GuiaProdutosShow();
+    // The products page given the focus: where its showing put it (the search field), else the page.
+    void FocarGuiaProdutos();
     void ExibirDadosProduto();
     void ExibirSaldoProduto();
     void ExibirAplicacaoProduto();

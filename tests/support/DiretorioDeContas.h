@@ -25,11 +25,22 @@ public:
     // The folder of the service's files has a path without ':' (LD_LIBRARY_PATH is a list).
     TDiretorioDeContas() : FPasta(QStringLiteral("/var/tmp/tv-diretorio-XXXXXX")) {}
 
+    // The suite's account service: named by TV_NSS_TVGRUPOS_MODULO, or, in a program built knowing
+    // where the build puts it (TV_NSS_TVGRUPOS_CONSTRUIDO), found there however the program is run.
+    static QString Modulo()
+    {
+        const QString modulo = QString::fromLocal8Bit(qgetenv("TV_NSS_TVGRUPOS_MODULO"));
+#ifdef TV_NSS_TVGRUPOS_CONSTRUIDO
+        if (modulo.isEmpty()) return QString::fromUtf8(TV_NSS_TVGRUPOS_CONSTRUIDO);
+#endif
+        return modulo;
+    }
+
     // Why a program cannot be run with the directory here; empty where it can.
     QString Impedimento()
     {
         if (::geteuid() != 0) return QStringLiteral("only root runs a program in a mount namespace with its own nsswitch.conf");
-        const QString modulo = QString::fromLocal8Bit(qgetenv("TV_NSS_TVGRUPOS_MODULO"));
+        const QString modulo = Modulo();
         if (modulo.isEmpty()) return QStringLiteral("TV_NSS_TVGRUPOS_MODULO names no account service");
         for (const char *p : {"unshare", "mount", "sh"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())

@@ -3,7 +3,8 @@
 # foreground group: make, scripts/bench.sh and the benchmark) or a TERM to make alone (which make passes
 # on to the script). Once everything ends, nothing of the run is left: no process (the server runs in a
 # session of its own, as the engine's account when root runs it) and nothing in its temporary folder.
-# The cut comes once the server answers: the run is held (STOP) while the server is looked at, then cut.
+# The cut comes once the server answers: the run is held (STOP) while the server is looked at, then cut
+# with the benchmark still held, which so cannot end by itself before make does.
 #   bench_interrupted_test.sh PROGRAM int|term
 set -euo pipefail
 
@@ -84,10 +85,42 @@ for _ in $(seq 1 12000); do
 done
 [ "$caught" = 1 ] || fail "the run ended, or no server of it answered"
 
+# make, the script it runs, and the benchmark the script runs.
+child_of() { local c; c=$(cat "/proc/$1/task/$1/children" 2>/dev/null || true); echo "${c%% *}"; }
+script=$(child_of "$group")
+bench=$(child_of "$script")
+[ -n "$script" ] && [ "$(readlink -f "/proc/$bench/exe" 2>/dev/null)" = "$(readlink -f "$program")" ] ||
+  fail "make bench runs no script that runs the benchmark"
+signal=$( [ "$way" = int ] && echo 2 || echo 15 )
+# Whether process $1 has signal $2 pending, or ignores every signal of $3..., as /proc tells.
+mask_has() {
+  local p=$1 field=$2 m; shift 2
+  m=$(sed -n "s/^$field:[[:space:]]*//p" "/proc/$p/status" 2>/dev/null) || return 1
+  [ -n "$m" ] || return 1
+  for s in "$@"; do (( (16#$m >> (s - 1)) & 1 )) || return 1; done
+}
+alive() { kill -0 "$1" 2>/dev/null && ! grep -qE '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
+# The benchmark held still, it cannot end by itself: make and the script go on. The script passes the
+# cut on to the benchmark, then waits for it (it ignores further interrupts meanwhile), and so does
+# make; a script that did not would end, make with it, and leave the benchmark running.
 case "$way" in
   int) kill -INT -- "-$group" ;;
   term) kill -TERM "$group" ;;
 esac
+kill -CONT "$group" "$script"
+passed=
+for _ in $(seq 1 6000); do
+  alive "$group" || break
+  if { mask_has "$bench" ShdPnd "$signal" || mask_has "$bench" SigPnd "$signal"; } && mask_has "$script" SigIgn 2 15; then
+    passed=1; break
+  fi
+  sleep 0.02
+done
+if [ -z "$passed" ] && ! alive "$group" && alive "$bench"; then
+  kill -CONT -- "-$group"
+  fail "the benchmark ran on after make ended"
+fi
+[ -n "$passed" ] || fail "the cut was not passed on to the benchmark"
 kill -CONT -- "-$group"
 rc=0
 wait "$group" || rc=$?

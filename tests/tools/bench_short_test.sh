@@ -11,18 +11,17 @@ program=$1
 name=$(basename "$program")
 # A benchmark names a lock folder of its own for the engine: the engine's own (/tmp/firebird, where
 # none is named) is, on many machines, the engine's account's, and no other user may write it. Root
-# writes anywhere: for root the program runs where /tmp is a folder of this run's on disk, whose
-# firebird folder takes no file.
+# writes anywhere: for root the program runs where /tmp is read-only, so that /tmp/firebird takes no
+# file (nor can be made), and everything else in /tmp is seen as it is (a build folder there among
+# it); this run's temporary folder and WORK_DIR are written as ever.
 if [ "$(id -u)" = 0 ] && [ -z "${TV_BENCH_TMP_DA_VEZ:-}" ]; then
   (umask 022 && mkdir -p "$2")
-  tmp_da_vez=$(mktemp -d "$2/tmp.XXXXXX")
-  trap 'rm -rf "$tmp_da_vez"' EXIT
-  chmod 1777 "$tmp_da_vez"
-  mkdir -m 0770 "$tmp_da_vez/firebird"
+  curta=$(mktemp -d "${TMPDIR:-/tmp}/tv-bench.XXXXXX")
+  trap 'rm -rf "$curta"' EXIT
   rc=0
-  TV_BENCH_TMP_DA_VEZ=1 unshare --mount --propagation private bash -c \
-    'mount --bind "$1" /tmp && mount --bind /tmp/firebird /tmp/firebird && mount -o remount,bind,ro /tmp/firebird &&
-     exec bash "$2" "${@:3}"' _ "$tmp_da_vez" "$0" "$@" || rc=$?
+  TV_BENCH_TMP_DA_VEZ=$curta unshare --mount --propagation private bash -c \
+    'mount --rbind /tmp /tmp && mount --bind "$1" "$1" && mount --bind "$2" "$2" &&
+     mount -o remount,bind,ro /tmp && exec bash "$3" "${@:4}"' _ "$curta" "$2" "$0" "$@" || rc=$?
   exit "$rc"
 fi
 rm -rf "$2/$name"
@@ -30,9 +29,9 @@ rm -rf "$2/$name"
 # characters a value, and the databases' path with the server's address must fit. Passable by the
 # engine's account, which a private server started by root runs as.
 (umask 022 && mkdir -p "$2/$name")
-curta=$(mktemp -d "${TMPDIR:-/tmp}/tv-bench.XXXXXX")
+if [[ "${TV_BENCH_TMP_DA_VEZ:-}" == /* ]] && [ "$(id -u)" = 0 ]; then curta=$TV_BENCH_TMP_DA_VEZ
+else curta=$(mktemp -d "${TMPDIR:-/tmp}/tv-bench.XXXXXX"); trap 'rm -rf "$curta"' EXIT; fi
 chmod 711 "$curta"
-trap 'rm -rf "$curta"' EXIT
 work="$curta/Área de Trabalho"
 (umask 066 && mkdir -p "$work/tmp")
 out="$2/$name/resultado.json"

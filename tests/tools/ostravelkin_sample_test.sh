@@ -8,7 +8,7 @@
 # ends with 0. A later run reuses the sample; the user stops the script. Without a prepared schema
 # the tool builds its own. With a program folder given the program starts there as it is.
 #   ostravelkin_sample_test.sh OSTRAVELKIN SAMPLE_ERP
-#                              sample|sample_again|fresh|after_run|accented|configured|start_fails|after_run_ended
+#                              sample|sample_again|fresh|after_run|accented|configured|start_fails|start_again|after_run_ended
 # The after_run case runs the sample backend that TV_SAMPLE_BACKEND names, and lists its checkout in
 # the file TV_AFTER_RUN_CLONES names, if any, for the suite's cleanup.
 # TV_OSTRAVELKIN_AMOSTRA names a folder for a sample made once per suite: the fresh case leaves its
@@ -72,7 +72,7 @@ mark "work $work"
 [ -z "${TV_SCRIPT_WORK:-}" ] || [ "$(stat -f -c %T "$work")" != tmpfs ] || [ "$(stat -f -c %T "$TV_SCRIPT_WORK")" = tmpfs ] ||
   fail "the test's folder $work is in memory (tmpfs), the suite's on $(stat -f -c %T "$TV_SCRIPT_WORK")"
 # The fresh case starts no program, nor does after_run_ended itself: no display.
-[ "$case_name" = fresh ] || [ "$case_name" = after_run_ended ] || start_display "$work" || fail "no virtual display"
+[ "$case_name" = fresh ] || [ "$case_name" = after_run_ended ] || [ "$case_name" = start_again ] || start_display "$work" || fail "no virtual display"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY OSTRAVELKIN_DIR
 export ASAN_OPTIONS=detect_leaks=0
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config-do-usuario"
@@ -385,6 +385,38 @@ status=0; wait "$script" || status=$?; script=
 [ "$(head -n 1 "$work/wait.err")" = "FAIL: the start script ended before the window \"$main_title\" showed; its output, first.out, says why" ] ||
   fail "the wait ended with: $(head -n 1 "$work/wait.err")"
 grep -qF "the sample ERP could not be prepared" "$work/wait.err" || fail "the script's output is not shown: $(cat "$work/wait.err")"
+fi
+
+# The ERP's start says it cannot tell, at that moment, whether another is at work on the databases,
+# and to be started again in a few moments (the tool's status 75): the script starts the tool again,
+# saying so, until it ends otherwise (here with another failure, on its third start), and at most
+# five times where it keeps asking.
+if [ "$case_name" = start_again ]; then
+cat > "$work/again-tool" <<'TOOL'
+#!/bin/sh
+n=$(($(cat "$0.count" 2>/dev/null || echo 0) + 1)); echo "$n" > "$0.count"
+if [ "$n" -le "$(cat "$0.asks")" ]; then
+  echo "sample-erp: Banco de dados incompleto: O banco de dados ERP.FDB não será construído agora: não foi possível saber se outro terminal está criando os bancos de dados neste momento (a lista de travas do sistema não pôde ser lida por inteiro)." >&2
+  exit 75
+fi
+echo "sample-erp: no sample today" >&2
+exit 3
+TOOL
+chmod +x "$work/again-tool"
+for asks in 2 9; do
+  rm -f "$work/again-tool.count"; echo "$asks" > "$work/again-tool.asks"
+  status=0
+  TV_SAMPLE_DIR="$work/sample" bash "$src/scripts/ostravelkin.sh" "$app" "$work/again-tool" > "$work/again.out" 2> "$work/again.err" ||
+    status=$?
+  [ "$status" = 1 ] || fail "the start script ended with status $status: $(cat "$work/again.err")"
+  starts=$([ "$asks" = 2 ] && echo 3 || echo 5)
+  [ "$(cat "$work/again-tool.count")" = "$starts" ] || fail "the tool was started $(cat "$work/again-tool.count") times, not $starts"
+  told=$(grep -c "^ostravelkin: the ERP's start could not tell whether another was at work on the databases and asked to be started again in a few moments: starting it again ([0-9] of 5)$" "$work/again.err") || true
+  [ "$told" = $((starts - 1)) ] || fail "the script said it started the tool again $told times, not $((starts - 1)): $(cat "$work/again.err")"
+  grep -qF "($starts of 5)" "$work/again.err" && [ "$starts" -gt 1 ] || fail "the last start again is not told: $(cat "$work/again.err")"
+  [ "$(tail -n 1 "$work/again.err")" = "ostravelkin: the sample ERP could not be prepared; see $work/sample/sample-erp.log" ] ||
+    fail "the script ended with: $(tail -n 1 "$work/again.err")"
+done
 fi
 
 # The after_run case ended from outside while its checkout lies in /var/tmp, at the moment each row

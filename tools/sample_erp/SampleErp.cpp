@@ -8,6 +8,7 @@
 // missing database, "Não" to anything else). A sample already up to date is left as it is. Then a
 // sample company, users and, when the sample user has nothing unread, a few messages and a
 // telephone note. Prints the six parameters the ERP starts the mail program with, one a line.
+// Where the start ends asking to be started again in a few moments, the tool ends with status 75.
 // New databases get their schema built on local files first and copied over them; TV_ERP_PRONTO may
 // name a folder of databases built so beforehand (the test suite's, marked PRONTO) to copy instead.
 #include "ErpAtualizador.h"
@@ -47,6 +48,9 @@ const QString Area = QStringLiteral("001");
 const QString Usuario = QStringLiteral("AMOSTRA");
 const QString Grupo = QStringLiteral("VENDAS");
 const QString Empresa = QStringLiteral("1");
+// The status of a start that ended asking to be started again in a few moments: the script starts
+// the tool again, as a person would.
+constexpr int DeNovoEmInstantes = 75;
 
 void Escreve(FILE *f, const QString &texto)
 {
@@ -63,6 +67,8 @@ public:
                   bool) override
     {
         Registra(titulo, texto);
+        if (texto.contains(QStringLiteral("Inicie o programa de novo neste terminal daqui a alguns instantes")))
+            DeNovo = true;
         const bool pergunta = std::find(botoes.begin(), botoes.end(), TBotaoMensagem::bmNao) != botoes.end();
         // A question to retry a lost server would be asked forever: only the creation gets "Sim".
         return !pergunta || texto.endsWith(QStringLiteral("deseja criá-lo agora?"));
@@ -75,6 +81,9 @@ public:
     QString NomeFormularioAtivo() override { return {}; }
     QString TituloFormularioAtivo() override { return QStringLiteral("sample-erp"); }
     void EncerraProcesso(const QString &motivo) override { Registra(QStringLiteral("Fim"), motivo); }
+    // The start ended asking to be started again in a few moments (it could not tell, then, whether
+    // another was at work on the databases).
+    static inline bool DeNovo = false;
 
 private:
     static void Registra(const QString &titulo, const QString &texto)
@@ -318,7 +327,7 @@ int main(int argc, char **argv)
     try {
         return Prepara();
     } catch (const EAplicacaoEncerrada &) {
-        return 1;
+        return TServicosAmostra::DeNovo ? DeNovoEmInstantes : 1;
     } catch (const std::exception &e) {
         const auto *x = dynamic_cast<const Exception *>(&e);
         Escreve(stderr, QStringLiteral("sample-erp: ") + (x ? x->Message() : QString::fromLocal8Bit(e.what())));

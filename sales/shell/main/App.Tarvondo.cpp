@@ -191,6 +191,13 @@ int main(int argc, char **argv)
                  SystemInfo.fOSVersion.toStdString(), SystemInfo.fUserName.toStdString(), SystemInfo.fCPUCores,
                  SystemInfo.fProcessId);
     const PastaTravas::TPastaDaExecucao pastaTravas(PastaTravas::Escolher());
+    // Before the engine maps its tables: one it cannot have in full ends the process by a signal.
+    if (const QString impedimento = PastaTravas::Impedimento(); !impedimento.isEmpty()) {
+        spdlog::error("O programa não inicia: {}", impedimento.toStdString());
+        std::fprintf(stderr, "%s\n", impedimento.toUtf8().constData());
+        Ui::Messages().Show({Ui::mtError, QString(), impedimento});
+        return 1;
+    }
 
     // A second start hands its parameters to the first and ends here, before any window.
     if (!ActiveSingleInst().CanStartApp()) return 0;

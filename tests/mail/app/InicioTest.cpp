@@ -451,6 +451,8 @@ public:
             Diz(QStringLiteral("TEXTO ") + titulo + QLatin1Char('\t') +
                 QString(texto).replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
         Diz(QStringLiteral("MENSAGEM ") + texto.section(QLatin1Char('\r'), 0, 0));
+        // a start that could not tell, then, whether another is at work asks to be started again
+        if (texto.endsWith(QStringLiteral("Inicie o programa de novo neste terminal daqui a alguns instantes."))) Diz(QStringLiteral("DE NOVO"));
         if (AoMensagem) AoMensagem(texto);
         const bool parada = (!FParada.isEmpty() && texto.startsWith(FParada)) ||
                             (FParou && !FPergunta.isEmpty() && texto.startsWith(FPergunta));
@@ -3378,6 +3380,149 @@ INSTANTIATE_TEST_SUITE_P(
                     TDoisNomes{"ThroughALinkToTheFolderCutInTheBuild", TDoisNomes::PorLigacao, false}),
     [](const testing::TestParamInfo<TDoisNomes> &i) { return std::string(i.param.Nome); });
 
+// The databases' location given with a ".." after a link (…/a/l/../p/dados/, where l leads to x/y):
+// the kernel goes up from where the link leads (x/p/dados), and so does the server. The start looks
+// for each database where the server makes it, asks once, installs the three whole there, and the
+// next start has nothing left to do; nothing is made where the text alone would lead (a/p/dados).
+TEST_F(InicioInterrompido, ALocationWithTwoDotsAfterALinkIsTheFolderTheKernelFinds)
+{
+    auto base = PastaNoServidor(QStringLiteral("ostravelkin-ponto ponto-XXXXXX"));
+    ASSERT_TRUE(base->isValid());
+    const QString b = base->path();
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(b).constData(), &st), 0);
+    for (const char *pasta : {"a", "x", "x/y", "x/p", "x/p/dados"}) {
+        const QByteArray c = QFile::encodeName(b + QLatin1Char('/') + QString::fromLatin1(pasta));
+        ASSERT_EQ(::mkdir(c.constData(), 0700), 0) << pasta;
+        // the server's group passes them all, and may write the databases' folder
+        ASSERT_EQ(::chown(c.constData(), uid_t(-1), st.st_gid), 0) << pasta;
+        ASSERT_EQ(::chmod(c.constData(), std::strcmp(pasta, "x/p/dados") == 0 ? 0770 : 0750), 0) << pasta;
+    }
+    ASSERT_EQ(::symlink("../x/y", QFile::encodeName(b + QStringLiteral("/a/l")).constData()), 0);
+    const QString dados = b + QStringLiteral("/a/l/../p/dados/");
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, dados, QStringLiteral("T00"));
+    PastaNova = b + QStringLiteral("/x/p/dados/");
+
+    Servicos->Chamadas.clear();
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    QStringList textos, perguntas;
+    for (const auto &m : Servicos->Mensagens()) {
+        if (m.Pergunta()) perguntas << m.Texto;
+        textos << m.Texto;
+    }
+    EXPECT_EQ(perguntas, QStringList{dados + QStringLiteral("ERP.FDB\rBanco de dados não encontrado, deseja criá-lo agora?")})
+        << textos.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(textos.isEmpty());
+    EXPECT_EQ(textos.last(), QStringLiteral("Verificação do banco de dados executada com sucesso!")) << textos.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConfereBancosInteiros());
+    EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/a/p")));
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(Servicos->Mensagens().empty());
+    Modulos.reset();
+}
+
+// A main database whose creation was cut where the server cannot open what it left (a cut inside the
+// server's own CREATE DATABASE, a full disk), noted by a start by one text of the location: a start by
+// another text (a link to the folder) cannot tell whether the note is of its own databases. It never
+// takes it for another location's (it would take the cut installation for a whole one): it says so and
+// ends, touching nothing. Once the file is taken away as the box says, the next start creates the three.
+TEST_F(InicioInterrompido, AMainDatabaseNoTextOpensLeavesAStartByAnotherTextSayingItCannotTell)
+{
+    ASSERT_NO_FATAL_FAILURE(MataNaCriacaoDoPrincipal());
+    // What a cut inside the server's own creation leaves: the first page begun, nothing after it.
+    const QString principal = PastaNova + QStringLiteral("ERP.FDB");
+    ASSERT_TRUE(QFile::resize(principal, 1024));
+    QString alvo = PastaNova;
+    alvo.chop(1);
+    const QString ligacao = alvo + QStringLiteral(" ligação");
+    ASSERT_EQ(::symlink(QFile::encodeName(alvo).constData(), QFile::encodeName(ligacao).constData()), 0);
+    const auto tira = qScopeGuard([&] { QFile::remove(ligacao); });
+    QFile f(Controle());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray controle = f.readAll();
+    f.close();
+    const QString porta = QString::number(Servidor->Port);
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, ligacao + QLatin1Char('/'), QStringLiteral("T00"));
+    Servicos->Chamadas.clear();
+    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
+    EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
+    const QString local = QStringLiteral("127.0.0.1/") + porta + QLatin1Char(':') + ligacao + QLatin1Char('/');
+    const QString inicio = QStringLiteral("O arquivo ") + ligacao +
+                           QStringLiteral("/ERPCRIACAO.TXT, em que um início anterior anota os bancos de dados que criou e não "
+                                          "concluiu, foi escrito para o local 127.0.0.1/") +
+                           porta + QLatin1Char(':') + PastaNova +
+                           QStringLiteral(", e não foi possível saber se esse local leva aos bancos de dados de ") + local +
+                           QStringLiteral(" (") + local + QStringLiteral("ERP.FDB: ");
+    const QString fim = QStringLiteral("): os bancos de dados não serão criados nem concluídos por este início.\r\nInicie o programa de "
+                                       "novo neste terminal daqui a alguns instantes. Se um banco de dados da pasta ") +
+                        ligacao +
+                        QStringLiteral("/ não pode ser aberto e não guarda dados, apague o seu arquivo e inicie o programa de novo "
+                                       "neste terminal; senão, contate o suporte.");
+    EXPECT_TRUE(msgs[0].Texto.startsWith(inicio)) << msgs[0].Texto.toStdString();
+    EXPECT_TRUE(msgs[0].Texto.endsWith(fim)) << msgs[0].Texto.toStdString();
+    EXPECT_EQ(QFileInfo(principal).size(), 1024);
+    EXPECT_FALSE(Existe("ERPIMG.FDB"));
+    EXPECT_FALSE(Existe("ERPLOG.FDB"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), controle);
+    f.close();
+
+    // as the box says: the main database, which holds nothing, taken away; the next start (by the
+    // first text) creates the three
+    ASSERT_TRUE(QFile::remove(principal));
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
+    Modulos = std::make_unique<TModulosDados>();
+    ConfereSegundoInicio(true);
+}
+
+// A copy of an installation a first start left unfinished, put in another folder of the same server
+// with its creation file: the file names the first folder's location, by which the server opens the
+// first folder's databases, not the copy's. The copy's start takes it for another location's file and
+// finishes nothing it names; the first folder's is left as it was.
+TEST_F(InicioInterrompido, ACopiedInstallationsCreationFileIsAnotherLocations)
+{
+    ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificando"))) << Relato();
+    MataFilho();
+    ASSERT_TRUE(QFileInfo::exists(Controle()));
+    auto copia = PastaNoServidor(QStringLiteral("ostravelkin-copia-XXXXXX"));
+    ASSERT_TRUE(copia->isValid());
+    const QString destino = copia->path() + QLatin1Char('/');
+    const QStringList bancos{QStringLiteral("ERP.FDB"), QStringLiteral("ERPIMG.FDB"), QStringLiteral("ERPLOG.FDB")};
+    for (const QString &n : bancos + QStringList{QStringLiteral("ERPCRIACAO.TXT")}) {
+        ASSERT_TRUE(QFile::copy(PastaNova + n, destino + n)) << n.toStdString();
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(PastaNova + n).constData(), &st), 0);
+        const QByteArray d = QFile::encodeName(destino + n);
+        ASSERT_EQ(::chown(d.constData(), st.st_uid, st.st_gid), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod(d.constData(), st.st_mode & 07777), 0);
+    }
+    const auto le = [](const QString &arquivo) {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray controle = le(destino + QStringLiteral("ERPCRIACAO.TXT"));
+    ASSERT_TRUE(controle.contains(QStringLiteral("\nLOCAL 127.0.0.1/%1:%2\n").arg(Servidor->Port).arg(PastaNova).toUtf8()));
+    EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, destino, QStringLiteral("T00"));
+    Servicos->Responde(true);
+    try {
+        LeConfiguracao(QStringLiteral("001"));
+    } catch (const EAplicacaoEncerrada &) {
+    }
+    EXPECT_EQ(le(destino + QStringLiteral("ERPCRIACAO.TXT")), controle);
+    EXPECT_EQ(le(Controle()), controle);
+    for (const QString &n : bancos)
+        EXPECT_EQ(TestFb::QueryColumn(Servidor->Connection(destino + n), QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"),
+                                      Servidor->Password)
+                      .at(0),
+                  QStringLiteral("0"))
+            << n.toStdString() << ": the copy's start finished what the file names";
+    Modulos.reset();
+}
+
 // A mark counts only from the administrator's attachment, as the starts make theirs: the same
 // variable set by another login (any user may set one) stops no client terminal, whose start goes on
 // and, on an older version, checks the databases itself; the administrator's stops it.
@@ -3971,8 +4116,9 @@ TEST_F(InicioComoPessoa, ARemakeThatCannotTellWhetherTheServerHoldsTheCutDatabas
     EXPECT_EQ(texto, QStringLiteral("Banco de dados incompleto\tO banco de dados 127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) +
                          QStringLiteral("ERP.FDB não foi concluído: a sua criação foi interrompida antes de receber o conjunto de "
                                         "caracteres WIN1252, e ele não pôde ser apagado para ser criado de novo.\\r\\nMotivo: não foi "
-                                        "possível saber se o servidor o mantém aberto (a lista de travas do sistema não pôde ser lida "
-                                        "por inteiro)\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
+                                        "possível saber se o servidor o mantém aberto (a lista de travas do sistema, /proc/locks, não pode "
+                                        "ser lida por este usuário)\\r\\nIniciar o programa de novo não resolve: peça ao "
+                                        "administrador do sistema que deixe este usuário ler /proc/locks."))
         << Relato();
     ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
     EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB"), true), cabecalho);
@@ -4020,8 +4166,9 @@ TEST_F(InicioComoPessoa, AStartThatCannotReadTheListOfLocksNeverTakesTheLockForF
     const QString texto = QString::fromUtf8(Saida.mid(i + 7, Saida.indexOf('\n', i + 1) - i - 7));
     EXPECT_EQ(texto, QStringLiteral("Banco de dados incompleto\tO banco de dados 127.0.0.1/%1:%2").arg(Servidor->Port).arg(PastaNova) +
                          QStringLiteral("ERP.FDB não será construído agora: não foi possível saber se outro terminal está criando os "
-                                        "bancos de dados neste momento (a lista de travas do sistema não pôde ser lida por inteiro)."
-                                        "\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes."))
+                                        "bancos de dados neste momento (a lista de travas do sistema, /proc/locks, não pode ser lida por "
+                                        "este usuário).\\r\\nIniciar o programa de novo não resolve: peça ao administrador do "
+                                        "sistema que deixe este usuário ler /proc/locks."))
         << Relato();
     EXPECT_FALSE(Saida.contains("\nESQUEMA ")) << Relato();
     ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
@@ -5407,6 +5554,10 @@ protected:
         QByteArray Saida;
         qsizetype Pedido = 0;
         bool Morta = false;  // killed: a request it made is nobody's any more
+        // how it was started, to start it again as told
+        QString Criado, Trabalho;
+        mode_t Mascara = 002;
+        QByteArray Antes;  // what its starts told before it was started again
     };
 
     void SetUp() override
@@ -5481,6 +5632,9 @@ protected:
     // `trabalho`: the working folder, of its CONFIG.INI (the shared one where none is given).
     void Inicia(TPessoa &p, const QString &criado = {}, mode_t mascara = 002, const QString &trabalho = {})
     {
+        p.Criado = criado;
+        p.Mascara = mascara;
+        p.Trabalho = trabalho;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TV_INICIO_FILHO"), trabalho.isEmpty() ? TempPath() : trabalho);
         if (!trabalho.isEmpty()) env.insert(QStringLiteral("TV_INICIO_SERIE"), QStringLiteral("1"));
@@ -5509,6 +5663,9 @@ protected:
     }
     // Waits for the line of the person's program that begins so (or its end), putting the schema in
     // each database it asks for meanwhile; false when it did not come.
+    // A start that ended saying it could not tell whether another was at work (a machine whose locks
+    // come and go by thousands) is started again, as its box tells, a few times, where the line waited
+    // for is not its end.
     bool Espera(TPessoa &p, const QByteArray &linha, qint64 prazoMs = 240000)
     {
         QElapsedTimer relogio;
@@ -5518,6 +5675,15 @@ protected:
             if (p.Saida.contains("\n" + linha)) return true;
             if (p.Processo.state() == QProcess::NotRunning || relogio.elapsed() > prazoMs) {
                 p.Saida += p.Processo.readAllStandardOutput();
+                if (p.Processo.state() == QProcess::NotRunning && !p.Saida.contains("\n" + linha) && linha != "ENCERRADO" &&
+                    p.Saida.contains("\nDE NOVO\n") && p.Antes.count("\nDE NOVO\n") < 3 && relogio.elapsed() <= prazoMs) {
+                    std::cerr << "the start could not tell whether another was at work: started again, as told\n";
+                    p.Antes += p.Saida;
+                    p.Saida.clear();
+                    p.Pedido = 0;
+                    Inicia(p, p.Criado, p.Mascara, p.Trabalho);
+                    continue;
+                }
                 return p.Saida.contains("\n" + linha);
             }
             p.Processo.waitForReadyRead(100);
@@ -5794,6 +5960,17 @@ TEST_P(InicioSemTravaPessoa, AStartThatCannotHaveTheLockSaysWhatToRunAndCreatesN
         ::close(fd);
         ASSERT_EQ(::chown(trava.constData(), 0, 0), 0);
         ASSERT_EQ(::chmod(trava.constData(), 0660), 0);
+        // The program's own file follows the folder: a new one of the person's and the folder's group
+        // takes its name, and the start installs them whole at once.
+        ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
+        ASSERT_NO_FATAL_FAILURE(TerminaInteira(Primeira));
+        EXPECT_FALSE(Primeira.Saida.contains("\nTEXTO Banco de dados incompleto")) << Primeira.Saida.toStdString();
+        struct stat st{};
+        ASSERT_EQ(::lstat(trava.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, Primeira.Uid);
+        EXPECT_EQ(st.st_gid, Erp);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0660)) << std::oct << st.st_mode;
+        return;
     }
     ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
     ASSERT_TRUE(Espera(Primeira, "ENCERRADO")) << Primeira.Saida.toStdString();
@@ -5836,6 +6013,70 @@ TEST_P(InicioSemTravaPessoa, AStartThatCannotHaveTheLockSaysWhatToRunAndCreatesN
     Primeira.Pedido = 0;
     ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
     ASSERT_NO_FATAL_FAILURE(TerminaInteira(Primeira));
+}
+
+// The ERP group's number changed (groupmod -g) once the first person had installed the databases:
+// the folder, and the lock file the first person made there, keep the old number. A second person's
+// start that updates the databases is told the folder's group is gone, with what to run; once that is
+// run as it says, the next start updates them, and no second box asks for anything about the lock file
+// (the program's own file follows the folder).
+TEST_F(InicioPessoasDoErp, AfterTheGroupsNumberChangedTheFirstBoxsAdviceIsAllThatIsNeeded)
+{
+    ASSERT_NO_FATAL_FAILURE(Inicia(Primeira));
+    ASSERT_NO_FATAL_FAILURE(TerminaInteira(Primeira));
+    struct stat st{};
+    ASSERT_EQ(::lstat(QFile::encodeName(ArquivoTrava()).constData(), &st), 0);
+    ASSERT_EQ(st.st_uid, Primeira.Uid);
+    ASSERT_EQ(st.st_gid, Erp);
+    // an older version: the next start updates the databases, under the starts' lock
+    TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
+                 {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
+    // groupmod -g: the people's processes get the group's new number; the ERP's working folder (not
+    // the box's subject) is given it beside
+    const gid_t antigo = Erp;
+    gid_t novo = Erp + 1;
+    while (::getgrgid(novo) || ::getpwuid(novo) || novo == Primeira.Uid || novo == Segunda.Uid || novo == Terceira.Uid) ++novo;
+    Erp = novo;
+    QDirIterator it(TempPath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList trabalho{TempPath()};
+    while (it.hasNext()) trabalho << it.next();
+    for (const QString &c : trabalho) {
+        struct stat t{};
+        const QByteArray n = QFile::encodeName(c);
+        if (::lstat(n.constData(), &t) == 0 && t.st_gid == antigo) {
+            ASSERT_EQ(::lchown(n.constData(), uid_t(-1), novo), 0) << c.toStdString();
+            if (!S_ISLNK(t.st_mode)) {
+                ASSERT_EQ(::chmod(n.constData(), t.st_mode & 07777), 0);
+            }
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Inicia(Segunda));
+    ASSERT_TRUE(Espera(Segunda, "ENCERRADO")) << Segunda.Saida.toStdString();
+    ASSERT_TRUE(Segunda.Processo.waitForFinished(60000));
+    const auto [titulo, texto] = UltimaMensagem(Segunda);
+    ASSERT_EQ(titulo, QStringLiteral("Pasta dos bancos de dados inacessível")) << Segunda.Saida.toStdString();
+    // what it says to run as root, with the group's name (here its number) in place of <grupo>
+    const QString pasta = QLatin1Char('\'') + PastaNova.chopped(1) + QLatin1Char('\'');
+    const QString chgrp = QStringLiteral("chgrp <grupo> ") + pasta;
+    ASSERT_TRUE(texto.contains(chgrp)) << texto.toStdString();
+    QProcess sh;
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QString(chgrp).replace(QStringLiteral("<grupo>"), QString::number(novo))});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    ASSERT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+
+    Segunda.Saida.clear();
+    Segunda.Pedido = 0;
+    ASSERT_NO_FATAL_FAILURE(Inicia(Segunda));
+    ASSERT_TRUE(Espera(Segunda, "INICIO CONCLUIDO", 900000)) << Segunda.Saida.toStdString();
+    ASSERT_TRUE(Segunda.Processo.waitForFinished(60000)) << Segunda.Saida.toStdString();
+    EXPECT_FALSE(Segunda.Saida.contains("\nENCERRADO")) << Segunda.Saida.toStdString();
+    EXPECT_FALSE(Segunda.Saida.contains("\nTEXTO Banco de dados incompleto")) << Segunda.Saida.toStdString();
+    EXPECT_TRUE(Segunda.Saida.contains("\nMENSAGEM Nova versão constatada!")) << Segunda.Saida.toStdString();
+    const QDate versao = QDate::fromString(VersaoCompilada(), QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(Sql(QStringLiteral("SELECT EXTRACT(DAY FROM DATACONTROLEVERSAO) || '/' || EXTRACT(MONTH FROM DATACONTROLEVERSAO) || '/' || "
+                                 "EXTRACT(YEAR FROM DATACONTROLEVERSAO) FROM PAR")).at(0),
+              versao.toString(QStringLiteral("d/M/yyyy")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pessoas, InicioSemTravaPessoa,

@@ -502,7 +502,9 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
         {"not UTF-8", QStringLiteral("Ostravelkin: bancos de dados criados e não concluídos").toLatin1() + "\n" + local +
                           "\nBANCO DADOSIMG.FDB\nFIM\n",
          false},
-        {"another location", assinatura + "\nLOCAL 127.0.0.1/3050:/outra/\nBANCO DADOSIMG.FDB\nFIM\n", false},
+        // the same server, which opens no database there
+        {"another location", assinatura + "\nLOCAL 127.0.0.1/" + QByteArray::number(Servidor->Port) + ":/outra/\nBANCO DADOSIMG.FDB\nFIM\n",
+         false},
         {"a database of no installation of ours", assinatura + "\n" + local + "\nBANCO OUTRO.FDB\nFIM\n", false},
         {"a name twice", assinatura + "\n" + local + "\nBANCO DADOSIMG.FDB\nBANCO DADOSIMG.FDB\nFIM\n", false},
         {"cut short", assinatura + "\n" + local + "\nBANCO DADOSIMG.FDB\n", false},

@@ -4,7 +4,12 @@
 #include "Rtl.DateTime.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace Fb;
@@ -426,6 +431,54 @@ TEST_F(FbConnectionTest, AFileOpenedOnlyAtItsNameIsNeverOpenedNorMadeThroughALin
     EXPECT_NO_THROW(conexao.Open());
     EXPECT_TRUE(conexao.Connected());
     EXPECT_TRUE(QFileInfo(o.Database).isFile());
+}
+
+// A local file made where none is: whole under a name of its own beside it first, then given its name,
+// so that a process cut while the engine writes it leaves nothing at the name. The file so renamed
+// attaches as the file at its name (the engine's own name for it is the name), its owner's alone.
+// What an earlier cut creation left beside it goes, unless an engine holds it (a creation going on).
+TEST_F(FbConnectionTest, ALocalFileIsMadeWholeBesideItsNameAndOnlyThenGivenIt)
+{
+    const QDir pasta(TempFile(QStringLiteral("Área de Trabalho")));
+    ASSERT_TRUE(pasta.mkpath(QStringLiteral(".")));
+    const auto escrever = [&](const QString &nome) {
+        QFile f(pasta.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(688128, 'x'));
+    };
+    escrever(QStringLiteral(".novo.fdb.criando-cortada"));
+    escrever(QStringLiteral(".novo.fdb.criando-em-curso"));
+    escrever(QStringLiteral("novo.fdb.criando-outra"));
+    const int emCurso = ::open(QFile::encodeName(pasta.filePath(QStringLiteral(".novo.fdb.criando-em-curso"))).constData(),
+                               O_RDWR | O_CLOEXEC);
+    ASSERT_GE(emCurso, 0);
+    ASSERT_EQ(::flock(emCurso, LOCK_EX | LOCK_NB), 0);
+
+    TFbConnectOptions o = Options();
+    o.Database = pasta.filePath(QStringLiteral("novo.fdb"));
+    o.OnlyAtItsName = true;
+    o.OpenOrCreate = true;
+    {
+        TFbConnection conexao(o);
+        ASSERT_NO_THROW(conexao.Open());
+        const TFbResult r = conexao.OpenQuery(
+            QStringLiteral("SELECT CAST(MON$DATABASE_NAME AS VARCHAR(1024) CHARACTER SET OCTETS) FROM MON$DATABASE"));
+        EXPECT_EQ(r.Rows.at(0).at(0).AsBytes(), QFile::encodeName(QFileInfo(o.Database).canonicalFilePath()));
+        conexao.ExecSQL(QStringLiteral("CREATE TABLE X (N VARCHAR(10) COLLATE WIN_PTBR)"));
+    }
+    ::close(emCurso);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(o.Database).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(pasta.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".novo.fdb.criando-em-curso"), QStringLiteral("novo.fdb"),
+                           QStringLiteral("novo.fdb.criando-outra")}));
+    // Opened again as any database.
+    o.OpenOrCreate = false;
+    TFbConnection conexao(o);
+    ASSERT_NO_THROW(conexao.Open());
+    EXPECT_EQ(conexao.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM X")).Rows.at(0).at(0).AsInt64(), 0);
 }
 
 TEST_F(FbConnectionTest, PreparedStatementAcrossReconnectAndAfterItsConnection)

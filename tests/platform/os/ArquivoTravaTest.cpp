@@ -16,6 +16,7 @@
 #include <functional>
 #include <QTemporaryDir>
 #include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -367,6 +368,78 @@ TEST(ArquivoTravaSemLista, WhereTheListOfLocksCannotBeReadALockOnARemovedFileIsN
         EXPECT_EQ(conta.Resposta % 2, 1) << legivel;
     }
 }
+
+// A lock file another account left with a group the folder no longer has (the folder given another
+// group, or the group's number changed with groupmod -g), which this user may not open: it holds
+// nothing, and what the program makes in the folder follows the folder. A person of the folder's group
+// takes the lock on a new file of their own and the folder's group in its place; one outside that group
+// leaves it as it is. A start that holds the old file is still told as holding the lock.
+struct TTravaDeOutroGrupo {
+    const char *Nome;
+    bool NoGrupo;  // the person is in the folder's group
+    bool Presa;    // another start holds the old file's lock
+    Os::TTrava Trava;
+};
+
+void PrintTo(const TTravaDeOutroGrupo &c, std::ostream *os) { *os << c.Nome; }
+
+class ArquivoTravaDeOutroGrupo : public testing::TestWithParam<TTravaDeOutroGrupo> {};
+
+TEST_P(ArquivoTravaDeOutroGrupo, ALockFileThatNoLongerHasTheFoldersGroupIsMadeAnewForAPersonOfIt)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another account and a group";
+    const TTravaDeOutroGrupo &c = GetParam();
+    constexpr gid_t grupoDaPasta = 65534;
+    uid_t pessoa = 47900;
+    while (::getpwuid(pessoa)) ++pessoa;
+    QTemporaryDir raiz(QStringLiteral("/var/tmp/tv-trava-grupo-XXXXXX"));
+    ASSERT_TRUE(raiz.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(raiz.path()).constData(), 0711), 0);
+    const QString pasta = raiz.path() + QStringLiteral("/dados do ERP");
+    const QByteArray dados = QFile::encodeName(pasta);
+    ASSERT_EQ(::mkdir(dados.constData(), 0700), 0);
+    ASSERT_EQ(::chown(dados.constData(), 0, grupoDaPasta), 0);
+    ASSERT_EQ(::chmod(dados.constData(), 0770), 0);
+    const QByteArray nome = QFile::encodeName(pasta + QStringLiteral("/ERPCRIACAO.LCK"));
+    // the first person's, of the folder's group before it changed
+    ASSERT_NO_FATAL_FAILURE(Vazio(nome, 0660));
+    ASSERT_EQ(::chown(nome.constData(), pessoa + 1, pessoa + 1), 0);
+    const struct stat antes = Estado(QFile::decodeName(nome));
+    const off_t byte = Os::ByteDaTrava(pasta);
+    TOutroProcesso outro;
+    if (c.Presa) {
+        ASSERT_TRUE(outro.Trava(nome, TOutroProcesso::DeArquivoAberto, byte, 1));
+    }
+    TesteProcessos::TProcesso conta([&] {
+        const gid_t grupos[] = {c.NoGrupo ? grupoDaPasta : gid_t(pessoa)};
+        if (::setgroups(1, grupos) != 0 || ::setgid(pessoa) != 0 || ::setuid(pessoa) != 0) return -2;
+        const Os::TTomada r = Os::TomaTravaExclusiva(nome, byte, pasta);
+        return int(r.Trava) * 1000 + r.Sem.Erro;
+    });
+    ASSERT_GE(conta.Resposta, 0) << "the person's process could not be set up: " << conta.Resposta;
+    EXPECT_EQ(conta.Resposta / 1000, int(c.Trava));
+    EXPECT_EQ(conta.Resposta % 1000, c.Trava == Os::TTrava::SemTrava ? EACCES : 0);
+    const struct stat depois = Estado(QFile::decodeName(nome));
+    EXPECT_TRUE(S_ISREG(depois.st_mode));
+    if (c.NoGrupo) {
+        EXPECT_NE(depois.st_ino, antes.st_ino);
+        EXPECT_EQ(depois.st_uid, pessoa);
+        EXPECT_EQ(depois.st_gid, grupoDaPasta);
+        EXPECT_EQ(depois.st_mode & 07777, mode_t(0660)) << std::oct << depois.st_mode;
+    } else {
+        EXPECT_EQ(depois.st_ino, antes.st_ino);
+        EXPECT_EQ(depois.st_uid, pessoa + 1);
+    }
+    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("ERPCRIACAO.LCK")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ArquivoTravaDeOutroGrupo,
+    testing::Values(TTravaDeOutroGrupo{"APersonOfTheFoldersGroup", true, false, Os::TTrava::Tomada},
+                    TTravaDeOutroGrupo{"APersonOfTheFoldersGroupWhileAnotherStartHoldsTheOldFile", true, true, Os::TTrava::Ocupada},
+                    TTravaDeOutroGrupo{"APersonOutsideTheFoldersGroup", false, false, Os::TTrava::SemTrava}),
+    [](const testing::TestParamInfo<TTravaDeOutroGrupo> &i) { return std::string(i.param.Nome); });
 
 // A look with nobody holding the lock holds it shared: other looks go on beside it, and a start that
 // would take it meanwhile is told a start holds it; with nothing at the name it holds nothing and

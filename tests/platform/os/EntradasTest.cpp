@@ -113,6 +113,31 @@ TEST_F(EntradasTest, OnlyAPlainFileWhoseRealPlaceIsTheFolderBelongsToIt)
         EXPECT_EQ(Os::ArquivoComumDaPasta(pasta, caminho), esperado) << caminho.toStdString();
 }
 
+// A ".." after a link goes up from where the link leads, as the kernel takes it (a/l/../p, l leading
+// to x/y, is x/p), never from the link's own folder (a/p, which the text alone gives, also there).
+TEST_F(EntradasTest, ATwoDotsAfterALinkGoesUpFromWhereTheLinkLeads)
+{
+    for (const char *p : {"x/y", "x/p/dados", "a/p/dados"}) Pasta(QString::fromLatin1(p));
+    WriteFile(QStringLiteral("x/p/dados/ERP.FDB"), "x");
+    WriteFile(QStringLiteral("a/p/dados/ERP.FDB"), "texto");
+    Link(QStringLiteral("../x/y"), QStringLiteral("a/l"));
+    const QString dados = Em(QStringLiteral("a/l/../p/dados"));
+    const QString real = QFileInfo(Em(QStringLiteral("x/p/dados"))).canonicalFilePath();
+    EXPECT_TRUE(Os::ArquivoComumDaPasta(dados, dados + QStringLiteral("/ERP.FDB")));
+    EXPECT_TRUE(Os::ArquivoComumDaPasta(Em(QStringLiteral("x/p/dados")), dados + QStringLiteral("/ERP.FDB")));
+    EXPECT_FALSE(Os::ArquivoComumDaPasta(Em(QStringLiteral("a/p/dados")), dados + QStringLiteral("/ERP.FDB")));
+    EXPECT_EQ(Os::CaminhoReal(dados + QStringLiteral("/")), real);
+    EXPECT_EQ(Os::CaminhoReal(dados + QStringLiteral("/NADA.FDB")), QString());
+    EXPECT_EQ(Os::PastaDoCaminho(dados + QStringLiteral("/ERP.FDB")), dados);
+    EXPECT_EQ(Os::PastaDoCaminho(dados + QStringLiteral("//")), Em(QStringLiteral("a/l/../p")));
+    EXPECT_EQ(Os::PastaDoCaminho(QStringLiteral("/ERP.FDB")), QStringLiteral("/"));
+    // folders made on the way where the kernel puts them
+    ASSERT_TRUE(Os::CriarPastas(dados + QStringLiteral("/SRV/LOG")));
+    EXPECT_TRUE(QFileInfo(Em(QStringLiteral("x/p/dados/SRV/LOG"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Em(QStringLiteral("a/p/dados/SRV"))));
+    EXPECT_EQ(Os::PastaSemPassagem(dados), QString());
+}
+
 TEST_F(EntradasTest, ANewFileIsNeverMadeThroughALinkNorOverWhatIsThere)
 {
     WriteFile(QStringLiteral("velho"), "velho");

@@ -5,12 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <spdlog/logger.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -276,4 +281,139 @@ TEST(EscaparControles, FindsAnEscapeAtEveryPlaceAndPassesTheTextAroundIt)
                 ASSERT_TRUE(Os::EscaparControles(antes + e.Bytes + depois, saida)) << e.Nome << " at " << p << ", then '" << depois << "'";
                 EXPECT_EQ(saida, antes + e.Escapado + depois) << e.Nome << " at " << p << ", then '" << depois << "'";
             }
+}
+
+namespace {
+
+// The program's exit code, its output let go.
+int Executa(const QString &programa, const QStringList &argumentos)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, argumentos);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Two ordinary accounts, each with a group of its own, both in one more group that they share; made
+// by root for the test and taken away at its end.
+struct TContasDoGrupo {
+    QString Grupo, Contas[2];
+    gid_t Gid = 0;
+    uid_t Uid[2] = {0, 0};
+    gid_t Proprio[2] = {0, 0};
+    bool Feitas = false;
+    TContasDoGrupo()
+    {
+        const QString base = QStringLiteral("tvlog%1").arg(::getpid());
+        Grupo = base + QLatin1Char('g');
+        if (Executa(QStringLiteral("groupadd"), {Grupo}) != 0) return;
+        for (int i = 0; i < 2; ++i) {
+            Contas[i] = base + QLatin1Char(char('a' + i));
+            if (Executa(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-U"), QStringLiteral("-G"), Grupo,
+                                                     QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), Contas[i]}) != 0)
+                return;
+            const passwd *pw = ::getpwnam(Contas[i].toLocal8Bit().constData());
+            if (!pw) return;
+            Uid[i] = pw->pw_uid;
+            Proprio[i] = pw->pw_gid;
+        }
+        const group *g = ::getgrnam(Grupo.toLocal8Bit().constData());
+        if (!g) return;
+        Gid = g->gr_gid;
+        Feitas = true;
+    }
+    ~TContasDoGrupo()
+    {
+        for (const QString &c : Contas)
+            if (!c.isEmpty() && ::getpwnam(c.toLocal8Bit().constData())) Executa(QStringLiteral("userdel"), {c});
+        if (::getgrnam(Grupo.toLocal8Bit().constData())) Executa(QStringLiteral("groupdel"), {Grupo});
+    }
+    TContasDoGrupo(const TContasDoGrupo &) = delete;
+    TContasDoGrupo &operator=(const TContasDoGrupo &) = delete;
+};
+
+}  // namespace
+
+// A program folder the people of a group share (its group may write it): the first person's run made
+// the log under their umask (0644 under 022) with their own group, every other person was refused it
+// and logged elsewhere. What the log makes there (the log, RotatedLogs, the files moved into it) is
+// the folder's group's, with its rights, so that the next person of the group writes on in it and
+// rotates it too. Two accounts of the test's making, each acting in a process of its own.
+TEST_F(LogSinkTest, InAFolderItsGroupSharesWhatTheLogMakesIsTheGroupsForEveryPersonOfIt)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root makes the two accounts of one group and acts as each";
+    TContasDoGrupo contas;
+    ASSERT_TRUE(contas.Feitas) << "the accounts and their group could not be made";
+    struct TCaso {
+        const char *Nome;
+        mode_t Pasta, Umask;
+    } casos[] = {
+        {"setgid and shared by its group, umask 022", 02775, 022},
+        {"setgid and shared by its group, umask 077", 02770, 077},
+        {"shared by its group without setgid, umask 022", 0770, 022},
+    };
+    // Where every account may reach the folder.
+    QTemporaryDir raiz(QStringLiteral("/var/tmp/tv-log-grupo-XXXXXX"));
+    ASSERT_TRUE(raiz.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(raiz.path()).constData(), 0755), 0);
+    int volta = 0;
+    for (const TCaso &c : casos) TestLinha::Rodar(c.Nome, [&] {
+        const QString pasta = raiz.filePath(QStringLiteral("Área de Trabalho %1/programa").arg(++volta));
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(pasta).absolutePath()).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), 0, contas.Gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), c.Pasta), 0);
+        const Os::TLogRotacao config{QFile::encodeName(pasta + QStringLiteral("/LoggerX.log")).toStdString(),
+                                     QFile::encodeName(pasta + QStringLiteral("/RotatedLogs")).toStdString(), 300, 50};
+        // Each person in turn writes lines enough to move the log twice: 0 when every line went in.
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(contas.Contas[i].toStdString());
+            const std::vector<gid_t> grupos{contas.Proprio[i], contas.Gid};
+            const uid_t uid = contas.Uid[i];
+            const pid_t filho = ::fork();
+            ASSERT_GE(filho, 0);
+            if (filho == 0) {
+                if (::setgroups(grupos.size(), grupos.data()) != 0 || ::setgid(grupos.front()) != 0 || ::setuid(uid) != 0)
+                    ::_exit(2);
+                ::umask(c.Umask);
+                auto sink = std::make_shared<Os::TFolderRotatingSinkSt>(config);
+                if (!sink->Aberto()) ::_exit(3);
+                spdlog::logger log("t", sink);
+                log.flush_on(spdlog::level::trace);
+                for (int n = 0; n < 12; ++n) log.info("pessoa {} linha {} xxxxxxxxxxxxxxxxxxxx", i, n);
+                ::_exit(sink->Aberto() ? 0 : 4);
+            }
+            int estado = 0;
+            ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+            ASSERT_TRUE(WIFEXITED(estado));
+            ASSERT_NE(WEXITSTATUS(estado), 2) << "could not act as the account";
+            EXPECT_EQ(WEXITSTATUS(estado), 0) << "the log refused the person";
+        }
+        // Every line of both, in the log or moved, and nothing left out of the group.
+        const auto ler = [](const QString &caminho) {
+            QFile f(caminho);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QByteArray tudo = ler(pasta + QStringLiteral("/LoggerX.log"));
+        QStringList entradas{QStringLiteral("LoggerX.log"), QStringLiteral("RotatedLogs")};
+        const QStringList movidos = QDir(pasta + QStringLiteral("/RotatedLogs")).entryList(QDir::Files, QDir::Name);
+        EXPECT_GE(movidos.size(), 2) << movidos.join(QLatin1Char(' ')).toStdString();
+        for (const QString &m : movidos) {
+            entradas << QStringLiteral("RotatedLogs/") + m;
+            tudo += ler(pasta + QStringLiteral("/RotatedLogs/") + m);
+        }
+        for (int i = 0; i < 2; ++i)
+            for (int n = 0; n < 12; ++n)
+                EXPECT_TRUE(tudo.contains(QStringLiteral("pessoa %1 linha %2 ").arg(i).arg(n).toUtf8())) << i << " " << n;
+        for (const QString &e : entradas) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(pasta + QLatin1Char('/') + e).constData(), &st), 0) << e.toStdString();
+            EXPECT_EQ(st.st_gid, contas.Gid) << e.toStdString();
+            const mode_t grupo = S_ISDIR(st.st_mode) ? (c.Pasta & (S_IRWXG | S_ISGID)) : (S_IRGRP | S_IWGRP);
+            EXPECT_EQ(st.st_mode & grupo, grupo) << e.toStdString() << " " << std::oct << (st.st_mode & 07777);
+            // Others keep what the umask gave them.
+            EXPECT_EQ(st.st_mode & S_IRWXO, (S_ISDIR(st.st_mode) ? 0777 : 0666) & S_IRWXO & ~c.Umask)
+                << e.toStdString() << " " << std::oct << (st.st_mode & 07777);
+        }
+    });
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -663,12 +664,16 @@ INSTANTIATE_TEST_SUITE_P(
         G{.Nome = "TheOwnersOwnGroupNoListingHolds", .Grupo = G::DoDono, .DoDonoProprio = true, .DonoListado = false},
         G{.Nome = "AGroupOfTheOwnersNameThatIsNotItsOwnGroup", .Grupo = G::DoDono, .Aberta = true},
         G{.Nome = "TheOwnersOwnGroupListingAnotherMember", .Grupo = G::DoDono, .ComColega = true, .DoDonoProprio = true, .Aberta = true},
+        // useradd -g <the owner's group>
+        G{.Nome = "TheOwnersOwnGroupAnotherAccountHasAsItsOwn", .Grupo = G::DoDono, .DoDonoProprio = true, .ColegaNele = true,
+          .Aberta = true},
+        G{.Nome = "TheOwnersOwnGroupWhoseAccountsListingBreaksOff", .Grupo = G::DoDono, .DoDonoProprio = true, .ListaCortada = true},
         // Debian's staff: listed, and nobody in it
         G{.Nome = "AListedGroupNobodyElseIsIn", .GrupoListado = true},
         G{.Nome = "AListedGroupWhereTheAccountsListingLeavesOutTheOwner", .GrupoListado = true, .DonoListado = false, .Aberta = true},
         G{.Nome = "AListedGroupAnotherAccountHasAsItsOwn", .GrupoListado = true, .ColegaNele = true, .Aberta = true},
         G{.Nome = "AListedGroupListingAnotherMember", .GrupoListado = true, .ComColega = true, .Aberta = true},
-        G{.Nome = "ANumberNoGroupHas", .Grupo = G::Nenhum},
+        G{.Nome = "ANumberNoGroupHas", .Grupo = G::Nenhum, .Aberta = true},
         G{.Nome = "ANumberNoGroupHasThatAnotherAccountHasAsItsOwn", .Grupo = G::Nenhum, .ColegaNele = true, .Aberta = true},
         G{.Nome = "AGroupTheServicesGiveNoAnswerFor", .Grupo = G::SemResposta, .Aberta = true},
         G{.Nome = "AListedGroupWhoseAccountsListingBreaksOff", .GrupoListado = true, .ListaCortada = true, .Aberta = true}),
@@ -732,6 +737,40 @@ TEST_F(DiretorioTest, ADirectorysGroupThatNoListingHoldsIsToldAsTheSystemAnswers
                 vistas << Arvore.Relativo(l.section(QLatin1Char('\t'), 0, 0)) + QLatin1Char(':') + l.section(QLatin1Char('\t'), 1);
         EXPECT_EQ(vistas, c.Aberta ? QStringList{Arvore.Relativo(acima) + QStringLiteral(": grupo")} : QStringList{});
     }
+}
+
+// The same with accounts root makes: a folder above of its owner's own group (0775, as under umask
+// 002) is open once another account has that group as its own (useradd -g), and closed while none
+// has.
+class ContasReaisTest : public PastasBase {};
+
+TEST_F(ContasReaisTest, TheOwnersOwnGroupIsOpenOnceAnotherAccountHasItAsItsOwn)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root makes accounts";
+    const QString dono = QStringLiteral("tvdn%1").arg(::getpid()), colega = QStringLiteral("tvcl%1").arg(::getpid());
+    const auto apaga = qScopeGuard([&] {
+        for (const QString &c : {colega, dono})
+            if (::getpwnam(c.toLocal8Bit().constData())) Executa(QStringLiteral("userdel"), {c});
+        if (::getgrnam(dono.toLocal8Bit().constData())) Executa(QStringLiteral("groupdel"), {dono});
+    });
+    ASSERT_EQ(Executa(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-U"), dono}), 0);
+    const passwd *d = ::getpwnam(dono.toLocal8Bit().constData());
+    ASSERT_NE(d, nullptr);
+    const uid_t uid = d->pw_uid;
+    const gid_t gid = d->pw_gid;
+    const group *g = ::getgrgid(gid);
+    ASSERT_TRUE(g && QString::fromLocal8Bit(g->gr_name) == dono) << "useradd -U made no group of the account's name";
+    const QString acima = Arvore.Em(QStringLiteral("acima")), pasta = acima + QStringLiteral("/pasta");
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    // the folder itself of root's group: its own group is one it is for
+    for (const auto &[p, grupo, modo] : {std::tuple{acima, gid, mode_t(0775)}, std::tuple{pasta, gid_t(0), mode_t(0700)}}) {
+        ASSERT_EQ(::chown(QFile::encodeName(p).constData(), uid, grupo), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), modo), 0);
+    }
+    EXPECT_EQ(Vistas(Arvore, Os::PastasAbertasAOutros(pasta)), QStringList{}) << "nobody else has the group";
+    ASSERT_EQ(Executa(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-g"), dono, colega}), 0);
+    EXPECT_EQ(Vistas(Arvore, Os::PastasAbertasAOutros(pasta)), QStringList{QStringLiteral("acima: grupo")})
+        << "another account has the group as its own";
 }
 
 }  // namespace

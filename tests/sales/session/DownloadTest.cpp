@@ -1,5 +1,8 @@
 // The download thread against a loopback backend streaming small tables into a fresh local file.
 #include "DownloadFixture.h"
+#include "DiscoCheio.h"
+#include "DiscoPequeno.h"
+#include "VariavelAmbiente.h"
 #include "Http.Request.h"
 #include "LinhaTest.h"
 #include "SilentPeer.h"
@@ -10,6 +13,8 @@
 #include <QProcessEnvironment>
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -594,4 +599,69 @@ TEST_F(DownloadTest, ARunKilledMidTableLosesAndDuplicatesNothing)
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QString::number(n));
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(DISTINCT PROCODIGO || '/' || CODIGOORIGINAL) FROM PROCO")), QString::number(n));
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO WHERE CODIGOORIGINAL <> 'ORI-' || PROCODIGO")), QStringLiteral("0"));
+}
+
+namespace {
+
+// A reply small enough to sit whole in the buffer of its file: no write of it fails, and the disk
+// refuses it only as the buffer goes to the file before the reading.
+QByteArray RespostaPequena()
+{
+    const QByteArray corpo = CodigosOriginais(1030);
+    EXPECT_GT(corpo.size(), 8192);
+    EXPECT_LT(corpo.size(), 16384);
+    return corpo;
+}
+
+// The step of the reply failed, and nothing of it was written.
+void ConfereRespostaRecusada(const std::vector<TRelato> &relatos)
+{
+    bool falhou = false;
+    for (const TRelato &r : relatos)
+        falhou = falhou || (r.Tabela == TTabelaSincronismo::ProdutosCodigosOriginais && r.Estagio == TEstagioSincronismo::ComErro);
+    EXPECT_TRUE(falhou) << "the step never failed";
+}
+
+}  // namespace
+
+// A reply of some 12,000 bytes while the program may write no file past 4 KiB (ulimit -f): every write
+// of it went to the file's buffer, the flush before the reading failed unseen, and the step read an
+// empty file and was told as a reply with errors. It is the file-size limit, and said so.
+TEST_F(DownloadTest, ASmallReplyUnderAFileSizeLimitIsToldAsTheLimit)
+{
+    StreamReply r = Resposta(RespostaPequena());
+    std::shared_ptr<TDiscoCheio> limite;
+    // From the moment the reply is asked for: the local file's own writes before it go through.
+    r.BeforeAnswer = [&limite] { limite = std::make_shared<TDiscoCheio>(4096); };
+    FStream.Script("/tarvondo/produtosCodigosOriginais", r);
+    std::vector<TRelato> relatos;
+    const QString fim = Rodar({QStringLiteral("/produtosCodigosOriginais")}, &relatos);
+    ASSERT_TRUE(limite) << "the reply was never asked for";
+    limite.reset();
+    EXPECT_EQ(fim, TAtualizacaoBancoLocal::TextoLimiteArquivo);
+    ConfereRespostaRecusada(relatos);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
+}
+
+// The download on a disk of its own that root mounts, in the root entry.
+class DownloadDiscoTest : public DownloadTest {};
+
+// The same reply where the temporary folder is a small disk that is full: a full disk, said so.
+TEST_F(DownloadDiscoTest, ASmallReplyOnAFullDiskIsToldAsAFullDisk)
+{
+    const QString pasta = TempFile(QStringLiteral("temporaria cheia"));
+    TDiscoPequeno disco(pasta, 1 << 20);
+    if (!disco.Valido()) GTEST_SKIP() << disco.Motivo();
+    ASSERT_TRUE(disco.Encher());
+    const TVariavel tmpdir("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(pasta));
+    FStream.Script("/tarvondo/produtosCodigosOriginais", Resposta(RespostaPequena()));
+    std::vector<TRelato> relatos;
+    EXPECT_EQ(Rodar({QStringLiteral("/produtosCodigosOriginais")}, &relatos), TAtualizacaoBancoLocal::TextoSemEspaco);
+    ConfereRespostaRecusada(relatos);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROCO")), QStringLiteral("0"));
+    // The step's row says so too, the local file having room.
+    const std::vector<QString> linhas = Sincronismos(QStringLiteral("ProdutosCodigosOriginal"));
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Erro|"))) << linhas[0].toStdString();
 }

@@ -57,7 +57,8 @@ protected:
         ASSERT_TRUE(t.isFinished());
     }
 
-    void DiscoEnchendoDuranteUmPasso(const std::function<std::shared_ptr<void>(bool &aNadaMais)> &encher);
+    // aFim: the box's text at the run's end.
+    void DiscoEnchendoDuranteUmPasso(const std::function<std::shared_ptr<void>(bool &aNadaMais)> &encher, const QString &aFim);
 
     // The program's folder moved to `pasta`, its local file with it: the session attaches there.
     void MudarPastaPrograma(const QString &pasta)
@@ -205,8 +206,10 @@ TEST_F(DownloadViewTest, FrameBarFollowsTotalsAdvancesAndStages)
 // frame whether or not its log row could be written, the steps after it do not run, and the box says
 // the download did not finish and why. The next run, once there is room, brings what is missing.
 // `encher`, at the moment the disk is to be full, gives what keeps it full while it lives, and says
-// whether nothing more reaches the disk (not even the pages the file has: no log row either).
-void DownloadViewTest::DiscoEnchendoDuranteUmPasso(const std::function<std::shared_ptr<void>(bool &aNadaMais)> &encher)
+// whether nothing more reaches the disk (not even the pages the file has: no log row either). A limit
+// on the size of files is told as what it is, not as a full disk.
+void DownloadViewTest::DiscoEnchendoDuranteUmPasso(const std::function<std::shared_ptr<void>(bool &aNadaMais)> &encher,
+                                                   const QString &aFim)
 {
     // As a write fails, the engine writes to its own log (in /var/log/firebird, the engine's account's),
     // which fails for anyone but root, and the error it raises then carries that failure's code, not
@@ -262,9 +265,7 @@ void DownloadViewTest::DiscoEnchendoDuranteUmPasso(const std::function<std::shar
         cheio.reset();
         ASSERT_EQ(FMensagens->Mensagens.size(), 1u);
         EXPECT_EQ(FMensagens->Mensagens[0].Caption, QStringLiteral("Atualização terminou"));
-        EXPECT_EQ(FMensagens->Mensagens[0].Text,
-                  QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
-                                 "Libere espaço em disco e atualize novamente."));
+        EXPECT_EQ(FMensagens->Mensagens[0].Text, aFim);
         TFrameDatabaseUpdateProgresso *falhou = form.Frame(T::ProdutosCodigosOriginais);
         EXPECT_TRUE(falhou->labelMensagem->text().startsWith(QStringLiteral("Atualização de códigos originais falhou: ")))
             << S(falhou->labelMensagem->text());
@@ -291,7 +292,7 @@ void DownloadViewTest::DiscoEnchendoDuranteUmPasso(const std::function<std::shar
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM PROPART")), QStringLiteral("1"));
 }
 
-// The disk stands in as a file-size limit: the local file cannot grow, or nothing more reaches it.
+// A file-size limit: the local file cannot grow, or nothing more reaches it; the end names the limit.
 TEST_F(DownloadViewTest, ADiskFillingDuringAStepEndsTheRunSayingSoAndTheNextRunBringsWhatIsMissing)
 {
     const QString arquivo = TempFile(QStringLiteral("tarvondo.dat"));
@@ -304,7 +305,9 @@ TEST_F(DownloadViewTest, ADiskFillingDuringAStepEndsTheRunSayingSoAndTheNextRunB
             DiscoEnchendoDuranteUmPasso([&](bool &nadaMais) -> std::shared_ptr<void> {
                 nadaMais = c.NadaMais;
                 return std::make_shared<TDiscoCheio>(c.NadaMais ? 1 : static_cast<rlim_t>(QFileInfo(arquivo).size()));
-            });
+            }, QStringLiteral("Atualização não concluída: os dados passam do tamanho máximo de arquivo que este computador "
+                              "permite ao programa (limite de tamanho de arquivo, ulimit -f). Liberar espaço em disco não "
+                              "resolve: aumente esse limite e atualize novamente."));
         });
 }
 
@@ -324,5 +327,6 @@ TEST_F(DownloadViewTest, ARealDiskFillingDuringAStepEndsTheRunSayingSo)
         auto enchimento = std::make_shared<TEnchimento>();
         enchimento->Arquivo = TempFile(QStringLiteral("disco/.enchimento"));
         return enchimento;
-    });
+    }, QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
+                      "Libere espaço em disco e atualize novamente."));
 }

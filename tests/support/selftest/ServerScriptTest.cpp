@@ -298,6 +298,61 @@ TEST_F(ServerScript, APortTakenJustBeforeTheServerListensIsLeftForAnother)
     EXPECT_TRUE(Answers(usada));
 }
 
+TEST_F(ServerScript, AStopMadeWhileAStartGoesOnWaitsForItAndEndsTheServerItStarted)
+{
+    // As a cut program's watcher stops its server while the program's start of it is still under way:
+    // the start is held just before the server starts (its hook) until the stop waits at the folder's
+    // lock, or has ended.
+    const QString marca = FDir.filePath(QStringLiteral("no meio"));
+    const QString solta = FDir.filePath(QStringLiteral("solta"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TV_FB_BEFORE_SERVER"),
+               QStringLiteral("touch '%1'; for _ in $(seq 1 2400); do [ -e '%2' ] && exit 0; sleep 0.05; done; exit 1").arg(marca, solta));
+    QProcess inicio;
+    ASSERT_TRUE(IniciaAteMarca(inicio, env, marca)) << "the script never reached the server's start";
+
+    QProcess parada;
+    parada.setProcessEnvironment(Ambiente({}));
+    parada.setProcessChannelMode(QProcess::MergedChannels);
+    parada.start(QStringLiteral("bash"), {FScript, QStringLiteral("stop"), Servidor()});
+    ASSERT_TRUE(parada.waitForStarted());
+    // The stop waits at the lock: its shell runs flock.
+    const auto esperaNaTrava = [&] {
+        const QString pid = QString::number(parada.processId());
+        QFile filhos(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!filhos.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray &f : filhos.readAll().split(' ')) {
+            QFile linha(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(f.trimmed())));
+            if (!f.trimmed().isEmpty() && linha.open(QIODevice::ReadOnly) && linha.readAll().startsWith("flock\0"))
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (parada.state() != QProcess::NotRunning && !esperaNaTrava() && t.elapsed() < 120000) QThread::msleep(20);
+    QFile f(solta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    for (QProcess *p : {&inicio, &parada})
+        if (!p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    const QString saidaInicio = QString::fromLocal8Bit(inicio.readAll()), saidaParada = QString::fromLocal8Bit(parada.readAll());
+    EXPECT_EQ(inicio.exitCode(), 0) << saidaInicio.toStdString();
+    EXPECT_TRUE(saidaInicio.startsWith(QStringLiteral("firebird-server: running on 127.0.0.1:"))) << saidaInicio.toStdString();
+    EXPECT_EQ(parada.exitCode(), 0) << saidaParada.toStdString();
+    EXPECT_EQ(saidaParada, QStringLiteral("firebird-server: stopped\n"));
+    // The server that start started is the one the stop ended.
+    const int porta = saidaInicio.trimmed().section(QLatin1Char(':'), -1).toInt();
+    ASSERT_GT(porta, 0) << saidaInicio.toStdString();
+    EXPECT_FALSE(Answers(porta));
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/state")));
+    EXPECT_FALSE(QFile::exists(Servidor() + QStringLiteral("/root")));
+}
+
 TEST_F(ServerScript, ANamedPortThatIsTakenFailsAtOnceSayingSo)
 {
     TPortaPresa presa;
@@ -1095,6 +1150,9 @@ TEST_F(ServerScript, FoldersOfOtherAccountsOrOfTheirGroupsAreRefusedBeforeAnythi
         comMembro = g->gr_gid;
     }
 
+    gid_t semGrupo = 4400000;
+    while (::getgrgid(semGrupo)) ++semGrupo;
+
     struct TPasta {
         const char *Nome;
         mode_t Modo;
@@ -1115,6 +1173,7 @@ TEST_F(ServerScript, FoldersOfOtherAccountsOrOfTheirGroupsAreRefusedBeforeAnythi
     const TCaso casos[] = {
         {"a group another account has as its primary group", {{"grupo", 0775, 0, grupoNinguem}}, "grupo/servidor", 0, escrita},
         {"a group that lists another member", {{"membros", 0775, 0, *comMembro}}, "membros/servidor", 0, escrita},
+        {"a group number no group has", {{"sem grupo", 0775, 0, semGrupo}}, "sem grupo/servidor", 0, escrita},
         {"root's folder below one that others may write", {{"aberta", 0777, 0, 0}, {"aberta/de root", 0755, 0, 0}},
          "aberta/de root/servidor", 0, escrita},
         {"a sticky folder of another account's",
@@ -1147,6 +1206,48 @@ TEST_F(ServerScript, FoldersOfOtherAccountsOrOfTheirGroupsAreRefusedBeforeAnythi
     });
 }
 
+TEST_F(ServerScript, TheOwnersOwnGroupIsOpenOnceAnotherAccountHasItAsItsOwn)
+{
+    // A person's folder of their own group, 0775 as under umask 002: closed while no other account
+    // has that group as its own, open once one has (useradd -g). Only root makes accounts.
+    if (::geteuid() != 0) {
+        std::printf("skipped: only root makes accounts\n");
+        return;
+    }
+    const QString dono = QStringLiteral("tvsd%1").arg(::getpid()), colega = QStringLiteral("tvsc%1").arg(::getpid());
+    const auto apaga = qScopeGuard([&] {
+        for (const QString &c : {colega, dono})
+            if (::getpwnam(c.toLocal8Bit().constData())) QProcess::execute(QStringLiteral("userdel"), {c});
+        if (::getgrnam(dono.toLocal8Bit().constData())) QProcess::execute(QStringLiteral("groupdel"), {dono});
+    });
+    ASSERT_EQ(QProcess::execute(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-U"), dono}), 0);
+    const passwd *d = ::getpwnam(dono.toLocal8Bit().constData());
+    ASSERT_NE(d, nullptr);
+    const TUsuario usuario{d->pw_uid, d->pw_gid};
+    const QByteArray pasta = QFile::encodeName(FDir.filePath(QStringLiteral("propria")));
+    ASSERT_EQ(::mkdir(pasta.constData(), 0700), 0);
+    ASSERT_EQ(::chown(pasta.constData(), usuario.Uid, usuario.Gid), 0);
+    ASSERT_EQ(::chmod(pasta.constData(), 0775), 0);
+    FServidor = QStringLiteral("propria/servidor");
+    const QString aqui = QFileInfo(FDir.path()).canonicalFilePath() + QLatin1Char('/');
+    for (const bool comColega : {false, true}) TestLinha::Rodar(comColega ? "another account has it as its own" : "nobody else has it", [&] {
+        if (comColega) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-g"), dono, colega}),
+                      0);
+        }
+        // a home of its own the account may not read: none
+        QProcessEnvironment casa;
+        casa.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+        const TExecucao r = Run(QStringLiteral("status"), casa, usuario);
+        EXPECT_EQ(r.Codigo, 1) << r.Saida.toStdString();
+        EXPECT_EQ(r.Saida.trimmed(), comColega ? QStringLiteral("firebird-server: %1propria, above %1propria/servidor, may be written by others than "
+                                                                "its owner, who could put another folder at its name; the server's folder must not "
+                                                                "lie in such a folder")
+                                                     .arg(aqui)
+                                               : QStringLiteral("not running"));
+    });
+}
+
 TEST_F(ServerScript, ThePathAsGivenIsLookedAtThroughEveryLinkOnTheWay)
 {
     // The folder a link on the way stands in could be swapped by whoever may write it, and so could a
@@ -1169,6 +1270,10 @@ TEST_F(ServerScript, ThePathAsGivenIsLookedAtThroughEveryLinkOnTheWay)
     const TCaso casos[] = {
         {"a link in a folder others may write", {{"aberta", 0777, nullptr, false}, {"real", 0755, nullptr, false},
                                                  {"aberta/ligacao", 0, "../real", false}},
+         "aberta/ligacao/servidor", aberta},
+        {"a link in a folder others may write, the server's folder already there",
+         {{"aberta", 0777, nullptr, false}, {"real", 0755, nullptr, false}, {"real/servidor", 0755, nullptr, false},
+          {"aberta/ligacao", 0, "../real", false}},
          "aberta/ligacao/servidor", aberta},
         {"a link met where another leads, in a folder others may write",
          {{"aberta", 0777, nullptr, false}, {"real", 0755, nullptr, false}, {"aberta/segunda", 0, "../real", false},
@@ -1223,7 +1328,7 @@ TEST_F(ServerScript, ADirectorysGroupThatNoListingHoldsIsLookedUpByItsNumber)
     // A company directory's group (sssd, winbind) is found by its number and listed nowhere, nor are
     // the accounts that have it as their own: a folder above that it may write is open, unless it is
     // its owner's own group.
-    ASSERT_TRUE(qEnvironmentVariableIsSet("TV_NSS_TVGRUPOS_MODULO")) << "TV_NSS_TVGRUPOS_MODULO names no account service";
+    ASSERT_TRUE(QFile::exists(TDiretorioDeContas::Modulo())) << "no account service at \"" << qPrintable(TDiretorioDeContas::Modulo()) << "\"";
     TDiretorioDeContas diretorio;
     const QString impedimento = diretorio.Impedimento();
     if (!impedimento.isEmpty()) {

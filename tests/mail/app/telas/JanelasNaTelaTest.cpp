@@ -34,6 +34,7 @@
 #include <QScopeGuard>
 #include <QWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -139,6 +140,40 @@ private:
     QWidget &FJanela;
 };
 
+// A real click of the pointer on the program's icon, once the panel took it in (it then sits there,
+// beside the area the windows have). The panel may still move its icons as it fits itself to them: a
+// click that went by it is made again where it sits now. Taken: the icon says so, or `veio` tells
+// the window it brings came up (the icon may be gone then).
+void ClicarNoIcone(TF_MENU &f, const std::function<bool()> &veio)
+{
+    QSystemTrayIcon *icone = f.TrayIcon1->SystemIcon();
+    ASSERT_NE(icone, nullptr);
+    bool tomou = false;
+    const auto ligacao = QObject::connect(icone, &QSystemTrayIcon::activated, [&] { tomou = true; });
+    const auto desliga = qScopeGuard([&] { QObject::disconnect(ligacao); });
+    const qreal dpr = f.screen()->devicePixelRatio();
+    for (int vez = 0; vez < 5 && !tomou; ++vez) {
+        QRect onde;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                onde = icone->geometry();
+                return icone->isVisible() && !onde.isEmpty() && !f.screen()->availableGeometry().contains(onde.center());
+            },
+            20000))
+            << "the icon is not in the notification area";
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                                QString::number(qRound(onde.center().x() * dpr)),
+                                                                QString::number(qRound(onde.center().y() * dpr)),
+                                                                QStringLiteral("click"), QStringLiteral("1"),
+                                                                // away, so that the next click's move is one
+                                                                QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                                QStringLiteral("1"), QStringLiteral("1")}),
+                  0);
+        if (QTest::qWaitFor([&] { return tomou || veio(); }, 5000)) break;
+    }
+    ASSERT_TRUE(tomou || veio()) << "the icon never took a click";
+}
+
 // Run by the test below on a screen with openbox: the main window sent into the notification area
 // each way it goes there, then brought back as a click on the icon brings it.
 TEST_F(JanelasNaTelaTest, TheTrayGiven)
@@ -168,37 +203,9 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
         SCOPED_TRACE(como);
         ASSERT_FALSE(f.isVisible()) << "not in the notification area";
         ASSERT_TRUE(f.TrayIcon1->Visible());
-        QSystemTrayIcon *icone = f.TrayIcon1->SystemIcon();
-        ASSERT_NE(icone, nullptr);
-        // A real click of the pointer on it, once the panel took it in (it then sits there, beside the
-        // area the windows have). The panel may still move its icons as it fits itself to them: a click
-        // that went by it is made again where it sits now.
-        // Taken: the icon says so, or the window came up (the icon is gone then).
-        bool tomou = false;
-        const auto ligacao = QObject::connect(icone, &QSystemTrayIcon::activated, [&] { tomou = true; });
-        const auto desliga = qScopeGuard([&] { QObject::disconnect(ligacao); });
         TMostrada mostrada(f);
-        const qreal dpr = f.screen()->devicePixelRatio();
-        for (int vez = 0; vez < 5 && !tomou; ++vez) {
-            QRect onde;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    onde = icone->geometry();
-                    return icone->isVisible() && !onde.isEmpty() && !f.screen()->availableGeometry().contains(onde.center());
-                },
-                20000))
-                << "the icon is not in the notification area";
-            ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                                    QString::number(qRound(onde.center().x() * dpr)),
-                                                                    QString::number(qRound(onde.center().y() * dpr)),
-                                                                    QStringLiteral("click"), QStringLiteral("1"),
-                                                                    // away, so that the next click's move is one
-                                                                    QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                                    QStringLiteral("1"), QStringLiteral("1")}),
-                      0);
-            if (QTest::qWaitFor([&] { return tomou || mostrada.Vezes > 0; }, 5000)) break;
-        }
-        ASSERT_TRUE(tomou || mostrada.Vezes > 0) << "the icon never took a click";
+        ClicarNoIcone(f, [&] { return mostrada.Vezes > 0; });
+        if (::testing::Test::HasFatalFailure()) return;
         // The click reaches the program once the press is let go.
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 20000)) << "the click did not bring the window up";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 20000)) << "the window did not reach the screen";
@@ -262,6 +269,62 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
     }
 }
 
+// Run by the test below on a screen with openbox: the reader of a telephone note comes up by itself as
+// the note comes; minimised from its title bar, a click on the icon brings it back, each time.
+TEST_F(JanelasNaTelaTest, TheReaderShownByItselfGiven)
+{
+    if (!qEnvironmentVariableIsSet("TV_TESTE_DISPLAY")) GTEST_SKIP() << "only on the screens of AWindowTheTrayBringsBackStaysOnTheScreen";
+    TMensagemTeste nota;
+    nota.Prioridade = QStringLiteral("TELEFONE");
+    nota.Titulo = QStringLiteral("Ligar para o cliente");
+    Semeia(nota);
+    Ui::SetTrayFactory({});
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000)) << "no notification area on the display";
+    TF_MENU f;
+    f.Encerra = [] {};
+    f.TimerInicialTimer();
+    ASSERT_FALSE(f.isVisible());
+    ASSERT_TRUE(f.TrayIcon1->Visible());
+    // The telephone poll's timer brings the reader, modal: the rounds run inside its loop, from a
+    // timer that looks for it.
+    constexpr int Voltas = 10;
+    int voltas = 0;
+    bool visto = false;
+    QTimer procura;
+    procura.setInterval(50);
+    QObject::connect(&procura, &QTimer::timeout, [&] {
+        TFCORREIOVER *leitor = f.LeitorTelefone();
+        if (!leitor || !leitor->isVisible()) return;
+        procura.stop();
+        visto = true;
+        const auto fecha = qScopeGuard([&] { leitor->reject(); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(leitor, 20000));
+        // The new-mail poll finds the note as well and tells it in a balloon by the icon: a press on
+        // the icon is then the balloon's click too.
+        f.timerCorreioGeralTimer();
+        for (int volta = 0; volta < Voltas; ++volta) {
+            SCOPED_TRACE("round " + std::to_string(volta));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(leitor, 20000)) << "the reader is not on the screen";
+            ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(leitor->winId())}), 0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return leitor->isMinimized() || !leitor->isVisible(); }, 20000)) << "not minimised";
+            ASSERT_TRUE(f.TrayIcon1->Visible()) << "no icon to click";
+            const auto voltou = [&] { return leitor->isVisible() && !leitor->isMinimized() && leitor->windowHandle()->isExposed(); };
+            ClicarNoIcone(f, voltou);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(QTest::qWaitFor(voltou, 20000)) << "the click did not bring the reader back";
+            // Back, it is the user's: the focus is its.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(leitor, 20000)) << "the reader did not get the focus";
+            EXPECT_EQ(f.LeitorTelefone(), leitor);
+            ++voltas;
+        }
+    });
+    procura.start();
+    f.timerCorreioLigacao->setInterval(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visto && !f.LeitorTelefone(); }, 600000)) << "the reader never came, or never went";
+    EXPECT_EQ(voltas, Voltas);
+    f.hide();
+}
+
 TEST(JanelasNaTela, AWindowTheTrayBringsBackStaysOnTheScreen)
 {
     for (const char *tamanho : {"1366x768", "1920x1080"}) {
@@ -290,6 +353,12 @@ TEST(JanelasNaTela, AWindowTheTrayBringsBackStaysOnTheScreen)
             for (const char *escala : {"1.25", "2"}) {
                 SCOPED_TRACE(escala);
                 const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("JanelasNaTelaTest.TheTrayGiven"), tela.Display(), QString::fromLatin1(escala));
+                EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+            }
+            for (const char *escala : {"1", "1.5", "2"}) {
+                SCOPED_TRACE(std::string("the reader shown by itself at ") + escala);
+                const TelaTeste::TResultado r =
+                    TelaTeste::Rodar(QStringLiteral("JanelasNaTelaTest.TheReaderShownByItselfGiven"), tela.Display(), QString::fromLatin1(escala));
                 EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
             }
         });

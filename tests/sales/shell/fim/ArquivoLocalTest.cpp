@@ -3,6 +3,7 @@
 // And the local file of another user of this computer: named, never created over.
 #include "../ProgramaReal.h"
 #include "BackendPeer.h"
+#include "FbTestDb.h"
 #include "Infra.DBEngine.h"
 #include "Infra.SysInfo.h"
 #include "LinhaTest.h"
@@ -591,6 +592,104 @@ TEST_F(ArquivoLocalTest, ALinkAtTheLocalFilesNameIsNeverOpenedNorCreatedThrough)
         EXPECT_EQ(depois.st_mtim.tv_nsec, antes.st_mtim.tv_nsec);
         EXPECT_EQ(Ler(alvo), conteudo);
     });
+}
+
+// The very first start cut hard (a power loss, a crash, kill -9) while the engine writes the new local
+// file: the file stayed at its name unfinished, and every later start said "Falha ao acessar bando de
+// dados. file ... is not a valid database" and ended, until someone removed it by hand. The file is
+// made whole under a name of its own beside it and only then given its name: the cut leaves nothing
+// at the name, and the next start makes it again and goes on to the sign-in. The program is held at
+// one of the engine's writes into its folder (a cut preloaded into it) and killed there.
+TEST_F(ArquivoLocalTest, AFirstStartKilledWhileItMakesTheLocalFileLeavesNothingAtItsNameAndTheNextStartGoesOn)
+{
+    BackendPeer backend;
+    const QDir d(TempFile(QStringLiteral("Área de Trabalho/primeiro início")));
+    ASSERT_TRUE(CopiarProgramaReal(d.filePath(QStringLiteral("prog"))));
+    for (const char *p : {"run", "config/App.Tarvondo", "home", "cache", "dados"}) ASSERT_TRUE(d.mkpath(QString::fromLatin1(p)));
+    const QString pasta = QFileInfo(d.filePath(QStringLiteral("prog"))).canonicalFilePath();
+    const QString arquivo = pasta + QStringLiteral("/tarvondo.dat");
+    ASSERT_TRUE(QFile::remove(arquivo));
+    const QByteArray ini = "Backend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n";
+    const auto log = [&] { return Ler(d.filePath(QStringLiteral("LoggerAPP.TARVONDO.log"))); };
+
+    // Held at the engine's third write into the program's folder, and killed there.
+    const QString preso = d.filePath(QStringLiteral("preso"));
+    QProcessEnvironment ambiente = AmbienteDaPessoa(d);
+    ambiente.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("TV_CORTE"));
+    ambiente.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+    ambiente.insert(QStringLiteral("TV_CORTE_PASTA"), pasta);
+    ambiente.insert(QStringLiteral("TV_CORTE_ESCRITA"), QStringLiteral("3"));
+    ambiente.insert(QStringLiteral("TV_CORTE_PRESO"), preso);
+    FPrograma = IniciarProgramaReal(d.filePath(QStringLiteral("prog/App.Tarvondo")), d.path(), {}, ini, ambiente);
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(preso) || FPrograma->state() == QProcess::NotRunning; }, 120000))
+        << log().toStdString();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << log().toStdString();
+    const QString sendoFeito = QString::fromUtf8(Ler(preso));
+    const pid_t pidPreso = static_cast<pid_t>(FPrograma->processId());
+    ASSERT_GT(pidPreso, 0);
+    ::kill(pidPreso, SIGKILL);
+    ASSERT_TRUE(FPrograma->waitForFinished(60000));
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::CrashExit);
+    // Cut in the middle of the making of a file of the folder, with some of it written.
+    EXPECT_EQ(QFileInfo(sendoFeito).absolutePath(), pasta) << sendoFeito.toStdString();
+    EXPECT_GT(QFileInfo(sendoFeito).size(), 0) << sendoFeito.toStdString();
+    struct stat st {};
+    EXPECT_NE(::lstat(QFile::encodeName(arquivo).constData(), &st), 0)
+        << "an unfinished file at the local file's name, of " << st.st_size << " bytes";
+
+    // The next start, as the person makes it: the sign-in shows, on a local file that opens.
+    QFile::remove(d.filePath(QStringLiteral("avisos")));
+    FPrograma = IniciarProgramaReal(d.filePath(QStringLiteral("prog/App.Tarvondo")), d.path(), {}, ini, AmbienteDaPessoa(d));
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return log().contains("Janela de acesso exibida.") || FPrograma->state() == QProcess::NotRunning;
+    }, 120000)) << log().toStdString();
+    EXPECT_EQ(Ler(d.filePath(QStringLiteral("avisos"))), QByteArray());
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << log().toStdString();
+    const pid_t segundo = static_cast<pid_t>(FPrograma->processId());
+    ASSERT_GT(segundo, 0);
+    ::kill(segundo, SIGTERM);
+    ASSERT_TRUE(FPrograma->waitForFinished(60000)) << log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(TestFb::QueryColumn(arquivo, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PAR'")),
+              std::vector<QString>{QStringLiteral("1")});
+    ASSERT_EQ(::lstat(QFile::encodeName(arquivo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // What the cut left beside it is gone with it: only the folder's own files are there.
+    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("App.Tarvondo"), QStringLiteral("tarvondo.dat")}));
+}
+
+// What stands at the local file's name is never taken away to make it again, even cut off as an older
+// version's cut start left it: the person is told it cannot be opened, and it stays as it was.
+TEST_F(ArquivoLocalTest, AnUnfinishedLocalFileAtItsNameIsToldAndKeptAsItIs)
+{
+    BackendPeer backend;
+    const QDir d(TempFile(QStringLiteral("cortado")));
+    ASSERT_TRUE(CopiarProgramaReal(d.filePath(QStringLiteral("prog"))));
+    for (const char *p : {"run", "config/App.Tarvondo", "home", "cache", "dados"}) ASSERT_TRUE(d.mkpath(QString::fromLatin1(p)));
+    const QString arquivo = d.filePath(QStringLiteral("prog/tarvondo.dat"));
+    // The person's file, with a row of theirs, cut where a cut creation left one.
+    TestFb::Exec(arquivo, {QStringLiteral("INSERT INTO PRO (PRO_FAB, PRO_DES) VALUES ('F1', 'PRODUTO DA PESSOA')")});
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(688128));
+    f.close();
+    ASSERT_TRUE(QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QByteArray antes = Ler(arquivo);
+    FPrograma = IniciarProgramaReal(d.filePath(QStringLiteral("prog/App.Tarvondo")), d.path(), {},
+                                    "Backend=" + QByteArray::fromStdString(backend.BaseUrl()) + "\nProvaConexao=\n",
+                                    AmbienteDaPessoa(d));
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    const auto log = [&] { return Ler(d.filePath(QStringLiteral("LoggerAPP.TARVONDO.log"))); };
+    ASSERT_TRUE(FPrograma->waitForFinished(120000)) << log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    const QString avisos = QString::fromUtf8(Ler(d.filePath(QStringLiteral("avisos"))));
+    EXPECT_TRUE(avisos.startsWith(QStringLiteral("Falha ao acessar bando de dados. \r\n"))) << avisos.toStdString();
+    EXPECT_EQ(Ler(arquivo), antes);
+    EXPECT_EQ(QDir(d.filePath(QStringLiteral("prog"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("App.Tarvondo"), QStringLiteral("tarvondo.dat")}));
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ protected:
         return r;
     }
 
-    void DiscoCheioEmSegundoPlano(const QString &programa, const std::function<void()> &noFilho);
+    // aFim: how the download's end is told.
+    void DiscoCheioEmSegundoPlano(const QString &programa, const std::function<void()> &noFilho, const QString &aFim);
 
     BackendPeer FAutenticacao;  // the login, and the public IP service
     StreamPeer FBackend;        // everything under /tarvondo
@@ -934,10 +935,10 @@ std::string CodigosOriginaisGrandes(int n)
 
 // The first download sent to the background ("Continuar atualização em segundo plano") on a disk
 // that fills up under it, in the real program as a person starts it: `programa`, started with
-// `noFilho` run in its process first. The program does not vanish: the download's end says the disk
-// is full (not that the update was done), the log says why, and the program goes on until the person
-// leaves it. The large table is answered only once the window is in the background.
-void FimProgramaTest::DiscoCheioEmSegundoPlano(const QString &programa, const std::function<void()> &noFilho)
+// `noFilho` run in its process first. The program does not vanish: the download's end says why it did
+// not finish (not that the update was done), the log says why, and the program goes on until the
+// person leaves it. The large table is answered only once the window is in the background.
+void FimProgramaTest::DiscoCheioEmSegundoPlano(const QString &programa, const std::function<void()> &noFilho, const QString &aFim)
 {
     const BackendPeer::Usuario u = PrepararAcesso();
     const QString segundoPlano = TempFile(QStringLiteral("segundo-plano"));
@@ -962,8 +963,7 @@ void FimProgramaTest::DiscoCheioEmSegundoPlano(const QString &programa, const st
     });
     ASSERT_TRUE(FPrograma->waitForStarted(10000));
 
-    const QByteArray semEspaco = QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
-                                                "Libere espaço em disco e atualize novamente.").toUtf8();
+    const QByteArray semEspaco = aFim.toUtf8();
     // The run's end is told by one of these.
     const QByteArray fins[] = {semEspaco, QStringLiteral("Atualização concluída com erros.").toUtf8(),
                                QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados.").toUtf8()};
@@ -986,15 +986,18 @@ void FimProgramaTest::DiscoCheioEmSegundoPlano(const QString &programa, const st
 
 // The disk is full as a file-size limit makes it (`ulimit -f`): the local file may grow by a little,
 // far less than the large table needs. The limit's signal is at its default in the program, as a
-// shell leaves it: the program itself must keep it from ending the run.
-TEST_F(FimProgramaTest, UnderAFileSizeLimitADownloadInTheBackgroundSaysTheDiskIsFullAndTheProgramGoesOn)
+// shell leaves it: the program itself must keep it from ending the run. The end says it is the limit,
+// which freeing space does not help.
+TEST_F(FimProgramaTest, UnderAFileSizeLimitADownloadInTheBackgroundSaysItIsTheLimitAndTheProgramGoesOn)
 {
     const rlim_t limite = static_cast<rlim_t>(QFileInfo(TempFile(QStringLiteral("prog/tarvondo.dat"))).size()) + (1 << 20);
     DiscoCheioEmSegundoPlano(TempFile(QStringLiteral("prog/App.Tarvondo")), [limite] {
         std::signal(SIGXFSZ, SIG_DFL);
         const rlimit r{limite, limite};
         if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
-    });
+    }, QStringLiteral("Atualização não concluída: os dados passam do tamanho máximo de arquivo que este computador permite ao "
+                      "programa (limite de tamanho de arquivo, ulimit -f). Liberar espaço em disco não resolve: aumente esse "
+                      "limite e atualize novamente."));
 }
 
 // A disk that really fills: the program's folder on a small file system of its own, with room for a
@@ -1010,5 +1013,131 @@ TEST_F(FimProgramaTest, OnARealFullDiskADownloadInTheBackgroundSaysSoAndTheProgr
     for (const char *f : {"App.Tarvondo", "tarvondo.dat"})
         ASSERT_TRUE(QFile::copy(TempFile(QStringLiteral("prog/") + QString::fromLatin1(f)), pasta + QLatin1Char('/') + QString::fromLatin1(f)));
     ASSERT_TRUE(QFile::setPermissions(pasta + QStringLiteral("/tarvondo.dat"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    DiscoCheioEmSegundoPlano(pasta + QStringLiteral("/App.Tarvondo"), [] { std::signal(SIGXFSZ, SIG_DFL); });
+    DiscoCheioEmSegundoPlano(pasta + QStringLiteral("/App.Tarvondo"), [] { std::signal(SIGXFSZ, SIG_DFL); },
+                             QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
+                                            "Libere espaço em disco e atualize novamente."));
+}
+
+namespace {
+
+// What the start says where the engine cannot have its tables (in bytes, as the box gives them).
+QByteArray TextoLimite(qint64 limite)
+{
+    return QStringLiteral("O programa não pode ser iniciado: este computador limita o tamanho dos arquivos que o programa "
+                          "grava a %1 KB (limite de tamanho de arquivo, ulimit -f), e o banco de dados precisa de arquivos "
+                          "de 1024 KB. Liberar espaço em disco não resolve: aumente esse limite e inicie o programa novamente.")
+        .arg((limite + 1023) / 1024)
+        .toUtf8();
+}
+
+}  // namespace
+
+// Under a limit on the size of files below the engine's lock table (`ulimit -f` of 300 or 900 KiB, its
+// signal at the default a shell leaves): the engine could not give its 1 MiB table its size, touched
+// it all the same, and the program died of SIGBUS before any window, with no box and no line in the
+// log. The start finds it before the engine maps anything, says so in a box, and ends normally.
+TEST_F(FimProgramaTest, UnderAFileSizeLimitBelowTheEnginesLockTableTheStartSaysSoAndEnds)
+{
+    for (const rlim_t kib : {rlim_t(300), rlim_t(900)}) TestLinha::Rodar(std::to_string(kib) + " KiB", [&] {
+        QFile::remove(TempFile(QStringLiteral("avisos")));
+        QProcessEnvironment ambiente;
+        ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
+        ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+        ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+        const rlim_t limite = kib * 1024;
+        FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {},
+                                        "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente,
+                                        [limite] {
+                                            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(127);
+                                            std::signal(SIGXFSZ, SIG_DFL);
+                                            const rlimit r{limite, limite};
+                                            if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
+                                        });
+        ASSERT_TRUE(FPrograma->waitForStarted(10000));
+        ASSERT_TRUE(TerminaEmUmMinuto(*FPrograma)) << Log().toStdString();
+        EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        EXPECT_EQ(FPrograma->exitCode(), 1);
+        EXPECT_EQ(Avisos(), TextoLimite(qint64(limite)) + "\n--\n");
+        EXPECT_TRUE(Log().contains("O programa não inicia: " + TextoLimite(qint64(limite)))) << Log().toStdString();
+    });
+}
+
+// The engine's lock folder on a small disk that is full (a tmpfs of its own, filled): the engine's
+// tables found no pages there. The start says where and what is missing, and ends normally.
+TEST_F(FimProgramaTest, WithTheLockFolderOnAFullDiskTheStartSaysSoAndEnds)
+{
+    const QString pasta = TempFile(QStringLiteral("travas cheias"));
+    TDiscoPequeno disco(pasta, 1 << 20);
+    if (!disco.Valido()) GTEST_SKIP() << disco.Motivo();
+    ASSERT_TRUE(disco.Encher());
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
+    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+    ambiente.insert(QStringLiteral("FIREBIRD_LOCK"), pasta);
+    FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {},
+                                    "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente,
+                                    [] {
+                                        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(127);
+                                    });
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    ASSERT_TRUE(TerminaEmUmMinuto(*FPrograma)) << Log().toStdString();
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit) << "ended by a signal";
+    EXPECT_EQ(FPrograma->exitCode(), 1);
+    const QByteArray texto = QStringLiteral("O programa não pode ser iniciado: não há espaço livre no disco da pasta %1, onde o "
+                                            "banco de dados guarda suas travas (livres 0 KB, necessários 3072 KB). Libere espaço "
+                                            "nesse disco e inicie o programa novamente.")
+                                 .arg(pasta)
+                                 .toUtf8();
+    EXPECT_EQ(Avisos(), texto + "\n--\n");
+    // Nothing of the engine's made there.
+    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral(".enchimento")});
+}
+
+// A log already past the limit on the size of files (one the program may still run under): every line
+// of it was dropped with no word. The person is told once, in a box as the mail program tells a log it
+// cannot write, and the program goes on to the sign-in.
+TEST_F(FimProgramaTest, ALogAlreadyPastTheFileSizeLimitIsToldOnceAndTheProgramGoesOn)
+{
+    const qint64 limite = std::max<qint64>(QFileInfo(TempFile(QStringLiteral("prog/tarvondo.dat"))).size(), 1 << 20) + (1 << 20);
+    // Past the limit, short of the size at which the log is moved aside.
+    ASSERT_LT(limite + 4096, 5 << 20) << "the local file is too large for a limit below the log's size";
+    WriteFile(QStringLiteral("LoggerAPP.TARVONDO.log"), QByteArray(limite + 4096, 'x') + '\n');
+    QProcessEnvironment ambiente;
+    ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());
+    ambiente.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("condutor"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_AVISOS"), TempFile(QStringLiteral("avisos")));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRENDER"), QStringLiteral("login"));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_PRESO"), TempFile(QStringLiteral("preso")));
+    ambiente.insert(QStringLiteral("TV_CONDUTOR_SOLTO"), TempFile(QStringLiteral("solto")));
+    FPrograma = IniciarProgramaReal(TempFile(QStringLiteral("prog/App.Tarvondo")), TempPath(), {},
+                                    "Backend=" + QByteArray::fromStdString(FBackend.BaseUrl()) + "\nProvaConexao=\n", ambiente,
+                                    [limite] {
+                                        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(127);
+                                        std::signal(SIGXFSZ, SIG_DFL);
+                                        const rlimit r{rlim_t(limite), rlim_t(limite)};
+                                        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(127);
+                                    });
+    ASSERT_TRUE(FPrograma->waitForStarted(10000));
+    // At the sign-in, lines have been lost since the start's first.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QFile::exists(TempFile(QStringLiteral("preso"))) || FPrograma->state() == QProcess::NotRunning;
+    }, 120000)) << Avisos().toStdString();
+    ASSERT_EQ(FPrograma->state(), QProcess::Running) << Avisos().toStdString();
+    const QString arquivo = TempFile(QStringLiteral("LoggerAPP.TARVONDO.log"));
+    const QByteArray texto = QStringLiteral("Não foi possível gravar o log do programa (%1).\r\nMotivo: o arquivo do log já tem o "
+                                            "tamanho máximo de arquivo que este computador permite ao programa (limite de "
+                                            "tamanho de arquivo, ulimit -f).\r\nAs próximas linhas do log serão perdidas.")
+                                 .arg(QFileInfo(arquivo).canonicalFilePath())
+                                 .toUtf8();
+    EXPECT_EQ(Avisos(), texto + "\n--\n");
+    WriteFile(QStringLiteral("solto"), "");
+    const pid_t pid = static_cast<pid_t>(FPrograma->processId());
+    ASSERT_GT(pid, 0) << "the program ended";
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(TerminaEmUmMinuto(*FPrograma));
+    EXPECT_EQ(FPrograma->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FPrograma->exitCode(), 0);
+    EXPECT_EQ(Avisos(), texto + "\n--\n");
+    EXPECT_EQ(QFileInfo(arquivo).size(), limite + 4097);
 }
