@@ -203,10 +203,11 @@ public:
         : QObject(&janela), FJanela(janela), FArea(area), FVista(area.viewport()), FConteudo(conteudo), FOriginal(original)
     {
         // A field's own button stays beside it, a scroll away as the field is.
+        // One the program hid itself is shown by it later (a salesman's "Reservas"): placed as the others.
         for (QPushButton *b : conteudo.findChildren<QPushButton *>()) {
             QWidget *pai = b->parentWidget();
-            if (!b->isVisibleTo(&conteudo) || (pai->layout() && pai->layout()->indexOf(b) >= 0) || NumaPagina(*b, conteudo) ||
-                DeUmCampo(*b))
+            if ((pai != &conteudo && !pai->isVisibleTo(&conteudo)) || (pai->layout() && pai->layout()->indexOf(b) >= 0) ||
+                NumaPagina(*b, conteudo) || DeUmCampo(*b))
                 continue;
             const QRect r(b->mapTo(&conteudo, QPoint(0, 0)), b->size());
             const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
@@ -226,8 +227,9 @@ public:
             static_cast<QBoxLayout *>(janela.layout())->addWidget(FFaixa);
             for (TBotao &b : FBotoes)
                 if (b.Faixa == Baixo) {
+                    const bool oculto = b.Botao->isHidden();
                     b.Botao->setParent(FFaixa);
-                    b.Botao->show();
+                    b.Botao->setVisible(!oculto);
                     Acompanhar(b);
                 }
             FFaixa->show();
@@ -272,8 +274,9 @@ public:
                 TBotao &b = FBotoes[quais[k]];
                 if (faixa == Conteudo && !b.Solto && p[k] == b.Original.topLeft()) continue;
                 if (faixa == Conteudo && !b.Solto) {
+                    const bool oculto = b.Botao->isHidden();
                     b.Botao->setParent(&FJanela);
-                    b.Botao->setVisible(!Escondido(b));
+                    b.Botao->setVisible(!oculto && !Escondido(b));
                     b.Solto = true;
                     Acompanhar(b);
                 }
@@ -436,9 +439,10 @@ private:
         for (size_t i = 0; i < naColuna.size(); ++i) {
             TBotao *b = naColuna[i];
             b->Faixa = Direita;
+            const bool oculto = b->Botao->isHidden();
             b->Botao->setParent(dentro);
             b->Botao->move(lugares[i]);
-            b->Botao->show();
+            b->Botao->setVisible(!oculto);
             Acompanhar(*b);
         }
         coluna->show();
@@ -470,7 +474,8 @@ QScrollArea *AreaRolagem(QWidget &pai, QWidget *conteudo, QSize minimo)
     // The content as built at the least, and larger as the window grows.
     area->setWidgetResizable(true);
     if (conteudo) {
-        conteudo->setMinimumSize(minimo.expandedTo(conteudo->minimumSize()));
+        // Nor less than its layout needs: a minimum set here stands for the layout's own.
+        conteudo->setMinimumSize(minimo.expandedTo(conteudo->minimumSize()).expandedTo(conteudo->minimumSizeHint()));
         area->setWidget(conteudo);
     }
     return area;
@@ -577,9 +582,37 @@ void AncorarBotoesNosPaineis(QWidget &janela)
         if (painel->isWindow() || painel->layout() || painel->property(BotoesNoPainel).toBool() || !painel->parentWidget() ||
             painel->window() != &janela || !painel->parentWidget()->layout() || !NoLayout(*painel->parentWidget()->layout(), *painel))
             continue;
-        std::vector<QPushButton *> botoes;
+        // A field's own button stays with it, and so do the buttons that follow it along its row (the
+        // "Filtrar" after the dates, the second sheet after the first): the panel keeps their width
+        // at the least, and what holds it scrolls to them.
+        std::vector<QPushButton *> botoes, fixos;
         for (QPushButton *b : painel->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
-            if (!DeUmCampo(*b)) botoes.push_back(b);
+            (DeUmCampo(*b) ? fixos : botoes).push_back(b);
+        for (bool mais = true; mais;) {
+            mais = false;
+            for (auto it = botoes.begin(); it != botoes.end(); ++it) {
+                const QRect rb = (*it)->geometry();
+                const bool segue = std::any_of(fixos.begin(), fixos.end(), [&](QPushButton *f) {
+                    const QRect rf = f->geometry();
+                    return rf.top() <= rb.bottom() && rb.top() <= rf.bottom() && rb.left() > rf.right() &&
+                           rb.left() - rf.right() <= Espacamento;
+                });
+                if (segue) {
+                    fixos.push_back(*it);
+                    botoes.erase(it);
+                    mais = true;
+                    break;
+                }
+            }
+        }
+        int largura = 0;
+        for (QPushButton *f : fixos)
+            if (!(f->isHidden() && f->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                largura = std::max(largura, f->geometry().right() + 1 + Espacamento / 3);
+        if (largura > painel->minimumWidth()) {
+            painel->setProperty(BotoesNoPainel, true);
+            painel->setMinimumWidth(largura);
+        }
         if (botoes.empty()) continue;
         painel->setProperty(BotoesNoPainel, true);
         new TBotoesNoPainel(*painel, botoes);
@@ -710,6 +743,32 @@ public:
             Pedir();
         });
         Observar(nativa.screen());
+        janela.installEventFilter(this);
+    }
+
+protected:
+    // A maximised window that fitted its free area grows with its layout (a page of it shown for the
+    // first time): fitted then, before the layout makes it taller than the screen.
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest && FJanela.isVisible() && (FJanela.windowState() & Qt::WindowMaximized) &&
+            !FJanela.property(Ajustada).toBool() && AjustarATela(FJanela)) {
+            // The window manager may have let it go of the free area as it grew: maximised again.
+            FMaximizar = true;
+            QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
+        } else if (e->type() == QEvent::WindowStateChange && FMaximizar) {
+            // Once only: a window the user brings out of it later stays so.
+            FMaximizar = false;
+            QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    void Maximizar()
+    {
+        const Qt::WindowStates estado = FJanela.windowState();
+        if (!FJanela.isVisible() || (estado & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+        FMaximizar = false;
+        FJanela.setWindowState(estado | Qt::WindowMaximized);
     }
 
 private:
@@ -744,6 +803,7 @@ private:
     QWidget &FJanela;
     std::vector<QMetaObject::Connection> FLigacoes;
     bool FPedido = false;
+    bool FMaximizar = false;  // fitted as it grew: kept maximised
 };
 
 }  // namespace

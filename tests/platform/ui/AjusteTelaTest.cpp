@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -329,6 +330,68 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         d.resize(1005, std::min(571, livre.height() - 80));
         TelaTeste::Conferir(d, QStringLiteral("leitor"));
         for (QPushButton *b : botoes) EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->text().toStdString();
+    });
+
+    TestLinha::Rodar("a button at the foot the program shows after the fit", [&] {
+        // As the order item's "Reservas", shown to a salesman once the window is up.
+        QDialog d;
+        d.resize(std::min(640, livre.width() - 40), livre.height() + 100);
+        (new QLineEdit(&d))->setGeometry(8, 24, 120, 24);
+        auto *reservas = new QPushButton(QStringLiteral("Reservas"), &d);
+        reservas->setGeometry(8, d.height() - 40, 110, 32);
+        reservas->hide();
+        auto *confirmar = new QPushButton(QStringLiteral("&Confirmar"), &d);
+        confirmar->setGeometry(d.width() - 250, d.height() - 40, 116, 32);
+        auto *cancelar = new QPushButton(QStringLiteral("Canc&elar"), &d);
+        cancelar->setGeometry(d.width() - 124, d.height() - 40, 116, 32);
+        Mostrar(d);
+        EXPECT_FALSE(reservas->isVisible()) << "the fit shows no button the program hid";
+        reservas->show();
+        TelaTeste::Conferir(d, QStringLiteral("reservas"));
+        for (QPushButton *b : {reservas, confirmar, cancelar}) EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->text().toStdString();
+    });
+
+    TestLinha::Rodar("buttons that follow a field's own along its row on a laid out panel", [&] {
+        // As the customers' page: the search, "Ficha Cadastral" right beside it and "Ficha
+        // Financeira" after that, on a panel narrower than the row.
+        QDialog d;
+        auto *l = new QVBoxLayout(&d);
+        auto *painel = new QWidget;
+        l->addWidget(painel, 1);
+        const int largura = livre.width() + 60;
+        (new QLineEdit(painel))->setGeometry(8, 36, largura - 276, 24);
+        auto *cadastral = new QPushButton(QStringLiteral("&Ficha Cadastral"), painel);
+        cadastral->setGeometry(largura - 256, 36, 120, 25);
+        auto *financeira = new QPushButton(QStringLiteral("Ficha Fi&nanceira"), painel);
+        financeira->setGeometry(largura - 128, 36, 120, 25);
+        d.resize(largura, 300);
+        TelaTeste::Conferir(d, QStringLiteral("ficha"));
+    });
+
+    TestLinha::Rodar("a maximised main window with a page taller than the screen shown later", [&] {
+        // As the sales program's pages: the first fits, another needs more than the screen once
+        // it is picked; the header and the footer stay in sight.
+        QMainWindow m;
+        auto *central = new QWidget;
+        auto *l = new QVBoxLayout(central);
+        l->addWidget(new QLabel(QStringLiteral("Cabeçalho")));
+        auto *paginas = new QTabWidget;
+        paginas->addTab(new QLabel(QStringLiteral("Produtos")), QStringLiteral("Produtos"));
+        auto *pedidos = new QWidget;
+        auto *lp = new QVBoxLayout(pedidos);
+        auto *lista = new QLabel(QStringLiteral("Pedidos"));
+        lista->setMinimumHeight(livre.height() + 100);
+        lp->addWidget(lista);
+        paginas->addTab(pedidos, QStringLiteral("Pedidos"));
+        l->addWidget(paginas, 1);
+        auto *site = new QPushButton(QStringLiteral("Site"));
+        l->addWidget(site);
+        m.setCentralWidget(central);
+        m.showMaximized();
+        TelaTeste::Conferir(m, QStringLiteral("paginas"));
+        paginas->setCurrentIndex(1);
+        TelaTeste::Conferir(m, QStringLiteral("paginas-1"));
+        EXPECT_TRUE(TelaTeste::Inteiro(*site));
     });
 
     TestLinha::Rodar("a maximised main window whose layout needs more than the screen", [&] {
