@@ -743,6 +743,32 @@ public:
             Pedir();
         });
         Observar(nativa.screen());
+        janela.installEventFilter(this);
+    }
+
+protected:
+    // A maximised window that fitted its free area grows with its layout (a page of it shown for the
+    // first time): fitted then, before the layout makes it taller than the screen.
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest && FJanela.isVisible() && (FJanela.windowState() & Qt::WindowMaximized) &&
+            !FJanela.property(Ajustada).toBool() && AjustarATela(FJanela)) {
+            // The window manager may have let it go of the free area as it grew: maximised again.
+            FMaximizar = true;
+            QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
+        } else if (e->type() == QEvent::WindowStateChange && FMaximizar) {
+            // Once only: a window the user brings out of it later stays so.
+            FMaximizar = false;
+            QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    void Maximizar()
+    {
+        const Qt::WindowStates estado = FJanela.windowState();
+        if (!FJanela.isVisible() || (estado & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+        FMaximizar = false;
+        FJanela.setWindowState(estado | Qt::WindowMaximized);
     }
 
 private:
@@ -777,6 +803,7 @@ private:
     QWidget &FJanela;
     std::vector<QMetaObject::Connection> FLigacoes;
     bool FPedido = false;
+    bool FMaximizar = false;  // fitted as it grew: kept maximised
 };
 
 }  // namespace
