@@ -32,21 +32,9 @@ namespace TelaTeste {
 
 namespace {
 
-std::string S(const QString &s) { return s.toStdString(); }
+using TestUi::Xdotool;
 
-// xdotool's command on the display the test runs on; true when it ran.
-bool Xdotool(const QStringList &aArgs)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), aArgs);
-    // The program keeps handling its events meanwhile: the press reaches the button as it comes.
-    const bool acabou = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
-    if (!acabou) {
-        p.kill();
-        p.waitForFinished(1000);
-    }
-    return acabou && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+std::string S(const QString &s) { return s.toStdString(); }
 
 // What shows of a widget: its rectangle cut by each of its ancestors up to the window, on the screen.
 QRect Visivel(const QWidget &w)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <QThread>
 
 #include <QTemporaryDir>
@@ -168,6 +169,18 @@ QStringList TTelaVirtual::NomesDasJanelas() const
         if (!nome.isNull()) nomes << QString::fromUtf8(nome).chopped(nome.endsWith('\n') ? 1 : 0);
     }
     return nomes;
+}
+
+bool Xdotool(const QStringList &aArgs)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), aArgs);
+    const bool acabou = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
+    if (!acabou) {
+        p.kill();
+        p.waitForFinished(1000);
+    }
+    return acabou && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 }  // namespace TestUi

@@ -39,4 +39,8 @@ private:
     int FTrava = -1;
 };
 
+// xdotool's command on the display the test runs on, the program handling its events meanwhile (a
+// press reaches the button as it comes); true when it ran.
+bool Xdotool(const QStringList &aArgs);
+
 }  // namespace TestUi

@@ -15,20 +15,9 @@
 
 namespace {
 
-class FocoAposPedidoTest : public ClientesMenuTest {};
+using TestUi::Xdotool;
 
-// xdotool's command on the display, the program handling its events meanwhile; true when it ran.
-bool Xdotool(const QStringList &aArgs)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), aArgs);
-    const bool acabou = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
-    if (!acabou) {
-        p.kill();
-        p.waitForFinished(1000);
-    }
-    return acabou && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+class FocoAposPedidoTest : public ClientesMenuTest {};
 
 // Tab pressed on the keyboard until the button has the focus (a few fields lie before it).
 void TabAte(QWidget &aJanela, QWidget &aBotao)

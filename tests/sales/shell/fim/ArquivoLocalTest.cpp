@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <csignal>
@@ -615,15 +616,26 @@ TEST_F(ArquivoLocalTest, AFirstStartKilledWhileItMakesTheLocalFileLeavesNothingA
     // Held at the engine's third write into the program's folder, and killed there.
     const QString preso = d.filePath(QStringLiteral("preso"));
     QProcessEnvironment ambiente = AmbienteDaPessoa(d);
-    ambiente.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("TV_CORTE"));
+    // The loader splits LD_PRELOAD at spaces and colons and knows no quoting, so a checkout under
+    // "Área de Trabalho" needs the cut copied to a folder whose path has neither.
+    QString baseCorte = QDir::tempPath();
+    if (baseCorte.contains(QLatin1Char(' ')) || baseCorte.contains(QLatin1Char(':'))) baseCorte = QStringLiteral("/tmp");
+    QTemporaryDir pastaCorte(baseCorte + QStringLiteral("/tv-corte-XXXXXX"));
+    ASSERT_TRUE(pastaCorte.isValid()) << pastaCorte.errorString().toStdString();
+    const QString corte = pastaCorte.filePath(QStringLiteral("libtv_corte.so"));
+    ASSERT_FALSE(corte.contains(QLatin1Char(' ')) || corte.contains(QLatin1Char(':'))) << corte.toStdString();
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TV_CORTE"), corte)) << corte.toStdString();
+    ambiente.insert(QStringLiteral("LD_PRELOAD"), corte);
     ambiente.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
     ambiente.insert(QStringLiteral("TV_CORTE_PASTA"), pasta);
     ambiente.insert(QStringLiteral("TV_CORTE_ESCRITA"), QStringLiteral("3"));
     ambiente.insert(QStringLiteral("TV_CORTE_PRESO"), preso);
     FPrograma = IniciarProgramaReal(d.filePath(QStringLiteral("prog/App.Tarvondo")), d.path(), {}, ini, ambiente);
     ASSERT_TRUE(FPrograma->waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(preso) || FPrograma->state() == QProcess::NotRunning; }, 120000))
-        << log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QFile::exists(preso) || FPrograma->state() == QProcess::NotRunning || log().contains("Janela de acesso exibida.");
+    }, 120000)) << log().toStdString();
+    ASSERT_TRUE(QFile::exists(preso)) << "the program went on past the cut, which never held it\n" << log().toStdString();
     ASSERT_EQ(FPrograma->state(), QProcess::Running) << log().toStdString();
     const QString sendoFeito = QString::fromUtf8(Ler(preso));
     const pid_t pidPreso = static_cast<pid_t>(FPrograma->processId());

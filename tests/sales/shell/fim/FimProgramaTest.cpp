@@ -570,6 +570,8 @@ TEST_F(FimProgramaTest, WithoutARuntimeFolderOfItsOwnTheProgramKeepsItsLocksInOn
         }
         const QString lockMotor = raiz + QStringLiteral("/fblock");
         ASSERT_TRUE(QDir().mkpath(lockMotor));
+        // The user's own whatever the umask (under 002 a new folder is the group's to write too).
+        ASSERT_EQ(::chmod(QFile::encodeName(lockMotor).constData(), 0700), 0);
 
         QProcessEnvironment ambiente;
         ambiente.insert(QStringLiteral("QT_PLUGIN_PATH"), PluginsDoCondutor());

@@ -120,6 +120,10 @@ namespace {
 const QString Concluida = QStringLiteral("Atualização do banco de dados concluída. A aplicação irá recarregar os dados.");
 const QString SemEspaco = QStringLiteral("Atualização não concluída: não há espaço livre no disco para gravar os dados. "
                                          "Libere espaço em disco e atualize novamente.");
+const QString LimiteArquivo =
+    QStringLiteral("Atualização não concluída: os dados passam do tamanho máximo de arquivo que este computador permite ao "
+                   "programa (limite de tamanho de arquivo, ulimit -f). Liberar espaço em disco não resolve: aumente esse "
+                   "limite e atualize novamente.");
 
 class MenuSegundoPlano : public MenuTest {
 protected:
@@ -164,7 +168,7 @@ class MenuFimSegundoPlano : public MenuSegundoPlano, public testing::WithParamIn
 
 }  // namespace
 
-// The disk stands in as a file-size limit: the local file cannot grow.
+// A file-size limit: the local file cannot grow, and the box says the limit, not a full disk.
 TEST_P(MenuFimSegundoPlano, ARunEndedInTheBackgroundIsToldAsItsWindowWouldHaveToldIt)
 {
     const TFimSegundoPlano &c = GetParam();
@@ -184,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TFimSegundoPlano{"ended well", nullptr, false, QStringLiteral("Tarvondo"), Concluida},
                     TFimSegundoPlano{"a step failed", "/tarvondo/tiposDePagamento", false, QStringLiteral("Atualização terminou"),
                                      QStringLiteral("Atualização concluída com erros.")},
-                    TFimSegundoPlano{"the local file could not grow", nullptr, true, QStringLiteral("Atualização terminou"), SemEspaco}),
+                    TFimSegundoPlano{"the local file could not grow", nullptr, true, QStringLiteral("Atualização terminou"), LimiteArquivo}),
     [](const testing::TestParamInfo<TFimSegundoPlano> &i) {
         std::string n;
         for (const char *p = i.param.Nome; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
