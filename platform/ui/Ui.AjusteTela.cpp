@@ -647,8 +647,9 @@ bool AjustarATela(QWidget &janela)
     if (tamanho.width() <= cabe.width() && tamanho.height() <= cabe.height()) return false;
     janela.setProperty(Ajustada, true);
     QSize ajustado = tamanho.boundedTo(cabe);
-    const bool encolhe = !maximizada && janela.layout() && janela.minimumSizeHint().boundedTo(cabe) == janela.minimumSizeHint() &&
-                         janela.minimumSize().boundedTo(cabe) == janela.minimumSize();
+    // A laid-out window whose layout fits shrinks to the free area: a minimum size the program set
+    // (for a larger screen) gives way to it, as below.
+    const bool encolhe = !maximizada && janela.layout() && janela.minimumSizeHint().boundedTo(cabe) == janela.minimumSizeHint();
     if (!encolhe) {
         // Room for the scroll bar that one cut adds, where the screen has it: no second one for it.
         const int barra = janela.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &janela);

@@ -65,6 +65,19 @@ bool Cabe(const QWidget &w, QSize construida)
     return fora.width() <= livre.width() && fora.height() <= livre.height();
 }
 
+// Everything the window manager was asked before this is done once it has framed a window shown
+// after it: it takes the requests in turn.
+bool GerenciadorEmDia()
+{
+    QWidget sonda;
+    sonda.setWindowTitle(QStringLiteral("sonda"));
+    sonda.resize(40, 40);
+    sonda.show();
+    const bool emoldurada = QTest::qWaitFor([&] { return !sonda.windowHandle()->frameMargins().isNull(); }, 20000);
+    QApplication::processEvents();
+    return emoldurada;
+}
+
 }  // namespace
 
 // Run by the test below on a screen of its own.
@@ -310,27 +323,39 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         TelaTeste::Conferir(d, QStringLiteral("olhos"));
     });
 
-    TestLinha::Rodar("a laid out window with buttons placed on its footer", [&] {
-        // As the mail reader: a body that stretches and a footer of fixed height whose buttons are
-        // placed by position across its right half.
-        QDialog d;
-        auto *l = new QVBoxLayout(&d);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(new QLabel(QStringLiteral("Corpo")), 1);
-        auto *rodape = new QWidget;
-        rodape->setFixedHeight(45);
-        l->addWidget(rodape);
-        int x = 495;
-        std::vector<QPushButton *> botoes;
-        for (const char *texto : {"Estou &ciente", "&Depois", "&Responder", "&Encaminhar"}) {
-            botoes.push_back(new QPushButton(QString::fromUtf8(texto), rodape));
-            botoes.back()->setGeometry(x, 8, 120, 30);
-            x += 125;
-        }
-        d.resize(1005, std::min(571, livre.height() - 80));
-        TelaTeste::Conferir(d, QStringLiteral("leitor"));
-        for (QPushButton *b : botoes) EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->text().toStdString();
-    });
+    // As the mail reader: a body that stretches and a footer of fixed height whose buttons are placed
+    // by position across its right half. By itself, and as the mail program's main window holds it:
+    // with a minimum size set for a screen larger than this one, which its layout does not need.
+    struct TLeitor {
+        const char *Linha, *Nome;
+        bool Minimo;
+    };
+    for (const TLeitor c : {TLeitor{"a laid out window with buttons placed on its footer", "leitor", false},
+                            TLeitor{"the same with a minimum size larger than the screen", "leitor-minimo", true}})
+        TestLinha::Rodar(c.Linha, [&] {
+            QDialog d;
+            auto *l = new QVBoxLayout(&d);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addWidget(new QLabel(QStringLiteral("Corpo")), 1);
+            auto *rodape = new QWidget;
+            rodape->setFixedHeight(45);
+            l->addWidget(rodape);
+            int x = 495;
+            std::vector<QPushButton *> botoes;
+            for (const char *texto : {"Estou &ciente", "&Depois", "&Responder", "&Encaminhar"}) {
+                botoes.push_back(new QPushButton(QString::fromUtf8(texto), rodape));
+                botoes.back()->setGeometry(x, 8, 120, 30);
+                x += 125;
+            }
+            if (c.Minimo) {
+                d.setMinimumSize(std::max(1008, livre.width() + 100), std::max(561, livre.height() + 60));
+                d.resize(d.minimumSize());
+            } else {
+                d.resize(1005, std::min(571, livre.height() - 80));
+            }
+            TelaTeste::Conferir(d, QString::fromLatin1(c.Nome));
+            for (QPushButton *b : botoes) EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->text().toStdString();
+        });
 
     TestLinha::Rodar("a button at the foot the program shows after the fit", [&] {
         // As the order item's "Reservas", shown to a salesman once the window is up.
@@ -369,8 +394,9 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
     });
 
     TestLinha::Rodar("a maximised main window with a page taller than the screen shown later", [&] {
-        // As the sales program's pages: the first fits, another needs more than the screen once
-        // it is picked; the header and the footer stay in sight.
+        // As the sales program's pages: the window fits as it is shown; a page builds its list the
+        // first time it is picked (as the suppliers' page reads its logos then), and needs more than
+        // the screen from then on. The window stays maximised, the header and the footer in sight.
         QMainWindow m;
         auto *central = new QWidget;
         auto *l = new QVBoxLayout(central);
@@ -379,17 +405,27 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         paginas->addTab(new QLabel(QStringLiteral("Produtos")), QStringLiteral("Produtos"));
         auto *pedidos = new QWidget;
         auto *lp = new QVBoxLayout(pedidos);
-        auto *lista = new QLabel(QStringLiteral("Pedidos"));
-        lista->setMinimumHeight(livre.height() + 100);
-        lp->addWidget(lista);
         paginas->addTab(pedidos, QStringLiteral("Pedidos"));
+        QObject::connect(paginas, &QTabWidget::currentChanged, pedidos, [&](int i) {
+            if (paginas->widget(i) != pedidos || !lp->isEmpty()) return;
+            auto *lista = new QLabel(QStringLiteral("Pedidos"));
+            lista->setMinimumHeight(livre.height() + 100);
+            lp->addWidget(lista);
+        });
         l->addWidget(paginas, 1);
         auto *site = new QPushButton(QStringLiteral("Site"));
         l->addWidget(site);
         m.setCentralWidget(central);
         m.showMaximized();
         TelaTeste::Conferir(m, QStringLiteral("paginas"));
+        EXPECT_EQ(m.findChild<QScrollArea *>(), nullptr) << "the window was fitted before its page grew";
         paginas->setCurrentIndex(1);
+        // Looked at as the user sees it once it has settled: the page's layout through to the
+        // window, and the window manager through with what the window asked then and after.
+        for (int i = 0; i < 10; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(GerenciadorEmDia()) << "openbox did not frame a window shown after it";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m.isMaximized(); }, 10000)) << "no longer maximised";
+        ASSERT_TRUE(GerenciadorEmDia()) << "openbox did not frame a window shown after it";
         TelaTeste::Conferir(m, QStringLiteral("paginas-1"));
         EXPECT_TRUE(TelaTeste::Inteiro(*site));
     });
