@@ -1,21 +1,27 @@
 #include "Ui.AjusteTela.h"
 
+#include <QAbstractSpinBox>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace Ui {
@@ -162,6 +168,27 @@ bool NumaPagina(const QWidget &w, const QWidget &conteudo)
     return false;
 }
 
+// A field that takes input: a button right beside one (the "..." of a search, the eye of a password)
+// acts on it.
+bool EhCampo(const QWidget &w)
+{
+    return qobject_cast<const QLineEdit *>(&w) || qobject_cast<const QComboBox *>(&w) || qobject_cast<const QAbstractSpinBox *>(&w) ||
+           qobject_cast<const QTextEdit *>(&w) || qobject_cast<const QPlainTextEdit *>(&w) || w.findChild<QLineEdit *>();
+}
+
+// The button lies right beside a field of its own panel, along the field's row: it belongs there.
+bool DeUmCampo(const QPushButton &b)
+{
+    const QRect rb = b.geometry();
+    for (QWidget *o : b.parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (o == &b || o->isWindow() || o->isHidden() || !EhCampo(*o)) continue;
+        const QRect r = o->geometry();
+        if (r.top() <= rb.bottom() && rb.top() <= r.bottom() && r.right() < rb.left() && rb.left() - r.right() <= Espacamento)
+            return true;
+    }
+    return false;
+}
+
 // The push buttons placed by position that the fitted window would hide below the visible part (its
 // "Gravar", "Fechar") leave the scrolling content for a band of their own under it, as far below one
 // another as they were: nothing scrolls under them and they stay on the screen. Likewise a column of
@@ -173,14 +200,18 @@ bool NumaPagina(const QWidget &w, const QWidget &conteudo)
 class TBotoesAncorados : public QObject {
 public:
     TBotoesAncorados(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize original, QSize vista)
-        : QObject(&janela), FJanela(janela), FArea(area), FOriginal(original)
+        : QObject(&janela), FJanela(janela), FArea(area), FVista(area.viewport()), FConteudo(conteudo), FOriginal(original)
     {
+        // A field's own button stays beside it, a scroll away as the field is.
+        // One the program hid itself is shown by it later (a salesman's "Reservas"): placed as the others.
         for (QPushButton *b : conteudo.findChildren<QPushButton *>()) {
             QWidget *pai = b->parentWidget();
-            if (!b->isVisibleTo(&conteudo) || (pai->layout() && pai->layout()->indexOf(b) >= 0) || NumaPagina(*b, conteudo)) continue;
+            if ((pai != &conteudo && !pai->isVisibleTo(&conteudo)) || (pai->layout() && pai->layout()->indexOf(b) >= 0) ||
+                NumaPagina(*b, conteudo) || DeUmCampo(*b))
+                continue;
             const QRect r(b->mapTo(&conteudo, QPoint(0, 0)), b->size());
             const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
-            FBotoes.push_back({b, r, false, baixo ? Baixo : Conteudo});
+            FBotoes.push_back({b, r, false, baixo ? Baixo : Conteudo, pai, false});
         }
         int topo = original.height();
         for (const TBotao &b : FBotoes)
@@ -196,17 +227,25 @@ public:
             static_cast<QBoxLayout *>(janela.layout())->addWidget(FFaixa);
             for (TBotao &b : FBotoes)
                 if (b.Faixa == Baixo) {
+                    const bool oculto = b.Botao->isHidden();
                     b.Botao->setParent(FFaixa);
-                    b.Botao->show();
+                    b.Botao->setVisible(!oculto);
+                    Acompanhar(b);
                 }
             FFaixa->show();
-            // What stays in the content ends where the band starts.
-            conteudo.setMinimumHeight(topo);
+            // What stays in the content ends where the band starts, or below the last control left
+            // there (a field beside the buttons), which scrolls into sight then.
+            int fim = topo;
+            for (QWidget *w : conteudo.findChildren<QWidget *>())
+                if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(&conteudo))
+                    fim = std::max(fim, w->mapTo(&conteudo, QPoint(0, w->height())).y());
+            conteudo.setMinimumHeight(std::min(fim, original.height()));
             vista.rheight() -= FFaixa->height();
         }
         ColunaADireita(conteudo, vista);
-        area.viewport()->installEventFilter(this);
+        FArea.viewport()->installEventFilter(this);
         Posicionar(vista);
+        Visibilidades();
     }
 
     void Posicionar(QSize vista)
@@ -235,9 +274,11 @@ public:
                 TBotao &b = FBotoes[quais[k]];
                 if (faixa == Conteudo && !b.Solto && p[k] == b.Original.topLeft()) continue;
                 if (faixa == Conteudo && !b.Solto) {
+                    const bool oculto = b.Botao->isHidden();
                     b.Botao->setParent(&FJanela);
-                    b.Botao->show();
+                    b.Botao->setVisible(!oculto && !Escondido(b));
                     b.Solto = true;
+                    Acompanhar(b);
                 }
                 b.Botao->move(origem + p[k]);
                 b.Botao->raise();
@@ -246,9 +287,24 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Resize) Posicionar(FArea.viewport()->size());
+        // Compared, not asked: the area may be on its way out with the window.
+        if (o == FVista) {
+            if (e->type() == QEvent::Resize) Posicionar(FArea.viewport()->size());
+            return false;
+        }
+        if (FMexendo) return false;
+        if (e->type() == QEvent::HideToParent || e->type() == QEvent::ShowToParent) {
+            for (TBotao &b : FBotoes)
+                // The program hid the button itself: it stays so whatever its panel does.
+                if (b.Botao == o && e->type() == QEvent::HideToParent) b.EscondidoPorNos = false;
+            // Shown by the program while its panel is hidden: hidden again once it is done.
+            if (qobject_cast<QPushButton *>(o) && e->type() == QEvent::ShowToParent)
+                QMetaObject::invokeMethod(this, [this] { Visibilidades(); }, Qt::QueuedConnection);
+            else
+                Visibilidades();
+        }
         return false;
     }
 
@@ -259,7 +315,40 @@ private:
         QRect Original;  // in the content's coordinates
         bool Solto;      // out of the content, over it in the window
         TFaixa Faixa;
+        QPointer<QWidget> Pai;  // the panel it was built on, in the content
+        bool EscondidoPorNos;   // hidden here as its panel is
     };
+
+    // A panel the button left is hidden (the sheet's buttons before any search): so is the button.
+    bool Escondido(const TBotao &b) const
+    {
+        for (const QWidget *p = b.Pai; p && p != &FConteudo; p = p->parentWidget())
+            if (p->isHidden()) return true;
+        return !b.Pai;
+    }
+    // Out of its panel, the button follows the panel's hide and show.
+    void Acompanhar(const TBotao &b)
+    {
+        for (QWidget *p = b.Pai; p && p != &FConteudo; p = p->parentWidget())
+            if (FVigiados.insert(p).second) p->installEventFilter(this);
+        b.Botao->installEventFilter(this);
+    }
+    void Visibilidades()
+    {
+        FMexendo = true;
+        for (TBotao &b : FBotoes) {
+            if (!b.Botao || (b.Faixa == Conteudo && !b.Solto)) continue;
+            const bool esconder = Escondido(b);
+            if (esconder && !b.Botao->isHidden()) {
+                b.EscondidoPorNos = true;
+                b.Botao->hide();
+            } else if (!esconder && b.EscondidoPorNos) {
+                b.EscondidoPorNos = false;
+                b.Botao->show();
+            }
+        }
+        FMexendo = false;
+    }
 
     // The buttons beyond the right edge of what shows with nothing but buttons to their right, along
     // the rows they take (other than what holds them), go to a band beside the content, as long as
@@ -273,47 +362,62 @@ private:
                 return QRect();
             return QRect(w->mapTo(&conteudo, QPoint(0, 0)), w->size());
         };
-        // The "..." right beside a field of its own panel belongs to the field.
-        const auto aoLado = [&](const TBotao &b) {
-            for (QWidget *o : b.Botao->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-                const QRect r = qobject_cast<QPushButton *>(o) ? QRect() : lugar(o);
-                if (!r.isEmpty() && r.top() <= b.Original.bottom() && b.Original.top() <= r.bottom() && r.right() < b.Original.left() &&
-                    b.Original.left() - r.right() <= Espacamento)
-                    return true;
-            }
-            return false;
-        };
-        std::vector<TBotao *> alem;
-        int topo = FOriginal.height(), fundo = 0;
-        for (TBotao &b : FBotoes)
-            if (b.Faixa == Conteudo && b.Original.right() >= vista.width() && b.Original.center().x() > FOriginal.width() / 2 && !aoLado(b)) {
-                alem.push_back(&b);
-                topo = std::min(topo, b.Original.top());
-                fundo = std::max(fundo, b.Original.bottom() + 1);
-            }
-        if (alem.empty()) return;
-        const auto daColuna = [&](QWidget *w) {
-            return std::any_of(alem.begin(), alem.end(), [w](const TBotao *b) { return w == b->Botao.data() || w->isAncestorOf(b->Botao); });
-        };
-        // Where the rest of the content ends, along the column's rows and below or above it.
-        int borda = 0, largo = 0;
-        for (QWidget *w : conteudo.findChildren<QWidget *>()) {
-            const QRect r = lugar(w);
-            if (r.isEmpty() || daColuna(w)) continue;
-            largo = std::max(largo, r.right() + 1);
-            if (r.top() < fundo && topo < r.bottom() + 1) borda = std::max(borda, r.right() + 1);
-        }
-        int esquerda = FOriginal.width();
-        fundo = 0;
-        for (const TBotao *b : alem)
-            if (b->Original.left() >= borda) {
-                esquerda = std::min(esquerda, b->Original.left());
-                fundo = std::max(fundo, b->Original.bottom() + 1);
-            }
-        const int alto = fundo + std::max(0, topo);
+        // The column narrows what shows of the rest: a button that was just inside the edge is then
+        // beyond it, and goes with the column; so on until no other is.
         const int barra = FArea.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &FArea);
-        const int largura = FOriginal.width() - esquerda + (alto > vista.height() ? barra : 0);
-        if (esquerda >= FOriginal.width() || 2 * largura > vista.width()) return;
+        std::vector<TBotao *> alem, naColuna;
+        std::vector<QPoint> lugares;
+        int corte = vista.width(), esquerda = 0, largo = 0, largura = 0, alto = 0;
+        for (;;) {
+            alem.clear();
+            int topo = FOriginal.height(), fundo = 0;
+            for (TBotao &b : FBotoes)
+                if (b.Faixa == Conteudo && b.Original.right() >= corte && b.Original.center().x() > FOriginal.width() / 2) {
+                    alem.push_back(&b);
+                    topo = std::min(topo, b.Original.top());
+                    fundo = std::max(fundo, b.Original.bottom() + 1);
+                }
+            if (alem.empty()) return;
+            const auto daColuna = [&](QWidget *w) {
+                return std::any_of(alem.begin(), alem.end(), [w](const TBotao *b) { return w == b->Botao.data() || w->isAncestorOf(b->Botao); });
+            };
+            // Where the rest of the content ends, along the column's rows and below or above it.
+            int borda = 0;
+            largo = 0;
+            for (QWidget *w : conteudo.findChildren<QWidget *>()) {
+                const QRect r = lugar(w);
+                if (r.isEmpty() || daColuna(w)) continue;
+                largo = std::max(largo, r.right() + 1);
+                if (r.top() < fundo && topo < r.bottom() + 1) borda = std::max(borda, r.right() + 1);
+            }
+            esquerda = FOriginal.width();
+            for (const TBotao *b : alem)
+                if (b->Original.left() >= borda) esquerda = std::min(esquerda, b->Original.left());
+            if (esquerda >= FOriginal.width()) return;
+            // In the column as far apart as they were, those of its lower half moved up as the
+            // buttons anchored to a window's foot are: all in sight where the column's height allows.
+            naColuna.clear();
+            std::vector<QRect> r;
+            for (TBotao *b : alem)
+                if (b->Original.left() >= esquerda) {
+                    naColuna.push_back(b);
+                    r.push_back(b->Original.translated(-esquerda, 0));
+                }
+            const int larguraDentro = FOriginal.width() - esquerda;
+            lugares = Posicoes(r, QSize(larguraDentro, FOriginal.height()), QSize(larguraDentro, vista.height()));
+            alto = 0;
+            for (size_t i = 0; i < r.size(); ++i) alto = std::max(alto, lugares[i].y() + r[i].height());
+            largura = larguraDentro + (alto > vista.height() ? barra : 0);
+            if (2 * largura > vista.width()) return;
+            const int novo = vista.width() - largura;
+            if (novo >= corte) break;
+            const bool outro = std::any_of(FBotoes.begin(), FBotoes.end(), [&](const TBotao &b) {
+                return b.Faixa == Conteudo && b.Original.right() >= novo && b.Original.right() < corte &&
+                       b.Original.center().x() > FOriginal.width() / 2;
+            });
+            if (!outro) break;
+            corte = novo;
+        }
         auto *coluna = new QScrollArea(&FJanela);
         coluna->setObjectName(QStringLiteral("ColunaAjusteTela"));
         coluna->setFrameShape(QFrame::NoFrame);
@@ -332,13 +436,15 @@ private:
         linha->addWidget(&FArea);
         linha->addWidget(coluna);
         raiz->insertLayout(0, linha);
-        for (TBotao *b : alem)
-            if (b->Original.left() >= esquerda) {
-                b->Faixa = Direita;
-                b->Botao->setParent(dentro);
-                b->Botao->move(b->Original.topLeft() - QPoint(esquerda, 0));
-                b->Botao->show();
-            }
+        for (size_t i = 0; i < naColuna.size(); ++i) {
+            TBotao *b = naColuna[i];
+            b->Faixa = Direita;
+            const bool oculto = b->Botao->isHidden();
+            b->Botao->setParent(dentro);
+            b->Botao->move(lugares[i]);
+            b->Botao->setVisible(!oculto);
+            Acompanhar(*b);
+        }
         coluna->show();
         FColuna = coluna;
         // The rest of the content stays a scroll away.
@@ -348,8 +454,12 @@ private:
 
     QWidget &FJanela;
     QScrollArea &FArea;
+    const QWidget *FVista;
+    QWidget &FConteudo;
     QSize FOriginal;
     std::vector<TBotao> FBotoes;
+    std::set<QWidget *> FVigiados;
+    bool FMexendo = false;
     QWidget *FFaixa = nullptr;
     int FTopoFaixa = 0;
     QScrollArea *FColuna = nullptr;  // the band beside the content
@@ -364,7 +474,8 @@ QScrollArea *AreaRolagem(QWidget &pai, QWidget *conteudo, QSize minimo)
     // The content as built at the least, and larger as the window grows.
     area->setWidgetResizable(true);
     if (conteudo) {
-        conteudo->setMinimumSize(minimo.expandedTo(conteudo->minimumSize()));
+        // Nor less than its layout needs: a minimum set here stands for the layout's own.
+        conteudo->setMinimumSize(minimo.expandedTo(conteudo->minimumSize()).expandedTo(conteudo->minimumSizeHint()));
         area->setWidget(conteudo);
     }
     return area;
@@ -406,11 +517,113 @@ void AncorarBotoes(QWidget &janela, QScrollArea &area, QWidget &conteudo, QSize 
     new TBotoesAncorados(janela, area, conteudo, original, vista);
 }
 
+// The widget is laid out by a layout of its parent's (a footer, a page), directly or in a layout
+// nested in it.
+bool NoLayout(const QLayout &l, const QWidget &w)
+{
+    for (int i = 0; i < l.count(); ++i) {
+        QLayoutItem *item = l.itemAt(i);
+        if (item->widget() == &w) return true;
+        if (item->layout() && NoLayout(*item->layout(), w)) return true;
+    }
+    return false;
+}
+
+// A panel a layout sizes, with push buttons placed by position on it (the footer of a window, a page
+// of the main window): narrowed below the width the buttons were placed for, those beyond its right
+// edge keep their distance to it, as a panel's buttons anchored there do, and none covers another
+// (Posicoes); back at their places once it is wide enough again.
+class TBotoesNoPainel : public QObject {
+public:
+    TBotoesNoPainel(QWidget &painel, std::vector<QPushButton *> botoes) : QObject(&painel), FPainel(painel)
+    {
+        FLargura = painel.width();
+        for (QPushButton *b : botoes) {
+            FBotoes.emplace_back(b, b->geometry());
+            FLargura = std::max(FLargura, b->geometry().right() + 1);
+        }
+        painel.installEventFilter(this);
+        Posicionar();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) Posicionar();
+        return false;
+    }
+
+private:
+    void Posicionar()
+    {
+        // Wide enough, and never moved: the program's own places stand.
+        if (FPainel.width() >= FLargura && !FMovidos) return;
+        FMovidos = FPainel.width() < FLargura;
+        std::vector<QRect> r;
+        for (const auto &[b, original] : FBotoes) r.push_back(original);
+        // Across only: its height is the layout's.
+        const int altura = FPainel.height();
+        const std::vector<QPoint> p = Posicoes(r, QSize(FLargura, altura), QSize(std::min(FLargura, FPainel.width()), altura));
+        for (size_t i = 0; i < FBotoes.size(); ++i)
+            if (QPushButton *b = FBotoes[i].first) b->move(p[i].x(), FBotoes[i].second.y());
+    }
+
+    QWidget &FPainel;
+    int FLargura;
+    bool FMovidos = false;
+    std::vector<std::pair<QPointer<QPushButton>, QRect>> FBotoes;
+};
+
+constexpr const char *BotoesNoPainel = "tvBotoesNoPainel";
+
+void AncorarBotoesNosPaineis(QWidget &janela)
+{
+    for (QWidget *painel : janela.findChildren<QWidget *>()) {
+        if (painel->isWindow() || painel->layout() || painel->property(BotoesNoPainel).toBool() || !painel->parentWidget() ||
+            painel->window() != &janela || !painel->parentWidget()->layout() || !NoLayout(*painel->parentWidget()->layout(), *painel))
+            continue;
+        // A field's own button stays with it, and so do the buttons that follow it along its row (the
+        // "Filtrar" after the dates, the second sheet after the first): the panel keeps their width
+        // at the least, and what holds it scrolls to them.
+        std::vector<QPushButton *> botoes, fixos;
+        for (QPushButton *b : painel->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+            (DeUmCampo(*b) ? fixos : botoes).push_back(b);
+        for (bool mais = true; mais;) {
+            mais = false;
+            for (auto it = botoes.begin(); it != botoes.end(); ++it) {
+                const QRect rb = (*it)->geometry();
+                const bool segue = std::any_of(fixos.begin(), fixos.end(), [&](QPushButton *f) {
+                    const QRect rf = f->geometry();
+                    return rf.top() <= rb.bottom() && rb.top() <= rf.bottom() && rb.left() > rf.right() &&
+                           rb.left() - rf.right() <= Espacamento;
+                });
+                if (segue) {
+                    fixos.push_back(*it);
+                    botoes.erase(it);
+                    mais = true;
+                    break;
+                }
+            }
+        }
+        int largura = 0;
+        for (QPushButton *f : fixos)
+            if (!(f->isHidden() && f->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                largura = std::max(largura, f->geometry().right() + 1 + Espacamento / 3);
+        if (largura > painel->minimumWidth()) {
+            painel->setProperty(BotoesNoPainel, true);
+            painel->setMinimumWidth(largura);
+        }
+        if (botoes.empty()) continue;
+        painel->setProperty(BotoesNoPainel, true);
+        new TBotoesNoPainel(*painel, botoes);
+    }
+}
+
 }  // namespace
 
 bool AjustarATela(QWidget &janela)
 {
-    if (!janela.isWindow() || janela.property(Ajustada).toBool()) return false;
+    if (!janela.isWindow()) return false;
     // Menus, tips and splash screens place themselves; a full-screen window has no frame to fit.
     if (janela.windowType() != Qt::Window && janela.windowType() != Qt::Dialog) return false;
     if (janela.windowState() & Qt::WindowFullScreen) return false;
@@ -418,6 +631,9 @@ bool AjustarATela(QWidget &janela)
     for (const char *propria : {"QMessageBox", "QFileDialog", "QInputDialog", "QProgressDialog", "QColorDialog", "QFontDialog",
                                 "QErrorMessage", "QWizard"})
         if (janela.inherits(propria)) return false;
+    // Each time it is shown: a panel built into it since (a reader taken into the main window).
+    AncorarBotoesNosPaineis(janela);
+    if (janela.property(Ajustada).toBool()) return false;
     QScreen *tela = janela.screen();
     if (!tela) return false;
     const QRect livre = tela->availableGeometry();
@@ -431,8 +647,9 @@ bool AjustarATela(QWidget &janela)
     if (tamanho.width() <= cabe.width() && tamanho.height() <= cabe.height()) return false;
     janela.setProperty(Ajustada, true);
     QSize ajustado = tamanho.boundedTo(cabe);
-    const bool encolhe = !maximizada && janela.layout() && janela.minimumSizeHint().boundedTo(cabe) == janela.minimumSizeHint() &&
-                         janela.minimumSize().boundedTo(cabe) == janela.minimumSize();
+    // A laid-out window whose layout fits shrinks to the free area: a minimum size the program set
+    // (for a larger screen) gives way to it, as below.
+    const bool encolhe = !maximizada && janela.layout() && janela.minimumSizeHint().boundedTo(cabe) == janela.minimumSizeHint();
     if (!encolhe) {
         // Room for the scroll bar that one cut adds, where the screen has it: no second one for it.
         const int barra = janela.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &janela);
@@ -527,6 +744,32 @@ public:
             Pedir();
         });
         Observar(nativa.screen());
+        janela.installEventFilter(this);
+    }
+
+protected:
+    // A maximised window that fitted its free area grows with its layout (a page of it shown for the
+    // first time): fitted then, before the layout makes it taller than the screen.
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest && FJanela.isVisible() && (FJanela.windowState() & Qt::WindowMaximized) &&
+            !FJanela.property(Ajustada).toBool() && AjustarATela(FJanela)) {
+            // The window manager may have let it go of the free area as it grew: maximised again.
+            FMaximizar = true;
+            QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
+        } else if (e->type() == QEvent::WindowStateChange && FMaximizar) {
+            // Once only: a window the user brings out of it later stays so.
+            FMaximizar = false;
+            QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    void Maximizar()
+    {
+        const Qt::WindowStates estado = FJanela.windowState();
+        if (!FJanela.isVisible() || (estado & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+        FMaximizar = false;
+        FJanela.setWindowState(estado | Qt::WindowMaximized);
     }
 
 private:
@@ -561,6 +804,7 @@ private:
     QWidget &FJanela;
     std::vector<QMetaObject::Connection> FLigacoes;
     bool FPedido = false;
+    bool FMaximizar = false;  // fitted as it grew: kept maximised
 };
 
 }  // namespace

@@ -5,16 +5,28 @@
 #include "TelaVirtual.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
+#include <QWheelEvent>
 #include <QWindow>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/prctl.h>
 
 namespace TelaTeste {
 
@@ -43,22 +55,128 @@ protected:
 
 QString Descrito(const QAbstractButton &b) { return b.objectName() + QStringLiteral(" '") + b.text() + QLatin1Char('\''); }
 
+QString Descrito(const QWidget &w)
+{
+    if (auto *b = qobject_cast<const QAbstractButton *>(&w)) return Descrito(*b);
+    return QString::fromLatin1(w.metaObject()->className()) + QLatin1Char(' ') + w.objectName();
+}
+
+bool EhCampoDeTexto(const QWidget &w)
+{
+    return qobject_cast<const QLineEdit *>(&w) || qobject_cast<const QComboBox *>(&w) || qobject_cast<const QAbstractSpinBox *>(&w) ||
+           qobject_cast<const QTextEdit *>(&w) || qobject_cast<const QPlainTextEdit *>(&w);
+}
+
+// A control a person works: what the check of reach looks at.
+bool EhControle(const QWidget &w) { return qobject_cast<const QAbstractButton *>(&w) || EhCampoDeTexto(w); }
+
+// A part of another control (the line of a combo box, the buttons of a navigator's own), or on a panel
+// folded to nothing on purpose (a settings strip opened by a click): not a control of its own here.
+bool ParteOuRecolhido(const QWidget &w, const QWidget &janela)
+{
+    for (const QWidget *p = w.parentWidget(); p && p != &janela; p = p->parentWidget()) {
+        if (EhCampoDeTexto(*p) || p->inherits("QAbstractItemView") || p->inherits("QTabBar")) return true;
+        if (p->width() <= 0 || p->height() <= 0) return true;
+    }
+    return w.width() <= 0 || w.height() <= 0;
+}
+
+// The field a push button stands right beside, along its row, on the same panel (the eye of a
+// password, the "..." of a search): the button acts on it.
+QWidget *CampoAoLado(const QPushButton &b)
+{
+    if (!b.parentWidget()) return nullptr;
+    const QRect rb = b.geometry();
+    for (QWidget *o : b.parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (o == &b || o->isWindow() || o->isHidden() || (!EhCampoDeTexto(*o) && !o->findChild<QLineEdit *>())) continue;
+        const QRect r = o->geometry();
+        if (r.top() <= rb.bottom() && rb.top() <= r.bottom() && r.right() < rb.left() && rb.left() - r.right() <= 24) return o;
+    }
+    return nullptr;
+}
+
+// A wheel turned over the area's viewport moves the bar; its place is given back.
+bool RodaAlcanca(QAbstractScrollArea &area, Qt::Orientation o)
+{
+    QScrollBar *barra = o == Qt::Vertical ? area.verticalScrollBar() : area.horizontalScrollBar();
+    const int antes = barra->value();
+    for (const int passo : {-120, 120}) {
+        const QPoint angulo = o == Qt::Vertical ? QPoint(0, passo) : QPoint(passo, 0);
+        const QPointF meio = QPointF(area.viewport()->rect().center());
+        QWheelEvent roda(meio, area.viewport()->mapToGlobal(meio), QPoint(), angulo, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area.viewport(), &roda);
+        if (barra->value() != antes) {
+            barra->setValue(antes);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void NasTelasComGerenciador(const QString &aTeste)
 {
-    for (const char *tamanho : {"1280x1024", "1366x768", "1920x1080"}) {
-        TestUi::TTelaVirtual tela(QString::fromLatin1(tamanho), true);
+    struct TTela {
+        const char *Tamanho;
+        bool Painel;
+    };
+    // The panel on the screen it leaves least room on.
+    for (const TTela t : {TTela{"1280x1024", false}, TTela{"1366x768", false}, TTela{"1366x768", true}, TTela{"1920x1080", false}}) {
+        const std::string nome = std::string(t.Tamanho) + (t.Painel ? " with a panel" : "");
+        TestUi::TTelaVirtual tela(QString::fromLatin1(t.Tamanho), true);
         if (!tela.Valida()) {
-            ADD_FAILURE() << "no X display of " << tamanho << " with openbox on it";
+            ADD_FAILURE() << "no X display of " << nome << " with openbox on it";
             continue;
         }
+        // A panel of 32 px at the foot that keeps its strut, as a desktop's task bar does (trayer);
+        // it ends with the test.
+        QProcess painel;
+        const auto fim = qScopeGuard([&] {
+            painel.kill();
+            painel.waitForFinished();
+        });
+        if (t.Painel) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            tela.NoAmbiente(env);
+            painel.setProcessEnvironment(env);
+            painel.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+            painel.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--widthtype"),
+                                                    QStringLiteral("percent"), QStringLiteral("--width"), QStringLiteral("100"),
+                                                    QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--SetDockType"),
+                                                    QStringLiteral("true"), QStringLiteral("--SetPartialStrut"), QStringLiteral("true")});
+            if (!painel.waitForStarted()) {
+                ADD_FAILURE() << "trayer did not start on " << nome;
+                continue;
+            }
+            // Once the window manager keeps the windows clear of it.
+            const bool livre = QTest::qWaitFor(
+                [&] {
+                    QProcess xprop;
+                    xprop.setProcessEnvironment(env);
+                    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+                    xprop.waitForFinished(10000);
+                    const QList<QByteArray> n = xprop.readAllStandardOutput().split('=').value(1).split(',');
+                    return n.size() >= 4 && n[3].trimmed().toInt() == 768 - 32;
+                },
+                20000);
+            if (!livre) {
+                ADD_FAILURE() << "openbox does not keep the windows clear of the panel on " << nome;
+                continue;
+            }
+        }
         for (const char *escala : {"1.25", "1.5", "1.75", "2"})
-            TestLinha::Rodar(std::string(tamanho) + " at " + escala, [&] {
-                const TResultado r = Rodar(aTeste, tela.Display(), QString::fromLatin1(escala));
+            TestLinha::Rodar(nome + " at " + escala, [&] {
+                const TResultado r = Rodar(aTeste, tela.Display(), QString::fromLatin1(escala), t.Painel ? 32 : 0);
                 EXPECT_TRUE(r.Passou) << S(r.Saida);
             });
     }
+}
+
+bool Inteiro(const QWidget &w)
+{
+    const QRect r(w.mapToGlobal(QPoint(0, 0)), w.size());
+    return w.isVisible() && w.screen() && Visivel(w) == r && w.screen()->availableGeometry().contains(r);
 }
 
 void Conferir(QWidget &aJanela, const QString &aNome)
@@ -70,6 +188,12 @@ void Conferir(QWidget &aJanela, const QString &aNome)
         semDicas->setParent(qApp);
         qApp->installEventFilter(semDicas);
     }
+    // The fields the buttons stand beside, as the window was built: the fit keeps each with its own.
+    std::map<QPushButton *, QPointer<QWidget>> campos;
+    if (!aJanela.isVisible())
+        for (QPushButton *b : aJanela.findChildren<QPushButton *>())
+            if (b->isVisibleTo(&aJanela))
+                if (QWidget *c = CampoAoLado(*b)) campos[b] = c;
     // Shown over the others and given the focus, as a window the user opened is.
     if (!aJanela.isVisible()) aJanela.show();
     aJanela.raise();
@@ -99,22 +223,97 @@ void Conferir(QWidget &aJanela, const QString &aNome)
     if (const QByteArray pasta = qgetenv("TV_TESTE_FOTOS"); !pasta.isEmpty()) {
         QDir().mkpath(QString::fromLocal8Bit(pasta));
         const QPixmap foto = tela->grabWindow(0);
-        foto.save(QStringLiteral("%1/%2-%3x%4-%5.png")
+        foto.save(QStringLiteral("%1/%2-%3x%4%5-%6.png")
                       .arg(QString::fromLocal8Bit(pasta), aNome)
                       .arg(foto.width())
                       .arg(foto.height())
+                      .arg(qEnvironmentVariableIsSet("TV_TESTE_PAINEL") ? QStringLiteral("-painel") : QString())
                       .arg(qEnvironmentVariable("TV_TESTE_ESCALA")));
     }
 
+    if (const int painel = qEnvironmentVariableIntValue("TV_TESTE_PAINEL"); painel > 0) {
+        EXPECT_LE(tela->availableGeometry().height() * tela->devicePixelRatio(), tela->geometry().height() * tela->devicePixelRatio() - painel + 1)
+            << "the panel's strut does not reach the program";
+    }
+
+    // Every enabled control on show lies whole on the screen, or a scroll bar on show brings it there
+    // and the wheel moves that bar; a push button lies whole on the screen as it is, but for a field's
+    // own, which goes with its field.
     std::vector<std::pair<QPushButton *, QRect>> botoes;
-    for (QPushButton *b : aJanela.findChildren<QPushButton *>())
-        if (b->isVisible() && b->window() == &aJanela)
-            if (const QRect v = Visivel(*b); !v.isEmpty()) botoes.emplace_back(b, v);
+    for (QWidget *c : aJanela.findChildren<QWidget *>()) {
+        if (!c->isVisible() || c->window() != &aJanela || !EhControle(*c) || ParteOuRecolhido(*c, aJanela)) continue;
+        const QRect inteiro(c->mapToGlobal(QPoint(0, 0)), c->size());
+        const QRect v = Visivel(*c);
+        auto *b = qobject_cast<QPushButton *>(c);
+        if (b && !v.isEmpty()) botoes.emplace_back(b, v);
+        // A text area scrolls by itself, and a field wider or taller than the area it scrolls in cannot
+        // show whole: enough of it to work in will do.
+        bool maior = false;
+        for (QWidget *p = c->parentWidget(); p && p != &aJanela && !maior; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                maior = c->width() > area->viewport()->width() || c->height() > area->viewport()->height();
+        const auto mostra = [&](const QRect &todo, const QRect &parte) {
+            if (!qobject_cast<QAbstractScrollArea *>(c) && !maior) return parte == todo && livre.contains(todo);
+            return !parte.isEmpty() && livre.contains(parte) && parte.width() >= std::min(todo.width(), 120) &&
+                   parte.height() >= std::min(todo.height(), 40);
+        };
+        if (!c->isEnabled() || mostra(inteiro, v)) continue;
+        // Scrolled into sight by the areas it lies in, innermost first; each moves by the wheel.
+        std::vector<std::pair<QScrollBar *, int>> lugares;
+        const auto volta = qScopeGuard([&] {
+            for (auto it = lugares.rbegin(); it != lugares.rend(); ++it) it->first->setValue(it->second);
+        });
+        bool alcanca = true;
+        for (QWidget *p = c->parentWidget(); p && p != &aJanela && alcanca; p = p->parentWidget()) {
+            auto *area = qobject_cast<QScrollArea *>(p);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(c)) continue;
+            const QRect dentro(c->mapTo(area->widget(), QPoint(0, 0)), c->size());
+            const QRect vista(-area->widget()->pos(), area->viewport()->size());
+            for (const Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+                const bool precisa = o == Qt::Vertical ? (dentro.top() < vista.top() || dentro.bottom() > vista.bottom())
+                                                       : (dentro.left() < vista.left() || dentro.right() > vista.right());
+                if (!precisa) continue;
+                QScrollBar *barra = o == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+                if (!barra->isVisible() || Visivel(*barra).isEmpty() || !RodaAlcanca(*area, o)) {
+                    ADD_FAILURE() << S(Descrito(*c)) << (v.isEmpty() ? " shows no part of it" : " is not whole on the screen") << " ("
+                                  << inteiro.x() << "," << inteiro.y() << " " << inteiro.width() << "x" << inteiro.height() << ", shows "
+                                  << v.width() << "x" << v.height() << ") and lies beyond what shows of " << S(area->objectName())
+                                  << " with no " << (o == Qt::Vertical ? "vertical" : "horizontal")
+                                  << " scroll bar on show that the wheel moves";
+                    alcanca = false;
+                    break;
+                }
+                lugares.emplace_back(barra, barra->value());
+            }
+            // The whole of it, not only its cursor, as ensureWidgetVisible would for a line.
+            area->ensureVisible(dentro.center().x(), dentro.center().y(), dentro.width() / 2 + 1, dentro.height() / 2 + 1);
+        }
+        if (!alcanca) continue;
+        if (lugares.empty()) {
+            ADD_FAILURE() << S(Descrito(*c)) << (v.isEmpty() ? " shows no part of it" : " is not whole on the screen") << ": "
+                          << inteiro.x() << "," << inteiro.y() << " " << inteiro.width() << "x" << inteiro.height() << ", shows "
+                          << v.width() << "x" << v.height() << ", and no scroll bar brings it there";
+            continue;
+        }
+        QApplication::processEvents();
+        const QRect agora(c->mapToGlobal(QPoint(0, 0)), c->size());
+        EXPECT_TRUE(mostra(agora, Visivel(*c)))
+            << S(Descrito(*c)) << " is not brought whole onto the screen by the scroll bars: " << agora.x() << "," << agora.y() << " "
+            << agora.width() << "x" << agora.height();
+    }
     for (size_t i = 0; i < botoes.size(); ++i) {
         const auto &[b, v] = botoes[i];
         EXPECT_TRUE(livre.contains(v)) << S(Descrito(*b)) << " shows beyond the screen";
         for (size_t j = i + 1; j < botoes.size(); ++j)
             EXPECT_FALSE(v.intersects(botoes[j].second)) << S(Descrito(*b)) << " covers " << S(Descrito(*botoes[j].first));
+    }
+    // Each field's button still beside its field, along its row.
+    for (const auto &[b, c] : campos) {
+        if (!c || !b->isVisible()) continue;
+        const QRect rb(b->mapToGlobal(QPoint(0, 0)), b->size()), rc(c->mapToGlobal(QPoint(0, 0)), c->size());
+        EXPECT_TRUE(rc.top() <= rb.bottom() && rb.top() <= rc.bottom() && rc.right() < rb.left() && rb.left() - rc.right() <= 24)
+            << S(Descrito(*b)) << " left its field " << S(c->objectName()) << ": the button at " << rb.x() << "," << rb.y()
+            << ", the field at " << rc.x() << "," << rc.y() << " " << rc.width() << "x" << rc.height();
     }
     // A real press where each shows, let go away from it.
     const qreal dpr = tela->devicePixelRatio();

@@ -8,18 +8,24 @@
 
 namespace TelaTeste {
 
-// Runs `aTeste` (which asks NaTelaDeTeste()) on 1280×1024, 1366×768 and 1920×1080 at 125, 150, 175
-// and 200 %, each on Xvfb with openbox; a failure for every run that did not pass.
+// Runs `aTeste` (which asks NaTelaDeTeste()) on 1280×1024, 1366×768 (also with a panel of 32 px at
+// its foot that keeps its strut) and 1920×1080 at 125, 150, 175 and 200 %, each on Xvfb with
+// openbox; a failure for every run that did not pass.
 void NasTelasComGerenciador(const QString &aTeste);
 
 // Shows the window (not modal), waits until the window manager framed it and the program fitted it
 // to that frame, and looks at it as its user would:
-// - its frame lies within the free area of the screen;
-// - every push button on show lies, as far as it shows, within that area, and no two cover each other;
+// - its frame lies within the free area of the screen (that a panel leaves);
+// - every enabled control on show lies whole within that area, or a scroll bar on show that the
+//   wheel moves brings it there: a button with no part on show that no such bar reaches fails;
+// - the button of a field (right beside it, as built) stays beside it;
+// - no two push buttons cover each other;
 // - each takes a real press of the pointer at the middle of what shows of it (the press is let go
 //   away from it, so nothing is clicked).
-// `aNome` names the window in failures (and in the screen's picture, where TV_TESTE_FOTOS names a
-// folder for them).
 void Conferir(QWidget &aJanela, const QString &aNome);
+
+// The widget shows whole within the free area of its screen as it is, no scroll needed (the buttons
+// that act on a whole window).
+bool Inteiro(const QWidget &w);
 
 }  // namespace TelaTeste

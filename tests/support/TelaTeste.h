@@ -23,8 +23,9 @@ struct TResultado {
     QString Saida;
 };
 
-// aTela is a size for the offscreen screen, or ":N", an X display.
-inline TResultado Rodar(const QString &aTeste, const QString &aTela, const QString &aEscala)
+// aTela is a size for the offscreen screen, or ":N", an X display; aPainel the height of a panel
+// on that display, which the child checks it leaves out.
+inline TResultado Rodar(const QString &aTeste, const QString &aTela, const QString &aEscala, int aPainel = 0)
 {
     QProcess filho;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,6 +34,7 @@ inline TResultado Rodar(const QString &aTeste, const QString &aTela, const QStri
         env.remove(QString::fromLatin1(v));
     env.insert(aTela.startsWith(QLatin1Char(':')) ? QStringLiteral("TV_TESTE_DISPLAY") : QStringLiteral("TV_TESTE_TELA"), aTela);
     env.insert(QStringLiteral("TV_TESTE_ESCALA"), aEscala);
+    if (aPainel > 0) env.insert(QStringLiteral("TV_TESTE_PAINEL"), QString::number(aPainel));
     filho.setProcessEnvironment(env);
     filho.setProcessChannelMode(QProcess::MergedChannels);
     // Ends with the test, also when the test is killed.

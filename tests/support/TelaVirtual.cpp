@@ -1,7 +1,9 @@
 #include "TelaVirtual.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QThread>
@@ -51,7 +53,7 @@ void ComOTeste(QProcess &p)
 
 }  // namespace
 
-TTelaVirtual::TTelaVirtual(const QString &aTamanho, bool aGerenciador)
+TTelaVirtual::TTelaVirtual(const QString &aTamanho, bool aGerenciador, bool aMolduraGrossa)
 {
     for (int n = 120; n < 220 && FDisplay.isEmpty(); ++n) {
         // The scripts' lock of that number (tests/tools/display.sh), held until the end.
@@ -83,14 +85,31 @@ TTelaVirtual::TTelaVirtual(const QString &aTamanho, bool aGerenciador)
         }
         if (FDisplay.isEmpty()) Parar();
     }
-    if (!FDisplay.isEmpty() && aGerenciador && !Gerenciar()) Parar();
+    if (!FDisplay.isEmpty() && aGerenciador && !Gerenciar(aMolduraGrossa)) Parar();
 }
 
-bool TTelaVirtual::Gerenciar()
+bool TTelaVirtual::Gerenciar(bool aMolduraGrossa)
 {
     // openbox runs its start-up command once it manages the screen.
     QTemporaryDir pasta;
     if (!pasta.isValid()) return false;
+    if (aMolduraGrossa) {
+        // Read as openbox starts: borders of 12 px and a title of a large font with room around it.
+        const auto grava = [&](const QString &nome, const QByteArray &texto) {
+            QDir().mkpath(QFileInfo(pasta.filePath(nome)).path());
+            QFile f(pasta.filePath(nome));
+            return f.open(QIODevice::WriteOnly) && f.write(texto) == texto.size();
+        };
+        if (!grava(QStringLiteral(".themes/Grossa/openbox-3/themerc"),
+                   "border.width: 12\npadding.width: 10\npadding.height: 14\n"
+                   "window.client.padding.width: 8\nwindow.client.padding.height: 8\n") ||
+            !grava(QStringLiteral("config/openbox/rc.xml"),
+                   "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n<theme><name>Grossa</name>"
+                   "<titleLayout>NLIMC</titleLayout>"
+                   "<font place=\"ActiveWindow\"><name>DejaVu Sans</name><size>28</size></font>"
+                   "<font place=\"InactiveWindow\"><name>DejaVu Sans</name><size>28</size></font></theme>\n</openbox_config>\n"))
+            return false;
+    }
     const QString pronto = pasta.filePath(QStringLiteral("pronto"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     NoAmbiente(env);

@@ -14,7 +14,9 @@ public:
     // ("1366x768"), and waits until a client gets through; with `aGerenciador`, then openbox on it and
     // waits until it manages the screen. Valida() tells whether all that came. Both end with the
     // object, and with the test's process where that ends first.
-    explicit TTelaVirtual(const QString &aTamanho = QStringLiteral("1280x1024"), bool aGerenciador = false);
+    // With `aMolduraGrossa`, openbox frames each window in a theme of thick borders and a tall title
+    // bar, larger than any program's guess of a frame.
+    explicit TTelaVirtual(const QString &aTamanho = QStringLiteral("1280x1024"), bool aGerenciador = false, bool aMolduraGrossa = false);
     ~TTelaVirtual();
     TTelaVirtual(const TTelaVirtual &) = delete;
     TTelaVirtual &operator=(const TTelaVirtual &) = delete;
@@ -30,7 +32,7 @@ public:
     QStringList NomesDasJanelas() const;
 
 private:
-    bool Gerenciar();
+    bool Gerenciar(bool aMolduraGrossa);
     void Parar();
     QProcess FXvfb, FGerenciador;
     QString FDisplay;

@@ -4,9 +4,11 @@
 #include "JanelasNaTela.h"
 #include "LinhaTest.h"
 #include "TelaTeste.h"
+#include "TelaVirtual.h"
 #include "Ui.AjusteTela.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -60,6 +63,19 @@ bool Cabe(const QWidget &w, QSize construida)
     const QRect livre = w.screen()->availableGeometry();
     const QSize fora = construida.grownBy(w.windowHandle()->frameMargins());
     return fora.width() <= livre.width() && fora.height() <= livre.height();
+}
+
+// Everything the window manager was asked before this is done once it has framed a window shown
+// after it: it takes the requests in turn.
+bool GerenciadorEmDia()
+{
+    QWidget sonda;
+    sonda.setWindowTitle(QStringLiteral("sonda"));
+    sonda.resize(40, 40);
+    sonda.show();
+    const bool emoldurada = QTest::qWaitFor([&] { return !sonda.windowHandle()->frameMargins().isNull(); }, 20000);
+    QApplication::processEvents();
+    return emoldurada;
 }
 
 }  // namespace
@@ -242,6 +258,178 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
             EXPECT_TRUE(livre.contains(visivel(*coluna[i]))) << coluna[i]->text().toStdString() << " is on the screen";
     });
 
+    TestLinha::Rodar("a row at the right edge with a button just inside", [&] {
+        // "Limpar" beyond the edge, "Gravar" just inside it: the band that takes "Limpar" narrows
+        // what shows, and "Gravar" must go with it.
+        QDialog d;
+        d.resize(livre.width() + 100, std::min(500, livre.height() - 80));
+        for (int i = 0; i < 3; ++i) (new QLineEdit(&d))->setGeometry(8 + i * 110, 24, 100, 24);
+        auto *painel = new QWidget(&d);
+        painel->setGeometry(d.width() - 300, 0, 300, 60);
+        auto *gravar = new QPushButton(QStringLiteral("&Gravar"), painel);
+        gravar->setGeometry(20, 12, 130, 36);
+        auto *limpar = new QPushButton(QStringLiteral("&Limpar"), painel);
+        limpar->setGeometry(160, 12, 130, 36);
+        TelaTeste::Conferir(d, QStringLiteral("linha-direita"));
+        EXPECT_TRUE(TelaTeste::Inteiro(*gravar));
+        EXPECT_TRUE(TelaTeste::Inteiro(*limpar));
+        EXPECT_LT(TelaTeste::NaTela(*gravar).right(), TelaTeste::NaTela(*limpar).left()) << "the row keeps its order";
+    });
+
+    TestLinha::Rodar("a foot of buttons on a panel that hides, a field beside them", [&] {
+        // The panel of "Gravar" and "Limpar" hides and shows as the program wants, wherever the fit
+        // put its buttons; the field beside them scrolls into sight.
+        QDialog d;
+        d.resize(std::min(900, livre.width() - 40), livre.height() + 200);
+        (new QLabel(QStringLiteral("Ficha"), &d))->setGeometry(8, 8, 200, 20);
+        auto *tipo = new QComboBox(&d);
+        tipo->addItems({QStringLiteral("Pedido"), QStringLiteral("Orçamento")});
+        tipo->setGeometry(8, d.height() - 44, 200, 26);
+        auto *painel = new QWidget(&d);
+        painel->setGeometry(d.width() - 300, d.height() - 60, 300, 60);
+        auto *gravar = new QPushButton(QStringLiteral("&Gravar"), painel);
+        gravar->setGeometry(20, 12, 130, 36);
+        auto *limpar = new QPushButton(QStringLiteral("&Limpar"), painel);
+        limpar->setGeometry(160, 12, 130, 36);
+        TelaTeste::Conferir(d, QStringLiteral("rodape"));
+        EXPECT_TRUE(TelaTeste::Inteiro(*gravar));
+        EXPECT_TRUE(TelaTeste::Inteiro(*limpar));
+        painel->hide();
+        EXPECT_FALSE(gravar->isVisible());
+        EXPECT_FALSE(limpar->isVisible());
+        painel->show();
+        EXPECT_TRUE(gravar->isVisible());
+        EXPECT_TRUE(limpar->isVisible());
+        // Hidden by the program itself, it stays so as its panel comes and goes.
+        gravar->hide();
+        painel->hide();
+        painel->show();
+        EXPECT_FALSE(gravar->isVisible());
+        EXPECT_TRUE(limpar->isVisible());
+    });
+
+    TestLinha::Rodar("fields with a button of their own, low in a tall window", [&] {
+        // The eye beside each password stays beside it, whatever the fit does with the button at
+        // the foot.
+        QDialog d;
+        d.resize(std::min(520, livre.width() - 40), livre.height() + 150);
+        for (int i = 0; i < 3; ++i) {
+            auto *campo = new QLineEdit(&d);
+            campo->setObjectName(QStringLiteral("senha%1").arg(i));
+            campo->setGeometry(48, d.height() - 330 + 70 * i, 380, 28);
+            (new QPushButton(QStringLiteral("o"), &d))->setGeometry(432, d.height() - 330 + 70 * i, 28, 28);
+        }
+        (new QPushButton(QStringLiteral("Alterar senha"), &d))->setGeometry(48, d.height() - 70, 410, 44);
+        TelaTeste::Conferir(d, QStringLiteral("olhos"));
+    });
+
+    // As the mail reader: a body that stretches and a footer of fixed height whose buttons are placed
+    // by position across its right half. By itself, and as the mail program's main window holds it:
+    // with a minimum size set for a screen larger than this one, which its layout does not need.
+    struct TLeitor {
+        const char *Linha, *Nome;
+        bool Minimo;
+    };
+    for (const TLeitor c : {TLeitor{"a laid out window with buttons placed on its footer", "leitor", false},
+                            TLeitor{"the same with a minimum size larger than the screen", "leitor-minimo", true}})
+        TestLinha::Rodar(c.Linha, [&] {
+            QDialog d;
+            auto *l = new QVBoxLayout(&d);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addWidget(new QLabel(QStringLiteral("Corpo")), 1);
+            auto *rodape = new QWidget;
+            rodape->setFixedHeight(45);
+            l->addWidget(rodape);
+            int x = 495;
+            std::vector<QPushButton *> botoes;
+            for (const char *texto : {"Estou &ciente", "&Depois", "&Responder", "&Encaminhar"}) {
+                botoes.push_back(new QPushButton(QString::fromUtf8(texto), rodape));
+                botoes.back()->setGeometry(x, 8, 120, 30);
+                x += 125;
+            }
+            if (c.Minimo) {
+                d.setMinimumSize(std::max(1008, livre.width() + 100), std::max(561, livre.height() + 60));
+                d.resize(d.minimumSize());
+            } else {
+                d.resize(1005, std::min(571, livre.height() - 80));
+            }
+            TelaTeste::Conferir(d, QString::fromLatin1(c.Nome));
+            for (QPushButton *b : botoes) EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->text().toStdString();
+        });
+
+    TestLinha::Rodar("a button at the foot the program shows after the fit", [&] {
+        // As the order item's "Reservas", shown to a salesman once the window is up.
+        QDialog d;
+        d.resize(std::min(640, livre.width() - 40), livre.height() + 100);
+        (new QLineEdit(&d))->setGeometry(8, 24, 120, 24);
+        auto *reservas = new QPushButton(QStringLiteral("Reservas"), &d);
+        reservas->setGeometry(8, d.height() - 40, 110, 32);
+        reservas->hide();
+        auto *confirmar = new QPushButton(QStringLiteral("&Confirmar"), &d);
+        confirmar->setGeometry(d.width() - 250, d.height() - 40, 116, 32);
+        auto *cancelar = new QPushButton(QStringLiteral("Canc&elar"), &d);
+        cancelar->setGeometry(d.width() - 124, d.height() - 40, 116, 32);
+        Mostrar(d);
+        EXPECT_FALSE(reservas->isVisible()) << "the fit shows no button the program hid";
+        reservas->show();
+        TelaTeste::Conferir(d, QStringLiteral("reservas"));
+        for (QPushButton *b : {reservas, confirmar, cancelar}) EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->text().toStdString();
+    });
+
+    TestLinha::Rodar("buttons that follow a field's own along its row on a laid out panel", [&] {
+        // As the customers' page: the search, "Ficha Cadastral" right beside it and "Ficha
+        // Financeira" after that, on a panel narrower than the row.
+        QDialog d;
+        auto *l = new QVBoxLayout(&d);
+        auto *painel = new QWidget;
+        l->addWidget(painel, 1);
+        const int largura = livre.width() + 60;
+        (new QLineEdit(painel))->setGeometry(8, 36, largura - 276, 24);
+        auto *cadastral = new QPushButton(QStringLiteral("&Ficha Cadastral"), painel);
+        cadastral->setGeometry(largura - 256, 36, 120, 25);
+        auto *financeira = new QPushButton(QStringLiteral("Ficha Fi&nanceira"), painel);
+        financeira->setGeometry(largura - 128, 36, 120, 25);
+        d.resize(largura, 300);
+        TelaTeste::Conferir(d, QStringLiteral("ficha"));
+    });
+
+    TestLinha::Rodar("a maximised main window with a page taller than the screen shown later", [&] {
+        // As the sales program's pages: the window fits as it is shown; a page builds its list the
+        // first time it is picked (as the suppliers' page reads its logos then), and needs more than
+        // the screen from then on. The window stays maximised, the header and the footer in sight.
+        QMainWindow m;
+        auto *central = new QWidget;
+        auto *l = new QVBoxLayout(central);
+        l->addWidget(new QLabel(QStringLiteral("Cabeçalho")));
+        auto *paginas = new QTabWidget;
+        paginas->addTab(new QLabel(QStringLiteral("Produtos")), QStringLiteral("Produtos"));
+        auto *pedidos = new QWidget;
+        auto *lp = new QVBoxLayout(pedidos);
+        paginas->addTab(pedidos, QStringLiteral("Pedidos"));
+        QObject::connect(paginas, &QTabWidget::currentChanged, pedidos, [&](int i) {
+            if (paginas->widget(i) != pedidos || !lp->isEmpty()) return;
+            auto *lista = new QLabel(QStringLiteral("Pedidos"));
+            lista->setMinimumHeight(livre.height() + 100);
+            lp->addWidget(lista);
+        });
+        l->addWidget(paginas, 1);
+        auto *site = new QPushButton(QStringLiteral("Site"));
+        l->addWidget(site);
+        m.setCentralWidget(central);
+        m.showMaximized();
+        TelaTeste::Conferir(m, QStringLiteral("paginas"));
+        EXPECT_EQ(m.findChild<QScrollArea *>(), nullptr) << "the window was fitted before its page grew";
+        paginas->setCurrentIndex(1);
+        // Looked at as the user sees it once it has settled: the page's layout through to the
+        // window, and the window manager through with what the window asked then and after.
+        for (int i = 0; i < 10; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(GerenciadorEmDia()) << "openbox did not frame a window shown after it";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m.isMaximized(); }, 10000)) << "no longer maximised";
+        ASSERT_TRUE(GerenciadorEmDia()) << "openbox did not frame a window shown after it";
+        TelaTeste::Conferir(m, QStringLiteral("paginas-1"));
+        EXPECT_TRUE(TelaTeste::Inteiro(*site));
+    });
+
     TestLinha::Rodar("a maximised main window whose layout needs more than the screen", [&] {
         QMainWindow m;
         auto *central = new QWidget;
@@ -267,4 +455,12 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
 TEST(AjusteTela, WindowsFitUnderAWindowManager)
 {
     TelaTeste::NasTelasComGerenciador(QStringLiteral("AjusteTela.UnderAWindowManagerGiven"));
+    // A frame larger than the style's guess of one (a theme of thick borders and a tall title): the
+    // windows fitted to the guess are fitted again once the window manager framed them.
+    TestLinha::Rodar("1366x768 with a frame larger than guessed", [] {
+        TestUi::TTelaVirtual tela(QStringLiteral("1366x768"), true, true);
+        ASSERT_TRUE(tela.Valida()) << "no X display with openbox on it";
+        const auto r = TelaTeste::Rodar(QStringLiteral("AjusteTela.UnderAWindowManagerGiven"), tela.Display(), QStringLiteral("1.25"));
+        EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+    });
 }

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QScopeGuard>
@@ -35,8 +36,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QtMath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -104,6 +107,14 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
     for (const auto &[nome, criar] : janelas) TestLinha::Rodar(nome.toStdString(), [&] {
         std::unique_ptr<QWidget> j = criar();
         TelaTeste::Conferir(*j, nome);
+        // The reader's foot, by itself or in the window the tray brings up, in sight with no scroll.
+        TFCORREIOVER *leitor = qobject_cast<TFCORREIOVER *>(j.get());
+        if (auto *f = qobject_cast<TF_MENU *>(j.get())) leitor = f->Leitor();
+        if (leitor) {
+            for (QPushButton *b : {leitor->BOTAOCIENTE, leitor->BOTAODEPOIS, leitor->BOTAORESPONDER, leitor->BOTAOENCAMINHAR}) {
+                EXPECT_TRUE(TelaTeste::Inteiro(*b)) << b->objectName().toStdString();
+            }
+        }
         j->close();
     });
 }
@@ -130,6 +141,26 @@ protected:
 private:
     QWidget &FJanela;
 };
+
+// The window's top left corner on the screen in the screen's own pixels, as the X server holds it.
+std::optional<QPoint> OrigemNaTela(const QWidget &w)
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(w.winId())});
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+    std::optional<int> x, y;
+    for (const QByteArray &linha : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> partes = linha.trimmed().split(':');
+        if (partes.size() != 2) continue;
+        bool ok = false;
+        const int n = partes[1].trimmed().toInt(&ok);
+        if (!ok) continue;
+        if (partes[0] == "Absolute upper-left X") x = n;
+        if (partes[0] == "Absolute upper-left Y") y = n;
+    }
+    if (!x || !y) return std::nullopt;
+    return QPoint(*x, *y);
+}
 
 // A real click of the pointer on the program's icon, once the panel took it in (it then sits there,
 // beside the area the windows have). The panel may still move its icons as it fits itself to them: a
@@ -214,18 +245,30 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
         QImage naTela, propria;
         qint64 iguais = 0, contados = 0;
         const auto confere = [&] {
-            const QRect area = QRect(f.mapToGlobal(QPoint(0, 0)), f.size()) & tela->availableGeometry();
+            // Compared in the screen's own pixels, the window where the window system holds it: a frame
+            // of an odd number of them at a scale of 2 puts it half a pixel of Qt's off the place Qt
+            // tells.
+            const std::optional<QPoint> origem = OrigemNaTela(f);
+            if (!origem) return false;
+            const qreal dpr = tela->devicePixelRatio();
+            const QImage tudo = tela->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage janela = f.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect livre = tela->availableGeometry();
+            // The free area's pixels, none of the panel's; the probe's, each it may have touched.
+            const QRect livreNativo(QPoint(qCeil(livre.left() * dpr), qCeil(livre.top() * dpr)),
+                                    QPoint(qFloor((livre.right() + 1) * dpr) - 1, qFloor((livre.bottom() + 1) * dpr) - 1));
+            const QRect semSonda(QPoint(qFloor(sonda.left() * dpr), qFloor(sonda.top() * dpr)),
+                                 QPoint(qCeil((sonda.right() + 1) * dpr), qCeil((sonda.bottom() + 1) * dpr)));
+            const QRect area = QRect(*origem, janela.size()) & livreNativo & tudo.rect();
             if (area.isEmpty()) return false;
-            naTela = tela->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage().convertToFormat(QImage::Format_RGB32);
-            propria = f.grab(QRect(f.mapFromGlobal(area.topLeft()), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
-            if (naTela.size() != propria.size()) return false;
-            const QRect semSonda((sonda.topLeft() - area.topLeft()) * naTela.devicePixelRatio(), sonda.size() * naTela.devicePixelRatio());
+            naTela = tudo.copy(area);
+            propria = janela.copy(area.translated(-*origem));
             iguais = contados = 0;
-            for (int y = 0; y < naTela.height(); ++y)
-                for (int x = 0; x < naTela.width(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
                     if (!semSonda.contains(x, y)) {
                         ++contados;
-                        iguais += naTela.pixel(x, y) == propria.pixel(x, y);
+                        iguais += tudo.pixel(x, y) == janela.pixel(x - origem->x(), y - origem->y());
                     }
             return iguais * 10 > contados * 9;
         };

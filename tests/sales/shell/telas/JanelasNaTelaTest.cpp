@@ -3,7 +3,9 @@
 // shows. The main window is shown maximised, as the program shows it; the others over it.
 #include "../menu/MenuFixture.h"
 
+#include "Erp.ConsultaWebserviceReceita.h"
 #include "Erp.Relatorio.PDFController.View.h"
+#include "HttpPeer.h"
 #include "JanelasNaTela.h"
 #include "LinhaTest.h"
 #include "Tarvondo.AlterarSenha.h"
@@ -41,6 +43,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
 #include <functional>
 #include <memory>
 
@@ -57,6 +61,15 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
     m.TimerAtualizarNaAbertura->stop();
     ASSERT_TRUE(TestUi::WaitFor([&] { return m.ListasCarregadas(); }));
     TelaTeste::Conferir(m, QStringLiteral("principal"));
+    // Each page of it as the user picks it, the products' settings strip open.
+    m.imagemConfigProdutosClick();
+    for (int i = 0; i < m.PageControl1->count(); ++i)
+        if (m.PageControl1->isTabEnabled(i) && m.PageControl1->isTabVisible(i)) {
+            m.PageControl1->setCurrentIndex(i);
+            TelaTeste::Conferir(m, QStringLiteral("principal-%1").arg(i));
+        }
+    m.imagemConfigProdutosClick();
+    m.PageControl1->setCurrentWidget(m.GuiaProdutos);
     TDadosSessao &s = m.Sessao();
 
     // What the order windows show: a customer, products, payment forms and an order of two items.
@@ -101,6 +114,22 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
     ASSERT_TRUE(imagem(m.WPATHEXE(), QStringLiteral("NAO2.JPG")));
     ASSERT_TRUE(imagem(m.WPATHPROM(), QStringLiteral("PROMOCAO03.JPG")));
     ASSERT_TRUE(imagem(m.WPATHPROM(), QStringLiteral("PROMOCAO07.JPG")));
+    // The public look-up of a company nobody registered yet, for the sheet after its search.
+    HttpPeer receita;
+    FConfig->Gravar(Configuracoes::HostConsultaCNPJ, Q(receita.BaseUrl()));
+    const auto consultar = [&](TFFICHACAD &f) {
+        FBackend.Peer().Script("GET", "/tarvondo/cliente/cnpj/11222333000181",
+                               {HttpReply{404, R"({"error":"não encontrado"})", "application/json", {}}});
+        receita.Script("GET", "/v1/cnpj/11222333000181",
+                       {HttpReply{200,
+                                  R"({"nome":"OFICINA SAO JOAO LTDA","fantasia":"OFICINA SAO JOAO","logradouro":"RUA DAS FLORES",)"
+                                  R"("numero":"120","bairro":"CENTRO","cep":"01.310-100","municipio":"SAO PAULO","uf":"SP",)"
+                                  R"("telefone":"(11) 3333-4444","email":"contato@oficina.com.br","status":"OK"})",
+                                  "application/json",
+                                  {}}});
+        f.editCNPJ->SetText(QStringLiteral("11.222.333/0001-81"));
+        f.botaoCNPJ->click();
+    };
     // What a message of the system says at length.
     const QString longo = QStringLiteral("Não foi possível enviar o pedido 123456 do cliente OFICINA SÃO JOÃO: a conexão com o "
                                          "servidor caiu durante o envio. Verifique a internet e tente novamente mais tarde.");
@@ -110,6 +139,14 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
         {QStringLiteral("download"), [&] { return std::make_unique<TFormDatabaseUpdate>(&m, s, atualizacao, true); }},
         {QStringLiteral("configuracao"), [&] { return std::make_unique<TFormConfiguracao>(&m, s); }},
         {QStringLiteral("ficha"), [&] { return std::make_unique<TFFICHACAD>(&m, s); }},
+        {QStringLiteral("ficha-consultada"),
+         [&] {
+             // As the user meets it: opened, then searched.
+             auto f = std::make_unique<TFFICHACAD>(&m, s);
+             f->show();
+             consultar(*f);
+             return f;
+         }},
         {QStringLiteral("pedido"),
          [&] {
              auto f = std::make_unique<TFormPedido>(&m, s);
@@ -168,6 +205,22 @@ TEST_F(JanelasNaTelaTest, OnTheScreenGiven)
     for (const auto &[nome, criar] : janelas) TestLinha::Rodar(S(nome), [&] {
         std::unique_ptr<QWidget> j = criar();
         TelaTeste::Conferir(*j, nome);
+        // The sheet's foot shows with its fields only: before a search, none of it; after one, all.
+        if (auto *f = qobject_cast<TFFICHACAD *>(j.get())) {
+            const bool consultada = nome == QStringLiteral("ficha-consultada");
+            EXPECT_EQ(f->BotaoGravar->isVisible(), consultada);
+            EXPECT_EQ(f->BotaoLimpar->isVisible(), consultada);
+            EXPECT_EQ(f->EditRazaoSocial->isVisible(), consultada);
+            if (consultada) {
+                EXPECT_TRUE(TelaTeste::Inteiro(*f->BotaoGravar));
+                EXPECT_TRUE(TelaTeste::Inteiro(*f->BotaoLimpar));
+            }
+        }
+        // The buttons that end the order's window, in sight with no scroll.
+        if (auto *f = qobject_cast<TFormPedido *>(j.get())) {
+            EXPECT_TRUE(TelaTeste::Inteiro(*f->BOTAOCONFIRMA));
+            EXPECT_TRUE(TelaTeste::Inteiro(*f->BOTAOCANCELA));
+        }
         j->close();
     });
 }
