@@ -345,4 +345,16 @@ void Conferir(QWidget &aJanela, const QString &aNome)
     }
 }
 
+bool GerenciadorEmDia(QRect *aMoldura)
+{
+    QWidget sonda;
+    sonda.setWindowTitle(QStringLiteral("sonda"));
+    sonda.resize(40, 40);
+    sonda.show();
+    const bool emoldurada = QTest::qWaitFor([&] { return !sonda.windowHandle()->frameMargins().isNull(); }, 20000);
+    QApplication::processEvents();
+    if (aMoldura) *aMoldura = sonda.windowHandle()->frameGeometry();
+    return emoldurada;
+}
+
 }  // namespace TelaTeste

@@ -3,6 +3,7 @@
 // screen size people use, each on an X display of its own with openbox, each scale factor in a run of
 // the test's binary of its own (TelaTeste::Rodar); in the child, each window opened in turn is looked
 // at with Conferir once the window manager framed it.
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -27,5 +28,10 @@ void Conferir(QWidget &aJanela, const QString &aNome);
 // The widget shows whole within the free area of its screen as it is, no scroll needed (the buttons
 // that act on a whole window).
 bool Inteiro(const QWidget &w);
+
+// Everything the window manager was asked before this is done once it has framed a window shown after
+// it: it takes the requests in turn. True once it framed that window; `aMoldura`, where given, gets its
+// frame.
+bool GerenciadorEmDia(QRect *aMoldura = nullptr);
 
 }  // namespace TelaTeste

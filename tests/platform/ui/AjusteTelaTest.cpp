@@ -65,19 +65,6 @@ bool Cabe(const QWidget &w, QSize construida)
     return fora.width() <= livre.width() && fora.height() <= livre.height();
 }
 
-// Everything the window manager was asked before this is done once it has framed a window shown
-// after it: it takes the requests in turn.
-bool GerenciadorEmDia()
-{
-    QWidget sonda;
-    sonda.setWindowTitle(QStringLiteral("sonda"));
-    sonda.resize(40, 40);
-    sonda.show();
-    const bool emoldurada = QTest::qWaitFor([&] { return !sonda.windowHandle()->frameMargins().isNull(); }, 20000);
-    QApplication::processEvents();
-    return emoldurada;
-}
-
 }  // namespace
 
 // Run by the test below on a screen of its own.
@@ -423,9 +410,9 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         // Looked at as the user sees it once it has settled: the page's layout through to the
         // window, and the window manager through with what the window asked then and after.
         for (int i = 0; i < 10; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        ASSERT_TRUE(GerenciadorEmDia()) << "openbox did not frame a window shown after it";
+        ASSERT_TRUE(TelaTeste::GerenciadorEmDia()) << "openbox did not frame a window shown after it";
         EXPECT_TRUE(QTest::qWaitFor([&] { return m.isMaximized(); }, 10000)) << "no longer maximised";
-        ASSERT_TRUE(GerenciadorEmDia()) << "openbox did not frame a window shown after it";
+        ASSERT_TRUE(TelaTeste::GerenciadorEmDia()) << "openbox did not frame a window shown after it";
         TelaTeste::Conferir(m, QStringLiteral("paginas-1"));
         EXPECT_TRUE(TelaTeste::Inteiro(*site));
     });

@@ -205,19 +205,6 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
     const auto antes = DefineListaProcessos(
         [] { return std::vector<TProcessoSistema>{{QStringLiteral("/opt/erp/ERP.exe"), QStringLiteral("ERP.exe"), static_cast<qint64>(::getuid())}}; });
     const auto repoe = qScopeGuard([&] { DefineListaProcessos(antes); });
-    // Everything the window manager was asked before this is done once it has framed a window
-    // shown after it: it takes the requests in turn.
-    const auto gerenciadorEmDia = [] {
-        QWidget sonda;
-        sonda.setWindowTitle(QStringLiteral("sonda"));
-        sonda.resize(40, 40);
-        sonda.show();
-        const bool emoldurada = QTest::qWaitFor([&] { return !sonda.windowHandle()->frameMargins().isNull(); }, 20000);
-        QApplication::processEvents();
-        const QRect r = sonda.windowHandle()->frameGeometry();
-        sonda.hide();
-        return std::make_pair(emoldurada, r);
-    };
     // The system's icon, in the display's own notification area.
     Ui::SetTrayFactory({});
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000)) << "no notification area on the display";
@@ -234,8 +221,8 @@ TEST_F(JanelasNaTelaTest, TheTrayGiven)
         // Up, the window is given the focus: it is the user's now, and whatever the window manager still
         // does with it comes before a window shown later is framed.
         EXPECT_TRUE(QTest::qWaitForWindowActive(&f, 20000)) << "the window did not get the focus";
-        const auto [emDia, sonda] = gerenciadorEmDia();
-        ASSERT_TRUE(emDia) << "openbox did not frame a window shown after it";
+        QRect sonda;
+        ASSERT_TRUE(TelaTeste::GerenciadorEmDia(&sonda)) << "openbox did not frame a window shown after it";
         EXPECT_TRUE(f.isVisible()) << "hidden again";
         EXPECT_FALSE(f.isMinimized()) << "minimised again by the window manager";
         EXPECT_FALSE(f.TrayIcon1->Visible());
