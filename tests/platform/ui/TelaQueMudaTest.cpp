@@ -1,6 +1,6 @@
-// A screen made smaller under open windows, as a monitor unplugged or a resolution lowered makes it
-// (RandR on a real X display with openbox): each window is fitted again to what the screen now has
-// free and moved into it, its buttons whole on the screen.
+// A screen made smaller under open windows, as a resolution lowered makes it, or taken away, as a
+// monitor unplugged does (RandR on a real X display with openbox): each window is fitted again to what
+// the screen it is left on has free and moved into it, its buttons whole on the screen.
 #include "JanelasNaTela.h"
 #include "LinhaTest.h"
 #include "TelaTeste.h"
@@ -19,10 +19,15 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <initializer_list>
+
 namespace {
 
 // The size the test's display starts with, and the one it is made smaller to (in the screen's pixels).
 constexpr QSize Antes(1920, 1080), Depois(1280, 1024);
+// Two monitors side by side on one screen: the left one Depois, the right one what is left of this.
+constexpr QSize DoisMonitores(1920, 1024);
 
 // xrandr's command on the test's display; its output, or null when it failed.
 QByteArray Xrandr(const QStringList &aArgs)
@@ -57,6 +62,46 @@ struct TFicha {
     }
 };
 
+// Shown, and framed by the window manager.
+void Mostrar(TFicha &f)
+{
+    f.Janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Janela, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Janela.windowHandle()->frameMargins().isNull(); }, 20000)) << "openbox did not frame the window";
+}
+
+// The display's output given a mode of that size, as a driver lists it: the screen becomes so large.
+void DarModo(QSize aTamanho)
+{
+    const QByteArray estado = Xrandr({});
+    const QRegularExpressionMatch saida =
+        QRegularExpression(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption).match(QString::fromLatin1(estado));
+    ASSERT_TRUE(saida.hasMatch()) << "no output: " << estado.toStdString();
+    const QString modo = QStringLiteral("%1x%2").arg(aTamanho.width()).arg(aTamanho.height());
+    ASSERT_FALSE(Xrandr({QStringLiteral("--newmode"), modo, QStringLiteral("60"), QString::number(aTamanho.width()),
+                         QString::number(aTamanho.width() + 8), QString::number(aTamanho.width() + 16), QString::number(aTamanho.width() + 24),
+                         QString::number(aTamanho.height()), QString::number(aTamanho.height() + 2), QString::number(aTamanho.height() + 4),
+                         QString::number(aTamanho.height() + 6)})
+                     .isNull());
+    ASSERT_FALSE(Xrandr({QStringLiteral("--addmode"), saida.captured(1), modo}).isNull());
+    ASSERT_FALSE(Xrandr({QStringLiteral("--output"), saida.captured(1), QStringLiteral("--mode"), modo}).isNull());
+}
+
+// Each as its user sees it now: on the screen, its buttons whole there and taking the press.
+void ConferirCada(std::initializer_list<TFicha *> aFichas)
+{
+    for (TFicha *f : aFichas) TestLinha::Rodar(f->Janela.windowTitle().toStdString(), [&] {
+        TelaTeste::Conferir(f->Janela, f->Janela.windowTitle());
+        for (QPushButton *b : {f->Gravar, f->Fechar}) {
+            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+            EXPECT_TRUE(f->Janela.screen()->availableGeometry().contains(TelaTeste::NaTela(*b)))
+                << b->text().toStdString() << " is not whole on the screen";
+        }
+        QTest::mouseClick(f->Fechar, Qt::LeftButton);
+        EXPECT_FALSE(f->Janela.isVisible());
+    });
+}
+
 }  // namespace
 
 // Run by the test below on a display of its own, at the scale given.
@@ -76,12 +121,7 @@ TEST(TelaQueMuda, ASmallerScreenGiven)
     // One that fits the screen as it is but not the smaller one, and a small one at its right edge.
     TFicha grande(QSize(livre.width() * 4 / 5, livre.height() * 3 / 4), QStringLiteral("grande"));
     TFicha pequena(QSize(novo.width() / 3, novo.height() / 3), QStringLiteral("pequena"));
-    for (TFicha *f : {&grande, &pequena}) {
-        f->Janela.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f->Janela, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Janela.windowHandle()->frameMargins().isNull(); }, 20000))
-            << "openbox did not frame the window";
-    }
+    for (TFicha *f : {&grande, &pequena}) ASSERT_NO_FATAL_FAILURE(Mostrar(*f));
     // Against the right edge, beyond where the smaller screen ends.
     for (TFicha *f : {&grande, &pequena}) {
         const QRect moldura = f->Janela.frameGeometry();
@@ -92,32 +132,12 @@ TEST(TelaQueMuda, ASmallerScreenGiven)
             << "fitted before the screen changed";
     }
 
-    // The screen made smaller: a mode of that size given to its output, as a driver lists it.
-    const QByteArray estado = Xrandr({});
-    const QRegularExpressionMatch saida =
-        QRegularExpression(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption).match(QString::fromLatin1(estado));
-    ASSERT_TRUE(saida.hasMatch()) << "no output: " << estado.toStdString();
-    const QString modo = QStringLiteral("%1x%2").arg(Depois.width()).arg(Depois.height());
-    ASSERT_FALSE(Xrandr({QStringLiteral("--newmode"), modo, QStringLiteral("60"), QString::number(Depois.width()),
-                         QString::number(Depois.width() + 8), QString::number(Depois.width() + 16), QString::number(Depois.width() + 24),
-                         QString::number(Depois.height()), QString::number(Depois.height() + 2), QString::number(Depois.height() + 4),
-                         QString::number(Depois.height() + 6)})
-                     .isNull());
-    ASSERT_FALSE(Xrandr({QStringLiteral("--addmode"), saida.captured(1), modo}).isNull());
-    ASSERT_FALSE(Xrandr({QStringLiteral("--output"), saida.captured(1), QStringLiteral("--mode"), modo}).isNull());
+    // The screen made smaller: a mode of that size given to its output.
+    ASSERT_NO_FATAL_FAILURE(DarModo(Depois));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tem(Depois) && tela->geometry().contains(tela->availableGeometry()); }, 20000))
         << "the screen did not become " << Depois.width() << "x" << Depois.height();
 
-    // Each as its user sees it now: on the screen, its buttons whole there and taking the press.
-    for (TFicha *f : {&grande, &pequena}) TestLinha::Rodar(f->Janela.windowTitle().toStdString(), [&] {
-        TelaTeste::Conferir(f->Janela, f->Janela.windowTitle());
-        for (QPushButton *b : {f->Gravar, f->Fechar}) {
-            EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
-            EXPECT_TRUE(tela->availableGeometry().contains(TelaTeste::NaTela(*b))) << b->text().toStdString() << " is not whole on the screen";
-        }
-        QTest::mouseClick(f->Fechar, Qt::LeftButton);
-        EXPECT_FALSE(f->Janela.isVisible());
-    });
+    ConferirCada({&grande, &pequena});
 }
 
 TEST(TelaQueMuda, OpenWindowsFollowTheirScreenAsItShrinks)
@@ -127,6 +147,74 @@ TEST(TelaQueMuda, OpenWindowsFollowTheirScreenAsItShrinks)
         TestUi::TTelaVirtual tela(QStringLiteral("%1x%2").arg(Antes.width()).arg(Antes.height()), true);
         ASSERT_TRUE(tela.Valida()) << "no X display with openbox on it";
         const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("TelaQueMuda.ASmallerScreenGiven"), tela.Display(), QString::fromLatin1(escala));
+        EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+    });
+}
+
+// Run by the test below on a display of its own, at the scale given: its one output split into two
+// monitors side by side, as RandR reports a second one plugged in.
+TEST(TelaQueMuda, AMonitorUnpluggedGiven)
+{
+    if (!qEnvironmentVariableIsSet("TV_TESTE_DISPLAY")) GTEST_SKIP() << "only on the displays of OpenWindowsGoToTheScreenLeftWhenTheirsIsUnplugged";
+    const QByteArray estado = Xrandr({});
+    const QRegularExpressionMatch saida =
+        QRegularExpression(QStringLiteral("^(\\S+) connected"), QRegularExpression::MultilineOption).match(QString::fromLatin1(estado));
+    ASSERT_TRUE(saida.hasMatch()) << "no output: " << estado.toStdString();
+    // The left one holds the output, so the output has no monitor of its own beside the two.
+    ASSERT_FALSE(Xrandr({QStringLiteral("--setmonitor"), QStringLiteral("esquerda"),
+                         QStringLiteral("%1/339x%2/271+0+0").arg(Depois.width()).arg(Depois.height()), saida.captured(1)})
+                     .isNull());
+    ASSERT_FALSE(Xrandr({QStringLiteral("--setmonitor"), QStringLiteral("direita"),
+                         QStringLiteral("%1/169x%2/271+%3+0").arg(DoisMonitores.width() - Depois.width()).arg(Depois.height()).arg(Depois.width()),
+                         QStringLiteral("none")})
+                     .isNull());
+    const auto tela = [](const QString &aNome) -> QScreen * {
+        for (QScreen *t : QGuiApplication::screens())
+            if (t->name() == aNome) return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::screens().size() == 2 && tela(QStringLiteral("esquerda")) && tela(QStringLiteral("direita")); }, 20000))
+        << "Qt did not take the two monitors for its screens";
+    QScreen *esquerda = tela(QStringLiteral("esquerda")), *direita = tela(QStringLiteral("direita"));
+    const QRect livre = direita->availableGeometry();
+
+    // Both on the right-hand monitor against its right edge, well inside it: a large one and a small one.
+    // Even sizes: whole pixels of the screen at 150 % too. The small one is still wide enough for its buttons.
+    const QSize grandeTamanho(livre.width() * 4 / 5 & ~1, livre.height() * 3 / 4 & ~1), pequenaTamanho(livre.width() * 2 / 3 & ~1, livre.height() / 3 & ~1);
+    TFicha grande(grandeTamanho, QStringLiteral("grande"));
+    TFicha pequena(pequenaTamanho, QStringLiteral("pequena"));
+    for (TFicha *f : {&grande, &pequena}) ASSERT_NO_FATAL_FAILURE(Mostrar(*f));
+    for (TFicha *f : {&grande, &pequena}) {
+        const QRect moldura = f->Janela.frameGeometry();
+        f->Janela.move(livre.right() + 1 - moldura.width(), livre.top() + (f == &grande ? 0 : livre.height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Janela.screen() == direita && livre.contains(f->Janela.frameGeometry()); }, 20000))
+            << "the window did not go to the right-hand monitor";
+        // As asked, but for a pixel Qt may round away as the window crosses to a screen at 150 %.
+        const QSize pedido = f == &grande ? grandeTamanho : pequenaTamanho;
+        EXPECT_LE(std::abs(f->Janela.width() - pedido.width()) + std::abs(f->Janela.height() - pedido.height()), 1)
+            << "fitted before the monitor went: " << f->Janela.width() << "x" << f->Janela.height();
+    }
+
+    // Unplugged: its monitor gone, and the screen no larger than the one left.
+    ASSERT_FALSE(Xrandr({QStringLiteral("--delmonitor"), QStringLiteral("direita")}).isNull());
+    ASSERT_NO_FATAL_FAILURE(DarModo(Depois));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QGuiApplication::screens() == QList<QScreen *>{esquerda} && grande.Janela.screen() == esquerda && pequena.Janela.screen() == esquerda;
+    }, 20000)) << "the windows were not left on the remaining screen";
+
+    // Moved there in its own time, after the screen went.
+    for (TFicha *f : {&grande, &pequena})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return esquerda->availableGeometry().contains(f->Janela.frameGeometry()); }, 20000))
+            << f->Janela.windowTitle().toStdString() << " was not moved onto the screen left";
+    ConferirCada({&grande, &pequena});
+}
+
+TEST(TelaQueMuda, OpenWindowsGoToTheScreenLeftWhenTheirsIsUnplugged)
+{
+    for (const char *escala : {"1", "1.5"}) TestLinha::Rodar(std::string("at ") + escala, [&] {
+        TestUi::TTelaVirtual tela(QStringLiteral("%1x%2").arg(DoisMonitores.width()).arg(DoisMonitores.height()), true);
+        ASSERT_TRUE(tela.Valida()) << "no X display with openbox on it";
+        const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("TelaQueMuda.AMonitorUnpluggedGiven"), tela.Display(), QString::fromLatin1(escala));
         EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
     });
 }
