@@ -752,17 +752,32 @@ protected:
     // first time): fitted then, before the layout makes it taller than the screen.
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::LayoutRequest && FJanela.isVisible() && (FJanela.windowState() & Qt::WindowMaximized) &&
-            !FJanela.property(Ajustada).toBool() && AjustarATela(FJanela)) {
-            // The window manager may have let it go of the free area as it grew: maximised again.
-            FMaximizar = true;
-            QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
+        if (e->type() == QEvent::LayoutRequest && Crescendo() && AjustarATela(FJanela)) {
+            Remaximizar();
+        } else if (e->type() == QEvent::Resize && Crescendo() && !FCresceu) {
+            // The layout may have been put through as the page was shown, with no request of the
+            // window's own: its new minimum size shows in the window's size.
+            FCresceu = true;
+            QMetaObject::invokeMethod(this, [this] {
+                FCresceu = false;
+                if (Crescendo() && AjustarATela(FJanela)) Remaximizar();
+            }, Qt::QueuedConnection);
         } else if (e->type() == QEvent::WindowStateChange && FMaximizar) {
             // Once only: a window the user brings out of it later stays so.
             FMaximizar = false;
             QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
         }
         return false;
+    }
+    bool Crescendo() const
+    {
+        return FJanela.isVisible() && (FJanela.windowState() & Qt::WindowMaximized) && !FJanela.property(Ajustada).toBool();
+    }
+    // The window manager may have let it go of the free area as it grew: maximised again.
+    void Remaximizar()
+    {
+        FMaximizar = true;
+        QMetaObject::invokeMethod(this, [this] { Maximizar(); }, Qt::QueuedConnection);
     }
     void Maximizar()
     {
@@ -805,6 +820,7 @@ private:
     std::vector<QMetaObject::Connection> FLigacoes;
     bool FPedido = false;
     bool FMaximizar = false;  // fitted as it grew: kept maximised
+    bool FCresceu = false;    // a look after its size changed is on its way
 };
 
 }  // namespace
