@@ -1,4 +1,5 @@
 #include "MailDataFixture.h"
+#include "VariavelAmbiente.h"
 #include "uDmBase.h"
 #include "uModulosDados.h"
 #include <cstdlib>
@@ -15,6 +16,12 @@ TEST_F(RegistroConexoes, ModulesHeldUntilExitEndCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ConfiguraGlobais();
+    // The death test's process ends without removing its folders (its home, its temporary ones):
+    // made in this test's own folder, they go with it.
+    TVariavel tmpdir("TMPDIR");
+    const QString doFilho = TempFile(QStringLiteral("filho"));
+    ASSERT_TRUE(QDir().mkpath(doFilho));
+    qputenv("TMPDIR", QFile::encodeName(doFilho));
     EXPECT_EXIT(
         {
             if (!dmBase()->GetConnection(QString())) std::exit(2);

@@ -8,6 +8,7 @@
 #include "Tarvondo.Produto.DAO.h"
 #include "Tarvondo.Servicos.h"
 #include "LinhaTest.h"
+#include "VariavelAmbiente.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -92,6 +93,12 @@ TEST_F(SessaoTest, AnExceptionWhileTheEngineStartsEarlyReachesItsHandler)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CriarBanco();
     FSessao.reset();
+    // The death test's process ends without removing its folders (its home, its temporary ones):
+    // made in this test's own folder, they go with it.
+    TVariavel tmpdir("TMPDIR");
+    const QString doFilho = TempFile(QStringLiteral("filho"));
+    ASSERT_TRUE(QDir().mkpath(doFilho));
+    qputenv("TMPDIR", QFile::encodeName(doFilho));
     EXPECT_EXIT(
         {
             try {
