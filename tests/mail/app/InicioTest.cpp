@@ -833,6 +833,16 @@ protected:
         ASSERT_TRUE(Filho.waitForFinished(30000));
         EsperaAnexosDoFilhoSairem();
     }
+    // A start that backed off has ended with nothing updated beside the other and nothing lost: the
+    // version as it was (`versao`), every database's forced writes on.
+    void TerminouSemAtualizar(const QString &versao)
+    {
+        ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
+        ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
+        EXPECT_EQ(Sql(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR")).at(0), versao);
+        for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
+            EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    }
     // The server drops the attachments of a program that has ended (killed, or on its way out) once
     // it reads the end of their links: a moment later, whatever the load. Until then they count as
     // anyone's: a later start would see the ended one's marks, or another program attached.
@@ -3238,11 +3248,7 @@ TEST_P(InicioMarcaRecusada, AStartWhoseMarkIsRefusedSaysItCannotTellAndUpdatesNo
     EXPECT_TRUE(texto.endsWith(QStringLiteral(").\\r\\nInicie o programa de novo neste terminal daqui a alguns instantes.")))
         << Relato();
     EXPECT_FALSE(Saida.contains("\nMENSAGEM Nova versão constatada!")) << Relato();
-    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
-    ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
-    EXPECT_EQ(Sql(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR")).at(0), versao);
-    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
-        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    ASSERT_NO_FATAL_FAILURE(TerminouSemAtualizar(versao));
 }
 
 INSTANTIATE_TEST_SUITE_P(Marcas, InicioMarcaRecusada,
@@ -3354,12 +3360,7 @@ TEST_P(InicioVezNaoSorteada, AStartWhoseTurnCannotBeDrawnSaysItCannotTellAndUpda
     ASSERT_TRUE(Espera("ENCERRADO")) << Relato();
     EXPECT_EQ(Saida.count("\nTEXTO "), 1) << Relato();
     EXPECT_FALSE(Saida.contains("\nMENSAGEM Nova versão constatada!")) << Relato();
-    ASSERT_TRUE(Filho.state() == QProcess::NotRunning || Filho.waitForFinished(60000)) << Relato();
-    ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
-    // nothing updated beside the other, nothing lost
-    EXPECT_EQ(Sql(QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR")).at(0), versao);
-    for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
-        EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
+    ASSERT_NO_FATAL_FAILURE(TerminouSemAtualizar(versao));
 
     // the other gone, the server terminal's next start updates the installation whole
     outras.clear();
