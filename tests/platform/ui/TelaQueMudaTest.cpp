@@ -102,6 +102,18 @@ void ConferirCada(std::initializer_list<TFicha *> aFichas)
     });
 }
 
+// Runs the child `teste` at 1 and at 1.5, each on a display of its own with openbox, whose screen
+// starts at `tamanho`.
+void EmCadaEscala(const QSize &tamanho, const QString &teste)
+{
+    for (const char *escala : {"1", "1.5"}) TestLinha::Rodar(std::string("at ") + escala, [&] {
+        TestUi::TTelaVirtual tela(QStringLiteral("%1x%2").arg(tamanho.width()).arg(tamanho.height()), true);
+        ASSERT_TRUE(tela.Valida()) << "no X display with openbox on it";
+        const TelaTeste::TResultado r = TelaTeste::Rodar(teste, tela.Display(), QString::fromLatin1(escala));
+        EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
+    });
+}
+
 }  // namespace
 
 // Run by the test below on a display of its own, at the scale given.
@@ -142,13 +154,8 @@ TEST(TelaQueMuda, ASmallerScreenGiven)
 
 TEST(TelaQueMuda, OpenWindowsFollowTheirScreenAsItShrinks)
 {
-    for (const char *escala : {"1", "1.5"}) TestLinha::Rodar(std::string("at ") + escala, [&] {
-        // A display of its own each time: the screen starts at its full size.
-        TestUi::TTelaVirtual tela(QStringLiteral("%1x%2").arg(Antes.width()).arg(Antes.height()), true);
-        ASSERT_TRUE(tela.Valida()) << "no X display with openbox on it";
-        const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("TelaQueMuda.ASmallerScreenGiven"), tela.Display(), QString::fromLatin1(escala));
-        EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
-    });
+    // A display of its own each time: the screen starts at its full size.
+    EmCadaEscala(Antes, QStringLiteral("TelaQueMuda.ASmallerScreenGiven"));
 }
 
 // Run by the test below on a display of its own, at the scale given: its one output split into two
@@ -211,10 +218,5 @@ TEST(TelaQueMuda, AMonitorUnpluggedGiven)
 
 TEST(TelaQueMuda, OpenWindowsGoToTheScreenLeftWhenTheirsIsUnplugged)
 {
-    for (const char *escala : {"1", "1.5"}) TestLinha::Rodar(std::string("at ") + escala, [&] {
-        TestUi::TTelaVirtual tela(QStringLiteral("%1x%2").arg(DoisMonitores.width()).arg(DoisMonitores.height()), true);
-        ASSERT_TRUE(tela.Valida()) << "no X display with openbox on it";
-        const TelaTeste::TResultado r = TelaTeste::Rodar(QStringLiteral("TelaQueMuda.AMonitorUnpluggedGiven"), tela.Display(), QString::fromLatin1(escala));
-        EXPECT_TRUE(r.Passou) << r.Saida.toStdString();
-    });
+    EmCadaEscala(DoisMonitores, QStringLiteral("TelaQueMuda.AMonitorUnpluggedGiven"));
 }
