@@ -3181,6 +3181,7 @@ TEST_F(InicioInterrompido, AClientTerminalThatCannotReadTheMarksSaysItCannotTell
         if (arquivo.endsWith(QStringLiteral("/ERP.FDB")) && cortes++ == 0) Proxy->Cut();
     });
     const auto semConferencia = qScopeGuard([] { DefineConfereAnexo({}); });
+    // started once: its "cannot tell" is what is looked at
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     EXPECT_EQ(cortes, 1);
     const auto msgs = Servicos->Mensagens();
@@ -3563,6 +3564,7 @@ TEST_F(InicioInterrompido, AMainDatabaseNoTextOpensLeavesAStartByAnotherTextSayi
     const QString porta = QString::number(Servidor->Port);
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, ligacao + QLatin1Char('/'), QStringLiteral("T00"));
     Servicos->Chamadas.clear();
+    // started once: its "cannot tell" is what is looked at
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
