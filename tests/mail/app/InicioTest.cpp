@@ -275,7 +275,7 @@ TEST(VersaoPrograma, TheVersionDateIsCompiledIn)
 TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNothing)
 {
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         EXPECT_TRUE(QFileInfo::exists(PastaNova + QString::fromLatin1(n))) << n;
     QStringList textos;
@@ -315,13 +315,13 @@ TEST_F(InicioPrograma, FirstStartCreatesTheDatabasesAndTheSchemaAndTheNextDoesNo
 
     // a later start: up to date, nothing to ask or check
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
 
     // a newer program runs the check again, and writes no second set of rows
     TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
                  {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     ASSERT_EQ(Servicos->Mensagens().size(), 2u);
     EXPECT_EQ(Servicos->Mensagens()[1].Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM USR")).at(0), QStringLiteral("2"));
@@ -338,7 +338,7 @@ TEST_F(InicioPrograma, ADatabaseThatExistedKeepsItsForcedWrites)
     TestErp::PoeEsquemaPronto(imagens);
     ASSERT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     QStringList criados;
     for (const auto &m : Servicos->Mensagens())
         if (m.Texto.startsWith(QStringLiteral("Banco de dados criado com sucesso: "))) criados << m.Texto.section(QLatin1Char('/'), -1);
@@ -354,14 +354,14 @@ TEST_F(InicioPrograma, ADatabaseThatExistedKeepsItsForcedWrites)
 TEST_F(InicioPrograma, AWholeInstallationWithForcedWritesOffKeepsThemAndTheLogSaysWhy)
 {
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     Modulos = std::make_unique<TModulosDados>();  // nothing of the program's attached for the switch
     ErpSchema::EscritaForcadaFirebird(Servidor->Connection(PastaNova + QStringLiteral("ERPIMG.FDB")), QStringLiteral("SYSDBA"),
                                       Servidor->Password, false);
     ASSERT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
     QFile::remove(ArquivoLogErro());
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERPIMG.FDB")), QStringLiteral("0"));
     EXPECT_EQ(EscritaForcada(QStringLiteral("ERP.FDB")), QStringLiteral("1"));
@@ -379,7 +379,7 @@ TEST_F(InicioPrograma, AWholeInstallationWithForcedWritesOffKeepsThemAndTheLogSa
 TEST_F(InicioPrograma, ASecondNameAKilledPutBackLeftIsTakenAwayByTheNextStart)
 {
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     const QString principal = PastaNova + QStringLiteral("ERP.FDB"), aParte = principal + QStringLiteral(".apagar-3k9x2");
     ASSERT_EQ(::link(QFile::encodeName(principal).constData(), QFile::encodeName(aParte).constData()), 0) << std::strerror(errno);
     // another file at such a name is none of the start's business
@@ -391,7 +391,7 @@ TEST_F(InicioPrograma, ASecondNameAKilledPutBackLeftIsTakenAwayByTheNextStart)
     }
     QFile::remove(ArquivoLogErro());
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
     EXPECT_FALSE(QFileInfo::exists(aParte));
     struct stat st{};
@@ -413,7 +413,7 @@ TEST_F(InicioPrograma, WithoutItsCreationFileTheNewDatabasesKeepTheirForcedWrite
 {
     ASSERT_TRUE(QDir().mkpath(PastaNova + QStringLiteral("ERPCRIACAO.TXT")));  // a folder in its place
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         EXPECT_EQ(EscritaForcada(QString::fromLatin1(n)), QStringLiteral("1")) << n;
@@ -899,7 +899,7 @@ protected:
         }
         Servicos->Chamadas.clear();
         if (criacao) Servicos->Responde(true);
-        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
         QStringList textos, perguntas;
         for (const auto &m : Servicos->Mensagens()) {
             if (m.Pergunta()) perguntas << m.Texto;
@@ -932,7 +932,7 @@ protected:
                   versao.toString(QStringLiteral("d/M/yyyy")));
         // and the start after it has nothing left to do
         Servicos->Chamadas.clear();
-        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
         EXPECT_TRUE(Servicos->Mensagens().empty());
     }
 
@@ -1317,7 +1317,7 @@ TEST_F(InicioInterrompido, ADatabaseCutOffInsideItsCreationThatHoldsDataIsKept)
                  {QStringLiteral("CREATE TABLE NOTAS (TEXTO VARCHAR(20))"), QStringLiteral("INSERT INTO NOTAS VALUES ('guardada')")},
                  Servidor->Password);
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
@@ -1351,7 +1351,7 @@ TEST_F(InicioInterrompido, ADatabaseLeftByACutOffCreationThatCannotBeMadeAgainNo
         Fb::TFbConnection emUso(o);
         emUso.Open();
         Servicos->Chamadas.clear();
-        EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+        EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
         const auto msgs = Servicos->Mensagens();
         ASSERT_EQ(msgs.size(), 1u);
         const QString banco = Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB");
@@ -1385,7 +1385,7 @@ TEST_F(InicioInterrompido, ADatabaseLeftByACutOffCreationThatCannotBeMadeAgainNo
         ASSERT_EQ(f.write(lixo), lixo.size());
     }
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Não foi possível abrir o banco de dados ") + Variaveis().CaminhoBanco +
@@ -1482,7 +1482,7 @@ TEST_P(InicioNaoRefeito, WhatACutCreationDoesNotLeaveIsNamedAndKept)
     TestFb::AsyncWrites(Servidor->Connection(criado), Servidor->Password);
     const QByteArray cabecalho = Cabecalho(criado), cabecalhoSemContadores = Cabecalho(criado, true);
 
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB") +
@@ -1584,7 +1584,7 @@ TEST_P(InicioTrocaAntesDeApagar, WhatIsPutAtTheNameBeforeTheRemovalStaysWhole)
     });
     const QString lugar = c.Ligacao ? dados : aqui;  // where the other database is then
 
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_TRUE(trocado);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
@@ -1690,7 +1690,7 @@ TEST_P(InicioNomeOcupado, ALinkAtANameTheStartCreatesIsNamedAndNothingIsMadeThro
     DefineServicosUsuario(servicos);
     Servicos->Responde(true);
 
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_FALSE(msgs.empty());
     EXPECT_EQ(msgs.back().Texto, QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + nome +
@@ -1763,7 +1763,7 @@ TEST_F(InicioInterrompido, AClientTerminalThatFinishesTheBuildLeavesThePasswords
     MataFilho();
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     QStringList textos;
     for (const auto &m : Servicos->Mensagens()) textos << m.Texto;
     ASSERT_FALSE(textos.isEmpty());
@@ -1775,7 +1775,7 @@ TEST_F(InicioInterrompido, AClientTerminalThatFinishesTheBuildLeavesThePasswords
 
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     for (const auto &m : Servicos->Mensagens()) EXPECT_FALSE(m.Pergunta()) << m.Texto.toStdString();
     ConfereSenhasMostradas();
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
@@ -1783,7 +1783,7 @@ TEST_F(InicioInterrompido, AClientTerminalThatFinishesTheBuildLeavesThePasswords
     EXPECT_FALSE(QFileInfo::exists(Controle()));
 
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
 }
 
@@ -1806,7 +1806,7 @@ TEST_F(InicioInterrompido, AFileAnotherMadeAtTheNameAfterTheLookIsNeverTakenAway
     DefineAtualizadorEsquema(atualizador);
     Servicos->Responde(true);
     try {  // it ends on the missing main database, whichever way
-        LeConfiguracao(QStringLiteral("001"));
+        LeConfiguracaoComoDito(QStringLiteral("001"));
     } catch (const std::exception &) {
     }
     ASSERT_NE(outro.st_ino, 0u);
@@ -1881,7 +1881,7 @@ TEST_F(InicioInterrompido, ACreationThatFailsAfterWritingOnAFullDiskTakesAwayWha
     DefineServicosUsuario(servicos);
     Servicos->Responde(true);  // create the databases
     try {  // it ends on the missing main database, whichever way
-        LeConfiguracao(QStringLiteral("001"));
+        LeConfiguracaoComoDito(QStringLiteral("001"));
     } catch (const std::exception &) {
     }
     ASSERT_GT(naFalha, 4096) << "the creation did not fail after writing its first pages";
@@ -2009,7 +2009,7 @@ void InicioDiscoCheio::CriacaoNoDiscoCheio(bool segura)
     DefineServicosUsuario(servicos);
     Servicos->Responde(true);  // create the databases
     ASSERT_NO_FATAL_FAILURE(EncheDisco());
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     DefineEsperaServidorSoltar({});
     ASSERT_EQ(naFalha, (QStringList{QString::number(int(Os::TEntrada::Arquivo)), QStringLiteral("0")}))
         << "the creation did not fail inside the server's own write";
@@ -2075,7 +2075,7 @@ TEST_F(InicioPrograma, ForcedWritesAreOnAtEveryBoxAndOffOnlyWhileTheStartBuilds)
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
     });
     vigia.Arma();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     QStringList textos;
     for (const auto &m : Servicos->Mensagens()) textos << m.Texto.section(QLatin1Char('\r'), 0, 0);
     EXPECT_TRUE(naCaixa.isEmpty()) << naCaixa.join(QLatin1Char(',')).toStdString() << "\n" << textos.join(QLatin1Char('\n')).toStdString();
@@ -2136,7 +2136,7 @@ TEST_P(InicioEmUso, ADatabaseAnotherProgramUsesKeepsItsForcedWritesThroughout)
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) naConstrucao << EscritaForcada(QString::fromLatin1(n));
     });
     vigia.Arma();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     ASSERT_TRUE(outro.Anexado()) << "the other program never attached";
     ASSERT_EQ(vigia.Vezes, 1);
     EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")}));
@@ -2196,7 +2196,7 @@ TEST_F(InicioInterrompido, ForcedWritesAProgramAttachedDuringTheBuildKeptOffAreT
     };
     Servicos->Responde(true);
     vigia.Arma();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     ASSERT_EQ(vigia.Vezes, 1);
     ASSERT_TRUE(anexados) << noPrincipal->Saida().toStdString() << noLog->Saida().toStdString();
     EXPECT_EQ(avisos(), QStringList{aviso()});
@@ -2206,7 +2206,7 @@ TEST_F(InicioInterrompido, ForcedWritesAProgramAttachedDuringTheBuildKeptOffAreT
 
     // a later start while the program is still there: tried again, and told again
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(avisos(), QStringList{aviso()});
     EXPECT_EQ(cabecalhos(), QStringLiteral("010"));
     EXPECT_TRUE(QFileInfo::exists(Controle()));
@@ -2215,7 +2215,7 @@ TEST_F(InicioInterrompido, ForcedWritesAProgramAttachedDuringTheBuildKeptOffAreT
     noPrincipal.reset();
     noLog.reset();
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(avisos().isEmpty()) << avisos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(cabecalhos(), QStringLiteral("111"));
     EXPECT_FALSE(QFileInfo::exists(Controle()));
@@ -2275,7 +2275,7 @@ TEST_P(InicioTravaNaTroca, ASwitchThatFailsIsTriedAgainAndADatabaseItLeavesUnrea
     vigia.Arma();
     Servicos->Responde(true);
     if (!GetParam().Ambas) {
-        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
         EXPECT_EQ(falhas, 1);
         ASSERT_EQ(vigia.Vezes, 1);
         EXPECT_EQ(naConstrucao, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
@@ -2287,7 +2287,7 @@ TEST_P(InicioTravaNaTroca, ASwitchThatFailsIsTriedAgainAndADatabaseItLeavesUnrea
         EXPECT_FALSE(QFileInfo::exists(Controle()));
         return;
     }
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     EXPECT_EQ(falhas, 2);
     EXPECT_EQ(vigia.Vezes, 0);  // never built on
     const auto msgs = Servicos->Mensagens();
@@ -2377,7 +2377,7 @@ TEST_F(InicioInterrompido, AProgramThatWritesThroughTheWholeStartSeesNoErrorAndN
     Servicos = servicos;
     DefineServicosUsuario(servicos);
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
     limpa.F();
     ASSERT_TRUE(gravou) << "the program never wrote";
@@ -2401,7 +2401,7 @@ TEST_F(InicioInterrompido, AStartThatEndsInTheBuildLeavesNoDatabaseWithoutForced
 {
     DefineAtualizadorEsquema(std::make_shared<TAtualizadorQueFalha>());
     Servicos->Responde(true);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), Exception);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), Exception);
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
         EXPECT_TRUE(EscritaForcadaNoCabecalho(PastaNova + QString::fromLatin1(n))) << n;
     EXPECT_TRUE(QFileInfo::exists(Controle()));
@@ -2436,7 +2436,7 @@ TEST_F(InicioInterrompido, AnotherFileAtTheNameOfANotedFailedCreationIsNeverTake
         ASSERT_EQ(f.write("outro terminal"), 14);
     }
     ASSERT_EQ(::rename(QFile::encodeName(outro).constData(), QFile::encodeName(aqui).constData()), 0) << std::strerror(errno);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Não foi possível abrir o banco de dados ") + Variaveis().CaminhoBanco +
@@ -2466,7 +2466,7 @@ TEST_F(InicioInterrompido, ALinkPutInPlaceOfADatabaseWhileTheStartBuildsIsNeverS
     });
     vigia.Arma();
     Servicos->Responde(true);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_EQ(vigia.Vezes, 1);
     const auto msgs = Servicos->Mensagens();
     ASSERT_FALSE(msgs.empty());
@@ -2515,7 +2515,7 @@ TEST_F(InicioInterrompido, ADatabaseTheServerOpenedElsewhereThroughALinkIsNeverB
         ~TLimpa() { ErpSchema::DefineEntreOlharETrocar({}); }
     } limpa;
     Servicos->Responde(true);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_TRUE(trocado);
     const auto msgs = Servicos->Mensagens();
     ASSERT_FALSE(msgs.empty());
@@ -2563,7 +2563,7 @@ TEST_F(InicioInterrompido, NothingIsAttachedToADatabaseWhenItsForcedWritesAreSwi
         ~TLimpa() { ErpSchema::DefineEntreOlharETrocar({}); }
     } limpa;
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(trocas, (QStringList{QStringLiteral("ERP.FDB desliga 0"), QStringLiteral("ERPIMG.FDB desliga 0"),
                                    QStringLiteral("ERPLOG.FDB desliga 0"), QStringLiteral("ERP.FDB liga 0"),
                                    QStringLiteral("ERPIMG.FDB liga 0"), QStringLiteral("ERPLOG.FDB liga 0")}));
@@ -2587,7 +2587,7 @@ TEST_F(InicioInterrompido, AServerLostWithThePasswordsUpSaysTheyWereNotStored)
     Servicos = servicos;
     DefineServicosUsuario(servicos);
     Servicos->Responde(true);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_FALSE(msgs.empty());
     EXPECT_TRUE(msgs.back().Texto.startsWith(QStringLiteral("Ocorreu um problema na verificação do banco de dados!\rMotivo: "
@@ -2636,7 +2636,7 @@ TEST_P(InicioClienteBancoVazio, AnEmptyFileAtTheMainDatabaseIsNamedWithWhatToDo)
         ASSERT_TRUE(QFile::link(vazio, aqui));
     }
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].Texto,
@@ -2666,7 +2666,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, InicioClienteBancoVazio,
 TEST_F(InicioPrograma, AClientTerminalBeforeTheMainDatabaseIsMadeIsToldToStartTheServerTerminalFirst)
 {
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].Texto,
@@ -2702,7 +2702,7 @@ void InicioDiscoCheio::OutroNoLugar()
     Servicos->Responde(true);   // create the databases
     Servicos->Responde(false);  // the server has gone: no new attempt
     ASSERT_NO_FATAL_FAILURE(EncheDisco());
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_NE(outro.st_ino, 0u);
     struct stat agora{};
     ASSERT_EQ(::lstat(nome.constData(), &agora), 0) << "the other's file was taken away";
@@ -2754,7 +2754,7 @@ TEST_P(InicioOutroTerminal, ADatabaseAnotherTerminalIsCreatingIsNamedAndNeverToB
     Servicos = servicos;
     DefineServicosUsuario(servicos);
     Servicos->Responde(true);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_TRUE(feito);
     const auto msgs = Servicos->Mensagens();
     ASSERT_FALSE(msgs.empty());
@@ -2797,7 +2797,7 @@ TEST_F(InicioInterrompido, ADatabaseTheCreationFileNamesThatAServerHoldsIsNeverT
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         antes = f.readAll();
     }
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
     const QString inicio = QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB não pode ser aberto agora (");
@@ -2850,7 +2850,7 @@ TEST_P(InicioDuranteOutro, ASecondStartWhileTheFirstBuildsEndsWithoutTouchingIts
     }
     const QStringList logAntes = LeLinhas(ArquivoLogErro());
 
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_NO_FATAL_FAILURE(EsperaSoAvisoDeOutroTerminalCriando());
     EXPECT_TRUE(Servicos->Encerrou());
     for (const auto &[n, c] : cabecalhos) {
@@ -2870,7 +2870,7 @@ TEST_P(InicioDuranteOutro, ASecondStartWhileTheFirstBuildsEndsWithoutTouchingIts
     EXPECT_EQ(Sql(QStringLiteral("SELECT COUNT(*) FROM SEQ")).at(0), QStringLiteral("73"));
     // and a start after it has nothing left to do
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
 }
 
@@ -2909,7 +2909,7 @@ TEST_P(InicioClienteDurante, AClientTerminalDuringTheServerTerminalsStartSaysSoA
 
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
     EXPECT_EQ(msgs[0].Texto, QStringLiteral("O terminal do servidor está criando ou atualizando os bancos de dados (127.0.0.1/%1:%2"
@@ -2940,12 +2940,12 @@ TEST_P(InicioClienteDurante, AClientTerminalDuringTheServerTerminalsStartSaysSoA
     // them itself, nobody else being at work on them
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
     TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
                  {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     const auto verificacao = Servicos->Mensagens();
     ASSERT_EQ(verificacao.size(), 2u);
     EXPECT_TRUE(verificacao[0].Texto.startsWith(QStringLiteral("Nova versão constatada!\rData versão anterior: ")))
@@ -2984,7 +2984,7 @@ TEST_P(InicioClienteNaTroca, AClientTerminalDuringOneDatabasesForcedWritesSwitch
 
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
     EXPECT_EQ(msgs[0].Texto, QStringLiteral("O terminal do servidor está criando ou atualizando os bancos de dados (127.0.0.1/%1:%2"
@@ -3048,7 +3048,7 @@ TEST_P(InicioClienteConcluindo, ASecondStartWhileAClientTerminalFinishesTheBuild
     const QString terminal = QString::fromLatin1(GetParam().Terminal);
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, terminal);
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     if (terminal == QLatin1String("T00")) {
         ASSERT_NO_FATAL_FAILURE(EsperaSoAvisoDeOutroTerminalCriando());
     } else {
@@ -3076,7 +3076,7 @@ TEST_P(InicioClienteConcluindo, ASecondStartWhileAClientTerminalFinishesTheBuild
     ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     for (const auto &m : Servicos->Mensagens()) EXPECT_FALSE(m.Pergunta()) << m.Texto.toStdString();
     ASSERT_NO_FATAL_FAILURE(ConfereSenhasMostradas());
     ConfereInteira();
@@ -3095,7 +3095,7 @@ class InicioServidorAtualizando : public InicioInterrompido, public testing::Wit
 TEST_P(InicioServidorAtualizando, AClientTerminalWhileTheServerTerminalUpdatesIsToldAndEnds)
 {
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     ASSERT_FALSE(QFileInfo::exists(Controle()));
     TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
                  {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
@@ -3104,7 +3104,7 @@ TEST_P(InicioServidorAtualizando, AClientTerminalWhileTheServerTerminalUpdatesIs
 
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
     EXPECT_EQ(msgs[0].Texto, TextoServidorConstruindo(Servidor->Port, PastaNova));
@@ -3121,7 +3121,7 @@ TEST_P(InicioServidorAtualizando, AClientTerminalWhileTheServerTerminalUpdatesIs
     EXPECT_FALSE(Saida.contains("\nMENSAGEM Ocorreu um problema")) << Relato();
     ASSERT_NO_FATAL_FAILURE(EsperaAnexosDoFilhoSairem());
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
     ConfereInteira();
 }
@@ -3144,7 +3144,7 @@ TEST_F(InicioInterrompido, AClientTerminalThatMeetsAFirstBuildCutBeforeItsParame
     TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")), {QStringLiteral("DROP TABLE PAR")}, Servidor->Password);
     AnotaCriacao();
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T01"));
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
     EXPECT_EQ(msgs[0].Titulo, QStringLiteral("Banco de dados incompleto"));
@@ -3172,7 +3172,7 @@ TEST_F(InicioInterrompido, AClientTerminalThatMeetsAFirstBuildCutBeforeItsParame
 TEST_F(InicioInterrompido, AClientTerminalThatCannotReadTheMarksSaysItCannotTellAndEnds)
 {
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     Servicos->Chamadas.clear();
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T01"));
     Modulos = std::make_unique<TModulosDados>();  // its connections go through the proxy
@@ -3181,6 +3181,7 @@ TEST_F(InicioInterrompido, AClientTerminalThatCannotReadTheMarksSaysItCannotTell
         if (arquivo.endsWith(QStringLiteral("/ERP.FDB")) && cortes++ == 0) Proxy->Cut();
     });
     const auto semConferencia = qScopeGuard([] { DefineConfereAnexo({}); });
+    // started once: its "cannot tell" is what is looked at
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     EXPECT_EQ(cortes, 1);
     const auto msgs = Servicos->Mensagens();
@@ -3216,7 +3217,7 @@ class InicioMarcaRecusada : public InicioInterrompido, public testing::WithParam
 TEST_P(InicioMarcaRecusada, AStartWhoseMarkIsRefusedSaysItCannotTellAndUpdatesNothing)
 {
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     Modulos.reset();  // nothing of this process's stays attached
     const QString principal = Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB"));
     TestFb::Exec(principal,
@@ -3261,32 +3262,12 @@ INSTANTIATE_TEST_SUITE_P(Marcas, InicioMarcaRecusada,
 // not drawn yet). The first cannot tell who comes first, and never takes that for nobody: at the
 // server terminal or a client terminal it says so, lets its marks go, updates nothing and ends. Once
 // the other has gone too, the next start updates the installation whole.
-class InicioVezNaoSorteada : public InicioInterrompido, public testing::WithParamInterface<TMarcaRecusada> {
-protected:
-    // The start in this process, on the server terminal (`criacao`: creating the databases, "Sim"
-    // answered). Where it could not tell whether another was at work (the kernel's list of locks
-    // churned on a busy machine) it is started again, as its box asks, a few times at most.
-    bool IniciaComoDito(bool criacao)
-    {
-        bool perguntou = true;
-        for (int vez = 1;; ++vez) {
-            Servicos->Chamadas.clear();
-            if (criacao && perguntou) Servicos->Responde(true);
-            try {
-                return LeConfiguracao(QStringLiteral("001"));
-            } catch (const EAplicacaoEncerrada &) {
-                const auto m = Servicos->Mensagens();
-                if (vez == 5 || m.empty() || !m.back().Texto.endsWith(QStringLiteral("daqui a alguns instantes."))) throw;
-                perguntou = std::any_of(m.begin(), m.end(), [](const auto &c) { return c.Pergunta(); });
-                std::cerr << "the start could not tell whether another was at work: started again, as told\n";
-            }
-        }
-    }
-};
+class InicioVezNaoSorteada : public InicioInterrompido, public testing::WithParamInterface<TMarcaRecusada> {};
 
 TEST_P(InicioVezNaoSorteada, AStartWhoseTurnCannotBeDrawnSaysItCannotTellAndUpdatesNothing)
 {
-    ASSERT_TRUE(IniciaComoDito(true));
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     Modulos.reset();  // nothing of this process's stays attached
     TestFb::Exec(Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB")),
                  {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
@@ -3366,7 +3347,8 @@ TEST_P(InicioVezNaoSorteada, AStartWhoseTurnCannotBeDrawnSaysItCannotTellAndUpda
     outras.clear();
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     Modulos = std::make_unique<TModulosDados>();
-    ASSERT_TRUE(IniciaComoDito(false));
+    Servicos->Chamadas.clear();
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 2u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
     EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Nova versão constatada!"))) << msgs[0].Texto.toStdString();
@@ -3541,7 +3523,7 @@ TEST_F(InicioInterrompido, ALocationWithTwoDotsAfterALinkIsTheFolderTheKernelFin
 
     Servicos->Chamadas.clear();
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     QStringList textos, perguntas;
     for (const auto &m : Servicos->Mensagens()) {
         if (m.Pergunta()) perguntas << m.Texto;
@@ -3554,7 +3536,7 @@ TEST_F(InicioInterrompido, ALocationWithTwoDotsAfterALinkIsTheFolderTheKernelFin
     ASSERT_NO_FATAL_FAILURE(ConfereBancosInteiros());
     EXPECT_FALSE(QFileInfo::exists(b + QStringLiteral("/a/p")));
     Servicos->Chamadas.clear();
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty());
     Modulos.reset();
 }
@@ -3582,6 +3564,7 @@ TEST_F(InicioInterrompido, AMainDatabaseNoTextOpensLeavesAStartByAnotherTextSayi
     const QString porta = QString::number(Servidor->Port);
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, ligacao + QLatin1Char('/'), QStringLiteral("T00"));
     Servicos->Chamadas.clear();
+    // started once: its "cannot tell" is what is looked at
     EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
@@ -3645,7 +3628,7 @@ TEST_F(InicioInterrompido, ACopiedInstallationsCreationFileIsAnotherLocations)
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, destino, QStringLiteral("T00"));
     Servicos->Responde(true);
     try {
-        LeConfiguracao(QStringLiteral("001"));
+        LeConfiguracaoComoDito(QStringLiteral("001"));
     } catch (const EAplicacaoEncerrada &) {
     }
     EXPECT_EQ(le(destino + QStringLiteral("ERPCRIACAO.TXT")), controle);
@@ -3674,7 +3657,7 @@ class InicioMarcaDeLogin : public InicioInterrompido, public testing::WithParamI
 TEST_P(InicioMarcaDeLogin, OnlyTheAdministratorsMarkStopsAClientTerminal)
 {
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     const QString banco = Servidor->Connection(PastaNova + QStringLiteral("ERP.FDB"));
     const QString usuario = QStringLiteral("OSTV_MARCA_%1").arg(QCoreApplication::applicationPid());
     const QString senha = QStringLiteral("m4rc4");
@@ -3701,12 +3684,12 @@ TEST_P(InicioMarcaDeLogin, OnlyTheAdministratorsMarkStopsAClientTerminal)
         TestFb::Exec(banco, {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = DATACONTROLEVERSAO - 1")}, Servidor->Password);
         Servicos->Chamadas.clear();
         if (GetParam().Administrador) {
-            EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+            EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
             const auto msgs = Servicos->Mensagens();
             ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
             EXPECT_EQ(msgs[0].Texto, TextoServidorConstruindo(Servidor->Port, PastaNova));
         } else {
-            ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+            ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
             const auto msgs = Servicos->Mensagens();
             ASSERT_EQ(msgs.size(), 2u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
             EXPECT_TRUE(msgs[0].Texto.startsWith(QStringLiteral("Nova versão constatada!"))) << msgs[0].Texto.toStdString();
@@ -3744,7 +3727,7 @@ TEST_F(InicioInterrompido, ASecondStartThatReadTheCreationFileBeforeTheFirstWrot
     const struct TLimpa {
         ~TLimpa() { DefineAposLerCriacao({}); }
     } limpa;
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     DefineAposLerCriacao({});
     ASSERT_TRUE(leu);
     ASSERT_TRUE(semArquivo);
@@ -3765,7 +3748,7 @@ TEST_F(InicioInterrompido, ASecondStartWhileTheFirstShowsItsLastNoticeGoesOnAsOn
 {
     ASSERT_TRUE(IniciaFilho(QStringLiteral("Verificação do banco de dados executada com sucesso!"))) << Relato();
     ASSERT_FALSE(QFileInfo::exists(Controle()));
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
     EXPECT_FALSE(Servicos->Encerrou());
     Continua();
@@ -3906,7 +3889,7 @@ TEST_P(InicioLigacaoNoAnexo, AnAttachmentLedToAnotherFolderByALinkIsRefusedBefor
     const struct TLimpa {
         ~TLimpa() { DefineAntesDeAnexar({}); }
     } limpa;
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada) << anexos.join(QLatin1Char(' ')).toStdString();
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada) << anexos.join(QLatin1Char(' ')).toStdString();
     DefineAntesDeAnexar({});
     ASSERT_TRUE(posta) << anexos.join(QLatin1Char(' ')).toStdString();
     troca.Tira();
@@ -3993,7 +3976,7 @@ TEST_F(InicioInterrompido, ALinkSwappedInAndOutWhileStartsRemakeTheDatabaseNever
         });
         bool inteira = false;
         try {
-            inteira = LeConfiguracao(QStringLiteral("001"));
+            inteira = LeConfiguracaoComoDito(QStringLiteral("001"));
         } catch (const EAplicacaoEncerrada &) {
         } catch (...) {
             erros << Ui::ExceptionMessage(std::current_exception());
@@ -4034,7 +4017,7 @@ TEST_F(InicioInterrompido, ADatabaseTheServerHoldsOpenUnderTheFoldersNameIsToldA
     const TOutroBanco outro(pasta, *Servidor);
     ASSERT_TRUE(QFile::rename(aqui, aqui + QStringLiteral(".velho")));
     ASSERT_TRUE(QFile::rename(outro.Arquivo, aqui));
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_FALSE(msgs.empty());
     EXPECT_EQ(msgs.back().Texto,
@@ -4613,7 +4596,7 @@ TEST_P(InicioManutencao, ADatabaseInMaintenanceIsToldAsSuchWithWhoBringsItBack)
     const QString aqui = PastaNova + QStringLiteral("ERP.FDB");
     if (c.Inteira) {
         Servicos->Responde(true);
-        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
         // nothing of the program's left attached: the administrator's gfix finds the database free
         for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"})
             if (TSQLConnection *k = TConexoes::GetInstance().Conexao(QString::fromLatin1(n))) k->Close();
@@ -4627,7 +4610,7 @@ TEST_P(InicioManutencao, ADatabaseInMaintenanceIsToldAsSuchWithWhoBringsItBack)
     ASSERT_EQ(::lstat(QFile::encodeName(aqui).constData(), &antes), 0);
 
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
     EXPECT_EQ(msgs[0].Texto, TextoManutencao(Variaveis().CaminhoBanco));
@@ -4702,7 +4685,7 @@ TEST_F(InicioPrograma, AFolderWhoseRealPathHoldsLettersOutsideWin1252IsInstalled
     PastaNova = ligacao + QLatin1Char('/');
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QStringLiteral("T00"));
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Servicos->Mensagens().back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
     for (const char *n : {"ERP.FDB", "ERPIMG.FDB", "ERPLOG.FDB"}) {
         EXPECT_TRUE(QFileInfo(real->path() + QLatin1Char('/') + QString::fromLatin1(n)).isFile()) << n;
@@ -5024,14 +5007,14 @@ TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMay
     // a new installation: declined where it is asked
     Servicos->Responde(false);
     if (comandos.isEmpty()) {
-        EXPECT_FALSE(LeConfiguracao(QStringLiteral("001")));
+        EXPECT_FALSE(LeConfiguracaoComoDito(QStringLiteral("001")));
         const auto msgs = Servicos->Mensagens();
         ASSERT_EQ(msgs.size(), 1u) << msgs.back().Texto.toStdString();
         EXPECT_EQ(msgs[0].Texto, PastaNova + QStringLiteral("ERP.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"));
         EXPECT_EQ(anexos, 0);
         return;
     }
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     confereRecusa();
     const auto entradas = [&] {
         return QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -5048,7 +5031,7 @@ TEST_P(InicioPastaAberta, AStartThatWouldMakeOrSwitchDatabasesInAFolderOthersMay
     const QByteArray anotado = criacao.readAll();
     criacao.close();
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     confereRecusa();
     EXPECT_EQ(entradas(), (QStringList{QStringLiteral("ERP.FDB"), QStringLiteral("ERPCRIACAO.TXT")}));
     EXPECT_EQ(Cabecalho(PastaNova + QStringLiteral("ERP.FDB")), cabecalho);
@@ -5175,7 +5158,7 @@ TEST_P(InicioServidorSemUtf8, AFolderWithAccentedLettersIsNamedAsTheCauseWithWha
     EscreveConfigServidor(QStringLiteral("ERP.FDB"), Servidor->Port, PastaNova, QString::fromLatin1(c.Terminal));
     const QStringList antes = QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     Servicos->Responde(true);  // create it, where asked
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const QString banco = Variaveis().CaminhoBanco + QStringLiteral("ERP.FDB");
     const QString motivo = QStringLiteral(
         "o servidor do banco de dados roda com um idioma (locale) sem UTF-8 e não aceita as letras acentuadas do nome da pasta dos "
@@ -5318,7 +5301,7 @@ protected:
     void InstalacaoInteira()
     {
         Servicos->Responde(true);
-        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
         ASSERT_FALSE(QFileInfo::exists(Controle()));
         Servicos->Chamadas.clear();
     }
@@ -5416,7 +5399,7 @@ TEST_F(InicioTrava, AStartEnteredInsideAnotherInThisProcessTakesTheLockAsItsOwn)
     });
     const auto solta = qScopeGuard([] { DefineAntesDeRemoverCriacao({}); });
     bool ok = false;
-    EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
+    EXPECT_NO_THROW(ok = LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(entrou);
     EXPECT_TRUE(segundaOk) << falha.toStdString();
@@ -5460,7 +5443,7 @@ TEST_F(InicioTrava, TwoStartsOnAWholeInstallationAtOneMomentBothGoOn)
     ASSERT_TRUE(IniciaFilho(QString())) << Relato();
     ASSERT_TRUE(Saida.contains("\nCONFERENCIA\n")) << Relato();
     bool ok = false;
-    EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
+    EXPECT_NO_THROW(ok = LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
     EXPECT_FALSE(Servicos->Encerrou());
@@ -5485,7 +5468,7 @@ TEST_F(InicioTrava, ASecondStartWhileTheFirstRemovesItsCreationFileNeverFinishes
         cabecalhos[QString::fromLatin1(n)] = Cabecalho(PastaNova + QString::fromLatin1(n), true);
     const QStringList logAntes = LeLinhas(ArquivoLogErro());
 
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_NO_FATAL_FAILURE(EsperaSoAvisoDeOutroTerminalCriando());
     EXPECT_TRUE(Servicos->Encerrou());
     for (const auto &[n, c] : cabecalhos) {
@@ -5576,7 +5559,7 @@ TEST_P(InicioTravaAlheia, AnotherProgramsLockNeverStopsTheStartOfAWholeInstallat
             ASSERT_EQ(::link(QFile::encodeName(alvo).constData(), QFile::encodeName(ArquivoTrava()).constData()), 0);
     }
     bool ok = false;
-    EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
+    EXPECT_NO_THROW(ok = LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
     EXPECT_FALSE(Servicos->Encerrou());
@@ -5629,7 +5612,7 @@ TEST_P(InicioTravaFcntl, AnotherProgramsLockOnTheLockFileNeverStopsTheStartOfAWh
     TTravaFcntlAlheia alheia;
     ASSERT_TRUE(alheia.Trava(QFile::encodeName(ArquivoTrava()), GetParam().Tipo));
     bool ok = false;
-    EXPECT_NO_THROW(ok = LeConfiguracao(QStringLiteral("001")));
+    EXPECT_NO_THROW(ok = LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(ok);
     EXPECT_TRUE(Servicos->Mensagens().empty()) << Servicos->Mensagens().front().Texto.toStdString();
     EXPECT_FALSE(Servicos->Encerrou());
@@ -5647,7 +5630,7 @@ TEST_P(InicioTravaFcntl, AStartThatWouldCreateNamesAnotherProgramsLockAndCreates
     TTravaFcntlAlheia alheia;
     ASSERT_TRUE(alheia.Trava(QFile::encodeName(ArquivoTrava()), GetParam().Tipo));
     Servicos->Responde(true);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 2u) << (msgs.empty() ? std::string() : msgs.back().Texto.toStdString());
     EXPECT_EQ(msgs[0].Texto, PastaNova + QStringLiteral("ERP.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"));
@@ -5930,7 +5913,7 @@ TEST_P(InicioDuasPessoas, ASecondPersonWhileTheFirstCreatesIsToldSoAndTouchesNot
     if (caso == TDuasPessoas::DepoisDeRoot) {
         // root installed the databases here once; the main one went since (the others stay)
         Servicos->Responde(true);
-        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
         Modulos.reset();
         ASSERT_TRUE(QFileInfo::exists(ArquivoTrava()));
         ASSERT_TRUE(QFile::remove(PastaNova + QStringLiteral("ERP.FDB")));

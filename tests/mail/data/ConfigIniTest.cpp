@@ -31,7 +31,7 @@ protected:
     // Runs the start-up expecting it to end the program; the system box shown.
     TChamadaUsuario Fatal(const QString &area = QStringLiteral("002"))
     {
-        EXPECT_THROW(LeConfiguracao(area), EAplicacaoEncerrada);
+        EXPECT_THROW(LeConfiguracaoComoDito(area), EAplicacaoEncerrada);
         EXPECT_TRUE(Servicos->Encerrou());
         for (const TChamadaUsuario &c : Servicos->Chamadas)
             if (c.Tipo == TChamadaUsuario::CaixaSistema && c.Icone == TIconeSistema::Erro) return c;
@@ -160,7 +160,7 @@ TEST_F(ConfigIni, UnknownWorkAreaEndsTheProgram)
     EscreveConfig(Base());
     for (const QString &area : {QStringLiteral("003"), QStringLiteral("0021"), QStringLiteral("02")}) {
         Servicos->Chamadas.clear();
-        EXPECT_THROW(LeConfiguracao(area), EAplicacaoEncerrada);
+        EXPECT_THROW(LeConfiguracaoComoDito(area), EAplicacaoEncerrada);
         ASSERT_EQ(Servicos->Mensagens().size(), 1u);
         EXPECT_EQ(Servicos->Mensagens()[0].Texto,
                   QStringLiteral("Área de trabalho não configurada no arquivo de configuração inicial (config.ini): ") + area);
@@ -173,7 +173,7 @@ TEST_F(ConfigIni, UnknownWorkAreaEndsTheProgram)
 
 TEST_F(ConfigIni, MissingConfigRaisesTheFileError)
 {
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), Exception);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), Exception);
     EXPECT_FALSE(Servicos->Encerrou());
 }
 
@@ -225,7 +225,7 @@ TEST_F(ConfigIni, ValuesFillTheGlobalsAndTheTemporaryFolderIsMade)
                         L(QStringLiteral("002"), "PASTABANCO", QStringLiteral("/var/erp/")),
                         L(QStringLiteral("002"), "ANIVER", QStringLiteral("ignorado"))}));
     // No module exists: the start-up stops at the connection step with an error of its own.
-    EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("002")));
+    EXPECT_ANY_THROW(LeConfiguracaoComoDito(QStringLiteral("002")));
     const TVariaveis &v = Variaveis();
     EXPECT_EQ(v.GravaLog, QStringLiteral("SIM"));
     EXPECT_EQ(v.SleepCorreio, 1234567890);
@@ -245,7 +245,7 @@ TEST_F(ConfigIni, ValuesFillTheGlobalsAndTheTemporaryFolderIsMade)
 
     Variaveis().SleepCorreio = 7;
     EscreveConfig(Base({L(QStringLiteral("002"), "SLEEPCORR", QStringLiteral("abc"))}));
-    EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("002")));
+    EXPECT_ANY_THROW(LeConfiguracaoComoDito(QStringLiteral("002")));
     EXPECT_EQ(Variaveis().SleepCorreio, 0);
 }
 

@@ -1,8 +1,11 @@
 #include "MailDataFixture.h"
+#include "uBancosIniciais.h"
 #include "uDmBase.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <unistd.h>
 
 namespace {
 // The parameter row that the real updater's default rows begin with, when there is none.
@@ -31,7 +34,7 @@ protected:
 TEST_F(Inicializacao, UpToDateDatabaseConnectsTheThreeAndSkipsTheUpdate)
 {
     Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-12-10')")});
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Atualizador->Passos.isEmpty());
     const TVariaveis &v = Variaveis();
     EXPECT_EQ(v.ServidorBanco, QStringLiteral("127.0.0.1"));
@@ -74,7 +77,7 @@ TEST_F(Inicializacao, TheStartUpConnectsWithTheSettingsOfTheUsersConfigurationFo
     QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | leitura |
                                      QFileDevice::ExeGroup | QFileDevice::ExeOther);
 
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     const TVariaveis &v = Variaveis();
     for (const QString &banco : {v.BancoDados, v.BancoImagens, v.BancoLog}) {
         TSQLConnection *c = TConexoes::GetInstance().Conexao(banco);
@@ -103,7 +106,7 @@ TEST_F(Inicializacao, AConfigSavedWithAUtf8ByteOrderMarkStartsAsTheSameFileWitho
     Variaveis().BancoDados.clear();
     Variaveis().CaminhoBanco.clear();
     Modulos = std::make_unique<TModulosDados>();
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     const TVariaveis &v = Variaveis();
     EXPECT_EQ(v.BancoDados, QStringLiteral("DADOS.FDB"));
     EXPECT_EQ(v.PastaBanco, CaminhoDados());
@@ -118,7 +121,7 @@ TEST_F(Inicializacao, AConfigSavedWithAUtf8ByteOrderMarkStartsAsTheSameFileWitho
 TEST_F(Inicializacao, NewerProgramRunsTheUpdaterAndRecordsTheVersion)
 {
     Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO, DATACONTROLEVERSAO) VALUES (1, '2026-11-30')")});
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
                                                 QStringLiteral("CRIA_REGISTROS_PADROES")}));
     EXPECT_EQ(Versao(), QStringLiteral("2026-12-10"));
@@ -135,7 +138,7 @@ TEST_F(Inicializacao, NewerProgramRunsTheUpdaterAndRecordsTheVersion)
 TEST_F(Inicializacao, EmptyParameterTableRunsTheUpdate)
 {
     Atualizador->Passos.clear();
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos.size(), 3);
     EXPECT_TRUE(Servicos->Mensagens()[0].Texto.startsWith(QStringLiteral("Nova versão constatada!\rData versão anterior: \r")));
 }
@@ -144,7 +147,7 @@ TEST_F(Inicializacao, FailedUpdateIsShownAndEndsTheProgramWithoutRecording)
 {
     Direto(QStringLiteral("DADOS.FDB"), {QStringLiteral("INSERT INTO PAR (EMPCODIGO) VALUES (1)")});
     Atualizador->FalhaEm = QStringLiteral("VERIFICA_TABELAS1");
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[1].Texto, QStringLiteral("Ocorreu um problema na verificação do banco de dados!\rMotivo: "
@@ -159,10 +162,10 @@ TEST_F(Inicializacao, FailedUpdateIsShownAndEndsTheProgramWithoutRecording)
 // update leaves them alone.
 TEST_F(Inicializacao, AClientTerminalNeverWritesTheDefaultUsers)
 {
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos.size(), 3);
     EXPECT_EQ(Atualizador->UsuariosPadrao, 0);
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->UsuariosPadrao, 0);
 }
 
@@ -170,7 +173,7 @@ TEST_F(Inicializacao, AClientTerminalNeverWritesTheDefaultUsers)
 TEST_F(Inicializacao, WithoutAnUpdaterTheStartUpSaysSo)
 {
     DefineAtualizadorEsquema(nullptr);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_EQ(Servicos->Mensagens().size(), 2u);
     EXPECT_EQ(Servicos->Mensagens()[1].Texto,
               QStringLiteral("Ocorreu um problema na verificação do banco de dados!\rMotivo: schema updater not built"));
@@ -184,14 +187,14 @@ TEST_F(Inicializacao, MainDatabaseThatDoesNotConnectAnswersFalse)
     // Nobody listens: the reachability test asks, and Não ends the program.
     config(QStringLiteral("DADOS.FDB"), 1);
     Servicos->Responde(false);
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_EQ(Servicos->Mensagens().size(), 1u);
     EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Sem conexão"));
 
     // A server that answers but has no such database: told, with the server's reason, and the end.
     config(QStringLiteral("NAOHA.FDB"), Proxy->Port());
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_EQ(Servicos->Mensagens().size(), 1u);
     EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Banco de dados não aberto"));
     EXPECT_TRUE(Servicos->Mensagens()[0].Texto.startsWith(QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
@@ -223,7 +226,7 @@ protected:
 TEST_F(InicializacaoServidor, DeclinedCreationAnswersFalse)
 {
     Servicos->Responde(false);
-    EXPECT_FALSE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_FALSE(LeConfiguracaoComoDito(QStringLiteral("001")));
     const auto msgs = Servicos->Mensagens();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].Texto, PastaNova + QStringLiteral("DADOS.FDB\rBanco de dados não encontrado, deseja criá-lo agora?"));
@@ -238,7 +241,7 @@ TEST_F(InicializacaoServidor, DeclinedCreationAnswersFalse)
 TEST_F(InicializacaoServidor, AcceptedCreationMakesTheThreeDatabasesAndUpdatesThem)
 {
     Servicos->Responde(true);
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     // created with their forced writes on, off for the build only, on again before the box of the
     // new version waits for the person
     EXPECT_EQ(Atualizador->Passos,
@@ -260,13 +263,13 @@ TEST_F(InicializacaoServidor, AcceptedCreationMakesTheThreeDatabasesAndUpdatesTh
 TEST_F(InicializacaoServidor, TheServerTerminalSeesToTheDefaultUsersAtEveryStart)
 {
     Servicos->Responde(true);
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->UsuariosPadrao, 1);
     // The build stored its version: the next start finds the databases up to date, and still sees
     // to the users.
     Atualizador->Passos.clear();
     Servicos->Chamadas.clear();
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_TRUE(Atualizador->Passos.isEmpty()) << Atualizador->Passos.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(Servicos->Mensagens().empty());
     EXPECT_EQ(Atualizador->UsuariosPadrao, 2);
@@ -278,14 +281,14 @@ TEST_F(InicializacaoServidor, ANamedDatabaseWithoutItsCharacterSetThatHoldsDataI
 {
     Atualizador->FalhaEm = QStringLiteral("VERIFICA_TABELAS1");
     Servicos->Responde(true);
-    EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_ANY_THROW(LeConfiguracaoComoDito(QStringLiteral("001")));
     ASSERT_TRUE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 
     Atualizador->FalhaEm.clear();
     Atualizador->Passos.clear();
     Atualizador->Estado = {QStringLiteral("NONE"), true};
     Servicos->Chamadas.clear();
-    EXPECT_THROW(LeConfiguracao(QStringLiteral("001")), EAplicacaoEncerrada);
+    EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
     ASSERT_EQ(Servicos->Mensagens().size(), 1u);
     EXPECT_EQ(Servicos->Mensagens()[0].Titulo, QStringLiteral("Banco de dados incompleto"));
     EXPECT_TRUE(Servicos->Mensagens()[0].Texto.startsWith(QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
@@ -308,7 +311,7 @@ TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBu
                            QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")};
     Atualizador->FalhaEm = QString::fromLatin1(GetParam());
     Servicos->Responde(true);
-    EXPECT_ANY_THROW(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_ANY_THROW(LeConfiguracaoComoDito(QStringLiteral("001")));
     const QStringList escrita = Atualizador->Passos.filter(QStringLiteral("EscritaForcada"));
     ASSERT_GE(escrita.size(), 3);
     EXPECT_EQ(escrita.mid(escrita.size() - 3), liga);
@@ -322,7 +325,7 @@ TEST_P(InicializacaoServidorFalha, NewDatabasesGetTheirForcedWritesBackWhenTheBu
     Atualizador->FalhaEm.clear();
     Atualizador->Passos.clear();
     Servicos->Chamadas.clear();
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos,
               QStringList({QStringLiteral("DesligaEscritaForcada DADOS.FDB"), QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
                            QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB"), QStringLiteral("MostraSplash"),
@@ -342,7 +345,7 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAga
 {
     Atualizador->FalhaEm = QStringLiteral("LigaEscritaForcada DADOSIMG.FDB");
     Servicos->Responde(true);
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     // right after the build, and the one that failed again before the box of the new version, before
     // the passwords and at the end
     EXPECT_EQ(Atualizador->Passos.filter(QStringLiteral("LigaEscritaForcada")),
@@ -374,7 +377,7 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchThatFailsIsLoggedToldAndTriedAga
     // the next start tries again and, now that it works, lets go of them
     Atualizador->FalhaEm.clear();
     Atualizador->Passos.clear();
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("LigaEscritaForcada DADOSIMG.FDB")), 1);
     EXPECT_FALSE(QFileInfo::exists(PastaNova + QStringLiteral("DADOSCRIACAO.TXT")));
 }
@@ -386,7 +389,7 @@ TEST_F(InicializacaoServidor, AForcedWriteSwitchOffThatFailsIsLogged)
 {
     Atualizador->FalhaEm = QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB");
     Servicos->Responde(true);
-    EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos.filter(QStringLiteral("EscritaForcada")),
               (QStringList{QStringLiteral("DesligaEscritaForcada DADOS.FDB"), QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
                            QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB"), QStringLiteral("LigaEscritaForcada DADOS.FDB"),
@@ -414,7 +417,7 @@ protected:
     {
         ASSERT_TRUE(QFile::link(alvo, Controle()));
         Servicos->Responde(true);
-        ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
         EXPECT_TRUE(Atualizador->Passos.contains(QStringLiteral("CriaBanco DADOSLOG.FDB")));
         EXPECT_TRUE(Atualizador->SemEscritaForcada.isEmpty()) << Atualizador->SemEscritaForcada.join(QLatin1Char(',')).toStdString();
         const QStringList log = LeLinhas(ArquivoLogErro());
@@ -465,7 +468,7 @@ TEST_F(InicializacaoLigacao, ALinkPutInPlaceOfTheFileDuringTheBuildIsNotTakenAwa
         }
     };
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("DesligaEscritaForcada DADOSLOG.FDB")), 1);
     EXPECT_EQ(Atualizador->Passos.count(QStringLiteral("LigaEscritaForcada DADOSLOG.FDB")), 1);
     EXPECT_EQ(QFileInfo(Controle()).symLinkTarget(), alheio);
@@ -485,7 +488,7 @@ TEST_F(InicializacaoLigacao, ALinkPutInPlaceOfTheFileDuringTheBuildIsNotTakenAwa
 TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
 {
     Servicos->Responde(true);
-    ASSERT_TRUE(LeConfiguracao(QStringLiteral("001")));
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
     const QString arquivo = PastaNova + QStringLiteral("DADOSCRIACAO.TXT");
     const QByteArray local = (QStringLiteral("LOCAL ") + Variaveis().CaminhoBanco).toUtf8();
     const QByteArray assinatura = QStringLiteral("Ostravelkin: bancos de dados criados e não concluídos").toUtf8();
@@ -525,7 +528,7 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
             ASSERT_TRUE(QFile::link(alvo, arquivo));
         }
         Atualizador->Passos.clear();
-        EXPECT_TRUE(LeConfiguracao(QStringLiteral("001")));
+        EXPECT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
         if (c.Nosso) {
             EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("DesligaEscritaForcada DADOSIMG.FDB"),
                                                         QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
@@ -540,3 +543,122 @@ TEST_F(InicializacaoServidor, ADamagedOrForeignCreationFileTouchesNothing)
         }
     }
 }
+
+// The start as a person runs it (LeConfiguracaoComoDito): one that ends saying it could not tell
+// whether another start is at work, and to start the program again in a few moments, is started again,
+// as its box tells, a few times at most; the try that goes through is all the test then sees (its
+// boxes, its log lines, the update once). Any other end is the caller's at once. What makes a try end
+// so for certain: the attachment that holds its mark on the main database is ended right before it
+// draws its turn (an administrator's doing, or the server's), so it cannot tell who comes first.
+struct TComoDito {
+    const char *Nome;
+    bool Servidor;        // the server terminal's start; else a client terminal's
+    int Cortes;           // how many tries, from the first, have their mark ended
+    const char *FalhaEm;  // a step of the update that fails, if any
+};
+
+void PrintTo(const TComoDito &c, std::ostream *os) { *os << c.Nome; }
+
+class InicializacaoComoDito : public InicializacaoServidor, public testing::WithParamInterface<TComoDito> {};
+
+TEST_P(InicializacaoComoDito, AStartThatCouldNotTellIsStartedAgainAsItsBoxTellsAndNothingElseIs)
+{
+    const TComoDito &c = GetParam();
+    constexpr int tentativas = 5;
+    // a whole installation, its version older than the program's
+    Servicos->Responde(true);
+    ASSERT_TRUE(LeConfiguracaoComoDito(QStringLiteral("001")));
+    const QString principal = Servidor->Connection(PastaNova + QStringLiteral("DADOS.FDB"));
+    const auto versao = [&] { return TestFb::QueryColumn(principal, QStringLiteral("SELECT DATACONTROLEVERSAO FROM PAR"), Servidor->Password); };
+    TestFb::Exec(principal, {QStringLiteral("UPDATE PAR SET DATACONTROLEVERSAO = '2026-11-30'")}, Servidor->Password);
+    if (!c.Servidor) EscreveConfigServidor(QStringLiteral("DADOS.FDB"), Proxy->Port(), PastaNova, QStringLiteral("T01"));
+    Atualizador->Passos.clear();
+    Atualizador->FalhaEm = QString::fromLatin1(c.FalhaEm);
+    Servicos->Chamadas.clear();
+    IniciadosDeNovo.clear();
+    const QStringList logAntes = LeLinhas(ArquivoLogErro());
+
+    int vezes = 0;
+    DefineAntesDaVez([&] {
+        if (vezes++ >= c.Cortes) return;
+        const std::vector<QString> anexo =
+            TestFb::QueryColumn(principal,
+                                QStringLiteral("SELECT A.MON$ATTACHMENT_ID FROM MON$CONTEXT_VARIABLES V JOIN MON$ATTACHMENTS A ON "
+                                               "A.MON$ATTACHMENT_ID = V.MON$ATTACHMENT_ID WHERE V.MON$VARIABLE_NAME = "
+                                               "'OSTRAVELKIN_INSTALACAO' AND A.MON$REMOTE_PID = %1")
+                                    .arg(::getpid()),
+                                Servidor->Password);
+        ASSERT_EQ(anexo.size(), 1u);
+        TestFb::Exec(principal, {QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ") + anexo[0]}, Servidor->Password);
+    });
+    const auto semVez = qScopeGuard([] { DefineAntesDaVez({}); });
+    bool ok = false;
+    const bool vai = c.Cortes < tentativas && !*c.FalhaEm;
+    if (vai) {
+        EXPECT_NO_THROW(ok = LeConfiguracaoComoDito(QStringLiteral("001")));
+    } else {
+        EXPECT_THROW(LeConfiguracaoComoDito(QStringLiteral("001")), EAplicacaoEncerrada);
+    }
+
+    // each try made again ended on its box: that of its turn not drawn, or (a machine whose locks come
+    // and go by thousands) that of the kernel's list of locks not read whole
+    const QString advice = QStringLiteral(").\r\nInicie o programa de novo neste terminal daqui a alguns instantes.");
+    const QString daVez = c.Servidor ? QStringLiteral("O banco de dados ") + Variaveis().CaminhoBanco +
+                                           QStringLiteral("DADOS.FDB não será construído agora: não foi possível saber se outro terminal "
+                                                          "está criando os bancos de dados neste momento (connection shutdown")
+                                     : QStringLiteral("Não foi possível saber se o terminal do servidor está criando ou atualizando os "
+                                                      "bancos de dados (") +
+                                           Variaveis().CaminhoBanco + QStringLiteral("DADOS.FDB: connection shutdown");
+    const QString daLista = QStringLiteral("(a lista de travas do sistema não pôde ser lida por inteiro)");
+    int cortadas = 0;
+    for (const QString &t : IniciadosDeNovo) {
+        EXPECT_TRUE(t.endsWith(advice)) << t.toStdString();
+        if (t.startsWith(daVez)) ++cortadas;
+        else EXPECT_TRUE(t.contains(daLista)) << t.toStdString();
+    }
+    const auto msgs = Servicos->Mensagens();
+    ASSERT_FALSE(msgs.empty());
+    if (vai) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(cortadas, c.Cortes);
+        EXPECT_EQ(vezes, c.Cortes + 1);
+        // the try that went through, alone
+        for (const auto &m : msgs) EXPECT_FALSE(m.Texto.contains(QStringLiteral("possível saber"))) << m.Texto.toStdString();
+        EXPECT_TRUE(msgs.front().Texto.startsWith(QStringLiteral("Nova versão constatada!"))) << msgs.front().Texto.toStdString();
+        EXPECT_EQ(msgs.back().Texto, QStringLiteral("Verificação do banco de dados executada com sucesso!"));
+        EXPECT_FALSE(Servicos->Encerrou());
+        EXPECT_EQ(Atualizador->Passos, (QStringList{QStringLiteral("MostraSplash"), QStringLiteral("VERIFICA_TABELAS1"),
+                                                    QStringLiteral("CRIA_REGISTROS_PADROES")}));
+        EXPECT_EQ(versao(), std::vector<QString>{QStringLiteral("2026-12-10")});
+    } else if (*c.FalhaEm) {
+        // another end: the first try's, never made again
+        EXPECT_EQ(cortadas, 0);
+        EXPECT_EQ(vezes, 1);
+        EXPECT_EQ(msgs.back().Texto, QStringLiteral("Ocorreu um problema na verificação do banco de dados!\rMotivo: falha simulada em ") +
+                                         QString::fromLatin1(c.FalhaEm));
+        EXPECT_EQ(Atualizador->Passos.count(QString::fromLatin1(c.FalhaEm)), 1);
+    } else {
+        // a few tries and no more: the last one's end is the caller's, its box the last
+        EXPECT_EQ(IniciadosDeNovo.size(), tentativas - 1);
+        EXPECT_GE(vezes, 1);
+        EXPECT_EQ(cortadas, vezes - (msgs.back().Texto.startsWith(daVez) ? 1 : 0));
+        EXPECT_EQ(msgs.size(), 1u) << msgs.back().Texto.toStdString();
+        EXPECT_TRUE(msgs.back().Texto.endsWith(advice)) << msgs.back().Texto.toStdString();
+        EXPECT_TRUE(Servicos->Encerrou());
+        EXPECT_TRUE(Atualizador->Passos.isEmpty()) << Atualizador->Passos.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(versao(), std::vector<QString>{QStringLiteral("2026-11-30")});
+    }
+    // what the tries made again logged went with them: only the last try's mark not set stays
+    const QStringList log = LeLinhas(ArquivoLogErro());
+    ASSERT_GE(log.size(), logAntes.size());
+    EXPECT_EQ(log.mid(0, logAntes.size()), logAntes);
+    EXPECT_EQ(log.mid(logAntes.size()).filter(QStringLiteral("Marca da construção dos bancos de dados não posta")).size(),
+              !vai && msgs.back().Texto.startsWith(daVez) ? 1 : 0)
+        << log.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, InicializacaoComoDito,
+                         testing::Values(TComoDito{"OnceAtAClientTerminal", false, 1, ""}, TComoDito{"TwiceAtTheServerTerminal", true, 2, ""},
+                                         TComoDito{"EveryTimeAtAClientTerminal", false, 99, ""},
+                                         TComoDito{"AnotherEndAtTheServerTerminal", true, 0, "VERIFICA_TABELAS1"}),
+                         [](const testing::TestParamInfo<TComoDito> &i) { return std::string(i.param.Nome); });

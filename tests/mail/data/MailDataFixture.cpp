@@ -5,7 +5,10 @@
 #include "uDmBase.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +186,87 @@ QString MailTest::ArquivoLogErro() const
 {
     return TempFile(QStringLiteral("ERP_") + Rtl::FormatDateTime(QStringLiteral("mmdd"), Rtl::Now()) +
                     QStringLiteral(".LOG"));
+}
+
+namespace {
+
+// The box of a start that could not tell whether another start is at work on the databases, and asks
+// to be started again in a few moments: nothing else is.
+bool SemSaberInicieDeNovo(const QString &texto)
+{
+    return texto.contains(QStringLiteral("ão foi possível saber se ")) &&
+           texto.endsWith(QStringLiteral("\r\nInicie o programa de novo neste terminal daqui a alguns instantes."));
+}
+
+// The error log's files a start writes to (today's, and the next day's for a start across midnight),
+// as they were before it: their sizes, -1 where there was none.
+class TLogErroAntes {
+public:
+    TLogErroAntes()
+    {
+        for (int dia : {0, 1}) {
+            const QString arquivo = QDir(AjustesBanco().Pasta())
+                                        .filePath(QStringLiteral("ERP_") + Rtl::FormatDateTime(QStringLiteral("mmdd"), Rtl::Now() + dia) +
+                                                  QStringLiteral(".LOG"));
+            const QFileInfo i(arquivo);
+            FArquivos.emplace_back(arquivo, i.exists() ? i.size() : -1);
+        }
+    }
+    // Each back as it was; what was written since.
+    QString Volta() const
+    {
+        QByteArray escrito;
+        for (const auto &[arquivo, tamanho] : FArquivos) {
+            QFile f(arquivo);
+            if (!f.exists() || f.size() == tamanho || !f.open(QIODevice::ReadWrite)) continue;
+            f.seek(std::max<qint64>(tamanho, 0));
+            escrito += f.readAll();
+            if (tamanho >= 0) {
+                EXPECT_TRUE(f.resize(tamanho)) << arquivo.toStdString();
+            } else {
+                f.close();
+                EXPECT_TRUE(QFile::remove(arquivo)) << arquivo.toStdString();
+            }
+        }
+        return Rtl::FromCp1252(escrito);
+    }
+
+private:
+    std::vector<std::pair<QString, qint64>> FArquivos;
+};
+
+std::string Linha(QString texto)
+{
+    return texto.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral(" | ")).replace(QLatin1Char('\r'), QStringLiteral(" | ")).toStdString();
+}
+
+}  // namespace
+
+bool MailTest::LeConfiguracaoComoDito(const QString &area)
+{
+    constexpr int vezes = 5;
+    for (int vez = 1;; ++vez) {
+        const size_t antes = Servicos->Chamadas.size();
+        const auto roteiro = Servicos->Roteiro();
+        const TLogErroAntes log;
+        try {
+            return LeConfiguracao(area);
+        } catch (const EAplicacaoEncerrada &) {
+            // the box the start ended with, as the person read it
+            const auto &chamadas = Servicos->Chamadas;
+            auto caixa = chamadas.end();
+            for (auto c = chamadas.begin() + qsizetype(antes); c != chamadas.end(); ++c)
+                if (c->Tipo == TChamadaUsuario::Mensagem) caixa = c;
+            if (vez == vezes || caixa == chamadas.end() || !SemSaberInicieDeNovo(caixa->Texto)) throw;
+            IniciadosDeNovo << caixa->Texto;
+            std::cerr << "the start could not tell whether another was at work: started again, as told (try " << vez + 1 << " of "
+                      << vezes << ")\n  its box: " << Linha(caixa->Texto) << "\n";
+            const QString escrito = log.Volta();
+            if (!escrito.isEmpty()) std::cerr << "  it logged: " << Linha(escrito) << "\n";
+            Servicos->Chamadas.resize(antes);
+            Servicos->VoltaRoteiro(roteiro);
+        }
+    }
 }
 
 // --- databases --------------------------------------------------------------------------------

@@ -48,6 +48,9 @@ public:
     std::vector<TChamadaUsuario> Mensagens() const;  // the message dialogs only
     int Bipes() const;
     bool Encerrou() const;
+    // The answers not given yet: a start made again is given again those its first try took.
+    std::deque<TResposta> Roteiro() const { return FRespostas; }
+    void VoltaRoteiro(std::deque<TResposta> respostas) { FRespostas = std::move(respostas); }
 
     bool Mensagem(const QString &AMensagem, const QString &ATitulo, const TBotoesMensagem &ABotoes, QChar ATipo,
                   int ATempo, TColor ACor, bool AEsmaecer) override;
@@ -103,8 +106,17 @@ protected:
     // The lines of a log file of the working folder or elsewhere, CP1252 and CR LF checked.
     static QStringList LeLinhas(const QString &arquivo);
     QString ArquivoLogErro() const;
+    // The start-up (LeConfiguracao) as a person runs it. Where it ends saying that it could not tell
+    // whether another start is at work, and to start the program again in a few moments (a machine
+    // whose locks come and go by thousands lets the kernel's list of them be read whole only now and
+    // then), it is started again, as its box tells, a few times at most: the test's log says so, with
+    // the box; what that try showed and logged goes from what the test looks at, and the scripted
+    // answers it took are given again. Any other end, and the last try's, is the caller's.
+    bool LeConfiguracaoComoDito(const QString &area);
 
     std::shared_ptr<TServicosRoteiro> Servicos;
+    // The boxes of the tries LeConfiguracaoComoDito made again, in order.
+    QStringList IniciadosDeNovo;
 };
 
 class EConexaoPerdida;
