@@ -66,19 +66,26 @@ qint64 NumeroDaLinha(QByteArrayView linha, qsizetype *texto = nullptr)
     return n;
 }
 
-// Blank as simplified() takes it.
-bool Branco(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Blank as simplified() takes it (a table: looked up for every byte of every read).
+constexpr std::array<bool, 256> Brancos = [] {
+    std::array<bool, 256> b{};
+    for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        b[c] = true;
+    return b;
+}();
 
 // The words of a line, as simplified() and a split at its spaces give them, one at a time from `i`;
 // an empty one past the last.
 QByteArrayView Palavra(QByteArrayView linha, qsizetype &i)
 {
-    while (i < linha.size() && Branco(linha[i]))
+    const unsigned char *d = reinterpret_cast<const unsigned char *>(linha.data());
+    const qsizetype n = linha.size();
+    while (i < n && Brancos[d[i]])
         ++i;
     const qsizetype inicio = i;
-    while (i < linha.size() && !Branco(linha[i]))
+    while (i < n && !Brancos[d[i]])
         ++i;
-    return linha.sliced(inicio, i - inicio);
+    return QByteArrayView(linha.data() + inicio, i - inicio);
 }
 
 // Two lines that read alike, blanks aside (their simplified texts are equal).
@@ -99,8 +106,9 @@ size_t ChaveDasPalavras(QByteArrayView linha)
     size_t h = 1469598103934665603ULL;
     qsizetype i = 0;
     for (QByteArrayView w = Palavra(linha, i); !w.isEmpty(); w = Palavra(linha, i)) {
-        for (const char c : w)
-            h = (h ^ quint8(c)) * 1099511628211ULL;
+        const unsigned char *c = reinterpret_cast<const unsigned char *>(w.data());
+        for (const unsigned char *fim = c + w.size(); c != fim; ++c)
+            h = (h ^ *c) * 1099511628211ULL;
         h = (h ^ quint8(' ')) * 1099511628211ULL;
     }
     return h;
@@ -648,8 +656,12 @@ std::optional<TDispositivoTravas> DispositivoDasTravas(const QByteArray &caminho
 
 std::optional<bool> TravadoNaLista(std::optional<TDispositivoTravas> dispositivo, quint64 inode)
 {
-    // The lock's line alone: a waiting request's is of a file that a lock already holds.
+    // The lock's line alone: a waiting request's is of a file that a lock already holds. One whose
+    // text has not the inode's digits is not of it (however its number were written).
+    const QByteArray digitos = QByteArray::number(inode);
     const TLista r = LeLista([&](QByteArrayView, QByteArrayView trava) {
+        if (!trava.contains(digitos))
+            return false;
         const std::optional<TTravaListada> t = Linha(trava);
         return t && !t->Esperando && t->Inode == inode &&
                (!dispositivo || (t->Maior == dispositivo->Maior && t->Menor == dispositivo->Menor));
