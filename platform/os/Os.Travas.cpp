@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
-#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,35 +66,126 @@ qint64 NumeroDaLinha(QByteArrayView linha, qsizetype *texto = nullptr)
     return n;
 }
 
+// Blank as simplified() takes it (a table: looked up for every byte of every read).
+constexpr std::array<bool, 256> Brancos = [] {
+    std::array<bool, 256> b{};
+    for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        b[c] = true;
+    return b;
+}();
+
+// The words of a line, as simplified() and a split at its spaces give them, one at a time from `i`;
+// an empty one past the last.
+QByteArrayView Palavra(QByteArrayView linha, qsizetype &i)
+{
+    const unsigned char *d = reinterpret_cast<const unsigned char *>(linha.data());
+    const qsizetype n = linha.size();
+    while (i < n && Brancos[d[i]])
+        ++i;
+    const qsizetype inicio = i;
+    while (i < n && !Brancos[d[i]])
+        ++i;
+    return QByteArrayView(linha.data() + inicio, i - inicio);
+}
+
+// Two lines that read alike, blanks aside (their simplified texts are equal).
+bool MesmasPalavras(QByteArrayView a, QByteArrayView b)
+{
+    qsizetype i = 0, j = 0;
+    for (;;) {
+        const QByteArrayView x = Palavra(a, i), y = Palavra(b, j);
+        if (x != y)
+            return false;
+        if (x.isEmpty())
+            return true;
+    }
+}
+
+size_t ChaveDasPalavras(QByteArrayView linha)
+{
+    size_t h = 1469598103934665603ULL;
+    qsizetype i = 0;
+    for (QByteArrayView w = Palavra(linha, i); !w.isEmpty(); w = Palavra(linha, i)) {
+        const unsigned char *c = reinterpret_cast<const unsigned char *>(w.data());
+        for (const unsigned char *fim = c + w.size(); c != fim; ++c)
+            h = (h ^ *c) * 1099511628211ULL;
+        h = (h ^ quint8(' ')) * 1099511628211ULL;
+    }
+    return h;
+}
+
 // One record of the list: a lock's line and, after it, a line for each request waiting on it, all
-// with the lock's number ("12: FLOCK ...", "12: -> FLOCK ...").
+// with the lock's number ("12: FLOCK ...", "12: -> FLOCK ..."); kept as places in its read's bytes.
 struct TRegistro {
     qint64 Numero = 0;
-    QList<QByteArray> Linhas;  // without the number, simplified; the lock's first
-    qsizetype Bytes = 0;       // as the kernel wrote it, number and all
-    const QByteArray &Trava() const { return Linhas.first(); }
+    qsizetype Inicio = 0, Fim = 0;      // its lines (and only those of them with its number count)
+    qsizetype Texto = 0, FimTexto = 0;  // the lock's line past the number
+    qsizetype Bytes = 0;                // as the kernel wrote it, number and all
+    size_t Chave = 0;                   // of the lock's line, blanks aside
 };
 
-// The records whole in `dados` (lines, each ending in a newline but perhaps the last), in order.
-QList<TRegistro> Registros(QByteArrayView dados)
-{
-    QList<TRegistro> r;
-    for (qsizetype i = 0; i < dados.size();) {
-        const qsizetype nl = dados.indexOf('\n', i);
-        const qsizetype fim = nl < 0 ? dados.size() : nl + 1;
-        const QByteArrayView linha = dados.sliced(i, fim - i);
-        i = fim;
-        qsizetype texto = 0;
-        const qint64 n = NumeroDaLinha(linha, &texto);
-        if (n == 0)
-            continue;
-        if (r.isEmpty() || r.last().Numero != n)
-            r.append({n, {}, 0});
-        r.last().Linhas.append(linha.sliced(texto).toByteArray().simplified());
-        r.last().Bytes += linha.size();
+// The records whole in some bytes (lines, each ending in a newline but perhaps the last), in order,
+// over a copy of those bytes; the same object serves read after read without allocating again.
+struct TRegistros {
+    QByteArray Dados;
+    std::vector<TRegistro> Lista;
+    std::vector<std::pair<size_t, int>> PorChave;  // sorted
+    qsizetype Bytes = 0;
+
+    void Limpa()
+    {
+        Dados.resize(0);
+        Lista.clear();
+        PorChave.clear();
+        Bytes = 0;
     }
-    return r;
-}
+    void Le(QByteArrayView dados)
+    {
+        Limpa();
+        Dados.resize(dados.size());
+        if (!dados.isEmpty())
+            std::memcpy(Dados.data(), dados.data(), size_t(dados.size()));
+        const QByteArrayView d(Dados);
+        for (qsizetype i = 0; i < d.size();) {
+            const qsizetype nl = d.indexOf('\n', i);
+            const qsizetype fim = nl < 0 ? d.size() : nl + 1;
+            qsizetype texto = 0;
+            const qint64 n = NumeroDaLinha(d.sliced(i, fim - i), &texto);
+            if (n != 0) {
+                if (Lista.empty() || Lista.back().Numero != n) {
+                    TRegistro r;
+                    r.Numero = n;
+                    r.Inicio = i;
+                    r.Texto = i + texto;
+                    r.FimTexto = fim;
+                    r.Chave = ChaveDasPalavras(d.sliced(r.Texto, r.FimTexto - r.Texto));
+                    Lista.push_back(r);
+                }
+                Lista.back().Fim = fim;
+                Lista.back().Bytes += fim - i;
+                Bytes += fim - i;
+            }
+            i = fim;
+        }
+        PorChave.reserve(Lista.size());
+        for (int j = 0; j < int(Lista.size()); ++j)
+            PorChave.emplace_back(Lista[size_t(j)].Chave, j);
+        std::sort(PorChave.begin(), PorChave.end());
+    }
+    bool isEmpty() const { return Lista.empty(); }
+    QByteArrayView Trava(const TRegistro &r) const { return QByteArrayView(Dados).sliced(r.Texto, r.FimTexto - r.Texto); }
+    QByteArrayView Linhas(const TRegistro &r) const { return QByteArrayView(Dados).sliced(r.Inicio, r.Fim - r.Inicio); }
+    // How many of its records have a lock's line that reads as `r`'s of `outros`.
+    int Vezes(const TRegistros &outros, const TRegistro &r) const
+    {
+        const QByteArrayView t = outros.Trava(r);
+        int n = 0;
+        for (auto it = std::lower_bound(PorChave.cbegin(), PorChave.cend(), std::pair<size_t, int>(r.Chave, -1));
+             it != PorChave.cend() && it->first == r.Chave; ++it)
+            n += int(MesmasPalavras(Trava(Lista[size_t(it->second)]), t));
+        return n;
+    }
+};
 
 // One reading of /proc/locks, each read going on at the byte where the one before it ended, so that
 // the kernel goes on at the record after the last one it listed (or began), in a listing of the
@@ -140,7 +232,7 @@ enum class TLista {
 };
 
 // Reads the kernel's list of locks through, handing each record that a read shows whole to `visto`
-// (which answers true to stop), some more than once.
+// (its lines, and its lock's line past the number; it answers true to stop), some more than once.
 //
 // Each read lists what the kernel's buffer holds (a page, or more after a record longer than that),
 // under the list's locks; the next read of the same opening goes on by position, at a moment of its
@@ -161,7 +253,7 @@ enum class TLista {
 // what follows it is still looked at, but the whole is not told (nothing). Such a record, or one
 // longer than the room the last read left, last in the list and moved back between the two reads
 // that find the end, would be missed. A lock not held all along may or may not be shown.
-TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
+TLista LeLista(const std::function<bool(QByteArrayView linhas, QByteArrayView trava)> &visto)
 {
     const qsizetype pagina = std::max<qsizetype>(::sysconf(_SC_PAGESIZE), 4096);
     qsizetype tamanho = 256 * 1024;  // a read asked for all it can give: the kernel never fills it
@@ -170,11 +262,13 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
     int leituras = 0;
     enum class TPasso { Lida, Parada, Erro, Cheia };
     // One read of at most `u` bytes by `x`: in `novos`, the records of its own moment.
-    const auto le = [&](TCursor &x, qsizetype u, QList<TRegistro> &novos) {
-        novos.clear();
+    TRegistros cortado, lidos;  // read after read, kept for their room
+    const auto le = [&](TCursor &x, qsizetype u, TRegistros &novos) {
+        novos.Limpa();
         if (++leituras > 20000)
             return TPasso::Erro;
-        buf.resize(u);
+        if (buf.size() < u)
+            buf.resize(u);
         ssize_t n;
         do
             n = ::pread(x.Fd, buf.data(), size_t(u), x.Byte);
@@ -220,8 +314,9 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
                 x.Conhecido = true;
             }
             if (i < n || n < u) {
-                for (const TRegistro &r : Registros(x.Cortado))
-                    if (visto(r))
+                cortado.Le(x.Cortado);
+                for (const TRegistro &r : cortado.Lista)
+                    if (visto(cortado.Linhas(r), cortado.Trava(r)))
                         return TPasso::Parada;
                 x.Cortado.clear();
                 x.NumeroCortado = 0;
@@ -249,30 +344,25 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
             if (numero > 0)
                 x.Proximo = numero + 1;
         }
-        novos = Registros(proprios);
-        for (const TRegistro &r : novos)
-            if (visto(r))
+        novos.Le(proprios);
+        for (const TRegistro &r : novos.Lista)
+            if (visto(novos.Linhas(r), novos.Trava(r)))
                 return TPasso::Parada;
         if (!novos.isEmpty() && x.Cortado.isEmpty()) {
-            x.Proximo = novos.last().Numero + 1;
+            x.Proximo = novos.Lista.back().Numero + 1;
             x.Conhecido = true;
         }
         if (n == u && u == tamanho)
             return TPasso::Cheia;
         return TPasso::Lida;
     };
-    const auto usados = [](const QList<TRegistro> &l) {
-        qsizetype n = 0;
-        for (const TRegistro &r : l)
-            n += r.Bytes;
-        return n;
-    };
+    const auto usados = [](const TRegistros &l) { return l.Bytes; };
     for (int vez = 0; vez < 8; ++vez) {
         for (TCursor &x : c)
             if (!x.Volta())
                 return TLista::Incerta;
-        QList<TRegistro> f;  // the frontier
-        QList<TRegistro> l;
+        TRegistros f;  // the frontier
+        TRegistros l;
         // The first read begins at the list's start: nothing comes before it.
         TPasso p = le(c[0], tamanho, f);
         if (p == TPasso::Lida && f.isEmpty())
@@ -280,7 +370,7 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
         // The bytes of the frontier from where `x`'s next read begins.
         const auto aFrente = [&](const TCursor &x) {
             qsizetype n = 0;
-            for (const TRegistro &r : f)
+            for (const TRegistro &r : f.Lista)
                 if (r.Numero >= x.Proximo)
                     n += r.Bytes;
             return n;
@@ -288,30 +378,26 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
         // Sets `x` where its next read begins at the frontier's record after which no more than
         // `resto` bytes of it follow (at its last record, with 0), with a read that ends there.
         const auto posiciona = [&](TCursor &x, qsizetype resto) {
+            const std::vector<TRegistro> &v = f.Lista;
             qsizetype depois = 0, antes = 0;
-            for (qsizetype j = f.size() - 1; j >= 0 && f[j].Numero >= x.Proximo; --j)
-                if (antes == 0 && (j == f.size() - 1 || depois + f[j].Bytes <= resto))
-                    depois += f[j].Bytes;
+            for (qsizetype j = qsizetype(v.size()) - 1; j >= 0 && v[size_t(j)].Numero >= x.Proximo; --j)
+                if (antes == 0 && (j == qsizetype(v.size()) - 1 || depois + v[size_t(j)].Bytes <= resto))
+                    depois += v[size_t(j)].Bytes;
                 else
-                    antes += f[j].Bytes;
-            QList<TRegistro> lidos;
+                    antes += v[size_t(j)].Bytes;
             return antes == 0 ? TPasso::Lida : le(x, antes, lidos);
         };
         const auto dentro = [&](const TCursor &x) {
-            return x.Conhecido && x.Proximo >= f.first().Numero && x.Proximo <= f.last().Numero;
+            return x.Conhecido && x.Proximo >= f.Lista.front().Numero && x.Proximo <= f.Lista.back().Numero;
         };
         // Whether `l` is tied to the frontier, and goes past its end.
         const auto amarra = [&](bool &adiante) {
-            QHash<QByteArray, int> vezes;
-            for (const TRegistro &r : f)
-                ++vezes[r.Trava()];
             qsizetype ultimo = -1;
-            for (qsizetype j = 0; j < l.size(); ++j)
-                if (vezes.value(l[j].Trava()) == 1)
+            for (qsizetype j = 0; j < qsizetype(l.Lista.size()); ++j)
+                if (f.Vezes(l, l.Lista[size_t(j)]) == 1)
                     ultimo = j;
-            adiante = ultimo >= 0 && std::any_of(l.cbegin() + ultimo + 1, l.cend(), [&](const TRegistro &r) {
-                          return !vezes.contains(r.Trava());
-                      });
+            adiante = ultimo >= 0 && std::any_of(l.Lista.cbegin() + ultimo + 1, l.Lista.cend(),
+                                                 [&](const TRegistro &r) { return f.Vezes(l, r) == 0; });
             return ultimo >= 0;
         };
         int par[2] = {0, 1}, reserva = 2, lider = 0;
@@ -334,7 +420,7 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
                     break;
                 }
                 if (adiante) {
-                    f = l;
+                    std::swap(f, l);
                     lider = 1 - lider;
                     continue;
                 }
@@ -347,10 +433,9 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
                     break;
                 }
                 if (!r.Crescido) {
-                    QList<TRegistro> nada;
                     r.Byte = off_t(1) << 40;
                     r.Saltou = true;
-                    p = le(r, 1, nada);
+                    p = le(r, 1, lidos);
                     r.Crescido = true;
                     r.Volta();
                 }
@@ -362,10 +447,9 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
                     r.Byte = destino;
                     r.Saltou = destino > 0;
                     r.Conhecido = destino == 0;
-                    QList<TRegistro> lidos;
                     if (destino > 0)
                         p = le(r, pagina / 4, lidos);
-                    for (int passo = 0; p == TPasso::Lida && (!r.Conhecido || r.Proximo < f.first().Numero) && passo < 64; ++passo)
+                    for (int passo = 0; p == TPasso::Lida && (!r.Conhecido || r.Proximo < f.Lista.front().Numero) && passo < 64; ++passo)
                         p = le(r, std::max<qsizetype>(usados(f) / 2, 1), lidos);
                     if (p == TPasso::Lida && !dentro(r))
                         continue;
@@ -393,7 +477,7 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
                 if (p != TPasso::Lida)
                     break;
                 if (adiante) {
-                    f = l;
+                    std::swap(f, l);
                     // the third leads; the one that stopped short waits
                     std::swap(par[1 - lider], reserva);
                     lider = 1 - lider;
@@ -411,38 +495,47 @@ TLista LeLista(const std::function<bool(const TRegistro &)> &visto)
 }
 
 // One line of a record: "FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF", a waiting request with "->"
-// before it, the device as major:minor in hexadecimal.
-std::optional<TTravaListada> Linha(const QByteArray &linha)
+// before it, the device as major:minor in hexadecimal; taken word by word, blanks aside.
+std::optional<TTravaListada> Linha(QByteArrayView linha)
 {
-    QList<QByteArray> p = linha.split(' ');
+    std::array<QByteArrayView, 8> p;
+    int n = 0;
+    qsizetype i = 0;
+    for (QByteArrayView w = Palavra(linha, i); !w.isEmpty() && n < int(p.size()); w = Palavra(linha, i))
+        p[size_t(n++)] = w;
     TTravaListada t;
-    if (!p.isEmpty() && p.first() == "->") {
+    int k = 0;
+    if (n > 0 && p[0] == "->") {
         t.Esperando = true;
-        p.removeFirst();
+        k = 1;
     }
-    if (p.size() < 7)
+    if (n - k < 7)
         return std::nullopt;
-    t.DeArquivoAberto = p[0] == "OFDLCK";
-    t.Posix = p[0] == "POSIX";
-    t.Escrita = p[2] == "WRITE";
+    const auto campo = [&](int j) { return p[size_t(k + j)]; };
+    t.DeArquivoAberto = campo(0) == "OFDLCK";
+    t.Posix = campo(0) == "POSIX";
+    t.Escrita = campo(2) == "WRITE";
     bool ok = false;
-    t.Pid = p[3].toLongLong(&ok);
+    t.Pid = campo(3).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    const QList<QByteArray> id = p[4].split(':');
-    if (id.size() != 3)
+    // major:minor:inode, three parts exactly
+    const QByteArrayView id = campo(4);
+    const qsizetype a = id.indexOf(':');
+    const qsizetype b = a < 0 ? -1 : id.indexOf(':', a + 1);
+    if (a < 0 || b < 0 || id.indexOf(':', b + 1) >= 0)
         return std::nullopt;
     bool maior = false, menor = false;
-    t.Maior = id[0].toUInt(&maior, 16);
-    t.Menor = id[1].toUInt(&menor, 16);
-    t.Inode = id[2].toULongLong(&ok);
+    t.Maior = id.first(a).toUInt(&maior, 16);
+    t.Menor = id.sliced(a + 1, b - a - 1).toUInt(&menor, 16);
+    t.Inode = id.sliced(b + 1).toULongLong(&ok);
     if (!ok || !maior || !menor)
         return std::nullopt;
-    t.Inicio = p[5].toLongLong(&ok);
+    t.Inicio = campo(5).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    if (p[6] != "EOF") {
-        t.Fim = p[6].toLongLong(&ok);
+    if (campo(6) != "EOF") {
+        t.Fim = campo(6).toLongLong(&ok);
         if (!ok)
             return std::nullopt;
     }
@@ -497,9 +590,21 @@ std::optional<quint64> Montagem(int fd)
 std::optional<QList<TTravaListada>> TravasListadas()
 {
     QList<TTravaListada> travas;
-    QSet<QByteArray> vistas;
-    const TLista r = LeLista([&](const TRegistro &registro) {
-        for (const QByteArray &l : registro.Linhas) {
+    QSet<QByteArray> vistas;  // each line simplified, without its number
+    QByteArray l;
+    const TLista r = LeLista([&](QByteArrayView linhas, QByteArrayView) {
+        for (qsizetype i = 0; i < linhas.size();) {
+            const qsizetype nl = linhas.indexOf('\n', i);
+            const qsizetype fim = nl < 0 ? linhas.size() : nl + 1;
+            const QByteArrayView linha = linhas.sliced(i, fim - i);
+            i = fim;
+            qsizetype texto = 0;
+            if (NumeroDaLinha(linha, &texto) == 0)
+                continue;
+            l.resize(0);
+            qsizetype j = 0;
+            for (QByteArrayView w = Palavra(linha.sliced(texto), j); !w.isEmpty(); w = Palavra(linha.sliced(texto), j))
+                (l.isEmpty() ? l : l.append(' ')).append(w);
             if (vistas.contains(l))
                 continue;
             if (const auto t = Linha(l)) {
@@ -551,9 +656,13 @@ std::optional<TDispositivoTravas> DispositivoDasTravas(const QByteArray &caminho
 
 std::optional<bool> TravadoNaLista(std::optional<TDispositivoTravas> dispositivo, quint64 inode)
 {
-    // The lock's line alone: a waiting request's is of a file that a lock already holds.
-    const TLista r = LeLista([&](const TRegistro &registro) {
-        const std::optional<TTravaListada> t = Linha(registro.Trava());
+    // The lock's line alone: a waiting request's is of a file that a lock already holds. One whose
+    // text has not the inode's digits is not of it (however its number were written).
+    const QByteArray digitos = QByteArray::number(inode);
+    const TLista r = LeLista([&](QByteArrayView, QByteArrayView trava) {
+        if (!trava.contains(digitos))
+            return false;
+        const std::optional<TTravaListada> t = Linha(trava);
         return t && !t->Esperando && t->Inode == inode &&
                (!dispositivo || (t->Maior == dispositivo->Maior && t->Menor == dispositivo->Menor));
     });
