@@ -1,10 +1,12 @@
 #include "Ui.AjusteTela.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -532,7 +534,9 @@ bool NoLayout(const QLayout &l, const QWidget &w)
 // A panel a layout sizes, with push buttons placed by position on it (the footer of a window, a page
 // of the main window): narrowed below the width the buttons were placed for, those beyond its right
 // edge keep their distance to it, as a panel's buttons anchored there do, and none covers another
-// (Posicoes); back at their places once it is wide enough again.
+// (Posicoes); back at their places once it is wide enough again. Where they would then come over the
+// rest of the panel (the greeting at the left of the mail reader's foot), they narrow down to what
+// their texts need, in their rows as far apart as they were.
 class TBotoesNoPainel : public QObject {
 public:
     TBotoesNoPainel(QWidget &painel, std::vector<QPushButton *> botoes) : QObject(&painel), FPainel(painel)
@@ -542,6 +546,97 @@ public:
             FBotoes.emplace_back(b, b->geometry());
             FLargura = std::max(FLargura, b->geometry().right() + 1);
         }
+        painel.installEventFilter(this);
+        // The rest of the panel, as the program sizes, shows and hides it (a greeting set as the window shows).
+        for (QWidget *o : painel.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (std::find(botoes.begin(), botoes.end(), o) == botoes.end() && !o->isWindow()) {
+                FOutros.emplace_back(o);
+                o->installEventFilter(this);
+            }
+        Posicionar();
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == &FPainel) {
+            if (e->type() == QEvent::Resize) Posicionar();
+        } else if (FMovidos && (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::ShowToParent ||
+                                e->type() == QEvent::HideToParent)) {
+            Posicionar();
+        }
+        return false;
+    }
+
+private:
+    // Each as wide as its text needs at the least, as wide as it was at the most; those to its right in
+    // its row give it what they gave up, so that the row keeps its right edge and its spacing.
+    std::vector<QRect> Estreitos() const
+    {
+        std::vector<QRect> r;
+        for (const auto &[b, original] : FBotoes) {
+            const int largura = b ? std::min(original.width(), std::max(b->sizeHint().width(), b->minimumSizeHint().width())) : original.width();
+            r.push_back(QRect(original.topLeft(), QSize(largura, original.height())));
+        }
+        std::vector<QRect> estreitos = r;
+        for (size_t k = 0; k < r.size(); ++k) {
+            const QRect &ok = FBotoes[k].second;
+            int cedido = 0;
+            for (size_t j = 0; j < r.size(); ++j) {
+                const QRect &oj = FBotoes[j].second;
+                if (j != k && oj.top() <= ok.bottom() && ok.top() <= oj.bottom() && oj.center().x() > ok.center().x())
+                    cedido += oj.width() - r[j].width();
+            }
+            estreitos[k].moveLeft(ok.right() + 1 + cedido - r[k].width());
+        }
+        return estreitos;
+    }
+    // Some button at `p` comes over the rest of the panel.
+    bool Cobre(const std::vector<QRect> &r, const std::vector<QPoint> &p) const
+    {
+        for (size_t i = 0; i < r.size(); ++i) {
+            const QRect b(QPoint(p[i].x(), r[i].y()), r[i].size());
+            for (const QPointer<QWidget> &o : FOutros)
+                if (o && o->isVisibleTo(&FPainel) && o->geometry().intersects(b)) return true;
+        }
+        return false;
+    }
+    void Posicionar()
+    {
+        // Wide enough, and never moved: the program's own places stand.
+        if (FPainel.width() >= FLargura && !FMovidos) return;
+        FMovidos = FPainel.width() < FLargura;
+        std::vector<QRect> r;
+        for (const auto &[b, original] : FBotoes) r.push_back(original);
+        // Across only: its height is the layout's.
+        const int altura = FPainel.height();
+        const QSize original(FLargura, altura), vista(std::min(FLargura, FPainel.width()), altura);
+        std::vector<QPoint> p = Posicoes(r, original, vista);
+        if (FMovidos && Cobre(r, p)) {
+            r = Estreitos();
+            p = Posicoes(r, original, vista);
+        }
+        for (size_t i = 0; i < FBotoes.size(); ++i)
+            if (QPushButton *b = FBotoes[i].first) b->setGeometry(p[i].x(), FBotoes[i].second.y(), r[i].width(), r[i].height());
+    }
+
+    QWidget &FPainel;
+    int FLargura;
+    bool FMovidos = false;
+    std::vector<std::pair<QPointer<QPushButton>, QRect>> FBotoes;
+    std::vector<QPointer<QWidget>> FOutros;
+};
+
+// A strip of a fixed height a layout sizes (the header of the mail reader), with fields and their
+// captions placed by position on it: narrowed below them, those beyond its right edge go to a row of
+// their own under the others, each field with the caption before it, and the strip grows by its
+// height; back as they were once it is wide enough again.
+class TCamposEmLinhas : public QObject {
+public:
+    TCamposEmLinhas(QWidget &painel, const std::vector<QWidget *> &filhos)
+        : QObject(&painel), FPainel(painel), FAltura(painel.minimumHeight()), FLargura(painel.width())
+    {
+        for (QWidget *f : filhos) FFilhos.emplace_back(f, f->geometry());
         painel.installEventFilter(this);
         Posicionar();
     }
@@ -556,22 +651,32 @@ protected:
 private:
     void Posicionar()
     {
-        // Wide enough, and never moved: the program's own places stand.
-        if (FPainel.width() >= FLargura && !FMovidos) return;
-        FMovidos = FPainel.width() < FLargura;
-        std::vector<QRect> r;
-        for (const auto &[b, original] : FBotoes) r.push_back(original);
-        // Across only: its height is the layout's.
-        const int altura = FPainel.height();
-        const std::vector<QPoint> p = Posicoes(r, QSize(FLargura, altura), QSize(std::min(FLargura, FPainel.width()), altura));
-        for (size_t i = 0; i < FBotoes.size(); ++i)
-            if (QPushButton *b = FBotoes[i].first) b->move(p[i].x(), FBotoes[i].second.y());
+        // Those the program shows.
+        int largura = 0, margem = FPainel.width();
+        for (const auto &[f, g] : FFilhos)
+            if (f && !f->isHidden()) {
+                largura = std::max(largura, g.right() + 1);
+                margem = std::min(margem, g.left());
+            }
+        int corte = largura;
+        if (FPainel.width() < largura) {
+            // Those the program placed beyond the edge it built the strip with stay as it wants them.
+            for (const auto &[f, g] : FFilhos)
+                if (f && !f->isHidden() && g.right() >= FPainel.width() && g.right() < FLargura) corte = std::min(corte, g.left());
+            for (const auto &[f, g] : FFilhos)
+                if (f && !f->isHidden() && qobject_cast<QLabel *>(f) && g.right() < corte && corte - g.right() <= Espacamento)
+                    corte = std::min(corte, g.left());
+        }
+        const bool dobra = corte > margem && corte < largura;
+        for (const auto &[f, g] : FFilhos)
+            if (f) f->move(dobra && g.left() >= corte ? QPoint(g.left() - corte + margem, g.top() + FAltura) : g.topLeft());
+        const int altura = dobra ? 2 * FAltura : FAltura;
+        if (FPainel.minimumHeight() != altura || FPainel.maximumHeight() != altura) FPainel.setFixedHeight(altura);
     }
 
     QWidget &FPainel;
-    int FLargura;
-    bool FMovidos = false;
-    std::vector<std::pair<QPointer<QPushButton>, QRect>> FBotoes;
+    const int FAltura, FLargura;  // as built
+    std::vector<std::pair<QPointer<QWidget>, QRect>> FFilhos;
 };
 
 constexpr const char *BotoesNoPainel = "tvBotoesNoPainel";
@@ -613,7 +718,24 @@ void AncorarBotoesNosPaineis(QWidget &janela)
             painel->setProperty(BotoesNoPainel, true);
             painel->setMinimumWidth(largura);
         }
-        if (botoes.empty()) continue;
+        if (botoes.empty()) {
+            // A strip of fields: each stays on it, in a row of its own where it must.
+            std::vector<QWidget *> filhos;
+            bool campo = false;
+            for (QWidget *f : painel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!f->isWindow()) {
+                    filhos.push_back(f);
+                    campo |= EhCampo(*f);
+                }
+            const bool simples = !qobject_cast<QLineEdit *>(painel) && !qobject_cast<QComboBox *>(painel) &&
+                                 !qobject_cast<QAbstractSpinBox *>(painel) && !qobject_cast<QAbstractButton *>(painel) &&
+                                 !qobject_cast<QAbstractScrollArea *>(painel);
+            if (campo && simples && painel->minimumHeight() > 0 && painel->minimumHeight() == painel->maximumHeight()) {
+                painel->setProperty(BotoesNoPainel, true);
+                new TCamposEmLinhas(*painel, filhos);
+            }
+            continue;
+        }
         painel->setProperty(BotoesNoPainel, true);
         new TBotoesNoPainel(*painel, botoes);
     }
