@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sys/prctl.h>
 
 namespace TelaTeste {
@@ -209,6 +210,22 @@ std::optional<TTexto> TextoDe(QWidget &w)
         return t;
     }
     return std::nullopt;
+}
+
+// Texts the program itself shortens to the room they have, drawing "…" in place of what does not
+// fit: whole on the screen and under nothing else as the others, but narrower than their text on
+// purpose. The sales program's main window elides the user's, the name's and the company's lines of
+// its header and the date of the last update in its footer, so that the header and the footer never
+// push the window past a small screen.
+bool ElididoPeloPrograma(const TTexto &t)
+{
+    static const std::set<std::pair<QString, QString>> elididos = {
+        {QStringLiteral("F_MENU"), QStringLiteral("vUser")},
+        {QStringLiteral("F_MENU"), QStringLiteral("vNome")},
+        {QStringLiteral("F_MENU"), QStringLiteral("vNomeEmpresa")},
+        {QStringLiteral("F_MENU"), QStringLiteral("labelDataUltimaAtualizacao")},
+    };
+    return elididos.count({t.W->window()->objectName(), t.W->objectName()}) > 0;
 }
 
 QString Descrito(const TTexto &t)
@@ -470,7 +487,7 @@ void Conferir(QWidget &aJanela, const QString &aNome)
     }
     // Every text whole: within its widget, on the screen or a scroll away, and under nothing else.
     for (const TTexto &t : textos) {
-        EXPECT_TRUE(t.Corte.isEmpty()) << S(Descrito(t)) << " is cut by its own size: " << S(t.Corte);
+        EXPECT_TRUE(t.Corte.isEmpty() || ElididoPeloPrograma(t)) << S(Descrito(t)) << " is cut by its own size: " << S(t.Corte);
         alcanca(*t.W, t.Local, Descrito(t), false, [&] { descoberto(t); });
     }
     for (size_t i = 0; i < botoes.size(); ++i) {
