@@ -215,6 +215,8 @@ public:
             const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
             FBotoes.push_back({b, r, false, baixo ? Baixo : Conteudo, pai, false});
         }
+        for (QLabel *l : conteudo.findChildren<QLabel *>())
+            if (l->wordWrap()) FTextos.emplace_back(l, l->size());
         int topo = original.height();
         for (const TBotao &b : FBotoes)
             if (b.Faixa == Baixo) topo = std::min(topo, b.Original.top());
@@ -235,11 +237,12 @@ public:
                     Acompanhar(b);
                 }
             FFaixa->show();
-            // What stays in the content ends where the band starts, or below the last control left
-            // there (a field beside the buttons), which scrolls into sight then.
+            // What stays in the content ends where the band starts, or below the last control or
+            // label left there (a field beside the buttons, the line the program writes about the
+            // product as it shows), which scrolls into sight then.
             int fim = topo;
             for (QWidget *w : conteudo.findChildren<QWidget *>())
-                if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(&conteudo))
+                if ((w->focusPolicy() != Qt::NoFocus || qobject_cast<QLabel *>(w)) && w->isVisibleTo(&conteudo))
                     fim = std::max(fim, w->mapTo(&conteudo, QPoint(0, w->height())).y());
             conteudo.setMinimumHeight(std::min(fim, original.height()));
             vista.rheight() -= FFaixa->height();
@@ -252,6 +255,14 @@ public:
 
     void Posicionar(QSize vista)
     {
+        // A text that wraps, wider than what shows, wraps within it where its height holds the lines.
+        for (const auto &[l, tamanho] : FTextos) {
+            if (!l) continue;
+            const int esquerda = l->mapTo(&FConteudo, QPoint(0, 0)).x();
+            const int largura = std::min(tamanho.width(), vista.width() - esquerda);
+            const bool cabe = largura >= l->minimumSizeHint().width() && l->heightForWidth(largura) <= tamanho.height();
+            l->resize(cabe ? largura : tamanho.width(), tamanho.height());
+        }
         // The column beside the content keeps its places: it scrolls.
         for (TFaixa faixa : {Baixo, Conteudo}) {
             std::vector<size_t> quais;
@@ -270,11 +281,22 @@ public:
             } else if (FColuna) {
                 cabe = FOriginal;
             }
-            const std::vector<QPoint> p = Posicoes(r, original, cabe);
+            std::vector<QPoint> p = Posicoes(r, original, cabe);
+            if (faixa == Conteudo) NaoCobrir(r, p);
             const QPoint origem = faixa != Conteudo ? QPoint() : FArea.viewport()->mapTo(&FJanela, QPoint(0, 0));
             for (size_t k = 0; k < quais.size(); ++k) {
                 TBotao &b = FBotoes[quais[k]];
                 if (faixa == Conteudo && !b.Solto && p[k] == b.Original.topLeft()) continue;
+                if (faixa == Conteudo && p[k] == b.Original.topLeft()) {
+                    // Back in the content, at its place there.
+                    const bool oculto = b.Botao->isHidden();
+                    b.Botao->setParent(b.Pai ? b.Pai.data() : &FConteudo);
+                    b.Botao->move(b.Pai ? b.Pai->mapFrom(&FConteudo, p[k]) : p[k]);
+                    b.Botao->setVisible(!oculto || b.EscondidoPorNos);
+                    b.EscondidoPorNos = false;
+                    b.Solto = false;
+                    continue;
+                }
                 if (faixa == Conteudo && !b.Solto) {
                     const bool oculto = b.Botao->isHidden();
                     b.Botao->setParent(&FJanela);
@@ -284,6 +306,34 @@ public:
                 }
                 b.Botao->move(origem + p[k]);
                 b.Botao->raise();
+            }
+        }
+    }
+
+    // A button the anchoring would bring over another part of the content that it stood apart from
+    // (a field, a caption, a check box above it) stays at its place, a scroll away as the content;
+    // so does one that would then come over such a one. `r` and `p` as Posicoes takes and gives them.
+    void NaoCobrir(const std::vector<QRect> &r, std::vector<QPoint> &p) const
+    {
+        std::vector<QRect> partes;
+        for (QWidget *w : FConteudo.findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(&FConteudo) || qobject_cast<QPushButton *>(w) || !w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty() ||
+                std::any_of(FBotoes.begin(), FBotoes.end(), [w](const TBotao &b) { return b.Botao && b.Botao->isAncestorOf(w); }))
+                continue;
+            partes.emplace_back(w->mapTo(&FConteudo, QPoint(0, 0)), w->size());
+        }
+        std::vector<bool> fica(r.size(), false);
+        for (bool mudou = true; mudou;) {
+            mudou = false;
+            for (size_t k = 0; k < r.size(); ++k) {
+                if (fica[k] || p[k] == r[k].topLeft()) continue;
+                const QRect novo(p[k], r[k].size());
+                bool cobre = std::any_of(partes.begin(), partes.end(), [&](const QRect &c) { return c.intersects(novo) && !c.intersects(r[k]); });
+                for (size_t j = 0; j < r.size() && !cobre; ++j) cobre = fica[j] && r[j].intersects(novo);
+                if (cobre) {
+                    p[k] = r[k].topLeft();
+                    fica[k] = mudou = true;
+                }
             }
         }
     }
@@ -460,6 +510,7 @@ private:
     QWidget &FConteudo;
     QSize FOriginal;
     std::vector<TBotao> FBotoes;
+    std::vector<std::pair<QPointer<QLabel>, QSize>> FTextos;  // that wrap, as built
     std::set<QWidget *> FVigiados;
     bool FMexendo = false;
     QWidget *FFaixa = nullptr;
