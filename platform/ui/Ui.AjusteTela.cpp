@@ -1,10 +1,12 @@
 #include "Ui.AjusteTela.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -213,6 +215,8 @@ public:
             const bool baixo = r.bottom() >= vista.height() && r.center().y() > original.height() / 2;
             FBotoes.push_back({b, r, false, baixo ? Baixo : Conteudo, pai, false});
         }
+        for (QLabel *l : conteudo.findChildren<QLabel *>())
+            if (l->wordWrap()) FTextos.emplace_back(l, l->size());
         int topo = original.height();
         for (const TBotao &b : FBotoes)
             if (b.Faixa == Baixo) topo = std::min(topo, b.Original.top());
@@ -233,11 +237,12 @@ public:
                     Acompanhar(b);
                 }
             FFaixa->show();
-            // What stays in the content ends where the band starts, or below the last control left
-            // there (a field beside the buttons), which scrolls into sight then.
+            // What stays in the content ends where the band starts, or below the last control or
+            // label left there (a field beside the buttons, the line the program writes about the
+            // product as it shows), which scrolls into sight then.
             int fim = topo;
             for (QWidget *w : conteudo.findChildren<QWidget *>())
-                if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(&conteudo))
+                if ((w->focusPolicy() != Qt::NoFocus || qobject_cast<QLabel *>(w)) && w->isVisibleTo(&conteudo))
                     fim = std::max(fim, w->mapTo(&conteudo, QPoint(0, w->height())).y());
             conteudo.setMinimumHeight(std::min(fim, original.height()));
             vista.rheight() -= FFaixa->height();
@@ -250,6 +255,14 @@ public:
 
     void Posicionar(QSize vista)
     {
+        // A text that wraps, wider than what shows, wraps within it where its height holds the lines.
+        for (const auto &[l, tamanho] : FTextos) {
+            if (!l) continue;
+            const int esquerda = l->mapTo(&FConteudo, QPoint(0, 0)).x();
+            const int largura = std::min(tamanho.width(), vista.width() - esquerda);
+            const bool cabe = largura >= l->minimumSizeHint().width() && l->heightForWidth(largura) <= tamanho.height();
+            l->resize(cabe ? largura : tamanho.width(), tamanho.height());
+        }
         // The column beside the content keeps its places: it scrolls.
         for (TFaixa faixa : {Baixo, Conteudo}) {
             std::vector<size_t> quais;
@@ -268,11 +281,22 @@ public:
             } else if (FColuna) {
                 cabe = FOriginal;
             }
-            const std::vector<QPoint> p = Posicoes(r, original, cabe);
+            std::vector<QPoint> p = Posicoes(r, original, cabe);
+            if (faixa == Conteudo) NaoCobrir(r, p);
             const QPoint origem = faixa != Conteudo ? QPoint() : FArea.viewport()->mapTo(&FJanela, QPoint(0, 0));
             for (size_t k = 0; k < quais.size(); ++k) {
                 TBotao &b = FBotoes[quais[k]];
                 if (faixa == Conteudo && !b.Solto && p[k] == b.Original.topLeft()) continue;
+                if (faixa == Conteudo && p[k] == b.Original.topLeft()) {
+                    // Back in the content, at its place there.
+                    const bool oculto = b.Botao->isHidden();
+                    b.Botao->setParent(b.Pai ? b.Pai.data() : &FConteudo);
+                    b.Botao->move(b.Pai ? b.Pai->mapFrom(&FConteudo, p[k]) : p[k]);
+                    b.Botao->setVisible(!oculto || b.EscondidoPorNos);
+                    b.EscondidoPorNos = false;
+                    b.Solto = false;
+                    continue;
+                }
                 if (faixa == Conteudo && !b.Solto) {
                     const bool oculto = b.Botao->isHidden();
                     b.Botao->setParent(&FJanela);
@@ -282,6 +306,34 @@ public:
                 }
                 b.Botao->move(origem + p[k]);
                 b.Botao->raise();
+            }
+        }
+    }
+
+    // A button the anchoring would bring over another part of the content that it stood apart from
+    // (a field, a caption, a check box above it) stays at its place, a scroll away as the content;
+    // so does one that would then come over such a one. `r` and `p` as Posicoes takes and gives them.
+    void NaoCobrir(const std::vector<QRect> &r, std::vector<QPoint> &p) const
+    {
+        std::vector<QRect> partes;
+        for (QWidget *w : FConteudo.findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(&FConteudo) || qobject_cast<QPushButton *>(w) || !w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty() ||
+                std::any_of(FBotoes.begin(), FBotoes.end(), [w](const TBotao &b) { return b.Botao && b.Botao->isAncestorOf(w); }))
+                continue;
+            partes.emplace_back(w->mapTo(&FConteudo, QPoint(0, 0)), w->size());
+        }
+        std::vector<bool> fica(r.size(), false);
+        for (bool mudou = true; mudou;) {
+            mudou = false;
+            for (size_t k = 0; k < r.size(); ++k) {
+                if (fica[k] || p[k] == r[k].topLeft()) continue;
+                const QRect novo(p[k], r[k].size());
+                bool cobre = std::any_of(partes.begin(), partes.end(), [&](const QRect &c) { return c.intersects(novo) && !c.intersects(r[k]); });
+                for (size_t j = 0; j < r.size() && !cobre; ++j) cobre = fica[j] && r[j].intersects(novo);
+                if (cobre) {
+                    p[k] = r[k].topLeft();
+                    fica[k] = mudou = true;
+                }
             }
         }
     }
@@ -458,6 +510,7 @@ private:
     QWidget &FConteudo;
     QSize FOriginal;
     std::vector<TBotao> FBotoes;
+    std::vector<std::pair<QPointer<QLabel>, QSize>> FTextos;  // that wrap, as built
     std::set<QWidget *> FVigiados;
     bool FMexendo = false;
     QWidget *FFaixa = nullptr;
@@ -532,7 +585,9 @@ bool NoLayout(const QLayout &l, const QWidget &w)
 // A panel a layout sizes, with push buttons placed by position on it (the footer of a window, a page
 // of the main window): narrowed below the width the buttons were placed for, those beyond its right
 // edge keep their distance to it, as a panel's buttons anchored there do, and none covers another
-// (Posicoes); back at their places once it is wide enough again.
+// (Posicoes); back at their places once it is wide enough again. Where they would then come over the
+// rest of the panel (the greeting at the left of the mail reader's foot), they narrow down to what
+// their texts need, in their rows as far apart as they were.
 class TBotoesNoPainel : public QObject {
 public:
     TBotoesNoPainel(QWidget &painel, std::vector<QPushButton *> botoes) : QObject(&painel), FPainel(painel)
@@ -542,6 +597,97 @@ public:
             FBotoes.emplace_back(b, b->geometry());
             FLargura = std::max(FLargura, b->geometry().right() + 1);
         }
+        painel.installEventFilter(this);
+        // The rest of the panel, as the program sizes, shows and hides it (a greeting set as the window shows).
+        for (QWidget *o : painel.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (std::find(botoes.begin(), botoes.end(), o) == botoes.end() && !o->isWindow()) {
+                FOutros.emplace_back(o);
+                o->installEventFilter(this);
+            }
+        Posicionar();
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == &FPainel) {
+            if (e->type() == QEvent::Resize) Posicionar();
+        } else if (FMovidos && (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::ShowToParent ||
+                                e->type() == QEvent::HideToParent)) {
+            Posicionar();
+        }
+        return false;
+    }
+
+private:
+    // Each as wide as its text needs at the least, as wide as it was at the most; those to its right in
+    // its row give it what they gave up, so that the row keeps its right edge and its spacing.
+    std::vector<QRect> Estreitos() const
+    {
+        std::vector<QRect> r;
+        for (const auto &[b, original] : FBotoes) {
+            const int largura = b ? std::min(original.width(), std::max(b->sizeHint().width(), b->minimumSizeHint().width())) : original.width();
+            r.push_back(QRect(original.topLeft(), QSize(largura, original.height())));
+        }
+        std::vector<QRect> estreitos = r;
+        for (size_t k = 0; k < r.size(); ++k) {
+            const QRect &ok = FBotoes[k].second;
+            int cedido = 0;
+            for (size_t j = 0; j < r.size(); ++j) {
+                const QRect &oj = FBotoes[j].second;
+                if (j != k && oj.top() <= ok.bottom() && ok.top() <= oj.bottom() && oj.center().x() > ok.center().x())
+                    cedido += oj.width() - r[j].width();
+            }
+            estreitos[k].moveLeft(ok.right() + 1 + cedido - r[k].width());
+        }
+        return estreitos;
+    }
+    // Some button at `p` comes over the rest of the panel.
+    bool Cobre(const std::vector<QRect> &r, const std::vector<QPoint> &p) const
+    {
+        for (size_t i = 0; i < r.size(); ++i) {
+            const QRect b(QPoint(p[i].x(), r[i].y()), r[i].size());
+            for (const QPointer<QWidget> &o : FOutros)
+                if (o && o->isVisibleTo(&FPainel) && o->geometry().intersects(b)) return true;
+        }
+        return false;
+    }
+    void Posicionar()
+    {
+        // Wide enough, and never moved: the program's own places stand.
+        if (FPainel.width() >= FLargura && !FMovidos) return;
+        FMovidos = FPainel.width() < FLargura;
+        std::vector<QRect> r;
+        for (const auto &[b, original] : FBotoes) r.push_back(original);
+        // Across only: its height is the layout's.
+        const int altura = FPainel.height();
+        const QSize original(FLargura, altura), vista(std::min(FLargura, FPainel.width()), altura);
+        std::vector<QPoint> p = Posicoes(r, original, vista);
+        if (FMovidos && Cobre(r, p)) {
+            r = Estreitos();
+            p = Posicoes(r, original, vista);
+        }
+        for (size_t i = 0; i < FBotoes.size(); ++i)
+            if (QPushButton *b = FBotoes[i].first) b->setGeometry(p[i].x(), FBotoes[i].second.y(), r[i].width(), r[i].height());
+    }
+
+    QWidget &FPainel;
+    int FLargura;
+    bool FMovidos = false;
+    std::vector<std::pair<QPointer<QPushButton>, QRect>> FBotoes;
+    std::vector<QPointer<QWidget>> FOutros;
+};
+
+// A strip of a fixed height a layout sizes (the header of the mail reader), with fields and their
+// captions placed by position on it: narrowed below them, those beyond its right edge go to a row of
+// their own under the others, each field with the caption before it, and the strip grows by its
+// height; back as they were once it is wide enough again.
+class TCamposEmLinhas : public QObject {
+public:
+    TCamposEmLinhas(QWidget &painel, const std::vector<QWidget *> &filhos)
+        : QObject(&painel), FPainel(painel), FAltura(painel.minimumHeight()), FLargura(painel.width())
+    {
+        for (QWidget *f : filhos) FFilhos.emplace_back(f, f->geometry());
         painel.installEventFilter(this);
         Posicionar();
     }
@@ -556,22 +702,32 @@ protected:
 private:
     void Posicionar()
     {
-        // Wide enough, and never moved: the program's own places stand.
-        if (FPainel.width() >= FLargura && !FMovidos) return;
-        FMovidos = FPainel.width() < FLargura;
-        std::vector<QRect> r;
-        for (const auto &[b, original] : FBotoes) r.push_back(original);
-        // Across only: its height is the layout's.
-        const int altura = FPainel.height();
-        const std::vector<QPoint> p = Posicoes(r, QSize(FLargura, altura), QSize(std::min(FLargura, FPainel.width()), altura));
-        for (size_t i = 0; i < FBotoes.size(); ++i)
-            if (QPushButton *b = FBotoes[i].first) b->move(p[i].x(), FBotoes[i].second.y());
+        // Those the program shows.
+        int largura = 0, margem = FPainel.width();
+        for (const auto &[f, g] : FFilhos)
+            if (f && !f->isHidden()) {
+                largura = std::max(largura, g.right() + 1);
+                margem = std::min(margem, g.left());
+            }
+        int corte = largura;
+        if (FPainel.width() < largura) {
+            // Those the program placed beyond the edge it built the strip with stay as it wants them.
+            for (const auto &[f, g] : FFilhos)
+                if (f && !f->isHidden() && g.right() >= FPainel.width() && g.right() < FLargura) corte = std::min(corte, g.left());
+            for (const auto &[f, g] : FFilhos)
+                if (f && !f->isHidden() && qobject_cast<QLabel *>(f) && g.right() < corte && corte - g.right() <= Espacamento)
+                    corte = std::min(corte, g.left());
+        }
+        const bool dobra = corte > margem && corte < largura;
+        for (const auto &[f, g] : FFilhos)
+            if (f) f->move(dobra && g.left() >= corte ? QPoint(g.left() - corte + margem, g.top() + FAltura) : g.topLeft());
+        const int altura = dobra ? 2 * FAltura : FAltura;
+        if (FPainel.minimumHeight() != altura || FPainel.maximumHeight() != altura) FPainel.setFixedHeight(altura);
     }
 
     QWidget &FPainel;
-    int FLargura;
-    bool FMovidos = false;
-    std::vector<std::pair<QPointer<QPushButton>, QRect>> FBotoes;
+    const int FAltura, FLargura;  // as built
+    std::vector<std::pair<QPointer<QWidget>, QRect>> FFilhos;
 };
 
 constexpr const char *BotoesNoPainel = "tvBotoesNoPainel";
@@ -613,7 +769,24 @@ void AncorarBotoesNosPaineis(QWidget &janela)
             painel->setProperty(BotoesNoPainel, true);
             painel->setMinimumWidth(largura);
         }
-        if (botoes.empty()) continue;
+        if (botoes.empty()) {
+            // A strip of fields: each stays on it, in a row of its own where it must.
+            std::vector<QWidget *> filhos;
+            bool campo = false;
+            for (QWidget *f : painel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!f->isWindow()) {
+                    filhos.push_back(f);
+                    campo |= EhCampo(*f);
+                }
+            const bool simples = !qobject_cast<QLineEdit *>(painel) && !qobject_cast<QComboBox *>(painel) &&
+                                 !qobject_cast<QAbstractSpinBox *>(painel) && !qobject_cast<QAbstractButton *>(painel) &&
+                                 !qobject_cast<QAbstractScrollArea *>(painel);
+            if (campo && simples && painel->minimumHeight() > 0 && painel->minimumHeight() == painel->maximumHeight()) {
+                painel->setProperty(BotoesNoPainel, true);
+                new TCamposEmLinhas(*painel, filhos);
+            }
+            continue;
+        }
         painel->setProperty(BotoesNoPainel, true);
         new TBotoesNoPainel(*painel, botoes);
     }

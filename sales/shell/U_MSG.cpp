@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
 
 TF_MSG::TF_MSG(QWidget *AOwner) : QDialog(AOwner, Qt::Tool)
 {
@@ -23,10 +24,32 @@ TF_MSG::TF_MSG(QWidget *AOwner) : QDialog(AOwner, Qt::Tool)
     }
 }
 
+void TF_MSG::setVisible(bool visible)
+{
+    // The callers write the texts after creation: the captions take their size from them, before the
+    // window is shown (and fitted to the screen). A line longer than the window wraps within it, the
+    // lines under it and the window's foot going down with it.
+    if (visible) {
+        const int largura = width() - 16;
+        int topo = 8, fundo = 0;
+        for (QLabel *l : {Label1, Label2, Label3}) {
+            l->setWordWrap(false);
+            l->adjustSize();
+            if (l->width() > largura) {
+                l->setWordWrap(true);
+                l->resize(largura, l->heightForWidth(largura));
+            }
+            l->move(8, topo);
+            topo += l->wordWrap() ? l->height() + 11 : 34;
+            fundo = std::max(fundo, l->geometry().bottom() + 1);
+        }
+        if (fundo + 8 > height()) resize(width(), fundo + 8);
+    }
+    QDialog::setVisible(visible);
+}
+
 void TF_MSG::showEvent(QShowEvent *e)
 {
-    // The callers write the texts after creation: the captions take their size from them.
-    for (QLabel *l : {Label1, Label2, Label3}) l->adjustSize();
     QDialog::showEvent(e);
     QApplication::beep();
 }

@@ -12,6 +12,8 @@ public:
 
     QLabel *Label1, *Label2, *Label3;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

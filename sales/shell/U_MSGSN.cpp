@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 TF_MSGSN::TF_MSGSN(QWidget *AOwner) : QDialog(AOwner, Qt::Tool)
 {
@@ -25,10 +26,29 @@ TF_MSGSN::TF_MSGSN(QWidget *AOwner) : QDialog(AOwner, Qt::Tool)
     connect(BOTAONAO, &QPushButton::clicked, this, [this] { Ui::Guarded([this] { BOTAONAOClick(); }); });
 }
 
+void TF_MSGSN::setVisible(bool visible)
+{
+    // The caller writes the question after creation: the caption takes its size from it, before the
+    // window is shown (and fitted to the screen). A question longer than the window wraps within it,
+    // the buttons and the window's foot going down with it.
+    if (visible) {
+        const int largura = width() - 16;
+        Label1->setWordWrap(false);
+        Label1->adjustSize();
+        if (Label1->width() > largura) {
+            Label1->setWordWrap(true);
+            Label1->resize(largura, Label1->heightForWidth(largura));
+        }
+        const int desce = std::max(0, Label1->geometry().bottom() + 1 + 16 - 80);
+        BOTAOSIM->move(BOTAOSIM->x(), 80 + desce);
+        BOTAONAO->move(BOTAONAO->x(), 80 + desce);
+        if (desce > 0 && BOTAOSIM->geometry().bottom() + 1 + 20 > height()) resize(width(), BOTAOSIM->geometry().bottom() + 1 + 20);
+    }
+    QDialog::setVisible(visible);
+}
+
 void TF_MSGSN::showEvent(QShowEvent *e)
 {
-    // The caller writes the question after creation: the caption takes its size from it.
-    Label1->adjustSize();
     QDialog::showEvent(e);
     if (LABELOPCAO->text() == QLatin1String("S"))
         BOTAOSIM->setFocus(Qt::OtherFocusReason);

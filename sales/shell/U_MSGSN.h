@@ -16,6 +16,8 @@ public:
     QPushButton *BOTAOSIM, *BOTAONAO;
     QLabel *LABELOPCAO;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -17,8 +17,13 @@ void NasTelasComGerenciador(const QString &aTeste);
 // Shows the window (not modal), waits until the window manager framed it and the program fitted it
 // to that frame, and looks at it as its user would:
 // - its frame lies within the free area of the screen (that a panel leaves);
-// - every enabled control on show lies whole within that area, or a scroll bar on show that the
-//   wheel moves brings it there: a button with no part on show that no such bar reaches fails;
+// - every enabled control on show, and every field on show (a disabled one is read), lies whole
+//   within that area, or a scroll bar on show that the wheel moves brings it there: a button with no
+//   part on show that no such bar reaches fails;
+// - every text on show (a label's, a read-only or disabled field's, a group box's title, a check box's
+//   or a radio button's) is whole: its widget is large enough for it in the font it has, it lies
+//   within that area or a scroll away as the controls, and no control, list or other text comes over
+//   it there;
 // - the button of a field (right beside it, as built) stays beside it;
 // - no two push buttons cover each other;
 // - each takes a real press of the pointer at the middle of what shows of it (the press is let go

@@ -310,9 +310,11 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
         TelaTeste::Conferir(d, QStringLiteral("olhos"));
     });
 
-    // As the mail reader: a body that stretches and a footer of fixed height whose buttons are placed
-    // by position across its right half. By itself, and as the mail program's main window holds it:
-    // with a minimum size set for a screen larger than this one, which its layout does not need.
+    // As the mail reader: a header of fixed height with disabled fields and their captions placed by
+    // position across it, a body that stretches, and a footer of fixed height with a greeting at its
+    // left and buttons placed by position across its right half. By itself, and as the mail
+    // program's main window holds it: with a minimum size set for a screen larger than this one,
+    // which its layout does not need.
     struct TLeitor {
         const char *Linha, *Nome;
         bool Minimo;
@@ -323,10 +325,37 @@ TEST(AjusteTela, UnderAWindowManagerGiven)
             QDialog d;
             auto *l = new QVBoxLayout(&d);
             l->setContentsMargins(0, 0, 0, 0);
+            auto *cabecalho = new QWidget;
+            cabecalho->setFixedHeight(41);
+            QFont pequena = cabecalho->font();
+            pequena.setPointSize(8);
+            cabecalho->setFont(pequena);
+            l->addWidget(cabecalho);
+            struct TCampo {
+                const char *Rotulo, *Texto;
+                int Antes, Esquerda, Largura;
+            };
+            for (const TCampo c : {TCampo{"Enviado por:", "ANA", 8, 80, 180}, TCampo{"Data", "18/12/2026", 296, 330, 90},
+                                   TCampo{"Hora", "09:30:00", 440, 470, 70}, TCampo{"Prioridade", "URGENTE", 560, 620, 100}}) {
+                auto *rotulo = new QLabel(QString::fromUtf8(c.Rotulo), cabecalho);
+                rotulo->adjustSize();
+                rotulo->move(c.Antes, 12);
+                auto *campo = new QLineEdit(QString::fromUtf8(c.Texto), cabecalho);
+                campo->setObjectName(QString::fromUtf8(c.Rotulo));
+                campo->setGeometry(c.Esquerda, 9, c.Largura, 21);
+                campo->setEnabled(false);
+            }
             l->addWidget(new QLabel(QStringLiteral("Corpo")), 1);
             auto *rodape = new QWidget;
             rodape->setFixedHeight(45);
             l->addWidget(rodape);
+            auto *saudacao = new QLabel(QStringLiteral("ANA,  Bem-vindo ao ERP "), rodape);
+            QFont negrito = saudacao->font();
+            negrito.setPointSize(10);
+            negrito.setBold(true);
+            saudacao->setFont(negrito);
+            saudacao->adjustSize();
+            saudacao->move(10, 15);
             int x = 495;
             std::vector<QPushButton *> botoes;
             for (const char *texto : {"Estou &ciente", "&Depois", "&Responder", "&Encaminhar"}) {
