@@ -1,4 +1,5 @@
 #include "FbTestDb.h"
+#include "ProcessoDeTeste.h"
 
 #include "Rtl.Cp1252.h"
 
@@ -113,6 +114,9 @@ void CreateDatabase(const QString &conn, const QString &password)
         std::lock_guard<std::mutex> g(lock);
         if (empty.isEmpty()) {
             if (!folder.isValid()) throw std::runtime_error("cannot make a folder for the empty database");
+            // Gone with the program however it ends.
+            if (!TesteProcessos::PastaDoPrograma(QFile::encodeName(folder.path())))
+                throw std::runtime_error("no watcher to remove the empty database's folder should the program be cut");
             Create(folder.filePath(QStringLiteral("empty.fdb")), {});
             empty = folder.filePath(QStringLiteral("empty.fdb"));
         }
@@ -215,7 +219,8 @@ QString ShortDataFolder(const ServerInfo &server)
 {
     static QTemporaryDir pasta(QStringLiteral("/var/tmp/tv-erp-XXXXXX"));
     // Made the test's alone; as root, whose server runs as the owner of its root, given to that one.
-    static const bool pronta = pasta.isValid() && [&] {
+    // Gone with the program however it ends.
+    static const bool pronta = pasta.isValid() && TesteProcessos::PastaDoPrograma(QFile::encodeName(pasta.path())) && [&] {
         struct stat st {};
         return ::geteuid() != 0 || (::stat(QFile::encodeName(server.Root).constData(), &st) == 0 &&
                                     ::chown(QFile::encodeName(pasta.path()).constData(), st.st_uid, st.st_gid) == 0);

@@ -4,6 +4,7 @@
 // (the CTest fixture sales_modelo_local, into the folder TV_LOCAL_MODELO names); a program run
 // alone builds its own once per process. Header only: the programs that use it link the sales layers.
 #include "FbTestDb.h"
+#include "ProcessoDeTeste.h"
 #include "Infra.DBConfig.Memory.h"
 #include "Infra.DBEngine.h"
 #include "Tarvondo.Database.h"
@@ -58,12 +59,15 @@ inline QString ConstroiModeloBancoLocal(const QString &pasta, const std::functio
 // The template's path, never attached: callers copy it (a closed embedded database is a plain file).
 inline QString ModeloBancoLocal()
 {
-    static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-local-modelo-XXXXXX"));
     static const QString modelo = [] {
         const QString suite = qEnvironmentVariable("TV_LOCAL_MODELO");
         if (!suite.isEmpty() && QFileInfo::exists(QDir(suite).filePath(QLatin1String(MarcaModeloLocal))))
             return QDir(suite).filePath(QLatin1String(ArquivoModeloLocal));
+        // The program's own, gone with it however it ends (its watcher's).
+        static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-local-modelo-XXXXXX"));
         if (!pasta.isValid()) throw std::runtime_error("no folder for the local template");
+        if (!TesteProcessos::PastaDoPrograma(QFile::encodeName(pasta.path())))
+            throw std::runtime_error("no watcher to remove the local template's folder should the program be cut");
         return ConstroiModeloBancoLocal(pasta.path());
     }();
     return modelo;

@@ -1,6 +1,7 @@
 // Shared main of every test binary: offscreen Qt set up as the programs set it up, in Qt's own look,
 // C locale (with UTF-8 characters: file names beyond ASCII reach the database engine whole), a
-// throw-away HOME and Firebird lock folder.
+// throw-away HOME and Firebird lock folder, removed however the program ends.
+#include "ProcessoDeTeste.h"
 #include "Ui.Application.h"
 
 #include <QApplication>
@@ -17,6 +18,14 @@
 
 int main(int argc, char **argv)
 {
+    // The program's watcher, forked while it is small, and outside the mount namespace below (which
+    // it would keep alive): the folders the program makes for its whole run go with it however it
+    // ends, killed too.
+    TesteProcessos::TVigia vigia(qgetenv("TV_SOURCE_DIR") + "/scripts/firebird-server.sh");
+    if (!vigia.Ativo()) {
+        fprintf(stderr, "cannot start the program's watcher\n");
+        return 2;
+    }
     // As root, in a mount namespace of its own, made while no other thread shares the process: a
     // small file system a test mounts to fill (DiscoPequeno.h) goes with the program however it ends.
     // The namespace is named in the environment for the tests to find it theirs.
@@ -50,6 +59,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "cannot create a temporary HOME\n");
         return 2;
     }
+    if (!vigia.Pasta(QFile::encodeName(home.path()))) {
+        fprintf(stderr, "cannot have the temporary HOME removed should the program be cut\n");
+        return 2;
+    }
     const QByteArray homePath = home.path().toUtf8();
     // One screen of 1920×1080 pixels, on which every window of the programs fits as it was built;
     // TV_TESTE_TELA ("1280x1024") gives another, TV_TESTE_DISPLAY a real X display (with a window
@@ -80,5 +93,8 @@ int main(int argc, char **argv)
     Ui::PrepareApplication();  // the keys every window of the programs shares
     std::setlocale(LC_ALL, "C.UTF-8");  // QApplication may have picked the environment's locale
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    TesteProcessos::VigiaDoPrograma = &vigia;
+    const int r = RUN_ALL_TESTS();
+    TesteProcessos::VigiaDoPrograma = nullptr;
+    return r;
 }

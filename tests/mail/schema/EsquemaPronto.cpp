@@ -1,6 +1,7 @@
 #include "EsquemaPronto.h"
 #include "ErpPassos.h"
 #include "FbTestDb.h"
+#include "ProcessoDeTeste.h"
 #include "Rtl.Exception.h"
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,8 @@ QString EsquemaPronto()
 {
     static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-erp-pronto-XXXXXX"));
     static const bool feito = [] {
-        if (!pasta.isValid()) return false;
+        // Gone with the program however it ends.
+        if (!pasta.isValid() || !TesteProcessos::PastaDoPrograma(QFile::encodeName(pasta.path()))) return false;
         // The copy the suite built once (its CTest fixture) when there is one, copied so that no
         // two processes attach one file; a program run alone builds its own.
         const QString suite = qEnvironmentVariable("TV_ERP_PRONTO");

@@ -1,4 +1,5 @@
 #include "SchemaFixture.h"
+#include "ProcessoDeTeste.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,7 +100,9 @@ void SchemaTest::Fecha() {
 void SchemaTest::Modelo(const QString &nome, const std::function<void()> &constroi) {
     static QTemporaryDir pasta(QDir::tempPath() + QStringLiteral("/tv-erp-modelos-XXXXXX"));
     static std::set<QString> feitos;
-    if (FServidor || !pasta.isValid()) {
+    // Gone with the program however it ends.
+    static const bool vigiada = pasta.isValid() && TesteProcessos::PastaDoPrograma(QFile::encodeName(pasta.path()));
+    if (FServidor || !vigiada) {
         constroi();
         return;
     }

@@ -10,11 +10,16 @@
 #include "Infra.QueryEngine.h"
 #include "LinhaTest.h"
 #include "ModeloBancoLocal.h"
+#include "ProcessoDeTeste.h"
 #include "Tarvondo.Database.Tabelas.h"
 #include "Tarvondo.Database.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Tarvondo::Esquema;
 
@@ -707,6 +712,43 @@ TEST(ModeloLocalDaSuite, IsBuiltWithEveryTableAndIndex)
     const QString arquivo = TestSupport::ConstroiModeloBancoLocal(pasta);
     ExpectCatalogoNovo(arquivo);
     EXPECT_TRUE(QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("PRONTO"))));
+}
+
+// Run by the test below as a program of its own: builds its own template (none of the suite's), says
+// where, and waits to be killed.
+TEST(ModeloLocalProprio, HeldUntilKilled)
+{
+    if (qgetenv("TV_MODELO_LOCAL_PRESO") != "1") GTEST_SKIP() << "run by ModeloLocalProprio.GoesWithAProgramThatIsKilled";
+    const QByteArray linha = "modelo=" + QFile::encodeName(TestSupport::ModeloBancoLocal()) + "\n";
+    if (::write(1, linha.constData(), size_t(linha.size())) != linha.size()) return;
+    for (;;) ::pause();
+}
+
+// A program run without the suite's template builds its own in a folder of its own, which goes with it
+// however it ends: killed with every process below it, as CTest ends a test at its time limit, too.
+TEST(ModeloLocalProprio, GoesWithAProgramThatIsKilled)
+{
+    // Qt's folder of the user's session, which lasts beyond a program, elsewhere, as a desktop gives it.
+    QTemporaryDir pasta, sessao;
+    ASSERT_TRUE(pasta.isValid() && sessao.isValid());
+    TesteProcessos::TEsteProgramaDeNovo programa("ModeloLocalProprio.HeldUntilKilled",
+                                                 {"TV_MODELO_LOCAL_PRESO=1", "TV_LOCAL_MODELO=", "TMPDIR=" + QFile::encodeName(pasta.path()),
+                                                  "XDG_RUNTIME_DIR=" + QFile::encodeName(sessao.path())});
+    ASSERT_GT(programa.Pid, 0);
+    const auto dito = [](const QByteArray &d) {
+        const qsizetype em = d.indexOf("modelo=");
+        return em >= 0 && d.indexOf('\n', em) > em;
+    };
+    ASSERT_TRUE(programa.LeAte(dito, 300000)) << programa.Dito.toStdString();
+    const qsizetype em = programa.Dito.indexOf("modelo=") + 7;
+    const QString modelo = QFile::decodeName(programa.Dito.mid(em, programa.Dito.indexOf('\n', em) - em));
+    ASSERT_TRUE(modelo.startsWith(pasta.path() + QStringLiteral("/tv-local-modelo-"))) << modelo.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(modelo)) << modelo.toStdString();
+
+    TesteProcessos::TerminaComoCTest(programa.Pid);
+    ASSERT_TRUE(programa.LeAteOFim(300000)) << "its output never ended";
+    EXPECT_EQ(QDir(pasta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList())
+        << "left by the program (its home, its template's folder)";
 }
 
 // The template is rebuilt while other programs copy it when a second CTest run in the same tree

@@ -1,9 +1,9 @@
 // A test's private server ends with the test program however it ends: killed (a time limit, a
-// cancelled CI run), no destructor of it runs, yet its server stops and its folder goes.
+// cancelled CI run), no destructor of it runs, yet its server stops and its folders go.
 #include "FbPrivateServer.h"
+#include "ProcessoDeTeste.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,20 +12,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -74,76 +67,60 @@ TEST(PrivateServerLife, HeldUntilKilled)
     for (;;) ::pause();
 }
 
+// Killed alone, or with every process below it by parent as CTest ends a test at its time limit (a
+// watcher among them would be ended too), the program leaves nothing: its server stops, its server's
+// folder and its home go.
 TEST(PrivateServerLife, EndsWithATestProgramThatIsKilled)
 {
-    // The program's output read to its end: whatever still holds it (the server's watcher) is done then.
-    int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
-    const QByteArray filter = "--gtest_filter=PrivateServerLife.HeldUntilKilled";
-    // Its temporary folders (its home, its server's folder) in one of this test's: whatever the kill
-    // leaves of them goes with it. Passable by the engine's account, which the server runs as for root.
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    ASSERT_TRUE(QFile::setPermissions(pasta.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                        QFileDevice::ExeGroup | QFileDevice::ExeOther));
-    std::vector<QByteArray> env{QByteArray(kHold) + "=1", "TMPDIR=" + QFile::encodeName(pasta.path())};
-    for (char **e = environ; *e; ++e)
-        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
-    std::vector<char *> envp, argv{const_cast<char *>(program.constData()), const_cast<char *>(filter.constData()), nullptr};
-    for (QByteArray &e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::dup2(out[1], 1) != 1) ::_exit(127);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ASSERT_GT(pid, 0);
-    QString root, db;
-    int port = 0;
-    // Whatever a failure leaves: the program, its server, its folder.
-    const auto cleanup = qScopeGuard([&] {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        ::close(out[0]);
-        if (root.isEmpty()) return;
-        QProcess::execute(QStringLiteral("bash"), {QString::fromLocal8Bit(qgetenv("TV_SOURCE_DIR")) + QStringLiteral("/scripts/firebird-server.sh"),
-                                                   QStringLiteral("stop"), QFileInfo(root).path()});
-        QDir(QFileInfo(QDir::cleanPath(db)).path()).removeRecursively();
-    });
-
-    // A bound on a hang, not a measure.
-    QByteArray said;
-    const auto read = [&](int ms) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0) return -1;
-        char buf[4096];
-        const ssize_t n = ::read(out[0], buf, sizeof buf);
-        if (n > 0) said.append(buf, n);
-        return int(n);
+    const struct {
+        const char *Nome;
+        void (*Corta)(pid_t);
+    } cortes[] = {
+        {"killed alone", [](pid_t pid) { ASSERT_EQ(::kill(pid, SIGKILL), 0); }},
+        {"killed with its tree, as CTest at a time limit", [](pid_t pid) { TesteProcessos::TerminaComoCTest(pid); }},
     };
-    const auto told = [&] {
+    for (const auto &corte : cortes) {
+        SCOPED_TRACE(corte.Nome);
+        // Its temporary folders (its home, its server's folder) in one of this test's, which must be
+        // empty once it ended. Passable by the engine's account, which the server runs as for root.
+        QTemporaryDir pasta;
+        ASSERT_TRUE(pasta.isValid());
+        ASSERT_TRUE(QFile::setPermissions(pasta.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                            QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        // Qt's folder of the user's session, which lasts beyond a program, elsewhere, as a desktop gives it.
+        QTemporaryDir sessao;
+        ASSERT_TRUE(sessao.isValid());
+        TesteProcessos::TEsteProgramaDeNovo programa("PrivateServerLife.HeldUntilKilled",
+                                                     {QByteArray(kHold) + "=1", "TMPDIR=" + QFile::encodeName(pasta.path()),
+                                                      "XDG_RUNTIME_DIR=" + QFile::encodeName(sessao.path())});
+        ASSERT_GT(programa.Pid, 0);
+        QString root;
+        // Whatever a failure leaves: its server.
+        const auto cleanup = qScopeGuard([&] {
+            if (root.isEmpty()) return;
+            QProcess::execute(QStringLiteral("bash"), {QString::fromLocal8Bit(qgetenv("TV_SOURCE_DIR")) + QStringLiteral("/scripts/firebird-server.sh"),
+                                                       QStringLiteral("stop"), QFileInfo(root).path()});
+        });
+        const auto told = [](const QByteArray &said) {
+            const qsizetype at = said.indexOf("port=");
+            return at >= 0 && said.indexOf('\n', at) > at;
+        };
+        ASSERT_TRUE(programa.LeAte(told, 300000)) << programa.Dito.toStdString();
+        const QByteArray &said = programa.Dito;
         const qsizetype at = said.indexOf("port=");
-        return at >= 0 && said.indexOf('\n', at) > at;
-    };
-    while (!told() && read(300000) > 0) {
-    }
-    ASSERT_TRUE(told()) << said.toStdString();
-    const qsizetype at = said.indexOf("port=");
-    const QList<QByteArray> fields = said.mid(at, said.indexOf('\n', at) - at).split(' ');
-    ASSERT_EQ(fields.size(), 3) << said.toStdString();
-    port = fields[0].mid(5).toInt();
-    root = QFile::decodeName(fields[1].mid(5));
-    db = QFile::decodeName(fields[2].mid(3));
-    ASSERT_TRUE(Answers(port));
-    ASSERT_FALSE(Engines(root).empty());
+        const QList<QByteArray> fields = said.mid(at, said.indexOf('\n', at) - at).split(' ');
+        ASSERT_EQ(fields.size(), 3) << said.toStdString();
+        const int port = fields[0].mid(5).toInt();
+        root = QFile::decodeName(fields[1].mid(5));
+        ASSERT_TRUE(Answers(port));
+        ASSERT_FALSE(Engines(root).empty());
+        ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(fields[2].mid(3))));
 
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    while (read(300000) > 0) {
+        corte.Corta(programa.Pid);
+        ASSERT_TRUE(programa.LeAteOFim(300000)) << "its output never ended";
+        EXPECT_FALSE(Answers(port)) << "the server outlived the program";
+        EXPECT_TRUE(Engines(root).empty()) << "the server outlived the program";
+        EXPECT_EQ(QDir(pasta.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList())
+            << "left by the program (its home, its server's folder)";
     }
-    EXPECT_FALSE(Answers(port)) << "the server outlived the program";
-    EXPECT_TRUE(Engines(root).empty()) << "the server outlived the program";
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(QDir::cleanPath(db)).path())) << "its folder is left: " << db.toStdString();
 }

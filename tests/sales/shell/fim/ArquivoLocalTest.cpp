@@ -7,6 +7,7 @@
 #include "Infra.DBEngine.h"
 #include "Infra.SysInfo.h"
 #include "LinhaTest.h"
+#include "ProcessoDeTeste.h"
 #include "Os.Processo.h"
 #include "TempDir.h"
 #include "Tarvondo.BancoLocal.h"
@@ -622,6 +623,8 @@ TEST_F(ArquivoLocalTest, AFirstStartKilledWhileItMakesTheLocalFileLeavesNothingA
     if (baseCorte.contains(QLatin1Char(' ')) || baseCorte.contains(QLatin1Char(':'))) baseCorte = QStringLiteral("/tmp");
     QTemporaryDir pastaCorte(baseCorte + QStringLiteral("/tv-corte-XXXXXX"));
     ASSERT_TRUE(pastaCorte.isValid()) << pastaCorte.errorString().toStdString();
+    // Gone with this program however it ends (its watcher's), CTest's kill at its time limit too.
+    ASSERT_TRUE(TesteProcessos::PastaDoPrograma(QFile::encodeName(pastaCorte.path())));
     const QString corte = pastaCorte.filePath(QStringLiteral("libtv_corte.so"));
     ASSERT_FALSE(corte.contains(QLatin1Char(' ')) || corte.contains(QLatin1Char(':'))) << corte.toStdString();
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TV_CORTE"), corte)) << corte.toStdString();
